@@ -10,6 +10,7 @@ function(gearloft_add_test name)
     target_link_libraries(${name} PRIVATE gearloft_testmain_core)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/common/GtestQt.h)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

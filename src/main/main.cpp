@@ -1,11 +1,29 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/App.h"
+#include "app/MainMenuBar.h"
+#include "app/MainWindow.h"
+#include <QIcon>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include "app/Tray.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Gearloft"));
-    w.show();
-    return app.exec();
+    GearloftApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("Gearloft"));
+    application.setApplicationVersion(QStringLiteral("1.1.0"));
+    QPixmap icon;
+    icon.loadFromData(QByteArray::fromBase64(TrayController::IconBase64()), "PNG");
+    application.setWindowIcon(QIcon(icon));
+
+    App app;
+    MainMenuBar::Instance();
+
+    MainWindow* window = MainWindow::Instance();
+    window->show();
+    app.Event_Opening();
+    // With a tray icon the program keeps running after its window closes.
+    application.setQuitOnLastWindowClosed(!(app.Tray() && app.Tray()->IsInstalled()));
+    QObject::connect(&application, &QApplication::aboutToQuit, &app, [&app] { app.Event_Closing(); });
+    return application.exec();
 }

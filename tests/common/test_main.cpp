@@ -1,8 +1,10 @@
 // Test entry point: a Qt application object, a fixed locale and test-mode
 // standard paths, so no test ever touches the user's real settings.
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
 
@@ -13,6 +15,15 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Each test process gets its own home, so tests running in parallel never
+    // share a settings folder (and never touch the user's real one).
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/gearloft-test-XXXXXX"));
+    if (home.isValid()) {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
+    }
     if (!std::getenv("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);

@@ -1,0 +1,248 @@
+#include "app/App.h"
+#include "app/AboutHooks.h"
+#include "app/Dialogs.h"
+#include "app/Favorites.h"
+#include "app/MainMenuBar.h"
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "app/ToolRegistry.h"
+#include "app/Tray.h"
+#include "common/Exceptions.h"
+#include "common/Ticks.h"
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <algorithm>
+#include <typeinfo>
+
+namespace {
+App* gApp = nullptr;
+
+QStringList SortedFavoriteNames()
+{
+    QStringList names;
+    for (ITool* t : ToolRegistry::All()) {
+        if (Favorites::IsFavorite(t->ToolName()))
+            names << t->ToolName();
+    }
+    // One sort rule for the sidebar, the Tools menu and the tray: by name,
+    // ignoring letter case.
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}
+} // namespace
+
+QStringList FavoriteNamesSorted()
+{
+    return SortedFavoriteNames();
+}
+
+ToolMenuItem::ToolMenuItem(const QString& caption, const QString& tag, QObject* parent) : QAction(caption, parent)
+{
+    setData(tag);
+    setCheckable(true);
+    MainMenuBar::SetAutoEnable(this, false);
+    setEnabled(true);
+    connect(this, &QAction::triggered, this, [this] {
+        if (App* app = App::Instance())
+            app->ActivateTool(Tag());
+    });
+}
+
+App::App()
+{
+    gApp = this;
+}
+
+App::~App()
+{
+    if (gApp == this)
+        gApp = nullptr;
+}
+
+App* App::Instance()
+{
+    return gApp;
+}
+
+void App::Event_Opening()
+{
+    QMenu* file = MainMenuBar::Instance().FileMenu();
+    const auto actions = file->actions();
+    QAction* sep = new QAction(file);
+    sep->setSeparator(true);
+    file->insertAction(actions.size() > 1 ? actions.at(1) : nullptr, sep);
+
+    mTray = std::make_unique<TrayController>();
+    mTray->Install();
+    RebuildToolsMenu();
+    if (AboutHooks::Current().CheckAtLaunch)
+        AboutHooks::Current().CheckAtLaunch();
+}
+
+void App::Event_Closing()
+{
+    Settings::Save();
+    if (mTray)
+        mTray->Remove();
+}
+
+bool App::Event_UnhandledException(const QString& className, const QString& message)
+{
+    if (mReportingError || mQuietUntilTicks > double(Ticks::Now()))
+        return true;
+    mReportingError = true;
+    const QString explanation = QStringLiteral("Something unexpected happened, so the last action may not have finished. Gearloft will keep running.")
+                                + QStringLiteral("\n\n") + className + QStringLiteral(": ") + message;
+    Dialogs::Service().ShowMessage(QStringLiteral("Gearloft ran into a problem."), explanation);
+    mReportingError = false;
+    mQuietUntilTicks = double(Ticks::Now()) + 180;
+    return true;
+}
+
+void App::PasteAndDetect()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) {
+        Dialogs::Service().ShowMessage(QStringLiteral("There is no text on the clipboard."));
+        return;
+    }
+    const QString text = data->text();
+    ITool* winner = nullptr;
+    qint64 best = 19;
+    for (ITool* tool : ToolRegistry::All()) {
+        const qint64 score = tool->Detect(text);
+        if (score > best) {
+            best = score;
+            winner = tool;
+        }
+    }
+    if (!winner) {
+        Dialogs::Service().ShowMessage(QStringLiteral("Gearloft could not tell which tool this text is for."));
+        return;
+    }
+    MainWindow* window = MainWindow::Instance();
+    window->show();
+    window->ShowTool(winner->ToolName(), text);
+    if (mTray)
+        mTray->ActivateApp();
+}
+
+void App::ActivateTool(const QString& name)
+{
+    MainWindow* window = MainWindow::Instance();
+    window->show();
+    if (!name.isEmpty())
+        window->ShowTool(name, QString());
+    if (mTray)
+        mTray->ActivateApp();
+}
+
+void App::RebuildToolsMenu()
+{
+    QMenu* tools = MainMenuBar::Instance().ToolsMenu();
+    for (qint64 i = 0; i < mToolsMenuTopItems; ++i) {
+        const auto actions = tools->actions();
+        if (actions.isEmpty())
+            break;
+        QAction* first = actions.first();
+        tools->removeAction(first);
+        first->deleteLater();
+    }
+    mToolsMenuTopItems = 0;
+
+    const QStringList names = SortedFavoriteNames();
+    auto insertAt = [tools](qint64 index, QAction* action) {
+        const auto actions = tools->actions();
+        tools->insertAction(index < actions.size() ? actions.at(int(index)) : nullptr, action);
+    };
+    if (!names.isEmpty()) {
+        for (int k = 0; k < names.size(); ++k)
+            insertAt(k, new ToolMenuItem(names[k], names[k], tools));
+        mToolsMenuTopItems = names.size();
+    } else {
+        auto* none = new QAction(QStringLiteral("No favorites yet"), tools);
+        MainMenuBar::SetAutoEnable(none, false);
+        none->setEnabled(false);
+        insertAt(0, none);
+        mToolsMenuTopItems = 1;
+    }
+    auto* sep = new QAction(tools);
+    sep->setSeparator(true);
+    insertAt(mToolsMenuTopItems, sep);
+    mToolsMenuTopItems += 1;
+
+    QMenu* all = MainMenuBar::Instance().ToolsAllMenu();
+    if (all->actions().isEmpty()) {
+        QString previous;
+        for (ITool* tool : ToolRegistry::All()) {
+            if (QString::compare(tool->Category(), previous, Qt::CaseInsensitive) != 0) {
+                if (!previous.isEmpty())
+                    all->addSeparator();
+                auto* header = new QAction(tool->Category().toUpper(), all);
+                MainMenuBar::SetAutoEnable(header, false);
+                header->setEnabled(false);
+                all->addAction(header);
+                previous = tool->Category();
+            }
+            all->addAction(new ToolMenuItem(tool->ToolName(), tool->ToolName(), all));
+        }
+    }
+    RefreshToolsMenuChecks();
+}
+
+void App::RefreshToolsMenuChecks()
+{
+    MainWindow* window = MainWindow::Instance();
+    const QString name = window ? window->CurrentToolName() : QString();
+    QMenu* tools = MainMenuBar::Instance().ToolsMenu();
+    for (int i = 0; i < tools->actions().size(); ++i)
+        SetCheck(tools->actions().at(i), name);
+    QMenu* all = MainMenuBar::Instance().ToolsAllMenu();
+    for (int i = 0; i < all->actions().size(); ++i)
+        SetCheck(all->actions().at(i), name);
+}
+
+void App::SetCheck(QAction* item, const QString& name)
+{
+    if (auto* tool = qobject_cast<ToolMenuItem*>(item))
+        tool->setChecked(tool->Tag() == name);
+}
+
+bool App::_EditPasteAndDetect_Action()
+{
+    PasteAndDetect();
+    return true;
+}
+
+bool App::MenuAction(const QString& itemName)
+{
+    if (itemName == QLatin1String("EditPasteAndDetect"))
+        return _EditPasteAndDetect_Action();
+    return false;
+}
+
+bool App::MenuItemEnabled(const QString& itemName)
+{
+    return itemName == QLatin1String("EditPasteAndDetect");
+}
+
+GearloftApplication::GearloftApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+}
+
+bool GearloftApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        if (App* app = App::Instance())
+            return app->Event_UnhandledException(Gearloft::ExceptionClassName(e), Gearloft::ExceptionMessage(e));
+    } catch (...) {
+        if (App* app = App::Instance())
+            return app->Event_UnhandledException(QStringLiteral("RuntimeException"), QString());
+    }
+    return false;
+}

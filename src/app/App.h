@@ -1,0 +1,68 @@
+#pragma once
+// The application object: version data, the tray, Paste and Detect, tool
+// activation, the Tools menu and the unhandled-exception report.
+#include "app/MenuRouting.h"
+#include <QAction>
+#include <QApplication>
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <memory>
+
+class TrayController;
+class QMenu;
+
+// A Tools-menu item that opens the tool named by its tag.
+class ToolMenuItem : public QAction {
+    Q_OBJECT
+public:
+    ToolMenuItem(const QString& caption, const QString& tag, QObject* parent = nullptr);
+    QString Tag() const { return data().toString(); }
+};
+
+class App : public QObject, public IMenuHandler {
+    Q_OBJECT
+public:
+    App();
+    ~App() override;
+    static App* Instance();
+
+    static constexpr int MajorVersion = 1;
+    static constexpr int MinorVersion = 1;
+    static constexpr int BugVersion = 0;
+    static constexpr int NonReleaseVersion = 42;
+    static QString ShortVersion() { return QStringLiteral("1.1.0"); }
+    static QString Description() { return QStringLiteral("Gearloft - Developer tools in one box"); }
+
+    void Event_Opening();
+    void Event_Closing();
+    bool Event_UnhandledException(const QString& className, const QString& message);
+
+    void PasteAndDetect();
+    void ActivateTool(const QString& name);
+    void RebuildToolsMenu();
+    void RefreshToolsMenuChecks();
+    static void SetCheck(QAction* item, const QString& name);
+
+    TrayController* Tray() const { return mTray.get(); }
+    qint64 ToolsMenuTopItems() const { return mToolsMenuTopItems; }
+
+    bool MenuAction(const QString& itemName) override;
+    bool MenuItemEnabled(const QString& itemName) override;
+
+private:
+    bool _EditPasteAndDetect_Action();
+
+    std::unique_ptr<TrayController> mTray;
+    double mQuietUntilTicks = 0;
+    bool mReportingError = false;
+    qint64 mToolsMenuTopItems = 0;
+};
+
+// The application class: routes exceptions that escape an event handler to
+// App::Event_UnhandledException, so the program keeps running.
+class GearloftApplication : public QApplication {
+public:
+    GearloftApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Favourite tool names, kept in the "favorites" setting joined by "|".
+#include <QString>
+#include <QStringList>
+
+namespace Favorites {
+
+QStringList Names();
+bool IsFavorite(const QString& name);
+void SetFavorite(const QString& name, bool on);
+void Toggle(const QString& name);
+
+} // namespace Favorites

@@ -1,0 +1,34 @@
+#pragma once
+// The process-wide list of tools, in registry order (category, then name).
+#include "app/ITool.h"
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ToolRegistry {
+
+using ToolList = std::vector<ITool*>;
+
+// The registry's own list (same object on every call); loads it first.
+const ToolList& All();
+void EnsureLoaded();
+// First tool whose name equals `name`, ignoring case; nullptr when none.
+ITool* Find(const QString& name);
+// Tools whose search text holds every space-separated term of `query`.
+ToolList Search(const QString& query);
+// Appends without sorting or checking; the registry takes ownership.
+void Register(std::unique_ptr<ITool> tool);
+
+// Creates and registers every tool in creation order (defined by the tool
+// catalogue, which links every tool family).
+void RegisterAllTools();
+
+// Tests only: forget every tool so loading can run again; with
+// markLoaded the registry stays empty until tests Register their own.
+void ResetForTesting(bool markLoaded = false);
+// Tests only: forget every tool; the next load runs `loader` (which calls
+// Register) instead of the catalogue, then sorts as usual. Empty restores it.
+void SetLoaderForTesting(std::function<void()> loader);
+
+} // namespace ToolRegistry

@@ -1,0 +1,241 @@
+#include "app/ToolView.h"
+#include "app/Appearance.h"
+#include "app/Dialogs.h"
+#include "app/EditorContract.h"
+#include "common/Exceptions.h"
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <exception>
+
+ToolView::ToolView(QWidget* parent) : QWidget(parent)
+{
+    resize(DesignWidth, DesignHeight);
+}
+
+ToolView::~ToolView() = default;
+
+void ToolView::Open()
+{
+    if (mOpened)
+        return;
+    mOpened = true;
+    Event_Opening();
+}
+
+void ToolView::ShowStatus(QLabel* label, const QString& text, bool isError)
+{
+    if (!label)
+        return;
+    QString key = label->objectName();
+    if (key.isEmpty())
+        key = QStringLiteral("@%1").arg(quintptr(label), 0, 16);
+    if (!mDefaultColors.contains(key))
+        mDefaultColors.insert(key, label->palette().color(QPalette::WindowText));
+    mHasDefaultColors = true;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, isError ? ErrorColor() : mDefaultColors.value(key));
+    label->setPalette(pal);
+}
+
+void ToolView::LoadFile(const QString& file)
+{
+    const QFileInfo info(file);
+    if (info.isDir()) {
+        FileError(QStringLiteral("That is a folder, not a file."));
+        return;
+    }
+    if (info.size() > MaxFileBytes) {
+        FileError(QStringLiteral("That file is too large (the limit is 50 MB)."));
+        return;
+    }
+    try {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Gearloft::IOException(f.errorString());
+        // Read at most one byte past the limit: the file may grow after the check.
+        const QByteArray bytes = f.read(MaxFileBytes + 1);
+        if (f.error() != QFileDevice::NoError)
+            throw Gearloft::IOException(f.errorString());
+        f.close();
+        if (bytes.size() > MaxFileBytes) {
+            FileError(QStringLiteral("That file is too large (the limit is 50 MB)."));
+            return;
+        }
+        FileLoaded(QString::fromUtf8(bytes), file);
+        InputReplaced();
+    } catch (const std::exception& e) {
+        FileError(QStringLiteral("Could not read the file: ") + Gearloft::ExceptionMessage(e));
+    }
+}
+
+void ToolView::OpenTextFile()
+{
+    const QString file = Dialogs::Service().GetOpenFileName(this);
+    if (!file.isEmpty())
+        LoadFile(file);
+}
+
+void ToolView::OpenFile()
+{
+    if (CanOpenFile())
+        OpenTextFile();
+}
+
+bool ToolView::CanOpenFile()
+{
+    if (mOpenButtonState != 0)
+        return mOpenButtonState == 1;
+    mOpenButtonState = 2;
+    const auto buttons = findChildren<QAbstractButton*>();
+    for (QAbstractButton* b : buttons) {
+        if (qobject_cast<QPushButton*>(b) && b->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Open File"), Qt::CaseInsensitive)) {
+            mOpenButtonState = 1;
+            break;
+        }
+    }
+    return mOpenButtonState == 1;
+}
+
+void ToolView::SaveTextFile(const QString& text, const QString& suggestedName)
+{
+    const QString file = Dialogs::Service().GetSaveFileName(this, suggestedName);
+    if (file.isEmpty())
+        return;
+    // QSaveFile only replaces the old file once everything is written.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        FileError(QStringLiteral("Could not save the file: ") + out.errorString());
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        FileError(QStringLiteral("Could not save the file: ") + out.errorString());
+}
+
+void ToolView::AcceptFileDrops(QAbstractItemView* list)
+{
+    if (!list)
+        return;
+    list->setAcceptDrops(true);
+    list->viewport()->setAcceptDrops(true);
+    list->viewport()->installEventFilter(this);
+    mDropTargets << list->viewport();
+}
+
+void ToolView::AcceptFileDrops(QPlainTextEdit* area)
+{
+    if (!area)
+        return;
+    area->setAcceptDrops(true);
+    area->viewport()->setAcceptDrops(true);
+    area->viewport()->installEventFilter(this);
+    mDropTargets << area->viewport();
+}
+
+void ToolView::AcceptFileDrops(ICodeEditor* editor)
+{
+    if (!editor)
+        return;
+    editor->SetFileDroppedHandler([this](const QString& file) { LoadFile(file); });
+}
+
+bool ToolView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (mDropTargets.contains(watched)) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (e->mimeData() && e->mimeData()->hasUrls()) {
+                e->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (e->mimeData() && e->mimeData()->hasUrls()) {
+                HandleDropEvent(event);
+                e->acceptProposedAction();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToolView::HandleDropEvent(QEvent* event)
+{
+    auto* e = static_cast<QDropEvent*>(event);
+    for (const QUrl& url : e->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            LoadFile(url.toLocalFile());
+            return; // only the first file of a drop is loaded
+        }
+    }
+}
+
+void ToolView::PasteInput()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    TextReceived(data->text());
+    InputReplaced();
+}
+
+void ToolView::LoadSample()
+{
+    const QString sample = SampleRequested();
+    if (sample.isEmpty())
+        return;
+    TextReceived(sample);
+    InputReplaced();
+}
+
+void ToolView::ClearInput()
+{
+    ClearRequested();
+    InputReplaced();
+}
+
+void ToolView::FocusInput()
+{
+    if (mPrimaryInput)
+        mPrimaryInput->setFocus(Qt::OtherFocusReason);
+}
+
+void ToolView::ReceiveText(const QString& text)
+{
+    TextReceived(text);
+}
+
+void ToolView::ArrangeControls()
+{
+    Arrange();
+}
+
+QString ToolView::MonospaceFontName() const
+{
+    return Appearance::MonospaceFamily();
+}
+
+void ToolView::InputReplaced()
+{
+    if (auto* editor = dynamic_cast<ICodeEditor*>(mPrimaryInput))
+        editor->ResetScroll();
+    FocusInput();
+}
+
+void ToolView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,277 @@
+#include "editor/text/GapBuffer.h"
+#include <algorithm>
+#include <cstring>
+
+namespace SyntaxArea {
+
+namespace {
+constexpr qint64 kMinGap = 32;
+constexpr qint64 kGrowGap = 256;
+// Above this size the reserved gap grows with the text, so a resize (which
+// copies the whole text) happens at most once per Length/256 typed chars.
+constexpr qint64 kScaledGapThreshold = 65536;
+} // namespace
+
+// ---- StorageMemoryBlock
+
+StorageMemoryBlock::StorageMemoryBlock(qint64 size)
+{
+    if (size > 0) {
+        mCells.reset(new char32_t[static_cast<size_t>(size)]);
+        mSize = size;
+    }
+}
+
+void StorageMemoryBlock::SetSize(qint64 cells)
+{
+    cells = std::max<qint64>(cells, 0);
+    if (cells == mSize)
+        return;
+    std::unique_ptr<char32_t[]> fresh;
+    if (cells > 0) {
+        fresh.reset(new char32_t[static_cast<size_t>(cells)]);
+        const qint64 keep = std::min(cells, mSize);
+        if (keep > 0)
+            std::memcpy(fresh.get(), mCells.get(), static_cast<size_t>(keep) * sizeof(char32_t));
+    }
+    mCells = std::move(fresh);
+    mSize = cells;
+}
+
+Text StorageMemoryBlock::StringValue(qint64 index, qint64 count) const
+{
+    if (count <= 0 || index < 0 || index >= mSize)
+        return {};
+    const qint64 n = std::min(count, mSize - index);
+    return Text(mCells.get() + index, static_cast<size_t>(n));
+}
+
+void StorageMemoryBlock::SetStringValue(qint64 index, qint64 count, TextView text)
+{
+    if (count <= 0)
+        return;
+    if (static_cast<qint64>(text.size()) != count)
+        throw Gearloft::UnsupportedFormatException(
+            QStringLiteral("The text does not have exactly %1 characters.").arg(count));
+    if (index < 0 || index + count > mSize)
+        throw Gearloft::OutOfBoundsException(QStringLiteral("Tried to write past the end of the storage."));
+    std::memcpy(mCells.get() + index, text.data(), static_cast<size_t>(count) * sizeof(char32_t));
+}
+
+void StorageMemoryBlock::Copy(const IBufferStorage& source, qint64 sourceIndex, qint64 targetIndex, qint64 count)
+{
+    if (source.Size() == 0 || count <= 0 || sourceIndex < 0 || targetIndex < 0)
+        return;
+    qint64 n = std::min(count, source.Size() - sourceIndex);
+    n = std::min(n, mSize - targetIndex);
+    if (n <= 0)
+        return;
+    std::memmove(mCells.get() + targetIndex, source.Data() + sourceIndex, static_cast<size_t>(n) * sizeof(char32_t));
+}
+
+// ---- GapBuffer
+
+GapBuffer::GapBuffer() : mBuffer(GetBufferStorage(0)) {}
+
+std::unique_ptr<IBufferStorage> GapBuffer::GetBufferStorage(qint64 size)
+{
+    return std::make_unique<StorageMemoryBlock>(size);
+}
+
+void GapBuffer::SetGapEnd(qint64 value)
+{
+    mGapEnd = std::min(value, mBuffer->Size());
+}
+
+qint64 GapBuffer::GrowGap() const
+{
+    const qint64 len = Length();
+    return len < kScaledGapThreshold ? kGrowGap : std::max(kGrowGap, len / 256);
+}
+
+void GapBuffer::CheckBounds(qint64 index) const
+{
+    if (index < 0 || index > Length())
+        throw Gearloft::OutOfBoundsException(QStringLiteral("Tried to access the buffer at invalid index.\n"
+                                                            "Logic length = %1, index = %2")
+                                                 .arg(Length())
+                                                 .arg(index));
+}
+
+void GapBuffer::PlaceGap(qint64 position)
+{
+    if (position == mGapStart || mBuffer->Size() == 0)
+        return;
+    char32_t* d = mBuffer->Data();
+    const qint64 gap = GapLength();
+    if (position < mGapStart) {
+        const qint64 k = mGapStart - position;
+        if (gap > 0)
+            std::memmove(d + position + gap, d + position, static_cast<size_t>(k) * sizeof(char32_t));
+        mGapStart -= k;
+        mGapEnd -= k;
+    } else {
+        const qint64 k = position - mGapStart;
+        if (gap > 0)
+            std::memmove(d + mGapStart, d + mGapEnd, static_cast<size_t>(k) * sizeof(char32_t));
+        mGapStart += k;
+        mGapEnd += k;
+    }
+}
+
+void GapBuffer::EnsureBufferSize(qint64 needed)
+{
+    const qint64 gap = GapLength();
+    const qint64 grow = GrowGap();
+    qint64 newGap;
+    if (gap < needed || gap < kMinGap)
+        newGap = std::max(needed, grow);
+    else if (gap > grow)
+        newGap = std::max(needed, kMinGap);
+    else
+        return;
+    const qint64 d = newGap - gap;
+    const qint64 size = mBuffer->Size();
+    auto fresh = GetBufferStorage(size + d);
+    fresh->Copy(*mBuffer, 0, 0, mGapStart);
+    fresh->Copy(*mBuffer, mGapEnd, mGapEnd + d, size - mGapEnd);
+    mBuffer = std::move(fresh);
+    mGapEnd += d;
+}
+
+void GapBuffer::Replace(qint64 index, qint64 count, TextView text)
+{
+    const qint64 len = static_cast<qint64>(text.size());
+    CheckBounds(index);
+    PlaceGap(index);
+    EnsureBufferSize(len);
+    SetGapEnd(mGapEnd + std::max<qint64>(count, 0));
+    if (len > 0)
+        std::memcpy(mBuffer->Data() + mGapStart, text.data(), static_cast<size_t>(len) * sizeof(char32_t));
+    mGapStart += len;
+}
+
+bool GapBuffer::Remove(qint64 index, qint64 count)
+{
+    if (index < 0 || index > Length() || Length() == 0)
+        return false;
+    Replace(index, count, TextView());
+    return true;
+}
+
+char32_t* GapBuffer::PrepareForText(qint64 length)
+{
+    // Free the old text before allocating the new one (peak memory).
+    mBuffer = GetBufferStorage(0);
+    mGapStart = mGapEnd = 0;
+    const qint64 gap = length < kScaledGapThreshold ? 0 : std::max(kGrowGap, length / 256);
+    mBuffer = GetBufferStorage(length + gap);
+    mGapStart = length / 2;
+    mGapEnd = mGapStart + gap;
+    return mBuffer->Data();
+}
+
+void GapBuffer::SetText(TextView text)
+{
+    const qint64 len = static_cast<qint64>(text.size());
+    char32_t* d = PrepareForText(len);
+    if (len == 0)
+        return;
+    std::memcpy(d, text.data(), static_cast<size_t>(mGapStart) * sizeof(char32_t));
+    std::memcpy(d + mGapEnd, text.data() + mGapStart, static_cast<size_t>(len - mGapStart) * sizeof(char32_t));
+}
+
+void GapBuffer::SetText(QStringView text)
+{
+    const qint64 len = CodePointCount(text);
+    char32_t* d = PrepareForText(len);
+    if (len == 0)
+        return;
+    const qint64 half = mGapStart;
+    const qint64 gap = GapLength();
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qint64 out = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                c = QChar::surrogateToUcs4(static_cast<char16_t>(c), s[i + 1]);
+                ++i;
+            } else {
+                c = U'\uFFFD';
+            }
+        }
+        d[out < half ? out : out + gap] = c;
+        ++out;
+    }
+}
+
+void GapBuffer::GetTextInto(qint64 start, qint64 count, Text& out) const
+{
+    out.clear();
+    const qint64 len = Length();
+    if (count <= 0 || len == 0)
+        return;
+    CheckBounds(start);
+    count = std::min(count, len - start);
+    if (count <= 0)
+        return;
+    out.resize(static_cast<size_t>(count));
+    const char32_t* d = mBuffer->Data();
+    char32_t* o = out.data();
+    const qint64 end = start + count;
+    if (end <= mGapStart) {
+        std::memcpy(o, d + start, static_cast<size_t>(count) * sizeof(char32_t));
+    } else if (start >= mGapStart) {
+        std::memcpy(o, d + start + GapLength(), static_cast<size_t>(count) * sizeof(char32_t));
+    } else {
+        const qint64 first = mGapStart - start;
+        std::memcpy(o, d + start, static_cast<size_t>(first) * sizeof(char32_t));
+        std::memcpy(o + first, d + mGapEnd, static_cast<size_t>(count - first) * sizeof(char32_t));
+    }
+}
+
+void GapBuffer::GetSpans(qint64 start, qint64 count, TextView& first, TextView& second) const
+{
+    first = second = TextView();
+    const qint64 len = Length();
+    start = std::clamp<qint64>(start, 0, len);
+    count = std::clamp<qint64>(count, 0, len - start);
+    if (count == 0)
+        return;
+    const char32_t* d = mBuffer->Data();
+    const qint64 end = start + count;
+    if (end <= mGapStart) {
+        first = TextView(d + start, static_cast<size_t>(count));
+    } else if (start >= mGapStart) {
+        first = TextView(d + start + GapLength(), static_cast<size_t>(count));
+    } else {
+        first = TextView(d + start, static_cast<size_t>(mGapStart - start));
+        second = TextView(d + mGapEnd, static_cast<size_t>(end - mGapStart));
+    }
+}
+
+Text GapBuffer::GetText(qint64 start, qint64 count) const
+{
+    Text out;
+    GetTextInto(start, count, out);
+    return out;
+}
+
+char32_t GapBuffer::CharAt(qint64 index) const
+{
+    if (index < 0 || index >= Length())
+        return 0;
+    const qint64 cell = index < mGapStart ? index : index + GapLength();
+    return mBuffer->Data()[cell];
+}
+
+Text GapBuffer::GetCharAt(qint64 index) const
+{
+    if (index < 0 || index >= Length())
+        return {};
+    return Text(1, CharAt(index));
+}
+
+} // namespace SyntaxArea

@@ -1,0 +1,97 @@
+#pragma once
+// The editor's whole text: a gap buffer of code points (4 bytes each).
+#include "editor/text/TextTypes.h"
+#include <memory>
+
+namespace SyntaxArea {
+
+// A run of fixed-width character cells.
+class IBufferStorage {
+public:
+    virtual ~IBufferStorage() = default;
+    // Copies cells from another storage (may be this one; ranges may overlap).
+    virtual void Copy(const IBufferStorage& source, qint64 sourceIndex, qint64 targetIndex, qint64 count) = 0;
+    virtual qint64 Size() const = 0;
+    virtual void SetSize(qint64 cells) = 0;
+    // Cells [index, index + count), stopping at the end.
+    virtual Text StringValue(qint64 index, qint64 count) const = 0;
+    // Writes exactly `count` characters; text of another length is refused.
+    virtual void SetStringValue(qint64 index, qint64 count, TextView text) = 0;
+    // Direct access to the cells.
+    virtual char32_t* Data() = 0;
+    virtual const char32_t* Data() const = 0;
+};
+
+class StorageMemoryBlock final : public IBufferStorage {
+public:
+    explicit StorageMemoryBlock(qint64 size = 0);
+    void Copy(const IBufferStorage& source, qint64 sourceIndex, qint64 targetIndex, qint64 count) override;
+    qint64 Size() const override { return mSize; }
+    void SetSize(qint64 cells) override;
+    Text StringValue(qint64 index, qint64 count) const override;
+    void SetStringValue(qint64 index, qint64 count, TextView text) override;
+    char32_t* Data() override { return mCells.get(); }
+    const char32_t* Data() const override { return mCells.get(); }
+
+private:
+    std::unique_ptr<char32_t[]> mCells;
+    qint64 mSize = 0;
+};
+
+// Gap buffer. Not thread-safe: callers that share it with the highlighter
+// hold the line table's LinesLock.
+class GapBuffer {
+public:
+    GapBuffer();
+
+    qint64 Length() const { return mBuffer->Size() - GapLength(); }
+    qint64 GapLength() const { return mGapEnd - mGapStart; }
+
+    // The character at index, or U'\0' past the end (no bounds check needed).
+    char32_t CharAt(qint64 index) const;
+    // The character at index as a one-character text; empty past the end.
+    Text GetCharAt(qint64 index) const;
+    // count characters from start, clamped to the end of the text. A count
+    // of 0 or less, or an empty buffer, gives the empty text. Throws
+    // OutOfBoundsException when start is outside 0..Length.
+    Text GetText(qint64 start, qint64 count) const;
+    // Copies the characters into `out` (resized), same rules as GetText.
+    void GetTextInto(qint64 start, qint64 count, Text& out) const;
+    Text GetAllText() const { return GetText(0, Length()); }
+    // The characters [start, start + count) (clamped) as the part before
+    // and the part after the gap, without copying. Valid until the next
+    // change of the buffer.
+    void GetSpans(qint64 start, qint64 count, TextView& first, TextView& second) const;
+
+    void Insert(qint64 index, TextView text) { Replace(index, 0, text); }
+    void Insert(qint64 index, QStringView text) { Replace(index, 0, ToText(text)); }
+    // False (and no change) for an index outside 0..Length or an empty text.
+    bool Remove(qint64 index, qint64 count);
+    // Removes count characters at index (stopping at the end), inserts text.
+    // Throws OutOfBoundsException before any change for a bad index.
+    void Replace(qint64 index, qint64 count, TextView text);
+    void Replace(qint64 index, qint64 count, QStringView text) { Replace(index, count, ToText(text)); }
+    void SetText(TextView text);
+    void SetText(QStringView text);
+
+    // Internals, exposed for tests and diagnostics.
+    qint64 GapStart() const { return mGapStart; }
+    qint64 GapEnd() const { return mGapEnd; }
+    qint64 StorageSize() const { return mBuffer->Size(); }
+
+private:
+    void CheckBounds(qint64 index) const;
+    void EnsureBufferSize(qint64 needed);
+    static std::unique_ptr<IBufferStorage> GetBufferStorage(qint64 size);
+    void PlaceGap(qint64 position);
+    void SetGapEnd(qint64 value);
+    // Gap reserved by a resize; grows with the text above 64K characters.
+    qint64 GrowGap() const;
+    char32_t* PrepareForText(qint64 length);
+
+    std::unique_ptr<IBufferStorage> mBuffer;
+    qint64 mGapStart = 0;
+    qint64 mGapEnd = 0;
+};
+
+} // namespace SyntaxArea

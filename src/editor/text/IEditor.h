@@ -1,0 +1,67 @@
+#pragma once
+// The interface through which the text model, the highlighter and the undo
+// records reach the code editor control (which implements it).
+#include "editor/text/Ranges.h"
+#include "editor/text/TextTypes.h"
+#include <memory>
+
+namespace SyntaxArea {
+
+class LineManager;
+// Defined by the highlighting library.
+class TokenStyle;
+class HighlightDefinition;
+
+class IEditor;
+// A weak reference to an editor: empty once the editor is destroyed.
+using EditorRef = std::weak_ptr<IEditor* const>;
+
+class IEditor {
+public:
+    IEditor() : mSelf(std::make_shared<IEditor* const>(this)) {}
+    virtual ~IEditor() = default;
+    IEditor(const IEditor&) = delete;
+    IEditor& operator=(const IEditor&) = delete;
+
+    EditorRef WeakRef() const { return mSelf; }
+    // The editor behind a weak reference, or null when it is gone.
+    static IEditor* Resolve(const EditorRef& ref)
+    {
+        auto p = ref.lock();
+        return p ? *p : nullptr;
+    }
+
+    virtual qint64 CaretPos() const = 0;
+    virtual void SetCaretPos(qint64 offset) = 0;
+    virtual bool EnableDefinitionExtensions() const = 0;
+    virtual void SetEnableDefinitionExtensions(bool value) = 0;
+    virtual bool EnableLineFolding() const = 0;
+    virtual void SetEnableLineFolding(bool value) = 0;
+    virtual bool IndentVisually() const = 0;
+    virtual void SetIndentVisually(bool value) = 0;
+    // PrivateReplace(offset, 0, text, true, -1, false, false, true).
+    virtual void Insert(qint64 offset, const Text& text) = 0;
+    virtual void InvalidateLine(qint64 line) = 0;
+    virtual qint64 MaxVisibleLines() const = 0;
+    virtual LineManager* PrivateLines() = 0;
+    virtual void PrivateRemove(qint64 offset, qint64 length, bool moveCaret) = 0;
+    // eventID < 0 stands for the editor's current event id.
+    virtual void PrivateReplace(qint64 offset, qint64 length, const Text& text, bool markLinesDirty,
+                                qint64 eventID, bool keepSelection, bool matchBrackets, bool recordUndo) = 0;
+    virtual std::shared_ptr<HighlightDefinition> RaiseRequestDefinitionExtension(const QString& name) = 0;
+    virtual void RedrawCaret() = 0;
+    virtual qint64 SelectionStart() const = 0;
+    // Places an empty selection at the offset.
+    virtual void SetSelectionStart(qint64 offset) = 0;
+    virtual std::shared_ptr<TokenStyle> StyleForToken(const QString& a, const QString& b) = 0;
+    virtual Color TextColor() const = 0;
+    virtual void SetTextColor(Color color) = 0;
+    virtual qint64 TextLength() const = 0;
+    virtual DataRange VisibleLineRange() const = 0;
+    virtual void SetVisibleLineRange(const DataRange& range) = 0;
+
+private:
+    std::shared_ptr<IEditor* const> mSelf;
+};
+
+} // namespace SyntaxArea

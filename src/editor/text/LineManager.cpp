@@ -1,0 +1,754 @@
+#include "editor/text/LineManager.h"
+#include "editor/text/IEditor.h"
+#include <algorithm>
+
+namespace SyntaxArea {
+
+LinesLock::LinesLock(IEditor& editor)
+{
+    if (LineManager* lines = editor.PrivateLines()) {
+        mMutex = &lines->LinesMutex();
+        mMutex->lock();
+    }
+}
+
+LineManager::LineManager(std::shared_ptr<GapBuffer> storage, qint64 tabWidth)
+    : mTextStorage(storage ? std::move(storage) : std::make_shared<GapBuffer>()), mLineEnding(1, CR),
+      mTabwidth(tabWidth)
+{
+}
+
+LineManager::~LineManager() = default;
+
+// ---- messages
+
+MessagePtr LineManager::NewMessage(qint64 kind) const
+{
+    auto m = Message::Create(this);
+    m->AddInfo(1, kind);
+    return m;
+}
+
+void LineManager::Send(const MessagePtr& message) const
+{
+    MessageCentre::SendMessage(message);
+}
+
+void LineManager::NotifyLineCountChanged()
+{
+    auto m = NewMessage(LineCountChanged);
+    m->AddInfo(2, Count());
+    Send(m);
+}
+
+void LineManager::NotifyLineChangedRange(qint64 first, qint64 count)
+{
+    if (count < 1)
+        return;
+    auto m = NewMessage(LinesChanged);
+    m->AddInfo(2, first);
+    m->AddInfo(3, count);
+    Send(m);
+}
+
+void LineManager::NotifyMaxLineLengthChanged(qint64 index)
+{
+    auto m = NewMessage(MaxLineLengthChanged);
+    m->AddInfo(2, index);
+    Send(m);
+}
+
+void LineManager::RemoveLineSymbols(qint64 first, qint64 last)
+{
+    TextLineList lines;
+    const qint64 from = std::max<qint64>(first, 0);
+    const qint64 to = std::min(last, Count() - 1);
+    for (qint64 i = from; i <= to; ++i) {
+        TextLine* l = Raw(i);
+        if (l->LineSymbols && !l->LineSymbols->isEmpty())
+            lines.push_back(mLines[static_cast<size_t>(i)]);
+    }
+    if (lines.empty())
+        return;
+    auto m = Message::Create(this, weak_from_this().lock());
+    m->AddInfo(1, qint64(LineSymbolsRemoved));
+    m->AddInfo(2, QVariant::fromValue(lines));
+    if (last - first <= 2)
+        MessageCentre::SendMessage(m);
+    else
+        MessageCentre::QueueMessage(m);
+}
+
+// ---- lazy offsets
+
+qint64 LineManager::LineOffset(qint64 index) const
+{
+    if (index < 0 || index >= Count())
+        return -1;
+    const qint64 stored = Raw(index)->Offset();
+    return index >= mStepLine ? stored + mStepDelta : stored;
+}
+
+void LineManager::MoveStep(qint64 line) const
+{
+    const qint64 count = Count();
+    line = std::clamp<qint64>(line, 0, count);
+    if (mStepDelta != 0) {
+        if (line > mStepLine) {
+            for (qint64 i = mStepLine; i < line; ++i)
+                Raw(i)->SetOffset(Raw(i)->Offset() + mStepDelta);
+        } else {
+            for (qint64 i = line; i < mStepLine; ++i)
+                Raw(i)->SetOffset(Raw(i)->Offset() - mStepDelta);
+        }
+    }
+    mStepLine = line;
+    if (mStepLine >= count)
+        mStepDelta = 0;
+}
+
+void LineManager::FixOffsets(qint64 fromLine, qint64 offset)
+{
+    if (fromLine < 0 || fromLine >= Count())
+        return;
+    const qint64 d = offset - LineOffset(fromLine);
+    if (d == 0)
+        return;
+    MoveStep(fromLine);
+    mStepDelta += d;
+}
+
+void LineManager::InsertLinesAt(qint64 index, const std::vector<TextLinePtr>& lines)
+{
+    if (lines.empty())
+        return;
+    const qint64 n = static_cast<qint64>(lines.size());
+    if (index >= mStepLine) {
+        if (mStepDelta != 0)
+            for (const auto& l : lines)
+                l->SetOffset(l->Offset() - mStepDelta);
+    } else {
+        mStepLine += n;
+    }
+    mLines.insert(mLines.begin() + index, lines.begin(), lines.end());
+    if (mLongestLineIndex >= index)
+        mLongestLineIndex += n;
+}
+
+void LineManager::EraseLines(qint64 start, qint64 end)
+{
+    if (start >= end)
+        return;
+    const qint64 n = end - start;
+    if (mStepLine >= end)
+        mStepLine -= n;
+    else if (mStepLine > start)
+        mStepLine = start;
+    mLines.erase(mLines.begin() + start, mLines.begin() + end);
+    if (mLongestLineIndex >= end)
+        mLongestLineIndex -= n;
+    else if (mLongestLineIndex >= start)
+        mNeedsLongestRescan = true;
+    if (mStepLine >= Count())
+        mStepDelta = 0;
+}
+
+// ---- table maintenance
+
+void LineManager::LongestLineCheck(qint64 index)
+{
+    TextLine* l = Raw(index);
+    if (mLongestLineLength < l->Length()) {
+        mLongestLineIndex = index;
+        mLongestLineLength = l->Length();
+        NotifyMaxLineLengthChanged(mLongestLineIndex);
+    }
+}
+
+void LineManager::AppendLine(const TextLinePtr& line)
+{
+    InsertLinesAt(Count(), {line});
+    LongestLineCheck(Count() - 1);
+}
+
+void LineManager::InsertLine(qint64 index, const TextLinePtr& line)
+{
+    index = std::clamp<qint64>(index, 0, Count());
+    InsertLinesAt(index, {line});
+    LongestLineCheck(index);
+}
+
+void LineManager::RemoveLine(qint64 index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    RemoveLineSymbols(index, index);
+    if (index == mLongestLineIndex)
+        mNeedsLongestRescan = true;
+    EraseLines(index, index + 1);
+}
+
+void LineManager::RemoveLineSlice(qint64 start, qint64 end)
+{
+    const qint64 lastIndex = Count() - 1;
+    if (start < 0)
+        start += lastIndex + 1;
+    if (end < 1)
+        end += lastIndex + 1;
+    start = std::max<qint64>(start, 0);
+    end = std::min(end, Count());
+    if (start >= end)
+        return;
+    RemoveLineSymbols(start, end - 1);
+    if (start <= mLongestLineIndex && mLongestLineIndex <= end)
+        mNeedsLongestRescan = true;
+    EraseLines(start, end);
+}
+
+void LineManager::FindLineLengths(TextView text, Split& split)
+{
+    const Text remembered = mLineEnding;
+    mLineEnding.clear();
+    const size_t n = text.size();
+    qint64 pieceStart = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t c = text[i];
+        if (c != CR && c != LF)
+            continue;
+        qint64 delim = 1;
+        if (c == CR && i + 1 < n && text[i + 1] == LF)
+            delim = 2;
+        if (mLineEnding.empty())
+            mLineEnding = delim == 2 ? Text(U"\r\n") : Text(1, c);
+        const qint64 end = static_cast<qint64>(i) + delim;
+        split.Lengths.push_back(end - pieceStart);
+        split.DelimiterLengths.push_back(delim);
+        pieceStart = end;
+        i += static_cast<size_t>(delim - 1);
+    }
+    if (n > 0) {
+        split.Lengths.push_back(static_cast<qint64>(n) - pieceStart);
+        split.DelimiterLengths.push_back(0);
+    }
+    if (mLineEnding.empty())
+        mLineEnding = remembered.empty() ? Text(U"\r\n") : remembered;
+}
+
+qint64 LineManager::CreateLines(qint64 atLine, qint64 offset, qint64 length, qint64 indent,
+                                qint64 isContinuedFromLine, bool markDirty)
+{
+    // The split works on the storage directly; the text is read (copied)
+    // only when it crosses the gap.
+    TextView a, b;
+    mTextStorage->GetSpans(offset, length, a, b);
+    Text joined;
+    if (!b.empty()) {
+        mTextStorage->GetTextInto(offset, length, joined);
+        a = joined;
+    }
+    const qint64 textLength = static_cast<qint64>(a.size());
+    Split split;
+    FindLineLengths(a, split);
+
+    std::vector<TextLinePtr> made;
+    const size_t entries = split.Lengths.size();
+    made.reserve(entries);
+    qint64 sum = 0;
+    for (size_t k = 0; k + 1 < entries; ++k) {
+        auto line = std::make_shared<TextLine>(offset + sum, split.Lengths[k], split.DelimiterLengths[k], mTabwidth,
+                                               indent, isContinuedFromLine);
+        if (markDirty)
+            line->IsDirty = true;
+        made.push_back(std::move(line));
+        sum += split.Lengths[k];
+    }
+    if (atLine >= Count()) {
+        auto line = std::make_shared<TextLine>(offset + sum, textLength - sum, 0, mTabwidth, indent,
+                                               isContinuedFromLine);
+        if (markDirty)
+            line->IsDirty = true;
+        made.push_back(std::move(line));
+    }
+    if (markDirty && !made.empty())
+        made.back()->IsDirty = false;
+
+    InsertLinesAt(atLine, made);
+    for (qint64 k = 0; k < static_cast<qint64>(made.size()); ++k)
+        LongestLineCheck(atLine + k);
+    const qint64 n = static_cast<qint64>(made.size());
+    NotifyLineChangedRange(atLine, n);
+    return n;
+}
+
+qint64 LineManager::GetNumberOfAffectedLines(qint64 line, qint64 offset, qint64 length) const
+{
+    TextLine* l = Raw(line);
+    if (length == 0 || l->DelimiterLength == 0)
+        return 1;
+    const qint64 end = LineOffset(line) + l->Length();
+    if (offset + length < end)
+        return 1;
+    if (offset + length == end)
+        return 2;
+    return GetLineNumberForOffset(offset + length, 0) - line + 1;
+}
+
+// ---- whole text
+
+void LineManager::Clear()
+{
+    RemoveLineSymbols(0, Count() - 1);
+    mLines.clear();
+    mStepLine = 0;
+    mStepDelta = 0;
+    mLongestLineIndex = -1;
+    mLongestLineLength = 0;
+    mNeedsLongestRescan = false;
+    mLineEnding = Text(1, CR);
+    mCurrentInvisibleLines = -1;
+    ClearRowCaches();
+    mFirstLineForIndentation = 0;
+    mLastLineForIndentation = -1;
+}
+
+void LineManager::SetText(qint64 length)
+{
+    Clear();
+    CreateLines(0, 0, std::clamp<qint64>(length, 0, TextLength()), 0, -1, false);
+    NotifyLineCountChanged();
+    NotifyMaxLineLengthChanged(mLongestLineIndex);
+}
+
+// ---- text changes
+
+void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool markDirty)
+{
+    length = std::max<qint64>(length, 0);
+    qint64 textLength = static_cast<qint64>(text.size());
+
+    // Text that puts an LF right after a line ending in a lone CR joins the
+    // two into one CR LF delimiter: widen the change to take in the CR.
+    {
+        const qint64 line = offset > 0 ? FindLineNumberForOffset(offset) : 0;
+        if (line > 0 && line < Count() && offset == LineOffset(line) && Raw(line - 1)->DelimiterLength == 1 &&
+            mTextStorage->CharAt(offset - 1) == CR && mTextStorage->CharAt(offset) == LF) {
+            offset -= 1;
+            length += 1;
+            textLength += 1;
+            text = TextView(); // only the length matters from here on
+        }
+    }
+
+    const qint64 m = GetLineNumberForOffset(offset, length);
+    if (markDirty)
+        LineNeedsIndentation(m);
+    const qint64 oldCount = Count();
+
+    if (m >= 0 && m < Count()) {
+        MoveStep(m + 1);
+        TextLinePtr firstPtr = mLines[static_cast<size_t>(m)];
+        TextLine* first = firstPtr.get();
+        const qint64 firstOldEnd = first->Offset() + first->Length();
+        const qint64 firstOldDelimiter = first->DelimiterLength;
+        HighlightContextPtr rememberedContext;
+
+        if (length > 0) {
+            const qint64 g = std::max<qint64>(1, GetNumberOfAffectedLines(m, offset, length));
+            const qint64 lastIndex = std::min(m + g - 1, Count() - 1);
+            TextLine* last = Raw(lastIndex);
+            if (g > 1 && InvisibleLines() >= 1)
+                mCurrentInvisibleLines = -1;
+            rememberedContext = last->Context;
+            const qint64 lastEnd = LineOffset(lastIndex) + last->Length();
+            first->SetLength(lastEnd - first->Offset());
+            first->DelimiterLength = last->DelimiterLength;
+            RemoveLineSlice(m + 1, lastIndex + 1);
+            first->InvalidateWords();
+        }
+
+        const bool oneChar = textLength == 1 && !text.empty() && text[0] != CR && text[0] != LF;
+        const bool insideDelimiter = offset > firstOldEnd - firstOldDelimiter;
+        if (length == 0 && oneChar && !insideDelimiter) {
+            // One typed character: the line grows by one.
+            RemoveLineSymbols(m, m);
+            first->SetLength(first->Length() + 1);
+            FixOffsets(m + 1, first->Offset() + first->Length());
+            first->InvalidateWords();
+            NotifyLineChangedRange(m, 1);
+            LongestLineCheck(m);
+        } else if (length == 1 && textLength == 0 && offset < firstOldEnd - firstOldDelimiter) {
+            // One removed character that was not part of a line end.
+            RemoveLineSymbols(m, m);
+            first->SetLength(first->Length() - 1);
+            FixOffsets(m + 1, first->Offset() + first->Length());
+            first->InvalidateWords();
+            NotifyLineChangedRange(m, 1);
+            if (m == mLongestLineIndex)
+                mNeedsLongestRescan = true;
+        } else {
+            // Rebuild the (merged) line from the new text.
+            if (first->Folded && offset == first->Offset() + first->Length() - first->DelimiterLength)
+                ToggleLineFolding(m);
+            const qint64 firstOffset = first->Offset();
+            const qint64 newLength = first->Length() + textLength - length;
+            RemoveLine(m);
+            const qint64 n = CreateLines(m, firstOffset, newLength, first->Indent(), first->IsContinuedFromLine,
+                                         markDirty);
+            if (n > 0)
+                Raw(m)->AdoptLine(*first);
+            const qint64 r = std::max<qint64>(m + n - 1, 0);
+            if (newLength != 0 && r < Count())
+                FixOffsets(m + n, LineOffset(r) + Raw(r)->Length());
+            if (rememberedContext && m < Count()) {
+                Raw(m)->Context = rememberedContext;
+                NotifyLineChangedRange(m, 1);
+            }
+        }
+    }
+
+    if (mNeedsLongestRescan)
+        RescanLengths();
+    if (Count() != oldCount) {
+        // Row conversions cached for the old lines no longer hold.
+        mCurrentInvisibleLines = -1;
+        ClearRowCaches();
+        NotifyLineCountChanged();
+    }
+}
+
+// ---- lookups
+
+TextLinePtr LineManager::GetLine(qint64 index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    if (index >= mStepLine && mStepDelta != 0)
+        MoveStep(index + 1);
+    return mLines[static_cast<size_t>(index)];
+}
+
+qint64 LineManager::FindLineNumberForOffset(qint64 offset) const
+{
+    qint64 lo = 0;
+    qint64 hi = Count() - 1;
+    if (hi < 0 || offset < LineOffset(0))
+        return -1;
+    // Last line whose offset <= offset (offsets strictly increase).
+    while (lo < hi) {
+        const qint64 mid = lo + (hi - lo + 1) / 2;
+        if (LineOffset(mid) <= offset)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+qint64 LineManager::GetLineNumberForOffset(qint64 offset, qint64 adjust) const
+{
+    if (offset == 0)
+        return 0;
+    if (offset == TextLength() + adjust) {
+        if (Count() == 0)
+            return 0;
+        return Raw(Count() - 1)->DelimiterLength > 0 ? Count() : Count() - 1;
+    }
+    return FindLineNumberForOffset(offset);
+}
+
+std::vector<TextLinePtr> LineManager::LinesInRange(qint64 offset, qint64 length)
+{
+    std::vector<TextLinePtr> result;
+    const qint64 i = GetLineNumberForOffset(offset, length);
+    if (i < 0 || i >= Count())
+        return result;
+    for (qint64 j = i; j < Count() && LineOffset(j) <= offset + length; ++j)
+        result.push_back(GetLine(j));
+    return result;
+}
+
+TextLineAttributesList LineManager::GetAttributesOfLinesInRange(qint64 offset, qint64 length)
+{
+    TextLineAttributesList result;
+    for (const auto& line : LinesInRange(offset, length))
+        result.push_back(line->GetAttributes());
+    return result;
+}
+
+void LineManager::SetAttributesOfLinesInRange(qint64 offset, qint64 length, const TextLineAttributesList& attributes)
+{
+    const auto lines = LinesInRange(offset, length);
+    const size_t n = std::min(lines.size(), attributes.size());
+    for (size_t k = 0; k < n; ++k)
+        if (attributes[k])
+            lines[k]->SetAttributes(attributes[k]);
+}
+
+// ---- longest line
+
+TextLinePtr LineManager::GetLongestLine() const
+{
+    return GetLine(mLongestLineIndex);
+}
+
+void LineManager::RescanLengths()
+{
+    mLongestLineIndex = -1;
+    mLongestLineLength = -1;
+    for (qint64 i = 0; i < Count(); ++i) {
+        const qint64 len = Raw(i)->Length();
+        if (len > mLongestLineLength) {
+            mLongestLineIndex = i;
+            mLongestLineLength = len;
+        }
+    }
+    mNeedsLongestRescan = false;
+    if (mLongestLineIndex >= 0)
+        NotifyMaxLineLengthChanged(mLongestLineIndex);
+}
+
+// ---- dirty marks, indentation, tab width
+
+void LineManager::ClearDirtyLines()
+{
+    for (const auto& l : mLines)
+        l->IsDirty = false;
+}
+
+void LineManager::MarkAllLinesAsChanged()
+{
+    NotifyLineChangedRange(0, Count());
+}
+
+void LineManager::LineNeedsIndentation(qint64 line)
+{
+    if (line < 0 || line >= Count())
+        return;
+    mFirstLineForIndentation = std::min(mFirstLineForIndentation, line);
+    mLastLineForIndentation = std::max(mLastLineForIndentation, line);
+    Raw(line)->NeedsIndentation = true;
+}
+
+void LineManager::LineIsIndented(qint64 line)
+{
+    if (line == mFirstLineForIndentation)
+        mFirstLineForIndentation = line + 1;
+}
+
+void LineManager::IndentationFinished()
+{
+    mFirstLineForIndentation = Count();
+    mLastLineForIndentation = -1;
+}
+
+void LineManager::SetTabWidth(qint64 tabWidth)
+{
+    mTabwidth = tabWidth;
+    for (const auto& l : mLines)
+        l->SetTabWidth(tabWidth);
+}
+
+// ---- folding
+
+void LineManager::ClearRowCaches()
+{
+    mVisibleCache.clear();
+    mNeededCache.clear();
+}
+
+qint64 LineManager::CalculateInvisibleLines()
+{
+    ClearRowCaches();
+    qint64 n = 0;
+    for (const auto& l : mLines)
+        if (!l->Visible)
+            ++n;
+    return n;
+}
+
+qint64 LineManager::InvisibleLines()
+{
+    if (mCurrentInvisibleLines < 0)
+        mCurrentInvisibleLines = CalculateInvisibleLines();
+    return mCurrentInvisibleLines;
+}
+
+qint64 LineManager::NextBlockEndLine(qint64 line, bool anyLine)
+{
+    TextLinePtr l = GetLine(line);
+    if (!l || (!anyLine && !l->IsBlockStart()))
+        return -1;
+    const RegExPtr rule = l->BlockStartRule();
+    qint64 depth = 0;
+    const qint64 last = Count() - 1;
+    for (qint64 i = line + 1; i <= last; ++i) {
+        TextLine* c = Raw(i);
+        const bool f = c->IsBlockEnd(rule);
+        if (depth == 0 && f)
+            return i;
+        const bool g = c->IsBlockStart(rule);
+        if (g && !f)
+            ++depth;
+        else if (f && !g)
+            --depth;
+    }
+    return -1;
+}
+
+qint64 LineManager::PreviousBlockStartLine(qint64 line, bool anyLine)
+{
+    TextLinePtr l = GetLine(line);
+    if (!l || (!anyLine && !l->IsBlockEnd()))
+        return -1;
+    const RegExPtr rule = l->BlockEndRule();
+    qint64 depth = 0;
+    for (qint64 i = line - 1; i >= 0; --i) {
+        TextLine* c = Raw(i);
+        const bool e = c->IsBlockStart(rule);
+        if (depth == 0 && e)
+            return i;
+        const bool f = c->IsBlockEnd(rule);
+        if (f && !e)
+            ++depth;
+        else if (e && !f)
+            --depth;
+    }
+    return -1;
+}
+
+qint64 LineManager::ToggleLineFolding(qint64 line)
+{
+    TextLinePtr l = GetLine(line);
+    if (!l)
+        return -1;
+    if (!l->IsBlockStart() && !l->IsBlockEnd())
+        return -1;
+    qint64 start, end;
+    RegExPtr rule;
+    TextLinePtr s;
+    if (l->IsBlockStart()) {
+        end = NextBlockEndLine(line, false);
+        if (end < 0)
+            return -1;
+        rule = l->BlockStartRule();
+        start = line;
+        s = l;
+    } else {
+        start = PreviousBlockStartLine(line, false);
+        if (start < 0)
+            return -1;
+        rule = l->BlockEndRule();
+        end = line;
+        s = GetLine(start);
+    }
+    s->Folded = !s->Folded;
+    if (s->Folded) {
+        for (qint64 i = start + 1; i <= end; ++i)
+            Raw(i)->Visible = false;
+    } else {
+        std::vector<bool> stack{true};
+        for (qint64 i = start + 1; i <= end; ++i) {
+            TextLine* c = Raw(i);
+            c->Visible = stack.back();
+            const bool j = c->IsBlockStart(rule);
+            const bool k = c->IsBlockEnd(rule);
+            if (j && !k)
+                stack.push_back(stack.back() && !c->Folded);
+            else if (k && !j && stack.size() > 1)
+                stack.pop_back();
+        }
+    }
+    mCurrentInvisibleLines = -1;
+    NotifyLineCountChanged();
+    return start;
+}
+
+void LineManager::FoldAll()
+{
+    const qint64 last = Count() - 1;
+    for (qint64 i = 0; i <= last; ++i) {
+        TextLinePtr l = GetLine(i);
+        if (l && l->IsBlockStart() && !l->Folded)
+            ToggleLineFolding(i);
+    }
+}
+
+void LineManager::UnfoldAll()
+{
+    const qint64 before = Count() - InvisibleLines();
+    for (const auto& l : mLines) {
+        l->Folded = false;
+        l->Visible = true;
+    }
+    mCurrentInvisibleLines = -1;
+    if (Count() - InvisibleLines() != before)
+        NotifyLineCountChanged();
+}
+
+void LineManager::RevealLine(qint64 line)
+{
+    for (qint64 i = std::min(line, Count() - 1); i >= 0; --i) {
+        if (Raw(i)->Folded)
+            ToggleLineFolding(i);
+        if (Raw(i)->Visible)
+            break;
+    }
+}
+
+qint64 LineManager::NextVisibleLine(qint64 line)
+{
+    if (InvisibleLines() == 0)
+        return line;
+    for (qint64 i = std::max<qint64>(line, 0); i < Count(); ++i)
+        if (Raw(i)->Visible)
+            return i;
+    return PreviousVisibleLine(line);
+}
+
+qint64 LineManager::PreviousVisibleLine(qint64 line)
+{
+    if (InvisibleLines() == 0)
+        return line;
+    for (qint64 i = std::min(line, Count() - 1); i >= 0; --i)
+        if (Raw(i)->Visible)
+            return i;
+    return -1;
+}
+
+qint64 LineManager::GetNumberOfVisibleLinesUpToLine(qint64 line)
+{
+    if (InvisibleLines() == 0)
+        return line;
+    auto it = mVisibleCache.constFind(line);
+    if (it != mVisibleCache.cend())
+        return it.value();
+    qint64 hidden = 0;
+    const qint64 to = std::min(line, Count() - 1);
+    for (qint64 i = 0; i <= to; ++i)
+        if (!Raw(i)->Visible)
+            ++hidden;
+    const qint64 row = line - hidden;
+    mVisibleCache.insert(line, row);
+    return row;
+}
+
+qint64 LineManager::GetNumberOfLinesNeededToView(qint64 row)
+{
+    if (InvisibleLines() == 0)
+        return row;
+    auto it = mNeededCache.constFind(row);
+    if (it != mNeededCache.cend())
+        return it.value();
+    qint64 result = Count() - 1;
+    qint64 visible = 0;
+    for (qint64 i = 0; i < Count(); ++i) {
+        if (Raw(i)->Visible && ++visible > row) {
+            result = i;
+            break;
+        }
+    }
+    mNeededCache.insert(row, result);
+    return result;
+}
+
+} // namespace SyntaxArea

@@ -1,0 +1,181 @@
+#pragma once
+// The line table: cuts the GapBuffer's text into TextLines, follows every
+// edit, tracks the longest line and the re-indentation range, folds
+// blocks, and reports changes as Messages (type and sender = the table).
+//
+// Threading: the table takes no lock itself. Everybody who reads or
+// changes it beside another thread holds a LinesLock guard (the recursive
+// mutex LinesMutex(), created with the table and never replaced).
+#include "editor/text/GapBuffer.h"
+#include "editor/text/Messages.h"
+#include "editor/text/TextLine.h"
+#include <QHash>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace SyntaxArea {
+
+class IEditor;
+
+class LineManager : public std::enable_shared_from_this<LineManager> {
+public:
+    // Message kinds (info entry 1) sent by the table.
+    enum MessageKind : qint64 {
+        LineCountChanged = 1,      // info 2: the new Count
+        LinesChanged = 2,          // info 2: first line, info 3: number of lines
+        MaxLineLengthChanged = 3,  // info 2: index of the longest line (may be -1)
+        LineSymbolsRemoved = 4,    // info 2: TextLineList of lines that held symbols
+    };
+
+    LineManager(std::shared_ptr<GapBuffer> storage, qint64 tabWidth);
+    ~LineManager();
+    LineManager(const LineManager&) = delete;
+    LineManager& operator=(const LineManager&) = delete;
+
+    std::recursive_mutex& LinesMutex() const { return mLinesLock; }
+    const std::shared_ptr<GapBuffer>& TextStorage() const { return mTextStorage; }
+
+    // ---- whole text
+    // Rebuilds the table from the first `length` characters of the storage.
+    void SetText(qint64 length);
+    void Clear();
+
+    // ---- text changes (the storage already holds the new text)
+    // offset/length: the removed range of the old text; text: what replaced it.
+    void Replace(qint64 offset, qint64 length, TextView text, bool markDirty = true);
+    void Insert(qint64 offset, TextView text, bool markDirty = true) { Replace(offset, 0, text, markDirty); }
+    void Remove(qint64 offset, qint64 length) { Replace(offset, length, TextView(), true); }
+
+    // ---- lookups
+    qint64 Count() const { return static_cast<qint64>(mLines.size()); }
+    qint64 TextLength() const { return mTextStorage->Length(); }
+    // The line at index (its Offset exact at the time of the call), or null.
+    // Lines are only valid until the next change of the table.
+    TextLinePtr GetLine(qint64 index) const;
+    // Document offset of a line's first character without touching the line.
+    qint64 LineOffset(qint64 index) const;
+    // Offset 0 -> 0; TextLength + adjust -> the last line (Count when the
+    // text ends with a delimiter, 0 for an empty table); else the line
+    // holding the offset (-1 before line 0 or for an empty table).
+    qint64 GetLineNumberForOffset(qint64 offset, qint64 adjust = 0) const;
+    // The delimiter found first by the most recent split (CR, LF or CR LF).
+    const Text& LineEnding() const { return mLineEnding; }
+
+    // ---- attributes kept across edits (undo)
+    TextLineAttributesList GetAttributesOfLinesInRange(qint64 offset, qint64 length);
+    void SetAttributesOfLinesInRange(qint64 offset, qint64 length, const TextLineAttributesList& attributes);
+
+    // ---- longest line
+    TextLinePtr GetLongestLine() const;
+    qint64 LongestLineIdx() const { return mLongestLineIndex; }
+    void RescanLengths();
+
+    // ---- dirty marks
+    void ClearDirtyLines();
+    void MarkAllLinesAsChanged();
+
+    // ---- re-indentation range [First, Last], empty when First > Last
+    void LineNeedsIndentation(qint64 line);
+    void LineIsIndented(qint64 line);
+    void IndentationFinished();
+    qint64 FirstLineForIndentation() const { return mFirstLineForIndentation; }
+    qint64 LastLineForIndentation() const { return mLastLineForIndentation; }
+
+    qint64 TabWidth() const { return mTabwidth; }
+    void SetTabWidth(qint64 tabWidth);
+
+    // ---- folding, visibility and block navigation
+    qint64 InvisibleLines();
+    // Folds/unfolds the block the line opens or closes; its start line or -1.
+    qint64 ToggleLineFolding(qint64 line);
+    void FoldAll();
+    void UnfoldAll();
+    void RevealLine(qint64 line);
+    qint64 NextVisibleLine(qint64 line);
+    qint64 PreviousVisibleLine(qint64 line);
+    // Row of a line (hidden lines: the row of the visible line above).
+    qint64 GetNumberOfVisibleLinesUpToLine(qint64 line);
+    // Line shown at a row (Count - 1 past the last row).
+    qint64 GetNumberOfLinesNeededToView(qint64 row);
+    qint64 NextBlockEndLine(qint64 line, bool anyLine);
+    qint64 PreviousBlockStartLine(qint64 line, bool anyLine);
+
+protected:
+    // Table maintenance.
+    void AppendLine(const TextLinePtr& line);
+    void InsertLine(qint64 index, const TextLinePtr& line);
+    void RemoveLine(qint64 index);
+    // Removes [start, end); negative start / end < 1 count from the end.
+    void RemoveLineSlice(qint64 start, qint64 end);
+    void RemoveLineSymbols(qint64 first, qint64 last);
+    // Lines from fromLine on get consecutive offsets starting at offset.
+    void FixOffsets(qint64 fromLine, qint64 offset);
+    qint64 CreateLines(qint64 atLine, qint64 offset, qint64 length, qint64 indent, qint64 isContinuedFromLine,
+                       bool markDirty);
+    qint64 GetNumberOfAffectedLines(qint64 line, qint64 offset, qint64 length) const;
+    qint64 FindLineNumberForOffset(qint64 offset) const;
+    qint64 CalculateInvisibleLines();
+
+    void NotifyLineCountChanged();
+    void NotifyLineChangedRange(qint64 first, qint64 count);
+    void NotifyMaxLineLengthChanged(qint64 index);
+
+private:
+    struct Split {
+        std::vector<qint64> Lengths;
+        std::vector<qint64> DelimiterLengths;
+    };
+    void FindLineLengths(TextView text, Split& split);
+    std::vector<TextLinePtr> LinesInRange(qint64 offset, qint64 length);
+    void LongestLineCheck(qint64 index);
+    void ClearRowCaches();
+    MessagePtr NewMessage(qint64 kind) const;
+    void Send(const MessagePtr& message) const;
+
+    // Lazy offsets: lines at index >= mStepLine lack mStepDelta in their
+    // stored Offset, so an edit shifts the rest of the table in O(1) and
+    // the correction is applied as lines are visited.
+    void MoveStep(qint64 line) const;
+    void InsertLinesAt(qint64 index, const std::vector<TextLinePtr>& lines);
+    void EraseLines(qint64 start, qint64 end);
+    TextLine* Raw(qint64 index) const { return mLines[static_cast<size_t>(index)].get(); }
+
+    mutable std::recursive_mutex mLinesLock;
+    std::shared_ptr<GapBuffer> mTextStorage;
+    std::vector<TextLinePtr> mLines;
+    mutable qint64 mStepLine = 0;
+    mutable qint64 mStepDelta = 0;
+    Text mLineEnding;
+    qint64 mLongestLineIndex = 0;
+    qint64 mLongestLineLength = 0;
+    bool mNeedsLongestRescan = false;
+    qint64 mFirstLineForIndentation = 0;
+    qint64 mLastLineForIndentation = 0;
+    qint64 mTabwidth = 0;
+    qint64 mCurrentInvisibleLines = -1;
+    QHash<qint64, qint64> mVisibleCache;
+    QHash<qint64, qint64> mNeededCache;
+};
+
+using LineManagerPtr = std::shared_ptr<LineManager>;
+
+// Scope guard over a line table's LinesMutex (recursive).
+class LinesLock {
+public:
+    explicit LinesLock(const LineManager& lines) : mMutex(&lines.LinesMutex()) { mMutex->lock(); }
+    // Locks the editor's line table (PrivateLines); no lock when it has none.
+    explicit LinesLock(IEditor& editor);
+    ~LinesLock()
+    {
+        if (mMutex)
+            mMutex->unlock();
+    }
+    LinesLock(const LinesLock&) = delete;
+    LinesLock& operator=(const LinesLock&) = delete;
+
+private:
+    std::recursive_mutex* mMutex = nullptr;
+};
+
+} // namespace SyntaxArea

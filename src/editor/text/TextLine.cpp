@@ -1,0 +1,244 @@
+#include "editor/text/TextLine.h"
+#include <algorithm>
+
+namespace SyntaxArea {
+
+namespace {
+const PlaceholderList kNoPlaceholders;
+}
+
+TextLine::TextLine(qint64 offset, qint64 length, qint64 delimiterLength, qint64 tabWidth, qint64 indent,
+                   qint64 isContinuedFromLine)
+    : TextSegment(NoInit{})
+{
+    Width = 0;
+    Visible = true;
+    Folded = false;
+    SetRangeDirect(offset, length);
+    DelimiterLength = delimiterLength;
+    SetTabWidth(tabWidth);
+    SetIndent(indent);
+    IsContinuedFromLine = isContinuedFromLine;
+}
+
+const PlaceholderList& TextLine::Placeholders() const
+{
+    return mPlaceholders ? *mPlaceholders : kNoPlaceholders;
+}
+
+bool TextLine::HasPlaceholders() const
+{
+    return mPlaceholders && !mPlaceholders->empty();
+}
+
+void TextLine::SetIndent(qint64 indent)
+{
+    if (indent < 0)
+        throw UnsupportedOperationException(QStringLiteral("Cannot set a line's indent to < 0."));
+    mIndent = indent;
+    NeedsIndentation = false;
+}
+
+void TextLine::SetTabWidth(qint64 n)
+{
+    mTabWidth = static_cast<qint32>(std::clamp<qint64>(n, 0, 1 << 20));
+    for (const auto& w : mWords)
+        w->Width = -1;
+}
+
+QString TextLine::TabChar() const
+{
+    return mTabWidth > 0 ? QString(mTabWidth, QLatin1Char(' ')) : QString();
+}
+
+void TextLine::AddWord(qint64 offset, qint64 length, qint64 type, Color color)
+{
+    if (length == 0)
+        return;
+    mWords.push_back(std::make_shared<TextSegment>(offset, length, type, color, 0, false, false, false, false));
+}
+
+void TextLine::ParseLine(const GapBuffer& buffer, Color textColor)
+{
+    mWords.clear();
+    const Text s = buffer.GetText(Offset(), Length());
+    const qint64 n = static_cast<qint64>(s.size());
+    qint64 pos = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        const char32_t c = s[static_cast<size_t>(i)];
+        qint64 type;
+        qint64 len = 1;
+        if (c == U' ')
+            type = SegmentSpace;
+        else if (c == U'\t')
+            type = SegmentTab;
+        else if (c == LF)
+            type = SegmentLineEnd;
+        else if (c == CR) {
+            type = SegmentLineEnd;
+            if (i + 1 < n && s[static_cast<size_t>(i + 1)] == LF)
+                len = 2;
+        } else
+            continue;
+        AddWord(pos, i - pos, SegmentText, textColor);
+        AddWord(i, len, type, textColor);
+        i += len - 1;
+        pos = i + 1;
+    }
+    if (pos < n)
+        AddWord(pos, n - pos, SegmentText, textColor);
+}
+
+HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const GapBuffer& buffer,
+                                        const HighlightContextPtr& previousContext, Color textColor)
+{
+    mWords.clear();
+    if (mPlaceholders)
+        mPlaceholders->clear();
+    LineSymbols.reset();
+    mHighlighted = false;
+    if (Length() == 0)
+        return nullptr;
+    if (!definition) {
+        ParseLine(buffer, textColor);
+        return nullptr;
+    }
+    Text s = buffer.GetText(Offset(), Length());
+    const qint64 len = static_cast<qint64>(s.size());
+    s.push_back(CR);
+    if (!mPlaceholders)
+        mPlaceholders = std::make_unique<PlaceholderList>();
+    Context = definition->Highlight(s, mWords, *mPlaceholders, previousContext);
+    s.pop_back();
+    // Drop the segment made for the added CR; never keep anything past the line.
+    while (!mWords.empty() && (!mWords.back() || mWords.back()->Offset() >= len))
+        mWords.pop_back();
+    if (!mWords.empty() && mWords.back()->EndOffset() > len)
+        mWords.back()->SetLength(len - mWords.back()->Offset());
+    while (!mPlaceholders->empty() && (!mPlaceholders->back() || mPlaceholders->back()->Offset() >= len))
+        mPlaceholders->pop_back();
+    if (mPlaceholders->empty())
+        mPlaceholders.reset();
+    LineSymbols = definition->ScanSymbols(s);
+    mHighlighted = true;
+    return Context;
+}
+
+TextLine::IndentInfo& TextLine::Info()
+{
+    if (!mIndentInfo)
+        mIndentInfo = std::make_unique<IndentInfo>();
+    return *mIndentInfo;
+}
+
+void TextLine::UpdateIndentationState(IHighlightDefinition* definition, const QString& stateIn, TextView lineText)
+{
+    IndentInfo& info = Info();
+    if (info.StateIn.compare(stateIn, Qt::CaseInsensitive) != 0) {
+        info.StateIn = stateIn;
+        info.StateOut = stateIn;
+        mChangedIndentState = true;
+    }
+    if (Length() == 0 || !definition) {
+        info.BlockIndent = 0;
+        mIsBlkStart = false;
+        mIsBlkEnd = false;
+        info.StartRule.reset();
+        info.EndRule.reset();
+        return;
+    }
+    QString out;
+    info.BlockIndent = definition->IsBlockStart(lineText, info.StateIn, out, info.StartRule);
+    if (out.compare(info.StateOut, Qt::CaseInsensitive) != 0) {
+        info.StateOut = out;
+        mChangedIndentState = true;
+    }
+    const QString in = out;
+    mIsBlkEnd = definition->IsBlockEnd(lineText, in, out, info.EndRule);
+    if (out.compare(info.StateOut, Qt::CaseInsensitive) != 0) {
+        info.StateOut = out;
+        mChangedIndentState = true;
+    }
+    mIsBlkStart = info.BlockIndent != 0;
+}
+
+bool TextLine::ChangedIndentStateAndReset()
+{
+    const bool changed = mChangedIndentState;
+    mChangedIndentState = false;
+    return changed;
+}
+
+QString TextLine::IndentationStateIn() const { return mIndentInfo ? mIndentInfo->StateIn : QString(); }
+QString TextLine::IndentationStateOut() const { return mIndentInfo ? mIndentInfo->StateOut : QString(); }
+qint64 TextLine::BlockIndentation() const { return mIndentInfo ? mIndentInfo->BlockIndent : 0; }
+RegExPtr TextLine::BlockStartRule() const { return mIndentInfo ? mIndentInfo->StartRule : nullptr; }
+RegExPtr TextLine::BlockEndRule() const { return mIndentInfo ? mIndentInfo->EndRule : nullptr; }
+
+bool TextLine::IsBlockStart(const RegExPtr& rule) const
+{
+    return mIsBlkStart && BlockIndentation() != 0 && (!rule || rule == BlockStartRule());
+}
+
+bool TextLine::IsBlockEnd(const RegExPtr& rule) const
+{
+    return mIsBlkEnd && (!rule || rule == BlockEndRule());
+}
+
+TextLineAttributesPtr TextLine::GetAttributes()
+{
+    if (!mAttributes)
+        mAttributes = std::make_shared<TextLineAttributes>();
+    return mAttributes;
+}
+
+QVariant TextLine::Icon()
+{
+    return mAttributes ? mAttributes->Icon : QVariant();
+}
+
+void TextLine::SetIcon(const QVariant& icon)
+{
+    GetAttributes()->Icon = icon;
+}
+
+void TextLine::AdoptLine(TextLine& other)
+{
+    mAttributes = other.GetAttributes();
+    if (other.mIndentInfo)
+        Info() = *other.mIndentInfo;
+    else
+        mIndentInfo.reset();
+    mChangedIndentState = other.mChangedIndentState;
+    mIsBlkStart = other.mIsBlkStart;
+    mIsBlkEnd = other.mIsBlkEnd;
+    IsContinuedFromLine = other.IsContinuedFromLine;
+    InvalidateWords();
+}
+
+void TextLine::AppendHighlightedWords(std::vector<CharSelectionPtr>& selections, qint64 lineIndex) const
+{
+    for (const auto& w : mWords) {
+        if (w->HasBackgroundColor)
+            selections.push_back(std::make_shared<CharSelection>(Offset() + w->Offset(), w->Length(), lineIndex,
+                                                                 lineIndex, w->BackgroundColor));
+    }
+}
+
+TextPlaceholderPtr TextLine::PlaceholderForOffset(qint64 offset) const
+{
+    for (const auto& p : Placeholders())
+        if (p->InRange(offset - Offset()))
+            return p;
+    return nullptr;
+}
+
+TextPlaceholderPtr TextLine::NextPlaceholderFromOffset(qint64 offset) const
+{
+    for (const auto& p : Placeholders())
+        if (offset < Offset() + p->Offset())
+            return p;
+    return nullptr;
+}
+
+} // namespace SyntaxArea

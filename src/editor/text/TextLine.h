@@ -1,0 +1,136 @@
+#pragma once
+// One document line: its range (document offsets, line end included), its
+// segments, highlight context, fold flags and indentation state. A line has
+// no text of its own; it reads its characters from the GapBuffer.
+#include "editor/text/GapBuffer.h"
+#include "editor/text/Highlighting.h"
+#include "editor/text/Ranges.h"
+#include <QMetaType>
+#include <memory>
+#include <vector>
+
+namespace SyntaxArea {
+
+// Attributes that survive the replacement of a line object (shared by the
+// old and the new line after AdoptLine). Icon holds the editor's picture
+// for the line (a QImage/QPixmap in a QVariant; the model never reads it).
+class TextLineAttributes {
+public:
+    QVariant Icon;
+};
+using TextLineAttributesPtr = std::shared_ptr<TextLineAttributes>;
+using TextLineAttributesList = std::vector<TextLineAttributesPtr>;
+
+class TextLine;
+using TextLinePtr = std::shared_ptr<TextLine>;
+using TextLineList = std::vector<TextLinePtr>;
+
+class TextLine : public TextSegment {
+public:
+    // Throws UnsupportedOperationException for a negative indent.
+    TextLine(qint64 offset, qint64 length, qint64 delimiterLength, qint64 tabWidth, qint64 indent,
+             qint64 isContinuedFromLine = -1);
+
+    // Characters of the line end at the end of Length (0 for a last line).
+    qint64 DelimiterLength = 0;
+    // Set whenever Length changes; cleared by LineManager::ClearDirtyLines.
+    bool IsDirty = false;
+    // False while inside a folded block.
+    bool Visible = true;
+    // True while the block this line starts is folded.
+    bool Folded = false;
+    // Set when the line must be indented again; every SetIndent clears it.
+    bool NeedsIndentation = false;
+    // Index of the line this one continues, -1 for none.
+    qint64 IsContinuedFromLine = -1;
+    // Context open at the end of the line after Highlight with a definition.
+    HighlightContextPtr Context;
+    // Symbols found by the definition; null until highlighted.
+    SymbolDictionaryPtr LineSymbols;
+
+    // Segments in text order, offsets from the line start.
+    const SegmentList& Words() const { return mWords; }
+    // Placeholders in text order; each is also in Words().
+    const PlaceholderList& Placeholders() const;
+    bool HasPlaceholders() const;
+    bool IsHighlighted() const { return mHighlighted; }
+
+    qint64 Indent() const { return mIndent; }
+    // Throws UnsupportedOperationException("Cannot set a line's indent to < 0.").
+    void SetIndent(qint64 indent);
+    qint64 VisualIndent(bool indentVisually) const { return indentVisually ? mIndent : 0; }
+
+    qint64 TabWidth() const { return mTabWidth; }
+    // Stores the width and marks every segment unmeasured.
+    void SetTabWidth(qint64 n);
+    // What one tab stands for when drawn: TabWidth spaces.
+    QString TabChar() const;
+
+    // Width with the fraction cut off.
+    qint64 TotalWidth() const { return static_cast<qint64>(Width); }
+    qint64 ScreenWidth() const { return TotalWidth(); }
+
+    void InvalidateWords() { mWords.clear(); }
+    // Plain segmentation: words, single spaces, single tabs, line ends.
+    void ParseLine(const GapBuffer& buffer, Color textColor);
+    // Rebuilds the segments with the definition (or ParseLine without one).
+    HighlightContextPtr Highlight(IHighlightDefinition* definition, const GapBuffer& buffer,
+                                  const HighlightContextPtr& previousContext, Color textColor);
+
+    // Indentation state and block flags from the definition's block rules.
+    void UpdateIndentationState(IHighlightDefinition* definition, const QString& stateIn, TextView lineText);
+    bool ChangedIndentStateAndReset();
+    QString IndentationStateIn() const;
+    QString IndentationStateOut() const;
+    qint64 BlockIndentation() const;
+    // A null rule accepts any block; otherwise the line's rule must be it.
+    bool IsBlockStart(const RegExPtr& rule = nullptr) const;
+    bool IsBlockEnd(const RegExPtr& rule = nullptr) const;
+    RegExPtr BlockStartRule() const;
+    RegExPtr BlockEndRule() const;
+
+    // The attributes object itself (created on first use).
+    TextLineAttributesPtr GetAttributes();
+    void SetAttributes(TextLineAttributesPtr attributes) { mAttributes = std::move(attributes); }
+    QVariant Icon();
+    void SetIcon(const QVariant& icon);
+
+    // Takes over the lasting state of the line it replaces.
+    void AdoptLine(TextLine& other);
+    // One selection per segment with a background colour.
+    void AppendHighlightedWords(std::vector<CharSelectionPtr>& selections, qint64 lineIndex) const;
+
+    // Placeholder strictly containing the document offset, or null.
+    TextPlaceholderPtr PlaceholderForOffset(qint64 offset) const;
+    // First placeholder starting after the document offset, or null.
+    TextPlaceholderPtr NextPlaceholderFromOffset(qint64 offset) const;
+
+protected:
+    void LengthChanged() override { IsDirty = true; }
+
+private:
+    struct IndentInfo {
+        QString StateIn;
+        QString StateOut;
+        qint64 BlockIndent = 0;
+        RegExPtr StartRule;
+        RegExPtr EndRule;
+    };
+    IndentInfo& Info();
+    void AddWord(qint64 offset, qint64 length, qint64 type, Color color);
+
+    SegmentList mWords;
+    std::unique_ptr<PlaceholderList> mPlaceholders; // allocated when needed
+    std::unique_ptr<IndentInfo> mIndentInfo;        // allocated when needed
+    TextLineAttributesPtr mAttributes;              // created on first use
+    qint64 mIndent = 0;
+    qint32 mTabWidth = 0;
+    bool mHighlighted = false;
+    bool mChangedIndentState = true;
+    bool mIsBlkStart = false;
+    bool mIsBlkEnd = false;
+};
+
+} // namespace SyntaxArea
+
+Q_DECLARE_METATYPE(SyntaxArea::TextLineList)

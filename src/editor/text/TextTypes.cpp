@@ -1,0 +1,52 @@
+#include "editor/text/TextTypes.h"
+
+namespace SyntaxArea {
+
+qint64 CodePointCount(QStringView s)
+{
+    qint64 n = 0;
+    const qsizetype len = s.size();
+    for (qsizetype i = 0; i < len; ++i, ++n) {
+        if (QChar::isHighSurrogate(s[i].unicode()) && i + 1 < len && QChar::isLowSurrogate(s[i + 1].unicode()))
+            ++i;
+    }
+    return n;
+}
+
+Text ToText(QStringView s)
+{
+    Text out;
+    out.reserve(static_cast<size_t>(s.size()));
+    const qsizetype len = s.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < len && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            out.push_back(QChar::surrogateToUcs4(c, s[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            out.push_back(U'\uFFFD');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+QString ToQString(TextView t)
+{
+    QString out;
+    out.reserve(static_cast<qsizetype>(t.size()));
+    for (char32_t c : t) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = U'\uFFFD';
+        if (QChar::requiresSurrogates(c)) {
+            out.append(QChar(QChar::highSurrogate(c)));
+            out.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            out.append(QChar(static_cast<char16_t>(c)));
+        }
+    }
+    return out;
+}
+
+} // namespace SyntaxArea

@@ -1,0 +1,74 @@
+#include "editor/text/UndoRecords.h"
+#include "editor/text/LineManager.h"
+#include <algorithm>
+
+namespace SyntaxArea {
+
+namespace {
+qint64 Clamp(IEditor* editor, qint64 x)
+{
+    return std::min(editor->TextLength(), std::max<qint64>(0, x));
+}
+qint64 TextLen(const Text& t) { return static_cast<qint64>(t.size()); }
+} // namespace
+
+UndoableReplace::UndoableReplace(IEditor* editor, qint64 offset, qint64 length, Text originalText, Text text,
+                                 TextLineAttributesList attrs, qint64 oldCaretPos, qint64 eventID,
+                                 QString description)
+    : Attrs(std::move(attrs)), Length(length), Offset(offset), OldCaretPos(oldCaretPos),
+      OriginalText(std::move(originalText)), Reference(editor ? editor->WeakRef() : EditorRef()),
+      NewText(std::move(text)), mDescription(std::move(description))
+{
+    SetEventID(eventID);
+}
+
+void UndoableReplace::Undo()
+{
+    IEditor* editor = Owner();
+    if (!editor)
+        return;
+    editor->PrivateReplace(Offset, TextLen(NewText), OriginalText, true, -1, false, false, true);
+    if (LineManager* lines = editor->PrivateLines())
+        lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);
+    editor->SetSelectionStart(Clamp(editor, OldCaretPos));
+}
+
+void UndoableReplace::Redo()
+{
+    IEditor* editor = Owner();
+    if (!editor)
+        return;
+    editor->PrivateReplace(Offset, TextLen(OriginalText), NewText, true, -1, false, false, true);
+    editor->SetSelectionStart(Clamp(editor, editor->CaretPos()));
+}
+
+UndoableDelete::UndoableDelete(IEditor* editor, qint64 offset, qint64 length, Text removedText,
+                               TextLineAttributesList attrs, qint64 oldCaretPos, qint64 eventID, QString description)
+    : Attrs(std::move(attrs)), Length(length), Offset(offset), OldCaretPos(oldCaretPos),
+      Reference(editor ? editor->WeakRef() : EditorRef()), RemovedText(std::move(removedText)),
+      mDescription(std::move(description))
+{
+    SetEventID(eventID);
+}
+
+void UndoableDelete::Undo()
+{
+    IEditor* editor = Owner();
+    if (!editor)
+        return;
+    editor->Insert(Offset, RemovedText);
+    if (LineManager* lines = editor->PrivateLines())
+        lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);
+    editor->SetSelectionStart(Clamp(editor, OldCaretPos));
+}
+
+void UndoableDelete::Redo()
+{
+    IEditor* editor = Owner();
+    if (!editor)
+        return;
+    editor->PrivateRemove(Offset, TextLen(RemovedText), true);
+    editor->SetSelectionStart(Clamp(editor, editor->CaretPos()));
+}
+
+} // namespace SyntaxArea

@@ -1,0 +1,61 @@
+#pragma once
+// Undo records of the editor's text changes; they replay through IEditor
+// and hold the editor weakly (a history that outlives it replays nothing).
+#include "editor/text/IEditor.h"
+#include "editor/text/TextLine.h"
+#include "editor/text/UndoManager.h"
+
+namespace SyntaxArea {
+
+class UndoableReplace : public UndoCore::UndoableAction {
+public:
+    UndoableReplace(IEditor* editor, qint64 offset, qint64 length, Text originalText, Text text,
+                    TextLineAttributesList attrs, qint64 oldCaretPos, qint64 eventID, QString description);
+
+    QString Description() const override { return mDescription; }
+    void SetDescription(const QString& description) override { mDescription = description; }
+    qint64 EventID() const override { return EventDesc; }
+    void SetEventID(qint64 id) override { EventDesc = id; }
+    void Redo() override;
+    void Undo() override;
+    IEditor* Owner() const { return IEditor::Resolve(Reference); }
+
+    TextLineAttributesList Attrs;
+    qint64 EventDesc = 0;
+    qint64 Length = 0;
+    qint64 Offset = 0;
+    qint64 OldCaretPos = 0;
+    Text OriginalText;
+    EditorRef Reference;
+    Text NewText; // what replaced the range
+
+private:
+    QString mDescription;
+};
+
+class UndoableDelete : public UndoCore::UndoableAction {
+public:
+    UndoableDelete(IEditor* editor, qint64 offset, qint64 length, Text removedText, TextLineAttributesList attrs,
+                   qint64 oldCaretPos, qint64 eventID, QString description);
+
+    QString Description() const override { return mDescription; }
+    void SetDescription(const QString& description) override { mDescription = description; }
+    qint64 EventID() const override { return EventDesc; }
+    void SetEventID(qint64 id) override { EventDesc = id; }
+    void Redo() override;
+    void Undo() override;
+    IEditor* Owner() const { return IEditor::Resolve(Reference); }
+
+    TextLineAttributesList Attrs;
+    qint64 EventDesc = 0;
+    qint64 Length = 0;
+    qint64 Offset = 0;
+    qint64 OldCaretPos = 0;
+    EditorRef Reference;
+    Text RemovedText; // the text that was removed
+
+private:
+    QString mDescription;
+};
+
+} // namespace SyntaxArea

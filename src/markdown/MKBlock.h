@@ -1,0 +1,116 @@
+#pragma once
+// Node base of the Markdown document tree. Children are owned (shared_ptr), the Parent
+// and Document links are weak. Nodes must be created with std::make_shared.
+#include "markdown/MKException.h"
+#include "markdown/MKText.h"
+#include <QHash>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace DozevazaDed {
+
+enum class MKBlockTypes : qint64 {
+    ATXHeading = 0,
+    Block = 1,
+    BlockQuote = 2,
+    CodeSpan = 3,
+    Document = 4,
+    Emphasis = 5,
+    FencedCode = 6,
+    HTMLBlock = 7,
+    IndentedCode = 8,
+    InlineHTML = 9,
+    InlineImage = 10,
+    InlineLink = 11,
+    InlineText = 12,
+    List = 13,
+    ListItem = 14,
+    Paragraph = 15,
+    ReferenceDefinition = 16,
+    SetextHeading = 17,
+    SoftBreak = 18,
+    StrongEmphasis = 19,
+    Table = 20,
+    TableBody = 21,
+    TableCell = 22,
+    TableHead = 23,
+    TableRow = 24,
+    TextBlock = 25,
+    ThematicBreak = 26,
+};
+
+// Display name of a node kind, for error messages.
+QString ToString(MKBlockTypes type);
+
+class MKBlock;
+class MKDocument;
+class MKRenderer;
+class MKLinkReferenceDefinition;
+using MKBlockPtr = std::shared_ptr<MKBlock>;
+
+class MKBlock : public std::enable_shared_from_this<MKBlock> {
+public:
+    MKBlock(MKBlockTypes type, MKBlock* parent, qint64 start);
+    virtual ~MKBlock();
+    MKBlock(const MKBlock&) = delete;
+    MKBlock& operator=(const MKBlock&) = delete;
+
+    MKCharacterArray Characters;
+    std::vector<MKBlockPtr> Children;
+    qint64 EndPosition = -1;
+    bool IsChildOfListItem = false;
+    bool IsChildOfTightList = false;
+    bool IsLastLineBlank = false;
+    bool IsOpen = true;
+    qint64 LineNumber = 1;
+    qint64 Start = 0;
+    MKBlockTypes Type = MKBlockTypes::Block;
+
+    // Weak links; empty when unset or when the node no longer exists.
+    MKBlockPtr Parent() const { return mParent.lock(); }
+    // Sets the weak parent link only; Children arrays are the caller's business.
+    void SetParent(MKBlock* parent);
+    std::shared_ptr<MKDocument> Document() const;
+    MKBlockPtr FirstChild() const { return Children.empty() ? nullptr : Children.front(); }
+    MKBlockPtr LastChild() const { return Children.empty() ? nullptr : Children.back(); }
+    bool IsFirstChild() const;
+    bool IsLastChild() const;
+    // Index of child (by identity) in Children, or -1.
+    qsizetype IndexOfChild(const MKBlock* child) const;
+
+    virtual QVariant Accept(MKRenderer& renderer);
+    virtual void AddLine(const TextLine& line, qint64 startPos, qint64 phantomSpaces);
+    virtual bool EndsWithBlankLine() const;
+    // line may be null (the inline parser finalises without a line).
+    virtual void Finalise(const TextLine* line);
+    virtual bool IsInlineContainer() const;
+    virtual MKBlockPtr NextSibling() const;
+    virtual void ParseLinkReferenceDefinitions();
+    virtual MKBlockPtr PreviousSibling() const;
+    virtual void RemoveChild(const MKBlock* child);
+
+    static qint64 MatchWhitespaceCharactersInArray(const MKCharacterArray& chars, qint64 start);
+    void AdvanceToNextLineStart(qint64& position) const;
+
+protected:
+    std::weak_ptr<MKBlock> mParent;
+    std::weak_ptr<MKDocument> mDocument;
+};
+
+// Root node. Keeps the link reference definitions and the source lines that every
+// character of the tree points into.
+class MKDocument : public MKBlock {
+public:
+    MKDocument();
+    // Keys are normalised labels (see MKReferenceKey in MKLinkReferenceDefinition.h).
+    QHash<QString, std::shared_ptr<MKLinkReferenceDefinition>> References;
+    qint64 TestNumber = 0;
+    // The parsed source lines; kept alive as long as the document.
+    std::shared_ptr<const std::vector<TextLine>> Lines;
+
+    // Definition for a label as written (normalised here), or null.
+    std::shared_ptr<MKLinkReferenceDefinition> FindReference(const QString& label) const;
+};
+
+} // namespace DozevazaDed

@@ -1,0 +1,924 @@
+#include "markdown/MKInlineScanner.h"
+#include "markdown/CharacterReferences.h"
+#include "markdown/MKLinkReferenceDefinition.h"
+
+#include <deque>
+#include <optional>
+#include <unordered_map>
+
+namespace DozevazaDed {
+
+MKDelimiterStackNode::MKDelimiterStackNode(const std::shared_ptr<MKInlineText>& textNode, const QString& delimiter)
+    : Delimiter(delimiter), OriginalLength(delimiter.size()), mTextNodeRef(textNode) {}
+
+qint64 MKDelimiterStackNode::CurrentLength() const {
+    auto node = mTextNodeRef.lock();
+    return node ? static_cast<qint64>(node->Characters.size()) : 0;
+}
+
+bool MKDelimiterStackNode::CanOpenLinkOrImage() const {
+    return Delimiter == QLatin1String("[") || Delimiter == QLatin1String("![");
+}
+
+namespace MKInlineScanner {
+
+namespace {
+
+using namespace StringExtensions;
+
+// While a container is parsed its inline nodes sit in doubly linked lists, so
+// that emphasis and links can take a range of nodes in constant time; the
+// Children arrays are filled once at the end.
+struct Item {
+    MKBlockPtr Node;
+    Item* Parent = nullptr;
+    Item* Prev = nullptr;
+    Item* Next = nullptr;
+    Item* First = nullptr;
+    Item* Last = nullptr;
+};
+
+void AppendChild(Item* parent, Item* it) {
+    it->Parent = parent;
+    it->Prev = parent->Last;
+    it->Next = nullptr;
+    if (parent->Last)
+        parent->Last->Next = it;
+    else
+        parent->First = it;
+    parent->Last = it;
+}
+
+void InsertAfter(Item* anchor, Item* it) {
+    it->Parent = anchor->Parent;
+    it->Prev = anchor;
+    it->Next = anchor->Next;
+    if (anchor->Next)
+        anchor->Next->Prev = it;
+    else
+        anchor->Parent->Last = it;
+    anchor->Next = it;
+}
+
+void Unlink(Item* it) {
+    Item* parent = it->Parent;
+    if (it->Prev)
+        it->Prev->Next = it->Next;
+    else
+        parent->First = it->Next;
+    if (it->Next)
+        it->Next->Prev = it->Prev;
+    else
+        parent->Last = it->Prev;
+    it->Prev = it->Next = nullptr;
+    it->Parent = nullptr;
+}
+
+// Moves the siblings from first to last (inclusive, first may be null for
+// none) under holder, which must have no children yet.
+void MoveRange(Item* first, Item* last, Item* holder) {
+    if (!first)
+        return;
+    Item* parent = first->Parent;
+    if (first->Prev)
+        first->Prev->Next = last->Next;
+    else
+        parent->First = last->Next;
+    if (last->Next)
+        last->Next->Prev = first->Prev;
+    else
+        parent->Last = first->Prev;
+    first->Prev = nullptr;
+    last->Next = nullptr;
+    holder->First = first;
+    holder->Last = last;
+    for (Item* x = first; x; x = x->Next)
+        x->Parent = holder;
+}
+
+struct Entry : MKDelimiterStackNode {
+    char32_t Kind = 0;        // '*', '_', '[' or '!' (for "![")
+    Item* Text = nullptr;     // the item of the text node holding the delimiter
+    qint64 PrevEntry = -1;
+    qint64 NextEntry = -1;
+    int MaxLinkDepthAbove = 0; // bracket entries: deepest link nesting after them
+    qint64 Length() const { return static_cast<qint64>(Text->Node->Characters.size()); }
+};
+
+class Parser {
+public:
+    explicit Parser(MKBlock& container)
+        : mContainer(container), mChars(container.Characters), mLast(mChars.LastIndex()) {}
+    void Run();
+
+private:
+    // Text runs.
+    void TakeAsText(qint64 p);
+    Item* FinaliseBuffer();
+    Item* NewItem(MKBlockPtr node) {
+        mItems.emplace_back();
+        mItems.back().Node = std::move(node);
+        return &mItems.back();
+    }
+    // Delimiter stack.
+    qint64 PushEntry(Entry e);
+    void UnlinkEntry(qint64 index);
+    void ProcessEmphasis(Item* container, qint64 stackBottom);
+    // Links.
+    bool LookForLinkOrImage(qint64& position);
+    void RemoveTopBracket(int depthBelow);
+    std::optional<MKInlineLinkData> ScanForLink(qint64 openerPos, qint64 closerPos, bool isImage);
+    MKCharacterArray LinkText(qint64 from, qint64 to) const;
+    QString LinkTextString(qint64 from, qint64 to, bool& empty) const;
+    std::optional<MKInlineLinkData> InlineLinkData(const MKCharacter& opener, const MKCharacter& closer,
+                                                   qint64 textFrom, qint64 textTo, qint64 start, bool isImage);
+    QString ScanInlineLinkDestination(qint64& position) const;
+    QString ScanInlineLinkTitle(qint64& position);
+    std::optional<MKInlineLinkData> FullReferenceLinkData(qint64 textFrom, qint64 textTo, qint64 labelOpener,
+                                                          bool isImage, const MKCharacter& opener,
+                                                          const MKCharacter& closer);
+    MKInlineLinkData CreateReferenceLinkData(const std::shared_ptr<MKLinkReferenceDefinition>& def,
+                                             const MKCharacterArray& linkText, qint64 endPosition, bool isImage,
+                                             const MKCharacter& opener, const MKCharacter& closer,
+                                             MKLinkTypes linkType) const;
+    std::shared_ptr<MKLinkReferenceDefinition> FindReference(const QString& label);
+    // Code spans.
+    std::shared_ptr<MKCodeSpan> Backticks(qint64 start);
+    void Materialise();
+
+    MKBlock& mContainer;
+    MKCharacterArray mChars;
+    qint64 mLast;
+    std::shared_ptr<MKInlineText> mPending;
+    std::deque<Item> mItems;
+    Item mRoot;
+    std::vector<Entry> mEntries;
+    qint64 mHead = -1;
+    qint64 mTail = -1;
+    std::vector<qint64> mBrackets;  // bracket entries, the innermost last
+    qint64 mLastLinkOpener = -1;    // "[" entries below this one are inactive
+    MKInlineHTMLScanMemo mHtmlMemo;
+    qint64 mNoTitleEndFrom[3] = {-1, -1, -1};
+    bool mBackticksScanned = false;
+    std::unordered_map<qint64, qint64> mLastBacktickRun; // run length -> start of the last such run
+    std::shared_ptr<MKDocument> mDocument;
+    bool mDocumentLooked = false;
+};
+
+void Parser::TakeAsText(qint64 p) {
+    if (mPending) {
+        mPending->EndPosition = mContainer.Start + p;
+        return;
+    }
+    const MKCharacter& c = mChars[p];
+    mPending = std::make_shared<MKInlineText>(&mContainer);
+    mPending->LineNumber = c.Line ? c.Line->Number : 1;
+    mPending->Start = c.AbsolutePosition();
+    mPending->ParentStart = p;
+    mPending->LocalStart = c.LocalPosition;
+    mPending->EndPosition = mContainer.Start + p;
+}
+
+Item* Parser::FinaliseBuffer() {
+    mPending->Finalise(nullptr);
+    Item* it = NewItem(std::move(mPending));
+    mPending.reset();
+    AppendChild(&mRoot, it);
+    return it;
+}
+
+qint64 Parser::PushEntry(Entry e) {
+    const qint64 index = static_cast<qint64>(mEntries.size());
+    e.PrevEntry = mTail;
+    e.NextEntry = -1;
+    mEntries.push_back(std::move(e));
+    if (mTail >= 0)
+        mEntries[static_cast<size_t>(mTail)].NextEntry = index;
+    else
+        mHead = index;
+    mTail = index;
+    return index;
+}
+
+void Parser::UnlinkEntry(qint64 index) {
+    Entry& e = mEntries[static_cast<size_t>(index)];
+    if (e.PrevEntry >= 0)
+        mEntries[static_cast<size_t>(e.PrevEntry)].NextEntry = e.NextEntry;
+    else
+        mHead = e.NextEntry;
+    if (e.NextEntry >= 0)
+        mEntries[static_cast<size_t>(e.NextEntry)].PrevEntry = e.PrevEntry;
+    else
+        mTail = e.PrevEntry;
+    e.Ignore = true;
+}
+
+// Pairs the "*" and "_" runs above stackBottom. Closers go left to right;
+// each looks down for the nearest opener of its kind. The lowest entry a
+// search may reach is remembered per kind of closer (delimiter, whether it
+// can open, length mod 3), so unmatched closers never rescan the stack.
+void Parser::ProcessEmphasis(Item* container, qint64 stackBottom) {
+    qint64 openersBottom[2][2][3];
+    for (auto& a : openersBottom)
+        for (auto& b : a)
+            for (qint64& c : b)
+                c = stackBottom;
+
+    qint64 closerIndex = stackBottom < 0 ? mHead : mEntries[static_cast<size_t>(stackBottom)].NextEntry;
+    while (closerIndex >= 0) {
+        Entry& closer = mEntries[static_cast<size_t>(closerIndex)];
+        if ((closer.Kind != U'*' && closer.Kind != U'_') || !closer.CanClose) {
+            closerIndex = closer.NextEntry;
+            continue;
+        }
+        const int di = closer.Kind == U'*' ? 0 : 1;
+        const int oi = closer.CanOpen ? 1 : 0;
+        const int li = static_cast<int>(closer.OriginalLength % 3);
+        const qint64 floor = std::max(stackBottom, openersBottom[di][oi][li]);
+
+        qint64 openerIndex = -1;
+        for (qint64 k = closer.PrevEntry; k > floor; k = mEntries[static_cast<size_t>(k)].PrevEntry) {
+            const Entry& o = mEntries[static_cast<size_t>(k)];
+            if (!o.CanOpen || o.Kind != closer.Kind)
+                continue;
+            const bool both = (o.CanOpen && o.CanClose) || (closer.CanOpen && closer.CanClose);
+            if (both && (o.OriginalLength + closer.OriginalLength) % 3 == 0 &&
+                !(o.OriginalLength % 3 == 0 && closer.OriginalLength % 3 == 0))
+                continue; // rule of 3
+            openerIndex = k;
+            break;
+        }
+
+        if (openerIndex < 0) {
+            openersBottom[di][oi][li] = std::max<qint64>(closer.PrevEntry, stackBottom);
+            const qint64 next = closer.NextEntry;
+            if (!closer.CanOpen)
+                UnlinkEntry(closerIndex);
+            closerIndex = next;
+            continue;
+        }
+
+        Entry& opener = mEntries[static_cast<size_t>(openerIndex)];
+        const bool strong = closer.Length() >= 2 && opener.Length() >= 2;
+        MKBlock* parentNode = container->Node ? container->Node.get() : &mContainer;
+        const qint64 start = opener.Text->Node->Start;
+        std::shared_ptr<MKAbstractEmphasis> node;
+        if (strong)
+            node = std::make_shared<MKStrongEmphasis>(parentNode, start);
+        else
+            node = std::make_shared<MKEmphasis>(parentNode, start);
+        node->Delimiter = QString(QChar(static_cast<char16_t>(opener.Kind)));
+        node->DelimiterLength = opener.Length();
+
+        Item* e = NewItem(node);
+        if (opener.Text->Next != closer.Text)
+            MoveRange(opener.Text->Next, closer.Text->Prev, e);
+        InsertAfter(opener.Text, e);
+
+        // Entries between the pair can no longer take part.
+        if (opener.NextEntry != closerIndex) {
+            for (qint64 k = opener.NextEntry; k != closerIndex; k = mEntries[static_cast<size_t>(k)].NextEntry)
+                mEntries[static_cast<size_t>(k)].Ignore = true;
+            opener.NextEntry = closerIndex;
+            closer.PrevEntry = openerIndex;
+        }
+
+        const int used = strong ? 2 : 1;
+        MKCharacterArray& oc = opener.Text->Node->Characters;
+        MKCharacter openChar;
+        for (int i = 0; i < used; ++i) {
+            openChar = oc.back();
+            oc.pop_back();
+        }
+        node->OpeningDelimiterLineNumber = openChar.Line ? openChar.Line->Number : 1;
+        node->OpeningDelimiterAbsoluteStart = openChar.AbsolutePosition();
+        node->OpeningDelimiterLocalStart = openChar.LocalPosition;
+
+        MKCharacterArray& cc = closer.Text->Node->Characters;
+        const MKCharacter closeChar = cc.front();
+        for (int i = 0; i < used; ++i)
+            cc.pop_back();
+        node->ClosingDelimiterLineNumber = closeChar.Line ? closeChar.Line->Number : 1;
+        node->ClosingDelimiterAbsoluteStart = closeChar.AbsolutePosition() + closer.PoppedCharacters;
+        node->ClosingDelimiterLocalStart = closeChar.LocalPosition + closer.PoppedCharacters;
+        closer.PoppedCharacters += used;
+
+        if (oc.empty()) {
+            Unlink(opener.Text);
+            UnlinkEntry(openerIndex);
+        }
+        if (cc.empty()) {
+            Unlink(closer.Text);
+            const qint64 next = closer.NextEntry;
+            UnlinkEntry(closerIndex);
+            closerIndex = next;
+        }
+    }
+
+    // Every entry above the stack bottom leaves the stack.
+    for (qint64 k = stackBottom < 0 ? mHead : mEntries[static_cast<size_t>(stackBottom)].NextEntry; k >= 0;
+         k = mEntries[static_cast<size_t>(k)].NextEntry)
+        mEntries[static_cast<size_t>(k)].Ignore = true;
+    if (stackBottom < 0) {
+        mHead = mTail = -1;
+    } else {
+        mEntries[static_cast<size_t>(stackBottom)].NextEntry = -1;
+        mTail = stackBottom;
+    }
+}
+
+std::shared_ptr<MKLinkReferenceDefinition> Parser::FindReference(const QString& label) {
+    if (!mDocumentLooked) {
+        mDocument = mContainer.Document();
+        mDocumentLooked = true;
+    }
+    return mDocument ? mDocument->FindReference(label) : nullptr;
+}
+
+// The link text: the characters between the brackets except unescaped "["
+// and "]".
+MKCharacterArray Parser::LinkText(qint64 from, qint64 to) const {
+    MKCharacterArray text;
+    if (to >= from)
+        text.reserve(to - from + 1);
+    qint64 backslashes = 0;
+    for (qint64 i = from; i <= to; ++i) {
+        const MKCharacter& c = mChars[i];
+        const bool escaped = backslashes % 2 == 1;
+        backslashes = c.Value == U'\\' ? backslashes + 1 : 0;
+        if ((c.Value == U'[' || c.Value == U']') && !escaped)
+            continue;
+        text.push_back(c);
+    }
+    return text;
+}
+
+QString Parser::LinkTextString(qint64 from, qint64 to, bool& empty) const {
+    std::u32string s;
+    qint64 backslashes = 0;
+    for (qint64 i = from; i <= to; ++i) {
+        const MKCharacter& c = mChars[i];
+        const bool escaped = backslashes % 2 == 1;
+        backslashes = c.Value == U'\\' ? backslashes + 1 : 0;
+        if ((c.Value == U'[' || c.Value == U']') && !escaped)
+            continue;
+        s.push_back(c.IsLineEnding() ? U'\n' : c.Value);
+    }
+    empty = s.empty();
+    return FromCodePoints(s);
+}
+
+MKInlineLinkData Parser::CreateReferenceLinkData(const std::shared_ptr<MKLinkReferenceDefinition>& def,
+                                                 const MKCharacterArray& linkText, qint64 endPosition, bool isImage,
+                                                 const MKCharacter& opener, const MKCharacter& closer,
+                                                 MKLinkTypes linkType) const {
+    MKInlineLinkData data(isImage, linkType);
+    data.EndPosition = endPosition;
+    auto label = std::make_shared<MKLinkLabel>();
+    label->Length = linkText.size();
+    label->Value = ToString(linkText);
+    label->Characters = linkText;
+    data.Destination = def->LinkDestination;
+    data.Label = label;
+    data.Title = def->LinkTitle;
+    data.Characters = linkText;
+    data.OpenerCharacter = opener;
+    data.CloserCharacter = closer;
+    return data;
+}
+
+std::optional<MKInlineLinkData> Parser::ScanForLink(qint64 openerPos, qint64 closerPos, bool isImage) {
+    const qint64 textFrom = openerPos + (isImage ? 2 : 1);
+    if (mLast < textFrom)
+        return std::nullopt;
+    const MKCharacter& opener = mChars[openerPos];
+    const MKCharacter& closer = mChars[closerPos];
+    const qint64 textTo = closerPos - 1;
+    const qint64 p = closerPos + 1;
+
+    // Only a text short enough to be a label is looked up; building longer
+    // ones for nothing would make nested brackets quadratic.
+    std::shared_ptr<MKLinkReferenceDefinition> def;
+    if (textTo >= textFrom && textTo - textFrom < kMaxLinkLabelLength) {
+        bool empty = true;
+        const QString label = LinkTextString(textFrom, textTo, empty);
+        if (!empty)
+            def = FindReference(label);
+    }
+    auto reference = [&](qint64 end, MKLinkTypes type) {
+        return CreateReferenceLinkData(def, LinkText(textFrom, textTo), end, isImage, opener, closer, type);
+    };
+
+    const bool parenNext = p <= mLast && mChars[p].Value == U'(';
+    if (def && !parenNext && (mLast <= p || mChars[p].Value != U'['))
+        return reference(closerPos, MKLinkTypes::ShortcutReference);
+    if (def && p + 1 <= mLast && mChars[p].Value == U'[' && mChars[p + 1].Value == U']')
+        return reference(closerPos + 2, MKLinkTypes::CollapsedReference);
+    if (mLast < p)
+        return std::nullopt;
+    if (parenNext) {
+        auto data = InlineLinkData(opener, closer, textFrom, textTo, p, isImage);
+        if (!data && def)
+            return reference(closerPos, MKLinkTypes::ShortcutReference);
+        return data;
+    }
+    if (mChars[p].Value == U'[')
+        return FullReferenceLinkData(textFrom, textTo, p, isImage, opener, closer);
+    return std::nullopt;
+}
+
+std::optional<MKInlineLinkData> Parser::InlineLinkData(const MKCharacter& opener, const MKCharacter& closer,
+                                                       qint64 textFrom, qint64 textTo, qint64 start, bool isImage) {
+    qint64 p = start + 1;
+    if (p > mLast)
+        return std::nullopt;
+    while (p <= mLast && IsMarkdownWhitespace(mChars[p], false))
+        ++p;
+
+    auto destination = std::make_shared<MKLinkDestination>(mChars[start], QString(), 0, MKCharacter());
+    const qint64 q = p;
+    const QString dest = ResolveReferencesAndEscapes(ScanInlineLinkDestination(p));
+    if (!dest.isEmpty()) {
+        destination->Value = dest;
+        destination->Length = p - q;
+    }
+    if (p > mLast)
+        return std::nullopt;
+
+    auto skipWide = [&]() {
+        const qint64 from = p;
+        while (p <= mLast && IsMarkdownWhitespace(mChars[p], true))
+            ++p;
+        return p > from;
+    };
+    const bool skipped = skipWide();
+    if (p > mLast)
+        return std::nullopt;
+
+    auto title = std::make_shared<MKLinkTitle>(mChars[p]);
+    if (!skipped) {
+        title->OpeningDelimiter = MKCharacter();
+    } else {
+        const qint64 c = p + 1;
+        const QString text = ResolveReferencesAndEscapes(ScanInlineLinkTitle(p));
+        if (text.isEmpty()) {
+            title->OpeningDelimiter = MKCharacter();
+        } else {
+            title->Value = text;
+            title->ValueBlocks = MakeTitleBlocks(mChars, c - 1, p - 1);
+            title->Length = p - c + 1;
+            title->ClosingDelimiter = mChars[p - 1];
+        }
+    }
+
+    skipWide();
+    if (p > mLast || mChars[p].Value != U')')
+        return std::nullopt;
+    destination->EndCharacter = mChars[p];
+
+    MKInlineLinkData data(isImage, MKLinkTypes::Inline);
+    const MKCharacterArray linkText = LinkText(textFrom, textTo);
+    auto label = std::make_shared<MKLinkLabel>();
+    label->Length = linkText.size();
+    label->Value = ToString(linkText);
+    label->Characters = linkText;
+    data.EndPosition = p;
+    data.Label = label;
+    data.Destination = destination;
+    data.Title = title;
+    data.Characters = linkText;
+    data.OpenerCharacter = opener;
+    data.CloserCharacter = closer;
+    return data;
+}
+
+QString Parser::ScanInlineLinkDestination(qint64& position) const {
+    const qint64 s = position;
+    if (s > mLast)
+        return QString();
+    if (mChars[s].Value == U'<') {
+        for (qint64 j = s + 1; j <= mLast; ++j) {
+            const MKCharacter& c = mChars[j];
+            if (c.IsLineEnding())
+                return QString();
+            if (c.Value == U'>' && !IsEscaped(mChars, j)) {
+                position = j + 1;
+                return ToString(mChars, s + 1, j - s - 1);
+            }
+            if (c.Value == U'<' && !IsEscaped(mChars, j))
+                return QString();
+        }
+        return QString();
+    }
+    // Bare form: balanced parentheses, ended by ")", a space or a line
+    // ending. The nesting is capped so that a run of "(" fails early.
+    int depth = 1;
+    for (qint64 j = s; j <= mLast; ++j) {
+        const MKCharacter& c = mChars[j];
+        const char32_t v = c.Value;
+        if (c.IsLineEnding() || v == U' ') {
+            if (depth != 1)
+                return QString();
+            position = j;
+            return ToString(mChars, s, j - s);
+        }
+        if (v == U'(') {
+            if (!IsEscaped(mChars, j) && ++depth > kMaxDestinationParens + 1)
+                return QString();
+        } else if (v == U')') {
+            if (IsEscaped(mChars, j))
+                continue;
+            if (--depth == 0) {
+                position = j;
+                return ToString(mChars, s, j - s);
+            }
+            if (j == mLast || mChars[j + 1].IsLineEnding())
+                return QString();
+        } else if (v == U'\t') {
+            return QString();
+        }
+    }
+    return QString();
+}
+
+QString Parser::ScanInlineLinkTitle(qint64& position) {
+    const qint64 s = position;
+    if (s > mLast - 1)
+        return QString();
+    char32_t close;
+    int kind;
+    switch (mChars[s].Value) {
+    case U'"': close = U'"'; kind = 0; break;
+    case U'\'': close = U'\''; kind = 1; break;
+    case U'(': close = U')'; kind = 2; break;
+    default: return QString();
+    }
+    // An unclosed title is remembered so that later titles of the same kind
+    // do not scan to the end again.
+    if (mNoTitleEndFrom[kind] >= 0 && s + 1 >= mNoTitleEndFrom[kind])
+        return QString();
+    for (qint64 j = s + 1; j <= mLast; ++j) {
+        if (mChars[j].Value == close && !IsEscaped(mChars, j)) {
+            position = j + 1;
+            return ToString(mChars, s + 1, j - s - 1);
+        }
+    }
+    if (mNoTitleEndFrom[kind] < 0 || s + 1 < mNoTitleEndFrom[kind])
+        mNoTitleEndFrom[kind] = s + 1;
+    return QString();
+}
+
+std::optional<MKInlineLinkData> Parser::FullReferenceLinkData(qint64 textFrom, qint64 textTo, qint64 q,
+                                                              bool isImage, const MKCharacter& opener,
+                                                              const MKCharacter& closer) {
+    if (mLast < q + 1)
+        return std::nullopt;
+    qint64 end = -1;
+    bool blank = true;
+    std::u32string label;
+    for (qint64 i = q + 1; i <= mLast && i - q <= kMaxLinkLabelLength + 1; ++i) {
+        const MKCharacter& c = mChars[i];
+        if (c.Value == U']' && !IsEscaped(mChars, i)) {
+            end = i;
+            break;
+        }
+        // A line ending counts as a line feed, which the key collapses.
+        const char32_t v = c.IsLineEnding() ? U'\n' : c.Value;
+        if (v != U' ' && v != U'\t' && v != U'\n')
+            blank = false;
+        label.push_back(v);
+    }
+    if (end < 0 || blank)
+        return std::nullopt;
+    auto def = FindReference(FromCodePoints(label));
+    if (!def)
+        return std::nullopt;
+    MKInlineLinkData data = CreateReferenceLinkData(def, LinkText(textFrom, textTo), end, isImage, opener, closer,
+                                                    MKLinkTypes::FullReference);
+    data.FullReferenceDestinationOpener = mChars[q];
+    data.FullReferenceDestinationCloser = mChars[end];
+    data.FullReferenceLabelLength = end - q;
+    return data;
+}
+
+void Parser::RemoveTopBracket(int depthBelow) {
+    UnlinkEntry(mBrackets.back());
+    mBrackets.pop_back();
+    if (!mBrackets.empty()) {
+        Entry& top = mEntries[static_cast<size_t>(mBrackets.back())];
+        top.MaxLinkDepthAbove = std::max(top.MaxLinkDepthAbove, depthBelow);
+    }
+}
+
+bool Parser::LookForLinkOrImage(qint64& position) {
+    if (mBrackets.empty())
+        return false;
+    const qint64 openerIndex = mBrackets.back();
+    Entry& opener = mEntries[static_cast<size_t>(openerIndex)];
+    const bool isImage = opener.Kind == U'!';
+    // Inactive: a link was made on a "[" above this one.
+    if ((!isImage && openerIndex < mLastLinkOpener) || opener.MaxLinkDepthAbove + 1 > kMaxLinkNesting) {
+        RemoveTopBracket(opener.MaxLinkDepthAbove);
+        return false;
+    }
+    auto* openerText = static_cast<MKInlineText*>(opener.Text->Node.get());
+    std::optional<MKInlineLinkData> data = ScanForLink(openerText->ParentStart, position, isImage);
+    if (!data) {
+        RemoveTopBracket(opener.MaxLinkDepthAbove);
+        return false;
+    }
+
+    MKBlockPtr node;
+    if (isImage)
+        node = std::make_shared<MKInlineImage>(&mContainer, openerText->Start, *data);
+    else
+        node = std::make_shared<MKInlineLink>(&mContainer, openerText->Start, *data);
+    node->LineNumber = mChars[position].Line ? mChars[position].Line->Number : 1;
+
+    Item* link = NewItem(node);
+    if (opener.Text->Next)
+        MoveRange(opener.Text->Next, mRoot.Last, link);
+    AppendChild(&mRoot, link);
+    ProcessEmphasis(link, openerIndex);
+    Unlink(opener.Text);
+    if (!isImage)
+        mLastLinkOpener = openerIndex;
+    RemoveTopBracket(opener.MaxLinkDepthAbove + 1);
+    position = data->EndPosition + 1;
+    return true;
+}
+
+std::shared_ptr<MKCodeSpan> Parser::Backticks(qint64 start) {
+    if (start >= 1 && mChars[start - 1].Value == U'`')
+        return nullptr;
+    qint64 j = start + 1;
+    while (j <= mLast && mChars[j].Value == U'`')
+        ++j;
+    const qint64 length = j - start;
+    if (j >= mLast)
+        return nullptr;
+    // Once a search has reached the end, every run after it is known.
+    if (mBackticksScanned) {
+        auto it = mLastBacktickRun.find(length);
+        if (it == mLastBacktickRun.end() || it->second < j)
+            return nullptr;
+    }
+    qint64 runStart = -1;
+    qint64 count = 0;
+    qint64 close = -1;
+    for (qint64 q = j; q <= mLast; ++q) {
+        if (mChars[q].Value == U'`') {
+            if (runStart < 0)
+                runStart = q;
+            ++count;
+            const bool runEnds = q == mLast || mChars[q + 1].Value != U'`';
+            if (runEnds) {
+                auto [slot, added] = mLastBacktickRun.try_emplace(count, runStart);
+                if (!added && slot->second < runStart)
+                    slot->second = runStart;
+                if (count == length) {
+                    close = runStart;
+                    break;
+                }
+            }
+        } else {
+            runStart = -1;
+            count = 0;
+        }
+    }
+    if (close < 0) {
+        mBackticksScanned = true;
+        return nullptr;
+    }
+    const MKCharacter& first = mChars[start];
+    auto span = std::make_shared<MKCodeSpan>(&mContainer, mContainer.Start + start, start,
+                                             first.Line ? first.Line->Number : 1, length, close, first, mChars[close]);
+    span->Finalise(nullptr);
+    return span;
+}
+
+void Parser::Run() {
+    const qint64 inlineStart = mContainer.Type == MKBlockTypes::ATXHeading
+                                   ? mContainer.Start + static_cast<MKATXHeadingBlock&>(mContainer).Level + 1
+                                   : mContainer.Start;
+    const bool softBreaks = mContainer.Type != MKBlockTypes::ATXHeading;
+    auto closePending = [this]() {
+        if (mPending)
+            FinaliseBuffer();
+    };
+
+    qint64 position = 0;
+    while (position <= mLast) {
+        const MKCharacter& c = mChars[position];
+        const char32_t v = c.Value;
+        switch (v) {
+        case U'`':
+            if (!IsEscaped(mChars, position)) {
+                if (auto span = Backticks(position)) {
+                    closePending();
+                    const qint64 next = span->ParentClosingBacktickStringStart + span->BacktickStringLength;
+                    AppendChild(&mRoot, NewItem(std::move(span)));
+                    position = next;
+                    continue;
+                }
+            }
+            break;
+        case U'<':
+            if (!IsEscaped(mChars, position)) {
+                if (auto html = HandleLeftAngleBracket(mContainer, mChars, position, &mHtmlMemo)) {
+                    closePending();
+                    const qint64 next = html->LocalRightAnglePos + 1;
+                    AppendChild(&mRoot, NewItem(std::move(html)));
+                    position = next;
+                    continue;
+                }
+            }
+            break;
+        case U'[':
+        case U'!':
+            if (v == U'!' && !(position + 1 <= mLast && mChars[position + 1].Value == U'['))
+                break;
+            if (!IsEscaped(mChars, position)) {
+                closePending();
+                TakeAsText(position);
+                if (v == U'!')
+                    mPending->EndPosition = mContainer.Start + position + 1;
+                auto text = mPending;
+                Entry e;
+                static_cast<MKDelimiterStackNode&>(e) =
+                    MKDelimiterStackNode(text, v == U'!' ? QStringLiteral("![") : QStringLiteral("["));
+                e.Kind = v;
+                e.Text = FinaliseBuffer();
+                mBrackets.push_back(PushEntry(std::move(e)));
+                position += v == U'!' ? 2 : 1;
+                continue;
+            }
+            break;
+        case U']':
+            if (!IsEscaped(mChars, position)) {
+                closePending();
+                if (LookForLinkOrImage(position))
+                    continue;
+            }
+            break;
+        case U'*':
+        case U'_':
+            if (!IsEscaped(mChars, position)) {
+                closePending();
+                Entry e;
+                static_cast<MKDelimiterStackNode&>(e) = ScanDelimiterRun(mChars, position, v);
+                e.Kind = v;
+                TakeAsText(position);
+                mPending->EndPosition = mContainer.Start + position + e.OriginalLength - 1;
+                e.SetTextNode(mPending);
+                e.Text = FinaliseBuffer();
+                position += e.OriginalLength;
+                PushEntry(std::move(e));
+                continue;
+            }
+            break;
+        case 0: // line ending
+            closePending();
+            if (softBreaks) {
+                const qint64 start = position == 0 ? inlineStart : mChars[position - 1].AbsolutePosition() + 1;
+                AppendChild(&mRoot, NewItem(std::make_shared<MKSoftBreak>(&mContainer, start)));
+            }
+            ++position;
+            continue;
+        default:
+            break;
+        }
+        TakeAsText(position);
+        ++position;
+    }
+    closePending();
+    ProcessEmphasis(&mRoot, -1);
+    mBrackets.clear();
+    if ((mContainer.Type == MKBlockTypes::Paragraph || mContainer.Type == MKBlockTypes::SetextHeading) &&
+        mRoot.Last && mRoot.Last->Node->Type == MKBlockTypes::SoftBreak)
+        Unlink(mRoot.Last);
+    Materialise();
+}
+
+void Parser::Materialise() {
+    std::vector<std::pair<Item*, MKBlock*>> pending;
+    pending.emplace_back(&mRoot, &mContainer);
+    while (!pending.empty()) {
+        auto [list, node] = pending.back();
+        pending.pop_back();
+        for (Item* it = list->First; it; it = it->Next) {
+            it->Node->SetParent(node);
+            node->Children.push_back(it->Node);
+            if (it->First)
+                pending.emplace_back(it, it->Node.get());
+        }
+    }
+}
+
+} // namespace
+
+void ParseInlines(MKBlock& container) {
+    Parser parser(container);
+    parser.Run();
+}
+
+MKDelimiterStackNode ScanDelimiterRun(const MKCharacterArray& chars, qint64 start, char32_t delimiter) {
+    MKDelimiterStackNode entry(nullptr, QString(QChar(static_cast<char16_t>(delimiter))));
+    const qint64 last = chars.LastIndex();
+    qint64 i = start + 1;
+    while (i <= last && chars[i].Value == delimiter) {
+        ++entry.OriginalLength;
+        ++i;
+    }
+    const bool beforeWhite = start == 0 || IsMarkdownWhitespace(chars[start - 1], true);
+    const bool beforePunct = start != 0 && IsPunctuation(chars[start - 1]);
+    const bool afterWhite = i > last || IsMarkdownWhitespace(chars[i], true);
+    const bool afterPunct = i <= last && IsPunctuation(chars[i]);
+    const bool left = !afterWhite && (!afterPunct || beforeWhite || beforePunct);
+    const bool right = !beforeWhite && (!beforePunct || afterWhite || afterPunct);
+    if (delimiter == U'*') {
+        entry.CanOpen = left;
+        entry.CanClose = right;
+    } else {
+        entry.CanOpen = left && (!right || beforePunct);
+        entry.CanClose = right && (!left || afterPunct);
+    }
+    return entry;
+}
+
+std::shared_ptr<MKCodeSpan> HandleBackticks(MKBlock& container, const MKCharacterArray& chars, qint64 start) {
+    // The same scan the parser runs, without memory between calls.
+    if (start >= 1 && chars[start - 1].Value == U'`')
+        return nullptr;
+    const qint64 last = chars.LastIndex();
+    qint64 j = start + 1;
+    while (j <= last && chars[j].Value == U'`')
+        ++j;
+    const qint64 length = j - start;
+    if (j >= last)
+        return nullptr;
+    qint64 runStart = -1;
+    qint64 count = 0;
+    for (qint64 q = j; q <= last; ++q) {
+        if (chars[q].Value != U'`') {
+            runStart = -1;
+            count = 0;
+            continue;
+        }
+        if (runStart < 0)
+            runStart = q;
+        if (++count == length && (q == last || chars[q + 1].Value != U'`')) {
+            const MKCharacter& first = chars[start];
+            auto span = std::make_shared<MKCodeSpan>(&container, container.Start + start, start,
+                                                     first.Line ? first.Line->Number : 1, length, runStart, first,
+                                                     chars[runStart]);
+            span->Finalise(nullptr);
+            return span;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<MKInlineHTML> HandleLeftAngleBracket(MKBlock& container, const MKCharacterArray& chars,
+                                                     qint64 pos, MKInlineHTMLScanMemo* memo) {
+    const qint64 last = chars.LastIndex();
+    if (last < pos + 2)
+        return nullptr;
+    const char32_t c = chars[pos + 1].Value;
+    qint64 end = 0;
+    QString text;
+    int autolink = 0; // 1 URI, 2 e-mail
+    if (c == U'/') {
+        end = MKInlineHTMLScanner::FindClosingTag(chars, pos + 2, text);
+    } else if (c == U'?') {
+        end = MKInlineHTMLScanner::ScanProcessingInstruction(chars, pos + 2, memo);
+    } else if (c == U'!') {
+        end = MKInlineHTMLScanner::ScanDeclarationCommentOrCData(chars, pos + 2, memo);
+    } else if ((end = MKInlineHTMLScanner::ScanAutoLink(chars, pos + 1, text)) > 0) {
+        autolink = 1;
+    } else if ((end = MKInlineHTMLScanner::ScanEmailLink(chars, pos + 1, text)) > 0) {
+        autolink = 2;
+    } else {
+        end = MKInlineHTMLScanner::FindOpenTag(chars, pos + 1, text, memo);
+    }
+    if (end == 0)
+        return nullptr;
+    auto node = std::make_shared<MKInlineHTML>(&container, container.Start + pos, pos, chars[pos].LocalPosition,
+                                               chars[end - 1], end - 1);
+    if (autolink) {
+        node->IsAutoLink = true;
+        node->Title = QString();
+        node->Destination = autolink == 2 ? QStringLiteral("mailto:") + text : text;
+        node->Label = text;
+    }
+    node->Finalise(nullptr);
+    return node;
+}
+
+QString ReferenceLookupKey(const QString& label) { return MKReferenceKey(label); }
+
+} // namespace MKInlineScanner
+
+void ParseContainerInlines(MKBlock& container) { MKInlineScanner::ParseInlines(container); }
+
+} // namespace DozevazaDed

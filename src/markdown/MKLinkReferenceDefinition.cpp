@@ -1,0 +1,261 @@
+#include "markdown/MKLinkReferenceDefinition.h"
+#include "markdown/MKBlock.h"
+#include "markdown/MKHooks.h"
+
+namespace DozevazaDed {
+
+namespace {
+qint64 CodePointCount(const QString& s)
+{
+    qint64 n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (!s.at(i).isLowSurrogate()) ++n;
+    return n;
+}
+
+bool IsLabelWhitespace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+} // namespace
+
+MKLinkReferenceDefinition::MKLinkReferenceDefinition(
+    qint64 start, const MKCharacter& linkLabelOpener, const MKCharacter& linkLabelCloser, const QString& linkLabel,
+    const MKCharacter& linkLabelStartChar, qint64 linkLabelStart, qint64 linkLabelLength, const MKCharacter& colon,
+    std::shared_ptr<MKLinkDestination> linkDestination, std::shared_ptr<MKLinkTitle> linkTitle, qint64 endPosition)
+    : Colon(colon),
+      LinkLabel(linkLabel),
+      LinkLabelCloser(linkLabelCloser),
+      LinkLabelLength(linkLabelLength),
+      LinkLabelOpener(linkLabelOpener),
+      LinkLabelStart(linkLabelStart),
+      LinkLabelStartChar(linkLabelStartChar),
+      Start(start)
+{
+    if (!linkDestination || !linkTitle)
+        throw Gearloft::NilObjectException(QStringLiteral("A link reference definition needs a destination and a title."));
+    linkDestination->Value = ResolveReferencesAndEscapes(linkDestination->Value);
+    LinkDestination = std::move(linkDestination);
+    linkTitle->Value = ResolveReferencesAndEscapes(linkTitle->Value);
+    LinkTitle = std::move(linkTitle);
+    EndPosition = endPosition;
+}
+
+QString CollapseInternalWhitespace(const QString& s)
+{
+    bool any = false;
+    for (QChar c : s)
+        if (IsLabelWhitespace(c)) {
+            any = true;
+            break;
+        }
+    if (!any) return s;
+    QString out;
+    out.reserve(s.size());
+    bool inRun = false;
+    for (QChar c : s) {
+        if (IsLabelWhitespace(c)) {
+            if (!inRun) out.append(u' ');
+            inRun = true;
+        } else {
+            out.append(c);
+            inRun = false;
+        }
+    }
+    return out;
+}
+
+QString MKReferenceKey(const QString& label)
+{
+    QString key = CollapseInternalWhitespace(label.trimmed()).toCaseFolded();
+    // Full case folding of the sharp s, which the simple folding keeps.
+    if (key.contains(QChar(0x00DF))) key.replace(QChar(0x00DF), QStringLiteral("ss"));
+    return key;
+}
+
+namespace MKLinkScanner {
+
+bool ParseLinkLabel(const MKCharacterArray& chars, qint64& pos, LabelResult& result, qint64 scanLimit)
+{
+    const qint64 last = chars.LastIndex();
+    if (pos < 0 || last < pos + 3 || chars[pos].Value != U'[') return false;
+    result = LabelResult();
+    const MKCharacter startChar = chars[pos + 1];
+    const qint64 end = std::min(last, scanLimit);
+    bool content = false;
+    qint64 close = -1;
+    for (qint64 i = pos + 1; i <= end; ++i) {
+        const MKCharacter& c = chars[i];
+        if (c.Value == U'[') {
+            if (!IsMarkdownEscaped(chars, i)) return false;
+            content = true;
+        } else if (c.Value == U']') {
+            if (IsMarkdownEscaped(chars, i)) {
+                content = true;
+            } else {
+                if (!content) return false;
+                close = i;
+                break;
+            }
+        } else if (!content && !IsMarkdownWhitespace(c, false)) {
+            content = true;
+        }
+    }
+    if (close < 0) return false;
+    const QString trimmed = ToString(chars, pos + 1, close - pos - 1).trimmed();
+    if (trimmed.isEmpty()) return false;
+    result.LabelLength = CodePointCount(trimmed) + 2;
+    result.Label = CollapseInternalWhitespace(trimmed);
+    result.LabelStart = pos;
+    result.LabelStartChar = startChar;
+    pos = close;
+    return true;
+}
+
+bool ParseLinkDestination(const MKCharacterArray& chars, qint64& pos, DestinationResult& result)
+{
+    const qint64 last = chars.LastIndex();
+    if (pos < 0 || last < pos) return false;
+    result = DestinationResult();
+    auto accept = [&](qint64 from, qint64 to, qint64 newPos) {   // elements [from, to)
+        result.Destination = ToString(chars, from, to - from);
+        result.DestinationLength = to - from;
+        pos = newPos;
+        return true;
+    };
+    if (chars[pos].Value == U'<') {
+        for (qint64 i = pos + 1; i <= last; ++i) {
+            const MKCharacter& c = chars[i];
+            if (c.IsLineEnding()) return false;
+            if (c.Value == U'>' && !IsMarkdownEscaped(chars, i)) return accept(pos + 1, i, i + 1);
+            if (c.Value == U'<' && !IsMarkdownEscaped(chars, i)) return false;
+        }
+        return false;
+    }
+    qint64 opened = 0;
+    qint64 closed = 0;
+    for (qint64 i = pos; i <= last; ++i) {
+        const MKCharacter& c = chars[i];
+        if (c.IsLineEnding()) {
+            if (i == pos && i == last) return false;
+            if (opened != closed) return false;
+            return accept(pos, i, i);
+        }
+        if (c.Value == U'(' && !IsMarkdownEscaped(chars, i)) {
+            ++opened;
+        } else if (c.Value == U')' && !IsMarkdownEscaped(chars, i)) {
+            ++closed;
+        } else if (c.Value == U'\t') {
+            return false;
+        } else if (c.Value == U' ') {
+            if (opened != closed) return false;
+            return accept(pos, i, i);
+        }
+    }
+    if (opened != closed) return false;
+    return accept(pos, last + 1, last + 1);
+}
+
+bool ParseLinkTitle(const MKCharacterArray& chars, qint64& pos, TitleResult& result)
+{
+    const qint64 last = chars.LastIndex();
+    if (pos < 0 || last < pos + 1) return false;
+    result = TitleResult();
+    char32_t closer = 0;
+    switch (chars[pos].Value) {
+    case U'"': closer = U'"'; break;
+    case U'\'': closer = U'\''; break;
+    case U'(': closer = U')'; break;
+    default: return false;
+    }
+    qint64 close = -1;
+    for (qint64 i = pos + 1; i <= last; ++i) {
+        if (chars[i].Value == closer && !IsMarkdownEscaped(chars, i)) {
+            close = i;
+            break;
+        }
+    }
+    if (close < 0) return true;   // Valid stays false
+    for (qint64 j = close + 1; j <= last && !chars[j].IsLineEnding(); ++j)
+        if (!IsMarkdownWhitespace(chars[j], false)) return true;
+    result.Title = ToString(chars, pos + 1, close - pos - 1);
+    result.TitleLength = close - pos - 1 + 2;
+    result.Valid = true;
+    pos = close;
+    return true;
+}
+
+} // namespace MKLinkScanner
+
+void MKBlock::ParseLinkReferenceDefinitions()
+{
+    if (Characters.empty()) return;
+    std::shared_ptr<MKDocument> document = Document();
+    if (!document) return;   // definitions have nowhere to go: keep the text
+    const MKCharacterArray& c = Characters;
+    const qint64 last = c.LastIndex();
+    qint64 a = 0;   // start of the current attempt; [0, a) holds accepted definitions
+    while (a <= last) {
+        qint64 p = a;
+        p += MatchWhitespaceCharactersInArray(c, p);
+        if (a + 3 < p) break;
+        const MKCharacter opener = c[p];
+        MKLinkScanner::LabelResult label;
+        if (!MKLinkScanner::ParseLinkLabel(c, p, label, a + 1000)) break;
+        const MKCharacter closer = c[p];
+        if (p == last) break;
+        ++p;
+        if (c[p].Value != U':') break;
+        const MKCharacter colon = c[p];
+        ++p;
+        if (p > last) break;
+        p += MatchWhitespaceCharactersInArray(c, p);
+        if (p < last && c[p].IsLineEnding()) ++p;
+
+        const qint64 destinationStart = p;
+        MKLinkScanner::DestinationResult dest;
+        if (!MKLinkScanner::ParseLinkDestination(c, p, dest)) break;
+        auto destination = std::make_shared<MKLinkDestination>();
+        destination->StartCharacter = c[destinationStart];
+        destination->Value = dest.Destination;
+        destination->Length = dest.DestinationLength;
+
+        const qint64 destinationEnd = p;
+        p += MatchWhitespaceCharactersInArray(c, p);
+        bool endsLine = false;
+        if (p < last && c[p].IsLineEnding()) {
+            endsLine = true;
+            ++p;
+        } else if (p >= last) {
+            endsLine = true;
+        }
+        auto title = std::make_shared<MKLinkTitle>();
+        qint64 end = p;
+        if (p == destinationEnd && !endsLine) break;
+        if (p != destinationEnd) {
+            const qint64 titleStart = p;
+            MKLinkScanner::TitleResult t;
+            if (MKLinkScanner::ParseLinkTitle(c, p, t) && t.Valid) {
+                title->OpeningDelimiter = c[titleStart];
+                title->ClosingDelimiter = c[p];
+                title->Value = t.Title;
+                title->Length = t.TitleLength;
+                title->ValueBlocks = MakeTitleBlocks(c, titleStart, p);
+                end = p + 1 + MatchWhitespaceCharactersInArray(c, p + 1);
+            } else {
+                p = titleStart;
+                if (!endsLine) break;
+                end = p;
+            }
+        }
+        const QString key = MKReferenceKey(label.Label);
+        if (!document->References.contains(key)) {
+            document->References.insert(
+                key, std::make_shared<MKLinkReferenceDefinition>(Start, opener, closer, key, label.LabelStartChar,
+                                                                 label.LabelStart - a, label.LabelLength, colon,
+                                                                 destination, title, p - a));
+        }
+        a = std::min(end, last + 1);
+        if (a <= last && c[a].IsLineEnding()) ++a;
+    }
+    if (a > 0) Characters.erase(0, std::min(a, last + 1));
+}
+
+} // namespace DozevazaDed

@@ -1,0 +1,1045 @@
+#include "markdown/MKParser.h"
+#include "markdown/MKHooks.h"
+#include "markdown/MKSpanNodes.h"
+
+namespace DozevazaDed {
+
+namespace {
+bool IsSpaceOrTab(char32_t c) { return c == U' ' || c == U'\t'; }
+} // namespace
+
+// ---------------------------------------------------------------- driver
+
+std::shared_ptr<MKDocument> MKParser::ParseSource(const QString& markdown)
+{
+    auto lines = std::make_shared<std::vector<TextLine>>();
+    const QChar* d = markdown.constData();
+    const qsizetype n = markdown.size();
+    qint64 lineCount = 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] == u'\n') ++lineCount;
+        else if (d[i] == u'\r' && !(i + 1 < n && d[i + 1] == u'\n')) ++lineCount;
+    }
+    lines->reserve(static_cast<size_t>(lineCount));
+    qint64 start = 0;
+    QString part;
+    qsizetype from = 0;
+    auto emitLine = [&](qsizetype to) {
+        part = markdown.mid(from, to - from);
+        if (part.contains(QChar(0))) part.replace(QChar(0), QChar(0xFFFD));
+        lines->emplace_back(static_cast<qint64>(lines->size()) + 1, start, part);
+        start = lines->back().Finish() + 1;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] == u'\n') {
+            emitLine(i);
+            from = i + 1;
+        } else if (d[i] == u'\r') {
+            emitLine(i);
+            if (i + 1 < n && d[i + 1] == u'\n') ++i;
+            from = i + 1;
+        }
+    }
+    emitLine(n);
+    return ParseLines(std::move(lines));
+}
+
+std::shared_ptr<MKDocument> MKParser::ParseLines(std::shared_ptr<const std::vector<TextLine>> lines)
+{
+    Reset(std::move(lines));
+    ParseBlockStructure();
+    if (RunInlinePhase) ParseInlines();
+    mKeepAlive.clear();
+    std::shared_ptr<MKDocument> doc = mDoc;
+    mContainer = mLastMatchedContainer = mCurrentBlock = nullptr;
+    return doc;
+}
+
+qint64 MKParser::TableFillerBudget(qint64 sourceLength)
+{
+    return 10000 + std::max<qint64>(sourceLength, 0);
+}
+
+void MKParser::Reset(std::shared_ptr<const std::vector<TextLine>> lines)
+{
+    mLines = std::move(lines);
+    if (!mLines) mLines = std::make_shared<const std::vector<TextLine>>();
+    mDoc = std::make_shared<MKDocument>();
+    mDoc->Lines = mLines;
+    mContainer = mDoc.get();
+    mLastMatchedContainer = nullptr;
+    mCurrentBlock = nullptr;
+    mKeepAlive.clear();
+    mTableFillerLeft = TableFillerBudget(mLines->empty() ? 0 : mLines->back().Finish());
+    ResetLine(nullptr);
+}
+
+void MKParser::ResetLine(const TextLine* line)
+{
+    mCurrentLine = line;
+    mCurrentChar = 0;
+    mCurrentIndent = mCurrentColumn = mCurrentOffset = mNextNWS = mNextNWSColumn = mRemainingSpaces = 0;
+    mAllMatched = true;
+    mMaybeLazy = false;
+    if (line) mCharsLastIndex = line->Length() - 1;
+}
+
+qint64 MKParser::FirstNonBlankIndex() const
+{
+    for (size_t i = 0; i < mLines->size(); ++i)
+        if (!(*mLines)[i].IsBlank()) return static_cast<qint64>(i);
+    return -1;
+}
+
+qint64 MKParser::LastNonBlankIndex(qint64 firstNonBlank) const
+{
+    const qint64 lastIndex = static_cast<qint64>(mLines->size()) - 1;
+    if (firstNonBlank == lastIndex) return firstNonBlank;
+    if (firstNonBlank > lastIndex)
+        throw Gearloft::OutOfBoundsException(QStringLiteral("`firstNonBlank` cannot be greater than `mLines.LastIndex`."));
+    for (qint64 i = lastIndex; i >= firstNonBlank && i >= 0; --i)
+        if (!(*mLines)[static_cast<size_t>(i)].IsBlank()) return i;
+    return -1;
+}
+
+void MKParser::Close(MKBlock* block, const TextLine* line)
+{
+    mKeepAlive.push_back(block->shared_from_this());
+    block->Finalise(line);
+}
+
+void MKParser::ParseBlockStructure()
+{
+    const qint64 first = FirstNonBlankIndex();
+    if (first == -1) return;
+    const qint64 last = LastNonBlankIndex(first);
+    mCurrentBlock = mDoc.get();
+    for (qint64 i = first; i <= last; ++i) ProcessLine((*mLines)[static_cast<size_t>(i)]);
+    const TextLine* lastLine = &mLines->back();
+    while (mCurrentBlock) {
+        Close(mCurrentBlock, lastLine);
+        MKBlockPtr parent = mCurrentBlock->Parent();
+        mCurrentBlock = parent.get();
+    }
+}
+
+void MKParser::ProcessLine(const TextLine& line)
+{
+    mKeepAlive.clear();
+    ResetLine(&line);
+    mContainer = mDoc.get();
+    TryOpenBlocks();
+    mLastMatchedContainer = mContainer;
+    mMaybeLazy = mCurrentBlock && mCurrentBlock->Type == MKBlockTypes::Paragraph;
+    TryNewBlocks();
+    ProcessRemainderOfLine();
+}
+
+void MKParser::ParseInlines()
+{
+    // Document order, explicit stack of (node, next child index).
+    std::vector<std::pair<MKBlock*, size_t>> stack;
+    auto visit = [&](MKBlock* node) {
+        const MKBlockTypes t = node->Type;
+        if (t == MKBlockTypes::ATXHeading || t == MKBlockTypes::Paragraph || t == MKBlockTypes::SetextHeading ||
+            t == MKBlockTypes::TableCell) {
+#if __has_include("markdown/MKInlineScanner.cpp")
+            ParseContainerInlines(*node);
+#endif
+            return;   // the inline nodes just made hold no inline container
+        }
+        stack.emplace_back(node, 0);
+    };
+    visit(mDoc.get());
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next >= node->Children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        MKBlock* child = node->Children[next++].get();
+        visit(child);
+    }
+}
+
+// ---------------------------------------------------------------- cursor
+
+char32_t MKParser::CharAt(qint64 index) const
+{
+    if (!mCurrentLine || index < 0 || index > mCharsLastIndex) return 0;
+    return mCurrentLine->Characters[static_cast<size_t>(index)];
+}
+
+void MKParser::AdvanceOffset(qint64 count, bool columns)
+{
+    if (columns) {
+        if (count < mRemainingSpaces) {
+            mRemainingSpaces -= count;
+            return;
+        }
+        count -= mRemainingSpaces;
+        mRemainingSpaces = 0;
+    } else {
+        mRemainingSpaces = 0;
+    }
+    while (count > 0) {
+        if (mCurrentOffset > mCharsLastIndex) {
+            mCurrentChar = 0;
+            return;
+        }
+        mCurrentChar = CharAt(mCurrentOffset);
+        if (mCurrentChar == U'\t') {
+            const qint64 width = 4 - (mCurrentColumn % 4);
+            mCurrentColumn += width;
+            mCurrentOffset += 1;
+            count -= columns ? width : 1;
+            if (count < 0) mRemainingSpaces = -count;
+        } else {
+            mCurrentOffset += 1;
+            mCurrentColumn += 1;
+            count -= 1;
+        }
+    }
+}
+
+bool MKParser::AdvanceOptionalSpace()
+{
+    if (mRemainingSpaces > 0) {
+        mRemainingSpaces -= 1;
+        return true;
+    }
+    if (mCurrentOffset > mCharsLastIndex) return false;
+    const char32_t c = CharAt(mCurrentOffset);
+    if (c == U' ') {
+        mCurrentOffset += 1;
+        mCurrentColumn += 1;
+        mCurrentChar = CharAt(mCurrentOffset);
+        return true;
+    }
+    if (c == U'\t') {
+        const qint64 width = 4 - (mCurrentColumn % 4);
+        mCurrentOffset += 1;
+        mCurrentColumn += width;
+        mRemainingSpaces = width - 1;
+        mCurrentChar = CharAt(mCurrentOffset);
+        return true;
+    }
+    return false;
+}
+
+void MKParser::FindNextNonWhitespace()
+{
+    mNextNWS = mCurrentOffset;
+    mNextNWSColumn = mCurrentColumn;
+    qint64 toStop = 4 - (mCurrentColumn % 4);
+    while (true) {
+        if (mNextNWS > mCharsLastIndex) {
+            mCurrentChar = 0;
+            break;
+        }
+        mCurrentChar = CharAt(mNextNWS);
+        if (mCurrentChar == U' ') {
+            mNextNWS += 1;
+            mNextNWSColumn += 1;
+            toStop = toStop == 1 ? 4 : toStop - 1;
+        } else if (mCurrentChar == U'\t') {
+            mNextNWS += 1;
+            mNextNWSColumn += toStop;
+            toStop = 4;
+        } else {
+            break;
+        }
+    }
+    mCurrentIndent = mNextNWSColumn + mRemainingSpaces - mCurrentColumn;
+}
+
+qint64 MKParser::MatchWhitespaceCharacters(const TextLine& line, qint64 start)
+{
+    qint64 n = 0;
+    for (qint64 i = std::max<qint64>(start, 0); i < line.Length(); ++i) {
+        if (!IsSpaceOrTab(line.Characters[static_cast<size_t>(i)])) break;
+        ++n;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------- continuation
+
+bool MKParser::AcceptsLines(const MKBlock* block)
+{
+    const MKBlockTypes t = block->Type;
+    return t == MKBlockTypes::ATXHeading || t == MKBlockTypes::FencedCode || t == MKBlockTypes::IndentedCode ||
+           t == MKBlockTypes::Paragraph;
+}
+
+bool MKParser::RestContainsPipe() const
+{
+    for (qint64 i = mCurrentOffset; i <= mCharsLastIndex; ++i)
+        if (CharAt(i) == U'|') return true;
+    return false;
+}
+
+void MKParser::TryOpenBlocks()
+{
+    mAllMatched = true;
+    while (true) {
+        MKBlock* child = mContainer->Children.empty() ? nullptr : mContainer->Children.back().get();
+        if (!child || !child->IsOpen) break;
+        const MKBlockTypes t = child->Type;
+        if (t == MKBlockTypes::TableBody || t == MKBlockTypes::TableCell || t == MKBlockTypes::TableHead ||
+            t == MKBlockTypes::TableRow)
+            break;
+        mContainer = child;
+        FindNextNonWhitespace();
+        const bool blank = mCurrentChar == 0;
+        switch (t) {
+        case MKBlockTypes::BlockQuote:
+            if (mCurrentIndent <= 3 && mCurrentChar == U'>') {
+                static_cast<MKBlockQuote*>(child)->OpeningDelimiters.push_back(MKCharacter(U'>', mCurrentLine, mNextNWS));
+                AdvanceOffset(mCurrentIndent + 1, true);
+                AdvanceOptionalSpace();
+            } else {
+                mAllMatched = false;
+            }
+            break;
+        case MKBlockTypes::ListItem: {
+            const auto& data = static_cast<MKListItemBlock*>(child)->ListData;
+            const qint64 need = data ? data->MarkerOffset + data->MarkerWidth : 0;
+            if (mCurrentIndent >= need) {
+                AdvanceOffset(need, true);
+            } else if (blank && !child->Children.empty()) {
+                AdvanceOffset(mNextNWS - mCurrentOffset, false);
+            } else {
+                mAllMatched = false;
+            }
+            break;
+        }
+        case MKBlockTypes::IndentedCode:
+            if (mCurrentIndent >= 4)
+                AdvanceOffset(4, true);
+            else if (blank)
+                AdvanceOffset(mNextNWS - mCurrentOffset, false);
+            else
+                mAllMatched = false;
+            break;
+        case MKBlockTypes::ATXHeading:
+        case MKBlockTypes::SetextHeading:
+            if (blank) child->IsLastLineBlank = true;
+            mAllMatched = false;
+            break;
+        case MKBlockTypes::FencedCode: {
+            auto* fenced = static_cast<MKFencedCodeBlock*>(child);
+            if (!fenced->ShouldClose) {
+                qint64 allowance = fenced->FenceOffset;
+                while (allowance > 0 && mCurrentOffset <= mCharsLastIndex && CharAt(mCurrentOffset) == U' ') {
+                    mCurrentOffset += 1;
+                    mCurrentColumn += 1;
+                    allowance -= 1;
+                }
+            } else {
+                if (blank) child->IsLastLineBlank = true;
+                mAllMatched = false;
+            }
+            break;
+        }
+        case MKBlockTypes::HTMLBlock:
+            if (blank && static_cast<MKHTMLBlock*>(child)->IsType6Or7()) {
+                child->IsLastLineBlank = true;
+                mAllMatched = false;
+            }
+            break;
+        case MKBlockTypes::Paragraph:
+            if (blank) {
+                child->IsLastLineBlank = true;
+                mAllMatched = false;
+            }
+            break;
+        case MKBlockTypes::Table:
+            if (blank || !RestContainsPipe()) {
+                if (blank) child->IsLastLineBlank = true;
+                mAllMatched = false;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!mAllMatched) {
+            mContainer = child->Parent().get();
+            break;
+        }
+    }
+}
+
+void MKParser::ProcessRemainderOfLine()
+{
+    FindNextNonWhitespace();
+    const bool blank = mCurrentChar == 0;
+    if (blank && !mContainer->Children.empty()) mContainer->Children.back()->IsLastLineBlank = true;
+    const MKBlockTypes ct = mContainer->Type;
+    mContainer->IsLastLineBlank =
+        blank && ct != MKBlockTypes::BlockQuote && ct != MKBlockTypes::SetextHeading && ct != MKBlockTypes::FencedCode &&
+        !(ct == MKBlockTypes::ListItem && mContainer->Children.empty());
+    for (MKBlockPtr a = mContainer->Parent(); a; a = a->Parent()) a->IsLastLineBlank = false;
+
+    if (mCurrentBlock != mLastMatchedContainer && mContainer == mLastMatchedContainer && !blank &&
+        mCurrentBlock->Type == MKBlockTypes::Paragraph) {
+        mCurrentBlock->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
+        return;
+    }
+
+    while (mCurrentBlock != mLastMatchedContainer) {
+        Close(mCurrentBlock, mCurrentLine);
+        MKBlockPtr parent = mCurrentBlock->Parent();
+        if (!parent)
+            throw MKException(QStringLiteral("Cannot finalise container block. Last matched container type = %1.")
+                                  .arg(ToString(mLastMatchedContainer->Type)));
+        mCurrentBlock = parent.get();
+    }
+
+    switch (mContainer->Type) {
+    case MKBlockTypes::IndentedCode:
+        mContainer->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
+        break;
+    case MKBlockTypes::FencedCode: {
+        auto* fenced = static_cast<MKFencedCodeBlock*>(mContainer);
+        // The opening line's rest is the info string, never a closing fence.
+        const bool openingLine = fenced->Children.empty() && fenced->LineNumber == mCurrentLine->Number;
+        if (!openingLine && mCurrentIndent <= 3 && fenced->FenceChar.size() == 1 &&
+            mCurrentChar == fenced->FenceChar.at(0).unicode() && IsClosingCodeFence(fenced->FenceLength)) {
+            fenced->ShouldClose = true;
+            fenced->ClosingFenceStart = mCurrentLine->Start + mNextNWS;
+            fenced->ClosingFenceLocalStart = mNextNWS;
+            fenced->ClosingFenceLineNumber = mCurrentLine->Number;
+        } else {
+            mContainer->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
+        }
+        break;
+    }
+    case MKBlockTypes::HTMLBlock: {
+        auto* html = static_cast<MKHTMLBlock*>(mContainer);
+        mContainer->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
+        if (IsCorrectHtmlBlockEnd(html->HTMLBlockType, *mCurrentLine, mNextNWS)) {
+            Close(mContainer, mCurrentLine);
+            mContainer = mContainer->Parent().get();
+        }
+        break;
+    }
+    case MKBlockTypes::ATXHeading:
+        Close(mContainer, mCurrentLine);
+        mContainer = mContainer->Parent().get();
+        break;
+    case MKBlockTypes::Table: {
+        auto* table = static_cast<MKTableBlock*>(mContainer);
+        if (mCurrentLine->Number != table->DelimiterLineNumber) AddTableDataRow(table, *mCurrentLine, mCurrentOffset);
+        break;
+    }
+    case MKBlockTypes::Paragraph:
+        mContainer->AddLine(*mCurrentLine, mNextNWS, mRemainingSpaces);
+        break;
+    case MKBlockTypes::ThematicBreak:
+    case MKBlockTypes::SetextHeading:
+        break;
+    default:
+        if (!blank) {
+            mContainer = CreateChildBlock(mContainer, *mCurrentLine, MKBlockTypes::Paragraph, 0);
+            mContainer->AddLine(*mCurrentLine, mNextNWS, mRemainingSpaces);
+        }
+        break;
+    }
+    mCurrentBlock = mContainer;
+}
+
+// ---------------------------------------------------------------- block starts
+
+void MKParser::TryNewBlocks()
+{
+    Result result;
+    const TextLine& line = *mCurrentLine;
+    const qint64 S = line.Start;
+    const qint64 N = line.Length();
+    while (true) {
+        const MKBlockTypes ct = mContainer->Type;
+        if (ct == MKBlockTypes::FencedCode || ct == MKBlockTypes::IndentedCode || ct == MKBlockTypes::HTMLBlock) return;
+        FindNextNonWhitespace();
+        const bool indented = mCurrentIndent >= 4;
+        const bool blank = mCurrentChar == 0;
+        const char32_t ch = mCurrentChar;
+        const qint64 P = mNextNWS;
+        const bool inParagraph = ct == MKBlockTypes::Paragraph;
+
+        if (!indented && ch == U'>') {
+            MKCharacter marker(U'>', mCurrentLine, P);
+            AdvanceOffset(P + 1 - mCurrentOffset, false);
+            const bool spaced = AdvanceOptionalSpace();
+            mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::BlockQuote, spaced ? -2 : -1);
+            auto* quote = static_cast<MKBlockQuote*>(mContainer);
+            quote->AbsoluteOpenerStart = S + P;
+            quote->LocalOpenerStart = P;
+            quote->OpeningDelimiters.push_back(marker);
+        } else if (!indented && ch == U'#' && IsATXHeader(result)) {
+            const qint64 L = result.value(QStringLiteral("length")).toLongLong();
+            AdvanceOffset(L + P - mCurrentOffset, false);
+            mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::ATXHeading, -L);
+            auto* h = static_cast<MKATXHeadingBlock*>(mContainer);
+            h->OpeningSequenceLocalStart = P;
+            h->OpeningSequenceAbsoluteStart = S + P;
+            h->Level = result.value(QStringLiteral("level")).toLongLong();
+            h->OpeningSequenceLength = L;
+            h->ClosingSequenceCount = result.value(QStringLiteral("closingSequenceCount")).toLongLong();
+            const qint64 cs = result.value(QStringLiteral("closingSequenceStart")).toLongLong();
+            h->ClosingSequenceAbsoluteStart = cs > -1 ? S + cs : -1;
+            h->ClosingSequenceLocalStart = cs > -1 ? cs : -1;
+        } else if (!indented && (ch == U'`' || ch == U'~') && IsCodeFenceOpening(ch, result)) {
+            const qint64 fenceLength = result.value(QStringLiteral("fenceLength")).toLongLong();
+            const qint64 O = mCurrentOffset;
+            mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::FencedCode, 0);
+            auto* f = static_cast<MKFencedCodeBlock*>(mContainer);
+            f->OpeningFenceLocalStart = P;
+            f->FenceChar = result.value(QStringLiteral("fenceChar")).toString();
+            f->FenceLength = fenceLength;
+            f->FenceOffset = P - O;
+            AdvanceOffset(fenceLength + P - O, false);
+        } else if (!indented && ch == U'<' &&
+                   (IsHtmlBlockStart(P, result) || (!inParagraph && IsHtmlBlockType7Start(P, result)))) {
+            const qint64 type = result.value(QStringLiteral("type")).toLongLong();
+            mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::HTMLBlock, 0);
+            static_cast<MKHTMLBlock*>(mContainer)->HTMLBlockType = static_cast<MKHTMLBlockTypes>(type);
+        } else if (!indented && inParagraph && (ch == U'=' || ch == U'-') && IsSetextHeadingLine(result)) {
+            const qint64 O = mCurrentOffset;
+            try {
+                MKBlock* heading = ConvertParagraphBlockToSetextHeading(mContainer, line);
+                mContainer = heading;
+                auto* h = static_cast<MKSetextHeadingBlock*>(heading);
+                h->Level = result.value(QStringLiteral("level")).toLongLong();
+                h->UnderlineStart = S + O;
+                h->UnderlineLength = N - O;
+                h->UnderlineLocalStart = P;
+                h->UnderlineLineNumber = line.Number;
+            } catch (const MKEdgeCase&) {
+                // the paragraph stays the container and has taken the underline as text
+            }
+            AdvanceOffset(N - mCurrentOffset, false);
+        } else if (!indented && inParagraph && (ch == U'|' || ch == U'-' || ch == U':') &&
+                   mContainer->Children.empty() && !mContainer->Characters.empty() && TryConvertParagraphToTable()) {
+            AdvanceOffset(N - mCurrentOffset, false);
+        } else if (!indented && !(inParagraph && !mAllMatched) && IsThematicBreak(line.Characters, P)) {
+            mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::ThematicBreak, 0);
+            auto* tb = static_cast<MKThematicBreak*>(mContainer);
+            tb->LocalStart = P;
+            Close(tb, mCurrentLine);
+            AdvanceOffset(N - mCurrentOffset, false);
+            tb->Length = mCurrentOffset - tb->LocalStart;
+            mContainer = tb->Parent().get();
+        } else if (std::shared_ptr<MKListData> data;
+                   (!indented || ct == MKBlockTypes::List) &&
+                   ParseListMarker(indented, line, P, inParagraph, data)) {
+            AdvanceOffset(data->Length + P - mCurrentOffset, false);
+            const qint64 savedOffset = mCurrentOffset;
+            const qint64 savedColumn = mCurrentColumn;
+            const qint64 savedRemaining = mRemainingSpaces;
+            const qint64 c0 = savedColumn;
+            while (mCurrentColumn - c0 <= 4 && AdvanceOptionalSpace()) {
+            }
+            const qint64 w = mCurrentColumn - c0;
+            // after the loop the cursor is on the first character after the spacing
+            const bool restBlank = MatchWhitespaceCharacters(line, mCurrentOffset) >= N - mCurrentOffset;
+            if (w == 0) {
+                data->MarkerWidth = data->Length + 1;
+            } else if (w >= 5 || restBlank) {
+                data->MarkerWidth = data->Length + 1;
+                mCurrentOffset = savedOffset;
+                mCurrentColumn = savedColumn;
+                mRemainingSpaces = savedRemaining;
+                AdvanceOptionalSpace();
+            } else {
+                data->MarkerWidth = data->Length + w;
+            }
+            data->MarkerOffset = mCurrentIndent;
+            auto* list = ct == MKBlockTypes::List ? static_cast<MKListBlock*>(mContainer) : nullptr;
+            if (!list || !list->ListData || list->ListData->Operator_Compare(*data) != 0) {
+                mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::List, 0);
+                static_cast<MKListBlock*>(mContainer)->ListData = data;
+            }
+            mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::ListItem, -data->MarkerWidth);
+            static_cast<MKListItemBlock*>(mContainer)->ListData = data;
+        } else if (indented && !mMaybeLazy && !blank) {
+            AdvanceOffset(4, true);
+            mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::IndentedCode, 0);
+        } else {
+            return;
+        }
+        if (AcceptsLines(mContainer)) return;
+        mMaybeLazy = false;
+    }
+}
+
+// ---------------------------------------------------------------- child blocks
+
+bool MKParser::CanContain(MKBlockTypes parent, MKBlockTypes child)
+{
+    switch (parent) {
+    case MKBlockTypes::Document:
+    case MKBlockTypes::BlockQuote:
+    case MKBlockTypes::ListItem: return true;
+    case MKBlockTypes::List: return child == MKBlockTypes::ListItem;
+    case MKBlockTypes::Table: return child == MKBlockTypes::TableHead || child == MKBlockTypes::TableBody;
+    case MKBlockTypes::TableHead:
+    case MKBlockTypes::TableBody: return child == MKBlockTypes::TableRow;
+    case MKBlockTypes::TableRow: return child == MKBlockTypes::TableCell;
+    default: return false;
+    }
+}
+
+namespace {
+MKBlockPtr MakeNode(MKBlockTypes type, MKBlock* parent)
+{
+    switch (type) {
+    case MKBlockTypes::ATXHeading: return std::make_shared<MKATXHeadingBlock>(parent, 0);
+    case MKBlockTypes::BlockQuote: return std::make_shared<MKBlockQuote>(parent, 0);
+    case MKBlockTypes::FencedCode: return std::make_shared<MKFencedCodeBlock>(parent, 0);
+    case MKBlockTypes::HTMLBlock: return std::make_shared<MKHTMLBlock>(parent, 0);
+    case MKBlockTypes::IndentedCode: return std::make_shared<MKIndentedCodeBlock>(parent, 0);
+    case MKBlockTypes::List: return std::make_shared<MKListBlock>(parent, 0);
+    case MKBlockTypes::ListItem: return std::make_shared<MKListItemBlock>(parent, 0);
+    case MKBlockTypes::Paragraph: return std::make_shared<MKParagraphBlock>(parent, 0);
+    case MKBlockTypes::SetextHeading: return std::make_shared<MKSetextHeadingBlock>(parent, 0);
+    case MKBlockTypes::Table: return std::make_shared<MKTableBlock>(parent, 0);
+    case MKBlockTypes::TableBody: return std::make_shared<MKTableBodyBlock>(parent, 0);
+    case MKBlockTypes::TableCell: return std::make_shared<MKTableCellBlock>(parent, 0);
+    case MKBlockTypes::TableHead: return std::make_shared<MKTableHeadBlock>(parent, 0);
+    case MKBlockTypes::TableRow: return std::make_shared<MKTableRowBlock>(parent, 0);
+    case MKBlockTypes::ThematicBreak: return std::make_shared<MKThematicBreak>(parent, 0);
+    default: return std::make_shared<MKBlock>(type, parent, 0);
+    }
+}
+} // namespace
+
+MKBlock* MKParser::CreateChildBlock(MKBlock* container, const TextLine& line, MKBlockTypes type, qint64 offset)
+{
+    MKBlock* b = container;
+    while (!CanContain(b->Type, type)) {
+        Close(b, &line);
+        b = b->Parent().get();
+        if (!b) throw MKException(QStringLiteral("Cannot find a container for %1.").arg(ToString(type)));
+    }
+    MKBlockPtr node = MakeNode(type, b);
+    node->LineNumber = line.Number;
+    node->Start = line.Start + mCurrentOffset + offset;
+    b->Children.push_back(node);
+    return node.get();
+}
+
+// ---------------------------------------------------------------- headings, fences, breaks
+
+bool MKParser::IsATXHeader(Result& result) const
+{
+    result.clear();
+    const std::u32string& C = mCurrentLine->Characters;
+    const qint64 L = mCharsLastIndex;
+    const qint64 n = mNextNWS;
+    qint64 k = 0;
+    while (n + k <= L && C[static_cast<size_t>(n + k)] == U'#') {
+        ++k;
+        if (k > 6) return false;
+    }
+    if (k == 0) return false;
+    qint64 length = k;
+    if (n + k <= L) {
+        if (!IsSpaceOrTab(C[static_cast<size_t>(n + k)])) return false;
+        length = k + MatchWhitespaceCharacters(*mCurrentLine, n + k);
+    }
+    qint64 s = -1;
+    qint64 count = 0;
+    for (qint64 p = std::max<qint64>(n + length, 1); p <= L; ++p) {
+        if (C[static_cast<size_t>(p)] == U'#' && C[static_cast<size_t>(p - 1)] == U' ') {
+            count = 1;
+            bool gap = false;
+            bool valid = true;
+            for (qint64 q = p + 1; q <= L && valid; ++q) {
+                const char32_t c = C[static_cast<size_t>(q)];
+                if (c == U'#') {
+                    if (gap) valid = false;
+                    else ++count;
+                } else if (IsSpaceOrTab(c)) {
+                    gap = true;
+                } else {
+                    valid = false;
+                }
+            }
+            if (valid) s = p;
+            else count = 0;
+            break;
+        }
+    }
+    result.insert(QStringLiteral("level"), k);
+    result.insert(QStringLiteral("length"), length);
+    result.insert(QStringLiteral("closingSequenceCount"), count);
+    result.insert(QStringLiteral("closingSequenceStart"), s);
+    return true;
+}
+
+bool MKParser::IsSetextHeadingLine(Result& result) const
+{
+    result.clear();
+    result.insert(QStringLiteral("level"), qint64(0));
+    const std::u32string& C = mCurrentLine->Characters;
+    const qint64 L = mCharsLastIndex;
+    const qint64 n = mNextNWS;
+    if (L < n) return false;
+    const char32_t u = C[static_cast<size_t>(n)];
+    if (u != U'=' && u != U'-') return false;
+    bool gap = false;
+    for (qint64 i = n + 1; i <= L; ++i) {
+        const char32_t c = C[static_cast<size_t>(i)];
+        if (c == u) {
+            if (gap) return false;
+        } else if (IsSpaceOrTab(c)) {
+            gap = true;
+        } else {
+            return false;
+        }
+    }
+    result.insert(QStringLiteral("level"), qint64(u == U'=' ? 1 : 2));
+    return true;
+}
+
+MKBlock* MKParser::ConvertParagraphBlockToSetextHeading(MKBlock*& paragraph, const TextLine& underline)
+{
+    MKBlockPtr parent = paragraph->Parent();
+    const qsizetype i = parent ? parent->IndexOfChild(paragraph) : -1;
+    if (i < 0) throw MKException(QStringLiteral("Unable to convert paragraph block to setext heading."));
+    auto heading = std::make_shared<MKSetextHeadingBlock>(parent.get(), 0);
+    heading->Characters = paragraph->Characters;   // shared
+    heading->Start = paragraph->Start;
+    heading->LineNumber = paragraph->LineNumber;
+    heading->Finalise(&underline);
+    if (heading->Characters.empty()) {
+        paragraph->Start = underline.Start;
+        paragraph->AddLine(underline, 0, 0);
+        throw MKEdgeCase();
+    }
+    mKeepAlive.push_back(parent->Children[static_cast<size_t>(i)]);
+    parent->Children[static_cast<size_t>(i)] = heading;
+    heading->SetParent(parent.get());
+    paragraph = nullptr;
+    return heading.get();
+}
+
+bool MKParser::IsCodeFenceOpening(char32_t fenceChar, Result& result) const
+{
+    result.clear();
+    const std::u32string& C = mCurrentLine->Characters;
+    const qint64 L = mCharsLastIndex;
+    const qint64 n = mNextNWS;
+    if (L < n + 2) return false;
+    qint64 run = 1;
+    qint64 i = n + 1;
+    while (i <= L && C[static_cast<size_t>(i)] == fenceChar) {
+        ++run;
+        ++i;
+    }
+    if (run < 3) return false;
+    if (fenceChar == U'`') {
+        for (qint64 j = i; j <= L; ++j)
+            if (C[static_cast<size_t>(j)] == U'`') return false;
+    }
+    result.insert(QStringLiteral("fenceLength"), run);
+    result.insert(QStringLiteral("fenceChar"), StringExtensions::FromCodePoint(fenceChar));
+    return true;
+}
+
+bool MKParser::IsClosingCodeFence(qint64 fenceLength) const
+{
+    const std::u32string& C = mCurrentLine->Characters;
+    const qint64 L = mCharsLastIndex;
+    const qint64 n = mNextNWS;
+    if (L < n + fenceLength - 1 || n > L) return false;
+    const char32_t c = C[static_cast<size_t>(n)];
+    if (c != U'`' && c != U'~') return false;
+    qint64 run = 1;
+    qint64 i = n + 1;
+    while (i <= L && C[static_cast<size_t>(i)] == c) {
+        ++run;
+        ++i;
+    }
+    if (run < fenceLength) return false;
+    for (; i <= L; ++i)
+        if (!IsSpaceOrTab(C[static_cast<size_t>(i)])) return false;
+    return true;
+}
+
+bool MKParser::IsThematicBreak(const std::u32string& chars, qint64 start)
+{
+    qint64 count = 0;
+    char32_t marker = 0;
+    for (qint64 i = std::max<qint64>(start, 0); i < static_cast<qint64>(chars.size()); ++i) {
+        const char32_t c = chars[static_cast<size_t>(i)];
+        if (IsSpaceOrTab(c)) continue;
+        if (marker == 0) {
+            if (c != U'-' && c != U'_' && c != U'*') return false;
+            marker = c;
+        } else if (c != marker) {
+            return false;
+        }
+        ++count;
+    }
+    return count >= 3;
+}
+
+// ---------------------------------------------------------------- list markers
+
+bool MKParser::ParseListMarker(bool indented, const TextLine& line, qint64 position, bool interruptsParagraph,
+                               std::shared_ptr<MKListData>& data) const
+{
+    data.reset();
+    const std::u32string& C = line.Characters;
+    const qint64 L = line.Length() - 1;
+    const qint64 s = position;
+    if (position > L || position < 0 || indented) return false;
+    auto restBlank = [&](qint64 q) { return MatchWhitespaceCharacters(line, q) == L - q + 1 || q > L; };
+    const char32_t c = C[static_cast<size_t>(position)];
+    if (c == U'+' || c == U'\u2022' || ((c == U'*' || c == U'-') && !IsThematicBreak(C, position))) {
+        const qint64 q = position + 1;
+        if (q <= L && !IsSpaceOrTab(C[static_cast<size_t>(q)])) return false;
+        if (interruptsParagraph && restBlank(q)) return false;
+        data = std::make_shared<MKListData>();
+        data->BulletCharacter = StringExtensions::FromCodePoint(c);
+        data->StartNumber = 1;
+        data->ListMarkerLocalPosition = s;
+        data->ListMarkerAbsolutionPosition = line.Start + s;
+        data->Length = 1;
+        return true;
+    }
+    if (StringExtensions::IsDigit(c)) {
+        qint64 d = s;
+        qint64 number = 0;
+        while (d <= std::min(L, s + 8) && StringExtensions::IsDigit(C[static_cast<size_t>(d)])) {
+            number = number * 10 + (C[static_cast<size_t>(d)] - U'0');
+            ++d;
+        }
+        if (d > L) return false;
+        const char32_t delimiter = C[static_cast<size_t>(d)];
+        if (delimiter != U'.' && delimiter != U')') return false;
+        const qint64 q = d + 1;
+        if (q <= L && !IsSpaceOrTab(C[static_cast<size_t>(q)])) return false;
+        if (interruptsParagraph && (number != 1 || restBlank(q))) return false;
+        data = std::make_shared<MKListData>();
+        data->ListType = MKListTypes::Ordered;
+        data->StartNumber = number;
+        data->ListMarkerLocalPosition = s;
+        data->ListMarkerAbsolutionPosition = line.Start + s;
+        data->ListDelimiter = delimiter == U'.' ? MKListDelimiters::Period : MKListDelimiters::Parenthesis;
+        data->Length = d - s + 1;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- tables
+
+bool MKParser::IsTableDelimiterRow(const std::u32string& chars, qint64 from,
+                                   std::vector<MKTableColumnAlignments>& alignments)
+{
+    const qint64 n = static_cast<qint64>(chars.size());
+    from = std::max<qint64>(from, 0);
+    if (from >= n) return false;
+    bool hyphen = false;
+    for (qint64 i = from; i < n; ++i)
+        if (chars[static_cast<size_t>(i)] == U'-') {
+            hyphen = true;
+            break;
+        }
+    if (!hyphen) return false;
+    // parts as trimmed [begin, end) ranges
+    std::vector<std::pair<qint64, qint64>> parts;
+    qint64 partStart = from;
+    auto addPart = [&](qint64 b, qint64 e) {
+        while (b < e && IsSpaceOrTab(chars[static_cast<size_t>(b)])) ++b;
+        while (e > b && IsSpaceOrTab(chars[static_cast<size_t>(e - 1)])) --e;
+        parts.emplace_back(b, e);
+    };
+    for (qint64 i = from; i < n; ++i) {
+        if (chars[static_cast<size_t>(i)] == U'|') {
+            addPart(partStart, i);
+            partStart = i + 1;
+        }
+    }
+    addPart(partStart, n);
+    size_t first = 0;
+    size_t last = parts.size();
+    if (last > first && parts[first].first == parts[first].second) ++first;
+    if (last > first && parts[last - 1].first == parts[last - 1].second) --last;
+    if (first >= last) return false;
+    std::vector<MKTableColumnAlignments> out;
+    out.reserve(last - first);
+    for (size_t k = first; k < last; ++k) {
+        qint64 b = parts[k].first;
+        qint64 e = parts[k].second;
+        if (b == e) return false;
+        const bool left = chars[static_cast<size_t>(b)] == U':';
+        const bool right = chars[static_cast<size_t>(e - 1)] == U':';
+        if (left) ++b;
+        if (right && b < e) --e;
+        for (qint64 i = b; i < e; ++i)
+            if (chars[static_cast<size_t>(i)] != U'-') return false;
+        out.push_back(left && right ? MKTableColumnAlignments::Center
+                      : left        ? MKTableColumnAlignments::Left
+                      : right       ? MKTableColumnAlignments::Right
+                                    : MKTableColumnAlignments::None);
+    }
+    alignments = std::move(out);
+    return true;
+}
+
+namespace {
+// Splits a row into cells of character indexes: "\|" is a literal pipe (its backslash
+// dropped), other pipes split, cells are trimmed of spaces and tabs, an empty first and
+// last cell are dropped. at(i) gives the value of element i; the row ends at n or at a
+// line ending (value 0).
+template <typename At>
+std::vector<std::vector<qint64>> SplitRow(qint64 from, qint64 n, At at)
+{
+    std::vector<std::vector<qint64>> cells;
+    std::vector<qint64> current;
+    auto push = [&]() {
+        size_t b = 0;
+        size_t e = current.size();
+        while (b < e && IsSpaceOrTab(at(current[b]))) ++b;
+        while (e > b && IsSpaceOrTab(at(current[e - 1]))) --e;
+        cells.emplace_back(current.begin() + static_cast<std::ptrdiff_t>(b),
+                           current.begin() + static_cast<std::ptrdiff_t>(e));
+        current.clear();
+    };
+    for (qint64 i = from; i < n; ++i) {
+        const char32_t c = at(i);
+        if (c == 0) break;
+        if (c == U'\\' && i + 1 < n && at(i + 1) == U'|') {
+            current.push_back(i + 1);
+            ++i;
+        } else if (c == U'|') {
+            push();
+        } else {
+            current.push_back(i);
+        }
+    }
+    push();
+    if (!cells.empty() && cells.front().empty()) cells.erase(cells.begin());
+    if (!cells.empty() && cells.back().empty()) cells.pop_back();
+    return cells;
+}
+} // namespace
+
+std::vector<std::vector<qint64>> MKParser::ParseTableRowCells(const std::u32string& chars, qint64 from)
+{
+    return SplitRow(std::max<qint64>(from, 0), static_cast<qint64>(chars.size()),
+                    [&](qint64 i) { return chars[static_cast<size_t>(i)]; });
+}
+
+std::vector<std::vector<qint64>> MKParser::ParseTableRowCells(const MKCharacterArray& chars)
+{
+    return SplitRow(0, chars.size(), [&](qint64 i) { return chars[i].Value; });
+}
+
+bool MKParser::TryConvertParagraphToTable()
+{
+    auto* paragraph = static_cast<MKParagraphBlock*>(mContainer);
+    std::vector<MKTableColumnAlignments> alignments;
+    if (!IsTableDelimiterRow(mCurrentLine->Characters, mCurrentOffset, alignments)) return false;
+    qint64 lineEndings = 0;
+    for (const MKCharacter& c : paragraph->Characters)
+        if (c.IsLineEnding()) ++lineEndings;
+    if (lineEndings > 1) return false;
+    if (ParseTableRowCells(paragraph->Characters).size() < alignments.size()) return false;
+    MKTableBlock* table = ConvertParagraphToTable(paragraph, *mCurrentLine, alignments);
+    if (!table) return false;
+    mContainer = mCurrentBlock = mLastMatchedContainer = table;
+    return true;
+}
+
+void MKParser::AddCells(MKTableBlock* table, MKBlock* row, const std::vector<MKCharacterArray>& cells, bool header,
+                        const TextLine& line)
+{
+    for (qint64 k = 0; k < table->ColumnCount; ++k) {
+        const bool present = k < static_cast<qint64>(cells.size());
+        if (!present) {
+            // Filling short rows is bounded so that a very wide delimiter row cannot
+            // multiply into rows x columns nodes.
+            if (mTableFillerLeft <= 0) break;
+            --mTableFillerLeft;
+        }
+        auto cell = std::make_shared<MKTableCellBlock>(row, 0);
+        cell->LineNumber = line.Number;
+        cell->Start = line.Start;
+        cell->IsHeader = header;
+        cell->ColumnIndex = k;
+        cell->Alignment = table->ColumnAlignments[static_cast<size_t>(k)];
+        if (present) cell->Characters = cells[static_cast<size_t>(k)];
+        row->Children.push_back(std::move(cell));
+    }
+}
+
+MKTableBlock* MKParser::ConvertParagraphToTable(MKParagraphBlock* paragraph, const TextLine& delimiterLine,
+                                                const std::vector<MKTableColumnAlignments>& alignments)
+{
+    MKBlockPtr parent = paragraph->Parent();
+    const qsizetype i = parent ? parent->IndexOfChild(paragraph) : -1;
+    if (i < 0) return nullptr;
+    auto table = std::make_shared<MKTableBlock>(parent.get(), 0);
+    table->LineNumber = paragraph->LineNumber;
+    table->Start = paragraph->Start;
+    table->ColumnCount = static_cast<qint64>(alignments.size());
+    table->ColumnAlignments = alignments;
+    table->DelimiterLineNumber = delimiterLine.Number;
+
+    auto head = std::make_shared<MKTableHeadBlock>(table.get(), 0);
+    head->LineNumber = paragraph->LineNumber;
+    head->Start = paragraph->Start;
+    table->Children.push_back(head);
+
+    const MKCharacterArray& chars = paragraph->Characters;
+    const TextLine* headerLine = chars.empty() ? &delimiterLine : chars[0].Line;
+    auto row = std::make_shared<MKTableRowBlock>(head.get(), 0);
+    row->LineNumber = headerLine->Number;
+    row->Start = headerLine->Start;
+    head->Children.push_back(row);
+    std::vector<MKCharacterArray> cells;
+    for (const auto& indexes : ParseTableRowCells(chars)) {
+        if (static_cast<qint64>(cells.size()) >= table->ColumnCount) break;
+        MKCharacterArray::Vector v;
+        v.reserve(indexes.size());
+        for (qint64 k : indexes) v.push_back(chars[k]);
+        cells.emplace_back(std::move(v));
+    }
+    AddCells(table.get(), row.get(), cells, true, *headerLine);
+
+    auto body = std::make_shared<MKTableBodyBlock>(table.get(), 0);
+    body->LineNumber = delimiterLine.Number;
+    body->Start = delimiterLine.Start;
+    table->Children.push_back(body);
+
+    mKeepAlive.push_back(parent->Children[static_cast<size_t>(i)]);
+    parent->Children[static_cast<size_t>(i)] = table;
+    table->SetParent(parent.get());
+    return table.get();
+}
+
+void MKParser::AddTableDataRow(MKTableBlock* table, const TextLine& line, qint64 from)
+{
+    if (table->Children.size() < 2) return;
+    MKBlock* body = table->Children[1].get();
+    auto row = std::make_shared<MKTableRowBlock>(body, 0);
+    row->LineNumber = line.Number;
+    row->Start = line.Start;
+    body->Children.push_back(row);
+    std::vector<MKCharacterArray> cells;
+    for (const auto& indexes : ParseTableRowCells(line.Characters, from)) {
+        if (static_cast<qint64>(cells.size()) >= table->ColumnCount) break;
+        MKCharacterArray::Vector v;
+        v.reserve(indexes.size());
+        for (qint64 k : indexes) v.emplace_back(line.Characters[static_cast<size_t>(k)], &line, k);
+        cells.emplace_back(std::move(v));
+    }
+    AddCells(table, row.get(), cells, false, line);
+}
+
+} // namespace DozevazaDed

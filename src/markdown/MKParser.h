@@ -1,0 +1,120 @@
+#pragma once
+// The two-phase block parser: lines -> block tree (with link reference definitions and
+// pipe tables) -> inline phase for every inline container.
+#include "markdown/MKBlockNodes.h"
+#include "markdown/MKListNodes.h"
+#include <QHash>
+#include <QVariant>
+
+namespace DozevazaDed {
+
+class MKParser {
+public:
+    MKParser() = default;
+    virtual ~MKParser() = default;
+
+    // Normalises line endings (CR LF, CR, LF), turns U+0000 into U+FFFD, cuts the
+    // source into lines and parses them.
+    virtual std::shared_ptr<MKDocument> ParseSource(const QString& markdown);
+    virtual std::shared_ptr<MKDocument> ParseLines(std::shared_ptr<const std::vector<TextLine>> lines);
+
+    // When false, ParseLines stops after the block phase (for tests of the block tree).
+    bool RunInlinePhase = true;
+
+    // Line recognisers; they read the current line and cursor. Public for tests.
+    using Result = QHash<QString, QVariant>;
+    bool IsATXHeader(Result& result) const;
+    bool IsSetextHeadingLine(Result& result) const;
+    bool IsCodeFenceOpening(char32_t fenceChar, Result& result) const;
+    bool IsClosingCodeFence(qint64 fenceLength) const;
+    static bool IsThematicBreak(const std::u32string& chars, qint64 start);
+    bool ParseListMarker(bool indented, const TextLine& line, qint64 position, bool interruptsParagraph,
+                         std::shared_ptr<MKListData>& data) const;
+    bool IsHtmlBlockStart(qint64 position, Result& result) const;
+    bool IsHtmlBlockType7Start(qint64 position, Result& result) const;
+    static bool IsCorrectHtmlBlockEnd(MKHTMLBlockTypes type, const TextLine& line, qint64 start);
+    // Delimiter row of a pipe table, read from the characters [from, end) of a line.
+    static bool IsTableDelimiterRow(const std::u32string& chars, qint64 from,
+                                    std::vector<MKTableColumnAlignments>& alignments);
+    // Cell texts of a row as character ranges: each cell is a list of indexes into chars.
+    static std::vector<std::vector<qint64>> ParseTableRowCells(const std::u32string& chars, qint64 from);
+    static std::vector<std::vector<qint64>> ParseTableRowCells(const MKCharacterArray& chars);
+    static qint64 MatchWhitespaceCharacters(const TextLine& line, qint64 start);
+
+    // Cursor (exposed for tests).
+    void ResetLine(const TextLine* line);
+    void AdvanceOffset(qint64 count, bool columns);
+    bool AdvanceOptionalSpace();
+    void FindNextNonWhitespace();
+    qint64 CurrentOffset() const { return mCurrentOffset; }
+    qint64 CurrentColumn() const { return mCurrentColumn; }
+    qint64 RemainingSpaces() const { return mRemainingSpaces; }
+    qint64 NextNWS() const { return mNextNWS; }
+    qint64 NextNWSColumn() const { return mNextNWSColumn; }
+    qint64 CurrentIndent() const { return mCurrentIndent; }
+
+    qint64 FirstNonBlankIndex() const;
+    qint64 LastNonBlankIndex(qint64 firstNonBlank) const;
+
+    // Upper bound on filler cells (added for short table rows) per parse; see .cpp.
+    static qint64 TableFillerBudget(qint64 sourceLength);
+
+private:
+    void Reset(std::shared_ptr<const std::vector<TextLine>> lines);
+    void ParseBlockStructure();
+    void ProcessLine(const TextLine& line);
+    void ParseInlines();
+    void TryOpenBlocks();
+    void TryNewBlocks();
+    void ProcessRemainderOfLine();
+    static bool AcceptsLines(const MKBlock* block);
+    static bool CanContain(MKBlockTypes parent, MKBlockTypes child);
+    MKBlock* CreateChildBlock(MKBlock* container, const TextLine& line, MKBlockTypes type, qint64 offset);
+    MKBlock* ConvertParagraphBlockToSetextHeading(MKBlock*& paragraph, const TextLine& underline);
+    bool TryConvertParagraphToTable();
+    MKTableBlock* ConvertParagraphToTable(MKParagraphBlock* paragraph, const TextLine& delimiterLine,
+                                          const std::vector<MKTableColumnAlignments>& alignments);
+    void AddTableDataRow(MKTableBlock* table, const TextLine& line, qint64 from);
+    void AddCells(MKTableBlock* table, MKBlock* row, const std::vector<MKCharacterArray>& cells, bool header,
+                  const TextLine& line);
+    bool RestContainsPipe() const;
+    // Finalises a block and keeps it alive until the next line (it may leave the tree).
+    void Close(MKBlock* block, const TextLine* line);
+    char32_t CharAt(qint64 index) const;
+
+    std::shared_ptr<const std::vector<TextLine>> mLines;
+    std::shared_ptr<MKDocument> mDoc;
+    const TextLine* mCurrentLine = nullptr;
+    qint64 mCharsLastIndex = -1;
+    qint64 mCurrentOffset = 0;
+    qint64 mCurrentColumn = 0;
+    qint64 mRemainingSpaces = 0;
+    char32_t mCurrentChar = 0;     // 0 stands for the empty string
+    qint64 mNextNWS = 0;
+    qint64 mNextNWSColumn = 0;
+    qint64 mCurrentIndent = 0;
+    MKBlock* mContainer = nullptr;
+    MKBlock* mLastMatchedContainer = nullptr;
+    MKBlock* mCurrentBlock = nullptr;
+    bool mAllMatched = true;
+    bool mMaybeLazy = false;
+    qint64 mTableFillerLeft = 0;
+    std::vector<MKBlockPtr> mKeepAlive;
+};
+
+// Block-level HTML tag names (upper case); lookups ignore letter case.
+bool IsHTMLBlockTagName(const QString& name);
+
+namespace MKHTMLBlockScanner {
+bool IsHtmlBlockType1End(const TextLine& line, qint64 start);
+bool IsHtmlBlockType2End(const TextLine& line, qint64 start);
+bool IsHtmlBlockType3End(const TextLine& line, qint64 start);
+bool IsHtmlBlockType4End(const TextLine& line, qint64 start);
+bool IsHtmlBlockType5End(const TextLine& line, qint64 start);
+// Position just after the ">" of a complete open/closing tag starting after "<" / "</",
+// or 0.
+qint64 FindOpenTag(const TextLine& line, qint64 p, QString& name, bool excludeRawTextNames);
+qint64 FindClosingTag(const TextLine& line, qint64 p, QString& name);
+} // namespace MKHTMLBlockScanner
+
+} // namespace DozevazaDed

@@ -1,0 +1,210 @@
+#include "markdown/MKText.h"
+#include "common/Exceptions.h"
+
+namespace DozevazaDed {
+
+TextLine::TextLine(qint64 number, qint64 start, const QString& value) : Number(number), Start(start)
+{
+    SetValue(value);
+}
+
+void TextLine::SetValue(const QString& value)
+{
+    mContents = value;
+    Characters = StringExtensions::CharacterArray(value);
+}
+
+bool TextLine::IsBlank() const
+{
+    if (mIsBlankCached) return mIsBlank;
+    bool blank = true;
+    for (char32_t c : Characters) {
+        if (c != U' ' && c != U'\t') {
+            blank = false;
+            break;
+        }
+    }
+    mIsBlank = blank;
+    mIsBlankCached = true;
+    return blank;
+}
+
+qint64 MKCharacter::AbsolutePosition() const
+{
+    if (!Line) throw Gearloft::NilObjectException(QStringLiteral("The character has no line."));
+    return Line->Start + LocalPosition;
+}
+
+QString MKCharacter::ValueString() const
+{
+    return Value == 0 ? QString() : StringExtensions::FromCodePoint(Value);
+}
+
+const MKCharacterArray::Vector& MKCharacterArray::Empty()
+{
+    static const Vector empty;
+    return empty;
+}
+
+namespace StringExtensions {
+
+std::u32string CharacterArray(const QString& s)
+{
+    std::u32string out;
+    out.reserve(static_cast<size_t>(s.size()));
+    const QChar* d = s.constData();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t u = d[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(d[i + 1].unicode())) {
+            out.push_back(QChar::surrogateToUcs4(u, d[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            out.push_back(U'\uFFFD');   // lone surrogate
+        } else {
+            out.push_back(u);
+        }
+    }
+    return out;
+}
+
+QString FromCodePoints(const char32_t* data, qsizetype length)
+{
+    return QString::fromUcs4(data, length);
+}
+
+QString FromCodePoints(const std::u32string& s)
+{
+    return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString FromCodePoint(char32_t c)
+{
+    if (c < 0x10000) return QString(QChar(static_cast<char16_t>(c)));
+    return QString::fromUcs4(&c, 1);
+}
+
+bool IsASCII(char32_t c) { return c < 128; }
+bool IsASCIILetter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool IsASCIILetterOrDigit(char32_t c) { return IsASCIILetter(c) || IsDigit(c); }
+bool IsASCIILetterOrDigitOrHyphen(char32_t c) { return IsASCIILetterOrDigit(c) || c == U'-'; }
+bool IsHexDigit(char32_t c) { return IsDigit(c) || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f'); }
+bool IsUppercaseASCIICharacter(char32_t c) { return c < 128 && !(c >= U'a' && c <= U'z'); }
+bool IsUppercaseASCIILetter(char32_t c) { return c >= U'A' && c <= U'Z'; }
+
+bool IsExactly(const QString& s, std::initializer_list<QString> candidates)
+{
+    for (const QString& c : candidates)
+        if (s == c) return true;
+    return false;
+}
+
+QString MiddleCharacters(const std::u32string& s, qint64 start)
+{
+    if (start < 0) throw Gearloft::OutOfBoundsException(QStringLiteral("Negative start."));
+    if (start >= static_cast<qint64>(s.size())) return {};
+    return FromCodePoints(s.data() + start, static_cast<qsizetype>(s.size()) - start);
+}
+
+QString MiddleCharacters(const std::u32string& s, qint64 start, qint64 length)
+{
+    if (start < 0 || length < 0 || start + length > static_cast<qint64>(s.size()))
+        throw Gearloft::OutOfBoundsException(QStringLiteral("Range outside the string."));
+    if (length == 0) return {};
+    return FromCodePoints(s.data() + start, length);
+}
+
+} // namespace StringExtensions
+
+namespace {
+template <typename Array, typename IsBackslash>
+bool EscapedAt(const Array& chars, qint64 index, IsBackslash isBackslash)
+{
+    qint64 run = 0;
+    for (qint64 i = index - 1; i >= 0 && isBackslash(chars[i]); --i) ++run;
+    return (run % 2) == 1;
+}
+} // namespace
+
+bool IsEscaped(const MKCharacterArray& chars, qint64 index)
+{
+    if (index < 1) return false;
+    if (index > chars.size()) throw Gearloft::OutOfBoundsException(QStringLiteral("Index past the end."));
+    return EscapedAt(chars, index, [](const MKCharacter& c) { return c.Value == U'\\'; });
+}
+
+bool IsMarkdownEscaped(const MKCharacterArray& chars, qint64 index)
+{
+    if (index < 0) throw Gearloft::OutOfBoundsException(QStringLiteral("Negative index."));
+    if (index == 0 || index > chars.LastIndex()) return false;
+    return EscapedAt(chars, index, [](const MKCharacter& c) { return c.Value == U'\\'; });
+}
+
+bool IsMarkdownEscaped(const std::u32string& chars, qint64 index)
+{
+    if (index < 0) throw Gearloft::OutOfBoundsException(QStringLiteral("Negative index."));
+    if (index == 0 || index > static_cast<qint64>(chars.size()) - 1) return false;
+    return EscapedAt(chars, index, [](char32_t c) { return c == U'\\'; });
+}
+
+bool IsMarkdownEscaped(const QStringList& chars, qint64 index)
+{
+    if (index < 0) throw Gearloft::OutOfBoundsException(QStringLiteral("Negative index."));
+    if (index == 0 || index > chars.size() - 1) return false;
+    return EscapedAt(chars, index, [](const QString& c) { return c == QLatin1String("\\"); });
+}
+
+bool IsMarkdownWhitespace(const MKCharacter& c, bool lineEndingCounts)
+{
+    if (c.Value == U' ' || c.Value == U'\t' || c.Value == U'\u00A0') return true;
+    return lineEndingCounts && c.IsLineEnding();
+}
+
+bool IsMarkdownWhitespace(char32_t c) { return c == U' ' || c == U'\t' || c == 0; }
+
+bool IsPunctuation(char32_t v)
+{
+    return (v >= 0x21 && v <= 0x2F) || (v >= 0x3A && v <= 0x40) || (v >= 0x5B && v <= 0x60) ||
+           (v >= 0x7B && v <= 0x7E);
+}
+
+bool IsPunctuation(const MKCharacter& c) { return IsPunctuation(c.Value); }
+
+MKCharacterArray MKCharacters(const QString& s, const TextLine* line, qint64 startPos)
+{
+    const std::u32string cps = StringExtensions::CharacterArray(s);
+    return MKCharacters(cps, 0, static_cast<qint64>(cps.size()), line, startPos);
+}
+
+MKCharacterArray MKCharacters(const std::u32string& s, qint64 from, qint64 count, const TextLine* line,
+                              qint64 startPos)
+{
+    MKCharacterArray::Vector v;
+    v.reserve(static_cast<size_t>(count));
+    for (qint64 i = 0; i < count; ++i) v.emplace_back(s[static_cast<size_t>(from + i)], line, startPos + i);
+    return MKCharacterArray(std::move(v));
+}
+
+QString ToString(const MKCharacterArray& chars)
+{
+    return ToString(chars, 0, -1);
+}
+
+QString ToString(const MKCharacterArray& chars, qint64 start, qint64 length)
+{
+    if (start < 0) throw Gearloft::OutOfBoundsException(QStringLiteral("Negative start."));
+    const qint64 lastIndex = chars.LastIndex();
+    if (lastIndex < 0) return {};
+    qint64 last = (length == -1 || start + length - 1 >= lastIndex) ? lastIndex : start + length - 1;
+    if (last < start) return {};
+    std::u32string out;
+    out.reserve(static_cast<size_t>(last - start + 1));
+    for (qint64 i = start; i <= last; ++i) {
+        const char32_t v = chars[i].Value;
+        out.push_back(v == 0 ? U'\n' : v);
+    }
+    return StringExtensions::FromCodePoints(out);
+}
+
+} // namespace DozevazaDed

@@ -1,0 +1,163 @@
+#pragma once
+// Source lines, positioned characters and the character tests of the Markdown engine.
+// A character is one Unicode code point (char32_t); positions count code points.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+#include <initializer_list>
+
+namespace DozevazaDed {
+
+// One line of Markdown source without its line break. Immutable after construction.
+class TextLine {
+public:
+    TextLine() = default;
+    TextLine(qint64 number, qint64 start, const QString& value);
+
+    std::u32string Characters;   // the line split into code points
+    bool IsDirty = true;
+    qint64 Number = 1;           // 1-based line number
+    qint64 Start = 0;            // offset of the first character in the whole source
+
+    const QString& Value() const { return mContents; }
+    void SetValue(const QString& value);
+    qint64 Length() const { return static_cast<qint64>(Characters.size()); }
+    qint64 Finish() const { return Start + Length(); }
+    bool IsEmpty() const { return Characters.empty(); }
+    bool IsBlank() const;
+
+private:
+    QString mContents;
+    mutable bool mIsBlank = false;
+    mutable bool mIsBlankCached = false;
+};
+
+// One character of a source line as the nodes hold it. A line ending has the empty
+// value (0) and local position -1. Line is not owned: the lines live as long as the
+// document that was parsed from them (MKDocument::Lines).
+struct MKCharacter {
+    const TextLine* Line = nullptr;
+    qint64 LocalPosition = 0;
+    char32_t Value = 0;
+
+    MKCharacter() = default;
+    MKCharacter(char32_t value, const TextLine* line, qint64 localPosition)
+        : Line(line), LocalPosition(localPosition), Value(value) {}
+
+    static MKCharacter CreateLineEnding(const TextLine* line) { return MKCharacter(0, line, -1); }
+
+    // Line->Start + LocalPosition; raises NilObjectException without a line.
+    qint64 AbsolutePosition() const;
+    bool IsLineEnding() const { return Value == 0; }
+    // True for a character field that holds no character ("none").
+    bool IsNull() const { return Line == nullptr; }
+    // The value as a string; empty for a line ending.
+    QString ValueString() const;
+    bool operator==(const MKCharacter& o) const {
+        return Line == o.Line && LocalPosition == o.LocalPosition && Value == o.Value;
+    }
+};
+
+// An array of characters with shared ownership: copying an MKCharacterArray shares the
+// same storage (so a setext heading and its paragraph, or a link and its link data,
+// hold one array). Use Copy() for an independent copy.
+class MKCharacterArray {
+public:
+    using Vector = std::vector<MKCharacter>;
+    MKCharacterArray() = default;
+    MKCharacterArray(const MKCharacterArray& other) : mData(other.Shared()) {}
+    MKCharacterArray& operator=(const MKCharacterArray& other) {
+        if (this != &other) mData = other.Shared();
+        return *this;
+    }
+    MKCharacterArray(MKCharacterArray&&) noexcept = default;
+    MKCharacterArray& operator=(MKCharacterArray&&) noexcept = default;
+    explicit MKCharacterArray(Vector v) : mData(std::make_shared<Vector>(std::move(v))) {}
+
+    MKCharacterArray Copy() const { return mData ? MKCharacterArray(*mData) : MKCharacterArray(); }
+    bool SharesWith(const MKCharacterArray& other) const { return mData && mData == other.mData; }
+
+    qsizetype size() const { return mData ? static_cast<qsizetype>(mData->size()) : 0; }
+    bool empty() const { return !mData || mData->empty(); }
+    qint64 LastIndex() const { return static_cast<qint64>(size()) - 1; }
+    const MKCharacter& operator[](qsizetype i) const { return (*mData)[static_cast<size_t>(i)]; }
+    MKCharacter& operator[](qsizetype i) { return (*mData)[static_cast<size_t>(i)]; }
+    const MKCharacter& at(qsizetype i) const { return mData->at(static_cast<size_t>(i)); }
+    const MKCharacter& front() const { return mData->front(); }
+    const MKCharacter& back() const { return mData->back(); }
+    void push_back(const MKCharacter& c) { Data().push_back(c); }
+    void pop_back() { Data().pop_back(); }
+    void clear() { if (mData) mData->clear(); }
+    void reserve(qsizetype n) { Data().reserve(static_cast<size_t>(n)); }
+    // Removes the elements [first, last).
+    void erase(qsizetype first, qsizetype last) {
+        if (!mData || first >= last) return;
+        mData->erase(mData->begin() + first, mData->begin() + last);
+    }
+    void append(const MKCharacterArray& other) {
+        if (other.empty()) return;
+        Vector& d = Data();
+        d.insert(d.end(), other.mData->begin(), other.mData->end());
+    }
+    Vector::const_iterator begin() const { return mData ? mData->cbegin() : Empty().cbegin(); }
+    Vector::const_iterator end() const { return mData ? mData->cend() : Empty().cend(); }
+    // The underlying vector (allocated on demand).
+    Vector& Data() { if (!mData) mData = std::make_shared<Vector>(); return *mData; }
+
+private:
+    std::shared_ptr<Vector> Shared() const {
+        if (!mData) mData = std::make_shared<Vector>();
+        return mData;
+    }
+    static const Vector& Empty();
+    mutable std::shared_ptr<Vector> mData;
+};
+
+// Single-character tests and small string helpers.
+namespace StringExtensions {
+std::u32string CharacterArray(const QString& s);
+QString FromCodePoints(const std::u32string& s);
+QString FromCodePoints(const char32_t* data, qsizetype length);
+QString FromCodePoint(char32_t c);
+bool IsASCII(char32_t c);
+bool IsASCIILetter(char32_t c);
+bool IsASCIILetterOrDigit(char32_t c);
+bool IsASCIILetterOrDigitOrHyphen(char32_t c);
+bool IsDigit(char32_t c);
+bool IsHexDigit(char32_t c);
+// ASCII characters that upper-casing leaves unchanged (not a-z). The empty value of a
+// line ending (0) passes.
+bool IsUppercaseASCIICharacter(char32_t c);
+bool IsUppercaseASCIILetter(char32_t c);
+bool IsExactly(const QString& s, std::initializer_list<QString> candidates);
+// Characters of s from start to the end; empty when start is at or past the end.
+QString MiddleCharacters(const std::u32string& s, qint64 start);
+// length characters of s from start; raises OutOfBoundsException past the end.
+QString MiddleCharacters(const std::u32string& s, qint64 start, qint64 length);
+} // namespace StringExtensions
+
+// True when the character at index follows an odd run of backslashes. index may equal
+// the number of characters; raises OutOfBoundsException for larger or negative ones.
+bool IsEscaped(const MKCharacterArray& chars, qint64 index);
+// The same test, False when index is 0 or past the last index.
+bool IsMarkdownEscaped(const MKCharacterArray& chars, qint64 index);
+bool IsMarkdownEscaped(const std::u32string& chars, qint64 index);
+bool IsMarkdownEscaped(const QStringList& chars, qint64 index);
+// Space, tab or U+00A0; a line ending counts when lineEndingCounts is True.
+bool IsMarkdownWhitespace(const MKCharacter& c, bool lineEndingCounts);
+// Space, tab or the empty value (0) of a line ending; U+00A0 does not count.
+bool IsMarkdownWhitespace(char32_t c);
+// One of the 32 ASCII punctuation characters.
+bool IsPunctuation(const MKCharacter& c);
+bool IsPunctuation(char32_t c);
+// One positioned character per character of s, at local positions startPos upward.
+MKCharacterArray MKCharacters(const QString& s, const TextLine* line, qint64 startPos);
+MKCharacterArray MKCharacters(const std::u32string& s, qint64 from, qint64 count, const TextLine* line, qint64 startPos);
+// Values joined, each line ending written as a line feed.
+QString ToString(const MKCharacterArray& chars);
+// The same from start; length -1, or a range past the end, stops at the last character.
+QString ToString(const MKCharacterArray& chars, qint64 start, qint64 length);
+
+} // namespace DozevazaDed

@@ -1,0 +1,10 @@
+#include "tools/design/ContrastCheckerTool.h"
+
+ContrastCheckerTool::ContrastCheckerTool()
+    : ToolBase(QStringLiteral("Contrast Checker"),
+               QStringLiteral("Design"),
+               QStringLiteral("Check text and background contrast for light and dark mode against the WCAG guidelines"),
+               QStringLiteral("contrast wcag accessibility a11y color colour ratio aa aaa text background dark mode light"),
+               QStringLiteral("Aa"))
+{
+}

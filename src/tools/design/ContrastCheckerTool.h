@@ -1,0 +1,7 @@
+#pragma once
+#include "app/ITool.h"
+
+class ContrastCheckerTool : public ToolBase {
+public:
+    ContrastCheckerTool();
+};

@@ -1,0 +1,10 @@
+#include "tools/design/PaletteGeneratorTool.h"
+
+PaletteGeneratorTool::PaletteGeneratorTool()
+    : ToolBase(QStringLiteral("Color Palette Generator"),
+               QStringLiteral("Design"),
+               QStringLiteral("Build matching color schemes from one color, with copyable hex values and CSS"),
+               QStringLiteral("palette color colour scheme complementary analogous triadic shades tints harmony generator design css"),
+               QStringLiteral("Pal"))
+{
+}

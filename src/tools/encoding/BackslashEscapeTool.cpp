@@ -1,0 +1,16 @@
+#include "tools/encoding/BackslashEscapeTool.h"
+
+BackslashEscapeTool::BackslashEscapeTool()
+    : ToolBase(QStringLiteral("Backslash Escape"),
+               QStringLiteral("Encoding"),
+               QStringLiteral("Escape and unescape strings for JSON, C, Python, regex, shell and SQL"),
+               QStringLiteral("backslash escape unescape string quote json javascript python regex shell sql unicode \\\\n tab newline literal"),
+               QStringLiteral("\\\\"))
+{
+}
+
+qint64 BackslashEscapeTool::Detect(const QString&)
+{
+    // 40 when BackslashEscape::LooksEscaped(text) accepts it, once that is linked in.
+    return 0;
+}

@@ -1,0 +1,10 @@
+#include "tools/encoding/QRCodeTool.h"
+
+QRCodeTool::QRCodeTool()
+    : ToolBase(QStringLiteral("Barcodes"),
+               QStringLiteral("Encoding"),
+               QStringLiteral("Create QR codes and Code 128 barcodes; read them from images or the camera"),
+               QStringLiteral("qr code barcode code128 scan camera read generate image png"),
+               QStringLiteral("QR"))
+{
+}

@@ -1,0 +1,7 @@
+#pragma once
+#include "app/ITool.h"
+
+class QRCodeTool : public ToolBase {
+public:
+    QRCodeTool();
+};

@@ -1,0 +1,8 @@
+#pragma once
+#include "app/ITool.h"
+
+class URLToolsTool : public ToolBase {
+public:
+    URLToolsTool();
+    qint64 Detect(const QString& text) override;
+};

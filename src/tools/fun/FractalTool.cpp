@@ -1,0 +1,10 @@
+#include "tools/fun/FractalTool.h"
+
+FractalTool::FractalTool()
+    : ToolBase(QStringLiteral("Fractal Explorer"),
+               QStringLiteral("Fun Stuff"),
+               QStringLiteral("Explore the Mandelbrot, Julia and Burning Ship fractals"),
+               QStringLiteral("fractal mandelbrot julia burning ship zoom math art fun"),
+               QStringLiteral("Fx"))
+{
+}

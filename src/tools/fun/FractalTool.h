@@ -1,0 +1,7 @@
+#pragma once
+#include "app/ITool.h"
+
+class FractalTool : public ToolBase {
+public:
+    FractalTool();
+};

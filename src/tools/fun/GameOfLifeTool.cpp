@@ -1,0 +1,10 @@
+#include "tools/fun/GameOfLifeTool.h"
+
+GameOfLifeTool::GameOfLifeTool()
+    : ToolBase(QStringLiteral("Game of Life"),
+               QStringLiteral("Fun Stuff"),
+               QStringLiteral("Conway's cellular automaton with classic starting patterns"),
+               QStringLiteral("conway life cellular automaton game glider fun"),
+               QStringLiteral("GoL"))
+{
+}

@@ -1,0 +1,7 @@
+#pragma once
+#include "app/ITool.h"
+
+class DiceRollerTool : public ToolBase {
+public:
+    DiceRollerTool();
+};

@@ -1,0 +1,10 @@
+#include "tools/generators/LoremIpsumTool.h"
+
+LoremIpsumTool::LoremIpsumTool()
+    : ToolBase(QStringLiteral("Lorem Ipsum"),
+               QStringLiteral("Generators"),
+               QStringLiteral("Generate placeholder text in paragraphs, sentences or words"),
+               QStringLiteral("lorem ipsum placeholder dummy text filler latin paragraph"),
+               QStringLiteral("Lo"))
+{
+}

@@ -1,0 +1,10 @@
+#include "tools/generators/RandomNumberTool.h"
+
+RandomNumberTool::RandomNumberTool()
+    : ToolBase(QStringLiteral("Random Numbers"),
+               QStringLiteral("Generators"),
+               QStringLiteral("Generate random whole numbers in a range, optionally without duplicates"),
+               QStringLiteral("random number integer range lottery pick"),
+               QStringLiteral("?"))
+{
+}

@@ -1,0 +1,10 @@
+#include "tools/generators/RandomStringTool.h"
+
+RandomStringTool::RandomStringTool()
+    : ToolBase(QStringLiteral("Random String Generator"),
+               QStringLiteral("Generators"),
+               QStringLiteral("Make passwords, tokens and other random strings"),
+               QStringLiteral("random string password token generator secret key pin hex"),
+               QStringLiteral("Rs"))
+{
+}

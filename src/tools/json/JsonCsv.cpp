@@ -1,0 +1,694 @@
+#include "tools/json/JsonCsv.h"
+
+#include "common/Exceptions.h"
+#include "common/Format.h"
+#include "tools/json/JSONParser.h"
+#include "tools/json/JsonAccess.h"
+#include "tools/json/JsonUtf8.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cstring>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+using JsonDetail::MemberData;
+using JsonDetail::NodeData;
+
+namespace {
+
+struct Slice {
+    const char* p = nullptr;
+    qint64 n = 0;
+};
+
+inline QByteArray Lookup(const char* p, qint64 n)
+{
+    // A non-owning key for hash lookups; only inserted keys are copied.
+    return n ? QByteArray::fromRawData(p, n) : QByteArray();
+}
+
+inline bool IsAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+Slice Trim(Slice s)
+{
+    while (s.n > 0 && IsAsciiSpace(s.p[0])) {
+        ++s.p;
+        --s.n;
+    }
+    while (s.n > 0 && IsAsciiSpace(s.p[s.n - 1]))
+        --s.n;
+    return s;
+}
+
+bool Contains(Slice s, QByteArrayView needle)
+{
+    if (needle.isEmpty())
+        return false;
+    if (needle.size() == 1)
+        return s.n > 0 && std::memchr(s.p, needle.front(), size_t(s.n)) != nullptr;
+    return std::string_view(s.p, size_t(s.n)).find(std::string_view(needle.data(), size_t(needle.size())))
+        != std::string_view::npos;
+}
+
+void AppendField(QByteArray& out, Slice cell, QByteArrayView delimiter)
+{
+    bool quote = Contains(cell, delimiter);
+    for (qint64 i = 0; i < cell.n && !quote; ++i) {
+        const char c = cell.p[i];
+        quote = c == '"' || c == '\n' || c == '\r';
+    }
+    if (!quote && cell.n > 0)
+        quote = cell.p[0] == ' ' || cell.p[cell.n - 1] == ' ';
+    if (!quote) {
+        out.append(cell.p, cell.n);
+        return;
+    }
+    out.append('"');
+    qint64 from = 0;
+    for (qint64 i = 0; i < cell.n; ++i) {
+        if (cell.p[i] == '"') {
+            out.append(cell.p + from, i - from + 1);
+            out.append('"');
+            from = i + 1;
+        }
+    }
+    out.append(cell.p + from, cell.n - from);
+    out.append('"');
+}
+
+// ---- JSON to CSV -----------------------------------------------------------
+
+class TableBuilder {
+public:
+    TableBuilder(const JSONNode& owner, bool flatten) : mOwner(owner), mFlatten(flatten) {}
+
+    void AddItem(const NodeData& item)
+    {
+        ++mRow;
+        mRowStart.push_back(qint64(mCells.size()));
+        mPath.clear();
+        Walk(item);
+    }
+
+    QByteArray Write(QByteArrayView delimiter) const
+    {
+        const qint64 columns = qint64(mColumns.size());
+        const qint64 rows = qint64(mRowStart.size());
+        if (columns > 0 && rows > JsonCsv::MaxTableCells / columns)
+            throw Gearloft::InvalidArgumentException(
+                QStringLiteral("The table would have more than %1 cells.").arg(Gearloft::FormatCount(JsonCsv::MaxTableCells)));
+
+        QByteArray out;
+        qint64 estimate = 0;
+        for (const Cell& c : mCells)
+            estimate += c.value.n + 1;
+        out.reserve(estimate + (rows + 1) * (columns * delimiter.size() + 1) + 64);
+
+        for (qint64 c = 0; c < columns; ++c) {
+            if (c)
+                out.append(delimiter.data(), delimiter.size());
+            const QByteArray& name = mColumns[size_t(c)];
+            AppendField(out, Slice{name.constData(), name.size()}, delimiter);
+        }
+        std::vector<const Slice*> rowSlots(size_t(columns), nullptr);
+        for (qint64 r = 0; r < rows; ++r) {
+            out.append('\n');
+            const qint64 begin = mRowStart[size_t(r)];
+            const qint64 end = r + 1 < rows ? mRowStart[size_t(r + 1)] : qint64(mCells.size());
+            for (qint64 k = begin; k < end; ++k)
+                rowSlots[size_t(mCells[size_t(k)].column)] = &mCells[size_t(k)].value;
+            for (qint64 c = 0; c < columns; ++c) {
+                if (c)
+                    out.append(delimiter.data(), delimiter.size());
+                if (const Slice* s = rowSlots[size_t(c)])
+                    AppendField(out, *s, delimiter);
+            }
+            for (qint64 k = begin; k < end; ++k)
+                rowSlots[size_t(mCells[size_t(k)].column)] = nullptr;
+        }
+        return out;
+    }
+
+private:
+    struct Cell {
+        qint32 column;
+        Slice value;
+    };
+
+    Slice Own(QByteArray bytes)
+    {
+        mPool.push_back(std::move(bytes));
+        const QByteArray& b = mPool.back();
+        return Slice{b.constData(), b.size()};
+    }
+
+    void AddCell(const char* name, qint64 nameLen, Slice value)
+    {
+        qint32 column;
+        auto it = mIndex.constFind(Lookup(name, nameLen));
+        if (it == mIndex.constEnd()) {
+            column = qint32(mColumns.size());
+            QByteArray copy(name, nameLen);
+            mColumns.push_back(copy);
+            mIndex.insert(copy, column);
+            mColumnRow.push_back(-1);
+            mColumnPos.push_back(0);
+        } else {
+            column = *it;
+        }
+        if (mColumnRow[size_t(column)] == mRow) {
+            mCells[size_t(mColumnPos[size_t(column)])].value = value;   // a later write wins
+        } else {
+            mColumnRow[size_t(column)] = mRow;
+            mColumnPos[size_t(column)] = qint64(mCells.size());
+            mCells.push_back(Cell{column, value});
+        }
+    }
+
+    Slice CellOf(const NodeData& n)
+    {
+        switch (n.kind) {
+        case JSONNode::String:
+            if (n.flags & JsonDetail::HasBackslash)
+                return Own(JsonDetail::Access::Make(mOwner, n).DecodedStringUtf8());
+            return Slice{n.Raw(), n.size};
+        case JSONNode::Null:
+            return Slice{};
+        default:
+            return Slice{n.Raw(), n.size};
+        }
+    }
+
+    // Recursion is bounded by the reader's nesting limit.
+    void Walk(const NodeData& n)
+    {
+        if (n.IsContainer()) {
+            if (!mFlatten && !mPath.isEmpty()) {
+                AddCell(mPath.constData(), mPath.size(),
+                        Own(JsonDetail::Access::Make(mOwner, n).ToJSONUtf8(QByteArrayView(), false)));
+                return;
+            }
+            const MemberData* m = n.Members();
+            for (qint64 i = 0; i < n.size; ++i) {
+                const qsizetype mark = mPath.size();
+                if (n.kind == JSONNode::Object) {
+                    if (!mPath.isEmpty())
+                        mPath.append('.');
+                    mPath.append(m[i].key, m[i].keyLen);
+                } else if (mPath.isEmpty()) {
+                    mPath.append(QByteArray::number(i + 1));
+                } else {
+                    mPath.append('.');
+                    mPath.append(QByteArray::number(i));
+                }
+                Walk(m[i].value);
+                mPath.truncate(mark);
+            }
+            return;
+        }
+        if (mPath.isEmpty())
+            AddCell("value", 5, CellOf(n));
+        else
+            AddCell(mPath.constData(), mPath.size(), CellOf(n));
+    }
+
+    JSONNode mOwner;
+    bool mFlatten;
+    qint64 mRow = -1;
+    QByteArray mPath;
+    std::vector<QByteArray> mColumns;
+    QHash<QByteArray, qint32> mIndex;
+    std::vector<qint64> mColumnRow;   // last row that wrote the column
+    std::vector<qint64> mColumnPos;   // index of that cell in mCells
+    std::vector<Cell> mCells;         // every row's cells, row after row
+    std::vector<qint64> mRowStart;
+    std::deque<QByteArray> mPool;     // decoded strings and compact JSON
+};
+
+// ---- CSV reader --------------------------------------------------------------
+
+struct CsvRows {
+    std::vector<Slice> fields;
+    std::vector<qint64> rowStart;
+    std::deque<QByteArray> pool;
+
+    qint64 RowCount() const { return qint64(rowStart.size()); }
+    qint64 RowBegin(qint64 r) const { return rowStart[size_t(r)]; }
+    qint64 RowEnd(qint64 r) const
+    {
+        return r + 1 < RowCount() ? rowStart[size_t(r + 1)] : qint64(fields.size());
+    }
+};
+
+// The field being read: a slice of the text while its bytes are contiguous
+// there, else an owned copy (after a doubled or closing quote).
+class FieldBuilder {
+public:
+    void Append(const char* p, qint64 i)
+    {
+        if (!mOwned) {
+            if (mLen == 0) {
+                mStart = p + i;
+                mLen = 1;
+                return;
+            }
+            if (mStart + mLen == p + i) {
+                ++mLen;
+                return;
+            }
+            mBuffer = QByteArray(mStart, mLen);
+            mOwned = true;
+        }
+        mBuffer.append(p[i]);
+    }
+    bool IsEmpty() const { return mOwned ? mBuffer.isEmpty() : mLen == 0; }
+    Slice Take(CsvRows& rows)
+    {
+        Slice s{mStart, mLen};
+        if (mOwned) {
+            rows.pool.push_back(std::move(mBuffer));
+            s = Slice{rows.pool.back().constData(), rows.pool.back().size()};
+        }
+        Reset();
+        return s;
+    }
+    void Reset()
+    {
+        mOwned = false;
+        mBuffer = QByteArray();
+        mStart = nullptr;
+        mLen = 0;
+    }
+
+private:
+    const char* mStart = nullptr;
+    qint64 mLen = 0;
+    bool mOwned = false;
+    QByteArray mBuffer;
+};
+
+void ReadCsv(const char* p, qint64 n, QByteArrayView delimiter, CsvRows& rows)
+{
+    FieldBuilder field;
+    bool inQuotes = false;
+    bool rowStarted = false;
+    qint64 rowFields = 0;
+    const qint64 dl = delimiter.size();
+    const char d0 = dl ? delimiter.front() : 0;
+
+    auto endField = [&]() {
+        if (rowFields == 0)
+            rows.rowStart.push_back(qint64(rows.fields.size()));
+        rows.fields.push_back(field.Take(rows));
+        ++rowFields;
+    };
+    // Empty lines (nothing read since the last row end) give no row.
+    auto endRow = [&]() {
+        if (rowStarted || !field.IsEmpty() || rowFields > 0)
+            endField();
+        field.Reset();
+        rowFields = 0;
+        rowStarted = false;
+    };
+
+    qint64 i = 0;
+    while (i < n) {
+        const char c = p[i];
+        if (inQuotes) {
+            if (c != '"') {
+                field.Append(p, i);
+                ++i;
+            } else if (i + 1 < n && p[i + 1] == '"') {
+                field.Append(p, i);
+                i += 2;
+            } else {
+                inQuotes = false;
+                ++i;
+            }
+            continue;
+        }
+        if (c == '"' && field.IsEmpty()) {
+            inQuotes = true;
+            rowStarted = true;
+            ++i;
+            continue;
+        }
+        if (dl && c == d0 && i + dl <= n && std::memcmp(p + i, delimiter.data(), size_t(dl)) == 0) {
+            endField();
+            rowStarted = true;
+            i += dl;
+            continue;
+        }
+        if (c == '\n' || c == '\r') {
+            i += (c == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+            endRow();
+            continue;
+        }
+        field.Append(p, i);
+        rowStarted = true;
+        ++i;
+    }
+    endRow();
+}
+
+// ---- CSV to JSON ------------------------------------------------------------
+
+void AppendJSONString(QByteArray& out, const char* p, qint64 n)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    out.append('"');
+    qint64 i = 0;
+    while (i < n) {
+        const unsigned char b = static_cast<unsigned char>(p[i]);
+        if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+            // Copy a run of plain ASCII at once.
+            qint64 j = i + 1;
+            while (j < n) {
+                const unsigned char c = static_cast<unsigned char>(p[j]);
+                if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                    break;
+                ++j;
+            }
+            out.append(p + i, j - i);
+            i = j;
+            continue;
+        }
+        char32_t cp = JsonUtf8::DecodeLenient(p, n, i);
+        switch (cp) {
+        case '"': out.append("\\\"", 2); continue;
+        case '\\': out.append("\\\\", 2); continue;
+        case '\n': out.append("\\n", 2); continue;
+        case '\r': out.append("\\r", 2); continue;
+        case '\t': out.append("\\t", 2); continue;
+        case '\b': out.append("\\b", 2); continue;
+        case '\f': out.append("\\f", 2); continue;
+        default: break;
+        }
+        if (cp < 0x20) {
+            const char esc[6] = {'\\', 'u', '0', '0', hex[(cp >> 4) & 0xF], hex[cp & 0xF]};
+            out.append(esc, 6);
+            continue;
+        }
+        if (!JsonUtf8::IsScalarValue(cp))
+            cp = 0xFFFD;
+        JsonUtf8::AppendCodePoint(out, cp);
+    }
+    out.append('"');
+}
+
+bool EqualsIgnoringAsciiCase(Slice s, const char* word)
+{
+    const qint64 n = qint64(std::strlen(word));
+    if (s.n != n)
+        return false;
+    for (qint64 i = 0; i < n; ++i) {
+        char c = s.p[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+        if (c != word[i])
+            return false;
+    }
+    return true;
+}
+
+bool NumberText(const char* p, qint64 n)
+{
+    qint64 i = 0;
+    auto digit = [&](qint64 k) { return k < n && p[k] >= '0' && p[k] <= '9'; };
+    if (n == 0)
+        return false;
+    if (p[i] == '-')
+        ++i;
+    if (!digit(i))
+        return false;
+    if (p[i] == '0') {
+        ++i;
+    } else {
+        while (digit(i))
+            ++i;
+    }
+    if (i < n && p[i] == '.') {
+        ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    if (i < n && (p[i] == 'e' || p[i] == 'E')) {
+        ++i;
+        if (i < n && (p[i] == '+' || p[i] == '-'))
+            ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    return i == n;
+}
+
+void AppendJSONValue(QByteArray& out, Slice cell, bool typed)
+{
+    if (typed) {
+        const Slice t = Trim(cell);
+        for (const char* word : {"true", "false", "null"}) {
+            if (EqualsIgnoringAsciiCase(t, word)) {
+                out.append(word);
+                return;
+            }
+        }
+        if (NumberText(t.p, t.n)) {
+            out.append(t.p, t.n);
+            return;
+        }
+    }
+    AppendJSONString(out, cell.p, cell.n);
+}
+
+template <typename Char>
+QString DetectIn(const Char* p, qsizetype n)
+{
+    qint64 counts[4] = {0, 0, 0, 0};
+    int lines = 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Char c = p[i];
+        if (c == Char('\n') || c == Char('\r')) {
+            if (c == Char('\r') && i + 1 < n && p[i + 1] == Char('\n'))
+                ++i;
+            if (++lines > 5)
+                break;
+            continue;
+        }
+        if (c == Char(','))
+            ++counts[0];
+        else if (c == Char(';'))
+            ++counts[1];
+        else if (c == Char('\t'))
+            ++counts[2];
+        else if (c == Char('|'))
+            ++counts[3];
+    }
+    static const char* const candidates[4] = {",", ";", "\t", "|"};
+    int pick = 0;
+    qint64 best = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (counts[k] > best) {
+            best = counts[k];
+            pick = k;
+        }
+    }
+    return QString::fromLatin1(candidates[pick]);
+}
+
+} // namespace
+
+namespace JsonCsv {
+
+QByteArray ToCSVUtf8(const QByteArray& json, QByteArrayView delimiter, bool flatten)
+{
+    JSONParser parser;
+    const JSONNode root = parser.Parse(json);
+    const NodeData& r = JsonDetail::Access::Of(root);
+    TableBuilder table(root, flatten);
+    if (r.kind == JSONNode::Array) {
+        const MemberData* m = r.Members();
+        for (qint64 i = 0; i < r.size; ++i)
+            table.AddItem(m[i].value);
+    } else if (r.kind == JSONNode::Object) {
+        table.AddItem(r);
+    } else {
+        throw Gearloft::InvalidArgumentException(
+            QStringLiteral("The JSON needs to be an array of objects (or one object) to become a table."));
+    }
+    return table.Write(delimiter);
+}
+
+QString ToCSV(const QString& json, const QString& delimiter, bool flatten)
+{
+    return QString::fromUtf8(ToCSVUtf8(json.toUtf8(), JsonUtf8::FromQString(delimiter), flatten));
+}
+
+QString CellText(const JSONNode& node)
+{
+    switch (node.Kind()) {
+    case JSONNode::String: return node.DecodedString();
+    case JSONNode::Null: return QString();
+    case JSONNode::Object:
+    case JSONNode::Array: return node.ToJSON(QString(), false);
+    default: return node.Raw();
+    }
+}
+
+QString CSVField(const QString& cell, const QString& delimiter)
+{
+    const QByteArray c = JsonUtf8::FromQString(cell);
+    QByteArray out;
+    AppendField(out, Slice{c.constData(), c.size()}, JsonUtf8::FromQString(delimiter));
+    return QString::fromUtf8(out);
+}
+
+QList<QStringList> ParseCSV(const QString& text, const QString& delimiter)
+{
+    const QByteArray bytes = JsonUtf8::FromQString(text);
+    const QByteArray delim = JsonUtf8::FromQString(delimiter);
+    CsvRows rows;
+    ReadCsv(bytes.constData(), bytes.size(), delim, rows);
+    QList<QStringList> result;
+    result.reserve(rows.RowCount());
+    for (qint64 r = 0; r < rows.RowCount(); ++r) {
+        QStringList row;
+        for (qint64 k = rows.RowBegin(r); k < rows.RowEnd(r); ++k)
+            row.append(QString::fromUtf8(rows.fields[size_t(k)].p, rows.fields[size_t(k)].n));
+        result.append(row);
+    }
+    return result;
+}
+
+QString DetectDelimiter(const QString& text)
+{
+    return DetectIn(reinterpret_cast<const char16_t*>(text.constData()), text.size());
+}
+
+QByteArray ToJSONUtf8(const QByteArray& csv, QByteArrayView delimiter, bool header, bool typed, QByteArrayView indent)
+{
+    CsvRows rows;
+    ReadCsv(csv.constData(), csv.size(), delimiter, rows);
+    if (rows.RowCount() == 0)
+        return QByteArrayLiteral("[]");
+    const bool pretty = !indent.isEmpty();
+    const QByteArrayView lineBreak = pretty ? QByteArrayView("\n") : QByteArrayView();
+    const QByteArrayView space = pretty ? QByteArrayView(" ") : QByteArrayView();
+
+    QByteArray out;
+    out.reserve(csv.size() * 2 + 16);
+    out.append('[');
+    bool anyItem = false;
+    auto beginItem = [&]() {
+        if (anyItem)
+            out.append(',');
+        out.append(lineBreak);
+        anyItem = true;
+    };
+
+    if (!header) {
+        for (qint64 r = 0; r < rows.RowCount(); ++r) {
+            beginItem();
+            out.append(indent);
+            out.append('[');
+            for (qint64 k = rows.RowBegin(r); k < rows.RowEnd(r); ++k) {
+                if (k > rows.RowBegin(r)) {
+                    out.append(',');
+                    out.append(space);
+                }
+                AppendJSONValue(out, rows.fields[size_t(k)], typed);
+            }
+            out.append(']');
+        }
+    } else {
+        // Header names: trimmed, blanks named by position, duplicates suffixed.
+        std::vector<QByteArray> names;   // each already written as a JSON string
+        QSet<QByteArray> given;
+        QHash<QByteArray, qint64> lastSuffix;   // resumes suffix search (linear for many repeats)
+        for (qint64 k = rows.RowBegin(0); k < rows.RowEnd(0); ++k) {
+            const Slice t = Trim(rows.fields[size_t(k)]);
+            QByteArray name = t.n ? QByteArray(t.p, t.n)
+                                  : QByteArrayLiteral("column") + QByteArray::number(k - rows.RowBegin(0) + 1);
+            QByteArray candidate = name;
+            qint64 counter = lastSuffix.value(name, 1);
+            while (given.contains(candidate)) {
+                ++counter;
+                candidate = name + '_' + QByteArray::number(counter);
+            }
+            lastSuffix.insert(name, counter);
+            given.insert(candidate);
+            QByteArray written;
+            AppendJSONString(written, candidate.constData(), candidate.size());
+            names.push_back(written);
+        }
+        for (qint64 r = 1; r < rows.RowCount(); ++r) {
+            beginItem();
+            out.append(indent);
+            out.append('{');
+            out.append(lineBreak);
+            for (qint64 k = rows.RowBegin(r); k < rows.RowEnd(r); ++k) {
+                const qint64 position = k - rows.RowBegin(r);
+                if (position > 0) {
+                    out.append(',');
+                    out.append(lineBreak);
+                }
+                out.append(indent);
+                out.append(indent);
+                if (position < qint64(names.size())) {
+                    out.append(names[size_t(position)]);
+                } else {
+                    const QByteArray extra = QByteArrayLiteral("column") + QByteArray::number(position + 1);
+                    AppendJSONString(out, extra.constData(), extra.size());
+                }
+                out.append(':');
+                out.append(space);
+                AppendJSONValue(out, rows.fields[size_t(k)], typed);
+            }
+            out.append(lineBreak);
+            out.append(indent);
+            out.append('}');
+        }
+    }
+    if (!anyItem)
+        return QByteArrayLiteral("[]");
+    out.append(lineBreak);
+    out.append(']');
+    return out;
+}
+
+QString ToJSON(const QString& csv, const QString& delimiter, bool header, bool typed, const QString& indent)
+{
+    return QString::fromUtf8(ToJSONUtf8(JsonUtf8::FromQString(csv), JsonUtf8::FromQString(delimiter), header, typed,
+                                        JsonUtf8::FromQString(indent)));
+}
+
+QString JSONValue(const QString& cell, bool typed)
+{
+    const QByteArray c = JsonUtf8::FromQString(cell);
+    QByteArray out;
+    AppendJSONValue(out, Slice{c.constData(), c.size()}, typed);
+    return QString::fromUtf8(out);
+}
+
+bool LooksLikeNumber(QByteArrayView text) { return NumberText(text.data(), text.size()); }
+
+bool LooksLikeNumber(const QString& text) { return LooksLikeNumber(QByteArrayView(text.toUtf8())); }
+
+QString JSONString(const QString& text)
+{
+    const QByteArray t = JsonUtf8::FromQString(text);
+    QByteArray out;
+    AppendJSONString(out, t.constData(), t.size());
+    return QString::fromUtf8(out);
+}
+
+} // namespace JsonCsv

@@ -1,0 +1,88 @@
+#include "tools/json/JsonFormatterLogic.h"
+
+#include "common/Format.h"
+#include "tools/json/JSONParser.h"
+
+namespace JsonFormatterLogic {
+
+QString IndentUnit(int mode)
+{
+    switch (mode) {
+    case TwoSpaces: return QStringLiteral("  ");
+    case FourSpaces: return QStringLiteral("    ");
+    case Tab: return QStringLiteral("\t");
+    default: return QString();
+    }
+}
+
+QString ValidStatus(const JSONNode& root, qint64 outputBytes)
+{
+    QString s = QStringLiteral("Valid JSON: ") + root.KindName();
+    if (root.IsContainer()) {
+        const qint64 n = root.Count();
+        s += QStringLiteral(" with ") + Gearloft::FormatCount(n) + QStringLiteral(" top-level ")
+            + (n == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));
+    }
+    s += QStringLiteral(" (") + Gearloft::FormatCount(outputBytes) + QStringLiteral(" bytes)");
+    return s;
+}
+
+Result Reformat(const QString& input, int mode, bool sortKeys, bool lenient)
+{
+    Result r;
+    if (input.trimmed().isEmpty()) {
+        r.isEmpty = true;
+        r.status = EmptyPrompt();
+        return r;
+    }
+    JSONParser parser;
+    parser.SetLenient(lenient);
+    JSONNode root;
+    try {
+        root = parser.Parse(input);
+    } catch (const JSONParseException& e) {
+        r.isError = true;
+        r.output = e.Description() + QStringLiteral("\n\n") + e.Context(input);
+        r.status = e.Description();
+        r.errorChar = e.CharOffset(input);
+        return r;
+    }
+    const QByteArray bytes = root.ToJSONUtf8(IndentUnit(mode).toUtf8(), sortKeys);
+    r.output = QString::fromUtf8(bytes);
+    r.status = ValidStatus(root, bytes.size());
+    return r;
+}
+
+qint64 Detect(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (!t.startsWith(QLatin1Char('{')) && !t.startsWith(QLatin1Char('[')))
+        return 0;
+    try {
+        JSONParser parser;
+        parser.Parse(t);
+        return 90;
+    } catch (const JSONParseException&) {
+        return 25;
+    }
+}
+
+QString InitialDocument()
+{
+    return QStringLiteral(
+        "{\"Orioles\":{\"players\":{\"Eddie\":{\"position\":\"1B\"},\"Bobby\":{\"position\":\"2B\"}}},"
+        "\"Cardinals\":{\"players\":{\"Albert\":{\"position\":\"1B\"},\"Kolten\":{\"position\":\"2B\"}}},"
+        "\"BlueJays\":{\"players\":{\"Carlos\":{\"position\":\"1B\"},\"Roberto\":{\"position\":\"2B\"}}}}");
+}
+
+QString Sample()
+{
+    return QStringLiteral("{\"name\":\"Gearloft\",\"version\":1.5,\"active\":true,\"owner\":null,"
+                          "\"tools\":[\"JSON\",\"Base64\",\"Hash\"],\"limits\":{\"max\":10,\"min\":1}}");
+}
+
+QString EmptyPrompt() { return QStringLiteral("Paste or open some JSON to format it."); }
+
+QString SuggestedFileName() { return QStringLiteral("formatted.json"); }
+
+} // namespace JsonFormatterLogic

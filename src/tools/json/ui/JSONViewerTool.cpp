@@ -1,0 +1,10 @@
+#include "tools/json/ui/JSONViewerTool.h"
+
+JSONViewerTool::JSONViewerTool()
+    : ToolBase(QStringLiteral("JSON Viewer"),
+               QStringLiteral("JSON"),
+               QStringLiteral("Explore JSON as a collapsible tree and search it"),
+               QStringLiteral("tree explore browse inspect search path"),
+               QStringLiteral("[ ]"))
+{
+}

@@ -1,0 +1,8 @@
+#pragma once
+#include "app/ITool.h"
+
+class CurlToCodeTool : public ToolBase {
+public:
+    CurlToCodeTool();
+    qint64 Detect(const QString& text) override;
+};

@@ -1,0 +1,22 @@
+#include "tools/network/RestClientTool.h"
+
+RestClientTool::RestClientTool()
+    : ToolBase(QStringLiteral("REST Client"),
+               QStringLiteral("Network"),
+               QStringLiteral("Send HTTP requests, inspect the response, import and export cURL commands"),
+               QStringLiteral("rest api http request client get post put delete patch curl headers postman insomnia endpoint json web service"),
+               QStringLiteral("API"))
+{
+}
+
+qint64 RestClientTool::Detect(const QString& text)
+{
+    // 95 for a cURL command (RestSupport::LooksLikeCurl) goes here first,
+    // once the request model exists.
+    const QString t = text.trimmed();
+    if ((t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+         || t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        && !t.contains(QLatin1Char(' ')) && !t.contains(QLatin1Char('\n')))
+        return 30;
+    return 0;
+}

@@ -1,0 +1,10 @@
+#include "tools/system/ClipboardInspectorTool.h"
+
+ClipboardInspectorTool::ClipboardInspectorTool()
+    : ToolBase(QStringLiteral("Clipboard Inspector"),
+               QStringLiteral("System"),
+               QStringLiteral("See every format on the clipboard, and copy it back as plain text"),
+               QStringLiteral("clipboard inspector paste formats rtf html plain text pasteboard uti picture copy plain"),
+               QStringLiteral("Cb"))
+{
+}

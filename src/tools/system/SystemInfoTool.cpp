@@ -1,0 +1,10 @@
+#include "tools/system/SystemInfoTool.h"
+
+SystemInfoTool::SystemInfoTool()
+    : ToolBase(QStringLiteral("System Info"),
+               QStringLiteral("System"),
+               QStringLiteral("Operating system, CPU, display and network details for this computer"),
+               QStringLiteral("system info computer hardware os version cpu cores network ip mac address display uptime about"),
+               QStringLiteral("SYS"))
+{
+}

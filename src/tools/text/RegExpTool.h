@@ -1,0 +1,7 @@
+#pragma once
+#include "app/ITool.h"
+
+class RegExpTool : public ToolBase {
+public:
+    RegExpTool();
+};

@@ -1,0 +1,10 @@
+#include "tools/text/TextDiffTool.h"
+
+TextDiffTool::TextDiffTool()
+    : ToolBase(QStringLiteral("Text Diff"),
+               QStringLiteral("Text"),
+               QStringLiteral("Compare two texts line by line and see what changed"),
+               QStringLiteral("diff compare difference text lines changes quickdiff"),
+               QStringLiteral("Df"))
+{
+}

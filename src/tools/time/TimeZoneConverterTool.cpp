@@ -1,0 +1,10 @@
+#include "tools/time/TimeZoneConverterTool.h"
+
+TimeZoneConverterTool::TimeZoneConverterTool()
+    : ToolBase(QStringLiteral("Time Zone Converter"),
+               QStringLiteral("Time"),
+               QStringLiteral("Convert a date and time between time zones, with working hours at a glance"),
+               QStringLiteral("time zone timezone convert converter utc gmt meeting schedule world clock offset dst"),
+               QStringLiteral("TZ"))
+{
+}

@@ -1,0 +1,10 @@
+#include "tools/time/WorldClockTool.h"
+
+WorldClockTool::WorldClockTool()
+    : ToolBase(QStringLiteral("World Clock"),
+               QStringLiteral("Time"),
+               QStringLiteral("Live clocks for the cities you choose"),
+               QStringLiteral("world clock time zone cities live clocks timezone"),
+               QStringLiteral("WC"))
+{
+}

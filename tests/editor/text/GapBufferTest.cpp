@@ -1,0 +1,125 @@
+#include "editor/text/GapBuffer.h"
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace SyntaxArea;
+
+TEST(GapBufferTest, NewBufferIsEmpty)
+{
+    GapBuffer b;
+    EXPECT_EQ(b.Length(), 0);
+    EXPECT_TRUE(b.GetText(0, 5).empty());
+    EXPECT_TRUE(b.GetCharAt(0).empty());
+    EXPECT_FALSE(b.Remove(0, 1));
+    b.SetText(TextView());
+    EXPECT_EQ(b.Length(), 0);
+}
+
+TEST(GapBufferTest, GapGrowsAndShrinksByTheRule)
+{
+    GapBuffer b;
+    b.Insert(0, TextView(U"abc"));
+    EXPECT_EQ(b.Length(), 3);
+    EXPECT_EQ(b.StorageSize(), 256);
+    EXPECT_EQ(b.GapStart(), 3);
+    EXPECT_EQ(b.GapEnd(), 256);
+
+    GapBuffer c;
+    c.SetText(TextView(U"abcde"));
+    EXPECT_EQ(c.StorageSize(), 5);
+    EXPECT_EQ(c.GapStart(), 2);
+    EXPECT_EQ(c.GapEnd(), 2);
+    EXPECT_EQ(c.GetText(0, 5), U"abcde");
+    c.SetText(TextView(U"abcd"));
+    EXPECT_EQ(c.GapStart(), 2);
+
+    // Typing at one place reallocates at the 1st, 226th, 451st character.
+    GapBuffer t;
+    t.SetText(TextView(U"xy"));
+    qint64 size = t.StorageSize();
+    std::vector<int> reallocs;
+    for (int i = 1; i <= 500; ++i) {
+        t.Insert(1 + i - 1, TextView(U"q"));
+        if (t.StorageSize() != size) {
+            reallocs.push_back(i);
+            size = t.StorageSize();
+        }
+    }
+    EXPECT_EQ(reallocs, (std::vector<int>{1, 226, 451}));
+
+    // A big gap left by a removal is cut back at the next insertion.
+    GapBuffer r;
+    r.SetText(Text(2000, U'a'));
+    ASSERT_TRUE(r.Remove(100, 1000));
+    r.Insert(100, TextView(U"b"));
+    EXPECT_EQ(r.GapLength(), 31);
+}
+
+TEST(GapBufferTest, ReplaceRemoveAndBounds)
+{
+    GapBuffer b;
+    b.SetText(TextView(U"abcde"));
+    b.Replace(2, 1000, TextView(U"X"));
+    EXPECT_EQ(b.GetAllText(), U"abX");
+    EXPECT_TRUE(b.Remove(b.Length(), 3));
+    EXPECT_EQ(b.GetAllText(), U"abX");
+    EXPECT_FALSE(b.Remove(-1, 1));
+    b.Insert(b.Length(), TextView(U"yz"));
+    EXPECT_EQ(b.GetAllText(), U"abXyz");
+    EXPECT_TRUE(b.GetText(0, 0).empty());
+    try {
+        b.GetText(-1, 1);
+        FAIL() << "no exception";
+    } catch (const Gearloft::OutOfBoundsException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Tried to access the buffer at invalid index.\nLogic length = 5, index = -1"));
+    }
+    EXPECT_THROW(b.Insert(6, TextView(U"!")), Gearloft::OutOfBoundsException);
+    EXPECT_EQ(b.GetAllText(), U"abXyz");
+    // Reads past the end (also across the gap) stop at the end of the text.
+    b.Insert(2, TextView(U"-"));
+    EXPECT_EQ(b.GetText(1, 100), U"b-Xyz");
+    EXPECT_EQ(b.GetText(4, 100), U"yz");
+    EXPECT_EQ(b.GetCharAt(99), Text());
+}
+
+TEST(GapBufferTest, NonBmpAndQStringInput)
+{
+    GapBuffer b;
+    b.SetText(QStringView(u"a\U0001F600b\xD800"));
+    EXPECT_EQ(b.Length(), 4);
+    EXPECT_EQ(b.CharAt(1), U'\U0001F600');
+    EXPECT_EQ(b.GetCharAt(1), Text(U"\U0001F600"));
+    EXPECT_EQ(b.CharAt(3), U'\uFFFD');
+    EXPECT_EQ(ToQString(b.GetAllText()), QString::fromUtf16(u"a\U0001F600b\uFFFD"));
+}
+
+TEST(GapBufferTest, RandomEditsMatchPlainString)
+{
+    std::mt19937_64 rng(42);
+    GapBuffer b;
+    Text ref;
+    for (int step = 0; step < 5000; ++step) {
+        const qint64 len = static_cast<qint64>(ref.size());
+        const qint64 at = std::uniform_int_distribution<qint64>(0, len)(rng);
+        const int op = std::uniform_int_distribution<int>(0, 3)(rng);
+        if (op == 0 && len > 0) {
+            const qint64 n = std::uniform_int_distribution<qint64>(0, 40)(rng);
+            b.Remove(at, n);
+            ref.erase(static_cast<size_t>(at), static_cast<size_t>(std::min(n, len - at)));
+        } else {
+            Text ins(static_cast<size_t>(std::uniform_int_distribution<int>(0, op == 3 ? 600 : 5)(rng)), U'x');
+            for (auto& c : ins)
+                c = U'a' + static_cast<char32_t>(std::uniform_int_distribution<int>(0, 25)(rng));
+            const qint64 n = op == 2 ? std::uniform_int_distribution<qint64>(0, 10)(rng) : 0;
+            b.Replace(at, n, ins);
+            ref.replace(static_cast<size_t>(at), static_cast<size_t>(std::min(n, len - at)), ins);
+        }
+        ASSERT_EQ(b.Length(), static_cast<qint64>(ref.size()));
+        if (step % 97 == 0) {
+            ASSERT_EQ(b.GetAllText(), ref);
+            const qint64 s = std::uniform_int_distribution<qint64>(0, b.Length())(rng);
+            ASSERT_EQ(b.GetText(s, 50), ref.substr(static_cast<size_t>(s), 50));
+        }
+    }
+    EXPECT_EQ(b.GetAllText(), ref);
+}
