@@ -392,6 +392,9 @@ void MainWindow::ToggleFavorite(ITool* tool)
 void MainWindow::Sidebar_ToolChosen(ITool* tool)
 {
     DisplayTool(tool);
+    // A tool without a view is not shown: mark the current one again.
+    if (tool != mCurrentTool)
+        PopulateList(mFilterField->text());
 }
 
 void MainWindow::Sidebar_FavoriteToggled(ITool* tool)

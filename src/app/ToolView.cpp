@@ -239,3 +239,11 @@ void ToolView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
 }
+
+namespace TextFiles {
+const FileType& AnyFile()
+{
+    static const FileType type{QStringLiteral("AnyFile"), {}};
+    return type;
+}
+} // namespace TextFiles

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -72,3 +73,13 @@ private:
     bool mOpened = false;
     QList<QObject*> mDropTargets;
 };
+
+// The file type tool views accept for drops: any file, with or without an
+// extension.
+namespace TextFiles {
+struct FileType {
+    QString Name;
+    QStringList Extensions; // empty: any file
+};
+const FileType& AnyFile();
+} // namespace TextFiles

@@ -320,3 +320,24 @@ TEST(FeedbackLink, AddressCarriesKindVersionAndSystem)
     EXPECT_EQ(query.queryItemValue("os", QUrl::FullyDecoded), Feedback::SystemText());
     EXPECT_TRUE(Feedback::SystemText().endsWith(")"));
 }
+
+TEST_F(ShellTest, OpeningAddsOneFileSeparatorAndClosingSaves)
+{
+    FakeRegistry reg;
+    reg.Add("Alpha", "Text");
+    int launchChecks = 0;
+    AboutHooks::Install({[&] { ++launchChecks; }, {}, {}});
+    App app;
+    app.Event_Opening();
+    EXPECT_EQ(Captions(MainMenuBar::Instance().FileMenu()), QStringList({QString::fromUtf8("&Open File\u2026"), "-", "E&xit"}));
+    EXPECT_EQ(launchChecks, 1);
+    EXPECT_EQ(app.ToolsMenuTopItems(), 2);
+    Settings::SetInteger("windowLeft", 3);
+    app.Event_Closing();
+    EXPECT_TRUE(ReadSettingsFile().contains("windowLeft"));
+    AboutHooks::Install({});
+    // Undo the separator for later tests in this process.
+    QMenu* file = MainMenuBar::Instance().FileMenu();
+    file->removeAction(file->actions().at(1));
+    delete MainWindow::Existing();
+}

@@ -49,7 +49,6 @@ public:
     bool IsPlaceholder = false;
     QStringList Keywords;
     QStringList Regexes;
-    std::vector<HighlightContextPtr> SubContexts;
     std::vector<qint64> SubExpressionIndex;
     qint64 SubExpressionCount = 0;
 
@@ -82,7 +81,14 @@ public:
 
     void AddKeyword(const QString& keyword);
     void AddRegEx(const QString& pattern);
-    void AddSubContext(const HighlightContextPtr& sub);
+    // A weak sub-context (a context of the same definition added for
+    // self-reference) does not keep its target alive, so such graphs can
+    // have cycles without leaking.
+    void AddSubContext(const HighlightContextPtr& sub, bool weak = false);
+    size_t SubContextCount() const { return mSubContexts.size(); }
+    // Null for a weak sub-context whose target is gone.
+    HighlightContextPtr SubContextAt(size_t index) const;
+    std::vector<HighlightContextPtr> SubContexts() const;
     // Enabled sub-contexts other than the whitespace context.
     std::vector<HighlightContextPtr> Contexts() const;
     // How the context is found.
@@ -120,6 +126,11 @@ private:
     void WriteSegment(const LineText& line, qsizetype start, qsizetype end, const TokenStyle& style,
                       SegmentList& segments) const;
 
+    struct SubEntry {
+        HighlightContextPtr Strong;
+        std::weak_ptr<HighlightContext> Weak;
+    };
+    std::vector<SubEntry> mSubContexts;
     QString mContextPattern;
     bool mEnabled = true;
     QString mEndPattern;

@@ -144,6 +144,15 @@ int HighestParticipatingGroup(const QRegularExpressionMatch& match)
     return 0;
 }
 
+qsizetype NextCodePoint(QStringView text, qsizetype index)
+{
+    if (index >= text.size())
+        return text.size() + 1;
+    if (text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate())
+        return index + 2;
+    return index + 1;
+}
+
 CodePointMap::CodePointMap(const QString& s)
 {
     const qsizetype n = s.size();

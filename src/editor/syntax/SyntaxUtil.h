@@ -6,6 +6,7 @@
 #include "editor/toml/TCWriter.h"
 
 #include <QRegularExpression>
+#include <QtGui/qrgb.h>
 #include <QString>
 #include <vector>
 
@@ -39,6 +40,9 @@ qint64 CountGroupsByText(const QString& pattern);
 int LowestParticipatingGroup(const QRegularExpressionMatch& match);
 // Highest capture group that took part in the match (0 when none).
 int HighestParticipatingGroup(const QRegularExpressionMatch& match);
+
+// The UTF-16 index after the code point at index; past the end: size + 1.
+qsizetype NextCodePoint(QStringView text, qsizetype index);
 
 // Code-point positions of a UTF-16 string.
 class CodePointMap {

@@ -1,4 +1,5 @@
 #include "tools/encoding/BackslashEscapeTool.h"
+#include "textutil/BackslashEscape.h"
 
 BackslashEscapeTool::BackslashEscapeTool()
     : ToolBase(QStringLiteral("Backslash Escape"),
@@ -9,8 +10,7 @@ BackslashEscapeTool::BackslashEscapeTool()
 {
 }
 
-qint64 BackslashEscapeTool::Detect(const QString&)
+qint64 BackslashEscapeTool::Detect(const QString& text)
 {
-    // 40 when BackslashEscape::LooksEscaped(text) accepts it, once that is linked in.
-    return 0;
+    return BackslashEscape::LooksEscaped(text) ? 40 : 0;
 }

@@ -1,4 +1,5 @@
 #include "tools/encoding/HtmlEntityTool.h"
+#include "textutil/HtmlEntities.h"
 
 HtmlEntityTool::HtmlEntityTool()
     : ToolBase(QStringLiteral("HTML Entities"),
@@ -9,8 +10,7 @@ HtmlEntityTool::HtmlEntityTool()
 {
 }
 
-qint64 HtmlEntityTool::Detect(const QString&)
+qint64 HtmlEntityTool::Detect(const QString& text)
 {
-    // 55 when HtmlEntities::LooksEncoded(text) accepts it, once that is linked in.
-    return 0;
+    return HtmlEntities::LooksEncoded(text) ? 55 : 0;
 }

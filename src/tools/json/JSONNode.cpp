@@ -157,8 +157,8 @@ bool KeyLess(const MemberData& a, const MemberData& b)
         unsigned char ca = static_cast<unsigned char>(a.key[i]);
         unsigned char cb = static_cast<unsigned char>(b.key[i]);
         if (ca >= 0x80 || cb >= 0x80) {
-            const QString sa = QString::fromUtf8(a.key, a.keyLen);
-            const QString sb = QString::fromUtf8(b.key, b.keyLen);
+            const QString sa = JsonUtf8::ToQString(a.key, a.keyLen);
+            const QString sb = JsonUtf8::ToQString(b.key, b.keyLen);
             return sa.compare(sb, Qt::CaseInsensitive) < 0;
         }
         if (ca >= 'A' && ca <= 'Z')
@@ -352,7 +352,7 @@ QString JSONNode::Raw() const
     const NodeData* n = Data();
     if (n->IsContainer())
         return QString();
-    return QString::fromUtf8(n->Raw(), n->size);
+    return JsonUtf8::ToQString(n->Raw(), n->size);
 }
 
 QByteArrayView JSONNode::RawUtf8() const
@@ -403,7 +403,7 @@ JSONNode JSONNode::ChildByKey(const QString& key) const
 QString JSONNode::ChildKeyAt(qint64 index) const
 {
     const QByteArrayView k = ChildKeyUtf8At(index);
-    return QString::fromUtf8(k.data(), k.size());
+    return JsonUtf8::ToQString(k.data(), k.size());
 }
 
 QByteArrayView JSONNode::ChildKeyUtf8At(qint64 index) const
@@ -423,8 +423,8 @@ QString JSONNode::DecodedString() const
     if (n->IsContainer())
         return QString();
     if (n->kind != String || !(n->flags & JsonDetail::HasBackslash))
-        return QString::fromUtf8(n->Raw(), n->size);
-    return QString::fromUtf8(Decode(n->Raw(), n->size));
+        return JsonUtf8::ToQString(n->Raw(), n->size);
+    return JsonUtf8::ToQString(Decode(n->Raw(), n->size));
 }
 
 QByteArray JSONNode::DecodedStringUtf8() const
@@ -484,7 +484,7 @@ QString JSONNode::KindName() const { return KindName(Kind()); }
 
 QString JSONNode::ToJSON(const QString& unit, bool sortKeys) const
 {
-    return QString::fromUtf8(ToJSONUtf8(unit.toUtf8(), sortKeys));
+    return JsonUtf8::ToQString(ToJSONUtf8(unit.toUtf8(), sortKeys));
 }
 
 QByteArray JSONNode::ToJSONUtf8(QByteArrayView unit, bool sortKeys) const
@@ -514,13 +514,13 @@ QString JSONNode::ValueSummary() const
     case String: {
         // Only the first 200 code points are converted, however long the string.
         const qint64 cut = JsonUtf8::ByteIndexOfCodePoint(n->Raw(), n->size, 200);
-        QString s = QStringLiteral("\"") + QString::fromUtf8(n->Raw(), cut);
+        QString s = QStringLiteral("\"") + JsonUtf8::ToQString(n->Raw(), cut);
         if (cut < n->size)
             s += QChar(0x2026);
         return s + QStringLiteral("\"");
     }
     default:
-        return QString::fromUtf8(n->Raw(), n->size);
+        return JsonUtf8::ToQString(n->Raw(), n->size);
     }
 }
 

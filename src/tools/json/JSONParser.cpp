@@ -1,5 +1,7 @@
 #include "tools/json/JSONParser.h"
 
+#include "tools/json/JsonUtf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -261,7 +263,7 @@ void JSONParser::ParseValue(qint64 depth, NodeData& out)
         return;
     }
     const qint64 n = std::min<qint64>(Utf8Length(static_cast<unsigned char>(c)), mLen - mPos);
-    Fail(QStringLiteral("Unexpected character '") + QString::fromUtf8(mData + mPos, n) + QLatin1Char('\''));
+    Fail(QStringLiteral("Unexpected character '") + JsonUtf8::ToQString(mData + mPos, n) + QLatin1Char('\''));
 }
 
 void JSONParser::CloseContainer(NodeData& out, size_t stackStart)

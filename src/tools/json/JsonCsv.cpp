@@ -530,7 +530,7 @@ QByteArray ToCSVUtf8(const QByteArray& json, QByteArrayView delimiter, bool flat
 
 QString ToCSV(const QString& json, const QString& delimiter, bool flatten)
 {
-    return QString::fromUtf8(ToCSVUtf8(json.toUtf8(), JsonUtf8::FromQString(delimiter), flatten));
+    return JsonUtf8::ToQString(ToCSVUtf8(json.toUtf8(), JsonUtf8::FromQString(delimiter), flatten));
 }
 
 QString CellText(const JSONNode& node)
@@ -549,7 +549,7 @@ QString CSVField(const QString& cell, const QString& delimiter)
     const QByteArray c = JsonUtf8::FromQString(cell);
     QByteArray out;
     AppendField(out, Slice{c.constData(), c.size()}, JsonUtf8::FromQString(delimiter));
-    return QString::fromUtf8(out);
+    return JsonUtf8::ToQString(out);
 }
 
 QList<QStringList> ParseCSV(const QString& text, const QString& delimiter)
@@ -563,7 +563,7 @@ QList<QStringList> ParseCSV(const QString& text, const QString& delimiter)
     for (qint64 r = 0; r < rows.RowCount(); ++r) {
         QStringList row;
         for (qint64 k = rows.RowBegin(r); k < rows.RowEnd(r); ++k)
-            row.append(QString::fromUtf8(rows.fields[size_t(k)].p, rows.fields[size_t(k)].n));
+            row.append(JsonUtf8::ToQString(rows.fields[size_t(k)].p, rows.fields[size_t(k)].n));
         result.append(row);
     }
     return result;
@@ -667,7 +667,7 @@ QByteArray ToJSONUtf8(const QByteArray& csv, QByteArrayView delimiter, bool head
 
 QString ToJSON(const QString& csv, const QString& delimiter, bool header, bool typed, const QString& indent)
 {
-    return QString::fromUtf8(ToJSONUtf8(JsonUtf8::FromQString(csv), JsonUtf8::FromQString(delimiter), header, typed,
+    return JsonUtf8::ToQString(ToJSONUtf8(JsonUtf8::FromQString(csv), JsonUtf8::FromQString(delimiter), header, typed,
                                         JsonUtf8::FromQString(indent)));
 }
 
@@ -676,7 +676,7 @@ QString JSONValue(const QString& cell, bool typed)
     const QByteArray c = JsonUtf8::FromQString(cell);
     QByteArray out;
     AppendJSONValue(out, Slice{c.constData(), c.size()}, typed);
-    return QString::fromUtf8(out);
+    return JsonUtf8::ToQString(out);
 }
 
 bool LooksLikeNumber(QByteArrayView text) { return NumberText(text.data(), text.size()); }
@@ -688,7 +688,7 @@ QString JSONString(const QString& text)
     const QByteArray t = JsonUtf8::FromQString(text);
     QByteArray out;
     AppendJSONString(out, t.constData(), t.size());
-    return QString::fromUtf8(out);
+    return JsonUtf8::ToQString(out);
 }
 
 } // namespace JsonCsv

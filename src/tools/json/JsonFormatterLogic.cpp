@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 #include "tools/json/JSONParser.h"
+#include "tools/json/JsonUtf8.h"
 
 namespace JsonFormatterLogic {
 
@@ -48,7 +49,7 @@ Result Reformat(const QString& input, int mode, bool sortKeys, bool lenient)
         return r;
     }
     const QByteArray bytes = root.ToJSONUtf8(IndentUnit(mode).toUtf8(), sortKeys);
-    r.output = QString::fromUtf8(bytes);
+    r.output = JsonUtf8::ToQString(bytes);
     r.status = ValidStatus(root, bytes.size());
     return r;
 }

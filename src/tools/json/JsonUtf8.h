@@ -128,3 +128,23 @@ inline QByteArray FromQString(const QString& s)
 }
 
 } // namespace JsonUtf8
+
+namespace JsonUtf8 {
+
+// QString from UTF-8 that keeps a leading U+FEFF (QString::fromUtf8 drops
+// it, which would change text taken from the middle of a document).
+inline QString ToQString(const char* p, qint64 n)
+{
+    qsizetype boms = 0;
+    while (n - boms * 3 >= 3 && static_cast<unsigned char>(p[boms * 3]) == 0xEF
+           && static_cast<unsigned char>(p[boms * 3 + 1]) == 0xBB
+           && static_cast<unsigned char>(p[boms * 3 + 2]) == 0xBF)
+        ++boms;
+    if (boms == 0)
+        return QString::fromUtf8(p, n);
+    return QString(boms, QChar(0xFEFF)) + QString::fromUtf8(p + boms * 3, n - boms * 3);
+}
+
+inline QString ToQString(const QByteArray& b) { return ToQString(b.constData(), b.size()); }
+
+} // namespace JsonUtf8

@@ -1,4 +1,5 @@
 #include "tools/text/StringInspectorTool.h"
+#include "textutil/UnicodeUtil.h"
 
 StringInspectorTool::StringInspectorTool()
     : ToolBase(QStringLiteral("String Inspector"),
@@ -9,9 +10,12 @@ StringInspectorTool::StringInspectorTool()
 {
 }
 
-qint64 StringInspectorTool::Detect(const QString&)
+qint64 StringInspectorTool::Detect(const QString& text)
 {
-    // 20 when a code point other than U+FEFF passes UnicodeUtil::IsInvisible,
-    // once that is linked in.
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t cp = UnicodeUtil::NextCodePoint(text, i);
+        if (cp != 0xFEFF && UnicodeUtil::IsInvisible(cp))
+            return 20;
+    }
     return 0;
 }

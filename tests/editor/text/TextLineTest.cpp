@@ -154,7 +154,7 @@ TEST(TextLineTest, PlaceholderLookup)
 {
     GapBuffer buffer;
     Text t(100, U'.');
-    t += U"12345<abcd>123456789<efgh>xyz";
+    t += U"1234 <abc> 12345678 <efg> x";
     buffer.SetText(t);
     FakeDefinition def;
     TextLine line(100, static_cast<qint64>(t.size()) - 100, 0, 4, 0);

@@ -266,3 +266,15 @@ TEST(ToolDetectOthers, StrongestClaimWins)
     for (const auto& c : cases)
         EXPECT_EQ(Winner(QString::fromUtf8(c.text)), QString::fromUtf8(c.winner)) << c.text;
 }
+
+// Rules that lean on the text utilities.
+INSTANTIATE_TEST_SUITE_P(TextUtilities, ToolDetect, ::testing::Values(
+    DetectCase{"Backslash Escape", "line one\\nline two", 40},
+    DetectCase{"Backslash Escape", "say \\\"hi\\\"", 40},
+    DetectCase{"Backslash Escape", "C:\\Users\\me", 0},                   // no escape sequence
+    DetectCase{"Backslash Escape", "a\\nb\nc", 0},                       // a real line break
+    DetectCase{"HTML Entities", "Fish &amp; chips &lt;b&gt;", 55},
+    DetectCase{"HTML Entities", "plain text", 0},
+    DetectCase{"String Inspector", QString::fromUtf8("zero\xE2\x80\x8Bwidth"), 20}, // U+200B
+    DetectCase{"String Inspector", QString::fromUtf8("\xEF\xBB\xBFplain"), 0},      // a BOM alone does not count
+    DetectCase{"String Inspector", "plain", 0}));

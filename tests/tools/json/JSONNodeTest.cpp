@@ -176,3 +176,13 @@ TEST(JSONNodeTest, DeepTreesAreWritten)
     const JSONNode deep = Parse(QByteArray(501, '[') + QByteArray(501, ']'));
     EXPECT_EQ(deep.ToJSONUtf8(" ", false).count('\n'), 2 * 500);
 }
+
+TEST(JSONNodeTest, ByteOrderMarkInsideTextIsKept)
+{
+    const QString bom(QChar(0xFEFF));
+    const JSONNode n = Parse("{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\"}");
+    EXPECT_EQ(n.ChildKeyAt(0), bom + "k");
+    EXPECT_EQ(n.ChildAt(0).Raw(), bom + "v");
+    EXPECT_EQ(n.ChildAt(0).DecodedString(), bom + "v");
+    EXPECT_EQ(Parse("\"\xEF\xBB\xBF\"").ToJSON("", false), "\"" + bom + "\"");
+}

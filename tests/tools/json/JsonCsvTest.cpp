@@ -222,7 +222,7 @@ TEST(CsvToJsonTest, StringEscapes)
 {
     EXPECT_EQ(JSONString("q\"b\\t\tn\nr\rb\bf\f"), "\"q\\\"b\\\\t\\tn\\nr\\rb\\bf\\f\"");
     EXPECT_EQ(JSONString(QString(QChar(1)) + QChar(0x1B) + QChar(0)), "\"\\u0001\\u001B\\u0000\"");
-    EXPECT_EQ(JSONString("/\u007f\u00e9\u2028\u2029"), "\"/\u007f\u00e9\u2028\u2029\"");
+    EXPECT_EQ(JSONString("/\x7f\u00e9\u2028\u2029"), "\"/\x7f\u00e9\u2028\u2029\"");
     EXPECT_EQ(JSONString(QString(QChar(0xD800)) + "x"), "\"\uFFFDx\"");
     EXPECT_EQ(JSONString(QString::fromUcs4(U"\U0001F600", 1)), "\"" + QString::fromUcs4(U"\U0001F600", 1) + "\"");
 }

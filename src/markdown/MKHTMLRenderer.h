@@ -1,0 +1,89 @@
+#pragma once
+// Writes a Markdown document tree as an HTML fragment. The walk keeps its own
+// stack of pending nodes, so arbitrarily deep trees render without recursion.
+#include "markdown/MKRenderer.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace DozevazaDed {
+
+class MKHTMLRenderer : public MKRenderer {
+public:
+    MKHTMLRenderer() = default;
+
+    // Text blocks rendered while these are set lose their leading / trailing
+    // whitespace (headings set both around their content).
+    bool ShouldTrimLeadingWhitespace = false;
+    bool ShouldTrimTrailingWhitespace = false;
+
+    // A string of count spaces (empty for 0 or less).
+    virtual QString SpacesString(qint64 count);
+
+    QVariant VisitATXHeading(MKATXHeadingBlock& node) override;
+    QVariant VisitBlock(MKBlock& node) override;
+    QVariant VisitBlockQuote(MKBlockQuote& node) override;
+    QVariant VisitCodeSpan(MKCodeSpan& node) override;
+    // Renders the whole document; the variant holds the fragment.
+    QVariant VisitDocument(MKDocument& node) override;
+    QVariant VisitEmphasis(MKEmphasis& node) override;
+    QVariant VisitFencedCode(MKFencedCodeBlock& node) override;
+    QVariant VisitHTMLBlock(MKHTMLBlock& node) override;
+    QVariant VisitIndentedCode(MKIndentedCodeBlock& node) override;
+    QVariant VisitInlineHTML(MKInlineHTML& node) override;
+    QVariant VisitInlineImage(MKInlineImage& node) override;
+    QVariant VisitInlineLink(MKInlineLink& node) override;
+    QVariant VisitInlineText(MKInlineText& node) override;
+    QVariant VisitList(MKListBlock& node) override;
+    QVariant VisitListItem(MKListItemBlock& node) override;
+    QVariant VisitParagraph(MKParagraphBlock& node) override;
+    QVariant VisitSetextHeading(MKSetextHeadingBlock& node) override;
+    QVariant VisitSoftBreak(MKSoftBreak& node) override;
+    QVariant VisitStrongEmphasis(MKStrongEmphasis& node) override;
+    QVariant VisitTable(MKTableBlock& node) override;
+    QVariant VisitTableBody(MKTableBodyBlock& node) override;
+    QVariant VisitTableCell(MKTableCellBlock& node) override;
+    QVariant VisitTableHead(MKTableHeadBlock& node) override;
+    QVariant VisitTableRow(MKTableRowBlock& node) override;
+    QVariant VisitTextBlock(MKTextBlock& node) override;
+    QVariant VisitThematicBreak(MKThematicBreak& node) override;
+
+    // "&", the double quote, "<" and ">" as entity references.
+    static QString EncodePredefinedEntities(const QString& text);
+    // Percent-encodes the fixed set of characters that may not stand in a
+    // link destination as written (space, quote, angle and square brackets,
+    // backslash, grave accent, no-break space and a few letters).
+    static QString URLEncode(const QString& text);
+
+    // The pieces written so far (joined by VisitDocument).
+    const QStringList& Output() const { return mOutput; }
+
+private:
+    struct Task {
+        MKBlock* Node = nullptr;
+        MKBlock* NextSibling = nullptr;
+        bool Exit = false;
+        qsizetype Mark = -1;
+    };
+
+    // Renders node (through its Accept) and everything below it.
+    void Walk(MKBlock& node);
+    void RunTasks();
+    void PushChildren(MKBlock& node);
+    void PushExit(MKBlock& node, qsizetype mark = -1);
+    void Exit(MKBlock& node, qsizetype mark);
+    void HeadingOpen(MKBlock& node, qint64 level);
+    void HeadingClose(qint64 level, qsizetype mark);
+    // Visits the text-block children of a code or HTML block, a line feed
+    // between two of them.
+    void LinesOf(MKBlock& node);
+    QString Trimmed(QString text) const;
+
+    QStringList mOutput;
+    std::vector<Task> mTasks;
+    bool mWalking = false;
+    MKBlock* mNextSibling = nullptr; // next sibling of the node being visited
+};
+
+} // namespace DozevazaDed

@@ -1,0 +1,168 @@
+#include "TestSupport.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include "app/ToolView.h"
+#include "common/Exceptions.h"
+
+namespace {
+class ProbeView : public ToolView {
+public:
+    QStringList events;
+    QString sample;
+    bool throwOnLoad = false;
+    QLineEdit* input = new QLineEdit(this);
+
+protected:
+    void TextReceived(const QString& text) override { events << "TextReceived:" + text; }
+    QString SampleRequested() override
+    {
+        events << "SampleRequested";
+        return sample;
+    }
+    void FileLoaded(const QString& text, const QString&) override
+    {
+        if (throwOnLoad)
+            throw Gearloft::InvalidArgumentException("bad content");
+        events << "FileLoaded:" + QString::number(text.size());
+    }
+    void FileError(const QString& message) override { events << "FileError:" + message; }
+    void ClearRequested() override { events << "ClearRequested"; }
+    void Arrange() override { events << "Arrange"; }
+};
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, qint64 size)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.resize(size);
+    return path;
+}
+} // namespace
+
+TEST_F(ShellTest, LoadFileEnforcesLimitFoldersAndErrors)
+{
+    QTemporaryDir dir;
+    ProbeView view;
+    view.LoadFile(WriteFile(dir, "exact.txt", ToolView::MaxFileBytes));
+    EXPECT_EQ(view.events, QStringList({"FileLoaded:52428800"}));
+    view.events.clear();
+    view.LoadFile(WriteFile(dir, "big.txt", ToolView::MaxFileBytes + 1));
+    EXPECT_EQ(view.events, QStringList({"FileError:That file is too large (the limit is 50 MB)."}));
+    view.events.clear();
+    view.LoadFile(dir.path());
+    EXPECT_EQ(view.events, QStringList({"FileError:That is a folder, not a file."}));
+    view.events.clear();
+    view.LoadFile(WriteFile(dir, "empty.txt", 0));
+    EXPECT_EQ(view.events, QStringList({"FileLoaded:0"}));
+    view.events.clear();
+    view.LoadFile(dir.filePath("missing.txt"));
+    ASSERT_EQ(view.events.size(), 1);
+    EXPECT_TRUE(view.events[0].startsWith("FileError:Could not read the file: "));
+    view.events.clear();
+    view.throwOnLoad = true;
+    view.LoadFile(WriteFile(dir, "x.txt", 3));
+    EXPECT_EQ(view.events, QStringList({"FileError:Could not read the file: bad content"}));
+}
+
+TEST_F(ShellTest, SaveTextFileKeepsOldFileOnFailureAndReportsIt)
+{
+    QTemporaryDir dir;
+    ProbeView view;
+    dialogs.saveFile = dir.filePath("out.txt");
+    view.SaveTextFile(QString::fromUtf8("h\xC3\xA9llo"), "out.txt");
+    QFile f(dialogs.saveFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("h\xC3\xA9llo"));
+    dialogs.saveFile = dir.filePath("no/such/folder/out.txt");
+    view.SaveTextFile("x", "out.txt");
+    ASSERT_EQ(view.events.size(), 1);
+    EXPECT_TRUE(view.events[0].startsWith("FileError:Could not save the file: "));
+    view.events.clear();
+    dialogs.saveFile.clear(); // cancelled
+    view.SaveTextFile("x", "out.txt");
+    EXPECT_TRUE(view.events.isEmpty());
+}
+
+TEST_F(ShellTest, SamplePasteClearAndReceiveRaiseTheirEvents)
+{
+    ProbeView view;
+    view.SetPrimaryInput(view.input);
+    view.show();
+    view.LoadSample(); // empty sample: nothing more
+    EXPECT_EQ(view.events, QStringList({"SampleRequested"}));
+    view.sample = "S";
+    view.events.clear();
+    view.LoadSample();
+    EXPECT_EQ(view.events, QStringList({"SampleRequested", "TextReceived:S"}));
+    view.events.clear();
+    QGuiApplication::clipboard()->setText("clip");
+    view.PasteInput();
+    EXPECT_EQ(view.events, QStringList({"TextReceived:clip"}));
+    view.events.clear();
+    auto* picture = new QMimeData();
+    picture->setImageData(QImage(2, 2, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(picture);
+    view.PasteInput();
+    EXPECT_TRUE(view.events.isEmpty());
+    view.ClearInput();
+    view.ReceiveText("r");
+    view.ArrangeControls();
+    EXPECT_EQ(view.events, QStringList({"ClearRequested", "TextReceived:r", "Arrange"}));
+}
+
+TEST_F(ShellTest, CanOpenFileLooksForAnOpenButtonOnce)
+{
+    ProbeView with;
+    new QPushButton(QString::fromUtf8("open file\u2026"), &with);
+    EXPECT_TRUE(with.CanOpenFile());
+    ProbeView without;
+    EXPECT_FALSE(without.CanOpenFile());
+    new QPushButton(QStringLiteral("Open File"), &without);
+    EXPECT_FALSE(without.CanOpenFile()); // the first answer is kept
+}
+
+TEST_F(ShellTest, ShowStatusRestoresTheLabelsOwnColour)
+{
+    ProbeView view;
+    auto* label = new QLabel(&view);
+    label->setObjectName("StatusLabel");
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(1, 2, 3));
+    label->setPalette(pal);
+    view.ShowStatus(label, "<b>bad</b>", true);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(220, 60, 50));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    view.ShowStatus(label, "ok", false);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(1, 2, 3));
+    EXPECT_EQ(label->text(), "ok");
+}
+
+TEST_F(ShellTest, DroppingSeveralFilesLoadsOnlyTheFirst)
+{
+    QTemporaryDir dir;
+    ProbeView view;
+    auto* area = new QPlainTextEdit(&view);
+    view.AcceptFileDrops(area);
+    auto* data = new QMimeData();
+    data->setUrls({QUrl::fromLocalFile(WriteFile(dir, "a.txt", 1)), QUrl::fromLocalFile(WriteFile(dir, "b.txt", 2)),
+                   QUrl::fromLocalFile(WriteFile(dir, "c.txt", 3))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    const bool delivered = QApplication::sendEvent(area->viewport(), &drop);
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(view.events, QStringList({"FileLoaded:1"}));
+    delete data;
+    EXPECT_TRUE(TextFiles::AnyFile().Extensions.isEmpty());
+    EXPECT_EQ(TextFiles::AnyFile().Name, "AnyFile");
+}

@@ -1,0 +1,465 @@
+#include "FakeDefinition.h"
+#include "ModelFixture.h"
+#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <iostream>
+#include <random>
+
+using namespace SyntaxArea;
+using namespace TestSupport;
+
+namespace {
+struct Triple {
+    qint64 o, l, d;
+};
+std::vector<Triple> Table(Model& m)
+{
+    std::vector<Triple> out;
+    for (qint64 i = 0; i < m.Lines->Count(); ++i) {
+        auto l = m.Lines->GetLine(i);
+        out.push_back({l->Offset(), l->Length(), l->DelimiterLength});
+    }
+    return out;
+}
+bool operator==(const Triple& a, const Triple& b) { return a.o == b.o && a.l == b.l && a.d == b.d; }
+} // namespace
+
+TEST(LineManagerTest, SetTextSplitsLines)
+{
+    struct Case { const char32_t* text; std::vector<Triple> lines; const char32_t* ending; };
+    const Case cases[] = {
+        {U"ab\rcd", {{0, 3, 1}, {3, 2, 0}}, U"\r"},
+        {U"ab\r", {{0, 3, 1}, {3, 0, 0}}, U"\r"},
+        {U"ab\r\ncd", {{0, 4, 2}, {4, 2, 0}}, U"\r\n"},
+        {U"\u00E9\r\n", {{0, 3, 2}, {3, 0, 0}}, U"\r\n"},
+        {U"a\nb\r\nc", {{0, 2, 1}, {2, 3, 2}, {5, 1, 0}}, U"\n"},
+        {U"\r\r\n\n", {{0, 1, 1}, {1, 2, 2}, {3, 1, 1}, {4, 0, 0}}, U"\r"},
+        {U"\U0001F600\n\U0001F600", {{0, 2, 1}, {2, 1, 0}}, U"\n"},
+    };
+    for (const auto& c : cases) {
+        Model m;
+        m.Set(Text(c.text));
+        EXPECT_TRUE(Table(m) == c.lines) << ToQString(c.text).toStdString();
+        EXPECT_EQ(m.Lines->LineEnding(), Text(c.ending));
+    }
+    // No delimiter keeps the previous ending.
+    Model m;
+    m.Set(Text(U"a\nb"));
+    m.Buffer->SetText(TextView(U"xyz"));
+    m.Lines->SetText(3);
+    EXPECT_EQ(m.Lines->LineEnding(), Text(U"\r")); // SetText starts over with CR
+}
+
+TEST(LineManagerTest, EmptyText)
+{
+    Model m;
+    m.Set(Text());
+    ASSERT_EQ(m.Lines->Count(), 1);
+    EXPECT_TRUE(Table(m) == (std::vector<Triple>{{0, 0, 0}}));
+    EXPECT_EQ(m.Lines->LongestLineIdx(), -1);
+    EXPECT_EQ(m.Lines->GetLongestLine(), nullptr);
+    ASSERT_EQ(m.Rec.OfKind(1).size(), 1u);
+    EXPECT_EQ(m.Rec.OfKind(1)[0].A, 1);
+    ASSERT_EQ(m.Rec.OfKind(3).size(), 1u);
+    EXPECT_EQ(m.Rec.OfKind(3)[0].A, -1);
+    EXPECT_EQ(m.Lines->GetLineNumberForOffset(0), 0);
+}
+
+TEST(LineManagerTest, OffsetToLine)
+{
+    Model m;
+    m.Set(Text(U"ab\r\ncd\nef"));
+    EXPECT_EQ(m.Lines->GetLineNumberForOffset(0), 0);
+    EXPECT_EQ(m.Lines->GetLineNumberForOffset(2), 0); // at the delimiter
+    EXPECT_EQ(m.Lines->GetLineNumberForOffset(3), 0);
+    EXPECT_EQ(m.Lines->GetLineNumberForOffset(4), 1); // right after it
+    EXPECT_EQ(m.Lines->GetLineNumberForOffset(7), 2);
+    EXPECT_EQ(m.Lines->GetLineNumberForOffset(9), 2); // TextLength
+}
+
+TEST(LineManagerTest, TypingOneCharacter)
+{
+    Model m;
+    m.Set(Text(U"ab\rcd\ref"));
+    m.Rec.Got.clear();
+    m.Insert(1, Text(U"x"));
+    EXPECT_TRUE(Table(m) == (std::vector<Triple>{{0, 4, 1}, {4, 3, 1}, {7, 2, 0}}));
+    EXPECT_TRUE(m.Lines->GetLine(0)->IsDirty);
+    EXPECT_FALSE(m.Lines->GetLine(1)->IsDirty);
+    ASSERT_EQ(m.Rec.OfKind(2).size(), 1u);
+    EXPECT_EQ(m.Rec.OfKind(2)[0].A, 0);
+    EXPECT_EQ(m.Rec.OfKind(2)[0].B, 1);
+    EXPECT_TRUE(m.Rec.OfKind(1).empty());
+}
+
+TEST(LineManagerTest, TypingTheDelimiterAtTheEnd)
+{
+    Model m;
+    m.Set(Text(U"abc"));
+    m.Rec.Got.clear();
+    m.Insert(3, Text(U"\r"));
+    EXPECT_TRUE(Table(m) == (std::vector<Triple>{{0, 4, 1}, {4, 0, 0}}));
+    EXPECT_TRUE(m.Lines->GetLine(0)->IsDirty);
+    EXPECT_FALSE(m.Lines->GetLine(1)->IsDirty);
+    ASSERT_EQ(m.Rec.OfKind(2).size(), 1u);
+    EXPECT_EQ(m.Rec.OfKind(2)[0].A, 0);
+    EXPECT_EQ(m.Rec.OfKind(2)[0].B, 2);
+    ASSERT_EQ(m.Rec.OfKind(1).size(), 1u);
+    EXPECT_EQ(m.Rec.OfKind(1)[0].A, 2);
+}
+
+TEST(LineManagerTest, RemovingADelimiterJoinsLines)
+{
+    Model m;
+    m.Set(Text(U"ab\rcd"));
+    m.Rec.Got.clear();
+    m.Remove(2, 1);
+    EXPECT_TRUE(Table(m) == (std::vector<Triple>{{0, 4, 0}}));
+    EXPECT_EQ(m.Buffer->GetAllText(), U"abcd");
+    ASSERT_EQ(m.Rec.OfKind(2).size(), 1u);
+    EXPECT_EQ(m.Rec.OfKind(2)[0].B, 1);
+    ASSERT_EQ(m.Rec.OfKind(1).size(), 1u);
+    EXPECT_EQ(m.Rec.OfKind(1)[0].A, 1);
+    EXPECT_EQ(m.Lines->GetNumberOfAffectedLines(0, 1, 1), 1);
+}
+
+// Edits that split or join a CR LF pair rebuild the lines instead of
+// taking the one-character shortcut.
+TEST(LineManagerTest, CrLfPairsAreNeverSplitWrongly)
+{
+    struct Case { const char32_t* text; qint64 offset, length; const char32_t* insert; };
+    const Case cases[] = {
+        {U"ab\r\ncd", 3, 0, U"x"},    // between CR and LF
+        {U"ab\r\ncd", 2, 1, U""},     // remove the CR of CR LF
+        {U"ab\r\ncd", 3, 1, U""},     // remove the LF of CR LF
+        {U"ab\rcd", 3, 0, U"\n"},     // LF after a lone CR joins them
+        {U"ab\rx\ncd", 3, 1, U""},    // removing x joins CR and LF
+        {U"ab\ncd", 2, 0, U"\r"},     // CR before LF
+        {U"ab\rcd", 2, 0, U"\n"},     // LF before CR: two lines
+        {U"ab\r", 3, 0, U"\n"},       // LF at the end after CR
+        {U"a\r\r\nb", 2, 0, U"\n"},
+        {U"a\rb", 2, 1, U"\n"},       // replace b by LF right after CR
+    };
+    for (const auto& c : cases) {
+        Model m;
+        m.Set(Text(c.text));
+        if (Text(c.insert).empty())
+            m.Remove(c.offset, c.length);
+        else
+            m.Replace(c.offset, c.length, Text(c.insert));
+        EXPECT_TRUE(MatchesNaive(m)) << ToQString(c.text).toStdString() << " @" << c.offset;
+    }
+}
+
+TEST(LineManagerTest, LongestLineFollowsEdits)
+{
+    Model m;
+    m.Set(Text(U"aaaa\rbbbb\rcc\rdddddd"));
+    EXPECT_EQ(m.Lines->LongestLineIdx(), 3);
+    m.Insert(0, Text(U"\r\r")); // lines inserted before the longest
+    EXPECT_EQ(m.Lines->GetLongestLine()->Length(), 6);
+    EXPECT_EQ(m.Lines->LongestLineIdx(), 5);
+    m.Remove(0, 2);
+    EXPECT_EQ(m.Lines->LongestLineIdx(), 3);
+    m.Remove(14, 1); // the longest shrinks: rescan picks the first of equals
+    EXPECT_EQ(m.Lines->LongestLineIdx(), 0);
+
+    Model eq;
+    eq.Set(Text(U"abc\rdef\r"));
+    EXPECT_EQ(eq.Lines->LongestLineIdx(), 0);
+}
+
+TEST(LineManagerTest, SliceAndSymbols)
+{
+    Model m;
+    m.Set(Text(U"@a\r@b\r@c\r@d\r@e\rf"));
+    FakeDefinition def;
+    for (qint64 i = 0; i < m.Lines->Count(); ++i)
+        m.Lines->GetLine(i)->Highlight(&def, *m.Buffer, nullptr, 0);
+    m.Rec.Got.clear();
+    m.Lines->RemoveLineSymbols(0, 2);
+    EXPECT_EQ(m.Rec.OfKind(4).size(), 1u);
+    EXPECT_EQ(MessageCentre::QueueLength(), 0);
+    m.Lines->RemoveLineSymbols(0, 3);
+    EXPECT_EQ(m.Rec.OfKind(4).size(), 1u);
+    EXPECT_EQ(MessageCentre::QueueLength(), 1);
+    ASSERT_TRUE(MessageCentre::DeliverNextQueuedMessage());
+    EXPECT_EQ(m.Rec.OfKind(4).size(), 2u);
+    m.Rec.Got.clear();
+    m.Lines->RemoveLineSymbols(5, 7); // line 5 has no symbols, 6 and 7 do not exist
+    EXPECT_TRUE(m.Rec.OfKind(4).empty());
+
+    m.Lines->RemoveLineSlice(2, 2);
+    EXPECT_EQ(m.Lines->Count(), 6);
+    m.Lines->RemoveLineSlice(2, 0);
+    EXPECT_EQ(m.Lines->Count(), 2);
+    while (MessageCentre::DeliverNextQueuedMessage()) {
+    }
+}
+
+TEST(LineManagerTest, AttributesIndentationAndDirtyMarks)
+{
+    Model m;
+    m.Set(Text(U"one\rtwo\rthree"));
+    auto attrs = m.Lines->GetAttributesOfLinesInRange(1, 5);
+    ASSERT_EQ(attrs.size(), 2u);
+    attrs[0]->Icon = 7;
+    EXPECT_EQ(m.Lines->GetLine(0)->Icon().toInt(), 7);
+    // Attributes survive a rebuild of the line.
+    m.Replace(0, 2, Text(U"O\rN"));
+    EXPECT_EQ(m.Lines->GetLine(0)->Icon().toInt(), 7);
+    auto fresh = std::make_shared<TextLineAttributes>();
+    fresh->Icon = 9;
+    m.Lines->SetAttributesOfLinesInRange(0, 0, {fresh});
+    EXPECT_EQ(m.Lines->GetLine(0)->Icon().toInt(), 9);
+
+    m.Lines->IndentationFinished();
+    EXPECT_EQ(m.Lines->FirstLineForIndentation(), m.Lines->Count());
+    EXPECT_EQ(m.Lines->LastLineForIndentation(), -1);
+    m.Insert(m.Lines->LineOffset(2), Text(U"x"));
+    EXPECT_EQ(m.Lines->FirstLineForIndentation(), 2);
+    EXPECT_EQ(m.Lines->LastLineForIndentation(), 2);
+    EXPECT_TRUE(m.Lines->GetLine(2)->NeedsIndentation);
+    m.Lines->LineIsIndented(2);
+    EXPECT_EQ(m.Lines->FirstLineForIndentation(), 3);
+    m.Lines->LineNeedsIndentation(99);
+    EXPECT_EQ(m.Lines->LastLineForIndentation(), 2);
+
+    EXPECT_TRUE(m.Lines->GetLine(2)->IsDirty);
+    m.Rec.Got.clear();
+    m.Lines->ClearDirtyLines();
+    EXPECT_FALSE(m.Lines->GetLine(2)->IsDirty);
+    EXPECT_TRUE(m.Rec.Got.empty());
+    m.Lines->MarkAllLinesAsChanged();
+    ASSERT_EQ(m.Rec.OfKind(2).size(), 1u);
+    EXPECT_EQ(m.Rec.OfKind(2)[0].B, m.Lines->Count());
+}
+
+TEST(LineManagerTest, ContextSurvivesAMerge)
+{
+    Model m;
+    m.Set(Text(U"a\rb /*\rc"));
+    FakeDefinition def;
+    HighlightContextPtr ctx;
+    for (qint64 i = 0; i < m.Lines->Count(); ++i)
+        ctx = m.Lines->GetLine(i)->Highlight(&def, *m.Buffer, ctx, 0);
+    ASSERT_EQ(m.Lines->GetLine(1)->Context, def.Comment);
+    m.Remove(1, 1); // join lines 0 and 1
+    EXPECT_EQ(m.Lines->GetLine(0)->Context, def.Comment);
+}
+
+// Thousands of random edits against a plain string and a naive splitter.
+TEST(LineManagerTest, RandomEditsMatchNaiveSplit)
+{
+    const char32_t alphabet[] = {U'a', U'b', U' ', U'\t', U'\r', U'\n', U'\U0001F600', U'\u00E9'};
+    std::mt19937_64 rng(7);
+    auto pick = [&](qint64 lo, qint64 hi) { return std::uniform_int_distribution<qint64>(lo, hi)(rng); };
+    auto randomText = [&](qint64 n) {
+        Text t;
+        for (qint64 i = 0; i < n; ++i) {
+            if (pick(0, 9) == 0)
+                t += U"\r\n";
+            else
+                t += alphabet[pick(0, 7)];
+        }
+        return t;
+    };
+    Model m;
+    Text ref = randomText(300);
+    m.Set(ref);
+    ASSERT_TRUE(MatchesNaive(m));
+    for (int step = 0; step < 6000; ++step) {
+        const qint64 len = static_cast<qint64>(ref.size());
+        qint64 at = pick(0, len);
+        // Often edit right at line boundaries, where CR LF pairs form.
+        if (pick(0, 3) == 0 && m.Lines->Count() > 1)
+            at = m.Lines->LineOffset(pick(0, m.Lines->Count() - 1)) - pick(0, 1);
+        at = std::clamp<qint64>(at, 0, len);
+        const int op = static_cast<int>(pick(0, 5));
+        if (op <= 1) {
+            const Text t = randomText(1);
+            m.Insert(at, t);
+            ref.insert(static_cast<size_t>(at), t);
+        } else if (op == 2 && len > 0 && at < len) {
+            m.Remove(at, 1);
+            ref.erase(static_cast<size_t>(at), 1);
+        } else if (op == 3) {
+            const qint64 n = std::min(pick(0, 10), len - at);
+            const Text t = randomText(pick(0, 12));
+            m.Replace(at, n, t);
+            ref.replace(static_cast<size_t>(at), static_cast<size_t>(n), t);
+        } else if (op == 4 && len > 0) {
+            const qint64 n = std::min(pick(1, 20), len - at);
+            m.Remove(at, n);
+            if (len > 0)
+                ref.erase(static_cast<size_t>(at), static_cast<size_t>(n));
+        } else {
+            const Text t = randomText(pick(2, 40));
+            m.Insert(at, t);
+            ref.insert(static_cast<size_t>(at), t);
+        }
+        ASSERT_EQ(m.Buffer->GetAllText(), ref) << "step " << step;
+        if (step % 5 == 0 || ref.size() < 50)
+            ASSERT_TRUE(MatchesNaive(m)) << "step " << step;
+        if (ref.size() > 3000) {
+            m.Remove(0, 1500);
+            ref.erase(0, 1500);
+        }
+    }
+    ASSERT_TRUE(MatchesNaive(m));
+    EXPECT_GT(m.Lines->Count(), 20);
+    std::cerr << "final lines " << m.Lines->Count() << " chars " << ref.size() << std::endl;
+    while (MessageCentre::DeliverNextQueuedMessage()) {
+    }
+}
+
+// ---- folding
+
+namespace {
+// Lines: 0 l0, 1 l1, 2 s{, 3 a, 4 x{, 5 b, 6 }, 7 }, 8 l8, 9 l9
+void MakeBlocks(Model& m, FakeDefinition& def)
+{
+    m.Set(Text(U"l0\rl1\rs{\ra\rx{\rb\r}\r}\rl8\rl9"));
+    for (qint64 i = 0; i < m.Lines->Count(); ++i)
+        m.Lines->GetLine(i)->UpdateIndentationState(&def, QString(), m.LineText(i));
+}
+} // namespace
+
+TEST(FoldingTest, FoldAndRowConversions)
+{
+    Model m;
+    FakeDefinition def;
+    MakeBlocks(m, def);
+    EXPECT_EQ(m.Lines->NextBlockEndLine(2, false), 7);
+    EXPECT_EQ(m.Lines->PreviousBlockStartLine(7, false), 2);
+    EXPECT_EQ(m.Lines->NextBlockEndLine(3, false), -1);
+    m.Rec.Got.clear();
+    EXPECT_EQ(m.Lines->ToggleLineFolding(2), 2);
+    EXPECT_EQ(m.Rec.OfKind(1).size(), 1u);
+    EXPECT_EQ(m.Lines->InvisibleLines(), 5);
+    EXPECT_EQ(m.Lines->GetNumberOfVisibleLinesUpToLine(8), 3);
+    EXPECT_EQ(m.Lines->GetNumberOfLinesNeededToView(3), 8);
+    EXPECT_EQ(m.Lines->GetNumberOfLinesNeededToView(2), 2);
+    EXPECT_EQ(m.Lines->GetNumberOfLinesNeededToView(50), 9);
+    EXPECT_EQ(m.Lines->GetNumberOfVisibleLinesUpToLine(5), 2);
+    EXPECT_EQ(m.Lines->NextVisibleLine(4), 8);
+    EXPECT_EQ(m.Lines->PreviousVisibleLine(4), 2);
+    EXPECT_EQ(m.Lines->ToggleLineFolding(7), 2);
+    EXPECT_EQ(m.Lines->InvisibleLines(), 0);
+    EXPECT_EQ(m.Lines->GetNumberOfVisibleLinesUpToLine(8), 8);
+
+    m.Rec.Got.clear();
+    EXPECT_EQ(m.Lines->ToggleLineFolding(3), -1);
+    EXPECT_TRUE(m.Rec.Got.empty());
+    m.Lines->UnfoldAll();
+    EXPECT_TRUE(m.Rec.Got.empty());
+}
+
+TEST(FoldingTest, NestedFoldsAndReveal)
+{
+    Model m;
+    FakeDefinition def;
+    MakeBlocks(m, def);
+    m.Lines->ToggleLineFolding(4);
+    m.Lines->ToggleLineFolding(2);
+    m.Lines->ToggleLineFolding(2); // unfold the outer block only
+    std::vector<bool> visible;
+    for (qint64 i = 0; i < 10; ++i)
+        visible.push_back(m.Lines->GetLine(i)->Visible);
+    EXPECT_EQ(visible, (std::vector<bool>{true, true, true, true, true, false, false, true, true, true}));
+
+    m.Lines->ToggleLineFolding(2);
+    m.Lines->RevealLine(5);
+    EXPECT_TRUE(m.Lines->GetLine(5)->Visible);
+    EXPECT_FALSE(m.Lines->GetLine(2)->Folded);
+    EXPECT_FALSE(m.Lines->GetLine(4)->Folded);
+    m.Lines->RevealLine(-1);
+
+    m.Lines->FoldAll();
+    EXPECT_TRUE(m.Lines->GetLine(2)->Folded);
+    EXPECT_TRUE(m.Lines->GetLine(4)->Folded);
+    EXPECT_EQ(m.Lines->InvisibleLines(), 5);
+    m.Rec.Got.clear();
+    m.Lines->UnfoldAll();
+    EXPECT_EQ(m.Rec.OfKind(1).size(), 1u);
+    EXPECT_EQ(m.Lines->InvisibleLines(), 0);
+}
+
+TEST(FoldingTest, NoVisibleLineBelowOrAbove)
+{
+    Model m;
+    FakeDefinition def;
+    m.Set(Text(U"s{\ra\r}"));
+    for (qint64 i = 0; i < m.Lines->Count(); ++i)
+        m.Lines->GetLine(i)->UpdateIndentationState(&def, QString(), m.LineText(i));
+    m.Lines->ToggleLineFolding(0);
+    EXPECT_EQ(m.Lines->NextVisibleLine(1), 0);
+    m.Lines->GetLine(0)->Visible = false; // force: nothing visible
+    m.Lines->UnfoldAll();
+    m.Lines->ToggleLineFolding(0);
+    m.Lines->GetLine(0)->Visible = false;
+    EXPECT_EQ(m.Lines->PreviousVisibleLine(2), -1);
+}
+
+TEST(FoldingTest, RowCachesClearedWhenLinesChange)
+{
+    Model m;
+    FakeDefinition def;
+    MakeBlocks(m, def);
+    m.Lines->ToggleLineFolding(4);
+    EXPECT_EQ(m.Lines->GetNumberOfVisibleLinesUpToLine(5), 4);
+    EXPECT_EQ(m.Lines->GetNumberOfLinesNeededToView(5), 7);
+    m.Insert(0, Text(U"new\r"));
+    EXPECT_EQ(m.Lines->GetNumberOfVisibleLinesUpToLine(5), 5);
+    EXPECT_EQ(m.Lines->GetNumberOfLinesNeededToView(5), 5);
+}
+
+// The highlighter thread reads and folds lines under LinesLock while the UI
+// thread edits; messages flow both ways. Must not deadlock or corrupt.
+TEST(LinesLockTest, ConcurrentEditsAndReads)
+{
+    Model m;
+    FakeDefinition def;
+    Text text;
+    for (int i = 0; i < 200; ++i)
+        text += U"line {\rbody\r}\r";
+    m.Set(text);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        std::mt19937 rng(1);
+        while (!stop) {
+            LinesLock guard(*m.Lines);
+            const qint64 n = m.Lines->Count();
+            for (int k = 0; k < 20; ++k) {
+                const qint64 i = std::uniform_int_distribution<qint64>(0, n - 1)(rng);
+                auto line = m.Lines->GetLine(i);
+                line->Highlight(&def, *m.Buffer, nullptr, 0);
+                m.Lines->NextBlockEndLine(i, true);
+                auto msg = Message::Create(&def);
+                msg->AddInfo(1, 1);
+                MessageCentre::SendMessage(msg);
+            }
+            ++reads;
+        }
+    });
+    std::mt19937 rng(2);
+    for (int step = 0; step < 3000; ++step) {
+        LinesLock guard(*m.Lines);
+        LinesLock again(*m.Lines); // recursive
+        const qint64 len = m.Buffer->Length();
+        const qint64 at = std::uniform_int_distribution<qint64>(0, len)(rng);
+        if (step % 3 == 0 && len > 10)
+            m.Remove(at, 1);
+        else
+            m.Insert(at, step % 7 == 0 ? Text(U"\r") : Text(U"z"));
+    }
+    QElapsedTimer t;
+    t.start();
+    while (reads < 5 && t.elapsed() < 10000)
+        std::this_thread::yield();
+    stop = true;
+    reader.join();
+    EXPECT_TRUE(MatchesNaive(m));
+    EXPECT_GE(reads.load(), 5);
+}

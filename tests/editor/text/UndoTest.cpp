@@ -1,0 +1,280 @@
+#include "ModelFixture.h"
+#include "editor/text/IEditor.h"
+#include "editor/text/UndoRecords.h"
+#include <gtest/gtest.h>
+
+using namespace SyntaxArea;
+using namespace UndoCore;
+
+namespace {
+
+class Action : public UndoableAction {
+public:
+    Action(std::vector<QString>* log, QString name, qint64 id) : mLog(log), mName(std::move(name)), mId(id) {}
+    QString Description() const override { return mName; }
+    void SetDescription(const QString& d) override { mName = d; }
+    qint64 EventID() const override { return mId; }
+    void SetEventID(qint64 id) override { mId = id; }
+    void Undo() override
+    {
+        mLog->push_back(QStringLiteral("undo ") + mName);
+        if (OnUndo)
+            OnUndo();
+    }
+    void Redo() override { mLog->push_back(QStringLiteral("redo ") + mName); }
+    std::function<void()> OnUndo;
+
+private:
+    std::vector<QString>* mLog;
+    QString mName;
+    qint64 mId;
+};
+
+struct UndoFixture : ::testing::Test {
+    std::vector<QString> log;
+    int refreshes = 0;
+    UndoManager manager;
+    void SetUp() override { manager.SetRefreshCallback([this] { ++refreshes; }); }
+    std::shared_ptr<Action> Make(const char* name, qint64 id) { return std::make_shared<Action>(&log, name, id); }
+};
+
+// A minimal editor that follows the editor control's edit protocol.
+class FakeEditor : public IEditor {
+public:
+    std::shared_ptr<GapBuffer> Buffer = std::make_shared<GapBuffer>();
+    std::shared_ptr<LineManager> Lines = std::make_shared<LineManager>(Buffer, 4);
+    UndoManager* Undo = nullptr;
+    qint64 Caret = 0;
+    qint64 EventId = 0;
+
+    void SetText(const Text& t)
+    {
+        Buffer->SetText(t);
+        Lines->SetText(Buffer->Length());
+    }
+
+    qint64 CaretPos() const override { return Caret; }
+    void SetCaretPos(qint64 o) override { Caret = o; }
+    bool EnableDefinitionExtensions() const override { return false; }
+    void SetEnableDefinitionExtensions(bool) override {}
+    bool EnableLineFolding() const override { return false; }
+    void SetEnableLineFolding(bool) override {}
+    bool IndentVisually() const override { return false; }
+    void SetIndentVisually(bool) override {}
+    void Insert(qint64 offset, const Text& text) override
+    {
+        PrivateReplace(offset, 0, text, true, -1, false, false, true);
+    }
+    void InvalidateLine(qint64) override {}
+    qint64 MaxVisibleLines() const override { return 10; }
+    LineManager* PrivateLines() override { return Lines.get(); }
+    void PrivateRemove(qint64 offset, qint64 length, bool moveCaret) override
+    {
+        LinesLock guard(*this);
+        const qint64 start = std::max<qint64>(offset, 0);
+        const Text removed = Buffer->GetText(start, length);
+        auto attrs = Lines->GetAttributesOfLinesInRange(start, length);
+        if (!Buffer->Remove(offset, length))
+            return;
+        if (Undo)
+            Undo->Push(std::make_shared<UndoableDelete>(this, offset, length, removed, attrs, Caret, EventId,
+                                                        QStringLiteral("Delete Text")));
+        Lines->Remove(offset, length);
+        if (moveCaret)
+            Caret = std::max<qint64>(0, Caret - length);
+    }
+    void PrivateReplace(qint64 offset, qint64 length, const Text& text, bool markLinesDirty, qint64 eventID, bool,
+                        bool, bool recordUndo) override
+    {
+        LinesLock guard(*this);
+        const Text old = Buffer->GetText(offset, length);
+        auto attrs = Lines->GetAttributesOfLinesInRange(offset, length);
+        if (Undo && recordUndo)
+            Undo->Push(std::make_shared<UndoableReplace>(this, offset, length, old, text, attrs, Caret,
+                                                         eventID < 0 ? EventId : eventID,
+                                                         QStringLiteral("Insert Text")));
+        Buffer->Replace(offset, length, text);
+        Lines->Replace(offset, length, text, markLinesDirty);
+        Caret = offset + static_cast<qint64>(text.size());
+    }
+    std::shared_ptr<HighlightDefinition> RaiseRequestDefinitionExtension(const QString&) override { return nullptr; }
+    void RedrawCaret() override {}
+    qint64 SelectionStart() const override { return Caret; }
+    void SetSelectionStart(qint64 o) override { Caret = o; }
+    std::shared_ptr<TokenStyle> StyleForToken(const QString&, const QString&) override { return nullptr; }
+    Color TextColor() const override { return 0; }
+    void SetTextColor(Color) override {}
+    qint64 TextLength() const override { return Buffer->Length(); }
+    DataRange VisibleLineRange() const override { return DataRange(0, 10); }
+    void SetVisibleLineRange(const DataRange&) override {}
+};
+
+} // namespace
+
+TEST_F(UndoFixture, GroupsByEventId)
+{
+    manager.Push(Make("a", 7));
+    manager.Push(Make("b", 7));
+    manager.Push(Make("c", 7));
+    manager.Push(Make("d", 9));
+    manager.Undo();
+    EXPECT_EQ(log, (std::vector<QString>{"undo d"}));
+    manager.Undo();
+    EXPECT_EQ(log, (std::vector<QString>{"undo d", "undo c", "undo b", "undo a"}));
+    log.clear();
+    manager.Redo();
+    EXPECT_EQ(log, (std::vector<QString>{"redo a", "redo b", "redo c"}));
+    EXPECT_TRUE(manager.CanRedo());
+    EXPECT_EQ(manager.NextRedo()->Description(), QStringLiteral("d"));
+
+    UndoManager zero;
+    zero.Push(Make("x", 0));
+    zero.Push(Make("y", 0));
+    log.clear();
+    zero.Undo();
+    EXPECT_EQ(log, (std::vector<QString>{"undo y"}));
+}
+
+TEST_F(UndoFixture, MismatchedIdMovesNothingButRefreshes)
+{
+    manager.Push(Make("a", 7));
+    const int before = refreshes;
+    manager.Undo(5);
+    EXPECT_EQ(manager.UndoCount(), 1);
+    EXPECT_EQ(manager.UndoStackIndex(), 1);
+    EXPECT_EQ(refreshes, before + 1);
+    UndoManager empty;
+    int r = 0;
+    empty.SetRefreshCallback([&] { ++r; });
+    empty.Undo();
+    empty.Redo();
+    empty.Push(nullptr);
+    EXPECT_EQ(r, 0);
+}
+
+TEST_F(UndoFixture, DirtyCounter)
+{
+    manager.Push(Make("a", 0));
+    EXPECT_TRUE(manager.IsDirty());
+    manager.Undo();
+    EXPECT_FALSE(manager.IsDirty());
+    manager.Redo();
+    EXPECT_TRUE(manager.IsDirty());
+    manager.ResetDirtyFlag();
+    EXPECT_FALSE(manager.IsDirty());
+    manager.Undo();
+    EXPECT_EQ(manager.UndoStackIndex(), -1);
+    EXPECT_TRUE(manager.IsDirty());
+    // The clean point was on the redo stack: a new action loses it for good.
+    manager.Push(Make("b", 0));
+    EXPECT_FALSE(manager.CanRedo());
+    EXPECT_EQ(manager.UndoStackIndex(), 0);
+    EXPECT_TRUE(manager.IsDirty());
+    manager.ResetDirtyFlag();
+    EXPECT_FALSE(manager.IsDirty());
+    manager.Push(Make("c", 0));
+    manager.Reset();
+    EXPECT_FALSE(manager.CanUndo());
+    EXPECT_FALSE(manager.CanRedo());
+    EXPECT_FALSE(manager.IsDirty());
+}
+
+TEST_F(UndoFixture, DisabledManagerAndRefusalWhileUndoing)
+{
+    auto a = Make("a", 0);
+    manager.Push(a);
+    manager.SetEnabled(false);
+    manager.Push(Make("ignored", 0));
+    EXPECT_FALSE(manager.CanUndo());
+    EXPECT_EQ(manager.NextUndo(), nullptr);
+    manager.SetEnabled(true);
+    EXPECT_EQ(manager.UndoCount(), 1);
+
+    a->OnUndo = [&] {
+        EXPECT_TRUE(manager.IsUndoing());
+        manager.Push(Make("nested", 0));
+    };
+    manager.Undo();
+    EXPECT_FALSE(manager.IsUndoing());
+    EXPECT_EQ(manager.UndoCount(), 0);
+    EXPECT_EQ(manager.RedoCount(), 1);
+}
+
+TEST_F(UndoFixture, ThrowingActionClearsUndoingMark)
+{
+    auto a = Make("a", 0);
+    a->OnUndo = [] { throw Gearloft::RuntimeException(QStringLiteral("fail")); };
+    manager.Push(a);
+    EXPECT_THROW(manager.Undo(), Gearloft::RuntimeException);
+    EXPECT_FALSE(manager.IsUndoing());
+    manager.Push(Make("b", 0));
+    EXPECT_EQ(manager.UndoCount(), 1);
+}
+
+TEST(UndoRecordsTest, ReplayThroughEditor)
+{
+    UndoManager manager;
+    FakeEditor editor;
+    editor.Undo = &manager;
+    editor.SetText(Text(U"hello\rworld"));
+    manager.Reset();
+
+    editor.Caret = 5;
+    editor.EventId = 1;
+    editor.Insert(5, Text(U" there"));
+    editor.EventId = 2;
+    editor.Caret = 9;
+    editor.PrivateRemove(0, 3, true); // "lo there\rworld"
+    EXPECT_EQ(editor.Buffer->GetAllText(), U"lo there\rworld");
+    editor.EventId = 3;
+    editor.PrivateReplace(9, 5, Text(U"W\r\nX"), true, -1, false, false, true);
+    EXPECT_EQ(editor.Buffer->GetAllText(), U"lo there\rW\r\nX");
+
+    manager.Undo();
+    EXPECT_EQ(editor.Buffer->GetAllText(), U"lo there\rworld");
+    manager.Undo();
+    EXPECT_EQ(editor.Buffer->GetAllText(), U"hello there\rworld");
+    EXPECT_EQ(editor.Caret, 9); // the caret from before the deletion
+    manager.Undo();
+    EXPECT_EQ(editor.Buffer->GetAllText(), U"hello\rworld");
+    EXPECT_FALSE(manager.IsDirty());
+    EXPECT_EQ(manager.UndoCount(), 0);
+    EXPECT_EQ(manager.RedoCount(), 3); // replays recorded nothing new
+
+    manager.Redo();
+    manager.Redo();
+    manager.Redo();
+    EXPECT_EQ(editor.Buffer->GetAllText(), U"lo there\rW\r\nX");
+    {
+        TestSupport::Model check;
+        check.Set(editor.Buffer->GetAllText());
+        ASSERT_EQ(editor.Lines->Count(), check.Lines->Count());
+        for (qint64 i = 0; i < check.Lines->Count(); ++i)
+            EXPECT_EQ(editor.Lines->GetLine(i)->Length(), check.Lines->GetLine(i)->Length());
+    }
+
+    // The caret is clamped to the text.
+    auto record = std::make_shared<UndoableDelete>(&editor, 0, 2, Text(U"ab"), TextLineAttributesList{}, 999, 0,
+                                                   QStringLiteral("Delete Text"));
+    record->Undo();
+    EXPECT_EQ(editor.Caret, editor.Buffer->Length());
+    auto negative = std::make_shared<UndoableDelete>(&editor, 0, 2, Text(U"ab"), TextLineAttributesList{}, -4, 0,
+                                                     QStringLiteral("Delete Text"));
+    negative->Undo();
+    EXPECT_EQ(editor.Caret, 0);
+}
+
+TEST(UndoRecordsTest, RecordsOutliveTheirEditor)
+{
+    UndoManager manager;
+    {
+        FakeEditor editor;
+        editor.Undo = &manager;
+        editor.SetText(Text(U"abc"));
+        editor.Insert(1, Text(U"x"));
+    }
+    ASSERT_TRUE(manager.CanUndo());
+    manager.Undo(); // the editor is gone: the record moves, the text does not
+    EXPECT_EQ(manager.RedoCount(), 1);
+    EXPECT_EQ(manager.UndoStackIndex(), 0);
+}
