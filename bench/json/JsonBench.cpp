@@ -5,6 +5,7 @@
 // buffer alive, which is shared, not copied, and not counted here).
 #include "tools/json/JSONParser.h"
 #include "tools/json/JsonCsv.h"
+#include "tools/json/JsonViewerLogic.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -196,6 +197,18 @@ void BM_CsvToJson_Gearloft(benchmark::State& state)
     SetBytes(state, csv.size());
 }
 
+// The viewer's search over the whole tree, for a needle found nowhere.
+void BM_ViewerFind_Gearloft(benchmark::State& state)
+{
+    JSONParser parser;
+    const JSONNode root = parser.Parse(Document());
+    for (auto _ : state) {
+        const QStringList hits = JsonViewerLogic::CollectMatches(root, QStringLiteral("zz-not-there"));
+        benchmark::DoNotOptimize(hits.size());
+    }
+    SetBytes(state, Document().size());
+}
+
 } // namespace
 
 BENCHMARK(BM_Parse_Gearloft)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -207,5 +220,7 @@ BENCHMARK(BM_Pretty_RapidJSON)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParseAndPretty_Gearloft)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_JsonToCsv_Gearloft)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CsvToJson_Gearloft)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(BM_ViewerFind_Gearloft)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

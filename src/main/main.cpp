@@ -6,6 +6,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include "app/Tray.h"
+#ifdef GEARLOFT_HAS_ABOUT
+#include "about/AboutSubsystem.h"
+#endif
 
 int main(int argc, char** argv)
 {
@@ -18,6 +21,9 @@ int main(int argc, char** argv)
 
     App app;
     MainMenuBar::Instance();
+#ifdef GEARLOFT_HAS_ABOUT
+    AboutSubsystem::Install();
+#endif
 
     MainWindow* window = MainWindow::Instance();
     window->show();

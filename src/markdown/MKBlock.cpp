@@ -37,7 +37,7 @@ MKBlock::MKBlock(MKBlockTypes type, MKBlock* parent, qint64 start) : Start(start
         mParent = parent->weak_from_this();
         if (type != MKBlockTypes::Document) {
             if (parent->Type == MKBlockTypes::Document)
-                mDocument = std::static_pointer_cast<MKDocument>(parent->weak_from_this().lock());
+                mDocument = std::dynamic_pointer_cast<MKDocument>(parent->weak_from_this().lock());
             else
                 mDocument = parent->mDocument;
         }
@@ -73,14 +73,15 @@ void MKBlock::SetParent(MKBlock* parent)
 std::shared_ptr<MKDocument> MKBlock::Document() const
 {
     if (Type == MKBlockTypes::Document)
-        return std::static_pointer_cast<MKDocument>(std::const_pointer_cast<MKBlock>(weak_from_this().lock()));
+        return std::dynamic_pointer_cast<MKDocument>(std::const_pointer_cast<MKBlock>(weak_from_this().lock()));
     return mDocument.lock();
 }
 
 qsizetype MKBlock::IndexOfChild(const MKBlock* child) const
 {
-    for (size_t i = 0; i < Children.size(); ++i)
-        if (Children[i].get() == child) return static_cast<qsizetype>(i);
+    // From the end: the parser asks about its last child.
+    for (qsizetype i = static_cast<qsizetype>(Children.size()) - 1; i >= 0; --i)
+        if (Children[static_cast<size_t>(i)].get() == child) return i;
     return -1;
 }
 
@@ -151,7 +152,7 @@ void MKBlock::AddLine(const TextLine& line, qint64 startPos, qint64 phantomSpace
     if (IsInlineContainer()) {
         if (startPos >= length) return;
         MKCharacterArray::Vector& out = Characters.Data();
-        out.reserve(out.size() + static_cast<size_t>(length - startPos) + 1);
+        if (out.empty()) out.reserve(static_cast<size_t>(length - startPos) + 1);
         qint64 i = startPos;
         while (i < length) {
             const char32_t c = line.Characters[static_cast<size_t>(i)];

@@ -30,14 +30,20 @@ bool IsRawTextName(const QString& name)
            name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0;
 }
 
+// Whether the line holds marker (ASCII) from character index start on, ignoring case.
 bool ContainsFrom(const TextLine& line, qint64 start, QLatin1String marker)
 {
-    if (start < 0 || start >= line.Length()) return false;
-    // Character index -> UTF-16 index (differs only when astral characters come first).
-    qsizetype from = 0;
-    for (qint64 i = 0; i < start; ++i)
-        from += line.Characters[static_cast<size_t>(i)] > 0xFFFF ? 2 : 1;
-    return line.Value().indexOf(marker, from, Qt::CaseInsensitive) >= 0;
+    const std::u32string& c = line.Characters;
+    const qint64 n = static_cast<qint64>(c.size());
+    const qint64 m = marker.size();
+    if (start < 0 || start >= n || m == 0) return false;
+    auto lower = [](char32_t x) { return (x >= U'A' && x <= U'Z') ? x + 32 : x; };
+    for (qint64 i = start; i + m <= n; ++i) {
+        qint64 k = 0;
+        while (k < m && lower(c[static_cast<size_t>(i + k)]) == lower(char32_t(marker[k].unicode()))) ++k;
+        if (k == m) return true;
+    }
+    return false;
 }
 
 // Cursor helpers over one line: position p, current character c (0 past the end).
@@ -174,8 +180,7 @@ qint64 FindClosingTag(const TextLine& line, qint64 p, QString& name)
 
 bool MKParser::IsHtmlBlockStart(qint64 p, Result& result) const
 {
-    result.clear();
-    result.insert(QStringLiteral("type"), qint64(0));
+    result = Result();
     const std::u32string& chars = mCurrentLine->Characters;
     const qint64 last = mCharsLastIndex;
     auto at = [&](qint64 i) { return chars[static_cast<size_t>(i)]; };
@@ -219,14 +224,13 @@ bool MKParser::IsHtmlBlockStart(qint64 p, Result& result) const
         }
     }
     if (kind == 0) return false;
-    result.insert(QStringLiteral("type"), kind);
+    result.Type = kind;
     return true;
 }
 
 bool MKParser::IsHtmlBlockType7Start(qint64 p, Result& result) const
 {
-    result.clear();
-    result.insert(QStringLiteral("type"), qint64(0));
+    result = Result();
     const std::u32string& C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     if (p < 0 || L < p + 2 || C[static_cast<size_t>(p)] != U'<') return false;
@@ -241,7 +245,7 @@ bool MKParser::IsHtmlBlockType7Start(qint64 p, Result& result) const
     if (end == 0) return false;
     for (qint64 i = end; i <= L; ++i)
         if (!IsSpaceOrTab(C[static_cast<size_t>(i)])) return false;
-    result.insert(QStringLiteral("type"), qint64(7));
+    result.Type = 7;
     return true;
 }
 

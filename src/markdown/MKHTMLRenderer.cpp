@@ -8,9 +8,6 @@ namespace DozevazaDed {
 
 namespace {
 
-const QString kLineFeed = QStringLiteral("\n");
-const QString kQuote = QStringLiteral("\"");
-
 bool IsTrimSpace(QChar c) {
     const char16_t u = c.unicode();
     return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f' || u == u'\v';
@@ -31,12 +28,6 @@ QString TrimLeft(const QString& s) {
 }
 
 QString TrimBoth(const QString& s) { return TrimLeft(TrimRight(s)); }
-
-// A text run's characters as rendered HTML: references and escapes resolved,
-// special characters encoded.
-QString RenderText(const MKCharacterArray& chars, qint64 length) {
-    return MKHTMLRenderer::EncodePredefinedEntities(ResolveReferencesAndEscapes(ToString(chars, 0, length)));
-}
 
 } // namespace
 
@@ -106,42 +97,74 @@ QString MKHTMLRenderer::Trimmed(QString text) const {
 
 // ---- walk ------------------------------------------------------------------
 
-void MKHTMLRenderer::Walk(MKBlock& node) {
-    const bool outer = !mWalking;
-    if (outer)
-        mTasks.clear();
-    mTasks.push_back({&node, nullptr, false, -1});
-    if (outer)
-        RunTasks();
+void MKHTMLRenderer::Dispatch(MKBlock& node) {
+    // Every node's class matches its kind, so the cast is safe; kinds without
+    // a visit (reference definitions, unknown values) go through Accept,
+    // which reports them.
+    switch (node.Type) {
+    case MKBlockTypes::ATXHeading: VisitATXHeading(static_cast<MKATXHeadingBlock&>(node)); break;
+    case MKBlockTypes::Block: VisitBlock(node); break;
+    case MKBlockTypes::BlockQuote: VisitBlockQuote(static_cast<MKBlockQuote&>(node)); break;
+    case MKBlockTypes::CodeSpan: VisitCodeSpan(static_cast<MKCodeSpan&>(node)); break;
+    case MKBlockTypes::Emphasis: VisitEmphasis(static_cast<MKEmphasis&>(node)); break;
+    case MKBlockTypes::FencedCode: VisitFencedCode(static_cast<MKFencedCodeBlock&>(node)); break;
+    case MKBlockTypes::HTMLBlock: VisitHTMLBlock(static_cast<MKHTMLBlock&>(node)); break;
+    case MKBlockTypes::IndentedCode: VisitIndentedCode(static_cast<MKIndentedCodeBlock&>(node)); break;
+    case MKBlockTypes::InlineHTML: VisitInlineHTML(static_cast<MKInlineHTML&>(node)); break;
+    case MKBlockTypes::InlineImage: VisitInlineImage(static_cast<MKInlineImage&>(node)); break;
+    case MKBlockTypes::InlineLink: VisitInlineLink(static_cast<MKInlineLink&>(node)); break;
+    case MKBlockTypes::InlineText: VisitInlineText(static_cast<MKInlineText&>(node)); break;
+    case MKBlockTypes::List: VisitList(static_cast<MKListBlock&>(node)); break;
+    case MKBlockTypes::ListItem: VisitListItem(static_cast<MKListItemBlock&>(node)); break;
+    case MKBlockTypes::Paragraph: VisitParagraph(static_cast<MKParagraphBlock&>(node)); break;
+    case MKBlockTypes::SetextHeading: VisitSetextHeading(static_cast<MKSetextHeadingBlock&>(node)); break;
+    case MKBlockTypes::SoftBreak: VisitSoftBreak(static_cast<MKSoftBreak&>(node)); break;
+    case MKBlockTypes::StrongEmphasis: VisitStrongEmphasis(static_cast<MKStrongEmphasis&>(node)); break;
+    case MKBlockTypes::Table: VisitTable(static_cast<MKTableBlock&>(node)); break;
+    case MKBlockTypes::TableBody: VisitTableBody(static_cast<MKTableBodyBlock&>(node)); break;
+    case MKBlockTypes::TableCell: VisitTableCell(static_cast<MKTableCellBlock&>(node)); break;
+    case MKBlockTypes::TableHead: VisitTableHead(static_cast<MKTableHeadBlock&>(node)); break;
+    case MKBlockTypes::TableRow: VisitTableRow(static_cast<MKTableRowBlock&>(node)); break;
+    case MKBlockTypes::TextBlock: VisitTextBlock(static_cast<MKTextBlock&>(node)); break;
+    case MKBlockTypes::ThematicBreak: VisitThematicBreak(static_cast<MKThematicBreak&>(node)); break;
+    default: node.Accept(*this); break;
+    }
 }
 
-void MKHTMLRenderer::RunTasks() {
+void MKHTMLRenderer::Walk(MKBlock& node) {
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{mWalking};
+    mFrames.clear();
     mWalking = true;
-    while (!mTasks.empty()) {
-        const Task t = mTasks.back();
-        mTasks.pop_back();
-        if (t.Exit) {
-            Exit(*t.Node, t.Mark);
+    mNextSibling = nullptr;
+    Dispatch(node);
+    RunFrames(0);
+}
+
+void MKHTMLRenderer::RunFrames(size_t depth) {
+    while (mFrames.size() > depth) {
+        Frame& f = mFrames.back();
+        const auto& children = f.Node->Children;
+        if (f.Next < children.size()) {
+            MKBlock* child = children[f.Next++].get();
+            mNextSibling = f.Next < children.size() ? children[f.Next].get() : nullptr;
+            // The walk is bound by memory latency: fetch the next node early.
+#if defined(__GNUC__)
+            if (mNextSibling)
+                __builtin_prefetch(mNextSibling);
+#endif
+            Dispatch(*child); // may push a frame; f is not used after this
         } else {
-            mNextSibling = t.NextSibling;
-            t.Node->Accept(*this);
+            const Frame done = f;
+            mFrames.pop_back();
+            Exit(*done.Node, done.Mark);
         }
     }
 }
 
-void MKHTMLRenderer::PushChildren(MKBlock& node) {
-    const auto& children = node.Children;
-    for (size_t i = children.size(); i-- > 0;) {
-        MKBlock* next = i + 1 < children.size() ? children[i + 1].get() : nullptr;
-        mTasks.push_back({children[i].get(), next, false, -1});
-    }
-}
-
-void MKHTMLRenderer::PushExit(MKBlock& node, qsizetype mark) { mTasks.push_back({&node, nullptr, true, mark}); }
+void MKHTMLRenderer::Enter(MKBlock& node, qsizetype mark) { mFrames.push_back({&node, 0, mark}); }
 
 void MKHTMLRenderer::Exit(MKBlock& node, qsizetype mark) {
     switch (node.Type) {
@@ -152,48 +175,44 @@ void MKHTMLRenderer::Exit(MKBlock& node, qsizetype mark) {
         HeadingClose(static_cast<MKSetextHeadingBlock&>(node).Level, mark);
         break;
     case MKBlockTypes::Paragraph:
-        if (!node.IsChildOfTightList)
-            mOutput.append(QStringLiteral("</p>"));
-        mOutput.append(kLineFeed);
+        mOutput.append(node.IsChildOfTightList ? QLatin1String("\n") : QLatin1String("</p>\n"));
         break;
     case MKBlockTypes::BlockQuote:
-        mOutput << QStringLiteral("</blockquote>") << kLineFeed;
+        mOutput.append(QLatin1String("</blockquote>\n"));
         break;
     case MKBlockTypes::List: {
         const auto& data = static_cast<MKListBlock&>(node).ListData;
         const bool ordered = data && data->ListType == MKListTypes::Ordered;
-        mOutput << QStringLiteral("</") << (ordered ? QStringLiteral("ol") : QStringLiteral("ul"))
-                << QStringLiteral(">") << kLineFeed;
+        mOutput.append(ordered ? QLatin1String("</ol>\n") : QLatin1String("</ul>\n"));
         break;
     }
     case MKBlockTypes::ListItem:
-        mOutput << QStringLiteral("</li>") << kLineFeed;
+        mOutput.append(QLatin1String("</li>\n"));
         break;
     case MKBlockTypes::Emphasis:
-        mOutput.append(QStringLiteral("</em>"));
+        mOutput.append(QLatin1String("</em>"));
         break;
     case MKBlockTypes::StrongEmphasis:
-        mOutput.append(QStringLiteral("</strong>"));
+        mOutput.append(QLatin1String("</strong>"));
         break;
     case MKBlockTypes::InlineLink:
-        mOutput.append(QStringLiteral("</a>"));
+        mOutput.append(QLatin1String("</a>"));
         break;
     case MKBlockTypes::Table:
-        mOutput << QStringLiteral("</table>") << kLineFeed;
+        mOutput.append(QLatin1String("</table>\n"));
         break;
     case MKBlockTypes::TableHead:
-        mOutput << QStringLiteral("</thead>") << kLineFeed;
+        mOutput.append(QLatin1String("</thead>\n"));
         break;
     case MKBlockTypes::TableBody:
-        mOutput << QStringLiteral("</tbody>") << kLineFeed;
+        mOutput.append(QLatin1String("</tbody>\n"));
         break;
     case MKBlockTypes::TableRow:
-        mOutput << QStringLiteral("</tr>") << kLineFeed;
+        mOutput.append(QLatin1String("</tr>\n"));
         break;
     case MKBlockTypes::TableCell:
-        mOutput << QStringLiteral("</") << (static_cast<MKTableCellBlock&>(node).IsHeader ? QStringLiteral("th")
-                                                                                          : QStringLiteral("td"))
-                << QStringLiteral(">") << kLineFeed;
+        mOutput.append(static_cast<MKTableCellBlock&>(node).IsHeader ? QLatin1String("</th>\n")
+                                                                      : QLatin1String("</td>\n"));
         break;
     default:
         break;
@@ -203,13 +222,19 @@ void MKHTMLRenderer::Exit(MKBlock& node, qsizetype mark) {
 // ---- document and frame ----------------------------------------------------
 
 QVariant MKHTMLRenderer::VisitDocument(MKDocument& node) {
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{mWalking};
     mOutput.clear();
-    mTasks.clear();
+    mFrames.clear();
     ShouldTrimLeadingWhitespace = false;
     ShouldTrimTrailingWhitespace = false;
-    PushChildren(node);
-    RunTasks();
-    return mOutput.join(QString());
+    mWalking = true;
+    Enter(node);
+    RunFrames(0);
+    mOutput.squeeze();
+    return mOutput;
 }
 
 QVariant MKHTMLRenderer::VisitBlock(MKBlock&) { return {}; }
@@ -222,10 +247,40 @@ QVariant MKHTMLRenderer::VisitParagraph(MKParagraphBlock& node) {
         return {};
     }
     if (!node.IsChildOfTightList)
-        mOutput.append(QStringLiteral("<p>"));
-    PushExit(node);
-    PushChildren(node);
+        mOutput.append(QLatin1String("<p>"));
+    Enter(node);
     return {};
+}
+
+// Appends the first length characters of a text run: references and escapes
+// resolved, special characters encoded.
+void MKHTMLRenderer::AppendText(const MKCharacterArray& chars, qint64 length) {
+    qint64 units = length;
+    bool special = false;
+    for (qint64 i = 0; i < length; ++i) {
+        const char32_t v = chars[i].Value;
+        if (v > 0xFFFF)
+            ++units;
+        else if (v == U'&' || v == U'\\' || v == U'<' || v == U'>' || v == U'"')
+            special = true;
+    }
+    QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qint64 i = 0; i < length; ++i) {
+        const char32_t v = chars[i].Value;
+        if (v == 0) {
+            *out++ = u'\n';
+        } else if (v > 0xFFFF) {
+            *out++ = QChar::highSurrogate(v);
+            *out++ = QChar::lowSurrogate(v);
+        } else {
+            *out++ = static_cast<char16_t>(v);
+        }
+    }
+    if (special)
+        mOutput.append(EncodePredefinedEntities(ResolveReferencesAndEscapes(text)));
+    else
+        mOutput.append(text);
 }
 
 QVariant MKHTMLRenderer::VisitInlineText(MKInlineText& node) {
@@ -259,40 +314,38 @@ QVariant MKHTMLRenderer::VisitInlineText(MKInlineText& node) {
                 --length;
         }
     }
-    QString s = length > 0 ? RenderText(chars, length) : QString();
+    if (length > 0)
+        AppendText(chars, length);
     if (hardBreak)
-        s.append(QStringLiteral("<br />"));
-    if (!s.isEmpty())
-        mOutput.append(s);
+        mOutput.append(QLatin1String("<br />"));
     return {};
 }
 
 QVariant MKHTMLRenderer::VisitSoftBreak(MKSoftBreak& node) {
     MKBlockPtr parent = node.Parent();
-    if (parent && parent->Type == MKBlockTypes::CodeSpan)
-        mOutput.append(QStringLiteral(" "));
-    else
-        mOutput.append(kLineFeed);
+    mOutput.append(parent && parent->Type == MKBlockTypes::CodeSpan ? u' ' : u'\n');
     return {};
 }
 
 // ---- headings, quotes, breaks ---------------------------------------------
 
 void MKHTMLRenderer::HeadingOpen(MKBlock& node, qint64 level) {
-    mOutput << QStringLiteral("<h") << QString::number(level) << QStringLiteral(">");
+    mOutput.append(QLatin1String("<h"));
+    mOutput.append(QString::number(level));
+    mOutput.append(u'>');
     ShouldTrimLeadingWhitespace = true;
     ShouldTrimTrailingWhitespace = true;
-    PushExit(node, mOutput.size() - 1);
-    PushChildren(node);
+    Enter(node, mOutput.size());
 }
 
 void MKHTMLRenderer::HeadingClose(qint64 level, qsizetype mark) {
-    QString text;
-    for (qsizetype i = mark + 1; i < mOutput.size(); ++i)
-        text.append(mOutput.at(i));
-    mOutput.resize(mark + 1);
-    mOutput.append(TrimBoth(text));
-    mOutput << QStringLiteral("</h") << QString::number(level) << QStringLiteral(">") << kLineFeed;
+    // The heading's content is taken back and written again trimmed.
+    const QString text = TrimBoth(mOutput.mid(mark));
+    mOutput.truncate(mark);
+    mOutput.append(text);
+    mOutput.append(QLatin1String("</h"));
+    mOutput.append(QString::number(level));
+    mOutput.append(QLatin1String(">\n"));
     ShouldTrimLeadingWhitespace = false;
     ShouldTrimTrailingWhitespace = false;
 }
@@ -320,14 +373,13 @@ QVariant MKHTMLRenderer::VisitBlockQuote(MKBlockQuote& node) {
         Walk(node);
         return {};
     }
-    mOutput << QStringLiteral("<blockquote>") << kLineFeed;
-    PushExit(node);
-    PushChildren(node);
+    mOutput.append(QLatin1String("<blockquote>\n"));
+    Enter(node);
     return {};
 }
 
 QVariant MKHTMLRenderer::VisitThematicBreak(MKThematicBreak&) {
-    mOutput << QStringLiteral("<hr />") << kLineFeed;
+    mOutput.append(QLatin1String("<hr />\n"));
     return {};
 }
 
@@ -337,70 +389,73 @@ void MKHTMLRenderer::LinesOf(MKBlock& node) {
     const auto& children = node.Children;
     for (size_t i = 0; i < children.size(); ++i) {
         if (i > 0)
-            mOutput.append(kLineFeed);
-        children[i]->Accept(*this);
+            mOutput.append(u'\n');
+        Dispatch(*children[i]);
     }
 }
 
 QVariant MKHTMLRenderer::VisitFencedCode(MKFencedCodeBlock& node) {
-    mOutput.append(QStringLiteral("<pre>"));
+    mOutput.append(QLatin1String("<pre>"));
     const QString info = TrimBoth(node.InfoString);
     if (info.isEmpty()) {
-        mOutput.append(QStringLiteral("<code>"));
+        mOutput.append(QLatin1String("<code>"));
     } else {
-        mOutput << QStringLiteral("<code class=") << kQuote << QStringLiteral("language-");
+        mOutput.append(QLatin1String("<code class=\"language-"));
         qsizetype cut = info.indexOf(u' ');
         if (cut < 0)
             cut = info.indexOf(u'\t');
         const QString word = cut < 0 ? info : info.left(cut);
-        mOutput << EncodePredefinedEntities(ResolveReferencesAndEscapes(word)) << kQuote << QStringLiteral(">");
+        mOutput.append(EncodePredefinedEntities(ResolveReferencesAndEscapes(word)));
+        mOutput.append(QLatin1String("\">"));
     }
     LinesOf(node);
     if (!node.Children.empty())
-        mOutput.append(kLineFeed);
-    mOutput << QStringLiteral("</code></pre>") << kLineFeed;
+        mOutput.append(u'\n');
+    mOutput.append(QLatin1String("</code></pre>\n"));
     return {};
 }
 
 QVariant MKHTMLRenderer::VisitIndentedCode(MKIndentedCodeBlock& node) {
-    mOutput.append(QStringLiteral("<pre><code>"));
+    mOutput.append(QLatin1String("<pre><code>"));
     LinesOf(node);
-    mOutput << kLineFeed << QStringLiteral("</code></pre>") << kLineFeed;
+    mOutput.append(QLatin1String("\n</code></pre>\n"));
     return {};
 }
 
 QVariant MKHTMLRenderer::VisitHTMLBlock(MKHTMLBlock& node) {
     LinesOf(node);
-    mOutput.append(kLineFeed);
+    mOutput.append(u'\n');
     return {};
 }
 
 QVariant MKHTMLRenderer::VisitCodeSpan(MKCodeSpan& node) {
-    mOutput.append(QStringLiteral("<code>"));
-    const qsizetype mark = mOutput.size() - 1;
+    mOutput.append(QLatin1String("<code>"));
+    const qsizetype mark = mOutput.size();
     for (const MKBlockPtr& child : node.Children)
-        child->Accept(*this);
-    QString content;
-    for (qsizetype i = mark + 1; i < mOutput.size(); ++i)
-        content.append(mOutput.at(i));
-    mOutput.resize(mark + 1);
+        Dispatch(*child);
     // One space comes off each end when both ends have one and the content
     // is not made of spaces only.
-    bool onlySpaces = true;
-    for (QChar c : content)
-        if (c != u' ') {
-            onlySpaces = false;
-            break;
+    const qsizetype end = mOutput.size();
+    if (end - mark >= 2 && mOutput.at(mark) == u' ' && mOutput.at(end - 1) == u' ') {
+        bool onlySpaces = true;
+        for (qsizetype i = mark; i < end; ++i)
+            if (mOutput.at(i) != u' ') {
+                onlySpaces = false;
+                break;
+            }
+        if (!onlySpaces) {
+            mOutput.truncate(end - 1);
+            mOutput.remove(mark, 1);
         }
-    if (!onlySpaces && content.size() >= 2 && content.front() == u' ' && content.back() == u' ')
-        content = content.mid(1, content.size() - 2);
-    mOutput << content << QStringLiteral("</code>");
+    }
+    mOutput.append(QLatin1String("</code>"));
     return {};
 }
 
 QVariant MKHTMLRenderer::VisitTextBlock(MKTextBlock& node) {
     QString text = node.PhantomSpaces > 0 ? SpacesString(node.PhantomSpaces) + node.Contents : node.Contents;
-    text = Trimmed(text);
+    if (ShouldTrimLeadingWhitespace || ShouldTrimTrailingWhitespace)
+        text = Trimmed(text);
     MKBlockPtr parent = node.Parent();
     const bool raw =
         parent && (parent->Type == MKBlockTypes::HTMLBlock || parent->Type == MKBlockTypes::InlineHTML);
@@ -415,9 +470,8 @@ QVariant MKHTMLRenderer::VisitEmphasis(MKEmphasis& node) {
         Walk(node);
         return {};
     }
-    mOutput.append(QStringLiteral("<em>"));
-    PushExit(node);
-    PushChildren(node);
+    mOutput.append(QLatin1String("<em>"));
+    Enter(node);
     return {};
 }
 
@@ -426,9 +480,8 @@ QVariant MKHTMLRenderer::VisitStrongEmphasis(MKStrongEmphasis& node) {
         Walk(node);
         return {};
     }
-    mOutput.append(QStringLiteral("<strong>"));
-    PushExit(node);
-    PushChildren(node);
+    mOutput.append(QLatin1String("<strong>"));
+    Enter(node);
     return {};
 }
 
@@ -437,25 +490,26 @@ QVariant MKHTMLRenderer::VisitInlineLink(MKInlineLink& node) {
         Walk(node);
         return {};
     }
-    mOutput << QStringLiteral("<a href=") << kQuote
-            << URLEncode(node.Destination ? node.Destination->Value : QString()) << kQuote;
-    if (node.HasTitle())
-        mOutput << QStringLiteral(" title=") << kQuote << EncodePredefinedEntities(node.Title->Value) << kQuote;
-    mOutput.append(QStringLiteral(">"));
-    PushExit(node);
-    PushChildren(node);
+    mOutput.append(QLatin1String("<a href=\""));
+    mOutput.append(URLEncode(node.Destination ? node.Destination->Value : QString()));
+    mOutput.append(u'"');
+    if (node.HasTitle()) {
+        mOutput.append(QLatin1String(" title=\""));
+        mOutput.append(EncodePredefinedEntities(node.Title->Value));
+        mOutput.append(u'"');
+    }
+    mOutput.append(u'>');
+    Enter(node);
     return {};
 }
 
 QVariant MKHTMLRenderer::VisitInlineImage(MKInlineImage& node) {
-    mOutput << QStringLiteral("<img src=") << kQuote
-            << URLEncode(node.Destination ? node.Destination->Value : QString()) << kQuote;
-
+    mOutput.append(QLatin1String("<img src=\""));
+    mOutput.append(URLEncode(node.Destination ? node.Destination->Value : QString()));
+    mOutput.append(QLatin1String("\" alt=\""));
     // The alt text: the text runs of the description in document order,
-    // walked with an explicit stack.
-    QString alt;
-    std::vector<std::pair<MKBlock*, size_t>> path; // parent and index of the current node
-    path.emplace_back(&node, 0);
+    // as plain text, walked with an explicit stack.
+    std::vector<std::pair<MKBlock*, size_t>> path{{&node, 0}};
     while (!path.empty()) {
         auto& [parent, index] = path.back();
         if (index >= parent->Children.size()) {
@@ -466,7 +520,7 @@ QVariant MKHTMLRenderer::VisitInlineImage(MKInlineImage& node) {
         }
         MKBlock* child = parent->Children[index].get();
         if (child->Type == MKBlockTypes::InlineText)
-            alt.append(RenderText(child->Characters, child->Characters.size()));
+            AppendText(child->Characters, child->Characters.size());
         if (!child->Children.empty() && child->Type != MKBlockTypes::CodeSpan &&
             child->Type != MKBlockTypes::InlineHTML) {
             path.emplace_back(child, 0);
@@ -474,20 +528,23 @@ QVariant MKHTMLRenderer::VisitInlineImage(MKInlineImage& node) {
         }
         ++index;
     }
-    mOutput << QStringLiteral(" alt=") << kQuote;
-    if (!alt.isEmpty())
-        mOutput.append(alt);
-    mOutput.append(kQuote);
-    if (node.HasTitle())
-        mOutput << QStringLiteral(" title=") << kQuote << EncodePredefinedEntities(node.Title->Value) << kQuote;
-    mOutput.append(QStringLiteral(" />"));
+    mOutput.append(u'"');
+    if (node.HasTitle()) {
+        mOutput.append(QLatin1String(" title=\""));
+        mOutput.append(EncodePredefinedEntities(node.Title->Value));
+        mOutput.append(u'"');
+    }
+    mOutput.append(QLatin1String(" />"));
     return {};
 }
 
 QVariant MKHTMLRenderer::VisitInlineHTML(MKInlineHTML& node) {
     if (node.IsAutoLink) {
-        mOutput << QStringLiteral("<a href=") << kQuote << URLEncode(node.Destination) << kQuote
-                << QStringLiteral(">") << EncodePredefinedEntities(node.Label) << QStringLiteral("</a>");
+        mOutput.append(QLatin1String("<a href=\""));
+        mOutput.append(URLEncode(node.Destination));
+        mOutput.append(QLatin1String("\">"));
+        mOutput.append(EncodePredefinedEntities(node.Label));
+        mOutput.append(QLatin1String("</a>"));
         return {};
     }
     LinesOf(node);
@@ -503,17 +560,17 @@ QVariant MKHTMLRenderer::VisitList(MKListBlock& node) {
     }
     const auto& data = node.ListData;
     if (data && data->ListType == MKListTypes::Ordered) {
-        if (data->StartNumber == 1)
-            mOutput.append(QStringLiteral("<ol>"));
-        else
-            mOutput << QStringLiteral("<ol start=") << kQuote << QString::number(data->StartNumber) << kQuote
-                    << QStringLiteral(">");
+        if (data->StartNumber == 1) {
+            mOutput.append(QLatin1String("<ol>\n"));
+        } else {
+            mOutput.append(QLatin1String("<ol start=\""));
+            mOutput.append(QString::number(data->StartNumber));
+            mOutput.append(QLatin1String("\">\n"));
+        }
     } else {
-        mOutput.append(QStringLiteral("<ul>"));
+        mOutput.append(QLatin1String("<ul>\n"));
     }
-    mOutput.append(kLineFeed);
-    PushExit(node);
-    PushChildren(node);
+    Enter(node);
     return {};
 }
 
@@ -522,13 +579,12 @@ QVariant MKHTMLRenderer::VisitListItem(MKListItemBlock& node) {
         Walk(node);
         return {};
     }
-    mOutput.append(QStringLiteral("<li>"));
+    mOutput.append(QLatin1String("<li>"));
     for (const MKBlockPtr& child : node.Children) {
         child->IsChildOfTightList = node.IsChildOfTightList;
         child->IsChildOfListItem = true;
     }
-    PushExit(node);
-    PushChildren(node);
+    Enter(node);
     return {};
 }
 
@@ -539,9 +595,8 @@ QVariant MKHTMLRenderer::VisitTable(MKTableBlock& node) {
         Walk(node);
         return {};
     }
-    mOutput << QStringLiteral("<table>") << kLineFeed;
-    PushExit(node);
-    PushChildren(node);
+    mOutput.append(QLatin1String("<table>\n"));
+    Enter(node);
     return {};
 }
 
@@ -550,9 +605,8 @@ QVariant MKHTMLRenderer::VisitTableHead(MKTableHeadBlock& node) {
         Walk(node);
         return {};
     }
-    mOutput << QStringLiteral("<thead>") << kLineFeed;
-    PushExit(node);
-    PushChildren(node);
+    mOutput.append(QLatin1String("<thead>\n"));
+    Enter(node);
     return {};
 }
 
@@ -561,9 +615,8 @@ QVariant MKHTMLRenderer::VisitTableBody(MKTableBodyBlock& node) {
         Walk(node);
         return {};
     }
-    mOutput << QStringLiteral("<tbody>") << kLineFeed;
-    PushExit(node);
-    PushChildren(node);
+    mOutput.append(QLatin1String("<tbody>\n"));
+    Enter(node);
     return {};
 }
 
@@ -572,9 +625,8 @@ QVariant MKHTMLRenderer::VisitTableRow(MKTableRowBlock& node) {
         Walk(node);
         return {};
     }
-    mOutput << QStringLiteral("<tr>") << kLineFeed;
-    PushExit(node);
-    PushChildren(node);
+    mOutput.append(QLatin1String("<tr>\n"));
+    Enter(node);
     return {};
 }
 
@@ -583,23 +635,22 @@ QVariant MKHTMLRenderer::VisitTableCell(MKTableCellBlock& node) {
         Walk(node);
         return {};
     }
-    mOutput << QStringLiteral("<") << (node.IsHeader ? QStringLiteral("th") : QStringLiteral("td"));
+    mOutput.append(node.IsHeader ? QLatin1String("<th") : QLatin1String("<td"));
     switch (node.Alignment) {
     case MKTableColumnAlignments::Left:
-        mOutput.append(QStringLiteral(" style=\"text-align: left;\""));
+        mOutput.append(QLatin1String(" style=\"text-align: left;\""));
         break;
     case MKTableColumnAlignments::Center:
-        mOutput.append(QStringLiteral(" style=\"text-align: center;\""));
+        mOutput.append(QLatin1String(" style=\"text-align: center;\""));
         break;
     case MKTableColumnAlignments::Right:
-        mOutput.append(QStringLiteral(" style=\"text-align: right;\""));
+        mOutput.append(QLatin1String(" style=\"text-align: right;\""));
         break;
     default:
         break;
     }
-    mOutput.append(QStringLiteral(">"));
-    PushExit(node);
-    PushChildren(node);
+    mOutput.append(u'>');
+    Enter(node);
     return {};
 }
 

@@ -2,9 +2,9 @@
 // Writes a Markdown document tree as an HTML fragment. The walk keeps its own
 // stack of pending nodes, so arbitrarily deep trees render without recursion.
 #include "markdown/MKRenderer.h"
+#include "markdown/MKText.h"
 
 #include <QString>
-#include <QStringList>
 #include <vector>
 
 namespace DozevazaDed {
@@ -56,32 +56,36 @@ public:
     // backslash, grave accent, no-break space and a few letters).
     static QString URLEncode(const QString& text);
 
-    // The pieces written so far (joined by VisitDocument).
-    const QStringList& Output() const { return mOutput; }
+    // The HTML written so far.
+    const QString& Output() const { return mOutput; }
 
 private:
-    struct Task {
+    // A container being written: its children are visited one by one, then
+    // its closing tags are written. Mark is where its own content began, for
+    // the visits that rewrite their content (headings).
+    struct Frame {
         MKBlock* Node = nullptr;
-        MKBlock* NextSibling = nullptr;
-        bool Exit = false;
+        size_t Next = 0;
         qsizetype Mark = -1;
     };
 
-    // Renders node (through its Accept) and everything below it.
+    // Calls the visit operation for the node's kind.
+    void Dispatch(MKBlock& node);
+    // Renders node and everything below it (for visits called directly).
     void Walk(MKBlock& node);
-    void RunTasks();
-    void PushChildren(MKBlock& node);
-    void PushExit(MKBlock& node, qsizetype mark = -1);
+    void RunFrames(size_t depth);
+    void Enter(MKBlock& node, qsizetype mark = -1);
     void Exit(MKBlock& node, qsizetype mark);
     void HeadingOpen(MKBlock& node, qint64 level);
     void HeadingClose(qint64 level, qsizetype mark);
     // Visits the text-block children of a code or HTML block, a line feed
     // between two of them.
     void LinesOf(MKBlock& node);
+    void AppendText(const MKCharacterArray& chars, qint64 length);
     QString Trimmed(QString text) const;
 
-    QStringList mOutput;
-    std::vector<Task> mTasks;
+    QString mOutput;
+    std::vector<Frame> mFrames;
     bool mWalking = false;
     MKBlock* mNextSibling = nullptr; // next sibling of the node being visited
 };

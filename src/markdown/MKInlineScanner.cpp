@@ -2,7 +2,6 @@
 #include "markdown/CharacterReferences.h"
 #include "markdown/MKLinkReferenceDefinition.h"
 
-#include <deque>
 #include <optional>
 #include <unordered_map>
 
@@ -31,6 +30,7 @@ using namespace StringExtensions;
 // Children arrays are filled once at the end.
 struct Item {
     MKBlockPtr Node;
+    MKBlock* MadeUnder = nullptr; // the parent the node was constructed with
     Item* Parent = nullptr;
     Item* Prev = nullptr;
     Item* Next = nullptr;
@@ -96,29 +96,104 @@ void MoveRange(Item* first, Item* last, Item* holder) {
         x->Parent = holder;
 }
 
-struct Entry : MKDelimiterStackNode {
+// The parser's own form of a delimiter stack entry (MKDelimiterStackNode
+// without the strings and weak references), linked so that entries leave the
+// stack in constant time.
+struct Entry {
     char32_t Kind = 0;        // '*', '_', '[' or '!' (for "![")
+    bool CanOpen = false;
+    bool CanClose = false;
+    bool Ignore = false;
+    int MaxLinkDepthAbove = 0; // bracket entries: deepest link nesting after them
+    qint64 OriginalLength = 0;
+    qint64 PoppedCharacters = 0;
     Item* Text = nullptr;     // the item of the text node holding the delimiter
     qint64 PrevEntry = -1;
     qint64 NextEntry = -1;
-    int MaxLinkDepthAbove = 0; // bracket entries: deepest link nesting after them
     qint64 Length() const { return static_cast<qint64>(Text->Node->Characters.size()); }
 };
 
+struct RunInfo {
+    qint64 Length = 1;
+    bool CanOpen = false;
+    bool CanClose = false;
+};
+
+RunInfo MeasureRun(const MKCharacterArray& chars, qint64 start, char32_t delimiter) {
+    RunInfo run;
+    const qint64 last = chars.LastIndex();
+    qint64 i = start + 1;
+    while (i <= last && chars[i].Value == delimiter) {
+        ++run.Length;
+        ++i;
+    }
+    const bool beforeWhite = start == 0 || IsMarkdownWhitespace(chars[start - 1], true);
+    const bool beforePunct = start != 0 && IsPunctuation(chars[start - 1]);
+    const bool afterWhite = i > last || IsMarkdownWhitespace(chars[i], true);
+    const bool afterPunct = i <= last && IsPunctuation(chars[i]);
+    const bool left = !afterWhite && (!afterPunct || beforeWhite || beforePunct);
+    const bool right = !beforeWhite && (!beforePunct || afterWhite || afterPunct);
+    if (delimiter == U'*') {
+        run.CanOpen = left;
+        run.CanClose = right;
+    } else {
+        run.CanOpen = left && (!right || beforePunct);
+        run.CanClose = right && (!left || afterPunct);
+    }
+    return run;
+}
+
+// Storage kept between containers so that each one does not allocate it
+// anew. Items are handed out from fixed-size chunks, so they never move.
+struct Scratch {
+    static constexpr size_t kChunk = 256;
+    std::vector<std::unique_ptr<Item[]>> Chunks;
+    size_t Used = 0;
+    std::vector<Entry> Entries;
+    std::vector<qint64> Brackets;
+    bool Busy = false;
+
+    Item* NewItem() {
+        if (Used == Chunks.size() * kChunk)
+            Chunks.push_back(std::make_unique<Item[]>(kChunk));
+        Item* it = &Chunks[Used / kChunk][Used % kChunk];
+        ++Used;
+        return it;
+    }
+    void Reset() {
+        for (size_t i = 0; i < Used; ++i) {
+            Item& it = Chunks[i / kChunk][i % kChunk];
+            it = Item();
+        }
+        Used = 0;
+        Entries.clear();
+        Brackets.clear();
+        // Do not hold on to the storage of an exceptionally large container.
+        if (Chunks.size() > 16)
+            Chunks.resize(16);
+        if (Entries.capacity() > 16384)
+            std::vector<Entry>().swap(Entries);
+    }
+};
+
+thread_local Scratch tScratch;
+
 class Parser {
 public:
-    explicit Parser(MKBlock& container)
-        : mContainer(container), mChars(container.Characters), mLast(mChars.LastIndex()) {}
+    explicit Parser(MKBlock& container, Scratch& scratch)
+        : mContainer(container), mChars(container.Characters), mLast(mChars.LastIndex()),
+          mScratch(scratch), mEntries(scratch.Entries), mBrackets(scratch.Brackets) {}
     void Run();
 
 private:
     // Text runs.
     void TakeAsText(qint64 p);
     Item* FinaliseBuffer();
-    Item* NewItem(MKBlockPtr node) {
-        mItems.emplace_back();
-        mItems.back().Node = std::move(node);
-        return &mItems.back();
+    Item* NewItem(MKBlockPtr node, MKBlock* madeUnder) {
+        Item* it = mScratch.NewItem();
+        it->Node = std::move(node);
+        it->MadeUnder = madeUnder;
+        return it;
     }
     // Delimiter stack.
     qint64 PushEntry(Entry e);
@@ -149,13 +224,13 @@ private:
     MKBlock& mContainer;
     MKCharacterArray mChars;
     qint64 mLast;
+    Scratch& mScratch;
     std::shared_ptr<MKInlineText> mPending;
-    std::deque<Item> mItems;
     Item mRoot;
-    std::vector<Entry> mEntries;
+    std::vector<Entry>& mEntries;
     qint64 mHead = -1;
     qint64 mTail = -1;
-    std::vector<qint64> mBrackets;  // bracket entries, the innermost last
+    std::vector<qint64>& mBrackets; // bracket entries, the innermost last
     qint64 mLastLinkOpener = -1;    // "[" entries below this one are inactive
     MKInlineHTMLScanMemo mHtmlMemo;
     qint64 mNoTitleEndFrom[3] = {-1, -1, -1};
@@ -181,7 +256,7 @@ void Parser::TakeAsText(qint64 p) {
 
 Item* Parser::FinaliseBuffer() {
     mPending->Finalise(nullptr);
-    Item* it = NewItem(std::move(mPending));
+    Item* it = NewItem(std::move(mPending), &mContainer);
     mPending.reset();
     AppendChild(&mRoot, it);
     return it;
@@ -270,7 +345,7 @@ void Parser::ProcessEmphasis(Item* container, qint64 stackBottom) {
         node->Delimiter = QString(QChar(static_cast<char16_t>(opener.Kind)));
         node->DelimiterLength = opener.Length();
 
-        Item* e = NewItem(node);
+        Item* e = NewItem(node, parentNode);
         if (opener.Text->Next != closer.Text)
             MoveRange(opener.Text->Next, closer.Text->Prev, e);
         InsertAfter(opener.Text, e);
@@ -635,7 +710,7 @@ bool Parser::LookForLinkOrImage(qint64& position) {
         node = std::make_shared<MKInlineLink>(&mContainer, openerText->Start, *data);
     node->LineNumber = mChars[position].Line ? mChars[position].Line->Number : 1;
 
-    Item* link = NewItem(node);
+    Item* link = NewItem(node, &mContainer);
     if (opener.Text->Next)
         MoveRange(opener.Text->Next, mRoot.Last, link);
     AppendChild(&mRoot, link);
@@ -717,7 +792,7 @@ void Parser::Run() {
                 if (auto span = Backticks(position)) {
                     closePending();
                     const qint64 next = span->ParentClosingBacktickStringStart + span->BacktickStringLength;
-                    AppendChild(&mRoot, NewItem(std::move(span)));
+                    AppendChild(&mRoot, NewItem(std::move(span), &mContainer));
                     position = next;
                     continue;
                 }
@@ -728,7 +803,7 @@ void Parser::Run() {
                 if (auto html = HandleLeftAngleBracket(mContainer, mChars, position, &mHtmlMemo)) {
                     closePending();
                     const qint64 next = html->LocalRightAnglePos + 1;
-                    AppendChild(&mRoot, NewItem(std::move(html)));
+                    AppendChild(&mRoot, NewItem(std::move(html), &mContainer));
                     position = next;
                     continue;
                 }
@@ -743,11 +818,9 @@ void Parser::Run() {
                 TakeAsText(position);
                 if (v == U'!')
                     mPending->EndPosition = mContainer.Start + position + 1;
-                auto text = mPending;
                 Entry e;
-                static_cast<MKDelimiterStackNode&>(e) =
-                    MKDelimiterStackNode(text, v == U'!' ? QStringLiteral("![") : QStringLiteral("["));
                 e.Kind = v;
+                e.OriginalLength = v == U'!' ? 2 : 1;
                 e.Text = FinaliseBuffer();
                 mBrackets.push_back(PushEntry(std::move(e)));
                 position += v == U'!' ? 2 : 1;
@@ -765,12 +838,14 @@ void Parser::Run() {
         case U'_':
             if (!IsEscaped(mChars, position)) {
                 closePending();
+                const RunInfo run = MeasureRun(mChars, position, v);
                 Entry e;
-                static_cast<MKDelimiterStackNode&>(e) = ScanDelimiterRun(mChars, position, v);
                 e.Kind = v;
+                e.OriginalLength = run.Length;
+                e.CanOpen = run.CanOpen;
+                e.CanClose = run.CanClose;
                 TakeAsText(position);
                 mPending->EndPosition = mContainer.Start + position + e.OriginalLength - 1;
-                e.SetTextNode(mPending);
                 e.Text = FinaliseBuffer();
                 position += e.OriginalLength;
                 PushEntry(std::move(e));
@@ -781,7 +856,7 @@ void Parser::Run() {
             closePending();
             if (softBreaks) {
                 const qint64 start = position == 0 ? inlineStart : mChars[position - 1].AbsolutePosition() + 1;
-                AppendChild(&mRoot, NewItem(std::make_shared<MKSoftBreak>(&mContainer, start)));
+                AppendChild(&mRoot, NewItem(std::make_shared<MKSoftBreak>(&mContainer, start), &mContainer));
             }
             ++position;
             continue;
@@ -806,11 +881,16 @@ void Parser::Materialise() {
     while (!pending.empty()) {
         auto [list, node] = pending.back();
         pending.pop_back();
+        size_t count = 0;
+        for (Item* it = list->First; it; it = it->Next)
+            ++count;
+        node->Children.reserve(node->Children.size() + count);
         for (Item* it = list->First; it; it = it->Next) {
-            it->Node->SetParent(node);
-            node->Children.push_back(it->Node);
+            if (it->MadeUnder != node) // nodes moved under emphasis or links
+                it->Node->SetParent(node);
             if (it->First)
                 pending.emplace_back(it, it->Node.get());
+            node->Children.push_back(std::move(it->Node));
         }
     }
 }
@@ -818,31 +898,32 @@ void Parser::Materialise() {
 } // namespace
 
 void ParseInlines(MKBlock& container) {
-    Parser parser(container);
-    parser.Run();
+    // The scratch storage is shared by the calls on this thread; a nested
+    // call (which the engine never makes) gets its own.
+    if (tScratch.Busy) {
+        Scratch own;
+        own.Busy = true;
+        Parser(container, own).Run();
+        own.Reset();
+        return;
+    }
+    struct Release {
+        Scratch& s;
+        ~Release() {
+            s.Reset();
+            s.Busy = false;
+        }
+    } release{tScratch};
+    tScratch.Busy = true;
+    Parser(container, tScratch).Run();
 }
 
 MKDelimiterStackNode ScanDelimiterRun(const MKCharacterArray& chars, qint64 start, char32_t delimiter) {
     MKDelimiterStackNode entry(nullptr, QString(QChar(static_cast<char16_t>(delimiter))));
-    const qint64 last = chars.LastIndex();
-    qint64 i = start + 1;
-    while (i <= last && chars[i].Value == delimiter) {
-        ++entry.OriginalLength;
-        ++i;
-    }
-    const bool beforeWhite = start == 0 || IsMarkdownWhitespace(chars[start - 1], true);
-    const bool beforePunct = start != 0 && IsPunctuation(chars[start - 1]);
-    const bool afterWhite = i > last || IsMarkdownWhitespace(chars[i], true);
-    const bool afterPunct = i <= last && IsPunctuation(chars[i]);
-    const bool left = !afterWhite && (!afterPunct || beforeWhite || beforePunct);
-    const bool right = !beforeWhite && (!beforePunct || afterWhite || afterPunct);
-    if (delimiter == U'*') {
-        entry.CanOpen = left;
-        entry.CanClose = right;
-    } else {
-        entry.CanOpen = left && (!right || beforePunct);
-        entry.CanClose = right && (!left || afterPunct);
-    }
+    const RunInfo run = MeasureRun(chars, start, delimiter);
+    entry.OriginalLength = run.Length;
+    entry.CanOpen = run.CanOpen;
+    entry.CanClose = run.CanClose;
     return entry;
 }
 

@@ -22,7 +22,9 @@ void MKListBlock::Finalise(const TextLine* line)
         }
         for (size_t j = 0; j < item->Children.size(); ++j) {
             const bool childHasNext = j + 1 < item->Children.size();
-            if (item->Children[j]->EndsWithBlankLine() && (itemHasNext || childHasNext)) {
+            // The sibling test first: it is free, and the blank-line walk down nested lists
+            // would otherwise make deep nesting quadratic.
+            if ((itemHasNext || childHasNext) && item->Children[j]->EndsWithBlankLine()) {
                 tight = false;
                 break;
             }

@@ -1,6 +1,7 @@
 #include "markdown/MKParser.h"
 #include "markdown/MKHooks.h"
 #include "markdown/MKSpanNodes.h"
+#include <algorithm>
 
 namespace DozevazaDed {
 
@@ -22,13 +23,12 @@ std::shared_ptr<MKDocument> MKParser::ParseSource(const QString& markdown)
     }
     lines->reserve(static_cast<size_t>(lineCount));
     qint64 start = 0;
-    QString part;
     qsizetype from = 0;
+    const bool hasNul = markdown.contains(QChar(0));
     auto emitLine = [&](qsizetype to) {
-        part = markdown.mid(from, to - from);
-        if (part.contains(QChar(0))) part.replace(QChar(0), QChar(0xFFFD));
-        lines->emplace_back(static_cast<qint64>(lines->size()) + 1, start, part);
-        start = lines->back().Finish() + 1;
+        TextLine& line = lines->emplace_back(static_cast<qint64>(lines->size()) + 1, start, d + from, to - from);
+        if (hasNul) std::replace(line.Characters.begin(), line.Characters.end(), U'\0', U'\uFFFD');
+        start = line.Finish() + 1;
     };
     for (qsizetype i = 0; i < n; ++i) {
         if (d[i] == u'\n') {
@@ -50,7 +50,7 @@ std::shared_ptr<MKDocument> MKParser::ParseLines(std::shared_ptr<const std::vect
     ParseBlockStructure();
     if (RunInlinePhase) ParseInlines();
     mKeepAlive.clear();
-    std::shared_ptr<MKDocument> doc = mDoc;
+    std::shared_ptr<MKDocument> doc = std::move(mDoc);
     mContainer = mLastMatchedContainer = mCurrentBlock = nullptr;
     return doc;
 }
@@ -81,11 +81,14 @@ void MKParser::ResetLine(const TextLine* line)
     mCurrentIndent = mCurrentColumn = mCurrentOffset = mNextNWS = mNextNWSColumn = mRemainingSpaces = 0;
     mAllMatched = true;
     mMaybeLazy = false;
+    mLineConsumedByStart = false;
     if (line) mCharsLastIndex = line->Length() - 1;
+    mBreakKillPos = -1;
 }
 
 qint64 MKParser::FirstNonBlankIndex() const
 {
+    if (!mLines) return -1;
     for (size_t i = 0; i < mLines->size(); ++i)
         if (!(*mLines)[i].IsBlank()) return static_cast<qint64>(i);
     return -1;
@@ -93,7 +96,7 @@ qint64 MKParser::FirstNonBlankIndex() const
 
 qint64 MKParser::LastNonBlankIndex(qint64 firstNonBlank) const
 {
-    const qint64 lastIndex = static_cast<qint64>(mLines->size()) - 1;
+    const qint64 lastIndex = mLines ? static_cast<qint64>(mLines->size()) - 1 : -1;
     if (firstNonBlank == lastIndex) return firstNonBlank;
     if (firstNonBlank > lastIndex)
         throw Gearloft::OutOfBoundsException(QStringLiteral("`firstNonBlank` cannot be greater than `mLines.LastIndex`."));
@@ -143,9 +146,7 @@ void MKParser::ParseInlines()
         const MKBlockTypes t = node->Type;
         if (t == MKBlockTypes::ATXHeading || t == MKBlockTypes::Paragraph || t == MKBlockTypes::SetextHeading ||
             t == MKBlockTypes::TableCell) {
-#if __has_include("markdown/MKInlineScanner.cpp")
             ParseContainerInlines(*node);
-#endif
             return;   // the inline nodes just made hold no inline container
         }
         stack.emplace_back(node, 0);
@@ -229,6 +230,13 @@ bool MKParser::AdvanceOptionalSpace()
 
 void MKParser::FindNextNonWhitespace()
 {
+    // Only spaces and tabs lie between the cursor and an earlier lookahead that is still
+    // ahead of it, so that lookahead stands (deep indentation is scanned once per line).
+    if (mNextNWS > mCurrentOffset) {
+        mCurrentChar = CharAt(mNextNWS);
+        mCurrentIndent = mNextNWSColumn + mRemainingSpaces - mCurrentColumn;
+        return;
+    }
     mNextNWS = mCurrentOffset;
     mNextNWSColumn = mCurrentColumn;
     qint64 toStop = 4 - (mCurrentColumn % 4);
@@ -374,10 +382,15 @@ void MKParser::ProcessRemainderOfLine()
 {
     FindNextNonWhitespace();
     const bool blank = mCurrentChar == 0;
-    if (blank && !mContainer->Children.empty()) mContainer->Children.back()->IsLastLineBlank = true;
+    // A line that a block start consumed whole (thematic break, setext underline, table
+    // delimiter row) is not a blank line for list tightness, and neither is an empty ATX
+    // heading.
+    const bool markBlank = blank && !mLineConsumedByStart;
+    if (markBlank && !mContainer->Children.empty()) mContainer->Children.back()->IsLastLineBlank = true;
     const MKBlockTypes ct = mContainer->Type;
     mContainer->IsLastLineBlank =
-        blank && ct != MKBlockTypes::BlockQuote && ct != MKBlockTypes::SetextHeading && ct != MKBlockTypes::FencedCode &&
+        markBlank && ct != MKBlockTypes::BlockQuote && ct != MKBlockTypes::SetextHeading &&
+        ct != MKBlockTypes::FencedCode && ct != MKBlockTypes::ATXHeading &&
         !(ct == MKBlockTypes::ListItem && mContainer->Children.empty());
     for (MKBlockPtr a = mContainer->Parent(); a; a = a->Parent()) a->IsLastLineBlank = false;
 
@@ -477,31 +490,31 @@ void MKParser::TryNewBlocks()
             quote->LocalOpenerStart = P;
             quote->OpeningDelimiters.push_back(marker);
         } else if (!indented && ch == U'#' && IsATXHeader(result)) {
-            const qint64 L = result.value(QStringLiteral("length")).toLongLong();
+            const qint64 L = result.Length;
             AdvanceOffset(L + P - mCurrentOffset, false);
             mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::ATXHeading, -L);
             auto* h = static_cast<MKATXHeadingBlock*>(mContainer);
             h->OpeningSequenceLocalStart = P;
             h->OpeningSequenceAbsoluteStart = S + P;
-            h->Level = result.value(QStringLiteral("level")).toLongLong();
+            h->Level = result.Level;
             h->OpeningSequenceLength = L;
-            h->ClosingSequenceCount = result.value(QStringLiteral("closingSequenceCount")).toLongLong();
-            const qint64 cs = result.value(QStringLiteral("closingSequenceStart")).toLongLong();
+            h->ClosingSequenceCount = result.ClosingSequenceCount;
+            const qint64 cs = result.ClosingSequenceStart;
             h->ClosingSequenceAbsoluteStart = cs > -1 ? S + cs : -1;
             h->ClosingSequenceLocalStart = cs > -1 ? cs : -1;
         } else if (!indented && (ch == U'`' || ch == U'~') && IsCodeFenceOpening(ch, result)) {
-            const qint64 fenceLength = result.value(QStringLiteral("fenceLength")).toLongLong();
+            const qint64 fenceLength = result.FenceLength;
             const qint64 O = mCurrentOffset;
             mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::FencedCode, 0);
             auto* f = static_cast<MKFencedCodeBlock*>(mContainer);
             f->OpeningFenceLocalStart = P;
-            f->FenceChar = result.value(QStringLiteral("fenceChar")).toString();
+            f->FenceChar = StringExtensions::FromCodePoint(result.FenceChar);
             f->FenceLength = fenceLength;
             f->FenceOffset = P - O;
             AdvanceOffset(fenceLength + P - O, false);
         } else if (!indented && ch == U'<' &&
                    (IsHtmlBlockStart(P, result) || (!inParagraph && IsHtmlBlockType7Start(P, result)))) {
-            const qint64 type = result.value(QStringLiteral("type")).toLongLong();
+            const qint64 type = result.Type;
             mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::HTMLBlock, 0);
             static_cast<MKHTMLBlock*>(mContainer)->HTMLBlockType = static_cast<MKHTMLBlockTypes>(type);
         } else if (!indented && inParagraph && (ch == U'=' || ch == U'-') && IsSetextHeadingLine(result)) {
@@ -510,7 +523,7 @@ void MKParser::TryNewBlocks()
                 MKBlock* heading = ConvertParagraphBlockToSetextHeading(mContainer, line);
                 mContainer = heading;
                 auto* h = static_cast<MKSetextHeadingBlock*>(heading);
-                h->Level = result.value(QStringLiteral("level")).toLongLong();
+                h->Level = result.Level;
                 h->UnderlineStart = S + O;
                 h->UnderlineLength = N - O;
                 h->UnderlineLocalStart = P;
@@ -519,16 +532,19 @@ void MKParser::TryNewBlocks()
                 // the paragraph stays the container and has taken the underline as text
             }
             AdvanceOffset(N - mCurrentOffset, false);
+            mLineConsumedByStart = true;
         } else if (!indented && inParagraph && (ch == U'|' || ch == U'-' || ch == U':') &&
                    mContainer->Children.empty() && !mContainer->Characters.empty() && TryConvertParagraphToTable()) {
             AdvanceOffset(N - mCurrentOffset, false);
-        } else if (!indented && !(inParagraph && !mAllMatched) && IsThematicBreak(line.Characters, P)) {
+            mLineConsumedByStart = true;
+        } else if (!indented && !(inParagraph && !mAllMatched) && IsThematicBreakAt(line, P)) {
             mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::ThematicBreak, 0);
             auto* tb = static_cast<MKThematicBreak*>(mContainer);
             tb->LocalStart = P;
             Close(tb, mCurrentLine);
             AdvanceOffset(N - mCurrentOffset, false);
             tb->Length = mCurrentOffset - tb->LocalStart;
+            mLineConsumedByStart = true;
             mContainer = tb->Parent().get();
         } else if (std::shared_ptr<MKListData> data;
                    (!indented || ct == MKBlockTypes::List) &&
@@ -542,7 +558,9 @@ void MKParser::TryNewBlocks()
             }
             const qint64 w = mCurrentColumn - c0;
             // after the loop the cursor is on the first character after the spacing
-            const bool restBlank = MatchWhitespaceCharacters(line, mCurrentOffset) >= N - mCurrentOffset;
+            // the spacing loop stops on the first other character, so the rest is blank
+            // exactly when the cursor has reached the end of the line
+            const bool restBlank = mCurrentOffset > mCharsLastIndex;
             if (w == 0) {
                 data->MarkerWidth = data->Length + 1;
             } else if (w >= 5 || restBlank) {
@@ -633,7 +651,7 @@ MKBlock* MKParser::CreateChildBlock(MKBlock* container, const TextLine& line, MK
 
 bool MKParser::IsATXHeader(Result& result) const
 {
-    result.clear();
+    result = Result();
     const std::u32string& C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
@@ -671,17 +689,16 @@ bool MKParser::IsATXHeader(Result& result) const
             break;
         }
     }
-    result.insert(QStringLiteral("level"), k);
-    result.insert(QStringLiteral("length"), length);
-    result.insert(QStringLiteral("closingSequenceCount"), count);
-    result.insert(QStringLiteral("closingSequenceStart"), s);
+    result.Level = k;
+    result.Length = length;
+    result.ClosingSequenceCount = count;
+    result.ClosingSequenceStart = s;
     return true;
 }
 
 bool MKParser::IsSetextHeadingLine(Result& result) const
 {
-    result.clear();
-    result.insert(QStringLiteral("level"), qint64(0));
+    result = Result();
     const std::u32string& C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
@@ -699,7 +716,7 @@ bool MKParser::IsSetextHeadingLine(Result& result) const
             return false;
         }
     }
-    result.insert(QStringLiteral("level"), qint64(u == U'=' ? 1 : 2));
+    result.Level = u == U'=' ? 1 : 2;
     return true;
 }
 
@@ -727,7 +744,7 @@ MKBlock* MKParser::ConvertParagraphBlockToSetextHeading(MKBlock*& paragraph, con
 
 bool MKParser::IsCodeFenceOpening(char32_t fenceChar, Result& result) const
 {
-    result.clear();
+    result = Result();
     const std::u32string& C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
@@ -743,8 +760,8 @@ bool MKParser::IsCodeFenceOpening(char32_t fenceChar, Result& result) const
         for (qint64 j = i; j <= L; ++j)
             if (C[static_cast<size_t>(j)] == U'`') return false;
     }
-    result.insert(QStringLiteral("fenceLength"), run);
-    result.insert(QStringLiteral("fenceChar"), StringExtensions::FromCodePoint(fenceChar));
+    result.FenceLength = run;
+    result.FenceChar = fenceChar;
     return true;
 }
 
@@ -786,6 +803,33 @@ bool MKParser::IsThematicBreak(const std::u32string& chars, qint64 start)
     return count >= 3;
 }
 
+bool MKParser::IsThematicBreakAt(const TextLine& line, qint64 start) const
+{
+    // Several markers on one line ("- - - - x") ask again from later positions; a failed
+    // scan fails for every later start up to where it failed, so remember that place.
+    const bool cacheable = &line == mCurrentLine;
+    if (cacheable && start < mBreakKillPos) return false;
+    const std::u32string& chars = line.Characters;
+    const qint64 n = static_cast<qint64>(chars.size());
+    qint64 count = 0;
+    char32_t marker = 0;
+    for (qint64 i = std::max<qint64>(start, 0); i < n; ++i) {
+        const char32_t c = chars[static_cast<size_t>(i)];
+        if (IsSpaceOrTab(c)) continue;
+        if (marker == 0) {
+            if (c != U'-' && c != U'_' && c != U'*') return false;
+            marker = c;
+        } else if (c != marker) {
+            if (cacheable) mBreakKillPos = i;
+            return false;
+        }
+        ++count;
+    }
+    if (count >= 3) return true;
+    if (cacheable) mBreakKillPos = n;
+    return false;
+}
+
 // ---------------------------------------------------------------- list markers
 
 bool MKParser::ParseListMarker(bool indented, const TextLine& line, qint64 position, bool interruptsParagraph,
@@ -798,7 +842,7 @@ bool MKParser::ParseListMarker(bool indented, const TextLine& line, qint64 posit
     if (position > L || position < 0 || indented) return false;
     auto restBlank = [&](qint64 q) { return MatchWhitespaceCharacters(line, q) == L - q + 1 || q > L; };
     const char32_t c = C[static_cast<size_t>(position)];
-    if (c == U'+' || c == U'\u2022' || ((c == U'*' || c == U'-') && !IsThematicBreak(C, position))) {
+    if (c == U'+' || c == U'\u2022' || ((c == U'*' || c == U'-') && !IsThematicBreakAt(line, position))) {
         const qint64 q = position + 1;
         if (q <= L && !IsSpaceOrTab(C[static_cast<size_t>(q)])) return false;
         if (interruptsParagraph && restBlank(q)) return false;

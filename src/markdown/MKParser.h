@@ -22,7 +22,16 @@ public:
     bool RunInlinePhase = true;
 
     // Line recognisers; they read the current line and cursor. Public for tests.
-    using Result = QHash<QString, QVariant>;
+    // What a recogniser found (only the fields of the recogniser that returned true).
+    struct Result {
+        qint64 Level = 0;                 // ATX: number of "#"; setext: 1 "=", 2 "-"
+        qint64 Length = 0;                // ATX: "#" run plus following spaces/tabs
+        qint64 ClosingSequenceCount = 0;  // ATX
+        qint64 ClosingSequenceStart = -1; // ATX: index in the line, -1 for none
+        qint64 FenceLength = 0;
+        char32_t FenceChar = 0;
+        qint64 Type = 0;                  // HTML block kind 1..7, 0 for none
+    };
     bool IsATXHeader(Result& result) const;
     bool IsSetextHeadingLine(Result& result) const;
     bool IsCodeFenceOpening(char32_t fenceChar, Result& result) const;
@@ -78,6 +87,7 @@ private:
     void AddCells(MKTableBlock* table, MKBlock* row, const std::vector<MKCharacterArray>& cells, bool header,
                   const TextLine& line);
     bool RestContainsPipe() const;
+    bool IsThematicBreakAt(const TextLine& line, qint64 start) const;
     // Finalises a block and keeps it alive until the next line (it may leave the tree).
     void Close(MKBlock* block, const TextLine* line);
     char32_t CharAt(qint64 index) const;
@@ -98,8 +108,10 @@ private:
     MKBlock* mCurrentBlock = nullptr;
     bool mAllMatched = true;
     bool mMaybeLazy = false;
+    bool mLineConsumedByStart = false;   // a block start took the whole rest of the line
     qint64 mTableFillerLeft = 0;
     std::vector<MKBlockPtr> mKeepAlive;
+    mutable qint64 mBreakKillPos = -1;   // no thematic break starts before this index
 };
 
 // Block-level HTML tag names (upper case); lookups ignore letter case.

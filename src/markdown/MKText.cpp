@@ -8,9 +8,18 @@ TextLine::TextLine(qint64 number, qint64 start, const QString& value) : Number(n
     SetValue(value);
 }
 
+TextLine::TextLine(qint64 number, qint64 start, const QChar* data, qsizetype length)
+    : Characters(StringExtensions::CharacterArray(data, length)), Number(number), Start(start)
+{
+}
+
+QString TextLine::Value() const
+{
+    return StringExtensions::FromCodePoints(Characters);
+}
+
 void TextLine::SetValue(const QString& value)
 {
-    mContents = value;
     Characters = StringExtensions::CharacterArray(value);
 }
 
@@ -50,21 +59,25 @@ namespace StringExtensions {
 
 std::u32string CharacterArray(const QString& s)
 {
-    std::u32string out;
-    out.reserve(static_cast<size_t>(s.size()));
-    const QChar* d = s.constData();
-    const qsizetype n = s.size();
+    return CharacterArray(s.constData(), s.size());
+}
+
+std::u32string CharacterArray(const QChar* d, qsizetype n)
+{
+    std::u32string out(static_cast<size_t>(n), U'\0');
+    size_t k = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t u = d[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(d[i + 1].unicode())) {
-            out.push_back(QChar::surrogateToUcs4(u, d[i + 1].unicode()));
+        const char16_t u = d[i].unicode();
+        if (u < 0xD800 || u > 0xDFFF) {
+            out[k++] = u;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(d[i + 1].unicode())) {
+            out[k++] = QChar::surrogateToUcs4(u, d[i + 1].unicode());
             ++i;
-        } else if (QChar::isSurrogate(u)) {
-            out.push_back(U'\uFFFD');   // lone surrogate
         } else {
-            out.push_back(u);
+            out[k++] = U'\uFFFD';   // lone surrogate
         }
     }
+    out.resize(k);
     return out;
 }
 

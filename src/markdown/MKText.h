@@ -15,13 +15,16 @@ class TextLine {
 public:
     TextLine() = default;
     TextLine(qint64 number, qint64 start, const QString& value);
+    // From UTF-16 units (no copy into a QString first).
+    TextLine(qint64 number, qint64 start, const QChar* data, qsizetype length);
 
     std::u32string Characters;   // the line split into code points
     bool IsDirty = true;
     qint64 Number = 1;           // 1-based line number
     qint64 Start = 0;            // offset of the first character in the whole source
 
-    const QString& Value() const { return mContents; }
+    // The line's text (made from Characters; the line keeps no second copy).
+    QString Value() const;
     void SetValue(const QString& value);
     qint64 Length() const { return static_cast<qint64>(Characters.size()); }
     qint64 Finish() const { return Start + Length(); }
@@ -29,7 +32,6 @@ public:
     bool IsBlank() const;
 
 private:
-    QString mContents;
     mutable bool mIsBlank = false;
     mutable bool mIsBlankCached = false;
 };
@@ -118,6 +120,7 @@ private:
 // Single-character tests and small string helpers.
 namespace StringExtensions {
 std::u32string CharacterArray(const QString& s);
+std::u32string CharacterArray(const QChar* data, qsizetype length);
 QString FromCodePoints(const std::u32string& s);
 QString FromCodePoints(const char32_t* data, qsizetype length);
 QString FromCodePoint(char32_t c);

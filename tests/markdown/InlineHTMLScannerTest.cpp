@@ -36,7 +36,7 @@ TEST(InlineHTMLScanner, DeclarationsCommentsAndCData) {
 }
 
 TEST(InlineHTMLScanner, ProcessingInstructions) {
-    const Case cases[] = {{"<?xml x ?>", 10}, {"<?x?>", 5}, {"<??>", 4}, {"<?x\n?>", 0}, {"<?x?", 0}};
+    const Case cases[] = {{"<?xml x ?>", 10}, {"<?x?>", 5}, {"<?" "?>", 4}, {"<?x\n?>", 0}, {"<?x?", 0}};
     for (const Case& c : cases) {
         Source src(S(c.text));
         EXPECT_EQ(ScanProcessingInstruction(src.Chars, 2), c.end) << c.text;
@@ -103,7 +103,7 @@ TEST(InlineHTMLScanner, Autolinks) {
         {"<ab:>", 5, "ab:"},           {"<ab:>more", 5, "ab:"},   {"<a:b>", 0, ""},
         {"<1a:b>", 0, ""},             {"<a+b.c-d:x>", 11, "a+b.c-d:x"},
         {"<ab:c d>", 0, ""},           {"<ab:c\td>", 0, ""},       {"<ab:c\u00A0d>", 0, ""},
-        {"<ab:c<d>", 0, ""},           {"<ab:c", 0, ""},           {"<ab:c\nd>", 9, "ab:cd"},
+        {"<ab:c<d>", 0, ""},           {"<ab:c", 0, ""},           {"<ab:c\nd>", 8, "ab:cd"},
         {"<ab:c\\d&amp;>", 13, "ab:c\\d&amp;"},                     {"<ab:x@y.z>", 10, "ab:x@y.z"},
     };
     for (const auto& c : uris) {

@@ -1,6 +1,7 @@
 #pragma once
 // Builds inline containers by hand for the inline parser tests.
 #include "markdown/MKBlockNodes.h"
+#include "markdown/MKListNodes.h"
 #include "markdown/MKInlineScanner.h"
 #include "markdown/MKLinkReferenceDefinition.h"
 
@@ -41,8 +42,9 @@ struct Source {
 // A paragraph under a document, holding the text; definitions (label, url)
 // are added to the document first.
 struct Paragraph {
-    explicit Paragraph(const QString& text, const std::vector<std::pair<QString, QString>>& definitions = {})
-        : Src(text) {
+    explicit Paragraph(const QString& text, const std::vector<std::pair<QString, QString>>& definitions = {},
+                       qint64 lineNumber = 1, qint64 start = 0)
+        : Src(text, lineNumber, start) {
         Document = std::make_shared<MKDocument>();
         Document->Lines = Src.Lines;
         for (const auto& [label, url] : definitions) {
@@ -54,7 +56,7 @@ struct Paragraph {
                                                                    dest, std::make_shared<MKLinkTitle>(), 0);
             Document->References.insert(MKReferenceKey(label), def);
         }
-        Node = std::make_shared<MKParagraphBlock>(Document.get(), 0);
+        Node = std::make_shared<MKParagraphBlock>(Document.get(), start);
         Document->Children.push_back(Node);
         Node->Characters = Src.Chars;
     }

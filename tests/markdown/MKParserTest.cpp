@@ -132,10 +132,10 @@ TEST(MKRecognisers, AtxHeader)
         MKParser::Result r;
         ASSERT_EQ(t.parser.IsATXHeader(r), c.ok) << c.line;
         if (!c.ok) continue;
-        EXPECT_EQ(r.value(QStringLiteral("level")).toLongLong(), c.level) << c.line;
-        EXPECT_EQ(r.value(QStringLiteral("length")).toLongLong(), c.length) << c.line;
-        EXPECT_EQ(r.value(QStringLiteral("closingSequenceCount")).toLongLong(), c.closingCount) << c.line;
-        EXPECT_EQ(r.value(QStringLiteral("closingSequenceStart")).toLongLong(), c.closingStart) << c.line;
+        EXPECT_EQ(r.Level, c.level) << c.line;
+        EXPECT_EQ(r.Length, c.length) << c.line;
+        EXPECT_EQ(r.ClosingSequenceCount, c.closingCount) << c.line;
+        EXPECT_EQ(r.ClosingSequenceStart, c.closingStart) << c.line;
     }
 }
 
@@ -148,7 +148,7 @@ TEST(MKRecognisers, SetextUnderline)
         OnLine t(QString::fromUtf8(text));
         MKParser::Result r;
         EXPECT_EQ(t.parser.IsSetextHeadingLine(r), level != 0) << text;
-        EXPECT_EQ(r.value(QStringLiteral("level")).toLongLong(), level) << text;
+        EXPECT_EQ(r.Level, level) << text;
     }
 }
 
@@ -161,7 +161,7 @@ TEST(MKRecognisers, CodeFences)
         OnLine t(QString::fromUtf8(text));
         MKParser::Result r;
         ASSERT_EQ(t.parser.IsCodeFenceOpening(QString::fromUtf8(text).toUcs4().value(0), r), ok) << text;
-        if (ok) EXPECT_EQ(r.value(QStringLiteral("fenceLength")).toLongLong(), length) << text;
+        if (ok) EXPECT_EQ(r.FenceLength, length) << text;
     }
     const std::pair<const char*, bool> closing[] = {
         {"```", true}, {"`````", true}, {"```   ", true}, {"``", false}, {"``` x", false},
@@ -255,7 +255,7 @@ TEST(MKRecognisers, HtmlStart1To6)
         OnLine t(QString::fromUtf8(text));
         MKParser::Result r;
         EXPECT_EQ(t.parser.IsHtmlBlockStart(0, r), type != 0) << text;
-        EXPECT_EQ(r.value(QStringLiteral("type")).toLongLong(), type) << text;
+        EXPECT_EQ(r.Type, type) << text;
     }
 }
 
@@ -288,7 +288,7 @@ TEST(MKRecognisers, HtmlStart7)
         OnLine t(QString::fromUtf8(text));
         MKParser::Result r;
         EXPECT_EQ(t.parser.IsHtmlBlockType7Start(0, r), ok) << text;
-        EXPECT_EQ(r.value(QStringLiteral("type")).toLongLong(), ok ? 7 : 0) << text;
+        EXPECT_EQ(r.Type, ok ? 7 : 0) << text;
     }
 }
 
@@ -390,7 +390,8 @@ TEST(MKParserFields, SetextAndBreak)
     EXPECT_EQ(hr->LocalStart, 2);
     EXPECT_EQ(hr->Length, 7);
     EXPECT_FALSE(hr->IsOpen);
-    auto* stars = As<MKThematicBreak>(ParseBlocks(QStringLiteral("***"))->Children[0]);
+    auto starsDoc = ParseBlocks(QStringLiteral("***"));
+    auto* stars = As<MKThematicBreak>(starsDoc->Children[0]);
     EXPECT_EQ(stars->LocalStart, 0);
     EXPECT_EQ(stars->Length, 3);
 }
@@ -410,7 +411,8 @@ TEST(MKParserFields, FencedCode)
     EXPECT_EQ(f->ClosingFenceLineNumber, 3);
     EXPECT_EQ(f->ClosingFenceLocalStart, 2);
     EXPECT_EQ(f->ClosingFenceStart, 18);
-    auto bare = As<MKFencedCodeBlock>(ParseBlocks(QStringLiteral("```\n```"))->Children[0]);
+    auto bareDoc = ParseBlocks(QStringLiteral("```\n```"));
+    auto* bare = As<MKFencedCodeBlock>(bareDoc->Children[0]);
     EXPECT_FALSE(bare->HasInfoString());
     EXPECT_TRUE(bare->Children.empty());
 }
@@ -443,12 +445,21 @@ TEST(MKParserFields, QuoteAndListPositions)
     EXPECT_EQ(As<MKListItemBlock>(lone->Children[0]->Children[0])->ListData->MarkerWidth, 2);
 }
 
-TEST(MKParserFields, LastLineBlankAfterBreakInItem)
+TEST(MKParserFields, LinesConsumedByAStartAreNotBlank)
 {
-    auto doc = ParseBlocks(QStringLiteral("- ***\n- b"));
-    auto* item = doc->Children[0]->Children[0].get();
-    EXPECT_TRUE(item->IsLastLineBlank);
-    EXPECT_TRUE(item->Children[0]->IsLastLineBlank);
+    // The break, the empty heading and the delimiter row take their whole line, but the
+    // line is not blank, so the lists stay tight.
+    const char* sources[] = {"- ***\n- b", "- #\n- b", "- a|b\n  -|-\n- c", "- [a]: /u\n  ===\n- b",
+                             "- x\n  ---\n- b"};
+    for (const char* source : sources) {
+        auto doc = ParseBlocks(QString::fromUtf8(source));
+        auto* list = As<MKListBlock>(doc->Children[0]);
+        ASSERT_TRUE(list) << source;
+        EXPECT_TRUE(list->ListData->IsTight) << source;
+        EXPECT_FALSE(list->Children[0]->IsLastLineBlank) << source;
+    }
+    auto blankAfter = ParseBlocks(QStringLiteral("- ***\n\n- b"));
+    EXPECT_FALSE(As<MKListBlock>(blankAfter->Children[0])->ListData->IsTight);
 }
 
 TEST(MKParserFields, TabAfterQuoteMarker)
@@ -660,6 +671,27 @@ TEST(MKDefinitions, ManyDefinitionsInOneParagraph)
     auto doc = ParseBlocks(source);
     EXPECT_EQ(doc->References.size(), 20000);
     EXPECT_TRUE(doc->Children.empty());
+}
+
+// ---------------------------------------------------------------- inline phase
+
+TEST(MKParserInlinePhase, ReachesEveryInlineContainer)
+{
+    MKParser parser;
+    auto doc = parser.ParseSource(QStringLiteral("- > a\n\n  b\n\n# h\n\nx|y\n-|-\n1|2\n\nS\n="));
+    std::vector<const MKBlock*> stack{doc.get()};
+    int containers = 0;
+    while (!stack.empty()) {
+        const MKBlock* node = stack.back();
+        stack.pop_back();
+        if (node->IsInlineContainer()) {
+            ++containers;
+            EXPECT_FALSE(node->Children.empty()) << ToString(node->Type).toStdString();
+            continue;
+        }
+        for (const auto& c : node->Children) stack.push_back(c.get());
+    }
+    EXPECT_EQ(containers, 8);   // 2 paragraphs, ATX, 4 cells, setext
 }
 
 // ---------------------------------------------------------------- hostile inputs

@@ -115,6 +115,11 @@ void HighlightDefinition::LoadDocument(const TCDictionary& doc)
     for (const HighlightContextPtr& target : ContextsToSelfReference())
         for (const HighlightContextPtr& c : Contexts())
             target->AddSubContext(c, true);
+
+    // Every pattern is compiled once, here, not while highlighting.
+    ContextRegex();
+    for (const HighlightContextPtr& c : AllContexts())
+        c->PrepareSearches();
 }
 
 void HighlightDefinition::LoadFromTOMLFile(const QString& path)

@@ -307,6 +307,18 @@ TokenStylePtr HighlightContext::Style() const
     return style;
 }
 
+void HighlightContext::PrepareSearches()
+{
+    if (mVisiting)
+        return;
+    if (!mSearchPattern.isEmpty())
+        Scanner();
+    mVisiting = true;
+    for (const HighlightContextPtr& sub : SubContexts())
+        sub->PrepareSearches();
+    mVisiting = false;
+}
+
 const QRegularExpression& HighlightContext::Scanner()
 {
     if (!mScannerBuilt || mScannerBuiltCaseSensitive != mScannerCaseSensitive

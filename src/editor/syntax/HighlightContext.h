@@ -115,6 +115,10 @@ public:
     // Regions nested deeper than this are written without looking inside.
     static constexpr int MaxNesting = 32;
 
+    // Compiles the search objects of this context and everything below it,
+    // so highlighting threads only read them.
+    void PrepareSearches();
+
     // The style of this context's text (throws NilObjectException without
     // an editor or a style).
     TokenStylePtr Style() const;

@@ -3,6 +3,9 @@
 #include "editor/syntax/HighlightDefinition.h"
 
 #include "editor/syntax/SyntaxUtil.h"
+#include "editor/text/LineManager.h"
+
+#include <optional>
 
 namespace SyntaxArea {
 
@@ -34,6 +37,11 @@ void HighlightDefinition::SetOwner(IEditor* editor)
 
 void HighlightDefinition::SetCaseSensitive(bool value)
 {
+    // The combined expression may be in use by a highlighting thread.
+    IEditor* editor = Owner();
+    std::optional<LinesLock> guard;
+    if (editor && editor->PrivateLines())
+        guard.emplace(*editor->PrivateLines());
     mCaseSensitive = value;
     mContextRegexDirty = true;
 }
@@ -64,6 +72,11 @@ bool HighlightDefinition::ContextEnabled(const QString& name) const
 
 void HighlightDefinition::SetContextEnabled(const QString& name, bool value)
 {
+    // The combined expression may be in use by a highlighting thread.
+    IEditor* editor = Owner();
+    std::optional<LinesLock> guard;
+    if (editor && editor->PrivateLines())
+        guard.emplace(*editor->PrivateLines());
     for (const HighlightContextPtr& c : mSubContexts) {
         if (c->Name().compare(name, Qt::CaseInsensitive) == 0) {
             if (c->Enabled() != value) {

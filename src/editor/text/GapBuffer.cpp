@@ -143,9 +143,10 @@ void GapBuffer::Replace(qint64 index, qint64 count, TextView text)
 {
     const qint64 len = static_cast<qint64>(text.size());
     CheckBounds(index);
+    const qint64 removable = std::clamp<qint64>(count, 0, Length() - index);
     PlaceGap(index);
     EnsureBufferSize(len);
-    SetGapEnd(mGapEnd + std::max<qint64>(count, 0));
+    SetGapEnd(mGapEnd + removable);
     if (len > 0)
         std::memcpy(mBuffer->Data() + mGapStart, text.data(), static_cast<size_t>(len) * sizeof(char32_t));
     mGapStart += len;
@@ -191,6 +192,18 @@ void GapBuffer::SetText(QStringView text)
     const qint64 gap = GapLength();
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
+    if (len == n) {
+        // No surrogate pairs: widen each unit (a lone surrogate becomes U+FFFD).
+        auto widen = [](const char16_t* from, char32_t* to, qint64 count) {
+            for (qint64 i = 0; i < count; ++i) {
+                const char32_t c = from[i];
+                to[i] = (c & 0xF800) == 0xD800 ? U'\uFFFD' : c;
+            }
+        };
+        widen(s, d, half);
+        widen(s + half, d + half + gap, len - half);
+        return;
+    }
     qint64 out = 0;
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = s[i];

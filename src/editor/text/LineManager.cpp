@@ -4,6 +4,72 @@
 
 namespace SyntaxArea {
 
+namespace Detail {
+
+void LineSlots::MoveGap(size_t pos)
+{
+    if (pos < mGapStart) {
+        std::move_backward(mItems.begin() + static_cast<std::ptrdiff_t>(pos),
+                           mItems.begin() + static_cast<std::ptrdiff_t>(mGapStart),
+                           mItems.begin() + static_cast<std::ptrdiff_t>(mGapEnd));
+        mGapEnd -= mGapStart - pos;
+        mGapStart = pos;
+    } else if (pos > mGapStart) {
+        const size_t k = pos - mGapStart;
+        std::move(mItems.begin() + static_cast<std::ptrdiff_t>(mGapEnd),
+                  mItems.begin() + static_cast<std::ptrdiff_t>(mGapEnd + k),
+                  mItems.begin() + static_cast<std::ptrdiff_t>(mGapStart));
+        mGapStart += k;
+        mGapEnd += k;
+    }
+}
+
+void LineSlots::insert(size_t pos, const std::vector<TextLinePtr>& lines)
+{
+    const size_t n = lines.size();
+    if (n == 0)
+        return;
+    if (mGapEnd - mGapStart < n) {
+        // Grow: a gap of at least 1/16 of the table keeps growth amortized.
+        const size_t gap = std::max({n, size() / 16, size_t(64)});
+        std::vector<TextLinePtr> items;
+        items.reserve(size() + gap);
+        const size_t count = size();
+        for (size_t i = 0; i < pos; ++i)
+            items.push_back(std::move((*this)[i]));
+        items.resize(pos + gap);
+        for (size_t i = pos; i < count; ++i)
+            items.push_back(std::move((*this)[i]));
+        mItems = std::move(items);
+        mGapStart = pos;
+        mGapEnd = pos + gap;
+    } else {
+        MoveGap(pos);
+    }
+    for (size_t k = 0; k < n; ++k)
+        mItems[mGapStart + k] = lines[k];
+    mGapStart += n;
+}
+
+void LineSlots::erase(size_t start, size_t end)
+{
+    if (start >= end)
+        return;
+    MoveGap(start);
+    for (size_t i = mGapEnd; i < mGapEnd + (end - start); ++i)
+        mItems[i].reset();
+    mGapEnd += end - start;
+}
+
+void LineSlots::clear()
+{
+    mItems.clear();
+    mItems.shrink_to_fit();
+    mGapStart = mGapEnd = 0;
+}
+
+} // namespace Detail
+
 LinesLock::LinesLock(IEditor& editor)
 {
     if (LineManager* lines = editor.PrivateLines()) {
@@ -130,7 +196,7 @@ void LineManager::InsertLinesAt(qint64 index, const std::vector<TextLinePtr>& li
     } else {
         mStepLine += n;
     }
-    mLines.insert(mLines.begin() + index, lines.begin(), lines.end());
+    mLines.insert(static_cast<size_t>(index), lines);
     if (mLongestLineIndex >= index)
         mLongestLineIndex += n;
 }
@@ -144,7 +210,7 @@ void LineManager::EraseLines(qint64 start, qint64 end)
         mStepLine -= n;
     else if (mStepLine > start)
         mStepLine = start;
-    mLines.erase(mLines.begin() + start, mLines.begin() + end);
+    mLines.erase(static_cast<size_t>(start), static_cast<size_t>(end));
     if (mLongestLineIndex >= end)
         mLongestLineIndex -= n;
     else if (mLongestLineIndex >= start)
@@ -205,27 +271,49 @@ void LineManager::RemoveLineSlice(qint64 start, qint64 end)
     EraseLines(start, end);
 }
 
-void LineManager::FindLineLengths(TextView text, Split& split)
+void LineManager::FindLineLengths(TextView a, TextView b, Split& split)
 {
+    // The text is a followed by b (the two sides of the gap).
     const Text remembered = mLineEnding;
     mLineEnding.clear();
-    const size_t n = text.size();
+    const size_t na = a.size();
+    const size_t n = na + b.size();
+    auto at = [&](size_t i) { return i < na ? a[i] : b[i - na]; };
     qint64 pieceStart = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const char32_t c = text[i];
-        if (c != CR && c != LF)
-            continue;
-        qint64 delim = 1;
-        if (c == CR && i + 1 < n && text[i + 1] == LF)
-            delim = 2;
-        if (mLineEnding.empty())
-            mLineEnding = delim == 2 ? Text(U"\r\n") : Text(1, c);
-        const qint64 end = static_cast<qint64>(i) + delim;
-        split.Lengths.push_back(end - pieceStart);
-        split.DelimiterLengths.push_back(delim);
-        pieceStart = end;
-        i += static_cast<size_t>(delim - 1);
-    }
+    auto scan = [&](TextView part, size_t base) {
+        const char32_t* p = part.data();
+        const size_t len = part.size();
+        for (size_t j = 0; j < len; ++j) {
+            // Skip blocks of 16 characters without a delimiter quickly.
+            while (j + 16 <= len) {
+                bool any = false;
+                for (size_t k = 0; k < 16; ++k)
+                    any |= (p[j + k] == CR) | (p[j + k] == LF);
+                if (any)
+                    break;
+                j += 16;
+            }
+            if (j >= len)
+                break;
+            const char32_t c = p[j];
+            if (c != CR && c != LF)
+                continue;
+            const size_t i = base + j;
+            if (static_cast<qint64>(i) < pieceStart)
+                continue; // the LF of a CR LF already taken
+            qint64 delim = 1;
+            if (c == CR && i + 1 < n && at(i + 1) == LF)
+                delim = 2;
+            if (mLineEnding.empty())
+                mLineEnding = delim == 2 ? Text(U"\r\n") : Text(1, c);
+            const qint64 end = static_cast<qint64>(i) + delim;
+            split.Lengths.push_back(end - pieceStart);
+            split.DelimiterLengths.push_back(delim);
+            pieceStart = end;
+        }
+    };
+    scan(a, 0);
+    scan(b, na);
     if (n > 0) {
         split.Lengths.push_back(static_cast<qint64>(n) - pieceStart);
         split.DelimiterLengths.push_back(0);
@@ -237,18 +325,19 @@ void LineManager::FindLineLengths(TextView text, Split& split)
 qint64 LineManager::CreateLines(qint64 atLine, qint64 offset, qint64 length, qint64 indent,
                                 qint64 isContinuedFromLine, bool markDirty)
 {
+    return CreateLinesImpl(atLine, offset, length, indent, isContinuedFromLine, markDirty, false);
+}
+
+qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length, qint64 indent,
+                                    qint64 isContinuedFromLine, bool markDirty, bool replaceAtLine)
+{
     // The split works on the storage directly; the text is read (copied)
     // only when it crosses the gap.
     TextView a, b;
     mTextStorage->GetSpans(offset, length, a, b);
-    Text joined;
-    if (!b.empty()) {
-        mTextStorage->GetTextInto(offset, length, joined);
-        a = joined;
-    }
-    const qint64 textLength = static_cast<qint64>(a.size());
+    const qint64 textLength = static_cast<qint64>(a.size() + b.size());
     Split split;
-    FindLineLengths(a, split);
+    FindLineLengths(a, b, split);
 
     std::vector<TextLinePtr> made;
     const size_t entries = split.Lengths.size();
@@ -262,7 +351,9 @@ qint64 LineManager::CreateLines(qint64 atLine, qint64 offset, qint64 length, qin
         made.push_back(std::move(line));
         sum += split.Lengths[k];
     }
-    if (atLine >= Count()) {
+    // The remainder after the last delimiter becomes a line only at the end
+    // of the table (the line being replaced does not count).
+    if ((replaceAtLine ? atLine + 1 : atLine) >= Count()) {
         auto line = std::make_shared<TextLine>(offset + sum, textLength - sum, 0, mTabwidth, indent,
                                                isContinuedFromLine);
         if (markDirty)
@@ -272,7 +363,18 @@ qint64 LineManager::CreateLines(qint64 atLine, qint64 offset, qint64 length, qin
     if (markDirty && !made.empty())
         made.back()->IsDirty = false;
 
-    InsertLinesAt(atLine, made);
+    if (replaceAtLine) {
+        // Reuse the replaced line's slot: one shift of the table at most.
+        MoveStep(atLine + 1);
+        if (made.empty()) {
+            EraseLines(atLine, atLine + 1);
+        } else {
+            mLines[static_cast<size_t>(atLine)] = made.front();
+            InsertLinesAt(atLine + 1, std::vector<TextLinePtr>(made.begin() + 1, made.end()));
+        }
+    } else {
+        InsertLinesAt(atLine, made);
+    }
     for (qint64 k = 0; k < static_cast<qint64>(made.size()); ++k)
         LongestLineCheck(atLine + k);
     const qint64 n = static_cast<qint64>(made.size());
@@ -323,8 +425,10 @@ void LineManager::SetText(qint64 length)
 
 void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool markDirty)
 {
-    length = std::max<qint64>(length, 0);
     qint64 textLength = static_cast<qint64>(text.size());
+    // The removed range cannot reach past the text the table describes.
+    const qint64 tableLength = Count() > 0 ? LineOffset(Count() - 1) + Raw(Count() - 1)->Length() : 0;
+    length = std::clamp<qint64>(length, 0, std::max<qint64>(0, tableLength - offset));
 
     // Text that puts an LF right after a line ending in a lone CR joins the
     // two into one CR LF delimiter: widen the change to take in the CR.
@@ -391,9 +495,12 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
                 ToggleLineFolding(m);
             const qint64 firstOffset = first->Offset();
             const qint64 newLength = first->Length() + textLength - length;
-            RemoveLine(m);
-            const qint64 n = CreateLines(m, firstOffset, newLength, first->Indent(), first->IsContinuedFromLine,
-                                         markDirty);
+            // Replaces line m (as RemoveLine followed by CreateLines would).
+            RemoveLineSymbols(m, m);
+            if (m == mLongestLineIndex)
+                mNeedsLongestRescan = true;
+            const qint64 n = CreateLinesImpl(m, firstOffset, newLength, first->Indent(), first->IsContinuedFromLine,
+                                             markDirty, true);
             if (n > 0)
                 Raw(m)->AdoptLine(*first);
             const qint64 r = std::max<qint64>(m + n - 1, 0);
@@ -511,8 +618,7 @@ void LineManager::RescanLengths()
 
 void LineManager::ClearDirtyLines()
 {
-    for (const auto& l : mLines)
-        l->IsDirty = false;
+    mLines.ForEach([](const TextLinePtr& l) { l->IsDirty = false; });
 }
 
 void LineManager::MarkAllLinesAsChanged()
@@ -544,8 +650,7 @@ void LineManager::IndentationFinished()
 void LineManager::SetTabWidth(qint64 tabWidth)
 {
     mTabwidth = tabWidth;
-    for (const auto& l : mLines)
-        l->SetTabWidth(tabWidth);
+    mLines.ForEach([tabWidth](const TextLinePtr& l) { l->SetTabWidth(tabWidth); });
 }
 
 // ---- folding
@@ -560,9 +665,7 @@ qint64 LineManager::CalculateInvisibleLines()
 {
     ClearRowCaches();
     qint64 n = 0;
-    for (const auto& l : mLines)
-        if (!l->Visible)
-            ++n;
+    mLines.ForEach([&n](const TextLinePtr& l) { n += l->Visible ? 0 : 1; });
     return n;
 }
 
@@ -676,10 +779,10 @@ void LineManager::FoldAll()
 void LineManager::UnfoldAll()
 {
     const qint64 before = Count() - InvisibleLines();
-    for (const auto& l : mLines) {
+    mLines.ForEach([](const TextLinePtr& l) {
         l->Folded = false;
         l->Visible = true;
-    }
+    });
     mCurrentInvisibleLines = -1;
     if (Count() - InvisibleLines() != before)
         NotifyLineCountChanged();

@@ -18,6 +18,33 @@ namespace SyntaxArea {
 
 class IEditor;
 
+namespace Detail {
+// The table's line slots: a gap vector, so inserting or removing lines
+// shifts only the slots between the previous edit and this one.
+class LineSlots {
+public:
+    size_t size() const { return mItems.size() - (mGapEnd - mGapStart); }
+    const TextLinePtr& operator[](size_t i) const { return mItems[i < mGapStart ? i : i + (mGapEnd - mGapStart)]; }
+    TextLinePtr& operator[](size_t i) { return mItems[i < mGapStart ? i : i + (mGapEnd - mGapStart)]; }
+    void insert(size_t pos, const std::vector<TextLinePtr>& lines);
+    void erase(size_t start, size_t end);
+    void clear();
+    template <class F> void ForEach(F&& f) const
+    {
+        for (size_t i = 0; i < mGapStart; ++i)
+            f(mItems[i]);
+        for (size_t i = mGapEnd; i < mItems.size(); ++i)
+            f(mItems[i]);
+    }
+
+private:
+    void MoveGap(size_t pos);
+    std::vector<TextLinePtr> mItems;
+    size_t mGapStart = 0;
+    size_t mGapEnd = 0;
+};
+} // namespace Detail
+
 class LineManager : public std::enable_shared_from_this<LineManager> {
 public:
     // Message kinds (info entry 1) sent by the table.
@@ -126,7 +153,9 @@ private:
         std::vector<qint64> Lengths;
         std::vector<qint64> DelimiterLengths;
     };
-    void FindLineLengths(TextView text, Split& split);
+    void FindLineLengths(TextView a, TextView b, Split& split);
+    qint64 CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length, qint64 indent, qint64 isContinuedFromLine,
+                           bool markDirty, bool replaceAtLine);
     std::vector<TextLinePtr> LinesInRange(qint64 offset, qint64 length);
     void LongestLineCheck(qint64 index);
     void ClearRowCaches();
@@ -143,7 +172,7 @@ private:
 
     mutable std::recursive_mutex mLinesLock;
     std::shared_ptr<GapBuffer> mTextStorage;
-    std::vector<TextLinePtr> mLines;
+    Detail::LineSlots mLines;
     mutable qint64 mStepLine = 0;
     mutable qint64 mStepDelta = 0;
     Text mLineEnding;

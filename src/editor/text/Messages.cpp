@@ -1,5 +1,6 @@
 #include "editor/text/Messages.h"
 #include <QCoreApplication>
+#include <QHash>
 #include <QMetaObject>
 #include <QThread>
 #include <algorithm>
@@ -24,25 +25,17 @@ struct Centre {
     std::mutex Mutex;
     std::condition_variable Idle;
     bool RegistryExists = false;
-    std::vector<std::pair<const void*, std::vector<SlotPtr>>> ReceiversForType;
-    std::vector<std::pair<MessageReceiver*, SlotPtr>> Slots;
+    QHash<const void*, std::vector<SlotPtr>> ReceiversForType;
+    QHash<MessageReceiver*, SlotPtr> Slots;
     std::deque<MessagePtr> Queue;
     bool Armed = false;
 
     std::vector<SlotPtr>* Find(const void* type)
     {
-        for (auto& e : ReceiversForType)
-            if (e.first == type)
-                return &e.second;
-        return nullptr;
+        auto it = ReceiversForType.find(type);
+        return it == ReceiversForType.end() ? nullptr : &it.value();
     }
-    SlotPtr SlotOf(MessageReceiver* r)
-    {
-        for (auto& e : Slots)
-            if (e.first == r)
-                return e.second;
-        return nullptr;
-    }
+    SlotPtr SlotOf(MessageReceiver* r) { return Slots.value(r); }
 };
 
 Centre& TheCentre()
@@ -152,15 +145,17 @@ void Unregister(MessageReceiver* receiver, bool forget)
     SlotPtr slot = c.SlotOf(receiver);
     if (!slot)
         return;
-    for (auto& e : c.ReceiversForType)
-        e.second.erase(std::remove(e.second.begin(), e.second.end(), slot), e.second.end());
-    c.ReceiversForType.erase(std::remove_if(c.ReceiversForType.begin(), c.ReceiversForType.end(),
-                                            [](const auto& e) { return e.second.empty(); }),
-                             c.ReceiversForType.end());
+    for (auto it = c.ReceiversForType.begin(); it != c.ReceiversForType.end();) {
+        auto& list = it.value();
+        list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+        if (list.empty())
+            it = c.ReceiversForType.erase(it);
+        else
+            ++it;
+    }
     if (!forget)
         return; // the slot stays until destruction: a delivery under way still reaches it
-    c.Slots.erase(std::remove_if(c.Slots.begin(), c.Slots.end(), [&](const auto& e) { return e.first == receiver; }),
-                  c.Slots.end());
+    c.Slots.remove(receiver);
     slot->Target = nullptr;
     const auto me = std::this_thread::get_id();
     c.Idle.wait(lock, [&] {
@@ -216,15 +211,11 @@ void RegisterForMessage(MessageReceiver* receiver, const void* type)
     if (!slot) {
         slot = std::make_shared<Slot>();
         slot->Target = receiver;
-        c.Slots.emplace_back(receiver, slot);
+        c.Slots.insert(receiver, slot);
     }
-    auto* list = c.Find(type);
-    if (!list) {
-        c.ReceiversForType.emplace_back(type, std::vector<SlotPtr>());
-        list = &c.ReceiversForType.back().second;
-    }
-    if (std::find(list->begin(), list->end(), slot) == list->end())
-        list->push_back(slot);
+    auto& list = c.ReceiversForType[type];
+    if (std::find(list.begin(), list.end(), slot) == list.end())
+        list.push_back(slot);
 }
 
 void UnregisterReceiver(MessageReceiver* receiver)

@@ -44,7 +44,7 @@ bool DataRange::OverlapsOrTouchesRange(const DataRange* other) const { return Ov
 
 TextSegment::TextSegment(qint64 offset, qint64 length, qint64 type, Color textColor, Color backgroundColor,
                          bool bold, bool italic, bool underline, bool hasBackgroundColor)
-    : DataRange(offset, length), Type(type), TextColor(textColor), BackgroundColor(backgroundColor),
+    : DataRange(offset, length), Type(static_cast<qint32>(type)), TextColor(textColor), BackgroundColor(backgroundColor),
       HasBackgroundColor(hasBackgroundColor), Bold(bold), Italic(italic), Underline(underline), Width(-1)
 {
 }

@@ -42,7 +42,7 @@ private:
 };
 
 // Segment kinds.
-enum SegmentType : qint64 {
+enum SegmentType : qint32 {
     SegmentText = 0,
     SegmentSpace = 1,
     SegmentTab = 2,
@@ -65,7 +65,7 @@ public:
     // Keeps the first `length` units, returns the rest (cloned virtually).
     TextSegmentPtr SplitAtLength(qint64 length);
 
-    qint64 Type = 0;
+    qint32 Type = 0;
     Color TextColor = 0;
     Color BackgroundColor = 0;
     bool HasBackgroundColor = false;
@@ -76,7 +76,7 @@ public:
 
     // Font the width was measured with (kept by the drawing code).
     QString LastFont;
-    qint64 LastSize = 0;
+    qint32 LastSize = 0;
 
 protected:
     struct NoInit {};

@@ -1,5 +1,6 @@
 #include "editor/text/TextLine.h"
 #include <algorithm>
+#include <limits>
 
 namespace SyntaxArea {
 
@@ -15,33 +16,40 @@ TextLine::TextLine(qint64 offset, qint64 length, qint64 delimiterLength, qint64 
     Visible = true;
     Folded = false;
     SetRangeDirect(offset, length);
-    DelimiterLength = delimiterLength;
+    DelimiterLength = static_cast<qint32>(delimiterLength);
     SetTabWidth(tabWidth);
     SetIndent(indent);
     IsContinuedFromLine = isContinuedFromLine;
 }
 
+TextLine::Extras& TextLine::Extra()
+{
+    if (!mExtras)
+        mExtras = std::make_unique<Extras>();
+    return *mExtras;
+}
+
 const PlaceholderList& TextLine::Placeholders() const
 {
-    return mPlaceholders ? *mPlaceholders : kNoPlaceholders;
+    return mExtras ? mExtras->Placeholders : kNoPlaceholders;
 }
 
 bool TextLine::HasPlaceholders() const
 {
-    return mPlaceholders && !mPlaceholders->empty();
+    return mExtras && !mExtras->Placeholders.empty();
 }
 
 void TextLine::SetIndent(qint64 indent)
 {
     if (indent < 0)
         throw UnsupportedOperationException(QStringLiteral("Cannot set a line's indent to < 0."));
-    mIndent = indent;
+    mIndent = static_cast<qint32>(std::min<qint64>(indent, std::numeric_limits<qint32>::max()));
     NeedsIndentation = false;
 }
 
 void TextLine::SetTabWidth(qint64 n)
 {
-    mTabWidth = static_cast<qint32>(std::clamp<qint64>(n, 0, 1 << 20));
+    mTabWidth = static_cast<qint16>(std::clamp<qint64>(n, 0, 1000));
     for (const auto& w : mWords)
         w->Width = -1;
 }
@@ -93,8 +101,8 @@ HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const 
                                         const HighlightContextPtr& previousContext, Color textColor)
 {
     mWords.clear();
-    if (mPlaceholders)
-        mPlaceholders->clear();
+    if (mExtras)
+        mExtras->Placeholders.clear();
     LineSymbols.reset();
     mHighlighted = false;
     if (Length() == 0)
@@ -106,19 +114,18 @@ HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const 
     Text s = buffer.GetText(Offset(), Length());
     const qint64 len = static_cast<qint64>(s.size());
     s.push_back(CR);
-    if (!mPlaceholders)
-        mPlaceholders = std::make_unique<PlaceholderList>();
-    Context = definition->Highlight(s, mWords, *mPlaceholders, previousContext);
+    PlaceholderList placeholders;
+    Context = definition->Highlight(s, mWords, placeholders, previousContext);
     s.pop_back();
     // Drop the segment made for the added CR; never keep anything past the line.
     while (!mWords.empty() && (!mWords.back() || mWords.back()->Offset() >= len))
         mWords.pop_back();
     if (!mWords.empty() && mWords.back()->EndOffset() > len)
         mWords.back()->SetLength(len - mWords.back()->Offset());
-    while (!mPlaceholders->empty() && (!mPlaceholders->back() || mPlaceholders->back()->Offset() >= len))
-        mPlaceholders->pop_back();
-    if (mPlaceholders->empty())
-        mPlaceholders.reset();
+    while (!placeholders.empty() && (!placeholders.back() || placeholders.back()->Offset() >= len))
+        placeholders.pop_back();
+    if (!placeholders.empty())
+        Extra().Placeholders = std::move(placeholders);
     LineSymbols = definition->ScanSymbols(s);
     mHighlighted = true;
     return Context;
@@ -126,9 +133,10 @@ HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const 
 
 TextLine::IndentInfo& TextLine::Info()
 {
-    if (!mIndentInfo)
-        mIndentInfo = std::make_unique<IndentInfo>();
-    return *mIndentInfo;
+    Extras& e = Extra();
+    if (!e.Indent)
+        e.Indent = std::make_unique<IndentInfo>();
+    return *e.Indent;
 }
 
 void TextLine::UpdateIndentationState(IHighlightDefinition* definition, const QString& stateIn, TextView lineText)
@@ -169,11 +177,11 @@ bool TextLine::ChangedIndentStateAndReset()
     return changed;
 }
 
-QString TextLine::IndentationStateIn() const { return mIndentInfo ? mIndentInfo->StateIn : QString(); }
-QString TextLine::IndentationStateOut() const { return mIndentInfo ? mIndentInfo->StateOut : QString(); }
-qint64 TextLine::BlockIndentation() const { return mIndentInfo ? mIndentInfo->BlockIndent : 0; }
-RegExPtr TextLine::BlockStartRule() const { return mIndentInfo ? mIndentInfo->StartRule : nullptr; }
-RegExPtr TextLine::BlockEndRule() const { return mIndentInfo ? mIndentInfo->EndRule : nullptr; }
+QString TextLine::IndentationStateIn() const { return InfoIfAny() ? InfoIfAny()->StateIn : QString(); }
+QString TextLine::IndentationStateOut() const { return InfoIfAny() ? InfoIfAny()->StateOut : QString(); }
+qint64 TextLine::BlockIndentation() const { return InfoIfAny() ? InfoIfAny()->BlockIndent : 0; }
+RegExPtr TextLine::BlockStartRule() const { return InfoIfAny() ? InfoIfAny()->StartRule : nullptr; }
+RegExPtr TextLine::BlockEndRule() const { return InfoIfAny() ? InfoIfAny()->EndRule : nullptr; }
 
 bool TextLine::IsBlockStart(const RegExPtr& rule) const
 {
@@ -187,14 +195,20 @@ bool TextLine::IsBlockEnd(const RegExPtr& rule) const
 
 TextLineAttributesPtr TextLine::GetAttributes()
 {
-    if (!mAttributes)
-        mAttributes = std::make_shared<TextLineAttributes>();
-    return mAttributes;
+    Extras& e = Extra();
+    if (!e.Attributes)
+        e.Attributes = std::make_shared<TextLineAttributes>();
+    return e.Attributes;
+}
+
+void TextLine::SetAttributes(TextLineAttributesPtr attributes)
+{
+    Extra().Attributes = std::move(attributes);
 }
 
 QVariant TextLine::Icon()
 {
-    return mAttributes ? mAttributes->Icon : QVariant();
+    return mExtras && mExtras->Attributes ? mExtras->Attributes->Icon : QVariant();
 }
 
 void TextLine::SetIcon(const QVariant& icon)
@@ -204,11 +218,11 @@ void TextLine::SetIcon(const QVariant& icon)
 
 void TextLine::AdoptLine(TextLine& other)
 {
-    mAttributes = other.GetAttributes();
-    if (other.mIndentInfo)
-        Info() = *other.mIndentInfo;
+    Extra().Attributes = other.GetAttributes();
+    if (const IndentInfo* info = other.InfoIfAny())
+        Info() = *info;
     else
-        mIndentInfo.reset();
+        mExtras->Indent.reset();
     mChangedIndentState = other.mChangedIndentState;
     mIsBlkStart = other.mIsBlkStart;
     mIsBlkEnd = other.mIsBlkEnd;

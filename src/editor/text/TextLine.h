@@ -32,7 +32,7 @@ public:
              qint64 isContinuedFromLine = -1);
 
     // Characters of the line end at the end of Length (0 for a last line).
-    qint64 DelimiterLength = 0;
+    qint32 DelimiterLength = 0;
     // Set whenever Length changes; cleared by LineManager::ClearDirtyLines.
     bool IsDirty = false;
     // False while inside a folded block.
@@ -91,7 +91,7 @@ public:
 
     // The attributes object itself (created on first use).
     TextLineAttributesPtr GetAttributes();
-    void SetAttributes(TextLineAttributesPtr attributes) { mAttributes = std::move(attributes); }
+    void SetAttributes(TextLineAttributesPtr attributes);
     QVariant Icon();
     void SetIcon(const QVariant& icon);
 
@@ -116,15 +116,21 @@ private:
         RegExPtr StartRule;
         RegExPtr EndRule;
     };
+    // State most lines never need, allocated on first use (keeps lines small).
+    struct Extras {
+        PlaceholderList Placeholders;
+        std::unique_ptr<IndentInfo> Indent;
+        TextLineAttributesPtr Attributes;
+    };
+    Extras& Extra();
     IndentInfo& Info();
+    const IndentInfo* InfoIfAny() const { return mExtras ? mExtras->Indent.get() : nullptr; }
     void AddWord(qint64 offset, qint64 length, qint64 type, Color color);
 
     SegmentList mWords;
-    std::unique_ptr<PlaceholderList> mPlaceholders; // allocated when needed
-    std::unique_ptr<IndentInfo> mIndentInfo;        // allocated when needed
-    TextLineAttributesPtr mAttributes;              // created on first use
-    qint64 mIndent = 0;
-    qint32 mTabWidth = 0;
+    std::unique_ptr<Extras> mExtras;
+    qint32 mIndent = 0;
+    qint16 mTabWidth = 0;
     bool mHighlighted = false;
     bool mChangedIndentState = true;
     bool mIsBlkStart = false;

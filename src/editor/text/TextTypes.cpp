@@ -4,13 +4,14 @@ namespace SyntaxArea {
 
 qint64 CodePointCount(QStringView s)
 {
-    qint64 n = 0;
+    // Every UTF-16 unit is one code point except the low half of a valid
+    // surrogate pair. Branch-free so the loop vectorizes.
+    const char16_t* p = s.utf16();
     const qsizetype len = s.size();
-    for (qsizetype i = 0; i < len; ++i, ++n) {
-        if (QChar::isHighSurrogate(s[i].unicode()) && i + 1 < len && QChar::isLowSurrogate(s[i + 1].unicode()))
-            ++i;
-    }
-    return n;
+    qint64 pairs = 0;
+    for (qsizetype i = 0; i + 1 < len; ++i)
+        pairs += ((p[i] & 0xFC00) == 0xD800) & ((p[i + 1] & 0xFC00) == 0xDC00);
+    return len - pairs;
 }
 
 Text ToText(QStringView s)

@@ -199,9 +199,9 @@ void TCParser::ParseNextRow(Pos& pos)
     ParseHeader(pos);
 }
 
-QStringList TCParser::ParseKeys(Pos& pos)
+TCParser::KeyParts TCParser::ParseKeys(Pos& pos)
 {
-    QStringList parts;
+    KeyParts parts;
     for (;;) {
         // Start of a part.
         if (pos > mLast)
@@ -259,13 +259,14 @@ QStringList TCParser::ParseKeys(Pos& pos)
 
 void TCParser::ParseKeyAndValueIntoDictionary(Pos& pos, TCDictionary* table, bool isInline)
 {
-    QStringList parts = ParseKeys(pos);
+    KeyParts parts = ParseKeys(pos);
     MaybeRaiseUnexpectedCharException(pos, '=');
     ++pos;
     SkipWhitespace(pos);
     TCValue value = ParseValue(pos);
 
-    const QString lastPart = parts.takeLast();
+    const QString lastPart = parts.last();
+    parts.removeLast();
     TCDictionary* t = table;
     for (const QString& k : parts) {
         TCValue* v = t->Find(k);
@@ -299,7 +300,7 @@ void TCParser::ParseHeader(Pos& pos)
     const qint64 headerRow = mRowNumber;
     ++pos;
     bool isArray = false;
-    QStringList parts;
+    KeyParts parts;
     if (mBytes[pos] == '[') {
         isArray = true;
         ++pos;
@@ -323,8 +324,10 @@ void TCParser::ParseHeader(Pos& pos)
     TCDictionary* t = mBaseDictionary.get();
     mCurrentDictionary = t;
     QString arrayKey;
-    if (isArray)
-        arrayKey = parts.takeLast();
+    if (isArray) {
+        arrayKey = parts.last();
+        parts.removeLast();
+    }
 
     bool rememberedIsTable = true;
     for (const QString& k : parts) {
@@ -357,11 +360,12 @@ void TCParser::ParseHeader(Pos& pos)
         TCValue* v = t->Find(arrayKey);
         TCArrayPtr array;
         if (v) {
-            if (!v->IsArray() || mInlineArrays.count(v->AsArray().get()))
+            if (!v->IsArray() || !mHeaderArrays.count(v->AsArray().get()))
                 RaiseDuplicateKeyException(arrayKey, headerRow);
             array = v->AsArray();
         } else {
             array = std::make_shared<TCArray>();
+            mHeaderArrays.insert(array.get());
             t->SetValue(arrayKey, TCValue(array));
         }
         auto element = std::make_shared<TCDictionary>();

@@ -16,6 +16,7 @@
 #include "editor/toml/TCTypes.h"
 
 #include <QByteArray>
+#include <QVarLengthArray>
 #include <unordered_set>
 
 namespace TomlCodec {
@@ -38,7 +39,8 @@ private:
 
     void Prepare(const char* data, qint64 size);
     void ParseNextRow(Pos& pos);
-    QStringList ParseKeys(Pos& pos);
+    using KeyParts = QVarLengthArray<QString, 4>;
+    KeyParts ParseKeys(Pos& pos);
     void ParseKeyAndValueIntoDictionary(Pos& pos, TCDictionary* table, bool isInline);
     void ParseHeader(Pos& pos);
     TCValue ParseValue(Pos& pos);
@@ -84,7 +86,8 @@ private:
     TCDictionaryPtr mBaseDictionary;
     TCDictionary* mCurrentDictionary = nullptr;
     std::unordered_set<const void*> mDotDefinedDictionaries;
-    std::unordered_set<const void*> mInlineArrays;
+    // Arrays made by [[header]] rows; every other array is an inline one.
+    std::unordered_set<const void*> mHeaderArrays;
     std::unordered_set<const void*> mSectionDefinedDictionaries;
     qint64 mRowNumber = 1;
     qint64 mRowStartByteIndex = 0;

@@ -163,16 +163,30 @@ qint64 TCValue::ToInteger() const
     throw InvalidArgumentException(QStringLiteral("Type mismatch: the value cannot be taken as an integer."));
 }
 
+qsizetype TCDictionary::IndexOf(const QString& key) const
+{
+    // Small tables are searched directly; a hash index is built only once
+    // a table grows, which keeps the many small tables cheap.
+    if (mEntries.size() <= kLinearLimit) {
+        for (size_t i = 0; i < mEntries.size(); ++i)
+            if (mEntries[i].first == key)
+                return qsizetype(i);
+        return -1;
+    }
+    auto it = mIndex.constFind(key);
+    return it == mIndex.constEnd() ? -1 : *it;
+}
+
 const TCValue* TCDictionary::Find(const QString& key) const
 {
-    auto it = mIndex.constFind(key);
-    return it == mIndex.constEnd() ? nullptr : &mEntries[size_t(*it)].second;
+    const qsizetype i = IndexOf(key);
+    return i < 0 ? nullptr : &mEntries[size_t(i)].second;
 }
 
 TCValue* TCDictionary::Find(const QString& key)
 {
-    auto it = mIndex.constFind(key);
-    return it == mIndex.constEnd() ? nullptr : &mEntries[size_t(*it)].second;
+    const qsizetype i = IndexOf(key);
+    return i < 0 ? nullptr : &mEntries[size_t(i)].second;
 }
 
 TCValue TCDictionary::Lookup(const QString& key, const TCValue& def) const
@@ -191,13 +205,19 @@ const TCValue& TCDictionary::Value(const QString& key) const
 
 void TCDictionary::SetValue(const QString& key, TCValue value)
 {
-    auto it = mIndex.constFind(key);
-    if (it != mIndex.constEnd()) {
-        mEntries[size_t(*it)].second = std::move(value);
+    const qsizetype i = IndexOf(key);
+    if (i >= 0) {
+        mEntries[size_t(i)].second = std::move(value);
         return;
     }
-    mIndex.insert(key, qsizetype(mEntries.size()));
     mEntries.emplace_back(key, std::move(value));
+    if (mEntries.size() == kLinearLimit + 1) {
+        mIndex.reserve(qsizetype(kLinearLimit) * 2);
+        for (size_t j = 0; j < mEntries.size(); ++j)
+            mIndex.insert(mEntries[j].first, qsizetype(j));
+    } else if (mEntries.size() > kLinearLimit) {
+        mIndex.insert(key, qsizetype(mEntries.size() - 1));
+    }
 }
 
 QStringList TCDictionary::Keys() const

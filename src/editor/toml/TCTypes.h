@@ -187,7 +187,7 @@ public:
     virtual bool IsInline() const { return false; }
 
     qsizetype Count() const { return qsizetype(mEntries.size()); }
-    bool HasKey(const QString& key) const { return mIndex.contains(key); }
+    bool HasKey(const QString& key) const { return IndexOf(key) >= 0; }
     const TCValue* Find(const QString& key) const;
     TCValue* Find(const QString& key);
     // The value under key, or def when absent.
@@ -200,8 +200,11 @@ public:
     const std::vector<std::pair<QString, TCValue>>& Entries() const { return mEntries; }
 
 private:
+    static constexpr size_t kLinearLimit = 8;
+    qsizetype IndexOf(const QString& key) const;
+
     std::vector<std::pair<QString, TCValue>> mEntries;
-    QHash<QString, qsizetype> mIndex;
+    QHash<QString, qsizetype> mIndex; // only for tables above kLinearLimit
 };
 
 // A table written in braces; its kind matters to the definition rules.

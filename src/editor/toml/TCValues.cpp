@@ -80,6 +80,7 @@ QString TCParser::ParseBasicString(Pos& pos)
         pos += 1;
     }
     QByteArray out;
+    bool pieces = false; // true once an escape or a line break was added
     Pos run = pos;
     int quotes = 0;
     for (;;) {
@@ -88,6 +89,11 @@ QString TCParser::ParseBasicString(Pos& pos)
         const unsigned char c = static_cast<unsigned char>(mBytes[pos]);
         if (c == '"') {
             if (!multi) {
+                if (!pieces) {
+                    const Pos start = run;
+                    ++pos;
+                    return QString::fromUtf8(mBytes + start, pos - 1 - start);
+                }
                 out.append(mBytes + run, pos - run);
                 ++pos;
                 break;
@@ -108,11 +114,13 @@ QString TCParser::ParseBasicString(Pos& pos)
                 RaiseUnexpectedEndOfDataException();
             out.append(mBytes + run, pos - run);
             out.append('\r');
+            pieces = true;
             run = pos;
             SkipToNextRow(pos);
             continue;
         }
         if (c == '\\') {
+            pieces = true;
             out.append(mBytes + run, pos - run);
             Pos j = pos + 1;
             while (j <= mLast && (mBytes[j] == ' ' || mBytes[j] == '\t'))
@@ -433,7 +441,6 @@ bool TCParser::MaybeParseArray(Pos& pos, TCValue& value)
         } else if (c == ']') {
             ++pos;
             SkipWhitespace(pos);
-            mInlineArrays.insert(array.get());
             value = std::move(array);
             return true;
         } else {

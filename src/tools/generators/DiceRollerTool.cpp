@@ -1,4 +1,5 @@
 #include "tools/generators/DiceRollerTool.h"
+#include "tools/generators/DiceRollerUI.h"
 
 DiceRollerTool::DiceRollerTool()
     : ToolBase(QStringLiteral("Dice Roller"),
@@ -7,4 +8,9 @@ DiceRollerTool::DiceRollerTool()
                QStringLiteral("dice roll d20 d6 dnd rpg game"),
                QStringLiteral("d6"))
 {
+}
+
+ToolView* DiceRollerTool::CreateView()
+{
+    return new DiceRollerUI();
 }

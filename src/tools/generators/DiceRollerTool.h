@@ -4,4 +4,5 @@
 class DiceRollerTool : public ToolBase {
 public:
     DiceRollerTool();
+    ToolView* CreateView() override;
 };

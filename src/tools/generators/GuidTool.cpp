@@ -1,4 +1,5 @@
 #include "tools/generators/GuidTool.h"
+#include "tools/generators/GuidUI.h"
 
 GuidTool::GuidTool()
     : ToolBase(QStringLiteral("GUID Generator"),
@@ -7,4 +8,9 @@ GuidTool::GuidTool()
                QStringLiteral("guid uuid unique identifier random"),
                QStringLiteral("ID"))
 {
+}
+
+ToolView* GuidTool::CreateView()
+{
+    return new GuidUI();
 }

@@ -4,4 +4,5 @@
 class GuidTool : public ToolBase {
 public:
     GuidTool();
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/generators/LoremIpsumTool.h"
+#include "tools/generators/LoremIpsumUI.h"
 
 LoremIpsumTool::LoremIpsumTool()
     : ToolBase(QStringLiteral("Lorem Ipsum"),
@@ -7,4 +8,9 @@ LoremIpsumTool::LoremIpsumTool()
                QStringLiteral("lorem ipsum placeholder dummy text filler latin paragraph"),
                QStringLiteral("Lo"))
 {
+}
+
+ToolView* LoremIpsumTool::CreateView()
+{
+    return new LoremIpsumUI();
 }

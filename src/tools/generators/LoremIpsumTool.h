@@ -4,4 +4,5 @@
 class LoremIpsumTool : public ToolBase {
 public:
     LoremIpsumTool();
+    ToolView* CreateView() override;
 };

@@ -66,7 +66,7 @@ Result Generate(const Request& request, std::mt19937_64& random)
             result.values << draw(random);
     } else if (range <= PoolLimit) {
         // Partial Fisher-Yates shuffle of the whole range.
-        std::vector<qint64> pool(size_t(range));
+        std::vector<qint64> pool(static_cast<size_t>(range));
         for (qint64 i = 0; i < range; ++i)
             pool[size_t(i)] = min + i;
         for (qint64 i = 0; i < count; ++i) {

@@ -1,4 +1,5 @@
 #include "tools/generators/RandomNumberTool.h"
+#include "tools/generators/RandomNumberUI.h"
 
 RandomNumberTool::RandomNumberTool()
     : ToolBase(QStringLiteral("Random Numbers"),
@@ -7,4 +8,9 @@ RandomNumberTool::RandomNumberTool()
                QStringLiteral("random number integer range lottery pick"),
                QStringLiteral("?"))
 {
+}
+
+ToolView* RandomNumberTool::CreateView()
+{
+    return new RandomNumberUI();
 }

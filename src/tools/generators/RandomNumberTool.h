@@ -4,4 +4,5 @@
 class RandomNumberTool : public ToolBase {
 public:
     RandomNumberTool();
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/generators/RandomStringTool.h"
+#include "tools/generators/RandomStringUI.h"
 
 RandomStringTool::RandomStringTool()
     : ToolBase(QStringLiteral("Random String Generator"),
@@ -7,4 +8,9 @@ RandomStringTool::RandomStringTool()
                QStringLiteral("random string password token generator secret key pin hex"),
                QStringLiteral("Rs"))
 {
+}
+
+ToolView* RandomStringTool::CreateView()
+{
+    return new RandomStringUI();
 }

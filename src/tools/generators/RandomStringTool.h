@@ -4,4 +4,5 @@
 class RandomStringTool : public ToolBase {
 public:
     RandomStringTool();
+    ToolView* CreateView() override;
 };

@@ -2,6 +2,7 @@
 
 #include "common/Exceptions.h"
 #include "common/Format.h"
+#include "tools/json/JsonByteWriter.h"
 #include "tools/json/JsonStorage.h"
 #include "tools/json/JsonUtf8.h"
 
@@ -93,41 +94,7 @@ QByteArray Decode(const char* p, qint64 n)
     return out;
 }
 
-// Growable output over a QByteArray, written through a raw pointer.
-class Out {
-public:
-    explicit Out(QByteArray& target) : mTarget(target), mUsed(target.size()) {}
-    ~Out() { mTarget.resize(mUsed); }
-
-    char* Reserve(qsizetype n)
-    {
-        if (mUsed + n > mTarget.size()) {
-            qsizetype want = std::max<qsizetype>(mTarget.size() * 2, mUsed + n);
-            want = std::max<qsizetype>(want, 4096);
-            mTarget.resize(want);
-        }
-        return mTarget.data() + mUsed;
-    }
-    void Put(char c) { *Reserve(1) = c; ++mUsed; }
-    void Put(const char* p, qsizetype n)
-    {
-        if (n <= 0)
-            return;
-        std::memcpy(Reserve(n), p, size_t(n));
-        mUsed += n;
-    }
-    void Fill(char c, qsizetype n)
-    {
-        if (n <= 0)
-            return;
-        std::memset(Reserve(n), c, size_t(n));
-        mUsed += n;
-    }
-
-private:
-    QByteArray& mTarget;
-    qsizetype mUsed;
-};
+using Out = JsonDetail::ByteWriter;
 
 void PutEscaped(Out& out, const char* p, qint64 n, bool hasControl)
 {

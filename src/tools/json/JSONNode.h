@@ -33,11 +33,13 @@ public:
     bool SameNode(const JSONNode& other) const { return mNode == other.mNode; }
 
     Kinds Kind() const;
+    // Switching between a container and a scalar kind drops the children or Raw.
     void SetKind(Kinds kind);
 
     // Source text of a scalar; empty for objects and arrays.
     QString Raw() const;
     QByteArrayView RawUtf8() const;   // valid while a handle to the tree exists
+    // Scalars only (InvalidArgumentException for a container, unless empty).
     void SetRaw(const QString& raw);
     void SetRaw(QByteArrayView utf8);
 
@@ -53,8 +55,11 @@ public:
     // A string's value with its escapes resolved; Raw for other kinds.
     QString DecodedString() const;
     QByteArray DecodedStringUtf8() const;
-    // Appends child with key (a member name as written, or empty for an
-    // array element). The child's own storage is kept alive by this tree.
+    // Appends a copy of child (taken now, so later changes to child do not
+    // show here) with key: a member name as written, or empty for an array
+    // element. Only objects and arrays take children (else
+    // InvalidArgumentException). Handles to this node's former children stay
+    // valid but may no longer see later changes.
     void AddChild(const JSONNode& child, const QString& key);
     bool IsContainer() const;
     QString KindName() const;

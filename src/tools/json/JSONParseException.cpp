@@ -20,17 +20,19 @@ inline void Step(const QString& s, qsizetype i, int& utf8, int& units)
     }
 }
 
-// UTF-16 index of the code point that holds byte offset `bytes` of the UTF-8
-// form (a cut character counts as reached), and the number of code points
-// before that index.
+// UTF-16 index reached after the code points whose UTF-8 form lies wholly
+// in the first `bytes` bytes, and their number. An offset inside a character
+// (only "Unterminated comment" can give one) thus stands on that character.
 qsizetype UnitIndexForBytes(const QString& s, qint64 bytes, qint64& codePoints)
 {
     qsizetype i = 0;
     qint64 b = 0;
     codePoints = 0;
-    while (i < s.size() && b < bytes) {
+    while (i < s.size()) {
         int utf8, units;
         Step(s, i, utf8, units);
+        if (b + utf8 > bytes)
+            break;
         b += utf8;
         i += units;
         ++codePoints;

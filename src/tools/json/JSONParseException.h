@@ -17,7 +17,8 @@ public:
     qint64 Offset() const { return mOffset; }
 
     // Code points in the first Offset bytes of source; 0 for a negative
-    // Offset. A character cut by the offset counts.
+    // Offset. A character cut by the offset does not count, so the caret
+    // stands under it.
     qint64 CharOffset(const QString& source) const;
     // Up to 50 characters on either side of the fault on one line, then LF
     // and a caret line under the fault.

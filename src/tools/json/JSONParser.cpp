@@ -53,7 +53,7 @@ JSONNode JSONParser::Parse(const QByteArray& utf8)
     mData = mStorage->source.constData();
     mLen = mStorage->source.size();
     mPos = 0;
-    mStack.clear();
+    mStackSize = 0;
 
     if (mLen >= 3 && static_cast<unsigned char>(mData[0]) == 0xEF
         && static_cast<unsigned char>(mData[1]) == 0xBB && static_cast<unsigned char>(mData[2]) == 0xBF)
@@ -69,15 +69,15 @@ JSONNode JSONParser::Parse(const QByteArray& utf8)
             Fail(QStringLiteral("Unexpected content after the end of the JSON value"));
     } catch (...) {
         // Nothing of a failed parse is kept.
-        mStack.clear();
+        mStackSize = 0;
         mStorage.reset();
         mData = nullptr;
         throw;
     }
 
     std::shared_ptr<Storage> storage = std::move(mStorage);
-    mStack.clear();
-    mStack.shrink_to_fit();
+    mStack.reset();
+    mStackSize = mStackCapacity = 0;
     NodeData* root = &storage->root;
     return JSONNode(std::move(storage), root);
 }
@@ -108,8 +108,11 @@ void JSONParser::CheckUTF8()
 #if defined(__SSE2__)
         while (i + 16 <= mLen) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-            if (_mm_movemask_epi8(v) != 0)
+            const int mask = _mm_movemask_epi8(v);
+            if (mask != 0) {
+                i += __builtin_ctz(unsigned(mask));   // straight to the first non-ASCII byte
                 break;
+            }
             i += 16;
         }
         if (i >= mLen)
@@ -212,7 +215,7 @@ void JSONParser::ParseValue(qint64 depth, NodeData& out)
 {
     if (depth > MaxDepth)
         Fail(QStringLiteral("Nesting is too deep"));
-    SkipWhitespace();
+    SkipSpace();
     const int c = Peek();
     if (c == -1)
         Fail(QStringLiteral("Unexpected end of the JSON text"));
@@ -266,9 +269,19 @@ void JSONParser::ParseValue(qint64 depth, NodeData& out)
     Fail(QStringLiteral("Unexpected character '") + JsonUtf8::ToQString(mData + mPos, n) + QLatin1Char('\''));
 }
 
+void JSONParser::GrowStack()
+{
+    const size_t capacity = mStackCapacity ? mStackCapacity * 2 : 1024;
+    std::unique_ptr<MemberData[]> grown(new MemberData[capacity]);
+    if (mStackSize)
+        std::memcpy(static_cast<void*>(grown.get()), mStack.get(), sizeof(MemberData) * mStackSize);
+    mStack = std::move(grown);
+    mStackCapacity = capacity;
+}
+
 void JSONParser::CloseContainer(NodeData& out, size_t stackStart)
 {
-    const size_t n = mStack.size() - stackStart;
+    const size_t n = mStackSize - stackStart;
     out.size = qint64(n);
     out.capacity = 0;
     if (n == 0) {
@@ -276,39 +289,39 @@ void JSONParser::CloseContainer(NodeData& out, size_t stackStart)
         return;
     }
     auto* members = static_cast<MemberData*>(mStorage->Allocate(sizeof(MemberData) * n));
-    std::memcpy(static_cast<void*>(members), mStack.data() + stackStart, sizeof(MemberData) * n);
+    std::memcpy(static_cast<void*>(members), mStack.get() + stackStart, sizeof(MemberData) * n);
     out.ptr = members;
-    mStack.resize(stackStart);
+    mStackSize = stackStart;
 }
 
 void JSONParser::ParseObject(qint64 depth, NodeData& out)
 {
     out.kind = JSONNode::Object;
-    const size_t start = mStack.size();
+    const size_t start = mStackSize;
     ++mPos;
-    SkipWhitespace();
+    SkipSpace();
     if (Peek() == '}') {
         ++mPos;
         CloseContainer(out, start);
         return;
     }
     for (;;) {
-        SkipWhitespace();
+        SkipSpace();
         if (Peek() != '"')
             Fail(QStringLiteral("Expected a property name in double quotes"));
         MemberData m;
         quint8 keyFlags;
         ParseStringRaw(m.key, m.keyLen, keyFlags);
-        SkipWhitespace();
+        SkipSpace();
         Expect(':', "Expected ':' after the property name");
         ParseValue(depth + 1, m.value);
         m.value.keyFlags = keyFlags;
-        mStack.push_back(m);
-        SkipWhitespace();
+        Push(m);
+        SkipSpace();
         const int c = Peek();
         if (c == ',') {
             ++mPos;
-            SkipWhitespace();
+            SkipSpace();
             if (Peek() == '}') {
                 if (!mLenient)
                     Fail(QStringLiteral("Trailing commas are not allowed"));
@@ -329,9 +342,9 @@ void JSONParser::ParseObject(qint64 depth, NodeData& out)
 void JSONParser::ParseArray(qint64 depth, NodeData& out)
 {
     out.kind = JSONNode::Array;
-    const size_t start = mStack.size();
+    const size_t start = mStackSize;
     ++mPos;
-    SkipWhitespace();
+    SkipSpace();
     if (Peek() == ']') {
         ++mPos;
         CloseContainer(out, start);
@@ -340,12 +353,12 @@ void JSONParser::ParseArray(qint64 depth, NodeData& out)
     for (;;) {
         MemberData m;
         ParseValue(depth + 1, m.value);
-        mStack.push_back(m);
-        SkipWhitespace();
+        Push(m);
+        SkipSpace();
         const int c = Peek();
         if (c == ',') {
             ++mPos;
-            SkipWhitespace();
+            SkipSpace();
             if (Peek() == ']') {
                 if (!mLenient)
                     Fail(QStringLiteral("Trailing commas are not allowed"));

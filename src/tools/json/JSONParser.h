@@ -30,6 +30,16 @@ private:
     [[noreturn]] void Fail(const QString& message) const;
     void CheckUTF8();
     void SkipWhitespace();
+    // Most values follow their separator directly: test that before the loop.
+    void SkipSpace()
+    {
+        if (mPos < mLen) {
+            const unsigned char c = static_cast<unsigned char>(mData[mPos]);
+            if (c > ' ' && c != '/')
+                return;
+        }
+        SkipWhitespace();
+    }
     int Peek() const { return mPos < mLen ? static_cast<unsigned char>(mData[mPos]) : -1; }
     void Expect(char byte, const char* message);
     bool MatchLiteral(const char* word, qint64 length);
@@ -39,6 +49,13 @@ private:
     void ParseStringRaw(const char*& start, qint64& length, quint8& flags);
     void ParseNumber(JsonDetail::NodeData& out);
     void CloseContainer(JsonDetail::NodeData& out, size_t stackStart);
+    void Push(const JsonDetail::MemberData& member)
+    {
+        if (mStackSize == mStackCapacity)
+            GrowStack();
+        mStack[mStackSize++] = member;
+    }
+    void GrowStack();
 
     bool mLenient = false;
     std::shared_ptr<JsonDetail::Storage> mStorage;
@@ -46,5 +63,7 @@ private:
     qint64 mLen = 0;
     qint64 mPos = 0;
     // Members of the open containers, moved into the tree when each closes.
-    std::vector<JsonDetail::MemberData> mStack;
+    std::unique_ptr<JsonDetail::MemberData[]> mStack;
+    size_t mStackSize = 0;
+    size_t mStackCapacity = 0;
 };

@@ -4,6 +4,7 @@
 #include "common/Format.h"
 #include "tools/json/JSONParser.h"
 #include "tools/json/JsonAccess.h"
+#include "tools/json/JsonByteWriter.h"
 #include "tools/json/JsonUtf8.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@
 
 using JsonDetail::MemberData;
 using JsonDetail::NodeData;
+using Writer = JsonDetail::ByteWriter;
 
 namespace {
 
@@ -56,7 +58,7 @@ bool Contains(Slice s, QByteArrayView needle)
         != std::string_view::npos;
 }
 
-void AppendField(QByteArray& out, Slice cell, QByteArrayView delimiter)
+void AppendField(Writer& out, Slice cell, QByteArrayView delimiter)
 {
     bool quote = Contains(cell, delimiter);
     for (qint64 i = 0; i < cell.n && !quote; ++i) {
@@ -66,20 +68,20 @@ void AppendField(QByteArray& out, Slice cell, QByteArrayView delimiter)
     if (!quote && cell.n > 0)
         quote = cell.p[0] == ' ' || cell.p[cell.n - 1] == ' ';
     if (!quote) {
-        out.append(cell.p, cell.n);
+        out.Put(cell.p, cell.n);
         return;
     }
-    out.append('"');
+    out.Put('"');
     qint64 from = 0;
     for (qint64 i = 0; i < cell.n; ++i) {
         if (cell.p[i] == '"') {
-            out.append(cell.p + from, i - from + 1);
-            out.append('"');
+            out.Put(cell.p + from, i - from + 1);
+            out.Put('"');
             from = i + 1;
         }
     }
-    out.append(cell.p + from, cell.n - from);
-    out.append('"');
+    out.Put(cell.p + from, cell.n - from);
+    out.Put('"');
 }
 
 // ---- JSON to CSV -----------------------------------------------------------
@@ -104,35 +106,37 @@ public:
             throw Gearloft::InvalidArgumentException(
                 QStringLiteral("The table would have more than %1 cells.").arg(Gearloft::FormatCount(JsonCsv::MaxTableCells)));
 
-        QByteArray out;
+        QByteArray result;
         qint64 estimate = 0;
         for (const Cell& c : mCells)
             estimate += c.value.n + 1;
-        out.reserve(estimate + (rows + 1) * (columns * delimiter.size() + 1) + 64);
+        result.reserve(estimate + (rows + 1) * (columns * delimiter.size() + 1) + 64);
+        Writer out(result);
 
         for (qint64 c = 0; c < columns; ++c) {
             if (c)
-                out.append(delimiter.data(), delimiter.size());
+                out.Put(delimiter);
             const QByteArray& name = mColumns[size_t(c)];
             AppendField(out, Slice{name.constData(), name.size()}, delimiter);
         }
         std::vector<const Slice*> rowSlots(size_t(columns), nullptr);
         for (qint64 r = 0; r < rows; ++r) {
-            out.append('\n');
+            out.Put('\n');
             const qint64 begin = mRowStart[size_t(r)];
             const qint64 end = r + 1 < rows ? mRowStart[size_t(r + 1)] : qint64(mCells.size());
             for (qint64 k = begin; k < end; ++k)
                 rowSlots[size_t(mCells[size_t(k)].column)] = &mCells[size_t(k)].value;
             for (qint64 c = 0; c < columns; ++c) {
                 if (c)
-                    out.append(delimiter.data(), delimiter.size());
+                    out.Put(delimiter);
                 if (const Slice* s = rowSlots[size_t(c)])
                     AppendField(out, *s, delimiter);
             }
             for (qint64 k = begin; k < end; ++k)
                 rowSlots[size_t(mCells[size_t(k)].column)] = nullptr;
         }
-        return out;
+        out.Finish();
+        return result;
     }
 
 private:
@@ -359,10 +363,10 @@ void ReadCsv(const char* p, qint64 n, QByteArrayView delimiter, CsvRows& rows)
 
 // ---- CSV to JSON ------------------------------------------------------------
 
-void AppendJSONString(QByteArray& out, const char* p, qint64 n)
+void AppendJSONString(Writer& out, const char* p, qint64 n)
 {
     static const char hex[] = "0123456789ABCDEF";
-    out.append('"');
+    out.Put('"');
     qint64 i = 0;
     while (i < n) {
         const unsigned char b = static_cast<unsigned char>(p[i]);
@@ -375,31 +379,31 @@ void AppendJSONString(QByteArray& out, const char* p, qint64 n)
                     break;
                 ++j;
             }
-            out.append(p + i, j - i);
+            out.Put(p + i, j - i);
             i = j;
             continue;
         }
         char32_t cp = JsonUtf8::DecodeLenient(p, n, i);
         switch (cp) {
-        case '"': out.append("\\\"", 2); continue;
-        case '\\': out.append("\\\\", 2); continue;
-        case '\n': out.append("\\n", 2); continue;
-        case '\r': out.append("\\r", 2); continue;
-        case '\t': out.append("\\t", 2); continue;
-        case '\b': out.append("\\b", 2); continue;
-        case '\f': out.append("\\f", 2); continue;
+        case '"': out.Put("\\\"", 2); continue;
+        case '\\': out.Put("\\\\", 2); continue;
+        case '\n': out.Put("\\n", 2); continue;
+        case '\r': out.Put("\\r", 2); continue;
+        case '\t': out.Put("\\t", 2); continue;
+        case '\b': out.Put("\\b", 2); continue;
+        case '\f': out.Put("\\f", 2); continue;
         default: break;
         }
         if (cp < 0x20) {
             const char esc[6] = {'\\', 'u', '0', '0', hex[(cp >> 4) & 0xF], hex[cp & 0xF]};
-            out.append(esc, 6);
+            out.Put(esc, 6);
             continue;
         }
         if (!JsonUtf8::IsScalarValue(cp))
             cp = 0xFFFD;
-        JsonUtf8::AppendCodePoint(out, cp);
+        out.PutCodePoint(cp);
     }
-    out.append('"');
+    out.Put('"');
 }
 
 bool EqualsIgnoringAsciiCase(Slice s, const char* word)
@@ -452,18 +456,18 @@ bool NumberText(const char* p, qint64 n)
     return i == n;
 }
 
-void AppendJSONValue(QByteArray& out, Slice cell, bool typed)
+void AppendJSONValue(Writer& out, Slice cell, bool typed)
 {
     if (typed) {
         const Slice t = Trim(cell);
         for (const char* word : {"true", "false", "null"}) {
             if (EqualsIgnoringAsciiCase(t, word)) {
-                out.append(word);
+                out.Put(word, qsizetype(std::strlen(word)));
                 return;
             }
         }
         if (NumberText(t.p, t.n)) {
-            out.append(t.p, t.n);
+            out.Put(t.p, t.n);
             return;
         }
     }
@@ -548,7 +552,10 @@ QString CSVField(const QString& cell, const QString& delimiter)
 {
     const QByteArray c = JsonUtf8::FromQString(cell);
     QByteArray out;
-    AppendField(out, Slice{c.constData(), c.size()}, JsonUtf8::FromQString(delimiter));
+    {
+        Writer w(out);
+        AppendField(w, Slice{c.constData(), c.size()}, JsonUtf8::FromQString(delimiter));
+    }
     return JsonUtf8::ToQString(out);
 }
 
@@ -584,30 +591,31 @@ QByteArray ToJSONUtf8(const QByteArray& csv, QByteArrayView delimiter, bool head
     const QByteArrayView lineBreak = pretty ? QByteArrayView("\n") : QByteArrayView();
     const QByteArrayView space = pretty ? QByteArrayView(" ") : QByteArrayView();
 
-    QByteArray out;
-    out.reserve(csv.size() * 2 + 16);
-    out.append('[');
+    QByteArray result;
+    result.reserve(csv.size() * 2 + 16);
+    Writer out(result);
+    out.Put('[');
     bool anyItem = false;
     auto beginItem = [&]() {
         if (anyItem)
-            out.append(',');
-        out.append(lineBreak);
+            out.Put(',');
+        out.Put(lineBreak);
         anyItem = true;
     };
 
     if (!header) {
         for (qint64 r = 0; r < rows.RowCount(); ++r) {
             beginItem();
-            out.append(indent);
-            out.append('[');
+            out.Put(indent);
+            out.Put('[');
             for (qint64 k = rows.RowBegin(r); k < rows.RowEnd(r); ++k) {
                 if (k > rows.RowBegin(r)) {
-                    out.append(',');
-                    out.append(space);
+                    out.Put(',');
+                    out.Put(space);
                 }
                 AppendJSONValue(out, rows.fields[size_t(k)], typed);
             }
-            out.append(']');
+            out.Put(']');
         }
     } else {
         // Header names: trimmed, blanks named by position, duplicates suffixed.
@@ -627,42 +635,46 @@ QByteArray ToJSONUtf8(const QByteArray& csv, QByteArrayView delimiter, bool head
             lastSuffix.insert(name, counter);
             given.insert(candidate);
             QByteArray written;
-            AppendJSONString(written, candidate.constData(), candidate.size());
+            {
+                Writer w(written);
+                AppendJSONString(w, candidate.constData(), candidate.size());
+            }
             names.push_back(written);
         }
         for (qint64 r = 1; r < rows.RowCount(); ++r) {
             beginItem();
-            out.append(indent);
-            out.append('{');
-            out.append(lineBreak);
+            out.Put(indent);
+            out.Put('{');
+            out.Put(lineBreak);
             for (qint64 k = rows.RowBegin(r); k < rows.RowEnd(r); ++k) {
                 const qint64 position = k - rows.RowBegin(r);
                 if (position > 0) {
-                    out.append(',');
-                    out.append(lineBreak);
+                    out.Put(',');
+                    out.Put(lineBreak);
                 }
-                out.append(indent);
-                out.append(indent);
+                out.Put(indent);
+                out.Put(indent);
                 if (position < qint64(names.size())) {
-                    out.append(names[size_t(position)]);
+                    out.Put(names[size_t(position)]);
                 } else {
                     const QByteArray extra = QByteArrayLiteral("column") + QByteArray::number(position + 1);
                     AppendJSONString(out, extra.constData(), extra.size());
                 }
-                out.append(':');
-                out.append(space);
+                out.Put(':');
+                out.Put(space);
                 AppendJSONValue(out, rows.fields[size_t(k)], typed);
             }
-            out.append(lineBreak);
-            out.append(indent);
-            out.append('}');
+            out.Put(lineBreak);
+            out.Put(indent);
+            out.Put('}');
         }
     }
     if (!anyItem)
         return QByteArrayLiteral("[]");
-    out.append(lineBreak);
-    out.append(']');
-    return out;
+    out.Put(lineBreak);
+    out.Put(']');
+    out.Finish();
+    return result;
 }
 
 QString ToJSON(const QString& csv, const QString& delimiter, bool header, bool typed, const QString& indent)
@@ -675,7 +687,10 @@ QString JSONValue(const QString& cell, bool typed)
 {
     const QByteArray c = JsonUtf8::FromQString(cell);
     QByteArray out;
-    AppendJSONValue(out, Slice{c.constData(), c.size()}, typed);
+    {
+        Writer w(out);
+        AppendJSONValue(w, Slice{c.constData(), c.size()}, typed);
+    }
     return JsonUtf8::ToQString(out);
 }
 
@@ -687,7 +702,10 @@ QString JSONString(const QString& text)
 {
     const QByteArray t = JsonUtf8::FromQString(text);
     QByteArray out;
-    AppendJSONString(out, t.constData(), t.size());
+    {
+        Writer w(out);
+        AppendJSONString(w, t.constData(), t.size());
+    }
     return JsonUtf8::ToQString(out);
 }
 

@@ -1,5 +1,6 @@
 #include "editor/text/GapBuffer.h"
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 using namespace SyntaxArea;
@@ -80,6 +81,12 @@ TEST(GapBufferTest, ReplaceRemoveAndBounds)
     EXPECT_EQ(b.GetText(1, 100), U"b-Xyz");
     EXPECT_EQ(b.GetText(4, 100), U"yz");
     EXPECT_EQ(b.GetCharAt(99), Text());
+    // Absurd counts are clamped, never overflowed.
+    b.Replace(1, std::numeric_limits<qint64>::max(), TextView(U"!"));
+    EXPECT_EQ(b.GetAllText(), U"a!");
+    EXPECT_EQ(b.GetText(0, std::numeric_limits<qint64>::max()), U"a!");
+    EXPECT_TRUE(b.Remove(0, std::numeric_limits<qint64>::max()));
+    EXPECT_EQ(b.Length(), 0);
 }
 
 TEST(GapBufferTest, NonBmpAndQStringInput)

@@ -2,7 +2,7 @@
 #include "ModelFixture.h"
 #include <QElapsedTimer>
 #include <QCoreApplication>
-#include <iostream>
+#include <limits>
 #include <random>
 
 using namespace SyntaxArea;
@@ -353,6 +353,32 @@ TEST(FoldingTest, FoldAndRowConversions)
     EXPECT_TRUE(m.Rec.Got.empty());
     m.Lines->UnfoldAll();
     EXPECT_TRUE(m.Rec.Got.empty());
+}
+
+TEST(FoldingTest, LineClosingAndOpeningFoldsAsStart)
+{
+    Model m;
+    FakeDefinition def;
+    m.Set(Text(U"if {\ra\r} else {\rb\r}\rz"));
+    for (qint64 i = 0; i < m.Lines->Count(); ++i)
+        m.Lines->GetLine(i)->UpdateIndentationState(&def, QString(), m.LineText(i));
+    EXPECT_EQ(m.Lines->NextBlockEndLine(0, false), 2);
+    EXPECT_EQ(m.Lines->ToggleLineFolding(2), 2);
+    EXPECT_TRUE(m.Lines->GetLine(2)->Folded);
+    EXPECT_FALSE(m.Lines->GetLine(3)->Visible);
+    EXPECT_FALSE(m.Lines->GetLine(4)->Visible);
+    EXPECT_TRUE(m.Lines->GetLine(5)->Visible);
+}
+
+TEST(LineManagerTest, AbsurdRangesAreClamped)
+{
+    Model m;
+    m.Set(Text(U"ab\rcd"));
+    m.Buffer->Remove(1, std::numeric_limits<qint64>::max());
+    m.Lines->Remove(1, std::numeric_limits<qint64>::max());
+    EXPECT_TRUE(MatchesNaive(m));
+    m.Lines->Replace(-5, 3, TextView()); // nothing there: no change, no crash
+    EXPECT_TRUE(MatchesNaive(m));
 }
 
 TEST(FoldingTest, NestedFoldsAndReveal)

@@ -173,7 +173,9 @@ TEST_F(UndoFixture, DirtyCounter)
     manager.ResetDirtyFlag();
     EXPECT_FALSE(manager.IsDirty());
     manager.Push(Make("c", 0));
+    const int before = refreshes;
     manager.Reset();
+    EXPECT_EQ(refreshes, before + 1);
     EXPECT_FALSE(manager.CanUndo());
     EXPECT_FALSE(manager.CanRedo());
     EXPECT_FALSE(manager.IsDirty());

@@ -278,3 +278,17 @@ INSTANTIATE_TEST_SUITE_P(TextUtilities, ToolDetect, ::testing::Values(
     DetectCase{"String Inspector", QString::fromUtf8("zero\xE2\x80\x8Bwidth"), 20}, // U+200B
     DetectCase{"String Inspector", QString::fromUtf8("\xEF\xBB\xBFplain"), 0},      // a BOM alone does not count
     DetectCase{"String Inspector", "plain", 0}));
+
+// Rules that lean on the JSON engine.
+INSTANTIATE_TEST_SUITE_P(Json, ToolDetect, ::testing::Values(
+    DetectCase{"JSON Formatter", "  {\"a\": [1, 2]}\n", 90},
+    DetectCase{"JSON Formatter", "[1, 2,", 25},
+    DetectCase{"JSON Formatter", "\"just a string\"", 0},
+    DetectCase{"JSON and CSV", "name,age\nAda,36\nBob,41", 45},
+    DetectCase{"JSON and CSV", "[1,2]\n[3,4]", 0},
+    DetectCase{"JSON and CSV", "name,age\nAda", 0}));
+
+TEST(ToolDetectOthers, JsonOpensTheFormatter)
+{
+    EXPECT_EQ(Winner("{\"name\": \"Ada\", \"langs\": [\"en\"]}"), "JSON Formatter");
+}

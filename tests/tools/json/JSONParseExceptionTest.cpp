@@ -92,3 +92,19 @@ TEST(JSONParseExceptionTest, ByteOrderMarkCounts)
     EXPECT_EQ(e.Offset(), 3);
     EXPECT_EQ(e.CharOffset(text), 1);
 }
+
+TEST(JSONParseExceptionTest, OffsetInsideACharacterPointsAtIt)
+{
+    const QString text = QStringLiteral("[1, /*\u00e9");
+    JSONParser parser;
+    parser.SetLenient(true);
+    try {
+        parser.Parse(text);
+        FAIL();
+    } catch (const JSONParseException& e) {
+        EXPECT_EQ(e.Message(), "Unterminated comment");
+        EXPECT_EQ(e.Offset(), 7);
+        EXPECT_EQ(e.CharOffset(text), 6);
+        EXPECT_EQ(e.Context(text), text + "\n      ^");
+    }
+}

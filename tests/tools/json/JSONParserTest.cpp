@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <random>
 #include <string>
 
 namespace {
@@ -162,6 +165,7 @@ TEST(JSONParserTest, LenientModeAcceptsCommentsTrailingCommasAndControls)
     const JSONNode a = ParseOk("/* a */ [1, // one\n 2, /* x */ ] // end", true);
     ASSERT_EQ(a.Count(), 2);
     EXPECT_EQ(a.ChildAt(1).Raw(), "2");
+    EXPECT_EQ(ParseOk("[1,]", true).Count(), 1);
     const JSONNode o = ParseOk("{\"a\":1,\n}", true);
     EXPECT_EQ(o.Count(), 1);
     const JSONNode s = ParseOk("\"a\tb\x01\"", true);
@@ -231,4 +235,57 @@ TEST(JSONParserTest, ExceptionClassName)
     } catch (const Gearloft::RuntimeException& e) {
         EXPECT_EQ(e.ClassName(), "JSONParseException");
     }
+}
+
+TEST(JSONParserTest, MutatedInputsParseOrFailWithAKnownMessage)
+{
+    const QSet<QString> messages = {
+        "The text is not valid UTF-8", "There is no JSON to parse",
+        "Unexpected content after the end of the JSON value", "Nesting is too deep",
+        "Unexpected end of the JSON text", "Invalid value; did you mean 'true'?",
+        "Invalid value; did you mean 'false'?", "Invalid value; did you mean 'null'?",
+        "Expected a property name in double quotes", "Expected ':' after the property name",
+        "Expected ',' or '}'", "Expected ',' or ']'", "Trailing commas are not allowed", "Unterminated string",
+        "Invalid escape sequence in string", "Invalid \\u escape; expected 4 hex digits",
+        "Control characters must be escaped inside strings", "Invalid number",
+        "Expected a digit after the decimal point", "Expected a digit in the exponent", "Unterminated comment",
+    };
+    const QByteArray seed = "\xEF\xBB\xBF{\"a\": [1, -2.5e+3, true, false, null, \"s\\u00e9\\n\xC3\xA9\"],\n"
+                            " /* c */ \"b\": {\"\": [], \"k\": {}}, // x\n \"n\": 0.0}";
+    const char alphabet[] = "{}[]\",:/*\\ntfu0123456789.-+eE \t\r\n\x01\x7F\xC3\xA9\xFF\xE2\x80";
+    std::mt19937 rng(1234);
+    int parsed = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray text = seed;
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits && !text.isEmpty(); ++e) {
+            const qsizetype at = qsizetype(rng() % quint32(text.size()));
+            const char c = alphabet[rng() % (sizeof(alphabet) - 1)];
+            switch (rng() % 3) {
+            case 0: text[at] = c; break;
+            case 1: text.insert(at, c); break;
+            default: text.remove(at, 1); break;
+            }
+        }
+        for (bool lenient : {false, true}) {
+            JSONParser parser;
+            parser.SetLenient(lenient);
+            try {
+                const JSONNode root = parser.Parse(text);
+                ++parsed;
+                // What the writer produces reads back to the same tree.
+                JSONParser again;
+                again.SetLenient(lenient);
+                const QByteArray compact = root.ToJSONUtf8("", false);
+                EXPECT_EQ(again.Parse(root.ToJSONUtf8("\t", true)).ToJSONUtf8("", true), root.ToJSONUtf8("", true));
+                EXPECT_EQ(again.Parse(compact).ToJSONUtf8("", false), compact);
+            } catch (const JSONParseException& e) {
+                const bool known = messages.contains(e.Message()) || e.Message().startsWith("Unexpected character '");
+                EXPECT_TRUE(known) << e.Message().toStdString();
+                EXPECT_GE(e.Offset(), 0);
+                EXPECT_LE(e.Offset(), text.size());
+            }
+        }
+    }
+    EXPECT_GT(parsed, 100);
 }

@@ -1,4 +1,5 @@
 #include "tools/json/ui/JSONFormatterTool.h"
+#include "tools/json/JsonFormatterLogic.h"
 
 JSONFormatterTool::JSONFormatterTool()
     : ToolBase(QStringLiteral("JSON Formatter"),
@@ -9,10 +10,7 @@ JSONFormatterTool::JSONFormatterTool()
 {
 }
 
-qint64 JSONFormatterTool::Detect(const QString&)
+qint64 JSONFormatterTool::Detect(const QString& text)
 {
-    // 90 when the trimmed text starts with "{" or "[" and JSONParser reads it,
-    // 25 when that raises JSONParseException: JsonFormatterLogic::Detect,
-    // once the JSON engine is linked in.
-    return 0;
+    return JsonFormatterLogic::Detect(text);
 }

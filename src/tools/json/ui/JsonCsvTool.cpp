@@ -1,4 +1,5 @@
 #include "tools/json/ui/JsonCsvTool.h"
+#include "tools/json/JsonCsvLogic.h"
 
 JsonCsvTool::JsonCsvTool()
     : ToolBase(QStringLiteral("JSON and CSV"),
@@ -9,9 +10,7 @@ JsonCsvTool::JsonCsvTool()
 {
 }
 
-qint64 JsonCsvTool::Detect(const QString&)
+qint64 JsonCsvTool::Detect(const QString& text)
 {
-    // 45 for a table whose first lines split alike by JsonCsv::DetectDelimiter:
-    // JsonCsvLogic::Detect, once the JSON engine is linked in.
-    return 0;
+    return JsonCsvLogic::Detect(text);
 }

@@ -1,0 +1,247 @@
+// Highlighting speed: one screen after a change, every line of a large
+// JSON and C text, and the background highlighter over a whole document.
+#include "editor/syntax/LineHighlighter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <thread>
+
+using namespace SyntaxArea;
+
+namespace {
+
+class BenchEditor : public IEditor {
+public:
+    BenchEditor()
+    {
+        mStyles.SetValue(QStringLiteral("*default"), std::make_shared<TokenStyle>());
+        for (const char* name : {"string", "number", "keyword", "comment", "directive", "escape", "identifier"})
+            mStyles.SetValue(QString::fromLatin1(name), std::make_shared<TokenStyle>(0xFF336699, false, false, false,
+                                                                                   0xFF000000, false));
+        Buffer = std::make_shared<GapBuffer>();
+        Lines = std::make_shared<LineManager>(Buffer, 4);
+    }
+    qint64 CaretPos() const override { return 0; }
+    void SetCaretPos(qint64) override {}
+    bool EnableDefinitionExtensions() const override { return true; }
+    void SetEnableDefinitionExtensions(bool) override {}
+    bool EnableLineFolding() const override { return false; }
+    void SetEnableLineFolding(bool) override {}
+    bool IndentVisually() const override { return true; }
+    void SetIndentVisually(bool) override {}
+    void Insert(qint64, const Text&) override {}
+    void InvalidateLine(qint64) override {}
+    qint64 MaxVisibleLines() const override { return 60; }
+    LineManager* PrivateLines() override { return Lines.get(); }
+    void PrivateRemove(qint64, qint64, bool) override {}
+    void PrivateReplace(qint64, qint64, const Text&, bool, qint64, bool, bool, bool) override {}
+    std::shared_ptr<HighlightDefinition> RaiseRequestDefinitionExtension(const QString&) override { return nullptr; }
+    void RedrawCaret() override {}
+    qint64 SelectionStart() const override { return 0; }
+    void SetSelectionStart(qint64) override {}
+    std::shared_ptr<TokenStyle> StyleForToken(const QString& a, const QString& b) override
+    {
+        if (auto s = mStyles.Lookup(a))
+            return s;
+        if (auto s = mStyles.Lookup(b))
+            return s;
+        return mStyles.Lookup(QStringLiteral("*default"));
+    }
+    Color TextColor() const override { return 0xFF000000; }
+    void SetTextColor(Color) override {}
+    qint64 TextLength() const override { return Buffer->Length(); }
+    DataRange VisibleLineRange() const override { return DataRange(0, 60); }
+    void SetVisibleLineRange(const DataRange&) override {}
+
+    std::shared_ptr<GapBuffer> Buffer;
+    std::shared_ptr<LineManager> Lines;
+    ModifiedLineRangeManager Changed;
+
+private:
+    TokenStyleTable mStyles;
+};
+
+const char* const kJsonDefinition = R"TOML(
+name = "JSON"
+engineVersion = "2.0.0"
+[contexts]
+caseSensitive = true
+[contexts.string]
+start = '"'
+end = '(?<!\\)"|$'
+[contexts.string.escape]
+regex = '\\(?:["\\/bfnrt]|u[0-9a-fA-F]{4})'
+[contexts.number]
+regex = '-?\b\d+(?:\.\d+)?(?:[eE][+-]?\d+)?\b'
+[contexts.keyword]
+keywords = ["true", "false", "null"]
+[blocks.object]
+start = '[\{\[]\s*$'
+end = '^\s*[\}\]]'
+indent = 1
+)TOML";
+
+const char* const kCDefinition = R"TOML(
+name = "C"
+engineVersion = "2.0.0"
+[contexts]
+caseSensitive = true
+[contexts.comment]
+start = '/\*'
+end = '\*/'
+[contexts.comment.todo]
+regex = 'TODO|FIXME'
+[contexts.lineComment]
+regex = '//.*$'
+fallback = 'comment'
+[contexts.directive]
+regex = '^\s*#\s*\w+'
+[contexts.string]
+start = '"'
+end = '(?<!\\)"|$'
+[contexts.string.escape]
+regex = '\\.'
+[contexts.number]
+regex = '\b(?:0x[0-9a-fA-F]+|\d+(?:\.\d+)?)[uUlLfF]*\b'
+[contexts.keyword]
+keywords = ["if", "else", "for", "while", "return", "int", "char", "void", "struct", "static", "const", "unsigned", "sizeof", "switch", "case", "break"]
+[contexts.identifier]
+regex = '\b[A-Za-z_]\w*\b'
+[symbols.function]
+regex = '^\w[\w\s\*]*\s(\w+)\s*\('
+)TOML";
+
+QStringList JsonLines(int count)
+{
+    QStringList lines{QStringLiteral("[")};
+    int i = 0;
+    while (lines.size() < count) {
+        lines << QStringLiteral("  {")
+              << QStringLiteral("    \"id\": %1,").arg(i)
+              << QStringLiteral("    \"name\": \"item \\\"%1\\\" caf\u00E9\",").arg(i)
+              << QStringLiteral("    \"price\": %1.25e2,").arg(i % 997)
+              << QStringLiteral("    \"tags\": [\"a\", \"b\", null, true, false],")
+              << QStringLiteral("    \"nested\": {\"x\": -1.5, \"y\": \"\\u00e9\\n\"}")
+              << QStringLiteral("  },");
+        ++i;
+    }
+    lines << QStringLiteral("]");
+    return lines;
+}
+
+QStringList CLines(int count)
+{
+    QStringList lines;
+    int i = 0;
+    while (lines.size() < count) {
+        lines << QStringLiteral("#include <stdio.h>")
+              << QStringLiteral("/* A block comment that spans")
+              << QStringLiteral("   two lines. TODO: tidy */")
+              << QStringLiteral("static int function_%1(const char *text, unsigned n) {").arg(i)
+              << QStringLiteral("    if (n > 0x%1u) return sizeof(struct item); // fast path").arg(i, 0, 16)
+              << QStringLiteral("    printf(\"value %d\\n\", n * %1);").arg(i)
+              << QStringLiteral("    return 0;")
+              << QStringLiteral("}");
+        ++i;
+    }
+    return lines;
+}
+
+std::shared_ptr<HighlightDefinition> Definition(BenchEditor& editor, const char* doc)
+{
+    auto def = HighlightDefinition::Create(&editor);
+    def->LoadFromTOML(QString::fromUtf8(doc));
+    return def;
+}
+
+void HighlightAll(benchmark::State& state, const char* doc, const QStringList& lines)
+{
+    BenchEditor editor;
+    auto def = Definition(editor, doc);
+    std::vector<QString> texts;
+    for (const QString& l : lines)
+        texts.push_back(l + QLatin1Char('\r'));
+    for (auto _ : state) {
+        HighlightContextPtr open;
+        for (const QString& t : texts) {
+            SegmentList segs;
+            PlaceholderList phs;
+            open = def->Highlight(t, segs, phs, open);
+            benchmark::DoNotOptimize(segs.data());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(texts.size()));
+}
+
+void BM_HighlightJsonLines(benchmark::State& state)
+{
+    HighlightAll(state, kJsonDefinition, JsonLines(100'000));
+}
+BENCHMARK(BM_HighlightJsonLines)->Unit(benchmark::kMillisecond);
+
+void BM_HighlightCLines(benchmark::State& state)
+{
+    HighlightAll(state, kCDefinition, CLines(100'000));
+}
+BENCHMARK(BM_HighlightCLines)->Unit(benchmark::kMillisecond);
+
+// One screen (60 lines) through the line model, as after an edit.
+void BM_VisibleScreenJson(benchmark::State& state)
+{
+    BenchEditor editor;
+    auto def = Definition(editor, kJsonDefinition);
+    editor.Buffer->SetText(ToText(JsonLines(2000).join(QLatin1Char('\r'))));
+    editor.Lines->SetText(editor.Buffer->Length());
+    auto h = LineHighlighter::Create(&editor, def, &editor.Changed, editor.Buffer, editor.Lines);
+    for (auto _ : state) {
+        for (qint64 i = 1000; i < 1060; ++i)
+            h->HighlightLine(i);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 60);
+}
+BENCHMARK(BM_VisibleScreenJson)->Unit(benchmark::kMicrosecond);
+
+// The background thread over a whole document (lines/s in items_per_second).
+void BackgroundWhole(benchmark::State& state, const char* doc, const QStringList& lines)
+{
+    BenchEditor editor;
+    auto def = Definition(editor, doc);
+    editor.Buffer->SetText(ToText(lines.join(QLatin1Char('\r'))));
+    editor.Lines->SetText(editor.Buffer->Length());
+    auto h = LineHighlighter::Create(&editor, def, &editor.Changed, editor.Buffer, editor.Lines);
+    for (auto _ : state) {
+        editor.Changed.AddRange(0, editor.Lines->Count());
+        h->Start();
+        while (!editor.Changed.IsEmpty() || h->IsBusy())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    h->Stop();
+    state.SetItemsProcessed(int64_t(state.iterations()) * editor.Lines->Count());
+    while (MessageCentre::DeliverNextQueuedMessage()) {
+    }
+}
+
+void BM_BackgroundJson(benchmark::State& state)
+{
+    BackgroundWhole(state, kJsonDefinition, JsonLines(int(state.range(0))));
+}
+BENCHMARK(BM_BackgroundJson)->Arg(200'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BackgroundC(benchmark::State& state)
+{
+    BackgroundWhole(state, kCDefinition, CLines(int(state.range(0))));
+}
+BENCHMARK(BM_BackgroundC)->Arg(200'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Small helpers shared by the About, notices and update windows.
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QAction;
+class QLabel;
+class QMenuBar;
+class QWidget;
+
+namespace AboutSupport {
+
+// The application font at `points`, optionally bold.
+QFont SystemFont(qreal points, bool bold = false);
+void SetTextColor(QWidget* widget, const QColor& color);
+void SetBackgroundColor(QWidget* widget, const QColor& color);
+// A plain-text, word-wrapping, non-selectable label in the palette's colour.
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QFont& font, Qt::Alignment alignment);
+QAction* FindMenuItem(const QMenuBar* bar, const QString& name);
+// Centre a top-level window on the primary screen.
+void CenterOnScreen(QWidget* window);
+inline QColor Grey() { return QColor(128, 128, 128); }
+
+} // namespace AboutSupport

@@ -1,0 +1,359 @@
+// Editor: caret moves, keyboard selection, and the character classes and
+// scanners they stand on.
+#include "editor/control/CharClasses.h"
+#include "editor/control/Editor.h"
+
+namespace SyntaxArea {
+
+// ---------------------------------------------------------------- classes and scanners
+
+bool Editor::IsAlpha(const QString& s)
+{
+    return ContainsWordChar(s);
+}
+
+bool Editor::IsWhitespace(const QString& s)
+{
+    return ContainsWhitespace(s);
+}
+
+bool Editor::IsURL(const QString& s)
+{
+    return ContainsURL(s);
+}
+
+qint64 Editor::NextAlpha(qint64 pos)
+{
+    return Scan::NextAlpha(*TextStorage(), pos);
+}
+
+qint64 Editor::NextNonAlpha(qint64 pos)
+{
+    return Scan::NextNonAlpha(*TextStorage(), pos);
+}
+
+qint64 Editor::NextNonWhitespace(qint64 pos, qint64 limit)
+{
+    return Scan::NextNonWhitespace(*TextStorage(), pos, limit);
+}
+
+qint64 Editor::NextCharacterInSet(qint64 pos, const QString& pattern)
+{
+    return Scan::NextCharacterInSet(*TextStorage(), pos, CachedRegex(pattern));
+}
+
+qint64 Editor::PreviousAlpha(qint64 pos)
+{
+    return Scan::PreviousAlpha(*TextStorage(), pos);
+}
+
+qint64 Editor::PreviousNonAlpha(qint64 pos)
+{
+    return Scan::PreviousNonAlpha(*TextStorage(), pos);
+}
+
+qint64 Editor::PreviousNonWhitespace(qint64 pos)
+{
+    return Scan::PreviousNonWhitespace(*TextStorage(), pos);
+}
+
+qint64 Editor::PreviousCharacterInSet(qint64 pos, const QString& pattern)
+{
+    return Scan::PreviousCharacterInSet(*TextStorage(), pos, CachedRegex(pattern));
+}
+
+qint64 Editor::PreviousLineDelimiter(qint64 pos)
+{
+    return Scan::PreviousLineDelimiter(*TextStorage(), pos, CR);
+}
+
+QString Editor::GetWord(qint64 pos, const QString& text)
+{
+    return SyntaxArea::GetWord(pos, text);
+}
+
+DataRange Editor::CurrentWord()
+{
+    static const QString set = QStringLiteral("[^\\w\\.]");
+    const qint64 start = PreviousCharacterInSet(CaretPos() + 1, set);
+    const qint64 end = NextCharacterInSet(CaretPos() - 1, set);
+    return DataRange(start, std::max<qint64>(0, end - start));
+}
+
+// ---------------------------------------------------------------- caret moves
+
+void Editor::BracketHighlightAt(qint64 offset)
+{
+    if (!HighlightMatchingBrackets)
+        return;
+    const char32_t c = TextStorage()->CharAt(offset);
+    if (offset < 0 || offset >= TextLength() || !IsBracketChar(c))
+        return;
+    const QString ch(QChar(char16_t(c)));
+    if (QStringLiteral(")]}").contains(ch))
+        HighlightOpeningBlock(ch, CaretPos());
+    else
+        HighlightClosingBlock(ch, CaretPos());
+}
+
+void Editor::MoveCaretLeft(bool toLineStart)
+{
+    CurrentEventID = 0;
+    if (SelectionLength() > 0) {
+        ChangeSelection(SelectionStart(), 0, false);
+        UpdateDesiredColumn(CaretPos());
+        return;
+    }
+    qint64 d = 1;
+    if (toLineStart) {
+        auto lines = Lines();
+        auto line = lines->GetLine(lines->GetLineNumberForOffset(SelectionStart(), 0));
+        d = line ? SelectionStart() - line->Offset() : 0;
+    }
+    ChangeSelection(SelectionStart() - d, 0, false);
+    ViewToCharPos(CaretLineIndex(), CaretPos());
+    BracketHighlightAt(CaretPos());
+    UpdateDesiredColumn(CaretPos());
+}
+
+void Editor::MoveCaretRight(bool toLineEnd)
+{
+    CurrentEventID = 0;
+    if (SelectionLength() > 0) {
+        ChangeSelection(SelectionStart() + SelectionLength(), 0, false);
+        UpdateDesiredColumn(CaretPos());
+        return;
+    }
+    qint64 d = 1;
+    if (toLineEnd) {
+        auto lines = Lines();
+        auto line = lines->GetLine(lines->GetLineNumberForOffset(SelectionStart(), 0));
+        d = line ? LineTextEnd(*line) - SelectionStart() : 0;
+    }
+    BracketHighlightAt(CaretPos());
+    ChangeSelection(SelectionStart() + d, 0, false);
+    ViewToCharPos(CaretLineIndex(), CaretPos());
+    UpdateDesiredColumn(CaretPos());
+}
+
+void Editor::MoveCaretUp(bool byPage, bool toDocumentStart)
+{
+    CurrentEventID = 0;
+    if (SelectionLength() > 0) {
+        ChangeSelection(SelectionStart(), 0, false);
+        return;
+    }
+    auto lines = Lines();
+    if (toDocumentStart) {
+        // The whole way up, whatever the scroll position.
+        ChangeSelection(0, 0, false);
+        ChangeScrollValues(ScrollPositionX(), 0);
+        return;
+    }
+    qint64 L = lines->GetLineNumberForOffset(SelectionStart(), 0);
+    const qint64 n = byPage ? MaxVisibleLines() - 1 : 1;
+    L -= n;
+    qint64 target = 0;
+    if (L < 0) {
+        L = 0;
+    } else if (auto line = lines->GetLine(L)) {
+        target = OffsetForXPos(*line, CaretDesiredColumn());
+    }
+    ChangeSelection(target, 0, false);
+    if (L < ScrollPosition())
+        ChangeScrollValues(ScrollPositionX(), L);
+}
+
+void Editor::MoveCaretDown(bool byPage, bool toDocumentEnd)
+{
+    CurrentEventID = 0;
+    if (SelectionLength() > 0) {
+        ChangeSelection(SelectionStart() + SelectionLength(), 0, false);
+        return;
+    }
+    auto lines = Lines();
+    const qint64 count = lines->Count();
+    qint64 L = lines->GetLineNumberForOffset(SelectionStart(), 0);
+    qint64 target = 0;
+    if (toDocumentEnd) {
+        L = count - 1;
+        target = TextLength();
+    } else {
+        L += byPage ? MaxVisibleLines() - 1 : 1;
+        if (L < count) {
+            if (auto line = lines->GetLine(L))
+                target = OffsetForXPos(*line, CaretDesiredColumn());
+        } else {
+            L = count - 1;
+            auto line = lines->GetLine(L);
+            target = line ? LineTextEnd(*line) : TextLength();
+        }
+    }
+    ChangeSelection(target, 0, false);
+    qint64 shown = VisibleLineRange().Length();
+    if (shown <= 0)
+        shown = MaxVisibleLines();
+    if (L > ScrollPosition() + shown - 2)
+        ChangeScrollValues(ScrollPositionX(), L - shown + 2);
+}
+
+void Editor::MoveCaretToNextWordBoundary()
+{
+    const qint64 target = NextNonAlpha(SelectionStart());
+    BracketHighlightAt(CaretPos());
+    ChangeSelection(target, 0, false);
+    ViewToCharPos(CaretLineIndex(), CaretPos());
+    UpdateDesiredColumn(CaretPos());
+}
+
+void Editor::MoveCaretToPreviousWordBoundary()
+{
+    CurrentEventID = 0;
+    const qint64 target = PreviousNonAlpha(SelectionStart());
+    ChangeSelection(target, 0, false);
+    ViewToCharPos(CaretLineIndex(), CaretPos());
+    BracketHighlightAt(CaretPos());
+    UpdateDesiredColumn(CaretPos());
+}
+
+void Editor::PageUp()
+{
+    SetScrollPosition(std::max<qint64>(ScrollPosition() - MaxVisibleLines(), 0));
+}
+
+void Editor::PageDown()
+{
+    SetScrollPosition(std::min<qint64>(Lines()->Count(), ScrollPosition() + MaxVisibleLines()));
+}
+
+// ---------------------------------------------------------------- keyboard selection
+
+void Editor::MoveLeftAndModifySelection(bool toLineStart, bool byWord)
+{
+    auto lines = Lines();
+    const qint64 ss = SelectionStart(), sl = SelectionLength(), cp = CaretPos();
+    if (cp < ss + sl) {
+        const qint64 e = ss + sl;
+        if (toLineStart) {
+            const qint64 index = lines->GetLineNumberForOffset(e, 0);
+            if (auto line = lines->GetLine(index); line && line->Offset() < e)
+                ChangeSelection(line->Offset(), cp - line->Offset(), false);
+            ViewToCharPos(index, SelectionStart() + SelectionLength());
+        } else if (byWord) {
+            const qint64 p = PreviousNonAlpha(e);
+            ChangeSelection(p, cp - p, false);
+            ViewToCharPos(p);
+        } else {
+            ChangeSelection(ss, sl - 1, false);
+            ViewToCharPos(SelectionStart() + SelectionLength());
+        }
+    } else {
+        if (toLineStart) {
+            const qint64 index = lines->GetLineNumberForOffset(std::max<qint64>(ss, 0), 0);
+            if (auto line = lines->GetLine(index); line && line->Offset() < ss)
+                ChangeSelection(line->Offset(), cp - line->Offset(), false);
+            ViewToCharPos(index, SelectionStart());
+        } else if (byWord) {
+            const qint64 p = PreviousNonAlpha(ss);
+            ChangeSelection(p, cp - p, false);
+            ViewToCharPos(SelectionStart());
+        } else {
+            if (ss != 0)
+                ChangeSelection(ss - 1, sl + 1, false);
+            ViewToCharPos(SelectionStart());
+        }
+    }
+    UpdateDesiredColumn(CaretPos());
+}
+
+void Editor::MoveCaretRightAndModifySelection(bool toLineEnd, bool byWord)
+{
+    auto lines = Lines();
+    const qint64 ss = SelectionStart(), sl = SelectionLength(), cp = CaretPos();
+    if (ss < cp) {
+        if (toLineEnd) {
+            const qint64 index = lines->GetLineNumberForOffset(ss, 0);
+            if (auto line = lines->GetLine(index); line && ss < line->Offset() + line->Length()) {
+                const qint64 t = LineTextEnd(*line);
+                ChangeSelection(t, cp - t, false);
+            }
+            ViewToCharPos(index, SelectionStart());
+        } else if (byWord) {
+            const qint64 n = NextNonAlpha(ss);
+            ChangeSelection(n, cp - n, false);
+            ViewToCharPos(n);
+        } else {
+            ChangeSelection(ss + 1, sl - 1, false);
+            ViewToCharPos(SelectionStart());
+        }
+    } else {
+        const qint64 e = ss + sl;
+        if (toLineEnd) {
+            const qint64 index = lines->GetLineNumberForOffset(e, 0);
+            if (auto line = lines->GetLine(index); line && e < line->Offset() + line->Length())
+                ChangeSelection(ss, LineTextEnd(*line) - ss, false);
+            ViewToCharPos(index, SelectionStart() + SelectionLength());
+        } else if (byWord) {
+            const qint64 n = NextNonAlpha(e);
+            ChangeSelection(n, cp - n, false);
+            ViewToCharPos(n);
+        } else {
+            ChangeSelection(ss, sl + 1, false);
+            ViewToCharPos(SelectionStart() + SelectionLength());
+        }
+    }
+    UpdateDesiredColumn(CaretPos());
+}
+
+void Editor::MoveUpAndModifySelection(bool byPage, bool toDocumentStart)
+{
+    auto lines = Lines();
+    const qint64 ss = SelectionStart(), sl = SelectionLength(), cp = CaretPos();
+    const qint64 moving = lines->GetLineNumberForOffset(ss < cp ? ss : ss + sl, 0);
+    qint64 L = 0;
+    qint64 target = 0;
+    if (!toDocumentStart) {
+        L = moving - (byPage ? MaxVisibleLines() - 1 : 1);
+        if (L < 0) {
+            L = 0;
+        } else if (auto line = lines->GetLine(L)) {
+            target = OffsetForXPos(*line, CaretDesiredColumn());
+        }
+    }
+    ChangeSelection(std::min(cp, target), std::abs(target - cp), false);
+    if (L < ScrollPosition())
+        ChangeScrollValues(ScrollPositionX(), L);
+    SetIgnoreRepaint(false);
+    Redraw(false);
+}
+
+void Editor::MoveDownAndModifySelection(bool byPage, bool toDocumentEnd)
+{
+    auto lines = Lines();
+    const qint64 ss = SelectionStart(), sl = SelectionLength(), cp = CaretPos();
+    const qint64 count = lines->Count();
+    const qint64 moving = lines->GetLineNumberForOffset(ss < cp ? ss : ss + sl, 0);
+    qint64 L = count - 1;
+    qint64 target = TextLength();
+    if (!toDocumentEnd) {
+        L = moving + (byPage ? MaxVisibleLines() - 1 : 1);
+        if (L < count) {
+            if (auto line = lines->GetLine(L))
+                target = OffsetForXPos(*line, CaretDesiredColumn());
+        } else {
+            L = count - 1;
+            if (auto line = lines->GetLine(L))
+                target = LineTextEnd(*line);
+        }
+    }
+    ChangeSelection(std::min(cp, target), std::abs(target - cp), false);
+    qint64 shown = VisibleLineRange().Length();
+    if (shown <= 0)
+        shown = MaxVisibleLines();
+    if (ScrollPosition() + shown - 2 < L)
+        ChangeScrollValues(ScrollPositionX(), L - shown + 2);
+    SetIgnoreRepaint(false);
+    Redraw(false);
+}
+
+} // namespace SyntaxArea

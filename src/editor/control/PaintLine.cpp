@@ -1,0 +1,472 @@
+#include "editor/control/PaintLine.h"
+#include "editor/control/ColorHelpers.h"
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+#include <cmath>
+
+namespace SyntaxArea {
+
+// ---------------------------------------------------------------- LineGraphics
+
+LineGraphics::LineGraphics(QPainter* painter, const QFont& font, const QString& fontName, qint64 fontSize,
+                           double width, double height)
+    : mPainter(painter), mFont(font), mFontName(fontName), mFontSize(fontSize), mWidth(width), mHeight(height)
+{
+    if (mPainter)
+        mPainter->setFont(mFont);
+}
+
+void LineGraphics::SetFont(const QFont& font, const QString& fontName, qint64 fontSize)
+{
+    if (fontName != mFontName || fontSize != mFontSize || font != mFont) {
+        mFont = font;
+        mFontName = fontName;
+        mFontSize = fontSize;
+        for (auto& m : mMetrics)
+            m.reset();
+    }
+    mBold = mItalic = mUnderline = false;
+    if (mPainter)
+        mPainter->setFont(mFont);
+}
+
+QFont LineGraphics::StyledFont() const
+{
+    QFont f = mFont;
+    f.setBold(mBold);
+    f.setItalic(mItalic);
+    f.setUnderline(mUnderline);
+    return f;
+}
+
+void LineGraphics::SetStyle(bool bold, bool italic, bool underline)
+{
+    if (bold == mBold && italic == mItalic && underline == mUnderline)
+        return;
+    mBold = bold;
+    mItalic = italic;
+    mUnderline = underline;
+    if (mPainter)
+        mPainter->setFont(StyledFont());
+}
+
+const QFontMetricsF& LineGraphics::Metrics()
+{
+    const int index = (mBold ? 1 : 0) | (mItalic ? 2 : 0) | (mUnderline ? 4 : 0);
+    auto& slot = mMetrics[size_t(index)];
+    if (!slot)
+        slot.emplace(StyledFont());
+    return *slot;
+}
+
+double LineGraphics::TextWidth(const QString& text)
+{
+    if (text.isEmpty())
+        return 0.0;
+    return Metrics().horizontalAdvance(text);
+}
+
+double LineGraphics::TextHeight()
+{
+    auto& slot = mMetrics[0];
+    if (!slot)
+        slot.emplace(mFont);
+    return slot->height();
+}
+
+double LineGraphics::Ascent()
+{
+    auto& slot = mMetrics[0];
+    if (!slot)
+        slot.emplace(mFont);
+    return slot->ascent();
+}
+
+void LineGraphics::SetColor(Color color)
+{
+    mColor = color;
+    if (mPainter)
+        mPainter->setPen(QColor::fromRgba(color));
+}
+
+void LineGraphics::DrawText(const QString& text, double x, double baseline)
+{
+    if (mPainter && !text.isEmpty())
+        mPainter->drawText(QPointF(x, baseline), text);
+}
+
+// ---------------------------------------------------------------- helpers
+
+namespace {
+
+const QString kPilcrow = QStringLiteral("\u00B6");
+const QString kNulMark = QStringLiteral("\u2400");
+const QString kTabMark = QStringLiteral("\u00BB");
+const QString kSpaceMark = QStringLiteral("\u00B7");
+
+QString StoredText(const GapBuffer& storage, qint64 offset, qint64 length)
+{
+    if (length <= 0)
+        return {};
+    return ToQString(storage.GetText(offset, length));
+}
+
+QString PlaceholderDisplay(const TextLine& line, const GapBuffer& storage, const TextSegment& run)
+{
+    const auto* ph = dynamic_cast<const TextPlaceholder*>(&run);
+    QString label;
+    if (ph)
+        label = StoredText(storage, ph->TextRange.Offset() + line.Offset(), ph->TextRange.Length());
+    return QStringLiteral("  ") + label + QStringLiteral("  ");
+}
+
+QString ReplaceNul(QString text)
+{
+    if (text.contains(QChar(1)))
+        text.replace(QChar(1), kNulMark);
+    return text;
+}
+
+void DrawPlaceholderTag(QPainter* p, double x, double top, double width, double height, double arc, Color fill,
+                        Color border)
+{
+    if (!p)
+        return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    QRectF r(x, top, width, height);
+    p->setPen(QColor::fromRgba(border));
+    p->setBrush(QColor::fromRgba(fill));
+    p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), arc / 2, arc / 2);
+    p->restore();
+}
+
+Color SystemHighlight()
+{
+    return QApplication::palette().color(QPalette::Highlight).rgba() | 0xFF000000u;
+}
+
+} // namespace
+
+namespace LinePainter {
+
+void Paint(TextLine& line, const GapBuffer& storage, LineGraphics& g, double x, double y, Color textColor,
+           bool showInvisibles, Color invisibleColor, qint64 selectionStart, qint64 selectionLength,
+           bool drawLeadingWhitespace, bool indentVisually, const QPixmap* foldTrail)
+{
+    if (line.Words().empty() && line.Length() >= 1)
+        line.ParseLine(storage, textColor);
+    if (indentVisually)
+        x += double(line.Indent());
+    line.Width = 0;
+    bool textSeen = false;
+    const double textHeight = g.TextHeight();
+    const double ascent = g.Ascent();
+    const double graphicsWidth = g.Width();
+    const double graphicsHeight = g.Height();
+    const bool visibleRow = y >= 0 && y <= graphicsHeight + textHeight;
+
+    for (const auto& runPtr : line.Words()) {
+        TextSegment& run = *runPtr;
+        const qint64 s = run.Offset() + line.Offset();
+        const qint64 type = run.Type;
+
+        // Cached width still valid? Then a run fully outside the view needs
+        // no text at all.
+        if (run.LastFont != g.FontName() || run.LastSize != g.FontSize())
+            run.Width = -1;
+        const bool skipLeading = !drawLeadingWhitespace && !textSeen
+            && (type == SegmentSpace || type == SegmentTab || type == SegmentLineEnd);
+        if (skipLeading)
+            continue;
+        if (type == SegmentText || type == SegmentPlaceholder)
+            textSeen = true;
+        const bool drawable = (type == SegmentText || type == SegmentPlaceholder || showInvisibles);
+        if (run.Width >= 0 && (!drawable || !visibleRow || x + run.Width < 0 || x >= graphicsWidth)) {
+            x += run.Width;
+            line.Width += run.Width;
+            continue;
+        }
+
+        g.SetColor(invisibleColor);
+        QString display;
+        switch (type) {
+        case SegmentSpace:
+            display = QStringLiteral(" ");
+            break;
+        case SegmentTab:
+            display = line.TabChar();
+            break;
+        case SegmentLineEnd:
+            display = showInvisibles ? kPilcrow : QString();
+            break;
+        case SegmentPlaceholder:
+            g.SetColor(run.TextColor);
+            display = PlaceholderDisplay(line, storage, run);
+            break;
+        default:
+            g.SetColor(run.TextColor);
+            display = ReplaceNul(StoredText(storage, s, run.Length()));
+            break;
+        }
+        g.SetStyle(run.Bold || line.Bold, run.Italic || line.Italic, run.Underline || line.Underline);
+        if (run.Width < 0)
+            run.Width = g.TextWidth(display);
+
+        const bool draw = drawable && x + run.Width >= 0 && x < graphicsWidth && visibleRow;
+        if (draw) {
+            if (type == SegmentTab)
+                display = kTabMark;
+            else if (type == SegmentSpace)
+                display = kSpaceMark;
+            if (type == SegmentPlaceholder) {
+                Color k = g.CurrentColor();
+                qint64 extra = 0;
+                if (selectionStart <= s && s + run.Length() <= selectionStart + selectionLength && selectionLength > 0) {
+                    extra = 50;
+                    k = InvertColor(k);
+                }
+                const auto* ph = dynamic_cast<const TextPlaceholder*>(&run);
+                const Color back = ph ? ph->PlaceholderBackgroundColor : TextPlaceholder::DefaultBackground;
+                DrawPlaceholderTag(g.Painter(), x, y - ascent, run.Width, textHeight + 1, textHeight,
+                                   DarkerColor(back, extra, true), DarkerColor(DarkerColor(back, 30, true), extra, true));
+                g.SetColor(k);
+            }
+            if (selectionLength >= 1 && selectionStart < s + run.Length() && s < selectionStart + selectionLength) {
+                const qint64 before = std::max<qint64>(0, selectionStart - s);
+                const qint64 selected = selectionLength - std::max<qint64>(0, s - selectionStart);
+                const Color current = g.CurrentColor();
+                const QString partBefore = display.left(before);
+                const QString partSelected = display.mid(before, std::max<qint64>(0, selected));
+                const QString rest = (before + selected < display.size()) ? display.mid(before + selected) : QString();
+                double px = x;
+                if (!partBefore.isEmpty()) {
+                    g.DrawText(partBefore, px, y);
+                }
+                const double wBefore = g.TextWidth(partBefore);
+                g.SetColor(AdjustColorForDarkMode(OpaqueWhite));
+                g.DrawText(partSelected, px + wBefore, y);
+                if (!rest.isEmpty()) {
+                    g.SetColor(current);
+                    g.DrawText(rest, x + g.TextWidth(partBefore + partSelected), y);
+                }
+                g.SetColor(current);
+            } else {
+                g.DrawText(display, x, y);
+            }
+        }
+        x += run.Width;
+        line.Width += run.Width;
+        run.LastFont = g.FontName();
+        run.LastSize = g.FontSize();
+    }
+
+    if (line.Folded && foldTrail && !foldTrail->isNull() && g.Painter()) {
+        const double dpr = foldTrail->devicePixelRatio();
+        const double ph = foldTrail->height() / dpr;
+        g.Painter()->drawPixmap(QPointF(x + 3, (y - ascent) + (textHeight - ph) / 2 + 1), *foldTrail);
+    }
+}
+
+QString CharToDisplayAt(const TextLine& line, const GapBuffer& storage, qint64 offset, bool showInvisibles)
+{
+    const qint64 at = line.Offset() + offset;
+    if (at < 0 || at >= storage.Length())
+        return {};
+    const char32_t c = storage.CharAt(at);
+    if (c == U' ')
+        return QStringLiteral(" ");
+    if (c == U'\t')
+        return line.TabChar();
+    if (c == U'\n' || c == U'\r')
+        return showInvisibles ? kPilcrow : QString();
+    return ToQString(TextView(&c, 1));
+}
+
+TextSegmentPtr LocalSegmentForXPos(const TextLine& line, qint64 x)
+{
+    const auto& words = line.Words();
+    if (words.empty())
+        return nullptr;
+    float start = 0.0f;
+    for (const auto& run : words) {
+        const float end = float(start + run->Width);
+        if (start <= x && x <= end)
+            return run;
+        start = end;
+    }
+    return words.back();
+}
+
+float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool showInvisibles, qint64 length)
+{
+    if (length == 0)
+        return 0.0f;
+    if (length < 0) {
+        length = line.Length();
+        if (line.LastFont != g.FontName() || line.LastSize != g.FontSize())
+            line.Width = 0;
+        if (line.TotalWidth() > 0)
+            return float(line.TotalWidth());
+    }
+    line.LastFont = g.FontName();
+    line.LastSize = g.FontSize();
+    if (line.Words().empty()) {
+        line.ParseLine(storage, OpaqueBlack);
+        if (line.Words().empty()) {
+            g.SetStyle(false, false, false);
+            return float(g.TextWidth(StoredText(storage, line.Offset(), line.Length())));
+        }
+    }
+    float sum = 0.0f;
+    for (const auto& runPtr : line.Words()) {
+        TextSegment& run = *runPtr;
+        qint64 n = run.Length();
+        const qint64 type = run.Type;
+        if (run.LastFont != g.FontName() || run.LastSize != g.FontSize())
+            run.Width = -1;
+        if (run.Width < 0 || (type == SegmentText && length < run.Offset() + run.Length())) {
+            QString text;
+            switch (type) {
+            case SegmentSpace:
+                text = QStringLiteral(" ");
+                break;
+            case SegmentTab:
+                text = line.TabChar();
+                break;
+            case SegmentLineEnd:
+                text = showInvisibles ? QStringLiteral(" ") : QString();
+                break;
+            case SegmentPlaceholder:
+                text = PlaceholderDisplay(line, storage, run);
+                break;
+            default:
+                if (length < run.Offset() + run.Length())
+                    n = length - run.Offset();
+                text = StoredText(storage, run.Offset() + line.Offset(), n);
+                break;
+            }
+            g.SetStyle(run.Bold, run.Italic, run.Underline);
+            sum = float(sum + g.TextWidth(text));
+        } else {
+            sum = float(sum + run.Width);
+        }
+        run.LastFont = g.FontName();
+        run.LastSize = g.FontSize();
+        if (run.Offset() + run.Length() >= length)
+            break;
+    }
+    return sum;
+}
+
+qint64 PrinterPaint(TextLine& line, const GapBuffer& storage, LineGraphics& g, double x, double y, qint64 width,
+                    Color textColor, bool showInvisibles, bool wrap, bool indentVisually)
+{
+    if (line.Words().empty() && line.Length() >= 1)
+        line.ParseLine(storage, textColor);
+    std::vector<TextSegmentPtr> work;
+    work.reserve(line.Words().size());
+    for (const auto& run : line.Words())
+        work.push_back(run->Clone());
+    line.Width = 0;
+    qint64 rows = 1;
+    const qint64 x0 = qint64(x);
+    const qint64 right = x0 + width;
+    const double textHeight = g.TextHeight();
+    const double ascent = g.Ascent();
+    const Color markColor = DarkerColor(SystemHighlight(), 50, false);
+    const double indent = indentVisually ? double(line.Indent()) : 0.0;
+    int guard = 0; // cuts that make no progress
+
+    for (size_t idx = 0; idx < work.size(); ++idx) {
+        TextSegment& run = *work[idx];
+        const qint64 type = run.Type;
+        g.SetColor(markColor);
+        QString display;
+        switch (type) {
+        case SegmentSpace:
+            display = QStringLiteral(" ");
+            break;
+        case SegmentTab:
+            display = line.TabChar();
+            break;
+        case SegmentLineEnd:
+            display = showInvisibles ? kPilcrow : QString();
+            break;
+        case SegmentPlaceholder:
+            g.SetColor(line.IsHighlighted() ? run.TextColor : textColor);
+            display = PlaceholderDisplay(line, storage, run);
+            break;
+        default:
+            g.SetColor(line.IsHighlighted() ? run.TextColor : textColor);
+            display = StoredText(storage, run.Offset() + line.Offset(), run.Length());
+            break;
+        }
+        g.SetStyle(run.Bold || line.Bold, run.Italic || line.Italic, run.Underline || line.Underline);
+        if (run.LastFont != g.FontName() || run.LastSize != g.FontSize())
+            run.Width = -1;
+        if (run.Width < 0)
+            run.Width = g.TextWidth(display);
+
+        if (x + run.Width > right) {
+            if (run.Width > width && type == SegmentText && run.Length() > 1 && guard < 2) {
+                qint64 i = 1;
+                for (; i <= run.Length(); ++i) {
+                    if (g.TextWidth(StoredText(storage, run.Offset() + line.Offset(), i)) >= width)
+                        break;
+                }
+                const qint64 keep = std::max<qint64>(1, i - 1); // at least one character: always progress
+                if (keep < run.Length()) {
+                    auto rest = run.SplitAtLength(keep);
+                    if (wrap)
+                        work.insert(work.begin() + qint64(idx) + 1, rest);
+                    ++guard;
+                    --idx; // handle the shortened run again
+                    continue;
+                }
+            }
+            guard = 0;
+            if (!wrap) {
+                return rows;
+            }
+            if (x > x0) { // a run alone on its row overflows rather than looping
+                y += textHeight;
+                x = double(x0);
+                ++rows;
+            }
+        }
+        guard = 0;
+        if (run.HasBackgroundColor && type != SegmentLineEnd && g.Painter()) {
+            const Color keep = g.CurrentColor();
+            g.Painter()->fillRect(QRectF(std::ceil(x), y - ascent, std::ceil(run.Width), textHeight + 1),
+                                  QColor::fromRgba(run.BackgroundColor));
+            g.SetColor(keep);
+        }
+        const bool drawable = (type == SegmentText || type == SegmentPlaceholder || showInvisibles);
+        if (drawable && x + run.Width >= 0 && x < g.Width() && y >= 0 && y <= g.Height() + textHeight) {
+            if (type == SegmentTab)
+                display = kTabMark;
+            else if (type == SegmentSpace)
+                display = kSpaceMark;
+            if (type == SegmentPlaceholder) {
+                const auto* ph = dynamic_cast<const TextPlaceholder*>(&run);
+                const Color back = ph ? ph->PlaceholderBackgroundColor : TextPlaceholder::DefaultBackground;
+                const Color keep = g.CurrentColor();
+                DrawPlaceholderTag(g.Painter(), x, y - ascent, run.Width, textHeight + 1, textHeight, back,
+                                   DarkerColor(back, 30, false));
+                g.SetColor(keep);
+            }
+            g.DrawText(display, double(qint64(x)) + indent, y);
+        }
+        line.Width += run.Width;
+        run.LastFont = g.FontName();
+        run.LastSize = g.FontSize();
+        x += run.Width;
+    }
+    return rows;
+}
+
+} // namespace LinePainter
+
+} // namespace SyntaxArea

@@ -1,0 +1,343 @@
+#include "editor/syntax/LineHighlighter.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace SyntaxArea {
+
+// Takes the line table's lock, giving up when a stop is requested, so a
+// Stop() from a thread that holds the lock cannot deadlock.
+class LineHighlighter::TryLock {
+public:
+    TryLock(const LineManager& lines, const std::atomic<bool>& stop) : mMutex(&lines.LinesMutex())
+    {
+        int spins = 0;
+        while (!mMutex->try_lock()) {
+            if (stop.load()) {
+                mMutex = nullptr;
+                return;
+            }
+            if (++spins < 64)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    ~TryLock()
+    {
+        if (mMutex)
+            mMutex->unlock();
+    }
+    TryLock(const TryLock&) = delete;
+    TryLock& operator=(const TryLock&) = delete;
+    bool Locked() const { return mMutex != nullptr; }
+
+private:
+    std::recursive_mutex* mMutex;
+};
+
+std::shared_ptr<LineHighlighter> LineHighlighter::Create(IEditor* owner, std::shared_ptr<HighlightDefinition> definition,
+                                                         ModifiedLineRangeManager* changedLines,
+                                                         std::shared_ptr<GapBuffer> buffer,
+                                                         const std::shared_ptr<LineManager>& lines)
+{
+    return std::make_shared<LineHighlighter>(owner, std::move(definition), changedLines, std::move(buffer), lines);
+}
+
+LineHighlighter::LineHighlighter(IEditor* owner, std::shared_ptr<HighlightDefinition> definition,
+                                 ModifiedLineRangeManager* changedLines, std::shared_ptr<GapBuffer> buffer,
+                                 const std::shared_ptr<LineManager>& lines)
+    : mBuffer(std::move(buffer)), mChangedLines(changedLines), mDefinition(std::move(definition)), mLines(lines)
+{
+    if (owner)
+        mOwner = owner->WeakRef();
+    if (!mBuffer && lines)
+        mBuffer = lines->TextStorage();
+}
+
+LineHighlighter::~LineHighlighter()
+{
+    Stop();
+}
+
+std::shared_ptr<HighlightDefinition> LineHighlighter::Definition() const
+{
+    std::lock_guard<std::mutex> guard(mDefinitionMutex);
+    return mDefinition;
+}
+
+void LineHighlighter::SetDefinition(std::shared_ptr<HighlightDefinition> definition)
+{
+    std::lock_guard<std::mutex> guard(mDefinitionMutex);
+    mDefinition = std::move(definition);
+}
+
+IEditor* LineHighlighter::Owner() const
+{
+    IEditor* editor = IEditor::Resolve(mOwner);
+    if (!editor)
+        mStopRequested = true;
+    return editor;
+}
+
+namespace {
+// The highlighter whose thread is the current one.
+thread_local const LineHighlighter* tCurrentHighlighter = nullptr;
+} // namespace
+
+bool LineHighlighter::OnWorker() const
+{
+    return tCurrentHighlighter == this;
+}
+
+void LineHighlighter::Start()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    mWake = true;
+    if (!mThreadActive) {
+        if (mThread.joinable())
+            mThread.join(); // a thread that ended on its own (editor gone)
+        mStopRequested = false;
+        mThreadActive = true;
+        mThread = std::thread([this] {
+            tCurrentHighlighter = this;
+            ThreadMain();
+        });
+    }
+    mWakeCondition.notify_all();
+}
+
+void LineHighlighter::Stop()
+{
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (!mThreadActive && !mThread.joinable())
+            return;
+        mStopRequested = true;
+        mThreadActive = false;
+        mWakeCondition.notify_all();
+        thread = std::move(mThread);
+    }
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach(); // stopped from inside the thread: it ends on its own
+    else
+        thread.join();
+}
+
+bool LineHighlighter::IsRunning() const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mThreadActive && !mStopRequested;
+}
+
+void LineHighlighter::ThreadMain()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            // Lines added without a Start() are picked up on the next tick.
+            mWakeCondition.wait_for(lock, std::chrono::milliseconds(250), [this] {
+                return mStopRequested.load() || mWake || (mChangedLines && !mChangedLines->IsEmpty());
+            });
+            if (mStopRequested) {
+                mThreadActive = false;
+                return;
+            }
+            if (!mWake && (!mChangedLines || mChangedLines->IsEmpty()))
+                continue;
+            mWake = false;
+        }
+        mBusy = true;
+        Run();
+        mBusy = false;
+        if (StopRequested()) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mThreadActive = false;
+            return;
+        }
+    }
+}
+
+void LineHighlighter::Run()
+{
+    IEditor* owner = Owner();
+    std::shared_ptr<LineManager> lines = mLines.lock();
+    if (!owner || !lines || !mChangedLines)
+        return;
+    std::optional<TryLock> outer;
+    if (!owner->IndentVisually()) {
+        outer.emplace(*lines, mStopRequested);
+        if (!outer->Locked())
+            return;
+    }
+    for (;;) {
+        if (!ProcessVisibleLines(*lines) || !ProcessDirtyLines(*lines))
+            return; // stopped, or the editor is gone
+        if (mChangedLines->IsEmpty()) {
+            HighlightingDone();
+            return;
+        }
+        std::this_thread::yield();
+    }
+}
+
+bool LineHighlighter::ProcessVisibleLines(LineManager& lines)
+{
+    TryLock lock(lines, mStopRequested);
+    if (!lock.Locked())
+        return false;
+    IEditor* owner = Owner();
+    if (!owner)
+        return false;
+    const DataRange visible = owner->VisibleLineRange();
+    const qint64 first = std::max<qint64>(0, visible.Offset());
+    const qint64 count = std::max<qint64>(owner->MaxVisibleLines(), visible.Length());
+    const qint64 end = std::min(first + count, lines.Count());
+    bool highlighted = false;
+    for (qint64 i = first; i < end; ++i) {
+        if (StopRequested())
+            return false;
+        if (mChangedLines->RemoveLine(i)) {
+            HighlightLine(i);
+            highlighted = true;
+        }
+    }
+    if (highlighted)
+        DoneWithScreenLines();
+    return true;
+}
+
+bool LineHighlighter::ProcessDirtyLines(LineManager& lines)
+{
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        if (StopRequested())
+            return false;
+        {
+            TryLock lock(lines, mStopRequested);
+            if (!lock.Locked())
+                return false;
+            // Lines are taken one by one, but the lock is let go only about
+            // once a millisecond: often enough for edits and repaints to get
+            // their turn, rarely enough not to cost more than the lines.
+            const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1);
+            do {
+                if (StopRequested())
+                    return false;
+                qint64 line = 0;
+                if (!mChangedLines->RemoveNextLine(line))
+                    return true;
+                if (line < lines.Count())
+                    HighlightLine(line);
+            } while (Clock::now() < until);
+        }
+        std::this_thread::yield();
+    }
+}
+
+void LineHighlighter::HighlightLine(qint64 a)
+{
+    std::shared_ptr<LineManager> lines = mLines.lock();
+    if (!lines)
+        return;
+    LinesLock guard(*lines);
+    IEditor* owner = Owner();
+    if (!owner)
+        return;
+    const bool folding = owner->EnableLineFolding();
+    TextLinePtr line = lines->GetLine(a);
+    if (!line)
+        return;
+    const std::shared_ptr<HighlightDefinition> definition = Definition();
+    const GapBuffer& buffer = *mBuffer;
+    TextLinePtr above = a > 0 ? lines->GetLine(a - 1) : nullptr;
+    const HighlightContextPtr start = above ? above->Context : nullptr;
+    const HighlightContextPtr old = line->Context;
+    const HighlightContextPtr context = line->Highlight(definition.get(), buffer, start, 0);
+
+    if (folding && (line->IsBlockStart() || line->Folded)) {
+        const qint64 end = lines->NextBlockEndLine(a, true);
+        if (TextLinePtr endLine = end >= 0 ? lines->GetLine(end) : nullptr) {
+            if (line->Folded != !endLine->Visible || (line->Folded && !line->IsBlockStart()))
+                lines->ToggleLineFolding(a);
+        }
+    }
+    LineHighlighted(a);
+
+    const bool worker = OnWorker();
+    if (context) {
+        // The line ends inside a context: colour the lines below until it closes.
+        HighlightContextPtr running = context;
+        while (running) {
+            if (worker && StopRequested()) {
+                mChangedLines->AddRange(a + 1, 1); // picked up by the next run
+                return;
+            }
+            ++a;
+            TextLinePtr next = lines->GetLine(a);
+            if (!next)
+                break;
+            if (next->Context != running) {
+                running = next->Highlight(definition.get(), buffer, running, 0);
+                LineHighlighted(a);
+            }
+        }
+        if (lines->GetLine(a + 1)) {
+            owner->InvalidateLine(a + 1);
+            mChangedLines->AddRange(a + 1, 1);
+        }
+    } else if (old) {
+        // The line used to end inside a context: the lines that still carry
+        // it are coloured again from a closed context.
+        HighlightContextPtr running;
+        ++a;
+        TextLinePtr next;
+        while ((next = lines->GetLine(a)) && next->Context == old) {
+            if (worker && StopRequested()) {
+                mChangedLines->AddRange(a, 1);
+                return;
+            }
+            running = next->Highlight(definition.get(), buffer, running, 0);
+            LineHighlighted(a);
+            ++a;
+        }
+        if (next) {
+            mChangedLines->AddRange(a, 1);
+            owner->InvalidateLine(a);
+        }
+    }
+}
+
+void LineHighlighter::LineHighlighted(qint64 line)
+{
+    MessagePtr m = Message::Create(this);
+    m->AddInfo(1, qint64(LineDone));
+    m->AddInfo(2, line);
+    MessageCentre::SendMessage(m);
+}
+
+void LineHighlighter::DoneWithScreenLines()
+{
+    if (MessageCentre::IsMessageInQueue(this, 1, qint64(ScreenLinesDone)))
+        return;
+    MessagePtr m = Message::Create(this);
+    m->AddInfo(1, qint64(ScreenLinesDone));
+    MessageCentre::SendMessage(m);
+}
+
+void LineHighlighter::HighlightingDone()
+{
+    if (MessageCentre::IsMessageInQueue(this, 1, qint64(AllDone)))
+        return;
+    // No keep-alive: the editor's Stop() must end the thread when it drops
+    // the highlighter, whatever waits in the queue.
+    MessagePtr m = Message::Create(this);
+    m->AddInfo(1, qint64(AllDone));
+    MessageCentre::QueueMessage(m);
+}
+
+} // namespace SyntaxArea

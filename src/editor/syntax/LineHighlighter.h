@@ -1,0 +1,98 @@
+#pragma once
+// The background thread that re-highlights an editor's changed lines: the
+// lines on screen first, then the rest from the top, carrying a context
+// left open at a line's end (a block comment, a string) on to the lines
+// below until it closes.
+#include "editor/syntax/HighlightDefinition.h"
+#include "editor/text/IEditor.h"
+#include "editor/text/LineManager.h"
+#include "editor/text/Selections.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace SyntaxArea {
+
+class LineHighlighter : public std::enable_shared_from_this<LineHighlighter> {
+public:
+    // Message kinds (info entry 1); type and sender are the highlighter.
+    enum MessageKind : qint64 {
+        AllDone = 0,       // queued, delivered on the main thread
+        LineDone = 1,      // info 2: the line; sent at once on the highlighting thread
+        ScreenLinesDone = 2, // sent at once on the highlighting thread
+    };
+
+    // The editor, its set of changed lines and its line table must outlive
+    // the highlighter's thread: the editor calls Stop() (or drops the
+    // highlighter) before it lets go of them.
+    static std::shared_ptr<LineHighlighter> Create(IEditor* owner, std::shared_ptr<HighlightDefinition> definition,
+                                                   ModifiedLineRangeManager* changedLines,
+                                                   std::shared_ptr<GapBuffer> buffer,
+                                                   const std::shared_ptr<LineManager>& lines);
+    LineHighlighter(IEditor* owner, std::shared_ptr<HighlightDefinition> definition,
+                    ModifiedLineRangeManager* changedLines, std::shared_ptr<GapBuffer> buffer,
+                    const std::shared_ptr<LineManager>& lines);
+    // Stops and joins the thread.
+    ~LineHighlighter();
+    LineHighlighter(const LineHighlighter&) = delete;
+    LineHighlighter& operator=(const LineHighlighter&) = delete;
+
+    std::shared_ptr<HighlightDefinition> Definition() const;
+    void SetDefinition(std::shared_ptr<HighlightDefinition> definition);
+
+    // Starts the thread when it is not running and wakes it for new work.
+    // Call after adding lines to the changed set.
+    void Start();
+    // Asks the thread to stop and waits for it. Safe while the caller
+    // holds the line table's lock: the thread never waits for that lock
+    // once a stop is requested.
+    void Stop();
+    // True from Start until Stop (also while idle, waiting for work).
+    bool IsRunning() const;
+    // True while a run is busy with lines.
+    bool IsBusy() const { return mBusy.load(); }
+
+    // Highlights one line and carries its open context on; any thread,
+    // under the line table's lock (taken here).
+    void HighlightLine(qint64 line);
+
+    // The editor, or null once it is gone (which also asks the thread to stop).
+    IEditor* Owner() const;
+
+    // Nominal priority; the thread runs at the platform's normal priority.
+    static constexpr int Priority = 10;
+
+private:
+    class TryLock;
+    void ThreadMain();
+    void Run();
+    bool ProcessVisibleLines(LineManager& lines);
+    bool ProcessDirtyLines(LineManager& lines);
+    void LineHighlighted(qint64 line);
+    void DoneWithScreenLines();
+    void HighlightingDone();
+    bool StopRequested() const { return mStopRequested.load(); }
+    bool OnWorker() const;
+
+    std::shared_ptr<GapBuffer> mBuffer;
+    ModifiedLineRangeManager* mChangedLines;
+    std::shared_ptr<HighlightDefinition> mDefinition;
+    mutable std::mutex mDefinitionMutex;
+    std::weak_ptr<LineManager> mLines;
+    EditorRef mOwner;
+
+    std::thread mThread;
+    bool mThreadActive = false;
+    mutable std::mutex mMutex;
+    std::condition_variable mWakeCondition;
+    bool mWake = false;
+    mutable std::atomic<bool> mStopRequested{false};
+    std::atomic<bool> mBusy{false};
+};
+
+using LineHighlighterPtr = std::shared_ptr<LineHighlighter>;
+
+} // namespace SyntaxArea

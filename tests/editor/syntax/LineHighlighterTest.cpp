@@ -1,0 +1,313 @@
+#include "FakeEditor.h"
+
+#include "editor/syntax/LineHighlighter.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <chrono>
+#include <thread>
+
+using namespace SyntaxArea;
+using SyntaxTest::FakeEditor;
+
+namespace {
+
+class Recorder : public MessageReceiver {
+public:
+    ~Recorder() override { UnregisterReceiver(this); }
+    void ReceiveMessage(Message& m) override
+    {
+        std::lock_guard<std::mutex> g(mMutex);
+        Kinds.push_back(m.Kind());
+        Lines.push_back(m.Info(2).toLongLong());
+    }
+    std::vector<qint64> LinesOfKind(qint64 kind)
+    {
+        std::lock_guard<std::mutex> g(mMutex);
+        std::vector<qint64> out;
+        for (size_t i = 0; i < Kinds.size(); ++i)
+            if (Kinds[i] == kind)
+                out.push_back(Lines[i]);
+        return out;
+    }
+    qint64 Count(qint64 kind)
+    {
+        std::lock_guard<std::mutex> g(mMutex);
+        return std::count(Kinds.begin(), Kinds.end(), kind);
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> g(mMutex);
+        Kinds.clear();
+        Lines.clear();
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<qint64> Kinds;
+    std::vector<qint64> Lines;
+};
+
+class Background : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        editor.AddStyle(QStringLiteral("comment"), 0xFF0000A4);
+        def = HighlightDefinition::Create(&editor);
+        def->LoadFromTOML(QStringLiteral("name = 't'\nengineVersion = '2.0.0'\n"
+                                         "[contexts.keyword]\nkeywords = ['if']\n"
+                                         "[contexts.comment]\nstart = '/\\*'\nend = '\\*/'\n"
+                                         "[blocks.brace]\nstart = '\\{\\s*$'\nend = '^\\s*\\}'\nindent = 1\n"));
+        highlighter = LineHighlighter::Create(&editor, def, &editor.Changed, editor.mBuffer, editor.mLines);
+        RegisterForMessage(&recorder, highlighter.get());
+    }
+    void TearDown() override
+    {
+        highlighter->Stop();
+        while (MessageCentre::DeliverNextQueuedMessage()) {
+        }
+    }
+
+    void SetLines(int count, const QString& line = QStringLiteral("if x"))
+    {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << line;
+        editor.SetText(lines.join(QLatin1Char('\r')));
+    }
+
+    void MarkAll() { editor.Changed.AddRange(0, editor.mLines->Count()); }
+
+    // Waits (bounded) until the set is empty and the thread idle.
+    bool WaitIdle()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000) {
+            if (editor.Changed.IsEmpty() && !highlighter->IsBusy()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (editor.Changed.IsEmpty() && !highlighter->IsBusy())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // Every line is highlighted, and its stored context is what its text
+    // gives after the context stored on the line above.
+    void ExpectConverged()
+    {
+        LinesLock guard(*editor.mLines);
+        HighlightContextPtr previous;
+        for (qint64 i = 0; i < editor.mLines->Count(); ++i) {
+            TextLinePtr line = editor.mLines->GetLine(i);
+            if (line->Length() == 0) {
+                previous = line->Context;
+                continue;
+            }
+            ASSERT_TRUE(line->IsHighlighted()) << "line " << i;
+            Text text = editor.mBuffer->GetText(line->Offset(), line->Length());
+            text.push_back(CR);
+            SegmentList segs;
+            PlaceholderList phs;
+            const HighlightContextPtr expected = def->Highlight(text, segs, phs, previous);
+            ASSERT_EQ(line->Context, expected) << "line " << i;
+            previous = line->Context;
+        }
+    }
+
+    FakeEditor editor;
+    std::shared_ptr<HighlightDefinition> def;
+    std::shared_ptr<LineHighlighter> highlighter;
+    Recorder recorder;
+};
+
+} // namespace
+
+TEST_F(Background, HighlightsEveryChangedLineAndReportsOnce)
+{
+    SetLines(200);
+    MarkAll();
+    highlighter->Start();
+    ASSERT_TRUE(WaitIdle());
+    ExpectConverged();
+    EXPECT_EQ(recorder.Count(LineHighlighter::LineDone), 200);
+    EXPECT_EQ(recorder.Count(LineHighlighter::ScreenLinesDone), 1);
+    EXPECT_TRUE(MessageCentre::IsMessageInQueue(highlighter.get(), 1, qint64(LineHighlighter::AllDone)));
+
+    // A second run while the first "done" waits queues nothing more.
+    editor.Changed.AddRange(5, 1);
+    highlighter->Start();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(MessageCentre::QueueLength(), 1);
+    ASSERT_TRUE(MessageCentre::DeliverNextQueuedMessage());
+    EXPECT_EQ(recorder.Count(LineHighlighter::AllDone), 1);
+}
+
+TEST_F(Background, VisibleLinesComeFirst)
+{
+    SetLines(300);
+    editor.SetVisibleLineRange(DataRange(100, 40));
+    editor.MaxVisible = 30;
+    MarkAll();
+    highlighter->Start();
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<qint64> order = recorder.LinesOfKind(LineHighlighter::LineDone);
+    ASSERT_EQ(order.size(), 300u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(order[size_t(i)], 100 + i);
+    EXPECT_EQ(order[40], 0);
+}
+
+TEST_F(Background, OpeningAndClosingACommentWalksTheLinesBelow)
+{
+    SetLines(30, QStringLiteral("x y"));
+    MarkAll();
+    highlighter->Start();
+    ASSERT_TRUE(WaitIdle());
+    recorder.Clear();
+
+    // Open a comment on line 10, close it on line 14.
+    {
+        LinesLock guard(*editor.mLines);
+        editor.ReplaceText(editor.mLines->LineOffset(14), 0, QStringLiteral("*/"));
+        editor.ReplaceText(editor.mLines->LineOffset(10), 0, QStringLiteral("/*"));
+    }
+    highlighter->HighlightLine(10);
+    EXPECT_EQ(recorder.LinesOfKind(LineHighlighter::LineDone), (std::vector<qint64>{10, 11, 12, 13, 14}));
+    EXPECT_TRUE(editor.InvalidatedLines().contains(15));
+    const auto ranges = editor.Changed.Ranges();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].Offset(), 15);
+    EXPECT_TRUE(editor.mLines->GetLine(12)->Context);
+
+    // Remove the opening again: the lines that carried it are redone.
+    editor.Changed.Clear();
+    recorder.Clear();
+    {
+        LinesLock guard(*editor.mLines);
+        editor.ReplaceText(editor.mLines->LineOffset(10), 2, QString());
+    }
+    highlighter->HighlightLine(10);
+    EXPECT_EQ(recorder.LinesOfKind(LineHighlighter::LineDone), (std::vector<qint64>{10, 11, 12, 13}));
+    EXPECT_FALSE(editor.mLines->GetLine(12)->Context);
+    EXPECT_EQ(editor.Changed.Ranges()[0].Offset(), 14);
+    highlighter->HighlightLine(14);
+    ExpectConverged();
+}
+
+TEST_F(Background, CommentRunningOffTheEndAddsNothing)
+{
+    SetLines(5);
+    MarkAll();
+    highlighter->Start();
+    ASSERT_TRUE(WaitIdle());
+    editor.Changed.Clear();
+    {
+        LinesLock guard(*editor.mLines);
+        editor.ReplaceText(editor.mLines->LineOffset(4), 0, QStringLiteral("/*"));
+    }
+    highlighter->HighlightLine(4);
+    EXPECT_TRUE(editor.Changed.IsEmpty());
+    recorder.Clear();
+    highlighter->HighlightLine(99);
+    highlighter->HighlightLine(-1);
+    EXPECT_EQ(recorder.Count(LineHighlighter::LineDone), 0);
+}
+
+TEST_F(Background, FoldingCheckKeepsFoldAndHiddenLinesInStep)
+{
+    editor.SetText(QStringLiteral("a {\rb\r}\rc"));
+    auto prepare = [&] {
+        LinesLock guard(*editor.mLines);
+        for (qint64 i = 0; i < editor.mLines->Count(); ++i) {
+            TextLinePtr line = editor.mLines->GetLine(i);
+            Text t = editor.mBuffer->GetText(line->Offset(), line->Length() - line->DelimiterLength);
+            line->UpdateIndentationState(def.get(), QString(), t);
+        }
+        ASSERT_EQ(editor.mLines->ToggleLineFolding(0), 0);
+        ASSERT_FALSE(editor.mLines->GetLine(1)->Visible);
+        editor.mLines->GetLine(0)->Folded = false; // out of step with the hidden lines
+    };
+    prepare();
+    editor.Folding = false;
+    highlighter->HighlightLine(0);
+    EXPECT_FALSE(editor.mLines->GetLine(0)->Folded); // no check without folding
+
+    editor.Folding = true;
+    highlighter->HighlightLine(0);
+    EXPECT_EQ(editor.mLines->GetLine(0)->Folded, !editor.mLines->GetLine(2)->Visible);
+}
+
+TEST_F(Background, EditsWhileTheThreadRunsConverge)
+{
+    SetLines(3000, QStringLiteral("if x /* y */ z"));
+    MarkAll();
+    highlighter->Start();
+    for (int round = 0; round < 200; ++round) {
+        {
+            LinesLock guard(*editor.mLines);
+            const qint64 line = (round * 37) % editor.mLines->Count();
+            const qint64 offset = editor.mLines->LineOffset(line);
+            // Alternately open comments and insert plain text.
+            editor.ReplaceText(offset, 0, round % 3 == 0 ? QStringLiteral("/*") : QStringLiteral("q "));
+            editor.Changed.AddRange(line, 1);
+        }
+        highlighter->Start();
+        if (round % 20 == 0)
+            highlighter->HighlightLine((round * 37) % 3000); // the caret line, on this thread
+    }
+    ASSERT_TRUE(WaitIdle());
+    ExpectConverged();
+}
+
+TEST_F(Background, StopMidPassWhileHoldingTheLock)
+{
+    SetLines(20000, QStringLiteral("if x if y if z"));
+    MarkAll();
+    highlighter->Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        LinesLock guard(*editor.mLines);
+        highlighter->Stop(); // must not deadlock
+    }
+    EXPECT_FALSE(highlighter->IsRunning());
+    const qint64 left = editor.Changed.RangeCount();
+    // Restart and finish.
+    highlighter->Start();
+    ASSERT_TRUE(WaitIdle());
+    ExpectConverged();
+    (void)left;
+}
+
+TEST_F(Background, DestroyedWhileRunning)
+{
+    SetLines(20000);
+    MarkAll();
+    highlighter->Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    UnregisterReceiver(&recorder);
+    highlighter.reset(); // joins the thread
+    highlighter = LineHighlighter::Create(&editor, def, &editor.Changed, editor.mBuffer, editor.mLines);
+    SUCCEED();
+}
+
+TEST(BackgroundOwner, GoneEditorEndsTheRunQuietly)
+{
+    auto editor = std::make_unique<FakeEditor>();
+    auto def = HighlightDefinition::Create(editor.get());
+    def->LoadFromTOML(QStringLiteral("name = 't'\nengineVersion = '2.0.0'\n[contexts.a]\nregex = 'a'\n"));
+    ModifiedLineRangeManager changed;
+    auto lines = editor->mLines;
+    auto h = LineHighlighter::Create(editor.get(), def, &changed, editor->mBuffer, lines);
+    editor.reset();
+    EXPECT_EQ(h->Owner(), nullptr);
+    changed.AddRange(0, 1);
+    h->Start();
+    h->Stop();
+    EXPECT_EQ(MessageCentre::IsMessageInQueue(h.get(), 1, qint64(LineHighlighter::AllDone)), false);
+}

@@ -1,0 +1,402 @@
+// Markdown -> HTML through the entry point, one table per construct.
+#include "markdown/MKException.h"
+#include "markdown/ToHTML.h"
+
+#include <gtest/gtest.h>
+
+using DozevazaDed::ToHTML;
+
+namespace {
+
+struct Case {
+    const char* markdown;
+    const char* html;
+};
+
+void Check(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToHTML(QString::fromUtf8(c.markdown)).toStdString(), std::string(c.html))
+            << "markdown: " << c.markdown;
+    }
+}
+
+} // namespace
+
+TEST(ToHTML, Frame) {
+    Check({
+        {"", ""},
+        {"  \n\t\n\n", ""},
+        {"Hello", "<p>Hello</p>\n"},
+        {"a\n\nb", "<p>a</p>\n<p>b</p>\n"},
+        {"a\r\n\r\nb", "<p>a</p>\n<p>b</p>\n"},
+        {"a\r\rb", "<p>a</p>\n<p>b</p>\n"},
+    });
+    // The same text twice gives the same fragment.
+    EXPECT_EQ(ToHTML(QStringLiteral("- a\n- b")), ToHTML(QStringLiteral("- a\n- b")));
+}
+
+TEST(ToHTML, ParagraphsAndLineBreaks) {
+    Check({
+        {"a\nb", "<p>a\nb</p>\n"},
+        {"foo  \nbar", "<p>foo<br />\nbar</p>\n"},
+        {"foo\\\nbar", "<p>foo<br />\nbar</p>\n"},
+        {"ab  \nc", "<p>ab<br />\nc</p>\n"},
+        {"a  \nb", "<p>a<br />\nb</p>\n"},
+        {"foo \nbar", "<p>foo\nbar</p>\n"},
+        {"foo\t\nbar", "<p>foo\nbar</p>\n"},
+        // Only at a line end.
+        {"foo  *bar*", "<p>foo  <em>bar</em></p>\n"},
+        {"*a*  \nb", "<p><em>a</em><br />\nb</p>\n"},
+        {"*a*\\\nb", "<p><em>a</em><br />\nb</p>\n"},
+        {"*foo  \nbar*", "<p><em>foo<br />\nbar</em></p>\n"},
+        {"*a \nb*", "<p><em>a\nb</em></p>\n"},
+        {"[a  \nb](/u)", "<p><a href=\"/u\">a<br />\nb</a></p>\n"},
+        // Never at the end of a block; an escaped backslash is no break.
+        {"foo\\", "<p>foo\\</p>\n"},
+        {"foo  ", "<p>foo</p>\n"},
+        {"foo\\\\\nbar", "<p>foo\\\nbar</p>\n"},
+        {"foo\\\\\\\nbar", "<p>foo\\<br />\nbar</p>\n"},
+        {"foo  \nbar\n===", "<h1>foo<br />\nbar</h1>\n"},
+        {"`a  \nb`", "<p><code>a   b</code></p>\n"},
+    });
+}
+
+TEST(ToHTML, ReferencesAndEscapesInText) {
+    Check({
+        {"&ouml; &amp; &#35;", "<p>ö &amp; #</p>\n"},
+        {"*&ouml;*", "<p><em>ö</em></p>\n"},
+        {"[&ouml;](/u)", "<p><a href=\"/u\">ö</a></p>\n"},
+        {"# &ouml;", "<h1>ö</h1>\n"},
+        {"\\*not emphasis\\*", "<p>*not emphasis*</p>\n"},
+        {"a < b", "<p>a &lt; b</p>\n"},
+        {"&#92;&#42;", "<p>\\*</p>\n"},
+        {"&#92;*", "<p>\\*</p>\n"},
+        {"\\&amp;", "<p>&amp;amp;</p>\n"},
+        {"&#0; &#xD800; &#x110000;", "<p>\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD</p>\n"},
+        {"&acE;", "<p>\xE2\x88\xBE\xCC\xB3</p>\n"},
+        {"&nosuch; &amp", "<p>&amp;nosuch; &amp;amp</p>\n"},
+        {"\\a \\\\ \\` \\é", "<p>\\a \\ ` \\é</p>\n"},
+        {"\"quoted\" 'single'", "<p>&quot;quoted&quot; 'single'</p>\n"},
+    });
+}
+
+TEST(ToHTML, Headings) {
+    Check({
+        {"# foo", "<h1>foo</h1>\n"},
+        {"###### foo", "<h6>foo</h6>\n"},
+        {"#", "<h1></h1>\n"},
+        {"# #", "<h1></h1>\n"},
+        {"#   ", "<h1></h1>\n"},
+        {"### ###", "<h3></h3>\n"},
+        {"## foo ##", "<h2>foo</h2>\n"},
+        {"# foo #   ", "<h1>foo</h1>\n"},
+        {"# foo#", "<h1>foo#</h1>\n"},
+        // The closing sequence is removed by the parser alone.
+        {"# foo## #", "<h1>foo##</h1>\n"},
+        {"# foo \\# #", "<h1>foo #</h1>\n"},
+        {"## foo \\#", "<h2>foo #</h2>\n"},
+        {"#   foo   bar   ", "<h1>foo   bar</h1>\n"},
+        {"# foo *bar*", "<h1>foo <em>bar</em></h1>\n"},
+        {"# `  a  `", "<h1><code>a</code></h1>\n"},
+        {"Foo\n===", "<h1>Foo</h1>\n"},
+        {"Foo\n---", "<h2>Foo</h2>\n"},
+        {"Foo\nBar\n===", "<h1>Foo\nBar</h1>\n"},
+        {"# a\nb", "<h1>a</h1>\n<p>b</p>\n"},
+    });
+}
+
+TEST(ToHTML, BlockQuotesAndThematicBreaks) {
+    Check({
+        {">", "<blockquote>\n</blockquote>\n"},
+        {"> foo", "<blockquote>\n<p>foo</p>\n</blockquote>\n"},
+        {"> > foo", "<blockquote>\n<blockquote>\n<p>foo</p>\n</blockquote>\n</blockquote>\n"},
+        {"> # foo", "<blockquote>\n<h1>foo</h1>\n</blockquote>\n"},
+        {"> # foo #", "<blockquote>\n<h1>foo</h1>\n</blockquote>\n"},
+        {"> ## foo ##", "<blockquote>\n<h2>foo</h2>\n</blockquote>\n"},
+        {"***", "<hr />\n"},
+        {"---", "<hr />\n"},
+        {"___", "<hr />\n"},
+        {"* * *", "<hr />\n"},
+        {"- ***", "<ul>\n<li><hr />\n</li>\n</ul>\n"},
+        {"- # foo", "<ul>\n<li><h1>foo</h1>\n</li>\n</ul>\n"},
+        {"- # foo #", "<ul>\n<li><h1>foo</h1>\n</li>\n</ul>\n"},
+    });
+}
+
+TEST(ToHTML, CodeBlocks) {
+    Check({
+        {"~~~\n~~~", "<pre><code></code></pre>\n"},
+        {"~~~\n\n~~~", "<pre><code>\n</code></pre>\n"},
+        {"~~~\na\n  b\n~~~", "<pre><code>a\n  b\n</code></pre>\n"},
+        {"```\na\n```", "<pre><code>a\n</code></pre>\n"},
+        {"~~~\naaa\n\nbbb", "<pre><code>aaa\n\nbbb\n</code></pre>\n"},
+        {"  ~~~\n  aaa\naaa\n  ~~~", "<pre><code>aaa\naaa\n</code></pre>\n"},
+        {"   ~~~\n     x\n~~~", "<pre><code>  x\n</code></pre>\n"},
+        {"~~~\n&amp; <b>\n~~~", "<pre><code>&amp;amp; &lt;b&gt;\n</code></pre>\n"},
+        {"~~~ ruby startline=3\ndef foo(x)\n  return 3\nend\n~~~",
+         "<pre><code class=\"language-ruby\">def foo(x)\n  return 3\nend\n</code></pre>\n"},
+        {"    a\n\n    b", "<pre><code>a\n\nb\n</code></pre>\n"},
+        {"      x", "<pre><code>  x\n</code></pre>\n"},
+        {"\tfoo\tbar", "<pre><code>foo\tbar\n</code></pre>\n"},
+        {"  \tfoo", "<pre><code>foo\n</code></pre>\n"},
+        {">\t\tfoo", "<blockquote>\n<pre><code>  foo\n</code></pre>\n</blockquote>\n"},
+    });
+}
+
+TEST(ToHTML, FencedCodeInfoStrings) {
+    const struct {
+        const char* info;
+        const char* tag;
+    } cases[] = {
+        {"", "<code>"},
+        {"   ", "<code>"},
+        {" ruby startline=3 title=x", "<code class=\"language-ruby\">"},
+        {"ruby", "<code class=\"language-ruby\">"},
+        {" f&ouml;&ouml;", "<code class=\"language-föö\">"},
+        {" a\\_b", "<code class=\"language-a_b\">"},
+        {" a&#32;b", "<code class=\"language-a b\">"},
+        {" a\\ b", "<code class=\"language-a\\\">"},
+        {" &lt;x&gt;", "<code class=\"language-&lt;x&gt;\">"},
+        {"a\"b", "<code class=\"language-a&quot;b\">"},
+        {"a\tb", "<code class=\"language-a\">"},
+        {"a\tb c", "<code class=\"language-a\tb\">"},
+    };
+    for (const auto& c : cases) {
+        const QString md = QStringLiteral("~~~") + QString::fromUtf8(c.info) + QStringLiteral("\nx\n~~~");
+        const QString expected = QStringLiteral("<pre>") + QString::fromUtf8(c.tag) + QStringLiteral("x\n</code></pre>\n");
+        EXPECT_EQ(ToHTML(md), expected) << c.info;
+    }
+}
+
+TEST(ToHTML, CodeSpans) {
+    Check({
+        {"`foo`", "<p><code>foo</code></p>\n"},
+        {"` a `", "<p><code>a</code></p>\n"},
+        {"`  a  `", "<p><code> a </code></p>\n"},
+        {"` a`", "<p><code> a</code></p>\n"},
+        {"` `", "<p><code> </code></p>\n"},
+        {"`  `", "<p><code>  </code></p>\n"},
+        {"`a & <b>`", "<p><code>a &amp; &lt;b&gt;</code></p>\n"},
+        {"`&amp;`", "<p><code>&amp;amp;</code></p>\n"},
+        {"`foo\nbar`", "<p><code>foo bar</code></p>\n"},
+        {"`\nfoo\n`", "<p><code>foo</code></p>\n"},
+        {"`\ta\t`", "<p><code>\ta\t</code></p>\n"},
+        {"``foo`bar``", "<p><code>foo`bar</code></p>\n"},
+        {"`foo``bar`", "<p><code>foo``bar</code></p>\n"},
+        {"`foo``", "<p>`foo``</p>\n"},
+        {"``", "<p>``</p>\n"},
+        {"`a", "<p>`a</p>\n"},
+        {"`foo\\`", "<p><code>foo\\</code></p>\n"},
+        {"\\``foo`", "<p>``foo`</p>\n"},
+        {"*`*`*", "<p><em><code>*</code></em></p>\n"},
+        {"`<a href=\"`\">`", "<p><code>&lt;a href=&quot;</code>&quot;&gt;`</p>\n"},
+    });
+}
+
+TEST(ToHTML, HtmlBlocksAndInlineHtml) {
+    Check({
+        {"<div>\n*hello*\n</div>", "<div>\n*hello*\n</div>\n"},
+        {"<div>a & b</div>", "<div>a & b</div>\n"},
+        {"  <!-- x -->", "  <!-- x -->\n"},
+        {"a <span>b</span>", "<p>a <span>b</span></p>\n"},
+        {"a <b2\ndata=\"foo\" >", "<p>a <b2\ndata=\"foo\" ></p>\n"},
+        {"a <!-- b\nc --> d", "<p>a <!-- b\nc --> d</p>\n"},
+        {"a <?php x ?> <![CDATA[ <> ]]> <!DOCTYPE x>", "<p>a <?php x ?> <![CDATA[ <> ]]> <!DOCTYPE x></p>\n"},
+        {"a <!-- b -- c -->", "<p>a &lt;!-- b -- c --&gt;</p>\n"},
+        {"a <a x=\"y\"z>", "<p>a &lt;a x=&quot;y&quot;z&gt;</p>\n"},
+        {"a \\<span>", "<p>a &lt;span&gt;</p>\n"},
+        {"a </b > c", "<p>a </b > c</p>\n"},
+    });
+}
+
+TEST(ToHTML, Autolinks) {
+    Check({
+        {"<ab:c>", "<p><a href=\"ab:c\">ab:c</a></p>\n"},
+        {"<http://a.b/c?d=1&e=2>", "<p><a href=\"http://a.b/c?d=1&e=2\">http://a.b/c?d=1&amp;e=2</a></p>\n"},
+        {"<ab:c\"d\\e>", "<p><a href=\"ab:c%22d%5Ce\">ab:c&quot;d\\e</a></p>\n"},
+        {"<foo@bar.example.com>", "<p><a href=\"mailto:foo@bar.example.com\">foo@bar.example.com</a></p>\n"},
+        {"<a:b>", "<p>&lt;a:b&gt;</p>\n"},
+        {"<ab:c d>", "<p>&lt;ab:c d&gt;</p>\n"},
+        {"<foo@bar>", "<p>&lt;foo@bar&gt;</p>\n"},
+        {"\\<ab:c>", "<p>&lt;ab:c&gt;</p>\n"},
+        {"<ab:<b>", "<p>&lt;ab:<b></p>\n"},
+    });
+}
+
+TEST(ToHTML, Emphasis) {
+    Check({
+        {"*a*", "<p><em>a</em></p>\n"},
+        {"**a**", "<p><strong>a</strong></p>\n"},
+        {"_a_ __b__", "<p><em>a</em> <strong>b</strong></p>\n"},
+        {"***foo***", "<p><em><strong>foo</strong></em></p>\n"},
+        {"***foo*", "<p>**<em>foo</em></p>\n"},
+        {"*foo**bar*", "<p><em>foo**bar</em></p>\n"},
+        {"*foo**bar**baz*", "<p><em>foo<strong>bar</strong>baz</em></p>\n"},
+        {"foo***bar***baz", "<p>foo<em><strong>bar</strong></em>baz</p>\n"},
+        {"*foo_", "<p>*foo_</p>\n"},
+        {"*foo _bar*", "<p><em>foo _bar</em></p>\n"},
+        {"***a _b***", "<p><em><strong>a _b</strong></em></p>\n"},
+        {"***z *y **x a****b", "<p><em><strong>z <em>y **x a</em></strong></em>b</p>\n"},
+        {"foo*bar*", "<p>foo<em>bar</em></p>\n"},
+        {"foo_bar_", "<p>foo_bar_</p>\n"},
+        {"_foo_bar", "<p>_foo_bar</p>\n"},
+        {"a * b *", "<p>a * b *</p>\n"},
+        {"*(*foo*)*", "<p><em>(<em>foo</em>)</em></p>\n"},
+        {"*a\nb*", "<p><em>a\nb</em></p>\n"},
+        {"*\u00A0a*", "<p>*\u00A0a*</p>\n"},
+        {"*\u201Ca\u201D*", "<p><em>\u201Ca\u201D</em></p>\n"},
+        {"**foo \"*bar*\" foo**", "<p><strong>foo &quot;<em>bar</em>&quot; foo</strong></p>\n"},
+        {"*[a*](x)", "<p>*<a href=\"x\">a*</a></p>\n"},
+        {"*[a](x)*", "<p><em><a href=\"x\">a</a></em></p>\n"},
+    });
+}
+
+TEST(ToHTML, Links) {
+    Check({
+        {"[a](/u \"t\")", "<p><a href=\"/u\" title=\"t\">a</a></p>\n"},
+        {"[a](/u)", "<p><a href=\"/u\">a</a></p>\n"},
+        {"[a]()", "<p><a href=\"\">a</a></p>\n"},
+        {"[a](   )", "<p><a href=\"\">a</a></p>\n"},
+        {"[a](<>)", "<p><a href=\"\">a</a></p>\n"},
+        {"[a](</my uri>)", "<p><a href=\"/my%20uri\">a</a></p>\n"},
+        {"[a](/my uri)", "<p>[a](/my uri)</p>\n"},
+        {"[a](<b<c>)", "<p>[a](&lt;b<c>)</p>\n"},
+        {"[a](<b)c>)", "<p><a href=\"b)c\">a</a></p>\n"},
+        {"[link](foo(and(bar)))", "<p><a href=\"foo(and(bar))\">link</a></p>\n"},
+        {"[link](foo(and(bar))", "<p>[link](foo(and(bar))</p>\n"},
+        {"[link](foo\\(and\\(bar\\))", "<p><a href=\"foo(and(bar)\">link</a></p>\n"},
+        {"[a](/u\"t\")", "<p><a href=\"/u%22t%22\">a</a></p>\n"},
+        {"[a](<b>\"t\")", "<p>[a](<b>&quot;t&quot;)</p>\n"},
+        {"[a](/u \"t\" )", "<p><a href=\"/u\" title=\"t\">a</a></p>\n"},
+        {"[a](/u 'x')", "<p><a href=\"/u\" title=\"x\">a</a></p>\n"},
+        {"[a](/u (x(y))", "<p><a href=\"/u\" title=\"x(y\">a</a></p>\n"},
+        {"[a](/u \"\")", "<p><a href=\"/u\">a</a></p>\n"},
+        {"[a](/u \"t)", "<p>[a](/u &quot;t)</p>\n"},
+        {"[a](/u\n\"t\"\n)", "<p><a href=\"/u\" title=\"t\">a</a></p>\n"},
+        {"[a](/u \"x\ny\")", "<p><a href=\"/u\" title=\"x\ny\">a</a></p>\n"},
+        {"[a](/u \"&amp;&quot;<>\")", "<p><a href=\"/u\" title=\"&amp;&quot;&lt;&gt;\">a</a></p>\n"},
+        {"[a](/a?b=1&c=2)", "<p><a href=\"/a?b=1&c=2\">a</a></p>\n"},
+        {"[a](/f&ouml;&ouml; \"&#92;*\")", "<p><a href=\"/f%C3%B6%C3%B6\" title=\"\\*\">a</a></p>\n"},
+        {"[a](\\[\\]`)", "<p><a href=\"%5B%5D%60\">a</a></p>\n"},
+        {"[a](/\u03C6\u03BF\u03C5)", "<p><a href=\"/%CF%86%CE%BF%CF%85\">a</a></p>\n"},
+        {"[a](/\u00E9)", "<p><a href=\"/\u00E9\">a</a></p>\n"},
+        {"[a](/\u00D6)", "<p><a href=\"/\u00D6\">a</a></p>\n"},
+        {"[a](/a\u00A0b)", "<p><a href=\"/a%C2%A0b\">a</a></p>\n"},
+        {"[a](/u\tb)", "<p>[a](/u\tb)</p>\n"},
+        {"[*a*](/u)", "<p><a href=\"/u\"><em>a</em></a></p>\n"},
+        {"[a *b](x) c*", "<p><a href=\"x\">a *b</a> c*</p>\n"},
+        {"[a [b](x) d](y)", "<p>[a <a href=\"x\">b</a> d](y)</p>\n"},
+        {"[a](x) b", "<p><a href=\"x\">a</a> b</p>\n"},
+        {"a]", "<p>a]</p>\n"},
+        {"[a", "<p>[a</p>\n"},
+        {"\\[a](x)", "<p>[a](x)</p>\n"},
+        {"[a\\](x)", "<p>[a](x)</p>\n"},
+    });
+}
+
+TEST(ToHTML, ReferenceLinks) {
+    const char* defs = "\n\n[foo]: /url \"t\"\n[bar]: /b\n[a b c]: /abc\n[x y]: /xy";
+    const struct {
+        const char* text;
+        const char* html;
+    } cases[] = {
+        {"[foo]", "<p><a href=\"/url\" title=\"t\">foo</a></p>\n"},
+        {"[Foo]", "<p><a href=\"/url\" title=\"t\">Foo</a></p>\n"},
+        {"[foo] bar", "<p><a href=\"/url\" title=\"t\">foo</a> bar</p>\n"},
+        {"[foo][]", "<p><a href=\"/url\" title=\"t\">foo</a></p>\n"},
+        {"[foo][bar]", "<p><a href=\"/b\">foo</a></p>\n"},
+        {"[baz][bar]", "<p><a href=\"/b\">baz</a></p>\n"},
+        {"[foo][baz]", "<p>[foo][baz]</p>\n"},
+        {"[foo][bar", "<p>[foo][bar</p>\n"},
+        {"[foo][ ]", "<p>[foo][ ]</p>\n"},
+        {"[foo](/uri)", "<p><a href=\"/uri\">foo</a></p>\n"},
+        {"[foo](", "<p><a href=\"/url\" title=\"t\">foo</a>(</p>\n"},
+        {"[foo]xy]", "<p><a href=\"/url\" title=\"t\">foo</a>xy]</p>\n"},
+        {"[a [b] c]", "<p><a href=\"/abc\">a [b] c</a></p>\n"},
+        {"![foo]", "<p><img src=\"/url\" alt=\"foo\" title=\"t\" /></p>\n"},
+        {"[][bar]", "<p><a href=\"/b\"></a></p>\n"},
+        {"[]", "<p>[]</p>\n"},
+        // Labels are looked up as they are stored: trimmed, whitespace
+        // collapsed (line endings too), case folded.
+        {"[ foo ]", "<p><a href=\"/url\" title=\"t\"> foo </a></p>\n"},
+        {"[x\ny]", "<p><a href=\"/xy\">x\ny</a></p>\n"},
+        {"[X   Y]", "<p><a href=\"/xy\">X   Y</a></p>\n"},
+        {"[q][x\ny]", "<p><a href=\"/xy\">q</a></p>\n"},
+    };
+    for (const auto& c : cases) {
+        const QString md = QString::fromUtf8(c.text) + QString::fromUtf8(defs);
+        EXPECT_EQ(ToHTML(md).toStdString(), std::string(c.html)) << c.text;
+    }
+}
+
+TEST(ToHTML, Images) {
+    Check({
+        {"![foo](/url)", "<p><img src=\"/url\" alt=\"foo\" /></p>\n"},
+        {"![foo](/url \"t\")", "<p><img src=\"/url\" alt=\"foo\" title=\"t\" /></p>\n"},
+        {"![](/url)", "<p><img src=\"/url\" alt=\"\" /></p>\n"},
+        {"[![moon](moon.jpg)](/uri)", "<p><a href=\"/uri\"><img src=\"moon.jpg\" alt=\"moon\" /></a></p>\n"},
+        {"![foo *bar*](/url)", "<p><img src=\"/url\" alt=\"foo bar\" /></p>\n"},
+        {"![foo ![bar](/url)](/url2)", "<p><img src=\"/url2\" alt=\"foo bar\" /></p>\n"},
+        {"![foo [bar](/url)](/url2)", "<p><img src=\"/url2\" alt=\"foo bar\" /></p>\n"},
+        {"![[a](x)](y)", "<p><img src=\"y\" alt=\"a\" /></p>\n"},
+        {"![a `b` c](/u)", "<p><img src=\"/u\" alt=\"a  c\" /></p>\n"},
+        {"![foo\nbar](/u)", "<p><img src=\"/u\" alt=\"foobar\" /></p>\n"},
+        // Alt text is plain text: references resolved, specials encoded.
+        {"![a&amp;b \\* \"q\" < >](/u)", "<p><img src=\"/u\" alt=\"a&amp;b * &quot;q&quot; &lt; &gt;\" /></p>\n"},
+        {"!\\[a](x)", "<p>![a](x)</p>\n"},
+        {"\\![a](x)", "<p>!<a href=\"x\">a</a></p>\n"},
+    });
+}
+
+TEST(ToHTML, Lists) {
+    // A tight item's paragraph ends with its own line feed, before "</li>".
+    Check({
+        {"- a\n- b", "<ul>\n<li>a\n</li>\n<li>b\n</li>\n</ul>\n"},
+        {"- a\n\n- b", "<ul>\n<li><p>a</p>\n</li>\n<li><p>b</p>\n</li>\n</ul>\n"},
+        {"- a\n- b\n", "<ul>\n<li>a\n</li>\n<li>b\n</li>\n</ul>\n"},
+        {"- a\n\n  b", "<ul>\n<li><p>a</p>\n<p>b</p>\n</li>\n</ul>\n"},
+        {"1. a\n2. b", "<ol>\n<li>a\n</li>\n<li>b\n</li>\n</ol>\n"},
+        {"3. a", "<ol start=\"3\">\n<li>a\n</li>\n</ol>\n"},
+        {"0. a", "<ol start=\"0\">\n<li>a\n</li>\n</ol>\n"},
+        {"007. a", "<ol start=\"7\">\n<li>a\n</li>\n</ol>\n"},
+        {"01. a", "<ol>\n<li>a\n</li>\n</ol>\n"},
+        {"2. a\n1. b", "<ol start=\"2\">\n<li>a\n</li>\n<li>b\n</li>\n</ol>\n"},
+        {"- a\n+ b", "<ul>\n<li>a\n</li>\n</ul>\n<ul>\n<li>b\n</li>\n</ul>\n"},
+        {"1. a\n2) b", "<ol>\n<li>a\n</li>\n</ol>\n<ol start=\"2\">\n<li>b\n</li>\n</ol>\n"},
+        {"- a\n  - b", "<ul>\n<li>a\n<ul>\n<li>b\n</li>\n</ul>\n</li>\n</ul>\n"},
+        {"-\n- b", "<ul>\n<li></li>\n<li>b\n</li>\n</ul>\n"},
+        {"- - a", "<ul>\n<li><ul>\n<li>a\n</li>\n</ul>\n</li>\n</ul>\n"},
+        {"- > a", "<ul>\n<li><blockquote>\n<p>a</p>\n</blockquote>\n</li>\n</ul>\n"},
+        {"* a *", "<ul>\n<li>a *\n</li>\n</ul>\n"},
+    });
+}
+
+TEST(ToHTML, Tables) {
+    Check({
+        {"| a | b |\n| --- | --- |\n| 1 | 2 |",
+         "<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n<td>2</td>\n"
+         "</tr>\n</tbody>\n</table>\n"},
+        {"| a | b | c |\n|:--|:-:|--:|\n| 1 | 2 | 3 |",
+         "<table>\n<thead>\n<tr>\n<th style=\"text-align: left;\">a</th>\n<th style=\"text-align: center;\">b</th>\n"
+         "<th style=\"text-align: right;\">c</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+         "<td style=\"text-align: left;\">1</td>\n<td style=\"text-align: center;\">2</td>\n"
+         "<td style=\"text-align: right;\">3</td>\n</tr>\n</tbody>\n</table>\n"},
+        {"| a |\n| --- |", "<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n<tbody>\n</tbody>\n</table>\n"},
+        {"| a | b |\n|---|---|\n| 1 |\n| 1 | 2 | 3 |",
+         "<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n<td></td>\n"
+         "</tr>\n<tr>\n<td>1</td>\n<td>2</td>\n</tr>\n</tbody>\n</table>\n"},
+        {"| a | b | c |\n|---|---|",
+         "<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n<tbody>\n</tbody>\n</table>\n"},
+        {"| a |\n|---|---|", "<p>| a |\n|---|---|</p>\n"},
+        {"| a \\| b |\n|---|", "<table>\n<thead>\n<tr>\n<th>a | b</th>\n</tr>\n</thead>\n<tbody>\n</tbody>\n</table>\n"},
+        {"|   a   |\n|---|", "<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n<tbody>\n</tbody>\n</table>\n"},
+        {"| | b |\n|---|---|",
+         "<table>\n<thead>\n<tr>\n<th></th>\n<th>b</th>\n</tr>\n</thead>\n<tbody>\n</tbody>\n</table>\n"},
+        {"| a |\n|---|\n| 1 |\nx",
+         "<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n</tr>\n</tbody>\n</table>\n"
+         "<p>x</p>\n"},
+        {"| *a* | `b` |\n|---|---|",
+         "<table>\n<thead>\n<tr>\n<th><em>a</em></th>\n<th><code>b</code></th>\n</tr>\n</thead>\n<tbody>\n</tbody>\n"
+         "</table>\n"},
+    });
+}
