@@ -165,6 +165,29 @@ void BM_EnterStart(benchmark::State& state)
 }
 BENCHMARK(BM_EnterStart)->Unit(benchmark::kMicrosecond);
 
+// The first keystroke after loading (moves the gap from the middle).
+void FirstKeystroke(benchmark::State& state, double where)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<LoadedModel>();
+        model->Load(BigText());
+        const qint64 line = static_cast<qint64>(where * (model->Lines->Count() - 2));
+        const qint64 at = model->Lines->LineOffset(line) + 8;
+        state.ResumeTiming();
+        model->Type(at, Text(U"x"));
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+void BM_FirstKeystrokeStart(benchmark::State& s) { FirstKeystroke(s, 0.0); }
+void BM_FirstKeystrokeMiddle(benchmark::State& s) { FirstKeystroke(s, 0.5); }
+void BM_FirstKeystrokeEnd(benchmark::State& s) { FirstKeystroke(s, 1.0); }
+BENCHMARK(BM_FirstKeystrokeStart)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FirstKeystrokeMiddle)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FirstKeystrokeEnd)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // Worst case: every keystroke far from the previous one (the gap travels
 // across the whole text).
 void BM_KeystrokeAlternatingEnds(benchmark::State& state)

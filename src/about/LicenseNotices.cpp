@@ -1,4 +1,5 @@
 #include "about/LicenseNotices.h"
+#include "about/LicenseTextGpl3.h"
 #include <QStringList>
 
 namespace LicenseNotices {
@@ -447,6 +448,11 @@ QString Text()
                      "Used for the windows, controls, networking, images and the HTML viewer of the preview tools.",
                      "GNU Lesser General Public License, version 3",
                      "Copyright (C) 2022 The Qt Company Ltd. and other contributors.", kLgpl3});
+    // The LGPL incorporates the GPL, so its text goes with it.
+    lines << QString() << QString()
+          << QStringLiteral("The GNU Lesser General Public License incorporates the GNU General Public License, version 3:")
+          << QString();
+    AddText(lines, Gpl3Text);
     // Qt WebEngine's own notice: the Chromium code it is built on.
     lines << QString() << QString()
           << QStringLiteral("Qt WebEngine contains Chromium, which is used under the following license:") << QString()

@@ -65,6 +65,7 @@ LicenseNoticesWindow::LicenseNoticesWindow() : QDialog(nullptr)
     mNotices->setTabChangesFocus(false);
     SetTextColor(mNotices, Qt::black);
     SetBackgroundColor(mNotices, Qt::white);
+    HideInactiveSelection(mNotices);
 
     mClose = new QPushButton(QStringLiteral("Close"), mContent);
     mClose->setObjectName(QStringLiteral("CloseButton"));

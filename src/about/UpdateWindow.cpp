@@ -58,6 +58,7 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QDialog(parent)
     mNotes->setFont(QApplication::font());
     SetTextColor(mNotes, Qt::black);
     SetBackgroundColor(mNotes, Qt::white);
+    HideInactiveSelection(mNotes);
 
     mSkip = new QPushButton(QStringLiteral("Skip This Version"), mContent);
     mSkip->setObjectName(QStringLiteral("SkipButton"));
@@ -97,10 +98,10 @@ void UpdateWindow::Configure(std::shared_ptr<const ReleaseFeed::Release> release
     mRelease = std::move(release);
     const ReleaseFeed::Release empty;
     const ReleaseFeed::Release& r = mRelease ? *mRelease : empty;
-    mHeadline->setText(QStringLiteral("Gearloft ") + r.Version + QStringLiteral(" is available"));
+    mHeadline->setText(QStringLiteral("Gearloft ") + Shortened(r.Version) + QStringLiteral(" is available"));
     QString detail = QStringLiteral("You have version ") + currentVersion + QLatin1Char('.');
     if (!r.ReleaseDate.isEmpty())
-        detail = QStringLiteral("Released ") + r.ReleaseDate + QStringLiteral(". ") + detail;
+        detail = QStringLiteral("Released ") + Shortened(r.ReleaseDate) + QStringLiteral(". ") + detail;
     mDetail->setText(detail);
     SetTextColor(mDetail, Grey());
     mNotes->setPlainText(r.Notes.trimmed().isEmpty() ? QStringLiteral("No release notes were provided.") : r.Notes);

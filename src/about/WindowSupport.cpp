@@ -37,6 +37,24 @@ void SetBackgroundColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
+void HideInactiveSelection(QWidget* textArea)
+{
+    QPalette palette = textArea->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
+    textArea->setPalette(palette);
+}
+
+QString Shortened(const QString& text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    int cut = limit;
+    if (cut > 0 && text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QFont& font, Qt::Alignment alignment)
 {
     auto* label = new QLabel(parent);

@@ -17,6 +17,11 @@ void SetTextColor(QWidget* widget, const QColor& color);
 void SetBackgroundColor(QWidget* widget, const QColor& color);
 // A plain-text, word-wrapping, non-selectable label in the palette's colour.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QFont& font, Qt::Alignment alignment);
+// Text areas show their selection only while they have the focus.
+void HideInactiveSelection(QWidget* textArea);
+// Text from outside cut to `limit` characters (with an ellipsis), so a
+// hostile feed cannot make a label lay out megabytes.
+QString Shortened(const QString& text, int limit = 200);
 QAction* FindMenuItem(const QMenuBar* bar, const QString& name);
 // Centre a top-level window on the primary screen.
 void CenterOnScreen(QWidget* window);

@@ -264,8 +264,18 @@ void MKHTMLRenderer::AppendText(const MKCharacterArray& chars, qint64 length) {
         else if (v == U'&' || v == U'\\' || v == U'<' || v == U'>' || v == U'"')
             special = true;
     }
-    QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    // Plain text goes straight into the output; text with references,
+    // escapes or special characters is resolved and encoded first.
+    QString text;
+    char16_t* out;
+    const qsizetype at = mOutput.size();
+    if (special) {
+        text.resize(static_cast<qsizetype>(units));
+        out = reinterpret_cast<char16_t*>(text.data());
+    } else {
+        mOutput.resize(at + static_cast<qsizetype>(units));
+        out = reinterpret_cast<char16_t*>(mOutput.data()) + at;
+    }
     for (qint64 i = 0; i < length; ++i) {
         const char32_t v = chars[i].Value;
         if (v == 0) {
@@ -279,8 +289,6 @@ void MKHTMLRenderer::AppendText(const MKCharacterArray& chars, qint64 length) {
     }
     if (special)
         mOutput.append(EncodePredefinedEntities(ResolveReferencesAndEscapes(text)));
-    else
-        mOutput.append(text);
 }
 
 QVariant MKHTMLRenderer::VisitInlineText(MKInlineText& node) {

@@ -171,7 +171,7 @@ struct Scratch {
         // Do not hold on to the storage of an exceptionally large container.
         if (Chunks.size() > 16)
             Chunks.resize(16);
-        if (Entries.capacity() > 16384)
+        if (Entries.capacity() > 4096)
             std::vector<Entry>().swap(Entries);
     }
 };

@@ -2,7 +2,7 @@
 // Link reference definitions: the record, the label/destination/title scanners, and the
 // label normalisation shared with the inline parser's reference lookups.
 #include "markdown/MKLinkParts.h"
-#include <QVariantHash>
+#include <memory>
 
 namespace DozevazaDed {
 

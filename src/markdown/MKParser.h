@@ -3,8 +3,6 @@
 // pipe tables) -> inline phase for every inline container.
 #include "markdown/MKBlockNodes.h"
 #include "markdown/MKListNodes.h"
-#include <QHash>
-#include <QVariant>
 
 namespace DozevazaDed {
 

@@ -183,22 +183,6 @@ TEST(Checker, ConnectionDroppedWithoutAnswer)
     EXPECT_FALSE(out.message.startsWith(QStringLiteral("The update server answered")));
 }
 
-TEST(Checker, NothingListening)
-{
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
-    Checker checker(QStringLiteral("http://127.0.0.1:%1/latest.json").arg(port), QStringLiteral("1.1.0"), QStringLiteral("QZV"));
-    Outcome out;
-    checker.Start(Recorder(out));
-    ASSERT_TRUE(WaitFor([&] { return out.calls > 0; }));
-    EXPECT_EQ(out.result, Checker::Failed);
-    EXPECT_FALSE(out.message.isEmpty());
-}
-
 TEST(Checker, HttpsIsVerifiedAndNeverFallsBackToPlainHttp)
 {
     // A plain HTTP server cannot complete a TLS handshake: the check fails

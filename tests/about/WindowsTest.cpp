@@ -232,6 +232,7 @@ TEST(LicenseNoticesText, Structure)
             EXPECT_TRUE(lines[i + 2].startsWith(QStringLiteral("https://")));
     }
     EXPECT_TRUE(text.contains(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE")));
+    EXPECT_TRUE(text.contains(QStringLiteral("                    GNU GENERAL PUBLIC LICENSE\n                       Version 3, 29 June 2007\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("Apache License")));
     EXPECT_TRUE(text.contains(QStringLiteral("Copyright 2015 The Chromium Authors")));
     EXPECT_TRUE(text.contains(QStringLiteral("May you share freely, never taking more than you give.")));
@@ -327,6 +328,22 @@ TEST_F(WindowTest, UpdateWindowTexts)
         EXPECT_EQ(w->NotesArea()->textCursor().position(), 0);
         delete w;
     }
+}
+
+TEST_F(WindowTest, UpdateWindowCutsHugeFeedTexts)
+{
+    auto release = std::make_shared<ReleaseFeed::Release>();
+    release->Version = QString(500000, QLatin1Char('9'));
+    release->ReleaseDate = QString(500000, QLatin1Char('d'));
+    auto* w = new UpdateWindow();
+    w->Configure(release, QStringLiteral("1.1.0"));
+    EXPECT_LT(w->HeadlineLabel()->text().size(), 300);
+    EXPECT_LT(w->DetailLabel()->text().size(), 300);
+    EXPECT_TRUE(w->HeadlineLabel()->text().endsWith(QStringLiteral("\u2026 is available")));
+    // Skip still stores the version itself.
+    w->show();
+    QTest::mouseClick(w->SkipButton(), Qt::LeftButton);
+    EXPECT_EQ(Settings::GetString(QStringLiteral("updateSkipVersion"), QString()), release->Version);
 }
 
 TEST_F(WindowTest, UpdateWindowFrame)

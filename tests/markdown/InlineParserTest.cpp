@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace DozevazaDed;
 using InlineTest::Paragraph;
 
@@ -280,10 +282,10 @@ TEST(InlineParser, PathologicalInputs) {
     const int n = 20000;
     auto repeat = [](const char* s, int times) {
         QString out;
-        const QString piece = QString::fromUtf8(s);
-        out.reserve(piece.size() * times);
+        const QString unit = QString::fromUtf8(s);
+        out.reserve(unit.size() * times);
         for (int i = 0; i < times; ++i)
-            out += piece;
+            out += unit;
         return out;
     };
     struct Case {
@@ -324,5 +326,27 @@ TEST(InlineParser, PathologicalInputs) {
     for (const Case& c : cases) {
         const QString html = ToHTML(c.input);
         EXPECT_TRUE(html.contains(c.mustContain)) << c.input.left(40).toStdString();
+    }
+}
+
+// Random mixes of the characters that start constructs: nothing may crash,
+// and every node must hang under the node that holds it.
+TEST(InlineParser, RandomInputsKeepTheTreeSound) {
+    const QString alphabet = S("*_[]()!<>`\\&#;:/@.\"' \n\tax1-=?|~\u00A0\u00E9");
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+    std::uniform_int_distribution<int> length(1, 120);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int n = length(random);
+        for (int i = 0; i < n; ++i)
+            text += alphabet.at(pick(random));
+        Paragraph p(text, {{S("a"), S("/a")}, {S("x"), S("/x")}});
+        MKInlineScanner::ParseInlines(*p.Node);
+        ExpectParentsConsistent(*p.Node);
+        // Whatever the text, tags the renderer opens are closed.
+        const QString html = ToHTML(text + S("\n\n[a]: /a\n"));
+        EXPECT_EQ(html.count(S("<em>")), html.count(S("</em>"))) << text.toStdString();
+        EXPECT_EQ(html.count(S("<strong>")), html.count(S("</strong>"))) << text.toStdString();
     }
 }

@@ -211,7 +211,7 @@ private:
     AutocompleteOptionsPtr mCurrentAutocompleteOptions;
     std::optional<Qt::KeyboardModifiers> mEventModifiers;
     bool mMousePressed = false;
-    bool mClaimedPress = false;
+    bool mHadRelease = false; // a release has been recorded for multi-clicks
 };
 
 } // namespace SyntaxArea

@@ -783,7 +783,23 @@ void EditorCore::LineHighlighted(qint64 index)
     if (!mLines)
         return;
     auto line = mLines->GetLine(index);
-    if (!line || !line->LineSymbols || line->LineSymbols->isEmpty())
+    if (!line)
+        return;
+    if (!mKeepTextIndented && mHighlighter) {
+        // Without the indentation pass nothing else computes the block
+        // markers that folding and the gutter need; the highlighter holds
+        // the lines lock here.
+        if (auto definition = mHighlighter->Definition()) {
+            auto above = mLines->GetLine(index - 1);
+            TextString text = mTextStorage->GetText(line->Offset(), line->Length() - line->DelimiterLength);
+            size_t lead = 0;
+            while (lead < text.size() && (text[lead] == U' ' || text[lead] == U'\t'))
+                ++lead;
+            line->UpdateIndentationState(definition.get(), above ? above->IndentationStateOut() : QString(),
+                                         TextView(text).substr(lead));
+        }
+    }
+    if (!line->LineSymbols || line->LineSymbols->isEmpty())
         return;
     std::lock_guard<std::mutex> guard(mStateMutex);
     if (!mSymbolLines.contains(line.get())) {

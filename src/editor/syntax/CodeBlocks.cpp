@@ -10,9 +10,10 @@ using TomlCodec::TCDictionary;
 using TomlCodec::TCValue;
 
 namespace {
-RegExPtr NewRule(const QString& pattern)
+RegExPtr NewRule(const QString& pattern, const QString& what)
 {
     auto rx = std::make_shared<QRegularExpression>(MakeRegex(pattern, false, false));
+    RequireValid(*rx, what);
     rx->optimize();
     return rx;
 }
@@ -34,13 +35,15 @@ void HighlightDefinition::ParseTOMLBlock(const QString& name, const TCDictionary
                                            + QString::fromLatin1(key) + QStringLiteral("` key."));
     const qint64 indent = table->Value(QStringLiteral("indent")).ToInteger();
 
-    const RegExPtr start = NewRule(table->Value(QStringLiteral("start")).ToText());
+    const RegExPtr start = NewRule(table->Value(QStringLiteral("start")).ToText(),
+                                   QStringLiteral("the start of the `") + name + QStringLiteral("` block"));
     const QString startState = TextOr(*table, "startState");
     const QString startCondition = TextOr(*table, "startCondition");
     BlockStartDefinition opening{start, BlockStartData{indent, BlockState{!startState.isEmpty(), startState}}, name};
     mBlockStartDef[startCondition.toCaseFolded()].push_back(std::move(opening));
 
-    const RegExPtr end = NewRule(table->Value(QStringLiteral("end")).ToText());
+    const RegExPtr end = NewRule(table->Value(QStringLiteral("end")).ToText(),
+                                 QStringLiteral("the end of the `") + name + QStringLiteral("` block"));
     const QString endState = TextOr(*table, "endState");
     const QString endCondition = TextOr(*table, "endCondition");
     BlockEndDefinition closing{end, BlockEndData{start, BlockState{!endState.isEmpty(), endState}}, name};
@@ -55,7 +58,7 @@ void HighlightDefinition::ParseLineContinuationMarkerTable(const TCDictionary* d
     const TCValue* regex = table.Find(QStringLiteral("regex"));
     if (!regex)
         throw InvalidArgumentException(QStringLiteral("The `lineContinuation` table is missing the required `regex` key."));
-    const RegExPtr marker = NewRule(regex->ToText());
+    const RegExPtr marker = NewRule(regex->ToText(), QStringLiteral("the line-continuation marker"));
     const TCValue* indent = table.Find(QStringLiteral("indent"));
     if (!indent)
         throw InvalidArgumentException(

@@ -1,6 +1,7 @@
 // Loading a definition from its TOML document.
 #include "editor/syntax/HighlightDefinition.h"
 
+#include "editor/syntax/SyntaxUtil.h"
 #include "editor/toml/TCParser.h"
 
 #include <QFile>
@@ -116,8 +117,13 @@ void HighlightDefinition::LoadDocument(const TCDictionary& doc)
         for (const HighlightContextPtr& c : Contexts())
             target->AddSubContext(c, true);
 
-    // Every pattern is compiled once, here, not while highlighting.
-    ContextRegex();
+    // Every pattern is compiled once, here, not while highlighting; one
+    // that does not compile is reported now instead of never matching.
+    if (!ContextRegex().isValid()) {
+        for (const HighlightContextPtr& c : AllContexts())
+            RequireValid(QRegularExpression(c->ContextSearchPattern()), QLatin1Char('`') + c->Name() + QLatin1Char('`'));
+        RequireValid(ContextRegex(), QStringLiteral("the definition"));
+    }
     for (const HighlightContextPtr& c : AllContexts())
         c->PrepareSearches();
 }

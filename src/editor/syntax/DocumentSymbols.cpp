@@ -25,6 +25,8 @@ void HighlightDefinition::ParseTOMLSymbol(const QString& name, const TomlCodec::
 
 void HighlightDefinition::AddSymbol(const SymbolsDefinition& symbol)
 {
+    RequireValid(MakeRegex(symbol.EntryRegex, false, false),
+                 QStringLiteral("the `") + symbol.Type + QStringLiteral("` symbol"));
     mSymbols.push_back(symbol);
     ++mSymbolCount;
     mSymbolIndex.push_back(mSymbolCount);

@@ -312,7 +312,9 @@ void HighlightContext::PrepareSearches()
     if (mVisiting)
         return;
     if (!mSearchPattern.isEmpty())
-        Scanner();
+        RequireValid(Scanner(), QStringLiteral("the sub-contexts of `") + mName + QLatin1Char('`'));
+    if (!mEndPattern.isEmpty())
+        RequireValid(mEndCaseless, QStringLiteral("the end of `") + mName + QLatin1Char('`'));
     mVisiting = true;
     for (const HighlightContextPtr& sub : SubContexts())
         sub->PrepareSearches();

@@ -1,5 +1,7 @@
 #include "editor/syntax/SyntaxUtil.h"
 
+#include <QHash>
+
 namespace SyntaxArea {
 
 using Gearloft::InvalidArgumentException;
@@ -84,6 +86,15 @@ QRegularExpression MakeRegex(const QString& pattern, bool caseSensitive, bool do
     return rx;
 }
 
+void RequireValid(const QRegularExpression& rx, const QString& what)
+{
+    if (rx.isValid())
+        return;
+    throw InvalidArgumentException(QStringLiteral("The regular expression of ") + what + QStringLiteral(" is invalid: ")
+                                   + rx.errorString() + QStringLiteral(" (at offset ")
+                                   + QString::number(rx.patternErrorOffset()) + QStringLiteral(")."));
+}
+
 qint64 CountGroupsByText(const QString& pattern)
 {
     qint64 count = 0;
@@ -121,10 +132,18 @@ qint64 CountGroupsByText(const QString& pattern)
 
 qint64 CountCaptureGroups(const QString& pattern)
 {
+    // Loading recounts the same patterns as contexts are added: remember
+    // the answers instead of compiling again.
+    thread_local QHash<QString, qint64> cache;
+    auto it = cache.constFind(pattern);
+    if (it != cache.constEnd())
+        return *it;
     const QRegularExpression rx(pattern);
-    if (rx.isValid())
-        return rx.captureCount();
-    return CountGroupsByText(pattern);
+    const qint64 count = rx.isValid() ? rx.captureCount() : CountGroupsByText(pattern);
+    if (cache.size() > 4096)
+        cache.clear();
+    cache.insert(pattern, count);
+    return count;
 }
 
 int LowestParticipatingGroup(const QRegularExpressionMatch& match)

@@ -29,6 +29,10 @@ Color ValueToColor(const TomlCodec::TCValue& value);
 // "." matches line breaks only when dotAll.
 QRegularExpression MakeRegex(const QString& pattern, bool caseSensitive, bool dotAll);
 
+// Throws Gearloft::InvalidArgumentException naming `what` when rx does not
+// compile.
+void RequireValid(const QRegularExpression& rx, const QString& what);
+
 // Capture groups of a pattern: the compiled count, or for a pattern that
 // does not compile, the count by reading the text (CountGroupsByText).
 qint64 CountCaptureGroups(const QString& pattern);

@@ -55,6 +55,9 @@ QString TokenStyle::ToTOML() const
 
 TokenStylePtr TokenStyleTable::Lookup(const QString& name) const
 {
+    auto exact = mExact.constFind(name);
+    if (exact != mExact.constEnd())
+        return mEntries[size_t(*exact)].second;
     auto it = mIndex.constFind(name.toCaseFolded());
     return it == mIndex.constEnd() ? nullptr : mEntries[size_t(*it)].second;
 }
@@ -65,9 +68,11 @@ void TokenStyleTable::SetValue(const QString& name, TokenStylePtr style)
     auto it = mIndex.constFind(key);
     if (it != mIndex.constEnd()) {
         mEntries[size_t(*it)].second = std::move(style);
+        mExact.insert(name, *it);
         return;
     }
     mIndex.insert(key, qsizetype(mEntries.size()));
+    mExact.insert(name, qsizetype(mEntries.size()));
     mEntries.emplace_back(name, std::move(style));
 }
 
@@ -75,6 +80,7 @@ void TokenStyleTable::Clear()
 {
     mEntries.clear();
     mIndex.clear();
+    mExact.clear();
 }
 
 } // namespace SyntaxArea

@@ -47,7 +47,7 @@ public:
 // and come back in the order first stored.
 class TokenStyleTable {
 public:
-    bool HasKey(const QString& name) const { return mIndex.contains(name.toCaseFolded()); }
+    bool HasKey(const QString& name) const { return Lookup(name) != nullptr; }
     TokenStylePtr Lookup(const QString& name) const;
     // Replaces the value of an existing name (keeping its place and spelling).
     void SetValue(const QString& name, TokenStylePtr style);
@@ -57,7 +57,8 @@ public:
 
 private:
     std::vector<std::pair<QString, TokenStylePtr>> mEntries;
-    QHash<QString, qsizetype> mIndex;
+    QHash<QString, qsizetype> mIndex; // case-folded name -> entry
+    QHash<QString, qsizetype> mExact; // name as asked before -> entry (no folding on the hot path)
 };
 
 } // namespace SyntaxArea

@@ -279,7 +279,7 @@ void LineManager::FindLineLengths(TextView a, TextView b, Split& split)
     const size_t na = a.size();
     const size_t n = na + b.size();
     auto at = [&](size_t i) { return i < na ? a[i] : b[i - na]; };
-    qint64 pieceStart = 0;
+    qint64 lineStart = 0;
     auto scan = [&](TextView part, size_t base) {
         const char32_t* p = part.data();
         const size_t len = part.size();
@@ -299,7 +299,7 @@ void LineManager::FindLineLengths(TextView a, TextView b, Split& split)
             if (c != CR && c != LF)
                 continue;
             const size_t i = base + j;
-            if (static_cast<qint64>(i) < pieceStart)
+            if (static_cast<qint64>(i) < lineStart)
                 continue; // the LF of a CR LF already taken
             qint64 delim = 1;
             if (c == CR && i + 1 < n && at(i + 1) == LF)
@@ -307,15 +307,15 @@ void LineManager::FindLineLengths(TextView a, TextView b, Split& split)
             if (mLineEnding.empty())
                 mLineEnding = delim == 2 ? Text(U"\r\n") : Text(1, c);
             const qint64 end = static_cast<qint64>(i) + delim;
-            split.Lengths.push_back(end - pieceStart);
+            split.Lengths.push_back(end - lineStart);
             split.DelimiterLengths.push_back(delim);
-            pieceStart = end;
+            lineStart = end;
         }
     };
     scan(a, 0);
     scan(b, na);
     if (n > 0) {
-        split.Lengths.push_back(static_cast<qint64>(n) - pieceStart);
+        split.Lengths.push_back(static_cast<qint64>(n) - lineStart);
         split.DelimiterLengths.push_back(0);
     }
     if (mLineEnding.empty())
@@ -392,7 +392,10 @@ qint64 LineManager::GetNumberOfAffectedLines(qint64 line, qint64 offset, qint64 
         return 1;
     if (offset + length == end)
         return 2;
-    return GetLineNumberForOffset(offset + length, 0) - line + 1;
+    // The line of the old text holding the end of the removal (looked up in
+    // the table, not against the new text length, so a removal that happens
+    // to end at the new length does not drag in every following line).
+    return FindLineNumberForOffset(offset + length) - line + 1;
 }
 
 // ---- whole text

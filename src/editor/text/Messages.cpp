@@ -223,6 +223,11 @@ void UnregisterReceiver(MessageReceiver* receiver)
     Unregister(receiver, false);
 }
 
+void ForgetReceiver(MessageReceiver* receiver)
+{
+    Unregister(receiver, true);
+}
+
 namespace MessageCentre {
 
 void SendMessage(const MessagePtr& message)

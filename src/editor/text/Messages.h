@@ -54,19 +54,24 @@ public:
     MessageReceiver() = default;
     MessageReceiver(const MessageReceiver&) = delete;
     MessageReceiver& operator=(const MessageReceiver&) = delete;
-    // Unregisters the receiver, so the registry never keeps a dangling
-    // pointer. A subclass that can be destroyed while another thread sends
-    // to it should call UnregisterReceiver(this) first in its own destructor.
+    // Forgets the receiver (ForgetReceiver), so the registry never keeps a
+    // dangling pointer. A subclass that can be destroyed while another
+    // thread sends to it calls ForgetReceiver(this) first in its own
+    // destructor, before its own members go.
     virtual ~MessageReceiver();
     virtual void ReceiveMessage(Message& message) = 0;
 };
 
 // Registers the receiver for one type (a second registration is ignored).
 void RegisterForMessage(MessageReceiver* receiver, const void* type);
-// Removes the receiver from every type. Waits for deliveries to it that are
-// running on other threads; never call it while holding a lock such a
-// delivery might need.
+// Removes the receiver from every type. A delivery already under way (a
+// snapshot taken before the call) still reaches it.
 void UnregisterReceiver(MessageReceiver* receiver);
+// Unregisters the receiver and stops every delivery to it, waiting for
+// deliveries running on other threads to return. After it the receiver is
+// never called again and may be destroyed. Never call it while holding a
+// lock that such a delivery might need (LinesLock, for one).
+void ForgetReceiver(MessageReceiver* receiver);
 
 namespace MessageCentre {
 

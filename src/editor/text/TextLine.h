@@ -41,6 +41,17 @@ public:
     bool Folded = false;
     // Set when the line must be indented again; every SetIndent clears it.
     bool NeedsIndentation = false;
+
+private:
+    // Small private fields sit here so the line packs tightly.
+    qint32 mIndent = 0;
+    qint16 mTabWidth = 0;
+    bool mHighlighted = false;
+    bool mChangedIndentState = true;
+    bool mIsBlkStart = false;
+    bool mIsBlkEnd = false;
+
+public:
     // Index of the line this one continues, -1 for none.
     qint64 IsContinuedFromLine = -1;
     // Context open at the end of the line after Highlight with a definition.
@@ -129,12 +140,6 @@ private:
 
     SegmentList mWords;
     std::unique_ptr<Extras> mExtras;
-    qint32 mIndent = 0;
-    qint16 mTabWidth = 0;
-    bool mHighlighted = false;
-    bool mChangedIndentState = true;
-    bool mIsBlkStart = false;
-    bool mIsBlkEnd = false;
 };
 
 } // namespace SyntaxArea

@@ -10,9 +10,14 @@
 //   while 1e00 reads;
 // - integers after 0x/0o/0b wrap at 64 bits (sixteen F digits read -1);
 //   a decimal integer outside 64 bits is refused;
-// - a local time refuses second 60;
+// - a local time refuses second 60; out-of-range date and time fields
+//   ("Hour is out of range on row 3", "Date is out of range on row 1") and
+//   a non-hex digit in a \u or \U escape ("Illegal character on row N,
+//   column C") are errors of the document;
+// - a byte-order mark before the text is ignored;
 // - keys of one table are compared exactly, and a header may pass through
-//   the last table of an array of tables.
+//   the last table of an array of tables, an array of inline tables too
+//   (a = [{x = 1}] followed by [a.y] is read).
 #include "editor/toml/TCTypes.h"
 
 #include <QByteArray>

@@ -552,3 +552,18 @@ TEST(DocumentSymbols, Scanning)
     auto emptyMatch = Load(editor, QStringLiteral("[symbols.e]\nregex = 'q*'\n"));
     EXPECT_FALSE(emptyMatch->ScanSymbols(QString(10000, QLatin1Char('a'))));
 }
+
+TEST(DefinitionDocuments, InvalidPatternsAreReportedAtLoad)
+{
+    FakeEditor editor;
+    EXPECT_TRUE(LoadError(editor, kHead + QStringLiteral("[contexts.bad]\nregex = 'a(b'\n"))
+                    .startsWith(QStringLiteral("InvalidArgumentException: The regular expression of `bad` is invalid: ")));
+    EXPECT_TRUE(LoadError(editor, kHead + QStringLiteral("[contexts.c]\nstart = 'a'\nend = '[z'\n"))
+                    .startsWith(QStringLiteral("InvalidArgumentException: The regular expression of the end of `c`")));
+    EXPECT_TRUE(LoadError(editor, kHead + QStringLiteral("[blocks.b]\nstart = '('\nend = 'x'\nindent = 1\n"))
+                    .startsWith(QStringLiteral("InvalidArgumentException: An error occurred whilst parsing the "
+                                               "definition's blocks: The regular expression of the start of the `b` block")));
+    EXPECT_TRUE(LoadError(editor, kHead + QStringLiteral("[symbols.s]\nregex = ')'\n"))
+                    .startsWith(QStringLiteral("InvalidArgumentException: An error occurred whilst parsing the "
+                                               "definition's symbols: The regular expression of the `s` symbol")));
+}

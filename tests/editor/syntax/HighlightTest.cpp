@@ -211,3 +211,30 @@ TEST(HighlightingEdges, EmptyMatchesAndSelfNesting)
     def->Highlight(QString(20000, QLatin1Char('[')) + QStringLiteral("\r"), segs, phs, nullptr);
     EXPECT_FALSE(segs.empty());
 }
+
+TEST_F(Highlighting, RandomLinesAreCoveredExactly)
+{
+    quint32 seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const QString pieces[] = {QStringLiteral("if"), QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("<s>"),
+                              QStringLiteral("</s>"), QStringLiteral("\""), QStringLiteral("<#"), QStringLiteral("#>"),
+                              QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("42"), QStringLiteral("TODO"),
+                              QStringLiteral("\u00E9"), QString::fromUcs4(U"\U0001F600"), QStringLiteral("x")};
+    HighlightContextPtr open;
+    for (int round = 0; round < 2000; ++round) {
+        QString line;
+        const int n = int(next() % 12);
+        for (int i = 0; i < n; ++i)
+            line += pieces[next() % std::size(pieces)];
+        line += QLatin1Char('\r');
+        HighlightContextPtr result;
+        const std::vector<Seg> segs = Run(line, open, &result);
+        ASSERT_FALSE(segs.empty());
+        EXPECT_EQ(segs.back().offset + segs.back().length, line.toUcs4().size()) << line.toStdString();
+        EXPECT_EQ(segs.back().type, 3);
+        open = result;
+    }
+}

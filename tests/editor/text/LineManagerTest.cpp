@@ -249,10 +249,12 @@ TEST(LineManagerTest, ContextSurvivesAMerge)
 }
 
 // Thousands of random edits against a plain string and a naive splitter.
-TEST(LineManagerTest, RandomEditsMatchNaiveSplit)
+class RandomEdits : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomEdits, MatchNaiveSplit)
 {
     const char32_t alphabet[] = {U'a', U'b', U' ', U'\t', U'\r', U'\n', U'\U0001F600', U'\u00E9'};
-    std::mt19937_64 rng(7);
+    std::mt19937_64 rng(static_cast<unsigned>(GetParam()));
     auto pick = [&](qint64 lo, qint64 hi) { return std::uniform_int_distribution<qint64>(lo, hi)(rng); };
     auto randomText = [&](qint64 n) {
         Text t;
@@ -308,10 +310,11 @@ TEST(LineManagerTest, RandomEditsMatchNaiveSplit)
     }
     ASSERT_TRUE(MatchesNaive(m));
     EXPECT_GT(m.Lines->Count(), 20);
-    std::cerr << "final lines " << m.Lines->Count() << " chars " << ref.size() << std::endl;
     while (MessageCentre::DeliverNextQueuedMessage()) {
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LineManagerTest, RandomEdits, ::testing::Values(7, 8, 9, 10));
 
 // ---- folding
 
@@ -378,6 +381,20 @@ TEST(LineManagerTest, AbsurdRangesAreClamped)
     m.Lines->Remove(1, std::numeric_limits<qint64>::max());
     EXPECT_TRUE(MatchesNaive(m));
     m.Lines->Replace(-5, 3, TextView()); // nothing there: no change, no crash
+    EXPECT_TRUE(MatchesNaive(m));
+}
+
+TEST(FoldingTest, EditAtTheEndOfAFoldedLineUnfoldsIt)
+{
+    Model m;
+    FakeDefinition def;
+    MakeBlocks(m, def);
+    m.Lines->ToggleLineFolding(2);
+    ASSERT_EQ(m.Lines->InvisibleLines(), 5);
+    const auto line = m.Lines->GetLine(2);
+    m.Insert(line->Offset() + line->Length() - line->DelimiterLength, Text(U"xy"));
+    EXPECT_FALSE(m.Lines->GetLine(2)->Folded);
+    EXPECT_EQ(m.Lines->InvisibleLines(), 0);
     EXPECT_TRUE(MatchesNaive(m));
 }
 

@@ -2,6 +2,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace SyntaxArea;
@@ -111,6 +113,42 @@ TEST(MessageCentreTest, DestroyedReceiverIsForgotten)
     }
     EXPECT_FALSE(MessageCentre::IsTypeRegistered(&a));
     MessageCentre::SendMessage(Make(a, 1)); // must not touch the dead receiver
+}
+
+// A receiver destroyed while another thread keeps sending to it is never
+// called after ForgetReceiver returns.
+TEST(MessageCentreTest, ForgetWaitsForDeliveriesOnOtherThreads)
+{
+    Sender a;
+    struct Slow : MessageReceiver {
+        std::atomic<int> Calls{0};
+        std::atomic<bool> Gone{false};
+        std::atomic<bool> CalledAfterGone{false};
+        ~Slow() override { ForgetReceiver(this); }
+        void ReceiveMessage(Message&) override
+        {
+            if (Gone)
+                CalledAfterGone = true;
+            ++Calls;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    auto slow = std::make_unique<Slow>();
+    RegisterForMessage(slow.get(), &a);
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        while (!stop)
+            MessageCentre::SendMessage(Make(a, 1));
+    });
+    while (slow->Calls < 5)
+        std::this_thread::yield();
+    ForgetReceiver(slow.get());
+    slow->Gone = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(slow->CalledAfterGone);
+    slow.reset();
+    stop = true;
+    sender.join();
 }
 
 TEST(MessageCentreTest, QueueDeliversOnePerTickInOrder)

@@ -45,7 +45,7 @@ TEST(TCDates, OffsetDateTimes)
         EXPECT_EQ(dt.Nanosecond(), c.ns) << c.text;
         EXPECT_EQ(dt.Date(), QDate(1979, 5, 27));
     }
-    const TCDateTime& dt = ValueOf(QStringLiteral("1979-05-27T07:32:00-07:00")).AsDateTime();
+    const TCDateTime dt = ValueOf(QStringLiteral("1979-05-27T07:32:00-07:00")).AsDateTime();
     EXPECT_EQ(dt.ToQDateTime().toUTC(), QDateTime(QDate(1979, 5, 27), QTime(14, 32), Qt::UTC));
 }
 

@@ -369,3 +369,42 @@ TEST(TCParserValues, PathologicalInputsEndQuickly)
         manyKeys += QStringLiteral("[t%1]\nk = %1\n").arg(i);
     EXPECT_EQ(ParseTOML(manyKeys)->Count(), 20000);
 }
+
+TEST(TCParserValues, MangledDocumentsFailCleanly)
+{
+    // Every prefix and many random edits of a rich document either read or
+    // raise TCException; nothing else escapes and nothing reads out of bounds.
+    const QByteArray doc =
+        "# c\n[a.b]\nx = \"s\\u00E9\\t\"\ny = '''\nl\n'''\nz = [1, 2.5e3, 0x1F, true, 1979-05-27T07:32:00Z, 07:32:00]\n"
+        "w = { p = \"\"\"q\"\"\", r = [ {s = 1} ] }\n[[arr]]\nk = -inf\n[arr.sub]\nm = 1_000\n";
+    ASSERT_NO_THROW(ParseTOML(doc));
+    for (qsizetype n = 0; n <= doc.size(); ++n) {
+        try {
+            ParseTOML(doc.left(n));
+        } catch (const TCException&) {
+        }
+    }
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const char alphabet[] = "[]{}\"'=.,#\\\n \t0123456789abcxyzeE+-_:TZ\x01\x7f\xc3\xa9";
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray m = doc;
+        const int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const qsizetype at = qsizetype(next() % quint32(m.size()));
+            const char c = alphabet[next() % (sizeof alphabet - 1)];
+            switch (next() % 3) {
+            case 0: m[at] = c; break;
+            case 1: m.insert(at, c); break;
+            default: m.remove(at, 1); break;
+            }
+        }
+        try {
+            ParseTOML(m);
+        } catch (const TCException&) {
+        }
+    }
+}

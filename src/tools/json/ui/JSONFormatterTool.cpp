@@ -1,5 +1,6 @@
 #include "tools/json/ui/JSONFormatterTool.h"
 #include "tools/json/JsonFormatterLogic.h"
+#include "tools/json/ui/JSONFormatterUI.h"
 
 JSONFormatterTool::JSONFormatterTool()
     : ToolBase(QStringLiteral("JSON Formatter"),
@@ -13,4 +14,9 @@ JSONFormatterTool::JSONFormatterTool()
 qint64 JSONFormatterTool::Detect(const QString& text)
 {
     return JsonFormatterLogic::Detect(text);
+}
+
+ToolView* JSONFormatterTool::CreateView()
+{
+    return new JSONFormatterUI();
 }

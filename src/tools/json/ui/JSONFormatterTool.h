@@ -5,4 +5,5 @@ class JSONFormatterTool : public ToolBase {
 public:
     JSONFormatterTool();
     qint64 Detect(const QString& text) override;
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/json/ui/JSONViewerTool.h"
+#include "tools/json/ui/JSONViewerUI.h"
 
 JSONViewerTool::JSONViewerTool()
     : ToolBase(QStringLiteral("JSON Viewer"),
@@ -7,4 +8,9 @@ JSONViewerTool::JSONViewerTool()
                QStringLiteral("tree explore browse inspect search path"),
                QStringLiteral("[ ]"))
 {
+}
+
+ToolView* JSONViewerTool::CreateView()
+{
+    return new JSONViewerUI();
 }

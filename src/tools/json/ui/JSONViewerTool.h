@@ -4,4 +4,5 @@
 class JSONViewerTool : public ToolBase {
 public:
     JSONViewerTool();
+    ToolView* CreateView() override;
 };

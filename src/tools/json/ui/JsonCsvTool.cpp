@@ -1,5 +1,6 @@
 #include "tools/json/ui/JsonCsvTool.h"
 #include "tools/json/JsonCsvLogic.h"
+#include "tools/json/ui/JsonCsvUI.h"
 
 JsonCsvTool::JsonCsvTool()
     : ToolBase(QStringLiteral("JSON and CSV"),
@@ -13,4 +14,9 @@ JsonCsvTool::JsonCsvTool()
 qint64 JsonCsvTool::Detect(const QString& text)
 {
     return JsonCsvLogic::Detect(text);
+}
+
+ToolView* JsonCsvTool::CreateView()
+{
+    return new JsonCsvUI();
 }

@@ -5,4 +5,5 @@ class JsonCsvTool : public ToolBase {
 public:
     JsonCsvTool();
     qint64 Detect(const QString& text) override;
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,9 @@
-                    GNU GENERAL PUBLIC LICENSE
+#pragma once
+// The published text of the GNU General Public License, version 3, which
+// the GNU Lesser General Public License incorporates.
+
+namespace LicenseNotices {
+inline constexpr const char* Gpl3Text = R"TXT(                    GNU GENERAL PUBLIC LICENSE
                        Version 3, 29 June 2007
 
  Copyright (C) 2007 Free Software Foundation, Inc. <https://fsf.org/>
@@ -671,4 +676,5 @@ into proprietary programs.  If your program is a subroutine library, you
 may consider it more useful to permit linking proprietary applications with
 the library.  If this is what you want to do, use the GNU Lesser General
 Public License instead of this License.  But first, please read
-<https://www.gnu.org/licenses/why-not-lgpl.html>.
+<https://www.gnu.org/licenses/why-not-lgpl.html>.)TXT";
+} // namespace LicenseNotices
