@@ -5,6 +5,7 @@
 // menu, automatic indentation, mouse selection, text drag and drop, find,
 // autocompletion with its popup list, and document symbols.
 #include "editor/control/Autocomplete.h"
+#include "editor/control/AutocompletePopup.h"
 #include "editor/control/EditorCore.h"
 #include "editor/syntax/HighlightDefinition.h"
 #include <QPointer>
@@ -14,8 +15,6 @@ class QMenu;
 class QMimeData;
 
 namespace SyntaxArea {
-
-class AutocompletePopup;
 
 class Editor : public EditorCore {
     Q_OBJECT

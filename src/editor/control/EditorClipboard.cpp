@@ -179,7 +179,7 @@ bool Editor::MenuItemEnabled(const QString& itemName)
 
 bool Editor::ConstructContextualMenu(QMenu& base, qint64 x, qint64 y)
 {
-    if (OnConstructContextualMenu && OnConstructContextualMenu(x, y))
+    if (OnConstructContextualMenu && OnConstructContextualMenu(base, x, y))
         return true;
     if (!base.isEmpty())
         base.addSeparator();

@@ -256,7 +256,7 @@ void Editor::HandleDoubleClick()
             length = end - start;
         };
         if (IsBracketChar(ch)) {
-            const QString bracket(QChar(char16_t(ch)));
+            const QString bracket{QChar(char16_t(ch))};
             QString partner;
             if (QStringLiteral("([{").contains(bracket)) {
                 const qint64 m = NextBlockCharacter(bracket, at, partner);

@@ -89,7 +89,7 @@ void Editor::BracketHighlightAt(qint64 offset)
     const char32_t c = TextStorage()->CharAt(offset);
     if (offset < 0 || offset >= TextLength() || !IsBracketChar(c))
         return;
-    const QString ch(QChar(char16_t(c)));
+    const QString ch{QChar(char16_t(c))};
     if (QStringLiteral(")]}").contains(ch))
         HighlightOpeningBlock(ch, CaretPos());
     else

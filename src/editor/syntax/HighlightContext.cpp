@@ -417,6 +417,8 @@ bool HighlightContext::Highlight(const LineText& line, QStringView text, qsizety
                                placeholders, subEnd, depth + 1);
             last = subEnd;
             resume = last;
+        } else if (subLength == 0) {
+            resume = subStart; // an empty placeholder has nothing to show
         } else {
             const TokenStylePtr ps = context->Style();
             const int labelGroup = HighestParticipatingGroup(sub);

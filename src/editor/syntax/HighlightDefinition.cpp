@@ -245,7 +245,7 @@ HighlightContextPtr HighlightDefinition::Highlight(const QString& text, SegmentL
             if (context->Highlight(line, text, 0, matchStart, matchLength, mCaseSensitive, segments, placeholders,
                                    searchPos))
                 result = context;
-        } else {
+        } else if (matchLength > 0) { // an empty placeholder has nothing to show
             const TokenStylePtr style = context->Style();
             const int labelGroup = HighestParticipatingGroup(current);
             const qint64 from = map.At(matchStart);
@@ -260,6 +260,8 @@ HighlightContextPtr HighlightDefinition::Highlight(const QString& text, SegmentL
             segments.push_back(placeholder);
             placeholders.push_back(placeholder);
             searchPos = matchStart + matchLength;
+        } else {
+            searchPos = matchStart;
         }
         pos = searchPos;
 

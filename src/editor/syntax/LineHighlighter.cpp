@@ -268,13 +268,25 @@ void LineHighlighter::HighlightLine(qint64 a)
     }
     LineHighlighted(a);
 
+    // The walks below stop after a bounded amount of work and hand the rest
+    // to the changed set, so that opening a comment at the top of a huge
+    // text never holds the line lock (and the editor) for seconds; the
+    // next pass goes on from the line where the walk stopped.
     const bool worker = OnWorker();
+    qint64 budget = kWalkLines;
+    auto deferFrom = [&](qint64 next) {
+        mChangedLines->AddRange(next, 1);
+        if (!worker)
+            Wake();
+    };
     if (context) {
         // The line ends inside a context: colour the lines below until it closes.
         HighlightContextPtr running = context;
+        qint64 visited = 0;
         while (running) {
-            if (worker && StopRequested()) {
-                mChangedLines->AddRange(a + 1, 1); // picked up by the next run
+            if ((worker && StopRequested()) || budget <= 0 || ++visited > kWalkVisits) {
+                if (lines->GetLine(a + 1))
+                    deferFrom(a + 1);
                 return;
             }
             ++a;
@@ -284,6 +296,7 @@ void LineHighlighter::HighlightLine(qint64 a)
             if (next->Context != running) {
                 running = next->Highlight(definition.get(), buffer, running, 0);
                 LineHighlighted(a);
+                --budget;
             }
         }
         if (lines->GetLine(a + 1)) {
@@ -297,18 +310,28 @@ void LineHighlighter::HighlightLine(qint64 a)
         ++a;
         TextLinePtr next;
         while ((next = lines->GetLine(a)) && next->Context == old) {
-            if (worker && StopRequested()) {
-                mChangedLines->AddRange(a, 1);
+            if ((worker && StopRequested()) || budget <= 0) {
+                deferFrom(a);
                 return;
             }
             running = next->Highlight(definition.get(), buffer, running, 0);
             LineHighlighted(a);
+            --budget;
             ++a;
         }
         if (next) {
             mChangedLines->AddRange(a, 1);
             owner->InvalidateLine(a);
         }
+    }
+}
+
+void LineHighlighter::Wake()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mThreadActive) {
+        mWake = true;
+        mWakeCondition.notify_all();
     }
 }
 

@@ -64,10 +64,15 @@ public:
 
     // Nominal priority; the thread runs at the platform's normal priority.
     static constexpr int Priority = 10;
+    // One HighlightLine re-colours at most this many following lines (and
+    // looks at most at kWalkVisits) before it leaves the rest to the thread.
+    static constexpr qint64 kWalkLines = 256;
+    static constexpr qint64 kWalkVisits = 65536;
 
 private:
     class TryLock;
     void ThreadMain();
+    void Wake();
     void Run();
     bool ProcessVisibleLines(LineManager& lines);
     bool ProcessDirtyLines(LineManager& lines);

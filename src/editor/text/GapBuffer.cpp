@@ -1,6 +1,11 @@
 #include "editor/text/GapBuffer.h"
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace SyntaxArea {
 
@@ -14,10 +19,36 @@ constexpr qint64 kScaledGapThreshold = 65536;
 
 // ---- StorageMemoryBlock
 
+void StorageMemoryBlock::Free::operator()(char32_t* p) const
+{
+    std::free(p);
+}
+
+char32_t* StorageMemoryBlock::Allocate(qint64 cells)
+{
+    const size_t bytes = static_cast<size_t>(cells) * sizeof(char32_t);
+    constexpr size_t kHuge = size_t(2) << 20;
+    void* p = nullptr;
+    if (bytes >= 4 * kHuge) {
+        // Big texts: 2 MB aligned and marked for huge pages, which cuts the
+        // page faults of loading a large file by a factor of 512.
+        p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+#ifdef MADV_HUGEPAGE
+        if (p)
+            madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<char32_t*>(p);
+}
+
 StorageMemoryBlock::StorageMemoryBlock(qint64 size)
 {
     if (size > 0) {
-        mCells.reset(new char32_t[static_cast<size_t>(size)]);
+        mCells.reset(Allocate(size));
         mSize = size;
     }
 }
@@ -27,9 +58,9 @@ void StorageMemoryBlock::SetSize(qint64 cells)
     cells = std::max<qint64>(cells, 0);
     if (cells == mSize)
         return;
-    std::unique_ptr<char32_t[]> fresh;
+    std::unique_ptr<char32_t[], Free> fresh;
     if (cells > 0) {
-        fresh.reset(new char32_t[static_cast<size_t>(cells)]);
+        fresh.reset(Allocate(cells));
         const qint64 keep = std::min(cells, mSize);
         if (keep > 0)
             std::memcpy(fresh.get(), mCells.get(), static_cast<size_t>(keep) * sizeof(char32_t));

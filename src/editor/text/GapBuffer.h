@@ -34,7 +34,11 @@ public:
     const char32_t* Data() const override { return mCells.get(); }
 
 private:
-    std::unique_ptr<char32_t[]> mCells;
+    struct Free {
+        void operator()(char32_t* p) const;
+    };
+    static char32_t* Allocate(qint64 cells);
+    std::unique_ptr<char32_t[], Free> mCells;
     qint64 mSize = 0;
 };
 

@@ -1,8 +1,33 @@
 #include "editor/text/LineManager.h"
 #include "editor/text/IEditor.h"
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace SyntaxArea {
+
+namespace {
+// Index of the next CR or LF at or after j, or len.
+size_t NextDelimiter(const char32_t* p, size_t j, size_t len)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi32(static_cast<int>(CR));
+    const __m128i lf = _mm_set1_epi32(static_cast<int>(LF));
+    while (j + 4 <= len) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(v, cr), _mm_cmpeq_epi32(v, lf)));
+        if (mask)
+            return j + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) >> 2);
+        j += 4;
+    }
+#endif
+    for (; j < len; ++j)
+        if (p[j] == CR || p[j] == LF)
+            return j;
+    return len;
+}
+} // namespace
 
 namespace Detail {
 
@@ -284,20 +309,10 @@ void LineManager::FindLineLengths(TextView a, TextView b, Split& split)
         const char32_t* p = part.data();
         const size_t len = part.size();
         for (size_t j = 0; j < len; ++j) {
-            // Skip blocks of 16 characters without a delimiter quickly.
-            while (j + 16 <= len) {
-                bool any = false;
-                for (size_t k = 0; k < 16; ++k)
-                    any |= (p[j + k] == CR) | (p[j + k] == LF);
-                if (any)
-                    break;
-                j += 16;
-            }
+            j = NextDelimiter(p, j, len);
             if (j >= len)
                 break;
             const char32_t c = p[j];
-            if (c != CR && c != LF)
-                continue;
             const size_t i = base + j;
             if (static_cast<qint64>(i) < lineStart)
                 continue; // the LF of a CR LF already taken

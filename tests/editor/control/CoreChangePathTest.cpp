@@ -1,7 +1,11 @@
 // The document interface, the change path with undo groups, and the caret
 // and selection state of EditorCore.
 #include "common/Ticks.h"
+#include "editor/control/CodeEditors.h"
 #include "editor/control/EditorCore.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace SyntaxArea;
@@ -24,6 +28,20 @@ struct Recorder {
         };
     }
 };
+
+void WaitIdle(EditorCore& e)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        QApplication::processEvents();
+        auto h = e.HighLighterTask(false);
+        if (e.ModifiedLines().IsEmpty() && (!h || !h->IsBusy()))
+            break;
+        QThread::msleep(5);
+    }
+    QApplication::processEvents();
+}
 
 class ManualClock {
 public:
@@ -286,14 +304,53 @@ TEST(CoreSelection, SelectLineAndEndOfLine)
 TEST(CoreSelection, FoldedLinesAreSteppedOver)
 {
     EditorCore e;
+    e.SetKeepTextIndented(false);
     e.SetEnableLineFolding(true);
-    e.SetText(QStringLiteral("{\r  a\r}\rafter"));
-    // Block markers come from the definition; mark the block by hand.
+    e.resize(400, 300);
+    e.SetSyntaxDefinition(CodeEditors::NewDefinition(&e, QStringLiteral("json")));
+    e.SetText(QStringLiteral("{\n  \"a\": {\n    \"b\": 1\n  },\n  \"c\": 2\n}"));
+    WaitIdle(e);
     auto lines = e.Lines();
-    ASSERT_EQ(lines->Count(), 4);
-    // Without a definition no block exists: toggling only invalidates.
-    e.ToggleLineFolding(0);
-    EXPECT_FALSE(lines->GetLine(0)->Folded);
+    ASSERT_TRUE(lines->GetLine(1)->IsBlockStart());
+    ASSERT_TRUE(lines->GetLine(3)->IsBlockEnd());
+    e.ChangeSelection(lines->GetLine(3)->Offset() + 2, 0); // caret inside the block
+    e.ToggleLineFolding(1);
+    ASSERT_TRUE(lines->GetLine(1)->Folded);
+    // The caret was hidden by the fold: it moves to the start of the block's first line.
+    EXPECT_EQ(e.CaretPos(), lines->GetLine(1)->Offset());
+    // Moving forward onto a hidden line lands on the next visible one.
+    e.ChangeSelection(lines->GetLine(2)->Offset() + 1, 0);
+    EXPECT_EQ(e.CaretLineIndex(), 4);
+    // With folding off the hidden line is not stepped over (everything unfolds).
+    e.SetEnableLineFolding(false);
+    EXPECT_FALSE(lines->GetLine(1)->Folded);
+    e.ChangeSelection(lines->GetLine(2)->Offset() + 1, 0);
+    EXPECT_EQ(e.CaretLineIndex(), 2);
+}
+
+TEST(CoreConcurrency, EditingWhileTheHighlighterRunsIsSafe)
+{
+    auto e = std::make_unique<EditorCore>();
+    e->SetKeepTextIndented(false);
+    e->SetEnableLineFolding(true);
+    e->SetUndoManager(std::make_shared<UndoCore::UndoManager>());
+    e->SetSyntaxDefinition(CodeEditors::NewDefinition(e.get(), QStringLiteral("json")));
+    QString big = QStringLiteral("[\n");
+    for (int i = 0; i < 5000; ++i)
+        big += QStringLiteral("  {\"k%1\": [%1, \"v\", true]},\n").arg(i);
+    big += QStringLiteral("  null\n]");
+    e->SetText(big);
+    for (int i = 0; i < 200; ++i) {
+        e->Insert((i * 7919) % e->TextLength(), QStringLiteral("{\"x\"}"));
+        if (i % 20 == 0) {
+            e->Undo();
+            QApplication::processEvents();
+        }
+    }
+    e->SetText(big); // restarts highlighting from scratch
+    e.reset();       // destroyed while highlighting may still run
+    QApplication::processEvents();
+    SUCCEED();
 }
 
 TEST(CoreFlags, RepaintSuppressionNests)

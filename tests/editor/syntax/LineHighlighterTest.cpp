@@ -185,6 +185,11 @@ TEST_F(Background, OpeningAndClosingACommentWalksTheLinesBelow)
     EXPECT_EQ(ranges[0].Offset(), 15);
     EXPECT_TRUE(editor.mLines->GetLine(12)->Context);
 
+    // Again: lines that already carry the open comment are skipped.
+    recorder.Clear();
+    highlighter->HighlightLine(10);
+    EXPECT_EQ(recorder.LinesOfKind(LineHighlighter::LineDone), (std::vector<qint64>{10, 14}));
+
     // Remove the opening again: the lines that carried it are redone.
     editor.Changed.Clear();
     recorder.Clear();
@@ -310,4 +315,29 @@ TEST(BackgroundOwner, GoneEditorEndsTheRunQuietly)
     h->Start();
     h->Stop();
     EXPECT_EQ(MessageCentre::IsMessageInQueue(h.get(), 1, qint64(LineHighlighter::AllDone)), false);
+}
+
+TEST_F(Background, LongWalksAreHandedToTheThread)
+{
+    SetLines(5000, QStringLiteral("x"));
+    MarkAll();
+    highlighter->Start();
+    ASSERT_TRUE(WaitIdle());
+    highlighter->Stop();
+    editor.Changed.Clear();
+    recorder.Clear();
+    {
+        LinesLock guard(*editor.mLines);
+        editor.ReplaceText(0, 0, QStringLiteral("/*"));
+    }
+    highlighter->HighlightLine(0);
+    const qint64 walked = recorder.Count(LineHighlighter::LineDone);
+    EXPECT_EQ(walked, 1 + LineHighlighter::kWalkLines);
+    ASSERT_EQ(editor.Changed.Ranges().size(), 1u);
+    EXPECT_EQ(editor.Changed.Ranges()[0].Offset(), walked);
+    // The thread finishes the walk; every line ends inside the comment.
+    highlighter->Start();
+    ASSERT_TRUE(WaitIdle());
+    ExpectConverged();
+    EXPECT_TRUE(editor.mLines->GetLine(4999)->Context);
 }
