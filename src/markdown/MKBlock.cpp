@@ -165,7 +165,7 @@ void MKBlock::AddLine(const TextLine& line, qint64 startPos, qint64 phantomSpace
     }
     const QString remainder = StringExtensions::MiddleCharacters(line.Characters, std::max<qint64>(startPos, 0));
     Children.push_back(
-        std::make_shared<MKTextBlock>(this, line.Start + startPos, startPos, remainder, phantomSpaces, &line));
+        MKMakeShared<MKTextBlock>(this, line.Start + startPos, startPos, remainder, phantomSpaces, &line));
 }
 
 bool MKBlock::EndsWithBlankLine() const

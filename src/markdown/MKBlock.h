@@ -1,6 +1,7 @@
 #pragma once
 // Node base of the Markdown document tree. Children are owned (shared_ptr), the Parent
 // and Document links are weak. Nodes must be created with std::make_shared.
+#include "markdown/MKArena.h"
 #include "markdown/MKException.h"
 #include "markdown/MKText.h"
 #include <QHash>

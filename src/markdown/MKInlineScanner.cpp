@@ -246,7 +246,7 @@ void Parser::TakeAsText(qint64 p) {
         return;
     }
     const MKCharacter& c = mChars[p];
-    mPending = std::make_shared<MKInlineText>(&mContainer);
+    mPending = MKMakeShared<MKInlineText>(&mContainer);
     mPending->LineNumber = c.Line ? c.Line->Number : 1;
     mPending->Start = c.AbsolutePosition();
     mPending->ParentStart = p;
@@ -339,9 +339,9 @@ void Parser::ProcessEmphasis(Item* container, qint64 stackBottom) {
         const qint64 start = opener.Text->Node->Start;
         std::shared_ptr<MKAbstractEmphasis> node;
         if (strong)
-            node = std::make_shared<MKStrongEmphasis>(parentNode, start);
+            node = MKMakeShared<MKStrongEmphasis>(parentNode, start);
         else
-            node = std::make_shared<MKEmphasis>(parentNode, start);
+            node = MKMakeShared<MKEmphasis>(parentNode, start);
         node->Delimiter = QString(QChar(static_cast<char16_t>(opener.Kind)));
         node->DelimiterLength = opener.Length();
 
@@ -449,7 +449,7 @@ MKInlineLinkData Parser::CreateReferenceLinkData(const std::shared_ptr<MKLinkRef
                                                  MKLinkTypes linkType) const {
     MKInlineLinkData data(isImage, linkType);
     data.EndPosition = endPosition;
-    auto label = std::make_shared<MKLinkLabel>();
+    auto label = MKMakeShared<MKLinkLabel>();
     label->Length = linkText.size();
     label->Value = ToString(linkText);
     label->Characters = linkText;
@@ -510,7 +510,7 @@ std::optional<MKInlineLinkData> Parser::InlineLinkData(const MKCharacter& opener
     while (p <= mLast && IsMarkdownWhitespace(mChars[p], false))
         ++p;
 
-    auto destination = std::make_shared<MKLinkDestination>(mChars[start], QString(), 0, MKCharacter());
+    auto destination = MKMakeShared<MKLinkDestination>(mChars[start], QString(), 0, MKCharacter());
     const qint64 q = p;
     const QString dest = ResolveReferencesAndEscapes(ScanInlineLinkDestination(p));
     if (!dest.isEmpty()) {
@@ -530,7 +530,7 @@ std::optional<MKInlineLinkData> Parser::InlineLinkData(const MKCharacter& opener
     if (p > mLast)
         return std::nullopt;
 
-    auto title = std::make_shared<MKLinkTitle>(mChars[p]);
+    auto title = MKMakeShared<MKLinkTitle>(mChars[p]);
     if (!skipped) {
         title->OpeningDelimiter = MKCharacter();
     } else {
@@ -553,7 +553,7 @@ std::optional<MKInlineLinkData> Parser::InlineLinkData(const MKCharacter& opener
 
     MKInlineLinkData data(isImage, MKLinkTypes::Inline);
     const MKCharacterArray linkText = LinkText(textFrom, textTo);
-    auto label = std::make_shared<MKLinkLabel>();
+    auto label = MKMakeShared<MKLinkLabel>();
     label->Length = linkText.size();
     label->Value = ToString(linkText);
     label->Characters = linkText;
@@ -705,9 +705,9 @@ bool Parser::LookForLinkOrImage(qint64& position) {
 
     MKBlockPtr node;
     if (isImage)
-        node = std::make_shared<MKInlineImage>(&mContainer, openerText->Start, *data);
+        node = MKMakeShared<MKInlineImage>(&mContainer, openerText->Start, *data);
     else
-        node = std::make_shared<MKInlineLink>(&mContainer, openerText->Start, *data);
+        node = MKMakeShared<MKInlineLink>(&mContainer, openerText->Start, *data);
     node->LineNumber = mChars[position].Line ? mChars[position].Line->Number : 1;
 
     Item* link = NewItem(node, &mContainer);
@@ -766,7 +766,7 @@ std::shared_ptr<MKCodeSpan> Parser::Backticks(qint64 start) {
         return nullptr;
     }
     const MKCharacter& first = mChars[start];
-    auto span = std::make_shared<MKCodeSpan>(&mContainer, mContainer.Start + start, start,
+    auto span = MKMakeShared<MKCodeSpan>(&mContainer, mContainer.Start + start, start,
                                              first.Line ? first.Line->Number : 1, length, close, first, mChars[close]);
     span->Finalise(nullptr);
     return span;
@@ -856,7 +856,7 @@ void Parser::Run() {
             closePending();
             if (softBreaks) {
                 const qint64 start = position == 0 ? inlineStart : mChars[position - 1].AbsolutePosition() + 1;
-                AppendChild(&mRoot, NewItem(std::make_shared<MKSoftBreak>(&mContainer, start), &mContainer));
+                AppendChild(&mRoot, NewItem(MKMakeShared<MKSoftBreak>(&mContainer, start), &mContainer));
             }
             ++position;
             continue;
@@ -950,7 +950,7 @@ std::shared_ptr<MKCodeSpan> HandleBackticks(MKBlock& container, const MKCharacte
             runStart = q;
         if (++count == length && (q == last || chars[q + 1].Value != U'`')) {
             const MKCharacter& first = chars[start];
-            auto span = std::make_shared<MKCodeSpan>(&container, container.Start + start, start,
+            auto span = MKMakeShared<MKCodeSpan>(&container, container.Start + start, start,
                                                      first.Line ? first.Line->Number : 1, length, runStart, first,
                                                      chars[runStart]);
             span->Finalise(nullptr);
@@ -984,7 +984,7 @@ std::shared_ptr<MKInlineHTML> HandleLeftAngleBracket(MKBlock& container, const M
     }
     if (end == 0)
         return nullptr;
-    auto node = std::make_shared<MKInlineHTML>(&container, container.Start + pos, pos, chars[pos].LocalPosition,
+    auto node = MKMakeShared<MKInlineHTML>(&container, container.Start + pos, pos, chars[pos].LocalPosition,
                                                chars[end - 1], end - 1);
     if (autolink) {
         node->IsAutoLink = true;

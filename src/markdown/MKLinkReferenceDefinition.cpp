@@ -212,7 +212,7 @@ void MKBlock::ParseLinkReferenceDefinitions()
         const qint64 destinationStart = p;
         MKLinkScanner::DestinationResult dest;
         if (!MKLinkScanner::ParseLinkDestination(c, p, dest)) break;
-        auto destination = std::make_shared<MKLinkDestination>();
+        auto destination = MKMakeShared<MKLinkDestination>();
         destination->StartCharacter = c[destinationStart];
         destination->Value = dest.Destination;
         destination->Length = dest.DestinationLength;
@@ -226,7 +226,7 @@ void MKBlock::ParseLinkReferenceDefinitions()
         } else if (p >= last) {
             endsLine = true;
         }
-        auto title = std::make_shared<MKLinkTitle>();
+        auto title = MKMakeShared<MKLinkTitle>();
         qint64 end = p;
         if (p == destinationEnd && !endsLine) break;
         if (p != destinationEnd) {
@@ -248,7 +248,7 @@ void MKBlock::ParseLinkReferenceDefinitions()
         const QString key = MKReferenceKey(label.Label);
         if (!document->References.contains(key)) {
             document->References.insert(
-                key, std::make_shared<MKLinkReferenceDefinition>(Start, opener, closer, key, label.LabelStartChar,
+                key, MKMakeShared<MKLinkReferenceDefinition>(Start, opener, closer, key, label.LabelStartChar,
                                                                  label.LabelStart - a, label.LabelLength, colon,
                                                                  destination, title, p - a));
         }

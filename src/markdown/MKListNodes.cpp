@@ -11,7 +11,7 @@ qint64 MKListData::Operator_Compare(const MKListData& other) const
 void MKListBlock::Finalise(const TextLine* line)
 {
     MKBlock::Finalise(line);
-    if (!ListData) ListData = std::make_shared<MKListData>();
+    if (!ListData) ListData = MKMakeShared<MKListData>();
     bool tight = true;
     for (size_t i = 0; i < Children.size() && tight; ++i) {
         const MKBlock* item = Children[i].get();

@@ -46,6 +46,8 @@ std::shared_ptr<MKDocument> MKParser::ParseSource(const QString& markdown)
 
 std::shared_ptr<MKDocument> MKParser::ParseLines(std::shared_ptr<const std::vector<TextLine>> lines)
 {
+    // Every node of this document goes into one arena.
+    MKArena::Scope arena(MKArena::Create());
     Reset(std::move(lines));
     ParseBlockStructure();
     if (RunInlinePhase) ParseInlines();
@@ -64,7 +66,7 @@ void MKParser::Reset(std::shared_ptr<const std::vector<TextLine>> lines)
 {
     mLines = std::move(lines);
     if (!mLines) mLines = std::make_shared<const std::vector<TextLine>>();
-    mDoc = std::make_shared<MKDocument>();
+    mDoc = MKMakeShared<MKDocument>();
     mDoc->Lines = mLines;
     mContainer = mDoc.get();
     mLastMatchedContainer = nullptr;
@@ -612,22 +614,22 @@ namespace {
 MKBlockPtr MakeNode(MKBlockTypes type, MKBlock* parent)
 {
     switch (type) {
-    case MKBlockTypes::ATXHeading: return std::make_shared<MKATXHeadingBlock>(parent, 0);
-    case MKBlockTypes::BlockQuote: return std::make_shared<MKBlockQuote>(parent, 0);
-    case MKBlockTypes::FencedCode: return std::make_shared<MKFencedCodeBlock>(parent, 0);
-    case MKBlockTypes::HTMLBlock: return std::make_shared<MKHTMLBlock>(parent, 0);
-    case MKBlockTypes::IndentedCode: return std::make_shared<MKIndentedCodeBlock>(parent, 0);
-    case MKBlockTypes::List: return std::make_shared<MKListBlock>(parent, 0);
-    case MKBlockTypes::ListItem: return std::make_shared<MKListItemBlock>(parent, 0);
-    case MKBlockTypes::Paragraph: return std::make_shared<MKParagraphBlock>(parent, 0);
-    case MKBlockTypes::SetextHeading: return std::make_shared<MKSetextHeadingBlock>(parent, 0);
-    case MKBlockTypes::Table: return std::make_shared<MKTableBlock>(parent, 0);
-    case MKBlockTypes::TableBody: return std::make_shared<MKTableBodyBlock>(parent, 0);
-    case MKBlockTypes::TableCell: return std::make_shared<MKTableCellBlock>(parent, 0);
-    case MKBlockTypes::TableHead: return std::make_shared<MKTableHeadBlock>(parent, 0);
-    case MKBlockTypes::TableRow: return std::make_shared<MKTableRowBlock>(parent, 0);
-    case MKBlockTypes::ThematicBreak: return std::make_shared<MKThematicBreak>(parent, 0);
-    default: return std::make_shared<MKBlock>(type, parent, 0);
+    case MKBlockTypes::ATXHeading: return MKMakeShared<MKATXHeadingBlock>(parent, 0);
+    case MKBlockTypes::BlockQuote: return MKMakeShared<MKBlockQuote>(parent, 0);
+    case MKBlockTypes::FencedCode: return MKMakeShared<MKFencedCodeBlock>(parent, 0);
+    case MKBlockTypes::HTMLBlock: return MKMakeShared<MKHTMLBlock>(parent, 0);
+    case MKBlockTypes::IndentedCode: return MKMakeShared<MKIndentedCodeBlock>(parent, 0);
+    case MKBlockTypes::List: return MKMakeShared<MKListBlock>(parent, 0);
+    case MKBlockTypes::ListItem: return MKMakeShared<MKListItemBlock>(parent, 0);
+    case MKBlockTypes::Paragraph: return MKMakeShared<MKParagraphBlock>(parent, 0);
+    case MKBlockTypes::SetextHeading: return MKMakeShared<MKSetextHeadingBlock>(parent, 0);
+    case MKBlockTypes::Table: return MKMakeShared<MKTableBlock>(parent, 0);
+    case MKBlockTypes::TableBody: return MKMakeShared<MKTableBodyBlock>(parent, 0);
+    case MKBlockTypes::TableCell: return MKMakeShared<MKTableCellBlock>(parent, 0);
+    case MKBlockTypes::TableHead: return MKMakeShared<MKTableHeadBlock>(parent, 0);
+    case MKBlockTypes::TableRow: return MKMakeShared<MKTableRowBlock>(parent, 0);
+    case MKBlockTypes::ThematicBreak: return MKMakeShared<MKThematicBreak>(parent, 0);
+    default: return MKMakeShared<MKBlock>(type, parent, 0);
     }
 }
 } // namespace
@@ -725,7 +727,7 @@ MKBlock* MKParser::ConvertParagraphBlockToSetextHeading(MKBlock*& paragraph, con
     MKBlockPtr parent = paragraph->Parent();
     const qsizetype i = parent ? parent->IndexOfChild(paragraph) : -1;
     if (i < 0) throw MKException(QStringLiteral("Unable to convert paragraph block to setext heading."));
-    auto heading = std::make_shared<MKSetextHeadingBlock>(parent.get(), 0);
+    auto heading = MKMakeShared<MKSetextHeadingBlock>(parent.get(), 0);
     heading->Characters = paragraph->Characters;   // shared
     heading->Start = paragraph->Start;
     heading->LineNumber = paragraph->LineNumber;
@@ -846,7 +848,7 @@ bool MKParser::ParseListMarker(bool indented, const TextLine& line, qint64 posit
         const qint64 q = position + 1;
         if (q <= L && !IsSpaceOrTab(C[static_cast<size_t>(q)])) return false;
         if (interruptsParagraph && restBlank(q)) return false;
-        data = std::make_shared<MKListData>();
+        data = MKMakeShared<MKListData>();
         data->BulletCharacter = StringExtensions::FromCodePoint(c);
         data->StartNumber = 1;
         data->ListMarkerLocalPosition = s;
@@ -867,7 +869,7 @@ bool MKParser::ParseListMarker(bool indented, const TextLine& line, qint64 posit
         const qint64 q = d + 1;
         if (q <= L && !IsSpaceOrTab(C[static_cast<size_t>(q)])) return false;
         if (interruptsParagraph && (number != 1 || restBlank(q))) return false;
-        data = std::make_shared<MKListData>();
+        data = MKMakeShared<MKListData>();
         data->ListType = MKListTypes::Ordered;
         data->StartNumber = number;
         data->ListMarkerLocalPosition = s;
@@ -1011,7 +1013,7 @@ void MKParser::AddCells(MKTableBlock* table, MKBlock* row, const std::vector<MKC
             if (mTableFillerLeft <= 0) break;
             --mTableFillerLeft;
         }
-        auto cell = std::make_shared<MKTableCellBlock>(row, 0);
+        auto cell = MKMakeShared<MKTableCellBlock>(row, 0);
         cell->LineNumber = line.Number;
         cell->Start = line.Start;
         cell->IsHeader = header;
@@ -1028,21 +1030,21 @@ MKTableBlock* MKParser::ConvertParagraphToTable(MKParagraphBlock* paragraph, con
     MKBlockPtr parent = paragraph->Parent();
     const qsizetype i = parent ? parent->IndexOfChild(paragraph) : -1;
     if (i < 0) return nullptr;
-    auto table = std::make_shared<MKTableBlock>(parent.get(), 0);
+    auto table = MKMakeShared<MKTableBlock>(parent.get(), 0);
     table->LineNumber = paragraph->LineNumber;
     table->Start = paragraph->Start;
     table->ColumnCount = static_cast<qint64>(alignments.size());
     table->ColumnAlignments = alignments;
     table->DelimiterLineNumber = delimiterLine.Number;
 
-    auto head = std::make_shared<MKTableHeadBlock>(table.get(), 0);
+    auto head = MKMakeShared<MKTableHeadBlock>(table.get(), 0);
     head->LineNumber = paragraph->LineNumber;
     head->Start = paragraph->Start;
     table->Children.push_back(head);
 
     const MKCharacterArray& chars = paragraph->Characters;
     const TextLine* headerLine = chars.empty() ? &delimiterLine : chars[0].Line;
-    auto row = std::make_shared<MKTableRowBlock>(head.get(), 0);
+    auto row = MKMakeShared<MKTableRowBlock>(head.get(), 0);
     row->LineNumber = headerLine->Number;
     row->Start = headerLine->Start;
     head->Children.push_back(row);
@@ -1056,7 +1058,7 @@ MKTableBlock* MKParser::ConvertParagraphToTable(MKParagraphBlock* paragraph, con
     }
     AddCells(table.get(), row.get(), cells, true, *headerLine);
 
-    auto body = std::make_shared<MKTableBodyBlock>(table.get(), 0);
+    auto body = MKMakeShared<MKTableBodyBlock>(table.get(), 0);
     body->LineNumber = delimiterLine.Number;
     body->Start = delimiterLine.Start;
     table->Children.push_back(body);
@@ -1071,7 +1073,7 @@ void MKParser::AddTableDataRow(MKTableBlock* table, const TextLine& line, qint64
 {
     if (table->Children.size() < 2) return;
     MKBlock* body = table->Children[1].get();
-    auto row = std::make_shared<MKTableRowBlock>(body, 0);
+    auto row = MKMakeShared<MKTableRowBlock>(body, 0);
     row->LineNumber = line.Number;
     row->Start = line.Start;
     body->Children.push_back(row);

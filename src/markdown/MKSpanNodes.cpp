@@ -28,7 +28,7 @@ void MKCodeSpan::Finalise(const TextLine* line)
     auto flush = [&](const TextLine* textLine) {
         if (buffer.empty()) return;
         const MKCharacter& first = chars.at(runStart);
-        Children.push_back(std::make_shared<MKTextBlock>(this, first.AbsolutePosition(), first.LocalPosition,
+        Children.push_back(MKMakeShared<MKTextBlock>(this, first.AbsolutePosition(), first.LocalPosition,
                                                          StringExtensions::FromCodePoints(buffer), 0, textLine));
         buffer.clear();
     };
@@ -40,7 +40,7 @@ void MKCodeSpan::Finalise(const TextLine* line)
             buffer.push_back(c.Value);
         } else {
             flush(c.Line);
-            Children.push_back(std::make_shared<MKSoftBreak>(this, parent->Start + pos));
+            Children.push_back(MKMakeShared<MKSoftBreak>(this, parent->Start + pos));
         }
     }
     flush(lastLine);
@@ -85,7 +85,7 @@ void MKInlineHTML::Finalise(const TextLine* line)
     const TextLine* lastLine = nullptr;
     auto emitLine = [&](const TextLine* textLine) {
         const MKCharacter& first = chars.at(runStart);
-        Children.push_back(std::make_shared<MKTextBlock>(this, first.AbsolutePosition(), first.LocalPosition,
+        Children.push_back(MKMakeShared<MKTextBlock>(this, first.AbsolutePosition(), first.LocalPosition,
                                                          StringExtensions::FromCodePoints(buffer), 0, textLine));
         buffer.clear();
     };

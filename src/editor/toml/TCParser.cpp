@@ -3,6 +3,8 @@
 
 #include <QChar>
 
+#include <cstring>
+
 namespace TomlCodec {
 
 TCDictionaryPtr ParseTOML(const QString& text)
@@ -62,6 +64,15 @@ bool IsValidUtf8(const char* data, qint64 size)
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const auto* end = p + size;
     while (p < end) {
+        // Eight ASCII bytes at a time.
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             ++p;
             continue;

@@ -177,6 +177,60 @@ qsizetype TCDictionary::IndexOf(const QString& key) const
     return it == mIndex.constEnd() ? -1 : *it;
 }
 
+TCDictionaryPtr TCValue::TakeTable()
+{
+    TCDictionaryPtr p;
+    if (IsTable())
+        p = std::move(std::get<TCDictionaryPtr>(mData));
+    mData = std::monostate();
+    return p;
+}
+
+TCArrayPtr TCValue::TakeArray()
+{
+    TCArrayPtr p;
+    if (IsArray())
+        p = std::move(std::get<TCArrayPtr>(mData));
+    mData = std::monostate();
+    return p;
+}
+
+namespace {
+void Harvest(TCValue& v, std::vector<TCDictionaryPtr>& tables, std::vector<TCArrayPtr>& arrays)
+{
+    if (v.IsTable()) {
+        TCDictionaryPtr p = v.TakeTable();
+        if (p && p.use_count() == 1)
+            tables.push_back(std::move(p));
+    } else if (v.IsArray()) {
+        TCArrayPtr p = v.TakeArray();
+        if (p && p.use_count() == 1)
+            arrays.push_back(std::move(p));
+    }
+}
+} // namespace
+
+TCDictionary::~TCDictionary()
+{
+    std::vector<TCDictionaryPtr> tables;
+    std::vector<TCArrayPtr> arrays;
+    for (auto& e : mEntries)
+        Harvest(e.second, tables, arrays);
+    while (!tables.empty() || !arrays.empty()) {
+        if (!tables.empty()) {
+            const TCDictionaryPtr t = std::move(tables.back());
+            tables.pop_back();
+            for (auto& e : t->mEntries)
+                Harvest(e.second, tables, arrays);
+        } else {
+            const TCArrayPtr a = std::move(arrays.back());
+            arrays.pop_back();
+            for (TCValue& v : *a)
+                Harvest(v, tables, arrays);
+        }
+    }
+}
+
 const TCValue* TCDictionary::Find(const QString& key) const
 {
     const qsizetype i = IndexOf(key);

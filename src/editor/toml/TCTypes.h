@@ -170,6 +170,10 @@ public:
     bool ToBoolean() const;
     qint64 ToInteger() const;
 
+    // Move a table or an array out, leaving no value (for tear-down).
+    TCDictionaryPtr TakeTable();
+    TCArrayPtr TakeArray();
+
 private:
     std::variant<std::monostate, qint64, double, bool, QString, TCDateTime, TCLocalDateTime, TCLocalTime,
                  TCArrayPtr, TCDictionaryPtr>
@@ -180,7 +184,9 @@ private:
 class TCDictionary {
 public:
     TCDictionary() = default;
-    virtual ~TCDictionary() = default;
+    // Tears nested tables and arrays down without recursion, so a document
+    // of any depth is freed safely.
+    virtual ~TCDictionary();
     TCDictionary(const TCDictionary&) = delete;
     TCDictionary& operator=(const TCDictionary&) = delete;
 

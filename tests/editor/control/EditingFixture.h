@@ -12,9 +12,14 @@
 
 namespace EditingTest {
 
+// A tick clock driven by hand; with advance, every read moves it one tick
+// on (so that each command gets its own undo group identifier).
 class Clock {
 public:
-    Clock() { Ticks::SetClock([this] { return now; }); }
+    explicit Clock(bool advance = false)
+    {
+        Ticks::SetClock([this, advance] { return advance ? now++ : now; });
+    }
     ~Clock() { Ticks::SetClock({}); }
     qint64 now = 100000;
 };
@@ -26,6 +31,7 @@ inline std::unique_ptr<SyntaxArea::Editor> MakeEditor(const QString& text = QStr
     e->resize(width, height);
     e->SetUndoManager(std::make_shared<UndoCore::UndoManager>());
     e->show();
+    QGuiApplication::processEvents();
     e->SetText(text);
     return e;
 }

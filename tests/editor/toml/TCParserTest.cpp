@@ -408,3 +408,21 @@ TEST(TCParserValues, MangledDocumentsFailCleanly)
         }
     }
 }
+
+TEST(TCParserDocument, VeryDeepKeysAreReadAndFreed)
+{
+    QString key = QStringLiteral("k");
+    for (int i = 0; i < 200000; ++i)
+        key += QStringLiteral(".k");
+    TCDictionaryPtr d = ParseTOML(key + QStringLiteral(" = 1"));
+    EXPECT_EQ(d->Count(), 1);
+    d.reset();
+    QString headers;
+    for (int i = 0; i < 300; ++i) {
+        headers += QStringLiteral("[[a");
+        for (int j = 0; j < i; ++j)
+            headers += QStringLiteral(".a");
+        headers += QStringLiteral("]]\n");
+    }
+    EXPECT_NO_THROW(ParseTOML(headers));
+}

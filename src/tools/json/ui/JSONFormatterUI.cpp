@@ -147,13 +147,26 @@ void JSONFormatterUI::LoadText(const QString& text)
 
 void JSONFormatterUI::SetOutput(const QString& text)
 {
+    // Setting the same text again would only reset the output's scrolling.
+    if (text == mOutputText)
+        return;
     mOutputText = text;
     mOutputArea->SetText(text);
+}
+
+QString JSONFormatterUI::OptionsKey() const
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(mModeMenu->SelectedSegmentIndex())
+        .arg(mSortKeysCheck->isChecked())
+        .arg(mLenientCheck->isChecked());
 }
 
 void JSONFormatterUI::Reformat(bool moveToError)
 {
     const QString input = JsonEditorText::ForParsing(mInputArea->Text());
+    mLastInput = input;
+    mLastOptions = OptionsKey();
     mShowingError = false;
     mGoToErrorButton->setVisible(false);
     const JsonFormatterLogic::Result r = JsonFormatterLogic::Reformat(
@@ -179,6 +192,10 @@ void JSONFormatterUI::GoToError()
 
 void JSONFormatterUI::ReformatTimerFired()
 {
+    // After LoadText the input is already formatted; a second pass over a
+    // large document would give the same result.
+    if (JsonEditorText::ForParsing(mInputArea->Text()) == mLastInput && OptionsKey() == mLastOptions)
+        return;
     Reformat(false);
 }
 

@@ -171,13 +171,28 @@ void JsonCsvUI::UpdateControls()
 
 void JsonCsvUI::SetOutput(const QString& text)
 {
+    // Setting the same text again would only reset the output's scrolling.
+    if (text == mOutputText)
+        return;
     mOutputText = text;
     mOutputArea->SetText(text);
+}
+
+QString JsonCsvUI::OptionsKey() const
+{
+    return QStringLiteral("%1/%2/%3/%4/%5")
+        .arg(Direction())
+        .arg(mDelimMenu->currentIndex())
+        .arg(mFlattenCheck->isChecked())
+        .arg(mHeaderCheck->isChecked())
+        .arg(mTypedCheck->isChecked());
 }
 
 void JsonCsvUI::Convert()
 {
     const QString input = JsonEditorText::ForParsing(mInputArea->Text());
+    mLastInput = input;
+    mLastOptions = OptionsKey();
     const JsonCsvLogic::Result r = JsonCsvLogic::Convert(input, Direction(), mDelimMenu->currentIndex(),
                                                          mFlattenCheck->isChecked(), mHeaderCheck->isChecked(),
                                                          mTypedCheck->isChecked());
@@ -187,6 +202,10 @@ void JsonCsvUI::Convert()
 
 void JsonCsvUI::ReconvertTimerFired()
 {
+    // The view converts at once after replacing the input itself; a second
+    // pass over the same input would give the same result.
+    if (JsonEditorText::ForParsing(mInputArea->Text()) == mLastInput && OptionsKey() == mLastOptions)
+        return;
     Convert();
 }
 

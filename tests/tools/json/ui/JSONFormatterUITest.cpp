@@ -190,3 +190,50 @@ TEST(JSONFormatterToolTest, DetectScores)
     std::unique_ptr<ToolView> view(tool.CreateView());
     EXPECT_TRUE(dynamic_cast<JSONFormatterUI*>(view.get()));
 }
+
+TEST_F(JSONFormatterUITest, TypedLinesGiveTheRightErrorLine)
+{
+    Click(view->ClearButton());
+    view->InputArea()->setFocus();
+    QTest::keyClicks(view->InputArea(), "[1,");
+    QTest::keyClick(view->InputArea(), Qt::Key_Return);
+    QTest::keyClicks(view->InputArea(), "2,");
+    QTest::keyClick(view->InputArea(), Qt::Key_Return);
+    QTest::keyClicks(view->InputArea(), "x]");
+    // The editor ends typed lines with CR; the reader counts only LF.
+    EXPECT_TRUE(view->InputArea()->Text().contains('\r'));
+    ASSERT_TRUE(view->ReformatTimer()->isActive());
+    const qint64 caret = view->InputArea()->CaretPos();
+    view->ReformatTimer()->stop();
+    view->ReformatTimerFired();
+    EXPECT_EQ(Status(), "Line 3, column 1: Unexpected character 'x'");
+    // Typing does not move the caret to the error.
+    EXPECT_EQ(view->InputArea()->CaretPos(), caret);
+    Click(view->GoToErrorButton());
+    const qint64 error = view->InputArea()->Text().indexOf('x');
+    EXPECT_EQ(view->InputArea()->CaretPos(), error);
+
+    // The same error after choosing a mode moves the caret again.
+    view->InputArea()->ChangeSelection(0, 0, false);
+    SelectMode(0);
+    EXPECT_EQ(view->InputArea()->CaretPos(), error);
+    EXPECT_TRUE(StatusIsError());
+}
+
+TEST_F(JSONFormatterUITest, TheDeferredPassAfterLoadingKeepsTheResult)
+{
+    view->ReceiveText("{\"k\":[1,2,3]}");
+    ASSERT_TRUE(view->ReformatTimer()->isActive());
+    const QString output = view->OutputText();
+    const QString status = Status();
+    view->ReformatTimer()->stop();
+    view->ReformatTimerFired();
+    EXPECT_EQ(view->OutputText(), output);
+    EXPECT_EQ(Status(), status);
+
+    // A real change after loading is formatted by the deferred pass.
+    view->InputArea()->SetText("[0]");
+    view->ReformatTimer()->stop();
+    view->ReformatTimerFired();
+    EXPECT_EQ(view->OutputText(), "[\n    0\n]");
+}

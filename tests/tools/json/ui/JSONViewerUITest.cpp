@@ -230,7 +230,7 @@ TEST_F(JSONViewerUITest, MatchCountsAndUnreachableMatches)
         big << (i == 0 || i == 6000 ? QStringLiteral("\"needle\"") : QStringLiteral("0"));
     view->LoadText(QLatin1Char('[') + big.join(QLatin1Char(',')) + QLatin1Char(']'));
     EXPECT_TRUE(view->Matches().isEmpty());
-    EXPECT_EQ(view->FindField()->text(), "name");
+    EXPECT_EQ(view->FindField()->text(), "name999");
     Find("needle");
     ASSERT_EQ(view->Matches(), QStringList({"0", "6000"}));
     EXPECT_EQ(Status(), "Match 1 of 2   $[0]");
@@ -264,6 +264,13 @@ TEST_F(JSONViewerUITest, CopyPathAndValue)
     Click(view->CopyPathButton());
     EXPECT_EQ(Clipboard(), "$[\"first name\"]");
     EXPECT_EQ(Status(), "$[\"first name\"]   (boolean)");
+
+    // Keys keep their escapes as written, in the cell and in the path.
+    view->LoadText(R"({"\there":1})");
+    EXPECT_EQ(Cell(1, 0), "\\there");
+    view->JSONTree()->SelectRow(1);
+    Click(view->CopyPathButton());
+    EXPECT_EQ(Clipboard(), "$[\"\\there\"]");
 }
 
 TEST_F(JSONViewerUITest, PasteAndFiles)

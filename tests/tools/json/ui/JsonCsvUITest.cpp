@@ -126,7 +126,12 @@ TEST_F(JsonCsvUITest, ErrorsClearTheOutputUntilTheInputIsFixed)
     EXPECT_TRUE(StatusIsError());
     EXPECT_TRUE(Status().startsWith("Line 1, column "));
 
-    view->ReceiveText("[1, 2]");
+    view->ReceiveText("[\"ok\"]");
+    EXPECT_FALSE(StatusIsError());
+    // A scalar is no table.
+    view->InputArea()->SetText("42");
+    view->Convert();
+    EXPECT_EQ(Status(), "The JSON needs to be an array of objects (or one object) to become a table.");
     EXPECT_TRUE(StatusIsError());
     EXPECT_EQ(view->OutputText(), "");
 

@@ -1,0 +1,147 @@
+#pragma once
+// Bump allocation for the nodes of one parse. Freeing a block only counts it down;
+// the arena releases all its memory when the last block is given back, so dropping
+// a document costs one pass of destructors and a few large frees.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace DozevazaDed {
+
+class MKArena {
+public:
+    // The caller holds one reference; Release() it when done allocating.
+    static MKArena* Create() { return new MKArena(); }
+
+    void* Allocate(size_t size, size_t align)
+    {
+        if (size > kLargeSize) {
+            mLive.fetch_add(1, std::memory_order_relaxed);
+            return ::operator new(size, std::align_val_t(std::max(align, alignof(std::max_align_t))));
+        }
+        char* p = AlignUp(mCursor, align);
+        if (!p || p + size > mEnd) {
+            NewBlock();
+            p = AlignUp(mCursor, align);
+        }
+        mCursor = p + size;
+        mLive.fetch_add(1, std::memory_order_relaxed);
+        return p;
+    }
+
+    void Deallocate(void* p, size_t size, size_t align)
+    {
+        if (size > kLargeSize)
+            ::operator delete(p, std::align_val_t(std::max(align, alignof(std::max_align_t))));
+        Release();
+    }
+
+    void Retain() { mLive.fetch_add(1, std::memory_order_relaxed); }
+    void Release()
+    {
+        if (mLive.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+    // The arena that node creation uses on this thread (null: the ordinary heap).
+    static MKArena*& Current()
+    {
+        thread_local MKArena* current = nullptr;
+        return current;
+    }
+
+    // Makes arena the current one for its lifetime and holds a reference to it.
+    class Scope {
+    public:
+        explicit Scope(MKArena* arena) : mArena(arena), mPrevious(Current()) { Current() = arena; }
+        ~Scope()
+        {
+            Current() = mPrevious;
+            mArena->Release();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        MKArena* mArena;
+        MKArena* mPrevious;
+    };
+
+private:
+    static constexpr size_t kBlockSize = 64 * 1024;
+    static constexpr size_t kLargeSize = 4 * 1024;
+
+    MKArena() = default;
+    ~MKArena()
+    {
+        for (char* b : mBlocks) ::operator delete(b);
+    }
+
+    static char* AlignUp(char* p, size_t align)
+    {
+        if (!p) return nullptr;
+        const auto v = reinterpret_cast<std::uintptr_t>(p);
+        return reinterpret_cast<char*>((v + align - 1) & ~(static_cast<std::uintptr_t>(align) - 1));
+    }
+
+    void NewBlock()
+    {
+        // Blocks grow with the document, up to 1 MiB.
+        const size_t size = std::min<size_t>(kBlockSize << std::min<size_t>(mBlocks.size() / 4, 4), 1024 * 1024);
+        char* b = static_cast<char*>(::operator new(size));
+        mBlocks.push_back(b);
+        mCursor = b;
+        mEnd = b + size;
+    }
+
+    std::atomic<size_t> mLive{1};
+    std::vector<char*> mBlocks;
+    char* mCursor = nullptr;
+    char* mEnd = nullptr;
+};
+
+// Allocator over the current arena, or the heap when there is none.
+template <typename T>
+class MKArenaAllocator {
+public:
+    using value_type = T;
+    MKArenaAllocator() noexcept : mArena(MKArena::Current()) {}
+    explicit MKArenaAllocator(MKArena* arena) noexcept : mArena(arena) {}
+    template <typename U>
+    MKArenaAllocator(const MKArenaAllocator<U>& other) noexcept : mArena(other.Arena()) {}
+
+    T* allocate(size_t n)
+    {
+        if (!mArena) return std::allocator<T>().allocate(n);
+        return static_cast<T*>(mArena->Allocate(n * sizeof(T), alignof(T)));
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (!mArena) {
+            std::allocator<T>().deallocate(p, n);
+            return;
+        }
+        mArena->Deallocate(p, n * sizeof(T), alignof(T));
+    }
+    MKArena* Arena() const noexcept { return mArena; }
+
+    template <typename U>
+    bool operator==(const MKArenaAllocator<U>& o) const noexcept { return mArena == o.Arena(); }
+
+private:
+    MKArena* mArena;
+};
+
+// Creates a node (or any shared object) in the current arena.
+template <typename T, typename... Args>
+std::shared_ptr<T> MKMakeShared(Args&&... args)
+{
+    if (MKArena* arena = MKArena::Current())
+        return std::allocate_shared<T>(MKArenaAllocator<T>(arena), std::forward<Args>(args)...);
+    return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+} // namespace DozevazaDed
