@@ -742,6 +742,28 @@ qint64 LineManager::ToggleLineFolding(qint64 line)
     TextLinePtr l = GetLine(line);
     if (!l)
         return -1;
+    if (l->Folded && !l->IsBlockStart()) {
+        // The line was folded but its text no longer opens a block: unfold
+        // it, or the lines below would stay hidden for good.
+        l->Folded = false;
+        qint64 end = NextBlockEndLine(line, true);
+        if (end < 0)
+            end = Count() - 1;
+        std::vector<bool> stack{true};
+        for (qint64 i = line + 1; i <= end; ++i) {
+            TextLine* c = Raw(i);
+            c->Visible = stack.back();
+            const bool j = c->IsBlockStart();
+            const bool k = c->IsBlockEnd();
+            if (j && !k)
+                stack.push_back(stack.back() && !c->Folded);
+            else if (k && !j && stack.size() > 1)
+                stack.pop_back();
+        }
+        mCurrentInvisibleLines = -1;
+        NotifyLineCountChanged();
+        return line;
+    }
     if (!l->IsBlockStart() && !l->IsBlockEnd())
         return -1;
     qint64 start, end;

@@ -1,6 +1,7 @@
 // Mouse selection: clicks, Shift+clicks, double and triple clicks, the
 // gutter, drags with their dead zone, and the release.
 #include "EditingFixture.h"
+#include <QStyleHints>
 
 using namespace SyntaxArea;
 

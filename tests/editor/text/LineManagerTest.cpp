@@ -398,6 +398,21 @@ TEST(FoldingTest, EditAtTheEndOfAFoldedLineUnfoldsIt)
     EXPECT_TRUE(MatchesNaive(m));
 }
 
+TEST(FoldingTest, FoldedLineThatNoLongerOpensABlockUnfolds)
+{
+    Model m;
+    FakeDefinition def;
+    MakeBlocks(m, def);
+    m.Lines->ToggleLineFolding(2);
+    ASSERT_EQ(m.Lines->InvisibleLines(), 5);
+    // Line 2 loses its "{" (as the highlighter would find after an edit).
+    m.Lines->GetLine(2)->UpdateIndentationState(&def, QString(), Text(U"s"));
+    ASSERT_FALSE(m.Lines->GetLine(2)->IsBlockStart());
+    EXPECT_EQ(m.Lines->ToggleLineFolding(2), 2);
+    EXPECT_FALSE(m.Lines->GetLine(2)->Folded);
+    EXPECT_EQ(m.Lines->InvisibleLines(), 0);
+}
+
 TEST(FoldingTest, NestedFoldsAndReveal)
 {
     Model m;
