@@ -1,7 +1,8 @@
 #pragma once
-// Bump allocation for the nodes of one parse. Freeing a block only counts it down;
-// the arena releases all its memory when the last block is given back, so dropping
-// a document costs one pass of destructors and a few large frees.
+// Bump allocation for the nodes of one parse. Freeing a block does nothing (large ones
+// aside); every allocator over the arena holds a reference to it, and the arena releases
+// all its memory with the last one, so dropping a document costs one pass of
+// destructors and a few large frees.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -19,17 +20,14 @@ public:
 
     void* Allocate(size_t size, size_t align)
     {
-        if (size > kLargeSize) {
-            mLive.fetch_add(1, std::memory_order_relaxed);
+        if (size > kLargeSize)
             return ::operator new(size, std::align_val_t(std::max(align, alignof(std::max_align_t))));
-        }
         char* p = AlignUp(mCursor, align);
         if (!p || p + size > mEnd) {
             NewBlock();
             p = AlignUp(mCursor, align);
         }
         mCursor = p + size;
-        mLive.fetch_add(1, std::memory_order_relaxed);
         return p;
     }
 
@@ -37,13 +35,12 @@ public:
     {
         if (size > kLargeSize)
             ::operator delete(p, std::align_val_t(std::max(align, alignof(std::max_align_t))));
-        Release();
     }
 
-    void Retain() { mLive.fetch_add(1, std::memory_order_relaxed); }
+    void Retain() { mReferences.fetch_add(1, std::memory_order_relaxed); }
     void Release()
     {
-        if (mLive.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+        if (mReferences.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
 
     // The arena that node creation uses on this thread (null: the ordinary heap).
@@ -97,21 +94,30 @@ private:
         mEnd = b + size;
     }
 
-    std::atomic<size_t> mLive{1};
+    std::atomic<size_t> mReferences{1};
     std::vector<char*> mBlocks;
     char* mCursor = nullptr;
     char* mEnd = nullptr;
 };
 
-// Allocator over the current arena, or the heap when there is none.
+// Allocator over an arena (by default the current one), or the heap when there is
+// none. It holds no reference: it serves the members of objects that live in the same
+// arena (node children, character storage), which keep the arena alive. Copies of a
+// container get heap storage.
 template <typename T>
 class MKArenaAllocator {
 public:
     using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
     MKArenaAllocator() noexcept : mArena(MKArena::Current()) {}
     explicit MKArenaAllocator(MKArena* arena) noexcept : mArena(arena) {}
     template <typename U>
     MKArenaAllocator(const MKArenaAllocator<U>& other) noexcept : mArena(other.Arena()) {}
+
+    MKArenaAllocator select_on_container_copy_construction() const noexcept { return MKArenaAllocator(nullptr); }
 
     T* allocate(size_t n)
     {
@@ -135,12 +141,36 @@ private:
     MKArena* mArena;
 };
 
+// The allocator of objects made by MKMakeShared: each one (its control block keeps a
+// copy) holds a reference to the arena.
+template <typename T>
+class MKArenaOwnerAllocator {
+public:
+    using value_type = T;
+    explicit MKArenaOwnerAllocator(MKArena* arena) noexcept : mArena(arena) { mArena->Retain(); }
+    MKArenaOwnerAllocator(const MKArenaOwnerAllocator& other) noexcept : MKArenaOwnerAllocator(other.mArena) {}
+    template <typename U>
+    MKArenaOwnerAllocator(const MKArenaOwnerAllocator<U>& other) noexcept : MKArenaOwnerAllocator(other.Arena()) {}
+    MKArenaOwnerAllocator& operator=(const MKArenaOwnerAllocator&) = delete;
+    ~MKArenaOwnerAllocator() { mArena->Release(); }
+
+    T* allocate(size_t n) { return static_cast<T*>(mArena->Allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T* p, size_t n) { mArena->Deallocate(p, n * sizeof(T), alignof(T)); }
+    MKArena* Arena() const noexcept { return mArena; }
+
+    template <typename U>
+    bool operator==(const MKArenaOwnerAllocator<U>& o) const noexcept { return mArena == o.Arena(); }
+
+private:
+    MKArena* mArena;
+};
+
 // Creates a node (or any shared object) in the current arena.
 template <typename T, typename... Args>
 std::shared_ptr<T> MKMakeShared(Args&&... args)
 {
     if (MKArena* arena = MKArena::Current())
-        return std::allocate_shared<T>(MKArenaAllocator<T>(arena), std::forward<Args>(args)...);
+        return std::allocate_shared<T>(MKArenaOwnerAllocator<T>(arena), std::forward<Args>(args)...);
     return std::make_shared<T>(std::forward<Args>(args)...);
 }
 

@@ -50,7 +50,9 @@ MKBlock::~MKBlock()
     // Free the subtree without recursion: children whose last owner we are hand their
     // own children to this loop before they are destroyed.
     if (Children.empty()) return;
-    std::vector<MKBlockPtr> pending = std::move(Children);
+    std::vector<MKBlockPtr> pending;
+    pending.reserve(Children.size());
+    for (auto& child : Children) pending.push_back(std::move(child));
     Children.clear();
     while (!pending.empty()) {
         MKBlockPtr node = std::move(pending.back());

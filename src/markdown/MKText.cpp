@@ -51,7 +51,7 @@ QString MKCharacter::ValueString() const
 
 const MKCharacterArray::Vector& MKCharacterArray::Empty()
 {
-    static const Vector empty;
+    static const Vector empty{MKArenaAllocator<MKCharacter>(nullptr)};
     return empty;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Source lines, positioned characters and the character tests of the Markdown engine.
 // A character is one Unicode code point (char32_t); positions count code points.
+#include "markdown/MKArena.h"
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -41,8 +42,9 @@ private:
 // document that was parsed from them (MKDocument::Lines).
 struct MKCharacter {
     const TextLine* Line = nullptr;
-    qint64 LocalPosition = 0;
-    char32_t Value = 0;
+    // Packed into one word (16 bytes a character): positions up to 2^42, any code point.
+    qint64 LocalPosition : 43 = 0;
+    char32_t Value : 21 = 0;
 
     MKCharacter() = default;
     MKCharacter(char32_t value, const TextLine* line, qint64 localPosition)
@@ -61,13 +63,15 @@ struct MKCharacter {
         return Line == o.Line && LocalPosition == o.LocalPosition && Value == o.Value;
     }
 };
+static_assert(sizeof(MKCharacter) == 16);
 
 // An array of characters with shared ownership: copying an MKCharacterArray shares the
 // same storage (so a setext heading and its paragraph, or a link and its link data,
-// hold one array). Use Copy() for an independent copy.
+// hold one array). Use Copy() for an independent copy. Storage made while a document
+// is parsed lives in that document's arena.
 class MKCharacterArray {
 public:
-    using Vector = std::vector<MKCharacter>;
+    using Vector = std::vector<MKCharacter, MKArenaAllocator<MKCharacter>>;
     MKCharacterArray() = default;
     MKCharacterArray(const MKCharacterArray& other) : mData(other.Shared()) {}
     MKCharacterArray& operator=(const MKCharacterArray& other) {
@@ -76,7 +80,7 @@ public:
     }
     MKCharacterArray(MKCharacterArray&&) noexcept = default;
     MKCharacterArray& operator=(MKCharacterArray&&) noexcept = default;
-    explicit MKCharacterArray(Vector v) : mData(std::make_shared<Vector>(std::move(v))) {}
+    explicit MKCharacterArray(Vector v) : mData(MKMakeShared<Vector>(std::move(v))) {}
 
     MKCharacterArray Copy() const { return mData ? MKCharacterArray(*mData) : MKCharacterArray(); }
     bool SharesWith(const MKCharacterArray& other) const { return mData && mData == other.mData; }
@@ -106,11 +110,11 @@ public:
     Vector::const_iterator begin() const { return mData ? mData->cbegin() : Empty().cbegin(); }
     Vector::const_iterator end() const { return mData ? mData->cend() : Empty().cend(); }
     // The underlying vector (allocated on demand).
-    Vector& Data() { if (!mData) mData = std::make_shared<Vector>(); return *mData; }
+    Vector& Data() { if (!mData) mData = MKMakeShared<Vector>(); return *mData; }
 
 private:
     std::shared_ptr<Vector> Shared() const {
-        if (!mData) mData = std::make_shared<Vector>();
+        if (!mData) mData = MKMakeShared<Vector>();
         return mData;
     }
     static const Vector& Empty();

@@ -33,6 +33,7 @@ inline std::unique_ptr<SyntaxArea::Editor> MakeEditor(const QString& text = QStr
     e->show();
     QGuiApplication::processEvents();
     e->SetText(text);
+    e->viewport()->repaint(); // runs are measured by painting
     return e;
 }
 

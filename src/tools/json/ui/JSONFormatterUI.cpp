@@ -4,6 +4,7 @@
 #include "app/SegmentedButton.h"
 #include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
+#include "tools/json/ui/JsonCodeEditor.h"
 #include "tools/json/JsonFormatterLogic.h"
 #include "tools/json/ui/JsonEditorText.h"
 #include "tools/json/ui/JsonWidgets.h"
@@ -43,13 +44,13 @@ JSONFormatterUI::JSONFormatterUI(QWidget* parent)
 
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Input"));
     mLayout->Add(mInputLabel, QRect(12, 80, 300, 20));
-    mInputArea = new SyntaxArea::Editor(this);
+    mInputArea = new JsonCodeEditor(this);
     mInputArea->setObjectName(QStringLiteral("InputArea"));
     mInputArea->SetText(JsonFormatterLogic::InitialDocument());
     mLayout->Add(mInputArea, QRect(12, 100, 720, 280), E::Left | E::Top | E::Right);
     mOutputLabel = MakeLabel(this, QStringLiteral("OutputLabel"), QStringLiteral("Output"));
     mLayout->Add(mOutputLabel, QRect(12, 392, 300, 20));
-    mOutputArea = new SyntaxArea::Editor(this);
+    mOutputArea = new JsonCodeEditor(this);
     mOutputArea->setObjectName(QStringLiteral("OutputArea"));
     mLayout->Add(mOutputArea, QRect(12, 412, 720, 288), E::Left | E::Top | E::Right | E::Bottom);
 
@@ -154,19 +155,10 @@ void JSONFormatterUI::SetOutput(const QString& text)
     mOutputArea->SetText(text);
 }
 
-QString JSONFormatterUI::OptionsKey() const
-{
-    return QStringLiteral("%1/%2/%3")
-        .arg(mModeMenu->SelectedSegmentIndex())
-        .arg(mSortKeysCheck->isChecked())
-        .arg(mLenientCheck->isChecked());
-}
-
 void JSONFormatterUI::Reformat(bool moveToError)
 {
     const QString input = JsonEditorText::ForParsing(mInputArea->Text());
-    mLastInput = input;
-    mLastOptions = OptionsKey();
+    mInputChanged = false;
     mShowingError = false;
     mGoToErrorButton->setVisible(false);
     const JsonFormatterLogic::Result r = JsonFormatterLogic::Reformat(
@@ -194,13 +186,14 @@ void JSONFormatterUI::ReformatTimerFired()
 {
     // After LoadText the input is already formatted; a second pass over a
     // large document would give the same result.
-    if (JsonEditorText::ForParsing(mInputArea->Text()) == mLastInput && OptionsKey() == mLastOptions)
+    if (!mInputChanged)
         return;
     Reformat(false);
 }
 
 void JSONFormatterUI::InputArea_TextChanged()
 {
+    mInputChanged = true;
     // Restarting keeps one pending call: formatting waits for a pause.
     mReformatTimer->start();
 }

@@ -66,16 +66,14 @@ private:
     void SaveButton_Pressed();
     void OpenInViewerButton_Pressed();
     void SetOutput(const QString& text);
-    QString OptionsKey() const;
 
     AnchorLayout* mLayout;
     qint64 mErrorChar = 0;
     bool mShowingError = false;
     QString mOutputText;
     QTimer* mReformatTimer;
-    // What the last Reformat read, so the deferred call can skip a repeat.
-    QString mLastInput;
-    QString mLastOptions;
+    // The input changed since the last Reformat read it.
+    bool mInputChanged = false;
 
     JsonCard* mCard1;
     QPushButton* mSelectFileButton;

@@ -3,6 +3,7 @@
 #include "app/SegmentedButton.h"
 #include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
+#include "tools/json/ui/JsonCodeEditor.h"
 #include "tools/json/JsonCsvLogic.h"
 #include "tools/json/ui/JsonEditorText.h"
 #include "tools/json/ui/JsonWidgets.h"
@@ -48,12 +49,12 @@ JsonCsvUI::JsonCsvUI(QWidget* parent)
 
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("JSON"));
     mLayout->Add(mInputLabel, QRect(12, 88, 300, 20));
-    mInputArea = new SyntaxArea::Editor(this);
+    mInputArea = new JsonCodeEditor(this);
     mInputArea->setObjectName(QStringLiteral("InputArea"));
     mLayout->Add(mInputArea, QRect(12, 108, 720, 236), E::Left | E::Top | E::Right);
     mOutputLabel = MakeLabel(this, QStringLiteral("OutputLabel"), QStringLiteral("CSV"));
     mLayout->Add(mOutputLabel, QRect(12, 356, 300, 20));
-    mOutputArea = new SyntaxArea::Editor(this);
+    mOutputArea = new JsonCodeEditor(this);
     mOutputArea->setObjectName(QStringLiteral("OutputArea"));
     mLayout->Add(mOutputArea, QRect(12, 376, 720, 320), E::Left | E::Top | E::Right | E::Bottom);
 
@@ -178,21 +179,10 @@ void JsonCsvUI::SetOutput(const QString& text)
     mOutputArea->SetText(text);
 }
 
-QString JsonCsvUI::OptionsKey() const
-{
-    return QStringLiteral("%1/%2/%3/%4/%5")
-        .arg(Direction())
-        .arg(mDelimMenu->currentIndex())
-        .arg(mFlattenCheck->isChecked())
-        .arg(mHeaderCheck->isChecked())
-        .arg(mTypedCheck->isChecked());
-}
-
 void JsonCsvUI::Convert()
 {
     const QString input = JsonEditorText::ForParsing(mInputArea->Text());
-    mLastInput = input;
-    mLastOptions = OptionsKey();
+    mInputChanged = false;
     const JsonCsvLogic::Result r = JsonCsvLogic::Convert(input, Direction(), mDelimMenu->currentIndex(),
                                                          mFlattenCheck->isChecked(), mHeaderCheck->isChecked(),
                                                          mTypedCheck->isChecked());
@@ -204,7 +194,7 @@ void JsonCsvUI::ReconvertTimerFired()
 {
     // The view converts at once after replacing the input itself; a second
     // pass over the same input would give the same result.
-    if (JsonEditorText::ForParsing(mInputArea->Text()) == mLastInput && OptionsKey() == mLastOptions)
+    if (!mInputChanged)
         return;
     Convert();
 }
@@ -217,6 +207,7 @@ void JsonCsvUI::InputArea_TextChanged()
         mTimer->setInterval(ReconvertDelayMs);
         connect(mTimer, &QTimer::timeout, this, [this] { ReconvertTimerFired(); });
     }
+    mInputChanged = true;
     // Restarting keeps one pending conversion: it runs after a pause.
     mTimer->start();
 }

@@ -68,14 +68,12 @@ private:
     void SaveButton_Pressed();
     void SwapButton_Pressed();
     void SetOutput(const QString& text);
-    QString OptionsKey() const;
 
     AnchorLayout* mLayout;
     QTimer* mTimer = nullptr;
     QString mOutputText;
-    // What the last Convert read, so the timer can skip a repeat.
-    QString mLastInput;
-    QString mLastOptions;
+    // The input changed since the last Convert read it.
+    bool mInputChanged = false;
 
     JsonCard* mCard1;
     QPushButton* mSelectFileButton;

@@ -87,7 +87,11 @@ JsonTreeView::JsonTreeView(JsonTreeModel* model, QWidget* parent) : QTreeView(pa
     h->resizeSection(0, 260);
     h->resizeSection(2, 80);
     connect(h, &QHeaderView::sectionResized, this, [this](int section, int, int) {
-        if (section != 1)
+        if (mFitting)
+            return;
+        if (section == 1)
+            FitTypeColumn();
+        else
             FitValueColumn();
     });
     FitValueColumn();
@@ -210,5 +214,17 @@ void JsonTreeView::FitValueColumn()
 {
     QHeaderView* h = header();
     const int rest = viewport()->width() - h->sectionSize(0) - h->sectionSize(2);
+    mFitting = true;
     h->resizeSection(1, std::max(h->minimumSectionSize(), rest));
+    mFitting = false;
+}
+
+void JsonTreeView::FitTypeColumn()
+{
+    // Dragging the value column's right edge moves the type column's width.
+    QHeaderView* h = header();
+    const int rest = viewport()->width() - h->sectionSize(0) - h->sectionSize(1);
+    mFitting = true;
+    h->resizeSection(2, std::max(h->minimumSectionSize(), rest));
+    mFitting = false;
 }

@@ -32,8 +32,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The value column takes the width the other two leave ("260,*,80").
     void FitValueColumn();
+    void FitTypeColumn();
     bool Toggle(int row);
 
     JsonTreeModel* mModel;
+    bool mFitting = false;
 };

@@ -3,6 +3,7 @@
 #include "editor/control/Editor.h"
 #include "tools/json/ui/JSONFormatterTool.h"
 #include "tools/json/ui/JSONFormatterUI.h"
+#include "tools/json/ui/JsonEditorText.h"
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
@@ -171,6 +172,16 @@ TEST_F(JSONFormatterUITest, SampleClipboardAndFiles)
     Click(view->SelectFileButton());
     EXPECT_EQ(view->OutputText(), "{\n    \"file\": null\n}");
 
+    // A file dropped on the input is loaded.
+    ASSERT_TRUE(view->InputArea()->OnFileDropped);
+    QFile d(dir.filePath("dropped.json"));
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write("[null]");
+    d.close();
+    view->InputArea()->OnFileDropped(d.fileName());
+    EXPECT_EQ(view->OutputText(), "[\n    null\n]");
+    view->InputArea()->OnFileDropped(file);
+
     // A file problem changes only the status line.
     dialogs.fake.openFile = dir.path();
     view->OpenFile();
@@ -236,4 +247,23 @@ TEST_F(JSONFormatterUITest, TheDeferredPassAfterLoadingKeepsTheResult)
     view->ReformatTimer()->stop();
     view->ReformatTimerFired();
     EXPECT_EQ(view->OutputText(), "[\n    0\n]");
+}
+
+TEST(JsonEditorTextTest, LoneCarriageReturnsBecomeLineFeeds)
+{
+    struct Case {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"", ""},
+        {"[1]", "[1]"},
+        {"a\rb", "a\nb"},
+        {"a\r\nb", "a\r\nb"},
+        {"a\r\r\nb\r", "a\n\r\nb\n"},
+    };
+    for (const Case& c : cases) {
+        const QString out = JsonEditorText::ForParsing(c.in);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(out.size(), c.in.size());
+    }
 }

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -60,6 +63,14 @@ TEST_F(JSONViewerUITest, OpensWithTheSampleExpandedAndTheRootSelected)
     EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Type");
     EXPECT_EQ(view->JSONTree()->header()->sectionSize(0), 260);
     EXPECT_EQ(view->JSONTree()->header()->sectionSize(2), 80);
+    // The value column takes the rest, also after the user widens the key column.
+    QHeaderView* header = view->JSONTree()->header();
+    const int width = view->JSONTree()->viewport()->width();
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2), width);
+    header->resizeSection(0, 300);
+    EXPECT_EQ(header->sectionSize(1), width - 380);
+    header->resizeSection(1, width - 420);
+    EXPECT_EQ(header->sectionSize(2), 120);
     EXPECT_EQ(view->OpenButton()->text(), QString::fromUtf8("Open File\u2026"));
     EXPECT_EQ(view->FindField()->placeholderText(), "Find in JSON");
     EXPECT_TRUE(view->CanOpenFile());
@@ -292,6 +303,22 @@ TEST_F(JSONViewerUITest, PasteAndFiles)
     Click(view->OpenButton());
     EXPECT_EQ(Cell(1, 0), "fromFile");
     EXPECT_EQ(Status(), "$   (object)");
+
+    // A file dropped on the tree is loaded.
+    const QString dropped = dir.filePath("dropped.json");
+    QFile d(dropped);
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write("[\"dropped\"]");
+    d.close();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dropped)});
+    QWidget* viewport = view->JSONTree()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(Cell(1, 1), "\"dropped\"");
 
     // A folder is refused; the tree stays.
     dialogs.fake.openFile = dir.path();

@@ -168,6 +168,22 @@ TEST_F(JsonCsvUITest, CopyAndSave)
     view->ReceiveText("a\n1");
     Click(view->SaveButton());
     EXPECT_EQ(dialogs.fake.suggested, "data.json");
+
+    // Opening or dropping a file picks the direction from its text.
+    QFile in(dir.filePath("in.csv"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("[{\"q\":true}]");
+    in.close();
+    dialogs.fake.openFile = in.fileName();
+    Click(view->SelectFileButton());
+    EXPECT_EQ(view->Direction(), 0);
+    EXPECT_EQ(view->OutputText(), "q\ntrue");
+    ASSERT_TRUE(view->InputArea()->OnFileDropped);
+    dialogs.fake.openFile = dir.path();
+    view->InputArea()->OnFileDropped(dir.path());
+    EXPECT_EQ(Status(), "That is a folder, not a file.");
+    EXPECT_TRUE(StatusIsError());
+    EXPECT_EQ(view->OutputText(), "q\ntrue");
 }
 
 TEST(JsonCsvToolTest, DetectAndCreateView)

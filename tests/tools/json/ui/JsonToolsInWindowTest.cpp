@@ -39,7 +39,9 @@ TEST(JsonToolsInWindow, OpenInViewerHandsTheOutputOver)
     auto* csv = dynamic_cast<JsonCsvUI*>(w->CurrentView());
     ASSERT_NE(csv, nullptr);
     EXPECT_EQ(csv->Direction(), 1);
-    EXPECT_EQ(csv->StatusLabel()->text(), "4 lines of JSON.");
+    // Comma is the delimiter: one column named "x;y".
+    EXPECT_EQ(csv->OutputText(), "[\n  {\n    \"x;y\": \"1;2\"\n  }\n]");
+    EXPECT_EQ(csv->StatusLabel()->text(), "5 lines of JSON.");
     delete w;
     ToolRegistry::SetLoaderForTesting({});
 }
