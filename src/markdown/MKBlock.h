@@ -58,7 +58,7 @@ public:
     MKBlock& operator=(const MKBlock&) = delete;
 
     MKCharacterArray Characters;
-    std::vector<MKBlockPtr, MKArenaAllocator<MKBlockPtr>> Children;
+    std::vector<MKBlockPtr> Children;
     qint64 EndPosition = -1;
     bool IsChildOfListItem = false;
     bool IsChildOfTightList = false;

@@ -5,12 +5,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-using namespace GeneratorWidgets;
+using namespace ToolWidgets;
 using E = AnchorLayout::Edge;
 
 DiceRollerUI::DiceRollerUI(QWidget* parent) : GeneratorView(parent)
 {
-    mCard1 = new GeneratorCard(this, Layout(), QRect(4, 4, 736, 70));
+    mCard1 = new ToolCard(this, Layout(), QRect(4, 4, 736, 70));
     mCard1->setObjectName(QStringLiteral("Card1"));
     mNotationField = MakeField(mCard1, QStringLiteral("NotationField"), QStringLiteral("2d6+3"));
     mCard1->Add(mNotationField, QRect(12, 12, 300, 22));
@@ -36,7 +36,7 @@ DiceRollerUI::DiceRollerUI(QWidget* parent) : GeneratorView(parent)
         previous = mQuick[i];
     }
 
-    mCard2 = new GeneratorCard(this, Layout(), QRect(4, 82, 736, 84));
+    mCard2 = new ToolCard(this, Layout(), QRect(4, 82, 736, 84));
     mCard2->setObjectName(QStringLiteral("Card2"));
     mTotalLabel = MakeLabel(mCard2, QStringLiteral("TotalLabel"), QString());
     QFont totalFont = mTotalLabel->font();

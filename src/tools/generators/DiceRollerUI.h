@@ -11,7 +11,7 @@ class DiceRollerUI : public GeneratorView {
 public:
     explicit DiceRollerUI(QWidget* parent = nullptr);
 
-    GeneratorCard* Card1() const { return mCard1; }
+    ToolCard* Card1() const { return mCard1; }
     QLineEdit* NotationField() const { return mNotationField; }
     QPushButton* RollButton() const { return mRollButton; }
     QPushButton* QuickD4Button() const { return mQuick[0]; }
@@ -21,7 +21,7 @@ public:
     QPushButton* QuickD12Button() const { return mQuick[4]; }
     QPushButton* QuickD20Button() const { return mQuick[5]; }
     QPushButton* QuickD100Button() const { return mQuick[6]; }
-    GeneratorCard* Card2() const { return mCard2; }
+    ToolCard* Card2() const { return mCard2; }
     QLabel* TotalLabel() const { return mTotalLabel; }
     QLabel* DetailLabel() const { return mDetailLabel; }
     QPlainTextEdit* HistoryArea() const { return mHistoryArea; }
@@ -35,11 +35,11 @@ protected:
     void Event_Opening() override;
 
 private:
-    GeneratorCard* mCard1;
+    ToolCard* mCard1;
     QLineEdit* mNotationField;
     QPushButton* mRollButton;
     QPushButton* mQuick[7];
-    GeneratorCard* mCard2;
+    ToolCard* mCard2;
     QLabel* mTotalLabel;
     QLabel* mDetailLabel;
     QPlainTextEdit* mHistoryArea;

@@ -1,8 +1,8 @@
 #pragma once
-// Pieces the generator views share: the rounded option card, plain labels,
-// white fields and output areas, and a view base with a default button.
+// Base of the generator views: the design-size layout and a default button.
 #include "app/AnchorLayout.h"
 #include "app/ToolView.h"
+#include "app/ToolWidgets.h"
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -12,36 +12,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QCheckBox;
-
-// Rounded rectangle filled with PanelFill and bordered with PanelBorder.
-// Its children are placed in view coordinates through Add.
-class GeneratorCard : public QWidget {
-    Q_OBJECT
-public:
-    GeneratorCard(QWidget* view, AnchorLayout* viewLayout, const QRect& design);
-    // Places a child given its rectangle in the view's coordinates.
-    void Add(QWidget* child, const QRect& viewDesign, AnchorLayout::Edges edges = AnchorLayout::Edges(AnchorLayout::Left | AnchorLayout::Top));
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPoint mOrigin;
-    AnchorLayout* mLayout;
-};
-
-namespace GeneratorWidgets {
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text);
-QLineEdit* MakeField(QWidget* parent, const QString& name, const QString& text);
-QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool checked);
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
-// Read-only plain text on white, with vertical scrolling only (lines wrap),
-// or both scroll bars when wrap is false. The selection hides without focus.
-QPlainTextEdit* MakeOutputArea(QWidget* parent, const QString& name, bool wrap = true);
-void CopyText(const QString& text);
-
-} // namespace GeneratorWidgets
 
 // Base of the generator views: the design-size anchor layout and the
 // default button that Return presses.

@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QStringList>
 
-using namespace GeneratorWidgets;
+using namespace ToolWidgets;
 using E = AnchorLayout::Edge;
 
 GuidUI::GuidUI(QWidget* parent) : GeneratorView(parent)
 {
-    mCard1 = new GeneratorCard(this, Layout(), QRect(4, 4, 736, 40));
+    mCard1 = new ToolCard(this, Layout(), QRect(4, 4, 736, 40));
     mCard1->setObjectName(QStringLiteral("Card1"));
     mCountLabel = MakeLabel(mCard1, QStringLiteral("CountLabel"), QStringLiteral("Count"));
     mCard1->Add(mCountLabel, QRect(12, 13, 50, 20));

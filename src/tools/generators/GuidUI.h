@@ -12,7 +12,7 @@ class GuidUI : public GeneratorView {
 public:
     explicit GuidUI(QWidget* parent = nullptr);
 
-    GeneratorCard* Card1() const { return mCard1; }
+    ToolCard* Card1() const { return mCard1; }
     QLabel* CountLabel() const { return mCountLabel; }
     QLineEdit* CountField() const { return mCountField; }
     SegmentedButton* FormatMenu() const { return mFormatMenu; }
@@ -30,7 +30,7 @@ protected:
 private:
     void SetStatus(const QString& text, bool isError);
 
-    GeneratorCard* mCard1;
+    ToolCard* mCard1;
     QLabel* mCountLabel;
     QLineEdit* mCountField;
     SegmentedButton* mFormatMenu;

@@ -7,12 +7,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-using namespace GeneratorWidgets;
+using namespace ToolWidgets;
 using E = AnchorLayout::Edge;
 
 LoremIpsumUI::LoremIpsumUI(QWidget* parent) : GeneratorView(parent)
 {
-    mCard1 = new GeneratorCard(this, Layout(), QRect(4, 4, 736, 72));
+    mCard1 = new ToolCard(this, Layout(), QRect(4, 4, 736, 72));
     mCard1->setObjectName(QStringLiteral("Card1"));
     mCountLabel = MakeLabel(mCard1, QStringLiteral("CountLabel"), QStringLiteral("Count"));
     mCard1->Add(mCountLabel, QRect(12, 13, 50, 20));

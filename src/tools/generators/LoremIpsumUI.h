@@ -14,7 +14,7 @@ class LoremIpsumUI : public GeneratorView {
 public:
     explicit LoremIpsumUI(QWidget* parent = nullptr);
 
-    GeneratorCard* Card1() const { return mCard1; }
+    ToolCard* Card1() const { return mCard1; }
     QLabel* CountLabel() const { return mCountLabel; }
     QLineEdit* CountField() const { return mCountField; }
     SegmentedButton* UnitMenu() const { return mUnitMenu; }
@@ -31,7 +31,7 @@ protected:
     void Event_Opening() override;
 
 private:
-    GeneratorCard* mCard1;
+    ToolCard* mCard1;
     QLabel* mCountLabel;
     QLineEdit* mCountField;
     SegmentedButton* mUnitMenu;

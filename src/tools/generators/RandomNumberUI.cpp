@@ -7,12 +7,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-using namespace GeneratorWidgets;
+using namespace ToolWidgets;
 using E = AnchorLayout::Edge;
 
 RandomNumberUI::RandomNumberUI(QWidget* parent) : GeneratorView(parent)
 {
-    mCard1 = new GeneratorCard(this, Layout(), QRect(4, 4, 736, 72));
+    mCard1 = new ToolCard(this, Layout(), QRect(4, 4, 736, 72));
     mCard1->setObjectName(QStringLiteral("Card1"));
     mMinLabel = MakeLabel(mCard1, QStringLiteral("MinLabel"), QStringLiteral("Min"));
     mCard1->Add(mMinLabel, QRect(12, 13, 34, 20));

@@ -13,7 +13,7 @@ class RandomNumberUI : public GeneratorView {
 public:
     explicit RandomNumberUI(QWidget* parent = nullptr);
 
-    GeneratorCard* Card1() const { return mCard1; }
+    ToolCard* Card1() const { return mCard1; }
     QLabel* MinLabel() const { return mMinLabel; }
     QLineEdit* MinField() const { return mMinField; }
     QLabel* MaxLabel() const { return mMaxLabel; }
@@ -35,7 +35,7 @@ protected:
 private:
     void SetStatus(const QString& message, bool isError);
 
-    GeneratorCard* mCard1;
+    ToolCard* mCard1;
     QLabel* mMinLabel;
     QLineEdit* mMinField;
     QLabel* mMaxLabel;

@@ -8,12 +8,12 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-using namespace GeneratorWidgets;
+using namespace ToolWidgets;
 using E = AnchorLayout::Edge;
 
 RandomStringUI::RandomStringUI(QWidget* parent) : GeneratorView(parent)
 {
-    mCard1 = new GeneratorCard(this, Layout(), QRect(4, 4, 736, 108));
+    mCard1 = new ToolCard(this, Layout(), QRect(4, 4, 736, 108));
     mCard1->setObjectName(QStringLiteral("Card1"));
     mPresetLabel = MakeLabel(mCard1, QStringLiteral("PresetLabel"), QStringLiteral("Preset"));
     mCard1->Add(mPresetLabel, QRect(12, 13, 44, 20));

@@ -15,7 +15,7 @@ class RandomStringUI : public GeneratorView {
 public:
     explicit RandomStringUI(QWidget* parent = nullptr);
 
-    GeneratorCard* Card1() const { return mCard1; }
+    ToolCard* Card1() const { return mCard1; }
     QLabel* PresetLabel() const { return mPresetLabel; }
     QComboBox* PresetMenu() const { return mPresetMenu; }
     QLabel* LengthLabel() const { return mLengthLabel; }
@@ -49,7 +49,7 @@ protected:
     void FileError(const QString& message) override;
 
 private:
-    GeneratorCard* mCard1;
+    ToolCard* mCard1;
     QLabel* mPresetLabel;
     QComboBox* mPresetMenu;
     QLabel* mLengthLabel;

@@ -7,19 +7,19 @@
 #include "tools/json/ui/JsonCodeEditor.h"
 #include "tools/json/JsonFormatterLogic.h"
 #include "tools/json/ui/JsonEditorText.h"
-#include "tools/json/ui/JsonWidgets.h"
+#include "app/ToolWidgets.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
-using namespace JsonWidgets;
+using namespace ToolWidgets;
 using E = AnchorLayout::Edge;
 
 JSONFormatterUI::JSONFormatterUI(QWidget* parent)
     : ToolView(parent), mLayout(new AnchorLayout(this, QSize(DesignWidth, DesignHeight)))
 {
-    mCard1 = new JsonCard(this, mLayout, QRect(4, 4, 736, 72));
+    mCard1 = new ToolCard(this, mLayout, QRect(4, 4, 736, 72));
     mCard1->setObjectName(QStringLiteral("Card1"));
     mSelectFileButton = MakeButton(mCard1, QStringLiteral("SelectFileButton"), QStringLiteral("Open File\u2026"));
     mCard1->Add(mSelectFileButton, QRect(12, 12, 100, 20));

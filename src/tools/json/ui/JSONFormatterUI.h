@@ -4,7 +4,7 @@
 #include "app/ToolView.h"
 
 class AnchorLayout;
-class JsonCard;
+class ToolCard;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -33,7 +33,7 @@ public:
     QString OutputText() const { return mOutputText; }
     QTimer* ReformatTimer() const { return mReformatTimer; }
 
-    JsonCard* Card1() const { return mCard1; }
+    ToolCard* Card1() const { return mCard1; }
     QPushButton* SelectFileButton() const { return mSelectFileButton; }
     QPushButton* PasteButton() const { return mPasteButton; }
     QPushButton* SampleButton() const { return mSampleButton; }
@@ -75,7 +75,7 @@ private:
     // The input changed since the last Reformat read it.
     bool mInputChanged = false;
 
-    JsonCard* mCard1;
+    ToolCard* mCard1;
     QPushButton* mSelectFileButton;
     QPushButton* mPasteButton;
     QPushButton* mSampleButton;

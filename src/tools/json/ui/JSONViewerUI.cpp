@@ -3,19 +3,19 @@
 #include "tools/json/JsonViewerLogic.h"
 #include "tools/json/ui/JsonTreeModel.h"
 #include "tools/json/ui/JsonTreeView.h"
-#include "tools/json/ui/JsonWidgets.h"
+#include "app/ToolWidgets.h"
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-using namespace JsonWidgets;
+using namespace ToolWidgets;
 using E = AnchorLayout::Edge;
 
 JSONViewerUI::JSONViewerUI(QWidget* parent)
     : ToolView(parent), mLayout(new AnchorLayout(this, QSize(DesignWidth, DesignHeight)))
 {
-    mCard1 = new JsonCard(this, mLayout, QRect(4, 4, 736, 40));
+    mCard1 = new ToolCard(this, mLayout, QRect(4, 4, 736, 40));
     mCard1->setObjectName(QStringLiteral("Card1"));
     mOpenButton = MakeButton(mCard1, QStringLiteral("OpenButton"), QStringLiteral("Open File\u2026"));
     mCard1->Add(mOpenButton, QRect(12, 12, 80, 20));

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 class AnchorLayout;
-class JsonCard;
+class ToolCard;
 class JsonTreeModel;
 class JsonTreeView;
 class QLabel;
@@ -28,7 +28,7 @@ public:
     const QStringList& Matches() const { return mMatches; }
     qint64 MatchIndex() const { return mMatchIndex; }
 
-    JsonCard* Card1() const { return mCard1; }
+    ToolCard* Card1() const { return mCard1; }
     QPushButton* OpenButton() const { return mOpenButton; }
     QPushButton* PasteButton() const { return mPasteButton; }
     QPushButton* ExpandAllButton() const { return mExpandAllButton; }
@@ -64,7 +64,7 @@ private:
     qint64 mMatchIndex = 0;
     bool mQuietSelection = false;
 
-    JsonCard* mCard1;
+    ToolCard* mCard1;
     QPushButton* mOpenButton;
     QPushButton* mPasteButton;
     QPushButton* mExpandAllButton;

@@ -4,7 +4,7 @@
 #include "app/ToolView.h"
 
 class AnchorLayout;
-class JsonCard;
+class ToolCard;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -34,7 +34,7 @@ public:
     QString OutputText() const { return mOutputText; }
     QTimer* ReconvertTimer() const { return mTimer; }
 
-    JsonCard* Card1() const { return mCard1; }
+    ToolCard* Card1() const { return mCard1; }
     QPushButton* SelectFileButton() const { return mSelectFileButton; }
     QPushButton* ClipboardButton() const { return mClipboardButton; }
     QPushButton* SampleButton() const { return mSampleButton; }
@@ -75,7 +75,7 @@ private:
     // The input changed since the last Convert read it.
     bool mInputChanged = false;
 
-    JsonCard* mCard1;
+    ToolCard* mCard1;
     QPushButton* mSelectFileButton;
     QPushButton* mClipboardButton;
     QPushButton* mSampleButton;

@@ -1,0 +1,44 @@
+#pragma once
+// Pieces tool views share: the rounded option card and plain controls with
+// object names.
+#include "app/AnchorLayout.h"
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// Rounded rectangle filled with PanelFill and bordered with PanelBorder.
+// Its children are placed in view coordinates through Add.
+class ToolCard : public QWidget {
+    Q_OBJECT
+public:
+    ToolCard(QWidget* view, AnchorLayout* viewLayout, const QRect& design);
+    // Places a child given its rectangle in the view's coordinates.
+    void Add(QWidget* child, const QRect& viewDesign,
+             AnchorLayout::Edges edges = AnchorLayout::Edges(AnchorLayout::Left | AnchorLayout::Top));
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPoint mOrigin;
+    AnchorLayout* mLayout;
+};
+
+namespace ToolWidgets {
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text);
+QLineEdit* MakeField(QWidget* parent, const QString& name, const QString& text);
+QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool checked);
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
+// Read-only plain text on white, with vertical scrolling only (lines wrap),
+// or both scroll bars when wrap is false. The selection hides without focus.
+QPlainTextEdit* MakeOutputArea(QWidget* parent, const QString& name, bool wrap = true);
+void CopyText(const QString& text);
+// The clipboard's text, or false when it holds none.
+bool ClipboardText(QString& text);
+
+} // namespace ToolWidgets
