@@ -68,14 +68,10 @@ public:
     };
 
 private:
-    static constexpr size_t kBlockSize = 64 * 1024;
     static constexpr size_t kLargeSize = 4 * 1024;
 
     MKArena() = default;
-    ~MKArena()
-    {
-        for (char* b : mBlocks) ::operator delete(b);
-    }
+    ~MKArena();
 
     static char* AlignUp(char* p, size_t align)
     {
@@ -84,15 +80,7 @@ private:
         return reinterpret_cast<char*>((v + align - 1) & ~(static_cast<std::uintptr_t>(align) - 1));
     }
 
-    void NewBlock()
-    {
-        // Blocks grow with the document, up to 1 MiB.
-        const size_t size = std::min<size_t>(kBlockSize << std::min<size_t>(mBlocks.size() / 4, 4), 1024 * 1024);
-        char* b = static_cast<char*>(::operator new(size));
-        mBlocks.push_back(b);
-        mCursor = b;
-        mEnd = b + size;
-    }
+    void NewBlock();
 
     std::atomic<size_t> mReferences{1};
     std::vector<char*> mBlocks;

@@ -1,0 +1,55 @@
+#include "markdown/MKArena.h"
+
+#include <mutex>
+
+namespace DozevazaDed {
+
+namespace {
+
+constexpr size_t kBlockSize = 256 * 1024;
+// Blocks kept for the next documents, so that parsing does not fault fresh pages in.
+constexpr size_t kPoolLimit = 32;
+
+struct BlockPool {
+    std::mutex Lock;
+    std::vector<char*> Blocks;
+};
+
+BlockPool& Pool()
+{
+    // Never destroyed: arenas may be released during static destruction.
+    static BlockPool* pool = new BlockPool;
+    return *pool;
+}
+
+} // namespace
+
+MKArena::~MKArena()
+{
+    BlockPool& pool = Pool();
+    size_t kept = 0;
+    {
+        std::lock_guard<std::mutex> guard(pool.Lock);
+        while (kept < mBlocks.size() && pool.Blocks.size() < kPoolLimit) pool.Blocks.push_back(mBlocks[kept++]);
+    }
+    for (size_t i = kept; i < mBlocks.size(); ++i) ::operator delete(mBlocks[i]);
+}
+
+void MKArena::NewBlock()
+{
+    char* b = nullptr;
+    {
+        BlockPool& pool = Pool();
+        std::lock_guard<std::mutex> guard(pool.Lock);
+        if (!pool.Blocks.empty()) {
+            b = pool.Blocks.back();
+            pool.Blocks.pop_back();
+        }
+    }
+    if (!b) b = static_cast<char*>(::operator new(kBlockSize));
+    mBlocks.push_back(b);
+    mCursor = b;
+    mEnd = b + kBlockSize;
+}
+
+} // namespace DozevazaDed
