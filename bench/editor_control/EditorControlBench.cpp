@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <string>
 
 using namespace SyntaxArea;
@@ -87,13 +90,26 @@ void OpenAndPaint(benchmark::State& state, const QString& text)
         editor.viewport()->repaint();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         state.counters["rss_mb"] = double(StatusKb("VmRSS:") - before) / 1024.0;
-        // One screen again, everything invalid (a scroll or theme change).
-        double worst = 0;
-        for (int i = 0; i < 10; ++i) {
-            editor.InvalidateAllLines();
-            worst = std::max(worst, Paint(editor));
+        // Let the background highlighter finish (bounded), then measure repaints.
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 120000) {
+            QApplication::processEvents();
+            auto h = editor.HighLighterTask(false);
+            if (editor.ModifiedLines().IsEmpty() && (!h || !h->IsBusy()))
+                break;
+            QThread::msleep(10);
         }
-        state.counters["repaint_ms"] = worst * 1000.0;
+        state.counters["highlight_s"] = double(idle.elapsed()) / 1000.0;
+        // One screen again, everything invalid (a scroll or theme change).
+        std::vector<double> times;
+        for (int i = 0; i < 11; ++i) {
+            editor.InvalidateAllLines();
+            times.push_back(Paint(editor));
+        }
+        state.counters["first_repaint_ms"] = times.front() * 1000.0;
+        std::sort(times.begin(), times.end());
+        state.counters["repaint_ms"] = times[times.size() / 2] * 1000.0;
         // A caret blink: nothing invalid.
         state.counters["blink_ms"] = Paint(editor) * 1000.0;
         editor.ScrollToEnd();
@@ -110,7 +126,8 @@ void BM_PrettyFirstPaint(benchmark::State& state)
 
 void BM_OneLineFirstPaint(benchmark::State& state)
 {
-    OpenAndPaint(state, OneLineJson(state.range(0) * 1024 * 1024));
+    const QByteArray kb = qgetenv("GEARLOFT_BENCH_ONELINE_KB");
+    OpenAndPaint(state, OneLineJson((kb.isEmpty() ? state.range(0) * 1024 : kb.toLongLong()) * 1024));
 }
 
 void BM_PlainTextEditSetPlainText(benchmark::State& state)

@@ -1,7 +1,9 @@
 // Keystroke latency of the code editor on large documents: typing,
 // deleting, caret moves and selection keys on a pretty-printed JSON text
-// (GEARLOFT_BENCH_MB, default 50) and on one 10 MB line with brackets, each
-// key followed by a repaint. Reports the worst and the mean latency.
+// (GEARLOFT_BENCH_MB, default 50) and on one 10 MB line with brackets (plain
+// text), each key followed by a repaint. Reports the worst and the mean
+// latency; GEARLOFT_BENCH_VERBOSE prints the worst per key, and
+// GEARLOFT_BENCH_REPEAT repeats the script within an iteration.
 #include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "editor/text/UndoManager.h"
@@ -63,22 +65,27 @@ const Key kScript[] = {
     {Qt::Key_End, Qt::ControlModifier, 0}, {Qt::Key_Home, Qt::ControlModifier, 0},
 };
 
-void RunScript(benchmark::State& state, const QString& text, double caretFraction)
+void RunScript(benchmark::State& state, const QString& text, double caretFraction, const QString& language)
 {
     Editor e;
     e.resize(1000, 700);
     e.SetUndoManager(std::make_shared<UndoCore::UndoManager>());
-    CodeEditors::Setup(&e, QStringLiteral("json"), QStringLiteral("Consolas"), 12, true, true);
+    CodeEditors::Setup(&e, language, QStringLiteral("Consolas"), 12, true, true);
     e.show();
     e.SetText(text);
     QApplication::processEvents();
     e.viewport()->repaint();
     double worst = 0, total = 0;
     qint64 keys = 0;
+    const bool verbose = qEnvironmentVariableIsSet("GEARLOFT_BENCH_VERBOSE");
+    std::vector<double> perKey(std::size(kScript), 0.0);
+    const int repeat = std::max(1, qEnvironmentVariableIntValue("GEARLOFT_BENCH_REPEAT"));
     for (auto _ : state) {
+      for (int r = 0; r < repeat; ++r) {
         e.ChangeSelection(qint64(double(e.TextLength()) * caretFraction), 0);
         e.viewport()->repaint();
-        for (const Key& k : kScript) {
+        for (size_t i = 0; i < std::size(kScript); ++i) {
+            const Key& k = kScript[i];
             QElapsedTimer t;
             t.start();
             if (k.text)
@@ -88,10 +95,16 @@ void RunScript(benchmark::State& state, const QString& text, double caretFractio
             e.viewport()->repaint();
             const double ms = double(t.nsecsElapsed()) / 1e6;
             worst = std::max(worst, ms);
+            perKey[i] = std::max(perKey[i], ms);
             total += ms;
             ++keys;
         }
+      }
     }
+    if (verbose)
+        for (size_t i = 0; i < perKey.size(); ++i)
+            fprintf(stderr, "key %zu (%d mods %d): worst %.2f ms\n", i, int(kScript[i].key), int(kScript[i].mods),
+                    perKey[i]);
     state.counters["worst_ms"] = worst;
     state.counters["mean_ms"] = keys ? total / double(keys) : 0.0;
 }
@@ -99,13 +112,15 @@ void RunScript(benchmark::State& state, const QString& text, double caretFractio
 void BM_KeysPrettyJson(benchmark::State& state)
 {
     static const QString text = PrettyJson(SizeBytes());
-    RunScript(state, text, 0.5);
+    RunScript(state, text, 0.5, QStringLiteral("json"));
 }
 
 void BM_KeysOneLine10MB(benchmark::State& state)
 {
     static const QString text = OneLine(10 * 1024 * 1024);
-    RunScript(state, text, double(state.range(0)) / 100.0);
+    // Plain text: this measures the editor's own work on the line (caret
+    // moves, bracket matching, edits), not the highlighter's.
+    RunScript(state, text, double(state.range(0)) / 100.0, QStringLiteral("text"));
 }
 
 } // namespace

@@ -165,6 +165,65 @@ void BM_EnterStart(benchmark::State& state)
 }
 BENCHMARK(BM_EnterStart)->Unit(benchmark::kMicrosecond);
 
+// Typing and backspace on the longest line (the longest line shrinks on
+// every second key), each followed by the row query a repaint makes.
+void BM_TypeAndBackspaceOnLongestLine(benchmark::State& state)
+{
+    LoadedModel& m = Shared();
+    const qint64 at = m.Lines->LineOffset(m.Lines->Count() / 2) + 12;
+    bool type = true;
+    for (auto _ : state) {
+        if (type)
+            m.Type(at, Text(U"x"));
+        else
+            m.Erase(at, 1);
+        type = !type;
+        LinesLock guard(*m.Lines);
+        benchmark::DoNotOptimize(m.Lines->InvisibleLines());
+        benchmark::DoNotOptimize(m.Lines->LongestLineIdx());
+    }
+    if (!type)
+        m.Erase(at, 1);
+}
+BENCHMARK(BM_TypeAndBackspaceOnLongestLine)->Unit(benchmark::kMicrosecond);
+
+// Enter then Backspace in the middle (the line count changes on every key),
+// each followed by the row query a repaint makes.
+void BM_EnterAndJoinMiddle(benchmark::State& state)
+{
+    LoadedModel& m = Shared();
+    const qint64 at = m.Lines->LineOffset(m.Lines->Count() / 2) + 20;
+    bool split = true;
+    for (auto _ : state) {
+        if (split)
+            m.Type(at, Text(U"\n"));
+        else
+            m.Erase(at, 1);
+        split = !split;
+        LinesLock guard(*m.Lines);
+        benchmark::DoNotOptimize(m.Lines->InvisibleLines());
+        benchmark::DoNotOptimize(m.Lines->GetNumberOfVisibleLinesUpToLine(m.Lines->Count() / 2));
+    }
+    if (!split)
+        m.Erase(at, 1);
+}
+BENCHMARK(BM_EnterAndJoinMiddle)->Unit(benchmark::kMicrosecond);
+
+// Delete a word then type a character, again and again: the gap widens by
+// the removal and is used again by the typing.
+void BM_DeleteWordThenType(benchmark::State& state)
+{
+    LoadedModel& m = Shared();
+    const qint64 at = m.Lines->LineOffset(m.Lines->Count() / 3) + 10;
+    for (auto _ : state) {
+        m.Type(at, Text(U"word "));
+        m.Erase(at, 5);
+        m.Type(at, Text(U"y"));
+        m.Erase(at, 1);
+    }
+}
+BENCHMARK(BM_DeleteWordThenType)->Unit(benchmark::kMicrosecond);
+
 // The first keystroke after loading (moves the gap from the middle).
 void FirstKeystroke(benchmark::State& state, double where)
 {

@@ -191,22 +191,29 @@ QString ResolveReferencesAndEscapes(const QString& text) {
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
+    const QStringView view(text);
+    qsizetype plain = 0; // start of the characters not yet copied
     for (qsizetype i = 0; i < n;) {
         const QChar c = text.at(i);
         if (c == u'\\' && i + 1 < n && IsEscapable(static_cast<char32_t>(text.at(i + 1).unicode()))) {
+            out.append(view.mid(plain, i - plain));
             out.append(text.at(i + 1));
             i += 2;
+            plain = i;
             continue;
         }
         if (c == u'&' && hasReference) {
+            out.append(view.mid(plain, i - plain));
+            plain = i;
             if (const qsizetype used = MatchCharacterReference(text, i, out)) {
                 i += used;
+                plain = i;
                 continue;
             }
         }
-        out.append(c);
         ++i;
     }
+    out.append(view.mid(plain, n - plain));
     return out;
 }
 

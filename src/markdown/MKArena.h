@@ -50,6 +50,13 @@ public:
         return current;
     }
 
+    // Takes a further reference to arena (may be null) and returns it, for a Scope.
+    static MKArena* Share(MKArena* arena)
+    {
+        if (arena) arena->Retain();
+        return arena;
+    }
+
     // Makes arena the current one for its lifetime and holds a reference to it.
     class Scope {
     public:
@@ -57,7 +64,7 @@ public:
         ~Scope()
         {
             Current() = mPrevious;
-            mArena->Release();
+            if (mArena) mArena->Release();
         }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
@@ -68,7 +75,7 @@ public:
     };
 
 private:
-    static constexpr size_t kLargeSize = 4 * 1024;
+    static constexpr size_t kLargeSize = 32 * 1024;
 
     MKArena() = default;
     ~MKArena();

@@ -1,6 +1,7 @@
 #pragma once
 // Node base of the Markdown document tree. Children are owned (shared_ptr), the Parent
-// and Document links are weak. Nodes must be created with std::make_shared.
+// and Document links are weak. Nodes must be created with MKMakeShared (the parser's
+// arena) or std::make_shared.
 #include "markdown/MKArena.h"
 #include "markdown/MKException.h"
 #include "markdown/MKText.h"
@@ -112,6 +113,14 @@ public:
 
     // Definition for a label as written (normalised here), or null.
     std::shared_ptr<MKLinkReferenceDefinition> FindReference(const QString& label) const;
+
+    // The arena the parser made the document in (null for one made otherwise). The
+    // document keeps it alive.
+    MKArena* Arena() const { return mArena; }
+
+private:
+    friend class MKParser;
+    MKArena* mArena = nullptr;
 };
 
 } // namespace DozevazaDed

@@ -63,9 +63,27 @@ QString MKHTMLRenderer::EncodePredefinedEntities(const QString& text) {
 }
 
 QString MKHTMLRenderer::URLEncode(const QString& text) {
+    auto encoded = [](char16_t c) {
+        switch (c) {
+        case 0x0020: case 0x0022: case 0x003C: case 0x003E: case 0x005C: case 0x005B: case 0x005D:
+        case 0x0060: case 0x00A0: case 0x00E4: case 0x00F6: case 0x03C6: case 0x03BF: case 0x03C5:
+            return true;
+        default:
+            return false;
+        }
+    };
+    // Most destinations need no change: hand them back as they are.
+    qsizetype first = 0;
+    const qsizetype n = text.size();
+    const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
+    while (first < n && !encoded(d[first]))
+        ++first;
+    if (first == n)
+        return text;
     QString out;
-    out.reserve(text.size() + 8);
-    for (QChar c : text) {
+    out.reserve(n + 16);
+    out.append(QStringView(text).left(first));
+    for (QChar c : QStringView(text).mid(first)) {
         switch (c.unicode()) {
         case 0x0020: out.append(QLatin1String("%20")); break;
         case 0x0022: out.append(QLatin1String("%22")); break;
@@ -146,8 +164,14 @@ void MKHTMLRenderer::Walk(MKBlock& node) {
 void MKHTMLRenderer::RunFrames(size_t depth) {
     while (mFrames.size() > depth) {
         Frame& f = mFrames.back();
-        const auto& children = f.Node->Children;
+        auto& children = f.Node->Children;
         if (f.Next < children.size()) {
+            if (mReleaseWritten && mFrames.size() == 1) {
+                if (f.Next > 0)
+                    children[f.Next - 1].reset(); // the previous top-level block is written
+                if (mBeforeTopLevel && *mBeforeTopLevel && children[f.Next])
+                    (*mBeforeTopLevel)(*children[f.Next]);
+            }
             MKBlock* child = children[f.Next++].get();
             mNextSibling = f.Next < children.size() ? children[f.Next].get() : nullptr;
             // The walk is bound by memory latency: fetch the next node early.
@@ -231,10 +255,34 @@ QVariant MKHTMLRenderer::VisitDocument(MKDocument& node) {
     ShouldTrimLeadingWhitespace = false;
     ShouldTrimTrailingWhitespace = false;
     mWalking = true;
+    // The HTML is usually somewhat longer than the source: reserve for that once
+    // instead of growing step by step.
+    const qint64 sourceLength = node.Lines && !node.Lines->empty() ? node.Lines->back().Finish() : 0;
+    if (sourceLength > 0 && sourceLength < (qint64(1) << 30))
+        mOutput.reserve(static_cast<qsizetype>(sourceLength + sourceLength / 2 + 64));
     Enter(node);
     RunFrames(0);
-    mOutput.squeeze();
+    // Give back a large unused reserve only.
+    if (mOutput.capacity() > 2 * mOutput.size() + 4096)
+        mOutput.squeeze();
     return mOutput;
+}
+
+QString MKHTMLRenderer::RenderAndRelease(MKDocument& node, const std::function<void(MKBlock&)>& beforeBlock) {
+    struct Reset {
+        MKHTMLRenderer& r;
+        ~Reset() {
+            r.mReleaseWritten = false;
+            r.mBeforeTopLevel = nullptr;
+        }
+    } reset{*this};
+    mReleaseWritten = true;
+    mBeforeTopLevel = &beforeBlock;
+    VisitDocument(node);
+    node.Children.clear();
+    QString html = mOutput;
+    mOutput.clear();
+    return html;
 }
 
 QVariant MKHTMLRenderer::VisitBlock(MKBlock&) { return {}; }

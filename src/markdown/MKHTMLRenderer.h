@@ -5,6 +5,7 @@
 #include "markdown/MKText.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace DozevazaDed {
@@ -27,6 +28,13 @@ public:
     QVariant VisitCodeSpan(MKCodeSpan& node) override;
     // Renders the whole document; the variant holds the fragment.
     QVariant VisitDocument(MKDocument& node) override;
+    // Renders a document that is not needed afterwards: each top-level block is
+    // freed as soon as it is written (while its nodes are still in the cache),
+    // and the document is left without children. beforeBlock, when given, is
+    // called with each top-level block just before it is written (the engine
+    // runs the inline phase there, so that each block is parsed, written and
+    // freed in one go).
+    QString RenderAndRelease(MKDocument& node, const std::function<void(MKBlock&)>& beforeBlock = {});
     QVariant VisitEmphasis(MKEmphasis& node) override;
     QVariant VisitFencedCode(MKFencedCodeBlock& node) override;
     QVariant VisitHTMLBlock(MKHTMLBlock& node) override;
@@ -87,6 +95,9 @@ private:
     QString mOutput;
     std::vector<Frame> mFrames;
     bool mWalking = false;
+    bool mReleaseWritten = false; // free top-level blocks once written
+    const std::function<void(MKBlock&)>* mBeforeTopLevel = nullptr;
+
     MKBlock* mNextSibling = nullptr; // next sibling of the node being visited
 };
 

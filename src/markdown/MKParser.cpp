@@ -16,20 +16,40 @@ std::shared_ptr<MKDocument> MKParser::ParseSource(const QString& markdown)
     auto lines = std::make_shared<std::vector<TextLine>>();
     const QChar* d = markdown.constData();
     const qsizetype n = markdown.size();
+    const QStringView view(markdown);
+    const bool hasCR = view.contains(u'\r');
     qint64 lineCount = 1;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] == u'\n') ++lineCount;
-        else if (d[i] == u'\r' && !(i + 1 < n && d[i + 1] == u'\n')) ++lineCount;
+    if (!hasCR) {
+        const char16_t* u = view.utf16();
+        qsizetype feeds = 0;
+        for (qsizetype i = 0; i < n; ++i) feeds += u[i] == u'\n';
+        lineCount += feeds;
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (d[i] == u'\n') ++lineCount;
+            else if (d[i] == u'\r' && !(i + 1 < n && d[i + 1] == u'\n')) ++lineCount;
+        }
     }
     lines->reserve(static_cast<size_t>(lineCount));
     qint64 start = 0;
     qsizetype from = 0;
-    const bool hasNul = markdown.contains(QChar(0));
+    const bool hasNul = view.contains(QChar(0));
     auto emitLine = [&](qsizetype to) {
         TextLine& line = lines->emplace_back(static_cast<qint64>(lines->size()) + 1, start, d + from, to - from);
         if (hasNul) std::replace(line.Characters.begin(), line.Characters.end(), U'\0', U'\uFFFD');
         start = line.Finish() + 1;
     };
+    if (!hasCR) {
+        // Line feeds only.
+        const char16_t* u = view.utf16();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (u[i] != u'\n') continue;
+            emitLine(i);
+            from = i + 1;
+        }
+        emitLine(n);
+        return ParseLines(std::move(lines));
+    }
     for (qsizetype i = 0; i < n; ++i) {
         if (d[i] == u'\n') {
             emitLine(i);
@@ -67,6 +87,7 @@ void MKParser::Reset(std::shared_ptr<const std::vector<TextLine>> lines)
     mLines = std::move(lines);
     if (!mLines) mLines = std::make_shared<const std::vector<TextLine>>();
     mDoc = MKMakeShared<MKDocument>();
+    mDoc->mArena = MKArena::Current();
     mDoc->Lines = mLines;
     mContainer = mDoc.get();
     mLastMatchedContainer = nullptr;
@@ -142,18 +163,29 @@ void MKParser::ProcessLine(const TextLine& line)
 
 void MKParser::ParseInlines()
 {
+    ParseInlinesOf(*mDoc, *mDoc);
+}
+
+void MKParser::ParseInlinesOf(MKBlock& root, MKDocument& document)
+{
+    auto isContainer = [](const MKBlock* node) {
+        const MKBlockTypes t = node->Type;
+        return t == MKBlockTypes::ATXHeading || t == MKBlockTypes::Paragraph || t == MKBlockTypes::SetextHeading ||
+               t == MKBlockTypes::TableCell;
+    };
+    if (!isContainer(&root) && root.Children.empty()) return;   // a code block, a break, ...
+    // New inline nodes go into the document's arena, like the block nodes.
+    MKArena::Scope arena(MKArena::Share(document.Arena()));
     // Document order, explicit stack of (node, next child index).
     std::vector<std::pair<MKBlock*, size_t>> stack;
     auto visit = [&](MKBlock* node) {
-        const MKBlockTypes t = node->Type;
-        if (t == MKBlockTypes::ATXHeading || t == MKBlockTypes::Paragraph || t == MKBlockTypes::SetextHeading ||
-            t == MKBlockTypes::TableCell) {
+        if (isContainer(node)) {
             ParseContainerInlines(*node);
             return;   // the inline nodes just made hold no inline container
         }
-        stack.emplace_back(node, 0);
+        if (!node->Children.empty()) stack.emplace_back(node, 0);
     };
-    visit(mDoc.get());
+    visit(&root);
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
         if (next >= node->Children.size()) {
@@ -941,49 +973,69 @@ namespace {
 // Splits a row into cells of character indexes: "\|" is a literal pipe (its backslash
 // dropped), other pipes split, cells are trimmed of spaces and tabs, an empty first and
 // last cell are dropped. at(i) gives the value of element i; the row ends at n or at a
-// line ending (value 0).
+// line ending (value 0). The indexes of all cells go into flat, each cell's
+// [begin, end) range within it into cells.
+struct RowCells {
+    std::vector<qint64> Flat;
+    std::vector<std::pair<size_t, size_t>> Cells;
+};
+
 template <typename At>
-std::vector<std::vector<qint64>> SplitRow(qint64 from, qint64 n, At at)
+void SplitRow(qint64 from, qint64 n, At at, RowCells& row)
 {
-    std::vector<std::vector<qint64>> cells;
-    std::vector<qint64> current;
+    row.Flat.clear();
+    row.Cells.clear();
+    if (n > from) row.Flat.reserve(static_cast<size_t>(n - from));
+    size_t cellStart = 0;
     auto push = [&]() {
-        size_t b = 0;
-        size_t e = current.size();
-        while (b < e && IsSpaceOrTab(at(current[b]))) ++b;
-        while (e > b && IsSpaceOrTab(at(current[e - 1]))) --e;
-        cells.emplace_back(current.begin() + static_cast<std::ptrdiff_t>(b),
-                           current.begin() + static_cast<std::ptrdiff_t>(e));
-        current.clear();
+        size_t b = cellStart;
+        size_t e = row.Flat.size();
+        while (b < e && IsSpaceOrTab(at(row.Flat[b]))) ++b;
+        while (e > b && IsSpaceOrTab(at(row.Flat[e - 1]))) --e;
+        row.Cells.emplace_back(b, e);
+        cellStart = row.Flat.size();
     };
     for (qint64 i = from; i < n; ++i) {
         const char32_t c = at(i);
         if (c == 0) break;
         if (c == U'\\' && i + 1 < n && at(i + 1) == U'|') {
-            current.push_back(i + 1);
+            row.Flat.push_back(i + 1);
             ++i;
         } else if (c == U'|') {
             push();
         } else {
-            current.push_back(i);
+            row.Flat.push_back(i);
         }
     }
     push();
-    if (!cells.empty() && cells.front().empty()) cells.erase(cells.begin());
-    if (!cells.empty() && cells.back().empty()) cells.pop_back();
+    if (!row.Cells.empty() && row.Cells.front().first == row.Cells.front().second) row.Cells.erase(row.Cells.begin());
+    if (!row.Cells.empty() && row.Cells.back().first == row.Cells.back().second) row.Cells.pop_back();
+}
+
+std::vector<std::vector<qint64>> CellIndexes(const RowCells& row)
+{
+    std::vector<std::vector<qint64>> cells;
+    cells.reserve(row.Cells.size());
+    for (const auto& [b, e] : row.Cells)
+        cells.emplace_back(row.Flat.begin() + static_cast<std::ptrdiff_t>(b),
+                           row.Flat.begin() + static_cast<std::ptrdiff_t>(e));
     return cells;
 }
 } // namespace
 
 std::vector<std::vector<qint64>> MKParser::ParseTableRowCells(const std::u32string& chars, qint64 from)
 {
-    return SplitRow(std::max<qint64>(from, 0), static_cast<qint64>(chars.size()),
-                    [&](qint64 i) { return chars[static_cast<size_t>(i)]; });
+    RowCells row;
+    SplitRow(std::max<qint64>(from, 0), static_cast<qint64>(chars.size()),
+             [&](qint64 i) { return chars[static_cast<size_t>(i)]; }, row);
+    return CellIndexes(row);
 }
 
 std::vector<std::vector<qint64>> MKParser::ParseTableRowCells(const MKCharacterArray& chars)
 {
-    return SplitRow(0, chars.size(), [&](qint64 i) { return chars[i].Value; });
+    RowCells row;
+    SplitRow(0, chars.size(), [&](qint64 i) { return chars[i].Value; }, row);
+    return CellIndexes(row);
 }
 
 bool MKParser::TryConvertParagraphToTable()
@@ -995,7 +1047,12 @@ bool MKParser::TryConvertParagraphToTable()
     for (const MKCharacter& c : paragraph->Characters)
         if (c.IsLineEnding()) ++lineEndings;
     if (lineEndings > 1) return false;
-    if (ParseTableRowCells(paragraph->Characters).size() < alignments.size()) return false;
+    {
+        const MKCharacterArray& chars = paragraph->Characters;
+        RowCells row;
+        SplitRow(0, chars.size(), [&](qint64 i) { return chars[i].Value; }, row);
+        if (row.Cells.size() < alignments.size()) return false;
+    }
     MKTableBlock* table = ConvertParagraphToTable(paragraph, *mCurrentLine, alignments);
     if (!table) return false;
     mContainer = mCurrentBlock = mLastMatchedContainer = table;
@@ -1049,11 +1106,13 @@ MKTableBlock* MKParser::ConvertParagraphToTable(MKParagraphBlock* paragraph, con
     row->Start = headerLine->Start;
     head->Children.push_back(row);
     std::vector<MKCharacterArray> cells;
-    for (const auto& indexes : ParseTableRowCells(chars)) {
+    RowCells split;
+    SplitRow(0, chars.size(), [&](qint64 k) { return chars[k].Value; }, split);
+    for (const auto& [b, e] : split.Cells) {
         if (static_cast<qint64>(cells.size()) >= table->ColumnCount) break;
         MKCharacterArray::Vector v;
-        v.reserve(indexes.size());
-        for (qint64 k : indexes) v.push_back(chars[k]);
+        v.reserve(e - b);
+        for (size_t j = b; j < e; ++j) v.push_back(chars[split.Flat[j]]);
         cells.emplace_back(std::move(v));
     }
     AddCells(table.get(), row.get(), cells, true, *headerLine);
@@ -1078,11 +1137,19 @@ void MKParser::AddTableDataRow(MKTableBlock* table, const TextLine& line, qint64
     row->Start = line.Start;
     body->Children.push_back(row);
     std::vector<MKCharacterArray> cells;
-    for (const auto& indexes : ParseTableRowCells(line.Characters, from)) {
+    RowCells split;
+    const std::u32string& text = line.Characters;
+    SplitRow(std::max<qint64>(from, 0), static_cast<qint64>(text.size()),
+             [&](qint64 k) { return text[static_cast<size_t>(k)]; }, split);
+    cells.reserve(split.Cells.size());
+    for (const auto& [b, e] : split.Cells) {
         if (static_cast<qint64>(cells.size()) >= table->ColumnCount) break;
         MKCharacterArray::Vector v;
-        v.reserve(indexes.size());
-        for (qint64 k : indexes) v.emplace_back(line.Characters[static_cast<size_t>(k)], &line, k);
+        v.reserve(e - b);
+        for (size_t j = b; j < e; ++j) {
+            const qint64 k = split.Flat[j];
+            v.emplace_back(text[static_cast<size_t>(k)], &line, k);
+        }
         cells.emplace_back(std::move(v));
     }
     AddCells(table, row.get(), cells, false, line);

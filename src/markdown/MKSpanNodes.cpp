@@ -55,6 +55,15 @@ void MKInlineText::Finalise(const TextLine* line)
     if (!parent) throw Gearloft::NilObjectException(QStringLiteral("The text run has no parent."));
     const MKCharacterArray& chars = parent->Characters;
     const qint64 last = EndPosition - parent->Start;
+    if (Characters.empty() && ParentStart >= 0 && last >= ParentStart && last < chars.size()) {
+        // Usually a run within one line: see the parent's characters instead of copying them.
+        bool lineEnding = false;
+        for (qint64 i = ParentStart; i <= last && !lineEnding; ++i) lineEnding = chars[i].IsLineEnding();
+        if (!lineEnding) {
+            Characters = MKCharacterArray::View(chars, ParentStart, last - ParentStart + 1);
+            return;
+        }
+    }
     MKCharacterArray::Vector& out = Characters.Data();
     if (last >= ParentStart) out.reserve(out.size() + static_cast<size_t>(last - ParentStart + 1));
     for (qint64 i = ParentStart; i <= last; ++i) {

@@ -1,6 +1,9 @@
 #include "markdown/MKText.h"
 #include "common/Exceptions.h"
 
+#include <limits>
+#include <stdexcept>
+
 namespace DozevazaDed {
 
 TextLine::TextLine(qint64 number, qint64 start, const QString& value) : Number(number), Start(start)
@@ -49,6 +52,24 @@ QString MKCharacter::ValueString() const
     return Value == 0 ? QString() : StringExtensions::FromCodePoint(Value);
 }
 
+MKCharacterArray MKCharacterArray::View(const MKCharacterArray& base, qsizetype first, qsizetype count)
+{
+    if (count <= 0) return MKCharacterArray();
+    const qsizetype from = first + (base.IsView() ? base.mViewOffset : 0);
+    if (!base.mData || from + count > std::numeric_limits<qint32>::max())
+        return MKCharacterArray(Vector(base.begin() + first, base.begin() + first + count));
+    MKCharacterArray view;
+    view.mData = base.mData;
+    view.mViewOffset = static_cast<qint32>(from);
+    view.mViewLength = static_cast<qint32>(count);
+    return view;
+}
+
+void MKCharacterArray::OutOfRange()
+{
+    throw std::out_of_range("MKCharacterArray::at");
+}
+
 const MKCharacterArray::Vector& MKCharacterArray::Empty()
 {
     static const Vector empty{MKArenaAllocator<MKCharacter>(nullptr)};
@@ -83,12 +104,35 @@ std::u32string CharacterArray(const QChar* d, qsizetype n)
 
 QString FromCodePoints(const char32_t* data, qsizetype length)
 {
-    return QString::fromUcs4(data, length);
+    if (length <= 0) return QString::fromUcs4(data, length);
+    // Direct conversion; the general decoder keeps the cases it treats specially
+    // (a leading byte order mark, values past U+10FFFF).
+    if (data[0] == 0xFEFF) return QString::fromUcs4(data, length);
+    qsizetype units = length;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char32_t c = data[i];
+        if (c > 0xFFFF) {
+            if (c > 0x10FFFF) return QString::fromUcs4(data, length);
+            ++units;
+        }
+    }
+    QString out(units, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < length; ++i) {
+        const char32_t c = data[i];
+        if (c <= 0xFFFF) {
+            *to++ = static_cast<char16_t>(c);
+        } else {
+            *to++ = QChar::highSurrogate(c);
+            *to++ = QChar::lowSurrogate(c);
+        }
+    }
+    return out;
 }
 
 QString FromCodePoints(const std::u32string& s)
 {
-    return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size()));
+    return FromCodePoints(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 QString FromCodePoint(char32_t c)
@@ -211,13 +255,37 @@ QString ToString(const MKCharacterArray& chars, qint64 start, qint64 length)
     if (lastIndex < 0) return {};
     qint64 last = (length == -1 || start + length - 1 >= lastIndex) ? lastIndex : start + length - 1;
     if (last < start) return {};
-    std::u32string out;
-    out.reserve(static_cast<size_t>(last - start + 1));
+    qsizetype units = 0;
+    bool plain = chars[start].Value != 0xFEFF;
+    for (qint64 i = start; i <= last && plain; ++i) {
+        const char32_t v = chars[i].Value;
+        units += v > 0xFFFF ? 2 : 1;
+        plain = v <= 0x10FFFF;
+    }
+    if (!plain) {
+        // The rare values that the general conversion treats specially.
+        std::u32string out;
+        out.reserve(static_cast<size_t>(last - start + 1));
+        for (qint64 i = start; i <= last; ++i) {
+            const char32_t v = chars[i].Value;
+            out.push_back(v == 0 ? U'\n' : v);
+        }
+        return StringExtensions::FromCodePoints(out);
+    }
+    QString text(units, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(text.data());
     for (qint64 i = start; i <= last; ++i) {
         const char32_t v = chars[i].Value;
-        out.push_back(v == 0 ? U'\n' : v);
+        if (v == 0) {
+            *to++ = u'\n';
+        } else if (v <= 0xFFFF) {
+            *to++ = static_cast<char16_t>(v);
+        } else {
+            *to++ = QChar::highSurrogate(v);
+            *to++ = QChar::lowSurrogate(v);
+        }
     }
-    return StringExtensions::FromCodePoints(out);
+    return text;
 }
 
 } // namespace DozevazaDed

@@ -69,56 +69,131 @@ static_assert(sizeof(MKCharacter) == 16);
 // same storage (so a setext heading and its paragraph, or a link and its link data,
 // hold one array). Use Copy() for an independent copy. Storage made while a document
 // is parsed lives in that document's arena.
+//
+// An array may also be a view of a range of another one (View), which the text runs
+// use instead of copying their container's characters. A view reads through to that
+// storage; taking characters off either end only narrows it, and any other change, or
+// a copy of the array, first gives it storage of its own.
 class MKCharacterArray {
 public:
     using Vector = std::vector<MKCharacter, MKArenaAllocator<MKCharacter>>;
     MKCharacterArray() = default;
     MKCharacterArray(const MKCharacterArray& other) : mData(other.Shared()) {}
     MKCharacterArray& operator=(const MKCharacterArray& other) {
-        if (this != &other) mData = other.Shared();
+        if (this != &other) {
+            mData = other.Shared();
+            mViewOffset = 0;
+            mViewLength = -1;
+        }
         return *this;
     }
-    MKCharacterArray(MKCharacterArray&&) noexcept = default;
-    MKCharacterArray& operator=(MKCharacterArray&&) noexcept = default;
+    MKCharacterArray(MKCharacterArray&& other) noexcept
+        : mData(std::move(other.mData)), mViewOffset(other.mViewOffset), mViewLength(other.mViewLength) {
+        other.mViewOffset = 0;
+        other.mViewLength = -1;
+    }
+    MKCharacterArray& operator=(MKCharacterArray&& other) noexcept {
+        if (this != &other) {
+            mData = std::move(other.mData);
+            mViewOffset = other.mViewOffset;
+            mViewLength = other.mViewLength;
+            other.mViewOffset = 0;
+            other.mViewLength = -1;
+        }
+        return *this;
+    }
     explicit MKCharacterArray(Vector v) : mData(MKMakeShared<Vector>(std::move(v))) {}
+    // count characters of base from first, without copying them (a copy when the range
+    // is too large for a view).
+    static MKCharacterArray View(const MKCharacterArray& base, qsizetype first, qsizetype count);
 
-    MKCharacterArray Copy() const { return mData ? MKCharacterArray(*mData) : MKCharacterArray(); }
-    bool SharesWith(const MKCharacterArray& other) const { return mData && mData == other.mData; }
+    MKCharacterArray Copy() const {
+        if (IsView()) return MKCharacterArray(Vector(begin(), end()));
+        return mData ? MKCharacterArray(*mData) : MKCharacterArray();
+    }
+    bool SharesWith(const MKCharacterArray& other) const { return mData && mData == other.mData && !IsView() && !other.IsView(); }
 
-    qsizetype size() const { return mData ? static_cast<qsizetype>(mData->size()) : 0; }
-    bool empty() const { return !mData || mData->empty(); }
+    qsizetype size() const {
+        if (IsView()) return mViewLength;
+        return mData ? static_cast<qsizetype>(mData->size()) : 0;
+    }
+    bool empty() const { return size() == 0; }
     qint64 LastIndex() const { return static_cast<qint64>(size()) - 1; }
-    const MKCharacter& operator[](qsizetype i) const { return (*mData)[static_cast<size_t>(i)]; }
-    MKCharacter& operator[](qsizetype i) { return (*mData)[static_cast<size_t>(i)]; }
-    const MKCharacter& at(qsizetype i) const { return mData->at(static_cast<size_t>(i)); }
-    const MKCharacter& front() const { return mData->front(); }
-    const MKCharacter& back() const { return mData->back(); }
+    const MKCharacter& operator[](qsizetype i) const { return (*mData)[static_cast<size_t>(i + mViewOffset)]; }
+    MKCharacter& operator[](qsizetype i) { return Data()[static_cast<size_t>(i)]; }
+    const MKCharacter& at(qsizetype i) const {
+        if (IsView() && (i < 0 || i >= mViewLength)) OutOfRange();
+        return mData->at(static_cast<size_t>(i + mViewOffset));
+    }
+    const MKCharacter& front() const { return (*this)[0]; }
+    const MKCharacter& back() const { return (*this)[size() - 1]; }
     void push_back(const MKCharacter& c) { Data().push_back(c); }
-    void pop_back() { Data().pop_back(); }
-    void clear() { if (mData) mData->clear(); }
+    void pop_back() {
+        if (IsView()) --mViewLength;
+        else Data().pop_back();
+    }
+    void clear() {
+        if (IsView()) mViewLength = 0;
+        else if (mData) mData->clear();
+    }
     void reserve(qsizetype n) { Data().reserve(static_cast<size_t>(n)); }
     // Removes the elements [first, last).
     void erase(qsizetype first, qsizetype last) {
-        if (!mData || first >= last) return;
-        mData->erase(mData->begin() + first, mData->begin() + last);
+        if (first >= last) return;
+        if (IsView() && (first == 0 || last == mViewLength)) {
+            if (first == 0) mViewOffset += static_cast<qint32>(last);
+            mViewLength -= static_cast<qint32>(last - first);
+            return;
+        }
+        if (!mData) return;
+        Vector& d = Data();
+        d.erase(d.begin() + first, d.begin() + last);
     }
     void append(const MKCharacterArray& other) {
         if (other.empty()) return;
+        if (&other == this) {
+            const MKCharacterArray copy = Copy();
+            append(copy);
+            return;
+        }
         Vector& d = Data();
-        d.insert(d.end(), other.mData->begin(), other.mData->end());
+        d.insert(d.end(), other.begin(), other.end());
     }
-    Vector::const_iterator begin() const { return mData ? mData->cbegin() : Empty().cbegin(); }
-    Vector::const_iterator end() const { return mData ? mData->cend() : Empty().cend(); }
-    // The underlying vector (allocated on demand).
-    Vector& Data() { if (!mData) mData = MKMakeShared<Vector>(); return *mData; }
+    Vector::const_iterator begin() const {
+        return mData ? mData->cbegin() + (IsView() ? mViewOffset : 0) : Empty().cbegin();
+    }
+    Vector::const_iterator end() const {
+        if (!mData) return Empty().cend();
+        return IsView() ? mData->cbegin() + mViewOffset + mViewLength : mData->cend();
+    }
+    // The underlying vector (allocated on demand; a view gets its own first).
+    Vector& Data() {
+        Own();
+        if (!mData) mData = MKMakeShared<Vector>();
+        return *mData;
+    }
 
 private:
+    bool IsView() const { return mViewLength >= 0; }
+    // Turns a view into storage of its own.
+    void Own() const {
+        if (!IsView()) return;
+        auto own = MKMakeShared<Vector>(begin(), end());
+        mData = std::move(own);
+        mViewOffset = 0;
+        mViewLength = -1;
+    }
     std::shared_ptr<Vector> Shared() const {
+        Own();
         if (!mData) mData = MKMakeShared<Vector>();
         return mData;
     }
+    [[noreturn]] static void OutOfRange();
     static const Vector& Empty();
     mutable std::shared_ptr<Vector> mData;
+    // For a view: mData is the viewed storage, read from mViewOffset on.
+    mutable qint32 mViewOffset = 0;
+    mutable qint32 mViewLength = -1;
 };
 
 // Single-character tests and small string helpers.

@@ -365,17 +365,20 @@ void Editor::DeleteChars(bool forward, bool byWord)
         m = CaretPos() - PreviousNonAlpha(CaretPos());
     }
     if (!IndentVisually() && KeepTextIndented()) {
-        const TextString lineText = ToText(GetLine(CaretLineIndex()));
+        // Only the characters before the caret and the one at it matter;
+        // the scan stops at the first non-blank one.
         const qint64 col = CaretColumn();
+        auto line = CaretLine();
+        const qint64 lineStart = line ? line->Offset() : 0;
         bool blank = true;
-        for (qint64 i = 0; i < col && i < qint64(lineText.size()); ++i)
-            blank = blank && IsWhitespaceChar(lineText[size_t(i)]);
+        for (qint64 i = 0; i < col && blank; ++i)
+            blank = IsWhitespaceChar(storage->CharAt(lineStart + i));
         if (blank) {
             if (!forward) {
                 m = CaretColumn() + 1;
             } else {
-                if (col < qint64(lineText.size())) {
-                    const char32_t c = lineText[size_t(col)];
+                if (line && col < line->Length()) {
+                    const char32_t c = storage->CharAt(lineStart + col);
                     if (c != CR && c != LF && IsWhitespaceChar(c)) {
                         Beep();
                         return;

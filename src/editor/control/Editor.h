@@ -199,6 +199,7 @@ protected:
 
 private:
     void BracketHighlightAt(qint64 offset);
+    void MoveCaretTo(qint64 target);
     void ReindentCaretLineIfBlockEnd();
     qint64 LineTextEnd(const TextLine& line) const
     {

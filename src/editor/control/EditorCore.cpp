@@ -232,6 +232,7 @@ void EditorCore::SetIndentVisually(bool value)
 
 void EditorCore::SetSelectionLength(qint64 value)
 {
+    LinesLock linesLock(*Lines());
     ChangeSelection(SelectionStart(), value, false);
     Redraw(false);
 }
@@ -261,6 +262,7 @@ qint64 EditorCore::TextLength() const
 
 QString EditorCore::GetLine(qint64 lineIndex)
 {
+    LinesLock linesLock(*Lines());
     auto line = Lines()->GetLine(lineIndex);
     if (!line)
         return {};
@@ -269,6 +271,7 @@ QString EditorCore::GetLine(qint64 lineIndex)
 
 qint64 EditorCore::LineNumAtCharPos(qint64 offset)
 {
+    LinesLock linesLock(*Lines());
     return Lines()->GetLineNumberForOffset(offset, 0);
 }
 
@@ -449,6 +452,7 @@ bool EditorCore::CanRedo() const
 
 void EditorCore::ChangeSelection(qint64 start, qint64 length, bool flag)
 {
+    LinesLock linesLock(*Lines());
     const qint64 oldStart = mSelectionStart;
     const qint64 oldLength = mSelectionLength;
     if (start == oldStart && length == oldLength)
@@ -578,37 +582,44 @@ void EditorCore::ChangeSelection(qint64 start, qint64 length, bool flag)
 
 void EditorCore::SetCaretPos(qint64 offset)
 {
+    LinesLock linesLock(*Lines());
     if (offset != mCaretPos)
         ChangeSelection(offset, 0, false);
 }
 
 void EditorCore::SetSelectionStart(qint64 offset)
 {
+    LinesLock linesLock(*Lines());
     ChangeSelection(offset, 0, false);
     Redraw(false);
 }
 
 TextLinePtr EditorCore::CaretLine()
 {
+    LinesLock linesLock(*Lines());
     return Lines()->GetLine(mCaretLineIndex);
 }
 
 qint64 EditorCore::CaretColumn()
 {
+    LinesLock linesLock(*Lines());
     auto line = CaretLine();
     return line ? mCaretPos - line->Offset() : 0;
 }
 
 bool EditorCore::CaretIsAtEndOfLine()
 {
+    LinesLock linesLock(*Lines());
     auto line = CaretLine();
     if (!line)
         return true;
-    return SelectionStart() + SelectionLength() >= (line->Offset() + line->Length()) - 1;
+    // The end of the line's text, before its delimiter.
+    return SelectionStart() + SelectionLength() >= line->Offset() + line->Length() - line->DelimiterLength;
 }
 
 void EditorCore::UpdateDesiredColumn(qint64 offset)
 {
+    LinesLock linesLock(*Lines());
     if (Lines()->Count() == 0)
         return;
     mDesiredColumnCharPos = offset < 0 ? CaretPos() : offset;
@@ -616,6 +627,7 @@ void EditorCore::UpdateDesiredColumn(qint64 offset)
 
 qint64 EditorCore::CaretDesiredColumn()
 {
+    LinesLock linesLock(*Lines());
     const qint64 p = mDesiredColumnCharPos < 0 ? CaretPos() : mDesiredColumnCharPos;
     double x = 0, y = 0;
     XYAtCharPos(p, x, y);
@@ -624,11 +636,13 @@ qint64 EditorCore::CaretDesiredColumn()
 
 void EditorCore::SelectAll()
 {
+    LinesLock linesLock(*Lines());
     ChangeSelection(0, TextLength(), false);
 }
 
 void EditorCore::SelectLine(qint64 lineIndex, bool redraw)
 {
+    LinesLock linesLock(*Lines());
     auto lines = Lines();
     if (lineIndex < 0 || lineIndex >= lines->Count()) {
         Beep();
@@ -848,6 +862,7 @@ void EditorCore::LineCountChangedOnUiThread()
 
 void EditorCore::MaxLineLengthChanged(qint64 index)
 {
+    LinesLock linesLock(*Lines());
     if (index < 0 || !mLines)
         return;
     auto line = mLines->GetLine(index);
@@ -997,6 +1012,7 @@ bool EditorCore::IsBlinkerRunning() const
 
 void EditorCore::RedrawCaret()
 {
+    LinesLock linesLock(*Lines());
     if (IgnoreRepaint() || mWindowIsClosing || !mLines)
         return;
     qint64 top = ScrollPosition();

@@ -207,6 +207,9 @@ public:
     qint64 LeftMarginOffset() const { return mLeftMarginOffset; }
     void SetLeftMarginOffset(qint64 value);
     qint64 RightScrollMargin = 150;
+    // Right margin in pixels; 0 stands for the width of a default page.
+    qint64 RightMarginAtPixel();
+    void SetRightMarginAtPixel(qint64 value);
     bool ScrollHorizontallyWithShiftKey = false;
     qint64 ScrollPosition() const { return mScrollPosition; }
     void SetScrollPosition(qint64 value);
@@ -545,6 +548,7 @@ private:
     qint64 mTextHeight = 0;
     double mLineHeight = 0.0;
     qint64 mLeftMarginOffset = 5;
+    qint64 mRightMargin = 0;
     mutable std::atomic<qint64> mMaxVisibleLines{1};
     std::atomic<qint64> mVisibleRangeOffset{0};
     std::atomic<qint64> mVisibleRangeLength{0};
@@ -567,6 +571,7 @@ private:
     qint64 LastDrawnTopLine = -1;
     CharSelectionPtr PreviouslyDrawnSelection;
     bool mOpened = false;
+    bool mPaintRetryPending = false;
 
     // Appearance
     Color mBackColor = 0xFFFFFFFFu;

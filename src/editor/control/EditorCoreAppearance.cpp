@@ -67,6 +67,7 @@ void EditorCore::SetFontName(const QString& name)
 
 void EditorCore::SetFontSize(qint64 size)
 {
+    LinesLock linesLock(*Lines());
     if (size == mFontSize)
         return;
     mFontSize = size;
@@ -347,6 +348,7 @@ void EditorCore::LoadTheme(const EditorThemePtr& theme)
 
 void EditorCore::RestyleText()
 {
+    LinesLock linesLock(*Lines());
     // Re-style in place: the text, caret, selection, scroll position and
     // undo history stay; every line is parsed and highlighted anew.
     auto lines = Lines();

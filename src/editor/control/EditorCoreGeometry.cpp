@@ -1,6 +1,7 @@
 // EditorCore: row height, offset <-> point mapping, scrolling and the
 // scroll bars, following the caret.
 #include "editor/control/EditorCore.h"
+#include <QPageSize>
 #include <QScrollBar>
 #include <QThread>
 #include <cmath>
@@ -45,6 +46,7 @@ qint64 EditorCore::MaxVisibleLines() const
 
 qint64 EditorCore::VisibleAndHiddenLines()
 {
+    LinesLock linesLock(*Lines());
     qint64 n = MaxVisibleLines();
     if (EnableLineFolding())
         n += Lines()->InvisibleLines();
@@ -69,6 +71,19 @@ void EditorCore::SetLeftMarginOffset(qint64 value)
     Redraw(false);
 }
 
+qint64 EditorCore::RightMarginAtPixel()
+{
+    if (mRightMargin == 0)
+        mRightMargin = qint64(QPageSize(QPageSize::A4).sizePoints().width());
+    return mRightMargin;
+}
+
+void EditorCore::SetRightMarginAtPixel(qint64 value)
+{
+    mRightMargin = value;
+    Redraw(false);
+}
+
 void EditorCore::SetScrollPosition(qint64 value)
 {
     ChangeScrollValues(ScrollPositionX(), value);
@@ -83,6 +98,7 @@ void EditorCore::SetScrollPositionX(qint64 value)
 
 void EditorCore::ChangeScrollValues(qint64 x, qint64 y)
 {
+    LinesLock linesLock(*Lines());
     if (mCaretBlinker)
         mCaretBlinker->Reset();
     bool changed = false;
@@ -148,6 +164,7 @@ void EditorCore::ScrollToHome()
 
 void EditorCore::ScrollToEnd()
 {
+    LinesLock linesLock(*Lines());
     SetScrollPosition(Lines()->Count());
 }
 
@@ -169,6 +186,7 @@ void EditorCore::CalculateMaxHorizontalSB()
 
 void EditorCore::CalculateMaxVerticalSB()
 {
+    LinesLock linesLock(*Lines());
     qint64 maximum = Lines()->Count() - MaxVisibleLines();
     if (EnableLineFolding())
         maximum -= Lines()->InvisibleLines();
@@ -183,6 +201,7 @@ void EditorCore::CalculateMaxVerticalSB()
 
 void EditorCore::RefreshHorizontalScroll()
 {
+    LinesLock linesLock(*Lines());
     mLastLongestLineLength = 0;
     const qint64 longest = Lines()->LongestLineIdx();
     if (longest < 0) {
@@ -202,6 +221,7 @@ void EditorCore::RefreshHorizontalScroll()
 
 void EditorCore::ResetScroll()
 {
+    LinesLock linesLock(*Lines());
     RefreshHorizontalScroll();
     ChangeScrollValues(0, 0);
     Redraw(false);
@@ -209,6 +229,7 @@ void EditorCore::ResetScroll()
 
 float EditorCore::XPosForOffset(const TextLine& line, qint64 offset)
 {
+    LinesLock linesLock(*Lines());
     auto& l = const_cast<TextLine&>(line);
     const float w = LinePainter::TextWidth(l, *TextStorage(), TemporaryPicture(), DisplayInvisibleCharacters(),
                                            offset - line.Offset());
@@ -217,11 +238,13 @@ float EditorCore::XPosForOffset(const TextLine& line, qint64 offset)
 
 void EditorCore::XYAtCharPos(qint64 offset, double& x, double& y)
 {
+    LinesLock linesLock(*Lines());
     XYAtCharPos(offset, Lines()->GetLineNumberForOffset(offset, 0), x, y);
 }
 
 void EditorCore::XYAtCharPos(qint64 offset, qint64 lineIndex, double& x, double& y)
 {
+    LinesLock linesLock(*Lines());
     auto lines = Lines();
     const qint64 row = EnableLineFolding() ? lines->GetNumberOfVisibleLinesUpToLine(lineIndex) : lineIndex;
     const double rowHeight = TextHeight();
@@ -236,6 +259,7 @@ void EditorCore::XYAtCharPos(qint64 offset, qint64 lineIndex, double& x, double&
 
 qint64 EditorCore::CharPosAtXY(qint64 x, qint64 y)
 {
+    LinesLock linesLock(*Lines());
     auto lines = Lines();
     const double rowHeight = TextHeight();
     qint64 row = qint64(std::floor((double(y) + double(ScrollPosition()) * rowHeight) / rowHeight));
@@ -250,6 +274,7 @@ qint64 EditorCore::CharPosAtXY(qint64 x, qint64 y)
 
 qint64 EditorCore::OffsetForXPos(const TextLine& constLine, qint64 x)
 {
+    LinesLock linesLock(*Lines());
     auto& line = const_cast<TextLine&>(constLine);
     x = qint64(std::max<double>(0.0, double(x - line.VisualIndent(IndentVisually()))));
     qint64 local = line.Length();
@@ -285,11 +310,13 @@ qint64 EditorCore::OffsetForXPos(const TextLine& constLine, qint64 x)
 
 void EditorCore::ViewToCharPos(qint64 offset)
 {
+    LinesLock linesLock(*Lines());
     ViewToCharPos(Lines()->GetLineNumberForOffset(offset, 0), offset);
 }
 
 void EditorCore::ViewToCharPos(qint64 lineIndex, qint64 offset)
 {
+    LinesLock linesLock(*Lines());
     auto lines = Lines();
     // With folded lines the comparison is made in rows, so that the top row
     // and the caret's row are measured on the same scale.
@@ -314,6 +341,7 @@ void EditorCore::ViewToCharPos(qint64 lineIndex, qint64 offset)
 
 void EditorCore::RevealOffset(qint64 offset)
 {
+    LinesLock linesLock(*Lines());
     auto lines = Lines();
     const qint64 lineIndex = lines->GetLineNumberForOffset(offset, 0);
     auto line = lines->GetLine(lineIndex);

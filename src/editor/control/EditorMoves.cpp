@@ -96,6 +96,17 @@ void Editor::BracketHighlightAt(qint64 offset)
         HighlightClosingBlock(ch, CaretPos());
 }
 
+void Editor::MoveCaretTo(qint64 target)
+{
+    // ChangeSelection scrolls to the caret whenever it puts it; only when
+    // the request changed nothing is the caret brought into view here.
+    const qint64 before = CaretPos();
+    const qint64 beforeLength = SelectionLength();
+    ChangeSelection(target, 0, false);
+    if (CaretPos() == before && beforeLength == 0)
+        ViewToCharPos(CaretLineIndex(), CaretPos());
+}
+
 void Editor::MoveCaretLeft(bool toLineStart)
 {
     CurrentEventID = 0;
@@ -110,8 +121,7 @@ void Editor::MoveCaretLeft(bool toLineStart)
         auto line = lines->GetLine(lines->GetLineNumberForOffset(SelectionStart(), 0));
         d = line ? SelectionStart() - line->Offset() : 0;
     }
-    ChangeSelection(SelectionStart() - d, 0, false);
-    ViewToCharPos(CaretLineIndex(), CaretPos());
+    MoveCaretTo(SelectionStart() - d);
     BracketHighlightAt(CaretPos());
     UpdateDesiredColumn(CaretPos());
 }
@@ -131,8 +141,7 @@ void Editor::MoveCaretRight(bool toLineEnd)
         d = line ? LineTextEnd(*line) - SelectionStart() : 0;
     }
     BracketHighlightAt(CaretPos());
-    ChangeSelection(SelectionStart() + d, 0, false);
-    ViewToCharPos(CaretLineIndex(), CaretPos());
+    MoveCaretTo(SelectionStart() + d);
     UpdateDesiredColumn(CaretPos());
 }
 
@@ -201,8 +210,7 @@ void Editor::MoveCaretToNextWordBoundary()
 {
     const qint64 target = NextNonAlpha(SelectionStart());
     BracketHighlightAt(CaretPos());
-    ChangeSelection(target, 0, false);
-    ViewToCharPos(CaretLineIndex(), CaretPos());
+    MoveCaretTo(target);
     UpdateDesiredColumn(CaretPos());
 }
 
@@ -210,8 +218,7 @@ void Editor::MoveCaretToPreviousWordBoundary()
 {
     CurrentEventID = 0;
     const qint64 target = PreviousNonAlpha(SelectionStart());
-    ChangeSelection(target, 0, false);
-    ViewToCharPos(CaretLineIndex(), CaretPos());
+    MoveCaretTo(target);
     BracketHighlightAt(CaretPos());
     UpdateDesiredColumn(CaretPos());
 }

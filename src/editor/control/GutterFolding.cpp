@@ -217,6 +217,7 @@ void EditorCore::SetEnableLineFolding(bool value)
 
 void EditorCore::ToggleLineFolding(qint64 lineIndex)
 {
+    LinesLock linesLock(*Lines());
     if (!EnableLineFolding())
         return;
     auto lines = Lines();
@@ -272,6 +273,7 @@ void EditorCore::FoldBlockAtCaretPosition()
 
 void EditorCore::HandleDragOnGutter(qint64 x, qint64 y)
 {
+    LinesLock linesLock(*Lines());
     const qint64 pos = CharPosAtXY(x, y);
     auto lines = Lines();
     if (SelectedLine >= 0 && x < LineNumberOffset()) {
@@ -314,6 +316,7 @@ void EditorCore::ClearBookmarks()
 
 void EditorCore::ToggleBookmark(qint64 line)
 {
+    LinesLock linesLock(*Lines());
     if (!Lines()->GetLine(line))
         return;
     if (LineHasBookmark(line))
@@ -324,6 +327,7 @@ void EditorCore::ToggleBookmark(qint64 line)
 
 QPixmap EditorCore::LineIcon(qint64 line)
 {
+    LinesLock linesLock(*Lines());
     auto l = Lines()->GetLine(line);
     if (!l)
         return {};
@@ -332,6 +336,7 @@ QPixmap EditorCore::LineIcon(qint64 line)
 
 void EditorCore::SetLineIcon(qint64 line, const QPixmap& picture)
 {
+    LinesLock linesLock(*Lines());
     auto l = Lines()->GetLine(line);
     if (!l)
         return;
@@ -414,6 +419,7 @@ void EditorCore::SetHighlightMatchingBracketsMode(qint64 mode)
 
 void EditorCore::HighlightClosingBlock(const QString& openingChar, qint64 offset)
 {
+    LinesLock linesLock(*Lines());
     QString partner;
     const qint64 p = NextBlockCharacter(openingChar, offset, partner);
     if (p < 0)
@@ -431,6 +437,7 @@ void EditorCore::HighlightClosingBlock(const QString& openingChar, qint64 offset
 
 void EditorCore::HighlightOpeningBlock(const QString& closingChar, qint64 offset)
 {
+    LinesLock linesLock(*Lines());
     QString partner;
     const qint64 p = PreviousBlockCharacter(closingChar, offset, partner);
     if (p < 0)
@@ -448,6 +455,7 @@ void EditorCore::HighlightOpeningBlock(const QString& closingChar, qint64 offset
 
 qint64 EditorCore::OpeningBlockLineForLine(qint64 lineIndex)
 {
+    LinesLock linesLock(*Lines());
     auto lines = Lines();
     const qint64 r = lines->PreviousBlockStartLine(lineIndex, true);
     if (r > 0)
@@ -460,6 +468,7 @@ qint64 EditorCore::OpeningBlockLineForLine(qint64 lineIndex)
 
 void EditorCore::CreateMouseOverBlockHighlight(qint64 lineIndex)
 {
+    LinesLock linesLock(*Lines());
     auto lines = Lines();
     auto l = lines->GetLine(lineIndex);
     if (!l)
@@ -497,6 +506,7 @@ void EditorCore::CreateMouseOverBlockHighlight(qint64 lineIndex)
 
 void EditorCore::HandleGutterMouseMove(qint64 x, qint64 y)
 {
+    LinesLock linesLock(*Lines());
     const qint64 L = LineNumberOffset();
     if (x > L) {
         if (!CursorIsIbeam) {

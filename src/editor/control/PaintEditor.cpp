@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -27,11 +28,26 @@ QColor Q(Color c)
 void EditorCore::DrawContents(QPainter& g)
 {
     auto lines = Lines();
-    LinesLock lock(*lines);
-    UpdateIndentation();
-
     const qint64 gw = viewport()->width();
     const qint64 gh = viewport()->height();
+    // The highlighter can hold the line table for a long time on a huge
+    // line; rather than freeze, show the last picture and try again soon.
+    std::unique_lock<std::recursive_mutex> lock(lines->LinesMutex(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (!mBackBuffer.isNull())
+            g.drawImage(QRectF(0, 0, double(gw), double(gh)), mBackBuffer);
+        else
+            g.fillRect(QRectF(0, 0, double(gw), double(gh)), Q(mBackColor));
+        if (!mPaintRetryPending) {
+            mPaintRetryPending = true;
+            QTimer::singleShot(30, this, [this] {
+                mPaintRetryPending = false;
+                viewport()->update();
+            });
+        }
+        return;
+    }
+    UpdateIndentation();
     if (gw <= 0 || gh <= 0)
         return;
 
@@ -64,6 +80,11 @@ void EditorCore::DrawContents(QPainter& g)
     }
 
     std::unique_ptr<QPainter> GG;
+    const QFont gutterFont = ResolveFont(mLineNumbersFontName, mLineNumbersFontSize);
+    QFont boldGutterFont = gutterFont;
+    boldGutterFont.setBold(true);
+    const QFontMetricsF plainMetrics(gutterFont);
+    const QFontMetricsF boldMetrics(boldGutterFont);
     if (mDisplayGutter && L > 0) {
         const QSize gutterPixels(int(std::ceil(L * dpr)), pixelSize.height());
         if (mGutter.isNull() || mGutter.size() != gutterPixels || mGutter.devicePixelRatio() != dpr) {
@@ -73,7 +94,7 @@ void EditorCore::DrawContents(QPainter& g)
         }
         GG = std::make_unique<QPainter>(&mGutter);
         GG->setRenderHint(QPainter::TextAntialiasing, true);
-        GG->setFont(ResolveFont(mLineNumbersFontName, mLineNumbersFontSize));
+        GG->setFont(gutterFont);
         if (fullRefresh || LastDrawnTopLine != ScrollPosition()) {
             GG->fillRect(QRectF(double(L - F), 0, double(F), H), Q(foldColor));
             GG->fillRect(QRectF(0, 0, double(L - F), H), Q(mGutterBackColor));
@@ -183,6 +204,7 @@ void EditorCore::DrawContents(QPainter& g)
                     numberFont.setBold(false);
                 }
                 GG->setFont(numberFont);
+                const QFontMetricsF& fm = numberFont.bold() ? boldMetrics : plainMetrics;
                 if (mDisplayDirtyLines && line->IsDirty)
                     GG->fillRect(QRectF(double(L - 4), top, 3, rh), Q(mDirtyLinesColor));
                 if (mBookmarkTable.contains(i)) {
@@ -202,7 +224,6 @@ void EditorCore::DrawContents(QPainter& g)
                 } else {
                     GG->setPen(Q(mLineNumbersColor));
                     const QString number = QString::number(i + 1);
-                    const QFontMetricsF fm(numberFont);
                     const double x = double(L) - 2 - fm.horizontalAdvance(number) - double(F);
                     GG->drawText(QPointF(x, Y - (rh - fm.ascent()) / 2), number);
                 }
@@ -333,6 +354,7 @@ void EditorCore::PaintRowRanges(QPainter& G, qint64 i, double top, double rh, qi
 
 void EditorCore::PaintCaret(qint64 position, QPainter& g, qint64 left)
 {
+    LinesLock linesLock(*Lines());
     if (!mHasFocus && !DragSource)
         return;
     if (mSelectionLength > 0 && !DragTextSelection)
@@ -520,6 +542,7 @@ bool EditorCore::viewportEvent(QEvent* event)
 
 QRect EditorCore::Event_RectForRange()
 {
+    LinesLock linesLock(*Lines());
     double x = 0, y = 0;
     XYAtCharPos(CaretPos(), x, y);
     return QRect(int(x), int(y), 20, 20);

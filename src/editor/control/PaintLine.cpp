@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace SyntaxArea {
 
@@ -151,6 +153,148 @@ Color SystemHighlight()
 
 namespace LinePainter {
 
+namespace {
+
+// Huge lines (a minified document on one line) keep a prefix index of their
+// run widths, so a paint touches only the runs in view and measuring an
+// offset is a binary search. An index is valid while the line has the same
+// run objects, font and tab width.
+constexpr size_t kIndexedRuns = 2048;
+
+struct RunIndex {
+    const TextLine* Line = nullptr;
+    std::weak_ptr<TextSegment> First;
+    std::weak_ptr<TextSegment> Last;
+    size_t Count = 0;
+    QString FontName;
+    qint64 FontSize = 0;
+    qint64 TabWidth = 0;
+    std::vector<float> Ends; // width of the runs up to and including each run
+};
+
+std::array<RunIndex, 4> gRunIndexes;
+size_t gNextRunIndex = 0;
+
+RunIndex* FindRunIndex(const TextLine& line, const LineGraphics& g)
+{
+    const auto& words = line.Words();
+    if (words.size() < kIndexedRuns)
+        return nullptr;
+    for (RunIndex& index : gRunIndexes) {
+        if (index.Line == &line && index.Count == words.size() && index.FontSize == g.FontSize()
+            && index.TabWidth == line.TabWidth() && index.FontName == g.FontName()
+            && index.First.lock() == words.front() && index.Last.lock() == words.back())
+            return &index;
+    }
+    return nullptr;
+}
+
+void BuildRunIndex(const TextLine& line, const LineGraphics& g)
+{
+    const auto& words = line.Words();
+    if (words.size() < kIndexedRuns)
+        return;
+    RunIndex* slot = nullptr;
+    for (RunIndex& index : gRunIndexes)
+        if (index.Line == &line)
+            slot = &index;
+    if (!slot)
+        slot = &gRunIndexes[gNextRunIndex++ % gRunIndexes.size()];
+    slot->Line = nullptr;
+    slot->Ends.resize(words.size());
+    float sum = 0.0f;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const TextSegment& run = *words[i];
+        if (run.Width < 0 || run.LastSize != g.FontSize() || run.LastFont != g.FontName())
+            return;
+        sum = float(sum + run.Width);
+        slot->Ends[i] = sum;
+    }
+    slot->Line = &line;
+    slot->First = words.front();
+    slot->Last = words.back();
+    slot->Count = words.size();
+    slot->FontName = g.FontName();
+    slot->FontSize = g.FontSize();
+    slot->TabWidth = line.TabWidth();
+}
+
+// Chooses a run's display text and colour, measures it when its cached
+// width is gone, and draws it when `draw` allows and it is in view.
+void PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, TextSegment& run, double x, double y,
+              bool showInvisibles, Color invisibleColor, qint64 selectionStart, qint64 selectionLength, double ascent,
+              double textHeight, bool visibleRow)
+{
+    const qint64 s = run.Offset() + line.Offset();
+    const qint64 type = run.Type;
+    g.SetColor(invisibleColor);
+    QString display;
+    switch (type) {
+    case SegmentSpace:
+        display = QStringLiteral(" ");
+        break;
+    case SegmentTab:
+        display = line.TabChar();
+        break;
+    case SegmentLineEnd:
+        display = showInvisibles ? kPilcrow : QString();
+        break;
+    case SegmentPlaceholder:
+        g.SetColor(run.TextColor);
+        display = PlaceholderDisplay(line, storage, run);
+        break;
+    default:
+        g.SetColor(run.TextColor);
+        display = ReplaceNul(StoredText(storage, s, run.Length()));
+        break;
+    }
+    g.SetStyle(run.Bold || line.Bold, run.Italic || line.Italic, run.Underline || line.Underline);
+    if (run.Width < 0)
+        run.Width = g.TextWidth(display);
+
+    const bool drawable = (type == SegmentText || type == SegmentPlaceholder || showInvisibles);
+    if (!drawable || x + run.Width < 0 || x >= g.Width() || !visibleRow)
+        return;
+    if (type == SegmentTab)
+        display = kTabMark;
+    else if (type == SegmentSpace)
+        display = kSpaceMark;
+    if (type == SegmentPlaceholder) {
+        Color k = g.CurrentColor();
+        qint64 extra = 0;
+        if (selectionLength > 0 && selectionStart <= s && s + run.Length() <= selectionStart + selectionLength) {
+            extra = 50;
+            k = InvertColor(k);
+        }
+        const auto* ph = dynamic_cast<const TextPlaceholder*>(&run);
+        const Color back = ph ? ph->PlaceholderBackgroundColor : TextPlaceholder::DefaultBackground;
+        DrawPlaceholderTag(g.Painter(), x, y - ascent, run.Width, textHeight + 1, textHeight,
+                           DarkerColor(back, extra, true), DarkerColor(DarkerColor(back, 30, true), extra, true));
+        g.SetColor(k);
+    }
+    if (selectionLength >= 1 && selectionStart < s + run.Length() && s < selectionStart + selectionLength) {
+        const qint64 before = std::max<qint64>(0, selectionStart - s);
+        const qint64 selected = selectionLength - std::max<qint64>(0, s - selectionStart);
+        const Color current = g.CurrentColor();
+        const QString partBefore = display.left(before);
+        const QString partSelected = display.mid(before, std::max<qint64>(0, selected));
+        const QString rest = (before + selected < display.size()) ? display.mid(before + selected) : QString();
+        if (!partBefore.isEmpty())
+            g.DrawText(partBefore, x, y);
+        g.SetColor(AdjustColorForDarkMode(OpaqueWhite));
+        g.DrawText(partSelected, x + g.TextWidth(partBefore), y);
+        if (!rest.isEmpty()) {
+            g.SetColor(current);
+            g.DrawText(rest, x + g.TextWidth(partBefore + partSelected), y);
+        }
+        g.SetColor(current);
+    } else {
+        g.DrawText(display, x, y);
+    }
+}
+
+} // namespace
+
 void Paint(TextLine& line, const GapBuffer& storage, LineGraphics& g, double x, double y, Color textColor,
            bool showInvisibles, Color invisibleColor, qint64 selectionStart, qint64 selectionLength,
            bool drawLeadingWhitespace, bool indentVisually, const QPixmap* foldTrail)
@@ -159,107 +303,65 @@ void Paint(TextLine& line, const GapBuffer& storage, LineGraphics& g, double x, 
         line.ParseLine(storage, textColor);
     if (indentVisually)
         x += double(line.Indent());
-    line.Width = 0;
-    bool textSeen = false;
     const double textHeight = g.TextHeight();
     const double ascent = g.Ascent();
     const double graphicsWidth = g.Width();
-    const double graphicsHeight = g.Height();
-    const bool visibleRow = y >= 0 && y <= graphicsHeight + textHeight;
+    const bool visibleRow = y >= 0 && y <= g.Height() + textHeight;
+    const auto& words = line.Words();
 
-    for (const auto& runPtr : line.Words()) {
-        TextSegment& run = *runPtr;
-        const qint64 s = run.Offset() + line.Offset();
-        const qint64 type = run.Type;
+    bool done = false;
+    if (drawLeadingWhitespace) {
+        if (RunIndex* index = FindRunIndex(line, g)) {
+            // Only the runs in view are visited.
+            size_t i = size_t(std::lower_bound(index->Ends.begin(), index->Ends.end(), float(-x)) - index->Ends.begin());
+            double rx = x + (i > 0 ? double(index->Ends[i - 1]) : 0.0);
+            bool valid = true;
+            for (; i < words.size() && rx < graphicsWidth; ++i) {
+                TextSegment& run = *words[i];
+                if (run.Width < 0) {
+                    valid = false;
+                    break;
+                }
+                PaintRun(line, storage, g, run, rx, y, showInvisibles, invisibleColor, selectionStart,
+                         selectionLength, ascent, textHeight, visibleRow);
+                rx += run.Width;
+            }
+            if (valid) {
+                line.Width = double(index->Ends.back());
+                x += line.Width;
+                done = true;
+            } else {
+                index->Line = nullptr;
+            }
+        }
+    }
 
-        // Cached width still valid? Then a run fully outside the view needs
-        // no text at all.
-        if (run.LastFont != g.FontName() || run.LastSize != g.FontSize())
-            run.Width = -1;
-        const bool skipLeading = !drawLeadingWhitespace && !textSeen
-            && (type == SegmentSpace || type == SegmentTab || type == SegmentLineEnd);
-        if (skipLeading)
-            continue;
-        if (type == SegmentText || type == SegmentPlaceholder)
-            textSeen = true;
-        const bool drawable = (type == SegmentText || type == SegmentPlaceholder || showInvisibles);
-        if (run.Width >= 0 && (!drawable || !visibleRow || x + run.Width < 0 || x >= graphicsWidth)) {
+    if (!done) {
+        line.Width = 0;
+        bool textSeen = false;
+        for (const auto& runPtr : words) {
+            TextSegment& run = *runPtr;
+            const qint64 type = run.Type;
+            if (run.LastFont != g.FontName() || run.LastSize != g.FontSize())
+                run.Width = -1;
+            const bool skipLeading = !drawLeadingWhitespace && !textSeen
+                && (type == SegmentSpace || type == SegmentTab || type == SegmentLineEnd);
+            if (skipLeading)
+                continue;
+            if (type == SegmentText || type == SegmentPlaceholder)
+                textSeen = true;
+            const bool drawable = (type == SegmentText || type == SegmentPlaceholder || showInvisibles);
+            // A run with a valid width outside the view needs no text at all.
+            if (!(run.Width >= 0 && (!drawable || !visibleRow || x + run.Width < 0 || x >= graphicsWidth)))
+                PaintRun(line, storage, g, run, x, y, showInvisibles, invisibleColor, selectionStart, selectionLength,
+                         ascent, textHeight, visibleRow);
             x += run.Width;
             line.Width += run.Width;
-            continue;
+            run.LastFont = g.FontName();
+            run.LastSize = g.FontSize();
         }
-
-        g.SetColor(invisibleColor);
-        QString display;
-        switch (type) {
-        case SegmentSpace:
-            display = QStringLiteral(" ");
-            break;
-        case SegmentTab:
-            display = line.TabChar();
-            break;
-        case SegmentLineEnd:
-            display = showInvisibles ? kPilcrow : QString();
-            break;
-        case SegmentPlaceholder:
-            g.SetColor(run.TextColor);
-            display = PlaceholderDisplay(line, storage, run);
-            break;
-        default:
-            g.SetColor(run.TextColor);
-            display = ReplaceNul(StoredText(storage, s, run.Length()));
-            break;
-        }
-        g.SetStyle(run.Bold || line.Bold, run.Italic || line.Italic, run.Underline || line.Underline);
-        if (run.Width < 0)
-            run.Width = g.TextWidth(display);
-
-        const bool draw = drawable && x + run.Width >= 0 && x < graphicsWidth && visibleRow;
-        if (draw) {
-            if (type == SegmentTab)
-                display = kTabMark;
-            else if (type == SegmentSpace)
-                display = kSpaceMark;
-            if (type == SegmentPlaceholder) {
-                Color k = g.CurrentColor();
-                qint64 extra = 0;
-                if (selectionStart <= s && s + run.Length() <= selectionStart + selectionLength && selectionLength > 0) {
-                    extra = 50;
-                    k = InvertColor(k);
-                }
-                const auto* ph = dynamic_cast<const TextPlaceholder*>(&run);
-                const Color back = ph ? ph->PlaceholderBackgroundColor : TextPlaceholder::DefaultBackground;
-                DrawPlaceholderTag(g.Painter(), x, y - ascent, run.Width, textHeight + 1, textHeight,
-                                   DarkerColor(back, extra, true), DarkerColor(DarkerColor(back, 30, true), extra, true));
-                g.SetColor(k);
-            }
-            if (selectionLength >= 1 && selectionStart < s + run.Length() && s < selectionStart + selectionLength) {
-                const qint64 before = std::max<qint64>(0, selectionStart - s);
-                const qint64 selected = selectionLength - std::max<qint64>(0, s - selectionStart);
-                const Color current = g.CurrentColor();
-                const QString partBefore = display.left(before);
-                const QString partSelected = display.mid(before, std::max<qint64>(0, selected));
-                const QString rest = (before + selected < display.size()) ? display.mid(before + selected) : QString();
-                double px = x;
-                if (!partBefore.isEmpty()) {
-                    g.DrawText(partBefore, px, y);
-                }
-                const double wBefore = g.TextWidth(partBefore);
-                g.SetColor(AdjustColorForDarkMode(OpaqueWhite));
-                g.DrawText(partSelected, px + wBefore, y);
-                if (!rest.isEmpty()) {
-                    g.SetColor(current);
-                    g.DrawText(rest, x + g.TextWidth(partBefore + partSelected), y);
-                }
-                g.SetColor(current);
-            } else {
-                g.DrawText(display, x, y);
-            }
-        }
-        x += run.Width;
-        line.Width += run.Width;
-        run.LastFont = g.FontName();
-        run.LastSize = g.FontSize();
+        if (drawLeadingWhitespace)
+            BuildRunIndex(line, g);
     }
 
     if (line.Folded && foldTrail && !foldTrail->isNull() && g.Painter()) {
@@ -312,6 +414,25 @@ float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool 
     }
     line.LastFont = g.FontName();
     line.LastSize = g.FontSize();
+    if (RunIndex* index = FindRunIndex(line, g)) {
+        // Binary search for the run that holds the end of the measured span.
+        const auto& words = line.Words();
+        const auto it = std::lower_bound(words.begin(), words.end(), length, [](const TextSegmentPtr& run, qint64 n) {
+            return run->Offset() + run->Length() < n;
+        });
+        const size_t k = size_t(it - words.begin());
+        if (k >= words.size())
+            return index->Ends.back();
+        const TextSegment& run = *words[k];
+        float sum = k > 0 ? index->Ends[k - 1] : 0.0f;
+        if (run.Type == SegmentText && length < run.Offset() + run.Length()) {
+            g.SetStyle(run.Bold, run.Italic, run.Underline);
+            return float(sum + g.TextWidth(StoredText(storage, run.Offset() + line.Offset(), length - run.Offset())));
+        }
+        if (run.Width >= 0)
+            return float(sum + run.Width);
+        index->Line = nullptr; // stale: measure the slow way
+    }
     if (line.Words().empty()) {
         line.ParseLine(storage, OpaqueBlack);
         if (line.Words().empty()) {

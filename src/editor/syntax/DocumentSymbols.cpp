@@ -42,7 +42,7 @@ SymbolDictionaryPtr HighlightDefinition::ScanSymbols(TextView text)
 {
     if (mSymbols.empty())
         return nullptr;
-    return ScanSymbols(ToQString(text));
+    return ScanSymbols(ToQString(text.substr(0, static_cast<size_t>(kMaxHighlightedLength))));
 }
 
 SymbolDictionaryPtr HighlightDefinition::ScanSymbols(const QString& text)
@@ -52,9 +52,12 @@ SymbolDictionaryPtr HighlightDefinition::ScanSymbols(const QString& text)
     const CodePointMap map(text);
     auto result = std::make_shared<SymbolDictionary>();
     QHash<QString, QString> spelling; // case-folded name -> key stored
+    const QRegularExpression::MatchOptions options = QStringView(text).isValidUtf16()
+                                                         ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                                         : QRegularExpression::NoMatchOption;
     qsizetype from = 0;
     while (from <= text.size()) {
-        const QRegularExpressionMatch m = mSymbolRegex.match(text, from);
+        const QRegularExpressionMatch m = mSymbolRegex.match(text, from, QRegularExpression::NormalMatch, options);
         if (!m.hasMatch())
             break;
         const int group = LowestParticipatingGroup(m);

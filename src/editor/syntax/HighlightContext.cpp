@@ -351,7 +351,7 @@ bool HighlightContext::Highlight(const LineText& line, QStringView text, qsizety
     bool open = false;
     qsizetype regionEnd = localStart + matchLength;
     if (!mStartRegex.trimmed().isEmpty() && !mEndPattern.isEmpty()) {
-        const QRegularExpressionMatch end = EndSearch(searchCaseSensitive).match(text, localStart + matchLength);
+        const QRegularExpressionMatch end = EndSearch(searchCaseSensitive).match(text, localStart + matchLength, QRegularExpression::NormalMatch, line.MatchOptions);
         if (end.hasMatch()) {
             regionEnd = end.capturedEnd(0);
         } else {
@@ -389,7 +389,7 @@ bool HighlightContext::Highlight(const LineText& line, QStringView text, qsizety
     // 4. Sub-contexts inside the region.
     const QRegularExpression& scanner = Scanner();
     qsizetype last = 0;
-    QRegularExpressionMatch sub = scanner.match(region, 0);
+    QRegularExpressionMatch sub = scanner.match(region, 0, QRegularExpression::NormalMatch, line.MatchOptions);
     while (sub.hasMatch()) {
         const qsizetype subStart = sub.capturedStart(0);
         const qsizetype subLength = sub.capturedLength(0);
@@ -440,7 +440,7 @@ bool HighlightContext::Highlight(const LineText& line, QStringView text, qsizety
             next = NextCodePoint(region, subStart);
         if (next > region.size())
             break;
-        sub = scanner.match(region, next);
+        sub = scanner.match(region, next, QRegularExpression::NormalMatch, line.MatchOptions);
     }
     if (last < region.size())
         WriteSegment(line, absStart + last, absEnd, style, segments);

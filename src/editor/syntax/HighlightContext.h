@@ -34,6 +34,10 @@ inline const QString& WhitespaceContextName()
 struct LineText {
     const QString& Text;
     const CodePointMap& Map;
+    // DontCheckSubjectStringMatchOption once the text is known to be valid
+    // UTF-16: the check would otherwise run over the rest of the line at
+    // every match.
+    QRegularExpression::MatchOptions MatchOptions = QRegularExpression::NoMatchOption;
 };
 
 class HighlightContext : public std::enable_shared_from_this<HighlightContext> {

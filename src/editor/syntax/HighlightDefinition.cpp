@@ -2,6 +2,8 @@
 // highlighting.
 #include "editor/syntax/HighlightDefinition.h"
 
+#include <algorithm>
+
 #include "editor/syntax/SyntaxUtil.h"
 #include "editor/text/LineManager.h"
 
@@ -174,7 +176,30 @@ const QRegularExpression& HighlightDefinition::ContextRegex()
 HighlightContextPtr HighlightDefinition::Highlight(TextView text, SegmentList& segments, PlaceholderList& placeholders,
                                                   const HighlightContextPtr& openContext)
 {
-    return Highlight(ToQString(text), segments, placeholders, openContext);
+    // text is the line plus one added CR.
+    const qint64 cut = kMaxHighlightedLength;
+    if (static_cast<qint64>(text.size()) <= cut + 1)
+        return Highlight(ToQString(text), segments, placeholders, openContext);
+
+    // A very long line: highlight its start as if the line ended there, so
+    // the expressions never run over a huge subject.
+    Text head(text.substr(0, static_cast<size_t>(cut)));
+    head.push_back(CR);
+    const size_t firstSegment = segments.size();
+    const size_t firstPlaceholder = placeholders.size();
+    HighlightContextPtr result = Highlight(ToQString(head), segments, placeholders, openContext);
+    auto pastCut = [cut](const auto& s) { return !s || s->Offset() >= cut; };
+    segments.erase(std::remove_if(segments.begin() + static_cast<std::ptrdiff_t>(firstSegment), segments.end(), pastCut),
+                   segments.end());
+    placeholders.erase(std::remove_if(placeholders.begin() + static_cast<std::ptrdiff_t>(firstPlaceholder),
+                                      placeholders.end(), pastCut),
+                       placeholders.end());
+    for (size_t i = firstSegment; i < segments.size(); ++i)
+        if (segments[i]->EndOffset() > cut)
+            segments[i]->SetLength(cut - segments[i]->Offset());
+    segments.push_back(std::make_shared<TextSegment>(cut, static_cast<qint64>(text.size()) - cut, SegmentText,
+                                                     DefaultColor(), Color(0xFF000000), false, false, false, false));
+    return result;
 }
 
 HighlightContextPtr HighlightDefinition::Highlight(const QString& text, SegmentList& segments,
@@ -182,7 +207,10 @@ HighlightContextPtr HighlightDefinition::Highlight(const QString& text, SegmentL
                                                   const HighlightContextPtr& openContext)
 {
     const CodePointMap map(text);
-    const LineText line{text, map};
+    const QRegularExpression::MatchOptions options = QStringView(text).isValidUtf16()
+                                                         ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                                         : QRegularExpression::NoMatchOption;
+    const LineText line{text, map, options};
     const QRegularExpression& rx = ContextRegex();
     const qsizetype size = text.size();
 
@@ -202,7 +230,7 @@ HighlightContextPtr HighlightDefinition::Highlight(const QString& text, SegmentL
     QRegularExpressionMatch current;
     bool haveMatch = false;
     if (!open) {
-        current = rx.match(text, 0);
+        current = rx.match(text, 0, QRegularExpression::NormalMatch, options);
         haveMatch = current.hasMatch();
     }
     qsizetype pos = 0;
@@ -272,7 +300,7 @@ HighlightContextPtr HighlightDefinition::Highlight(const QString& text, SegmentL
             haveMatch = false;
             continue;
         }
-        current = rx.match(text, searchPos);
+        current = rx.match(text, searchPos, QRegularExpression::NormalMatch, options);
         haveMatch = current.hasMatch();
     }
 }

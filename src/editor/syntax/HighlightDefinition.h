@@ -107,7 +107,11 @@ public:
     const std::vector<qint64>& SubExpressionIndex() const { return mSubExpressionIndex; }
     qint64 SubExpressionCount() const { return mSubExpressionCount; }
 
-    // Line highlighting (IHighlightDefinition).
+    // Line highlighting (IHighlightDefinition). Of a line longer than
+    // kMaxHighlightedLength code points only the first kMaxHighlightedLength
+    // are highlighted; the rest is one plain run in the default colour, and
+    // the context returned is the one open at the cut.
+    static constexpr qint64 kMaxHighlightedLength = 65536;
     HighlightContextPtr Highlight(TextView text, SegmentList& segments, PlaceholderList& placeholders,
                                   const HighlightContextPtr& openContext) override;
     // The same for UTF-16 text.
@@ -115,6 +119,7 @@ public:
                                   const HighlightContextPtr& openContext);
 
     // Document symbols: null when nothing is found, else name -> DocumentSymbol.
+    // Only the first kMaxHighlightedLength code points of a text are scanned.
     SymbolDictionaryPtr ScanSymbols(TextView text) override;
     SymbolDictionaryPtr ScanSymbols(const QString& text);
     const std::vector<SymbolsDefinition>& Symbols() const { return mSymbols; }

@@ -223,7 +223,8 @@ bool LineHighlighter::ProcessDirtyLines(LineManager& lines)
                 return false;
             // Lines are taken one by one, but the lock is let go only about
             // once a millisecond: often enough for edits and repaints to get
-            // their turn, rarely enough not to cost more than the lines.
+            // their turn, rarely enough not to cost more than the lines. A
+            // thread waiting for the lock cuts the batch short.
             const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1);
             do {
                 if (StopRequested())
@@ -233,8 +234,11 @@ bool LineHighlighter::ProcessDirtyLines(LineManager& lines)
                     return true;
                 if (line < lines.Count())
                     HighlightLine(line);
-            } while (Clock::now() < until);
+            } while (Clock::now() < until && !lines.LockWanted());
         }
+        // The mutex is not fair: step aside until a waiting thread got it.
+        for (int spins = 0; lines.LockWanted() && spins < 2000 && !StopRequested(); ++spins)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         std::this_thread::yield();
     }
 }

@@ -15,6 +15,9 @@ constexpr qint64 kGrowGap = 256;
 // Above this size the reserved gap grows with the text, so a resize (which
 // copies the whole text) happens at most once per Length/256 typed chars.
 constexpr qint64 kScaledGapThreshold = 65536;
+// A gap is only shrunk when it wastes more than this many cells beyond the
+// usual reserve (a resize copies the whole text).
+constexpr qint64 kShrinkSlack = 65536;
 } // namespace
 
 // ---- StorageMemoryBlock
@@ -155,12 +158,20 @@ void GapBuffer::EnsureBufferSize(qint64 needed)
     const qint64 gap = GapLength();
     const qint64 grow = GrowGap();
     qint64 newGap;
-    if (gap < needed || gap < kMinGap)
+    if (gap < needed || gap < kMinGap) {
         newGap = std::max(needed, grow);
-    else if (gap > grow)
+    } else if (Length() < kScaledGapThreshold) {
+        if (gap <= grow)
+            return;
         newGap = std::max(needed, kMinGap);
-    else
+    } else if (gap > 4 * grow + kShrinkSlack) {
+        // Big texts: give back a gap left far too wide by a large removal,
+        // but keep the usual reserve, so a removal followed by typing does
+        // not copy the whole text twice.
+        newGap = std::max(needed, grow);
+    } else {
         return;
+    }
     const qint64 d = newGap - gap;
     const qint64 size = mBuffer->Size();
     auto fresh = GetBufferStorage(size + d);

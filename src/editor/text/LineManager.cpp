@@ -93,13 +93,68 @@ void LineSlots::clear()
     mGapStart = mGapEnd = 0;
 }
 
+void LengthCounts::Add(qint64 length)
+{
+    ++mTotal;
+    if (length < kFlat) {
+        if (mFlat.empty())
+            mFlat.assign(static_cast<size_t>(kFlat), 0);
+        ++mFlat[static_cast<size_t>(length)];
+        mFlatTop = std::max(mFlatTop, length);
+    } else {
+        ++mLong[length];
+    }
+}
+
+void LengthCounts::Remove(qint64 length)
+{
+    --mTotal;
+    if (length < kFlat) {
+        --mFlat[static_cast<size_t>(length)];
+    } else {
+        auto it = mLong.find(length);
+        if (it != mLong.end() && --it->second <= 0)
+            mLong.erase(it);
+    }
+}
+
+void LengthCounts::Clear()
+{
+    mFlat.clear();
+    mLong.clear();
+    mTotal = 0;
+    mFlatTop = 0;
+}
+
+qint64 LengthCounts::CountOf(qint64 length) const
+{
+    if (length < 0)
+        return 0;
+    if (length < kFlat)
+        return mFlat.empty() ? 0 : mFlat[static_cast<size_t>(length)];
+    auto it = mLong.find(length);
+    return it == mLong.end() ? 0 : it->second;
+}
+
+qint64 LengthCounts::Max() const
+{
+    if (mTotal <= 0)
+        return -1;
+    if (!mLong.empty())
+        return mLong.rbegin()->first;
+    // The top only moves down here, so the walk is paid for by the adds.
+    while (mFlatTop > 0 && mFlat[static_cast<size_t>(mFlatTop)] == 0)
+        --mFlatTop;
+    return mFlatTop;
+}
+
 } // namespace Detail
 
 LinesLock::LinesLock(IEditor& editor)
 {
     if (LineManager* lines = editor.PrivateLines()) {
         mMutex = &lines->LinesMutex();
-        mMutex->lock();
+        Acquire(*lines);
     }
 }
 
@@ -221,6 +276,8 @@ void LineManager::InsertLinesAt(qint64 index, const std::vector<TextLinePtr>& li
     } else {
         mStepLine += n;
     }
+    for (const auto& l : lines)
+        CountSlotIn(l.get());
     mLines.insert(static_cast<size_t>(index), lines);
     if (mLongestLineIndex >= index)
         mLongestLineIndex += n;
@@ -235,6 +292,8 @@ void LineManager::EraseLines(qint64 start, qint64 end)
         mStepLine -= n;
     else if (mStepLine > start)
         mStepLine = start;
+    for (qint64 i = start; i < end; ++i)
+        CountSlotOut(Raw(i));
     mLines.erase(static_cast<size_t>(start), static_cast<size_t>(end));
     if (mLongestLineIndex >= end)
         mLongestLineIndex -= n;
@@ -245,6 +304,28 @@ void LineManager::EraseLines(qint64 start, qint64 end)
 }
 
 // ---- table maintenance
+
+void LineManager::CountSlotIn(const TextLine* line)
+{
+    mLengthCounts.Add(line->Length());
+    if (!line->Visible)
+        ++mInvisibleCount;
+}
+
+void LineManager::CountSlotOut(const TextLine* line)
+{
+    mLengthCounts.Remove(line->Length());
+    if (!line->Visible)
+        --mInvisibleCount;
+}
+
+void LineManager::SetLineVisible(TextLine* line, bool visible)
+{
+    if (line->Visible != visible) {
+        line->Visible = visible;
+        mInvisibleCount += visible ? -1 : 1;
+    }
+}
 
 void LineManager::LongestLineCheck(qint64 index)
 {
@@ -384,6 +465,8 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
         if (made.empty()) {
             EraseLines(atLine, atLine + 1);
         } else {
+            CountSlotOut(Raw(atLine));
+            CountSlotIn(made.front().get());
             mLines[static_cast<size_t>(atLine)] = made.front();
             InsertLinesAt(atLine + 1, std::vector<TextLinePtr>(made.begin() + 1, made.end()));
         }
@@ -424,8 +507,9 @@ void LineManager::Clear()
     mLongestLineIndex = -1;
     mLongestLineLength = 0;
     mNeedsLongestRescan = false;
+    mLengthCounts.Clear();
     mLineEnding = Text(1, CR);
-    mCurrentInvisibleLines = -1;
+    mInvisibleCount = 0;
     ClearRowCaches();
     mFirstLineForIndentation = 0;
     mLastLineForIndentation = -1;
@@ -479,10 +563,12 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
             const qint64 lastIndex = std::min(m + g - 1, Count() - 1);
             TextLine* last = Raw(lastIndex);
             if (g > 1 && InvisibleLines() >= 1)
-                mCurrentInvisibleLines = -1;
+                ClearRowCaches();
             rememberedContext = last->Context;
             const qint64 lastEnd = LineOffset(lastIndex) + last->Length();
+            mLengthCounts.Remove(first->Length());
             first->SetLength(lastEnd - first->Offset());
+            mLengthCounts.Add(first->Length());
             first->DelimiterLength = last->DelimiterLength;
             RemoveLineSlice(m + 1, lastIndex + 1);
             first->InvalidateWords();
@@ -493,7 +579,9 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
         if (length == 0 && oneChar && !insideDelimiter) {
             // One typed character: the line grows by one.
             RemoveLineSymbols(m, m);
+            mLengthCounts.Remove(first->Length());
             first->SetLength(first->Length() + 1);
+            mLengthCounts.Add(first->Length());
             FixOffsets(m + 1, first->Offset() + first->Length());
             first->InvalidateWords();
             NotifyLineChangedRange(m, 1);
@@ -501,7 +589,9 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
         } else if (length == 1 && textLength == 0 && offset < firstOldEnd - firstOldDelimiter) {
             // One removed character that was not part of a line end.
             RemoveLineSymbols(m, m);
+            mLengthCounts.Remove(first->Length());
             first->SetLength(first->Length() - 1);
+            mLengthCounts.Add(first->Length());
             FixOffsets(m + 1, first->Offset() + first->Length());
             first->InvalidateWords();
             NotifyLineChangedRange(m, 1);
@@ -528,14 +618,15 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
                 Raw(m)->Context = rememberedContext;
                 NotifyLineChangedRange(m, 1);
             }
+            if (mInvisibleCount > 0)
+                ClearRowCaches(); // a hidden line may have been replaced
         }
     }
 
     if (mNeedsLongestRescan)
-        RescanLengths();
+        SettleLongestLine();
     if (Count() != oldCount) {
         // Row conversions cached for the old lines no longer hold.
-        mCurrentInvisibleLines = -1;
         ClearRowCaches();
         NotifyLineCountChanged();
     }
@@ -632,6 +723,38 @@ void LineManager::RescanLengths()
         NotifyMaxLineLengthChanged(mLongestLineIndex);
 }
 
+void LineManager::SettleLongestLine()
+{
+    // Same outcome as RescanLengths (the first line of the greatest
+    // length), walking only when that line is not already known.
+    const qint64 maxLength = mLengthCounts.Max();
+    if (maxLength < 0 || Count() == 0) {
+        RescanLengths();
+        return;
+    }
+    qint64 index = -1;
+    if (mLongestLineIndex >= 0 && mLongestLineIndex < Count() && Raw(mLongestLineIndex)->Length() == maxLength &&
+        mLengthCounts.CountOf(maxLength) == 1) {
+        index = mLongestLineIndex;
+    } else {
+        const qint64 count = Count();
+        for (qint64 i = 0; i < count; ++i) {
+            if (Raw(i)->Length() == maxLength) {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0) {
+            RescanLengths(); // the counts disagree with the table: trust the table
+            return;
+        }
+    }
+    mLongestLineIndex = index;
+    mLongestLineLength = maxLength;
+    mNeedsLongestRescan = false;
+    NotifyMaxLineLengthChanged(mLongestLineIndex);
+}
+
 // ---- dirty marks, indentation, tab width
 
 void LineManager::ClearDirtyLines()
@@ -681,6 +804,7 @@ void LineManager::ClearRowCaches()
 
 qint64 LineManager::CalculateInvisibleLines()
 {
+    // Full recount; InvisibleLines keeps the same number up to date.
     ClearRowCaches();
     qint64 n = 0;
     mLines.ForEach([&n](const TextLinePtr& l) { n += l->Visible ? 0 : 1; });
@@ -689,9 +813,7 @@ qint64 LineManager::CalculateInvisibleLines()
 
 qint64 LineManager::InvisibleLines()
 {
-    if (mCurrentInvisibleLines < 0)
-        mCurrentInvisibleLines = CalculateInvisibleLines();
-    return mCurrentInvisibleLines;
+    return mInvisibleCount;
 }
 
 qint64 LineManager::NextBlockEndLine(qint64 line, bool anyLine)
@@ -752,7 +874,7 @@ qint64 LineManager::ToggleLineFolding(qint64 line)
         std::vector<bool> stack{true};
         for (qint64 i = line + 1; i <= end; ++i) {
             TextLine* c = Raw(i);
-            c->Visible = stack.back();
+            SetLineVisible(c, stack.back());
             const bool j = c->IsBlockStart();
             const bool k = c->IsBlockEnd();
             if (j && !k)
@@ -760,7 +882,7 @@ qint64 LineManager::ToggleLineFolding(qint64 line)
             else if (k && !j && stack.size() > 1)
                 stack.pop_back();
         }
-        mCurrentInvisibleLines = -1;
+        ClearRowCaches();
         NotifyLineCountChanged();
         return line;
     }
@@ -787,12 +909,12 @@ qint64 LineManager::ToggleLineFolding(qint64 line)
     s->Folded = !s->Folded;
     if (s->Folded) {
         for (qint64 i = start + 1; i <= end; ++i)
-            Raw(i)->Visible = false;
+            SetLineVisible(Raw(i), false);
     } else {
         std::vector<bool> stack{true};
         for (qint64 i = start + 1; i <= end; ++i) {
             TextLine* c = Raw(i);
-            c->Visible = stack.back();
+            SetLineVisible(c, stack.back());
             const bool j = c->IsBlockStart(rule);
             const bool k = c->IsBlockEnd(rule);
             if (j && !k)
@@ -801,7 +923,7 @@ qint64 LineManager::ToggleLineFolding(qint64 line)
                 stack.pop_back();
         }
     }
-    mCurrentInvisibleLines = -1;
+    ClearRowCaches();
     NotifyLineCountChanged();
     return start;
 }
@@ -823,7 +945,8 @@ void LineManager::UnfoldAll()
         l->Folded = false;
         l->Visible = true;
     });
-    mCurrentInvisibleLines = -1;
+    mInvisibleCount = 0;
+    ClearRowCaches();
     if (Count() - InvisibleLines() != before)
         NotifyLineCountChanged();
 }

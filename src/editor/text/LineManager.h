@@ -10,6 +10,8 @@
 #include "editor/text/Messages.h"
 #include "editor/text/TextLine.h"
 #include <QHash>
+#include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -43,6 +45,26 @@ private:
     size_t mGapStart = 0;
     size_t mGapEnd = 0;
 };
+
+// Number of lines of each length, so the greatest length is known without
+// walking the table. Short lengths are counted in a flat array.
+class LengthCounts {
+public:
+    void Add(qint64 length);
+    void Remove(qint64 length);
+    void Clear();
+    // Number of lines of that length.
+    qint64 CountOf(qint64 length) const;
+    // The greatest length held, -1 when empty.
+    qint64 Max() const;
+
+private:
+    static constexpr qint64 kFlat = 4096;
+    std::vector<qint64> mFlat;
+    std::map<qint64, qint64> mLong;
+    qint64 mTotal = 0;
+    mutable qint64 mFlatTop = 0; // no flat count above this index
+};
 } // namespace Detail
 
 class LineManager : public std::enable_shared_from_this<LineManager> {
@@ -61,6 +83,9 @@ public:
     LineManager& operator=(const LineManager&) = delete;
 
     std::recursive_mutex& LinesMutex() const { return mLinesLock; }
+    // True while some thread waits in a LinesLock for the table: background
+    // work lets go of the lock at its next step so the waiter gets in.
+    bool LockWanted() const { return mLockWaiters.load(std::memory_order_relaxed) > 0; }
     const std::shared_ptr<GapBuffer>& TextStorage() const { return mTextStorage; }
 
     // ---- whole text
@@ -158,7 +183,12 @@ private:
                            bool markDirty, bool replaceAtLine);
     std::vector<TextLinePtr> LinesInRange(qint64 offset, qint64 length);
     void LongestLineCheck(qint64 index);
+    // RescanLengths without the walk when the counts settle it.
+    void SettleLongestLine();
     void ClearRowCaches();
+    void SetLineVisible(TextLine* line, bool visible);
+    void CountSlotIn(const TextLine* line);
+    void CountSlotOut(const TextLine* line);
     MessagePtr NewMessage(qint64 kind) const;
     void Send(const MessagePtr& message) const;
 
@@ -170,7 +200,9 @@ private:
     void EraseLines(qint64 start, qint64 end);
     TextLine* Raw(qint64 index) const { return mLines[static_cast<size_t>(index)].get(); }
 
+    friend class LinesLock;
     mutable std::recursive_mutex mLinesLock;
+    mutable std::atomic<int> mLockWaiters{0};
     std::shared_ptr<GapBuffer> mTextStorage;
     Detail::LineSlots mLines;
     mutable qint64 mStepLine = 0;
@@ -182,7 +214,9 @@ private:
     qint64 mFirstLineForIndentation = 0;
     qint64 mLastLineForIndentation = 0;
     qint64 mTabwidth = 0;
-    qint64 mCurrentInvisibleLines = -1;
+    // Kept up to date with every change of a line's Visible flag.
+    qint64 mInvisibleCount = 0;
+    Detail::LengthCounts mLengthCounts;
     QHash<qint64, qint64> mVisibleCache;
     QHash<qint64, qint64> mNeededCache;
 };
@@ -192,7 +226,7 @@ using LineManagerPtr = std::shared_ptr<LineManager>;
 // Scope guard over a line table's LinesMutex (recursive).
 class LinesLock {
 public:
-    explicit LinesLock(const LineManager& lines) : mMutex(&lines.LinesMutex()) { mMutex->lock(); }
+    explicit LinesLock(const LineManager& lines) : mMutex(&lines.LinesMutex()) { Acquire(lines); }
     // Locks the editor's line table (PrivateLines); no lock when it has none.
     explicit LinesLock(IEditor& editor);
     ~LinesLock()
@@ -204,6 +238,14 @@ public:
     LinesLock& operator=(const LinesLock&) = delete;
 
 private:
+    void Acquire(const LineManager& lines)
+    {
+        if (mMutex->try_lock())
+            return;
+        lines.mLockWaiters.fetch_add(1, std::memory_order_relaxed);
+        mMutex->lock();
+        lines.mLockWaiters.fetch_sub(1, std::memory_order_relaxed);
+    }
     std::recursive_mutex* mMutex = nullptr;
 };
 

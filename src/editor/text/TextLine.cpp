@@ -111,7 +111,9 @@ HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const 
         ParseLine(buffer, textColor);
         return nullptr;
     }
-    Text s = buffer.GetText(Offset(), Length());
+    Text s;
+    s.reserve(static_cast<size_t>(Length()) + 1); // room for the CR: no second copy
+    buffer.GetTextInto(Offset(), Length(), s);
     const qint64 len = static_cast<qint64>(s.size());
     s.push_back(CR);
     PlaceholderList placeholders;

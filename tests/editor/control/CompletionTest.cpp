@@ -226,3 +226,68 @@ TEST(CompletionPopup, EscapeAndBackspaceCancel)
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(e->Text(), QStringLiteral("ab"));
 }
+
+TEST(CompletionPopup, HostMayMoveTheList)
+{
+    for (bool accept : {false, true}) {
+        QWidget window;
+        window.resize(600, 400);
+        auto* e = new Editor(&window);
+        e->setGeometry(10, 20, 500, 300);
+        window.show();
+        QApplication::processEvents();
+        e->SetText(QStringLiteral("ab"));
+        e->OnAutocompleteOptionsForPrefix = [](const QString&) {
+            return Options({QStringLiteral("abc"), QStringLiteral("abd")}, QStringLiteral("ab"));
+        };
+        qint64 proposedX = -1, proposedY = -1;
+        e->OnShouldDisplaySuggestionWindowAtPos = [&](qint64& x, qint64& y) {
+            proposedX = x;
+            proposedY = y;
+            x = 7;
+            y = 9;
+            return accept;
+        };
+        e->EnableAutocomplete = true;
+        e->ChangeSelection(2, 0);
+        e->ShowAutocompletion();
+        AutocompletePopup* popup = e->MyAutocompletePopup();
+        ASSERT_TRUE(popup->isVisible());
+        if (accept) {
+            EXPECT_EQ(popup->pos(), QPoint(7, 9));
+        } else {
+            EXPECT_EQ(popup->pos(), QPoint(int(proposedX), int(proposedY)));
+            // Below the caret's line, in window coordinates.
+            double x = 0, y = 0;
+            e->XYAtCharPos(2, x, y);
+            EXPECT_EQ(popup->pos(), e->viewport()->mapTo(&window, QPoint(int(x), int(y))));
+        }
+    }
+}
+
+TEST(CompletionPopup, OpensAboveWhenNoRoomBelow)
+{
+    QWidget window;
+    window.resize(600, 200);
+    auto* e = new Editor(&window);
+    e->setGeometry(0, 0, 600, 200);
+    window.show();
+    QApplication::processEvents();
+    QString text;
+    for (int i = 0; i < 9; ++i)
+        text += QStringLiteral("x\r");
+    text += QStringLiteral("ab");
+    e->SetText(text);
+    e->OnAutocompleteOptionsForPrefix = [](const QString&) {
+        return Options({QStringLiteral("abc"), QStringLiteral("abd")}, QStringLiteral("ab"));
+    };
+    e->EnableAutocomplete = true;
+    e->ChangeSelection(e->TextLength(), 0);
+    double x = 0, y = 0;
+    e->XYAtCharPos(e->CaretPos(), x, y);
+    ASSERT_LT(200 - y, 40) << "the caret line must sit near the bottom for this test";
+    e->ShowAutocompletion();
+    AutocompletePopup* popup = e->MyAutocompletePopup();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_LE(popup->geometry().bottom(), int(y - e->TextHeight()));
+}

@@ -296,8 +296,12 @@ TEST(CoreSelection, SelectLineAndEndOfLine)
     e.ChangeSelection(2, 0);
     EXPECT_TRUE(e.CaretIsAtEndOfLine());
     e.ChangeSelection(5, 0); // end of "cd" before CR LF
+    EXPECT_TRUE(e.CaretIsAtEndOfLine());
+    e.ChangeSelection(4, 0);
     EXPECT_FALSE(e.CaretIsAtEndOfLine());
     e.ChangeSelection(8, 0); // one before the end of the last line
+    EXPECT_FALSE(e.CaretIsAtEndOfLine());
+    e.ChangeSelection(9, 0);
     EXPECT_TRUE(e.CaretIsAtEndOfLine());
 }
 
@@ -474,4 +478,64 @@ TEST(CoreStyles, LoadThemeValidatesBeforeChangingAnything)
     EXPECT_EQ(e.SelectionStart(), 2);
     EXPECT_EQ(e.SelectionLength(), 3);
     EXPECT_TRUE(e.CanUndo());
+}
+
+TEST(CoreConcurrency, MeasuringWhileTheHighlighterRestylesIsSafe)
+{
+    // Geometry and scroll paths read line runs that the highlighter
+    // replaces; they must all take the lines lock.
+    EditorCore e;
+    e.SetKeepTextIndented(false);
+    e.SetEnableLineFolding(true);
+    e.SetSyntaxDefinition(CodeEditors::NewDefinition(&e, QStringLiteral("json")));
+    e.resize(400, 300);
+    e.show();
+    QString doc = QStringLiteral("{\n");
+    for (int i = 0; i < 3000; ++i)
+        doc += QStringLiteral("  \"key%1\": [\"%2\", %1, {\"x\": null}],\n").arg(i).arg(QString(i % 40, QLatin1Char('w')));
+    doc += QStringLiteral("  \"end\": true\n}");
+    for (int round = 0; round < 15; ++round) {
+        e.SetText(doc);
+        for (int k = 0; k < 5; ++k) {
+            e.ResetScroll();
+            e.resize(400 + (round * 37 + k * 11) % 200, 300);
+            e.RefreshHorizontalScroll();
+            e.ChangeSelection((round * 997 + k * 131) % e.TextLength(), 0);
+            double x = 0, y = 0;
+            e.XYAtCharPos(e.CaretPos(), x, y);
+            e.CharPosAtXY(qint64(x), qint64(y) - 2);
+            e.ScrollToEnd();
+            e.viewport()->repaint();
+        }
+        QApplication::processEvents();
+    }
+    SUCCEED();
+}
+
+TEST(CoreChangePath, TextRemovedSeesTheUpdatedLineTable)
+{
+    EditorCore e;
+    e.SetText(QStringLiteral("one\rtwo\rthree"));
+    qint64 linesSeen = -1;
+    QString lineSeen;
+    e.OnTextRemoved = [&](qint64, const QString&) {
+        linesSeen = e.LineCount();
+        lineSeen = e.GetLine(0);
+    };
+    e.PrivateRemove(3, 1, false); // joins "one" and "two"
+    EXPECT_EQ(linesSeen, 2);
+    EXPECT_EQ(lineSeen, QStringLiteral("onetwo\r"));
+}
+
+TEST(CoreDocument, LongTextsSwitchFoldingOffAndBack)
+{
+    EditorCore e;
+    e.SetEnableLineFolding(true);
+    e.SetText(QString(15000, QLatin1Char('\r')));  // 15001 lines
+    EXPECT_FALSE(e.EnableLineFolding());
+    e.SetText(QStringLiteral("a\rb"));
+    EXPECT_TRUE(e.EnableLineFolding());
+    EditorCore plain; // never switched off: a text of exactly 15000 lines changes nothing
+    plain.SetText(QString(14999, QLatin1Char('\r')));
+    EXPECT_FALSE(plain.EnableLineFolding());
 }

@@ -149,3 +149,21 @@ TEST(EditingCharClasses, TypedClosingBracketMatchesItsPartner)
     e->HandleInsertText(QStringLiteral("ab"));
     EXPECT_TRUE(matched.empty());
 }
+
+TEST(EditingSelection, ChangeSelectionNormalises)
+{
+    auto e = EditingTest::MakeEditor(QStringLiteral("0123456789"));
+    e->ChangeSelection(8, 5);
+    EXPECT_EQ(e->SelectionStart(), 8);
+    EXPECT_EQ(e->SelectionLength(), 2);
+    e->ChangeSelection(12, 0);
+    EXPECT_EQ(e->CaretPos(), 10);
+    e->ChangeSelection(5, -3);
+    EXPECT_EQ(e->SelectionStart(), 2);
+    EXPECT_EQ(e->SelectionLength(), 3);
+    e->ChangeSelection(4, 0);
+    e->ChangeSelection(2, 5);
+    EXPECT_EQ(e->CaretPos(), 4);
+    e->ChangeSelection(5, 3);
+    EXPECT_EQ(e->CaretPos(), 5);
+}

@@ -1,6 +1,7 @@
 // Text drag and drop: moving within the editor, dropping from elsewhere,
 // files, and the drag picture.
 #include "EditingFixture.h"
+#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -102,4 +103,25 @@ TEST(EditingDragDrop, DragPictureLabelAndSize)
     const QPixmap p = e->SelectedTextDragImage();
     EXPECT_LE(p.width(), e->width());
     EXPECT_GT(p.height(), int(e->TextHeight())); // wrapped onto several rows
+}
+
+TEST(EditingDragDrop, QtDropEventsOnTheViewport)
+{
+    auto e = EditingTest::MakeEditor(QStringLiteral("hello"));
+    double x = 0, y = 0;
+    e->XYAtCharPos(2, x, y);
+    const QPointF at(x, y - e->TextHeight() / 2);
+    QMimeData data;
+    data.setText(QStringLiteral("XY"));
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &move);
+    EXPECT_EQ(e->CaretPos(), 2);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &drop);
+    EXPECT_EQ(e->Text(), QStringLiteral("heXYllo"));
+    EXPECT_EQ(e->SelectionStart(), 2);
+    EXPECT_EQ(e->SelectionLength(), 2);
 }

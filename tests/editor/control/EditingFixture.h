@@ -5,6 +5,7 @@
 #include "common/Ticks.h"
 #include "editor/control/Editor.h"
 #include "editor/text/UndoManager.h"
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -32,8 +33,17 @@ inline std::unique_ptr<SyntaxArea::Editor> MakeEditor(const QString& text = QStr
     e->SetUndoManager(std::make_shared<UndoCore::UndoManager>());
     e->show();
     QGuiApplication::processEvents();
+    // Let the background pass parse the lines, then paint so that their
+    // runs are measured (positions under the mouse depend on them).
+    bool done = false;
+    e->OnHighlightingComplete = [&done] { done = true; };
     e->SetText(text);
-    e->viewport()->repaint(); // runs are measured by painting
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 5000)
+        QTest::qWait(2);
+    e->OnHighlightingComplete = nullptr;
+    e->viewport()->repaint();
     return e;
 }
 

@@ -54,7 +54,8 @@ const DoubleCase kDoubles[] = {
     {"abc)", 3, 3, 1},
     {"abc def", 7, 4, 3},       // at the end of the text
 };
-INSTANTIATE_TEST_SUITE_P(Table, MouseDoubleClick, ::testing::ValuesIn(kDoubles));
+INSTANTIATE_TEST_SUITE_P(Table, MouseDoubleClick, ::testing::ValuesIn(kDoubles),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 } // namespace
 

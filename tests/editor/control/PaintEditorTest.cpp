@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -36,9 +37,12 @@ void WaitForHighlighting(EditorCore& editor)
         auto highlighter = editor.HighLighterTask(false);
         return editor.ModifiedLines().IsEmpty() && (!highlighter || !highlighter->IsBusy());
     };
-    while (!done && !idle() && timer.elapsed() < 5000) {
+    // Idle must hold for a while: a woken highlighter may not have started yet.
+    int idleRounds = 0;
+    while (!done && idleRounds < 10 && timer.elapsed() < 5000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
+        idleRounds = idle() ? idleRounds + 1 : 0;
     }
     editor.OnHighlightingComplete = previous;
     // One more pass so queued repaints land.
@@ -191,4 +195,81 @@ TEST(PaintEditor, PrintingWrapsLongLines)
     EXPECT_GE(wrapped, 3);
     const qint64 cut = editor.PrintTo(painter, QRectF(10, 10, 280, 380), false);
     EXPECT_EQ(cut, 2);
+}
+
+TEST(PaintEditor, MarksBookmarksAndBracketOutline)
+{
+    Fixture f(false);
+    TestEditor& editor = f.editor;
+    editor.Event_FocusReceived();
+    editor.AddBookmark(2);
+    editor.SetDisplayDirtyLines(true);
+    editor.Insert(editor.Lines()->GetLine(3)->Offset() + 2, QStringLiteral(" "));
+    WaitForHighlighting(editor);
+    editor.ChangeSelection(editor.Lines()->GetLine(1)->Offset() + 3, 4);
+    editor.HighlightOpeningBlock(QStringLiteral("]"), editor.Text().lastIndexOf(QLatin1Char(']')));
+    const QImage image = Grab(editor);
+    image.save(QStringLiteral("/tmp/editor-marks.png"));
+    const int rh = int(editor.TextHeight());
+    // The bookmark tag at the left of row 3 (index 2), in the bookmark colour (blue).
+    EXPECT_GT(CountPixels(image, QRect(0, 2 * rh, 16, rh), [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 80; }), 10);
+    // The dirty mark in the gutter of the edited line.
+    const qint64 L = editor.LineNumberOffset();
+    EXPECT_GT(CountPixels(image, QRect(int(L) - 4, 3 * rh + 1, 3, rh - 2),
+                          [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }),
+              3);
+    EXPECT_LT(editor.BlockBeginPosX, 0); // drawn once, then cleared
+}
+
+TEST(PaintEditor, ScrollBarsFollowTheView)
+{
+    Fixture f(false);
+    TestEditor& editor = f.editor;
+    QString text = QStringLiteral("[\n");
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("  {\"id\": %1, \"name\": \"a fairly long value to need a horizontal scroll bar %1\"},\n").arg(i);
+    text += QStringLiteral("  null\n]");
+    editor.SetText(text);
+    WaitForHighlighting(editor);
+    QApplication::processEvents();
+    EXPECT_GT(editor.verticalScrollBar()->maximum(), 150);
+    EXPECT_GT(editor.horizontalScrollBar()->maximum(), 0);
+    editor.verticalScrollBar()->setValue(40);
+    EXPECT_EQ(editor.ScrollPosition(), 40);
+    editor.ChangeScrollValues(0, 10);
+    EXPECT_EQ(editor.verticalScrollBar()->value(), 10);
+    QApplication::processEvents();
+    EXPECT_TRUE(editor.verticalScrollBar()->isVisible());
+    EXPECT_LT(editor.viewport()->width(), editor.width());
+    editor.grab().save(QStringLiteral("/tmp/editor-scrolled.png"));
+}
+
+TEST(PaintEditor, HugeLinesPaintOnlyTheRunsInView)
+{
+    Fixture f(false);
+    TestEditor& editor = f.editor;
+    QString line;
+    for (int i = 0; i < 4000; ++i)
+        line += QStringLiteral("w%1 ").arg(i % 10);
+    editor.SetText(line);
+    WaitForHighlighting(editor);
+    auto textLine = editor.Lines()->GetLine(0);
+    const qint64 probe = 9001;
+    const float before = editor.XPosForOffset(*textLine, probe); // measured run by run
+    Grab(editor);                                                 // paints and indexes the line
+    const float after = editor.XPosForOffset(*editor.Lines()->GetLine(0), probe);
+    EXPECT_NEAR(after, before, 0.5);
+    // Far along the line the text is still drawn and offsets map back.
+    editor.ChangeSelection(probe, 0);
+    EXPECT_GT(editor.ScrollPositionX(), 1000);
+    double x = 0, y = 0;
+    editor.XYAtCharPos(probe, x, y);
+    EXPECT_GT(x, double(editor.LineNumberOffset()));
+    EXPECT_LT(x, double(editor.ViewWidth()));
+    EXPECT_EQ(editor.CharPosAtXY(qint64(x) + 1, qint64(y) - 3), probe);
+    const QImage image = Grab(editor);
+    const int rh = int(editor.TextHeight());
+    EXPECT_GT(CountPixels(image, QRect(int(editor.LineNumberOffset()) + 2, 1, 300, rh - 2),
+                          [](QRgb c) { return Lum(c) < 0.5; }),
+              20);
 }

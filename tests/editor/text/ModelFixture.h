@@ -40,6 +40,7 @@ public:
     using LineManager::RemoveLineSlice;
     using LineManager::RemoveLineSymbols;
     using LineManager::GetNumberOfAffectedLines;
+    using LineManager::CalculateInvisibleLines;
 };
 
 struct NaiveLine {

@@ -4,7 +4,7 @@
 #include "app/SegmentedButton.h"
 #include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
-#include "tools/json/ui/JsonCodeEditor.h"
+#include "editor/control/Editor.h"
 #include "tools/json/JsonFormatterLogic.h"
 #include "tools/json/ui/JsonEditorText.h"
 #include "app/ToolWidgets.h"
@@ -44,13 +44,13 @@ JSONFormatterUI::JSONFormatterUI(QWidget* parent)
 
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Input"));
     mLayout->Add(mInputLabel, QRect(12, 80, 300, 20));
-    mInputArea = new JsonCodeEditor(this);
+    mInputArea = new SyntaxArea::Editor(this);
     mInputArea->setObjectName(QStringLiteral("InputArea"));
     mInputArea->SetText(JsonFormatterLogic::InitialDocument());
     mLayout->Add(mInputArea, QRect(12, 100, 720, 280), E::Left | E::Top | E::Right);
     mOutputLabel = MakeLabel(this, QStringLiteral("OutputLabel"), QStringLiteral("Output"));
     mLayout->Add(mOutputLabel, QRect(12, 392, 300, 20));
-    mOutputArea = new JsonCodeEditor(this);
+    mOutputArea = new SyntaxArea::Editor(this);
     mOutputArea->setObjectName(QStringLiteral("OutputArea"));
     mLayout->Add(mOutputArea, QRect(12, 412, 720, 288), E::Left | E::Top | E::Right | E::Bottom);
 

@@ -3,7 +3,7 @@
 #include "app/SegmentedButton.h"
 #include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
-#include "tools/json/ui/JsonCodeEditor.h"
+#include "editor/control/Editor.h"
 #include "tools/json/JsonCsvLogic.h"
 #include "tools/json/ui/JsonEditorText.h"
 #include "app/ToolWidgets.h"
@@ -49,12 +49,12 @@ JsonCsvUI::JsonCsvUI(QWidget* parent)
 
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("JSON"));
     mLayout->Add(mInputLabel, QRect(12, 88, 300, 20));
-    mInputArea = new JsonCodeEditor(this);
+    mInputArea = new SyntaxArea::Editor(this);
     mInputArea->setObjectName(QStringLiteral("InputArea"));
     mLayout->Add(mInputArea, QRect(12, 108, 720, 236), E::Left | E::Top | E::Right);
     mOutputLabel = MakeLabel(this, QStringLiteral("OutputLabel"), QStringLiteral("CSV"));
     mLayout->Add(mOutputLabel, QRect(12, 356, 300, 20));
-    mOutputArea = new JsonCodeEditor(this);
+    mOutputArea = new SyntaxArea::Editor(this);
     mOutputArea->setObjectName(QStringLiteral("OutputArea"));
     mLayout->Add(mOutputArea, QRect(12, 376, 720, 320), E::Left | E::Top | E::Right | E::Bottom);
 

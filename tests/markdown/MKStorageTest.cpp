@@ -1,0 +1,121 @@
+// Character views, arena-made documents that outlive their parse, and the
+// render-and-release path of the entry point.
+#include "markdown/MKHTMLRenderer.h"
+#include "markdown/MKParser.h"
+#include "markdown/MKSpanNodes.h"
+#include "markdown/ToHTML.h"
+
+#include <gtest/gtest.h>
+
+using namespace DozevazaDed;
+
+namespace {
+
+MKCharacterArray Letters(const TextLine& line)
+{
+    MKCharacterArray chars;
+    for (qint64 i = 0; i < line.Length(); ++i)
+        chars.push_back(MKCharacter(line.Characters[static_cast<size_t>(i)], &line, i));
+    return chars;
+}
+
+QString Render(const QString& markdown)
+{
+    MKParser parser;
+    auto doc = parser.ParseSource(markdown);
+    MKHTMLRenderer renderer;
+    return renderer.VisitDocument(*doc).toString();
+}
+
+} // namespace
+
+TEST(MKCharacterArrayTest, ViewReadsAndNarrows)
+{
+    TextLine line(1, 0, QStringLiteral("abcdef"));
+    const MKCharacterArray base = Letters(line);
+    MKCharacterArray view = MKCharacterArray::View(base, 1, 4);
+    ASSERT_EQ(view.size(), 4);
+    EXPECT_EQ(ToString(view), QStringLiteral("bcde"));
+    EXPECT_EQ(view[0].LocalPosition, 1);
+    EXPECT_EQ(view.back().Value, U'e');
+    EXPECT_THROW(view.at(4), std::out_of_range);
+    EXPECT_FALSE(view.SharesWith(base));
+
+    view.pop_back();
+    view.erase(0, 1);
+    EXPECT_EQ(ToString(view), QStringLiteral("cd"));
+    EXPECT_EQ(base.size(), 6);
+}
+
+TEST(MKCharacterArrayTest, ViewOwnsBeforeOtherChanges)
+{
+    TextLine line(1, 0, QStringLiteral("abcdef"));
+    MKCharacterArray base = Letters(line);
+    MKCharacterArray view = MKCharacterArray::View(base, 2, 2);
+    view.push_back(MKCharacter(U'x', &line, 9));
+    EXPECT_EQ(ToString(view), QStringLiteral("cdx"));
+    EXPECT_EQ(ToString(base), QStringLiteral("abcdef"));
+
+    MKCharacterArray other = MKCharacterArray::View(base, 0, 3);
+    MKCharacterArray copy = other;   // the copy and the array now share storage of their own
+    copy.push_back(MKCharacter(U'y', &line, 9));
+    EXPECT_EQ(ToString(other), QStringLiteral("abcy"));
+    EXPECT_TRUE(copy.SharesWith(other));
+    EXPECT_EQ(ToString(base), QStringLiteral("abcdef"));
+    EXPECT_EQ(ToString(MKCharacterArray::View(base, 1, 2).Copy()), QStringLiteral("bc"));
+}
+
+TEST(MKCharacterTest, PackedFields)
+{
+    TextLine line(1, 0, QStringLiteral("x"));
+    const MKCharacter big(U'\U0010FFFF', &line, (qint64(1) << 40) + 3);
+    EXPECT_EQ(big.Value, U'\U0010FFFF');
+    EXPECT_EQ(big.LocalPosition, (qint64(1) << 40) + 3);
+    EXPECT_EQ(MKCharacter::CreateLineEnding(&line).LocalPosition, -1);
+}
+
+TEST(MKParserTest, NodesOutliveTheirDocument)
+{
+    MKParser parser;
+    MKBlockPtr paragraph;
+    MKCharacterArray chars;
+    std::shared_ptr<MKLinkDestination> destination;
+    {
+        auto doc = parser.ParseSource(QStringLiteral("some *text* and [a link](/u \"t\")\n"));
+        paragraph = doc->Children.at(0);
+        chars = paragraph->Characters;
+        for (const auto& child : paragraph->Children)
+            if (child->Type == MKBlockTypes::InlineLink)
+                destination = static_cast<MKInlineLink*>(child.get())->Destination;
+    }
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->Value, QStringLiteral("/u"));
+    EXPECT_EQ(paragraph->Type, MKBlockTypes::Paragraph);
+    EXPECT_FALSE(paragraph->Parent());
+    EXPECT_EQ(chars.size(), paragraph->Characters.size());
+    ASSERT_FALSE(paragraph->Children.empty());
+    EXPECT_EQ(ToString(paragraph->Children.front()->Characters), QStringLiteral("some "));
+    paragraph->Children.front()->Characters.push_back(MKCharacter(U'!', nullptr, 0));
+    EXPECT_EQ(ToString(paragraph->Children.front()->Characters), QStringLiteral("some !"));
+}
+
+TEST(MKHTMLRendererTest, RenderAndReleaseMatchesVisitDocument)
+{
+    const QString sources[] = {
+        QStringLiteral("[late] and [late][] use a definition\n\n> quote [late]\n\n- a\n- b [late]\n\n[late]: /x 'T'\n"),
+        QStringLiteral("# h\n\n| a | b |\n|---|:-:|\n| 1 | *2* |\n\n    code\n\n<div>\nhtml\n</div>\n\ntext  \nbreak"),
+        QStringLiteral(""),
+    };
+    for (const QString& source : sources) {
+        MKParser parser;
+        parser.RunInlinePhase = false;
+        auto doc = parser.ParseSource(source);
+        MKDocument& d = *doc;
+        MKHTMLRenderer renderer;
+        const QString html =
+            renderer.RenderAndRelease(d, [&d](MKBlock& block) { MKParser::ParseInlinesOf(block, d); });
+        EXPECT_EQ(html, Render(source)) << source.toStdString();
+        EXPECT_EQ(html, ToHTML(source)) << source.toStdString();
+        EXPECT_TRUE(d.Children.empty());
+    }
+}
