@@ -203,6 +203,69 @@ void BM_VisibleScreenJson(benchmark::State& state)
 }
 BENCHMARK(BM_VisibleScreenJson)->Unit(benchmark::kMicrosecond);
 
+// One JSON line of state.range(0) characters (minified JSON), highlighted
+// directly: the cost per character should not grow with the line.
+QString OneJsonLine(qint64 length)
+{
+    QString s = QStringLiteral("[");
+    for (qint64 i = 0; s.size() < length; ++i)
+        s += QStringLiteral("{\"id\":%1,\"name\":\"item %1\",\"v\":[1,2.5,true]},").arg(i);
+    s.truncate(length);
+    return s;
+}
+
+void BM_HighlightOneLongJsonLine(benchmark::State& state)
+{
+    BenchEditor editor;
+    auto def = Definition(editor, kJsonDefinition);
+    const Text text = ToText(OneJsonLine(state.range(0)) + QLatin1Char('\r'));
+    for (auto _ : state) {
+        SegmentList segs;
+        PlaceholderList phs;
+        benchmark::DoNotOptimize(def->Highlight(text, segs, phs, nullptr));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_HighlightOneLongJsonLine)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// Keystrokes into a 10 MB single-line JSON while the background thread
+// highlights it again after every key: the time to get the line lock and
+// make the edit, as the editor does.
+void BM_KeystrokeWhileHighlighting10MBLine(benchmark::State& state)
+{
+    BenchEditor editor;
+    auto def = Definition(editor, kJsonDefinition);
+    editor.Buffer->SetText(ToText(OneJsonLine(10 * 1024 * 1024)));
+    editor.Lines->SetText(editor.Buffer->Length());
+    auto h = LineHighlighter::Create(&editor, def, &editor.Changed, editor.Buffer, editor.Lines);
+    editor.Changed.AddRange(0, 1);
+    h->Start();
+    qint64 n = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        {
+            LinesLock guard(*editor.Lines);
+            const Text a(U"a");
+            editor.Buffer->Replace(1000 + n, 0, a);
+            editor.Lines->Replace(1000 + n, 0, a, true);
+            editor.Changed.AddRange(0, 1);
+        }
+        h->Start();
+        worst = std::max(worst, double(t.nsecsElapsed()) / 1e6);
+        ++n;
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // typing pace
+        state.ResumeTiming();
+    }
+    h->Stop();
+    state.counters["worst_ms"] = worst;
+    while (MessageCentre::DeliverNextQueuedMessage()) {
+    }
+}
+BENCHMARK(BM_KeystrokeWhileHighlighting10MBLine)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The background thread over a whole document (lines/s in items_per_second).
 void BackgroundWhole(benchmark::State& state, const char* doc, const QStringList& lines)
 {

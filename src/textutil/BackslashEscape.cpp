@@ -8,20 +8,7 @@ namespace BackslashEscape {
 
 namespace {
 
-void AppendHex(QString& out, quint64 v, int minDigits)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    char buf[17];
-    int n = 0;
-    do {
-        buf[n++] = digits[v & 0xF];
-        v >>= 4;
-    } while (v != 0);
-    for (int i = n; i < minDigits; ++i)
-        out.append(QLatin1Char('0'));
-    while (n > 0)
-        out.append(QLatin1Char(buf[--n]));
-}
+using UnicodeUtil::AppendHex;
 
 void AppendSignedHex(QString& out, qint64 v, int minDigits)
 {

@@ -5,17 +5,13 @@
 
 namespace UnicodeUtil {
 
-namespace {
-
-const char kHexDigits[] = "0123456789ABCDEF";
-
-// Upper-case hex of v with at least minDigits digits.
 void AppendHex(QString& out, quint64 v, int minDigits)
 {
+    static const char digits[] = "0123456789ABCDEF";
     char buf[17];
     int n = 0;
     do {
-        buf[n++] = kHexDigits[v & 0xF];
+        buf[n++] = digits[v & 0xF];
         v >>= 4;
     } while (v != 0);
     for (int i = n; i < minDigits; ++i)
@@ -23,6 +19,9 @@ void AppendHex(QString& out, quint64 v, int minDigits)
     while (n > 0)
         out.append(QLatin1Char(buf[--n]));
 }
+
+namespace {
+
 
 struct Range {
     char32_t first;

@@ -99,6 +99,9 @@ QString DisplayChar(char32_t cp);
 // Short built-in name, or "" when there is none.
 QString Name(char32_t cp);
 
+// Appends upper-case hex digits of v, at least minDigits of them.
+void AppendHex(QString& out, quint64 v, int minDigits);
+
 // Upper-case hex digits, at least four ("00E9", "1F600").
 QString Pad4(qint64 value);
 // "U+0041", "U+1F600".

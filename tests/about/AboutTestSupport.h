@@ -1,6 +1,7 @@
 #pragma once
 // Shared fixture: a fresh settings folder, a recording dialog service, and a
 // recorder for the releases the update manager offers.
+#include "FakeDialogs.h"
 #include "about/UpdateManager.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
@@ -14,22 +15,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-class RecordingDialogs : public DialogService {
-public:
-    QStringList messages;
-    QStringList explanations;
-    QList<QUrl> urls;
-    void ShowMessage(const QString& message, const QString& explanation) override
-    {
-        messages << message;
-        explanations << explanation;
-    }
-    bool OpenUrl(const QUrl& url) override
-    {
-        urls << url;
-        return true;
-    }
-};
+using RecordingDialogs = FakeDialogs;
 
 struct Offer {
     std::shared_ptr<const ReleaseFeed::Release> release;

@@ -1,6 +1,7 @@
 #pragma once
 // Shared fixtures of the shell tests: a recording dialog service and a
 // fresh, empty settings folder per test.
+#include "FakeDialogs.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
 #include "app/MainMenuBar.h"
@@ -12,26 +13,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-class RecordingDialogs : public DialogService {
-public:
-    QStringList messages;
-    QStringList explanations;
-    QList<QUrl> urls;
-    QString openFile;
-    QString saveFile;
-    void ShowMessage(const QString& message, const QString& explanation) override
-    {
-        messages << message;
-        explanations << explanation;
-    }
-    QString GetOpenFileName(QWidget*) override { return openFile; }
-    QString GetSaveFileName(QWidget*, const QString&) override { return saveFile; }
-    bool OpenUrl(const QUrl& url) override
-    {
-        urls << url;
-        return true;
-    }
-};
+using RecordingDialogs = FakeDialogs;
 
 inline QString SettingsFolder()
 {

@@ -1,5 +1,6 @@
 // Value readers of the TOML reader: strings, numbers, booleans, arrays and
 // inline tables.
+#include "common/Utf8.h"
 #include "editor/toml/TCParser.h"
 
 #include <charconv>
@@ -31,24 +32,7 @@ int HexValue(char c)
     return -1;
 }
 
-void AppendUtf8(QByteArray& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.append(char(cp));
-    } else if (cp < 0x800) {
-        out.append(char(0xC0 | (cp >> 6)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.append(char(0xE0 | (cp >> 12)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.append(char(0xF0 | (cp >> 18)));
-        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    }
-}
+using Gearloft::AppendUtf8;
 
 } // namespace
 

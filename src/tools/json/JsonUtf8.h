@@ -1,5 +1,6 @@
 #pragma once
 // Small UTF-8 helpers shared by the JSON engine.
+#include "common/Utf8.h"
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -34,21 +35,7 @@ inline qint64 ByteIndexOfCodePoint(const char* p, qint64 n, qint64 cp)
 
 inline void AppendCodePoint(QByteArray& out, char32_t cp)
 {
-    if (cp < 0x80) {
-        out.append(char(cp));
-    } else if (cp < 0x800) {
-        out.append(char(0xC0 | (cp >> 6)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.append(char(0xE0 | (cp >> 12)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.append(char(0xF0 | (cp >> 18)));
-        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    }
+    Gearloft::AppendUtf8(out, cp);
 }
 
 // Lenient decoding of one code point at p[i] (the text utilities' rule):

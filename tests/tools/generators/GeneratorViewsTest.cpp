@@ -1,3 +1,5 @@
+#include "ViewTestSupport.h"
+#include "FakeDialogs.h"
 #include "app/Dialogs.h"
 #include "app/SegmentedButton.h"
 #include "tools/generators/DiceRollerTool.h"
@@ -30,25 +32,6 @@
 
 namespace {
 
-template <typename View>
-std::unique_ptr<View> OpenView(ITool& tool)
-{
-    std::unique_ptr<View> view(dynamic_cast<View*>(tool.CreateView()));
-    EXPECT_TRUE(view);
-    if (view) {
-        view->resize(744, 716);
-        view->show();
-        view->Open();
-        view->ArrangeControls();
-    }
-    return view;
-}
-
-QColor TextColor(QLabel* label)
-{
-    return label->palette().color(QPalette::WindowText);
-}
-
 const QColor kError(220, 60, 50);
 
 void Click(QWidget* w)
@@ -64,16 +47,7 @@ void SetFieldText(QLineEdit* field, const QString& text)
         QTest::keyClick(field, Qt::Key_Backspace);
 }
 
-class FakeSaveDialog : public DialogService {
-public:
-    QString file;
-    QString suggested;
-    QString GetSaveFileName(QWidget*, const QString& suggestedName) override
-    {
-        suggested = suggestedName;
-        return file;
-    }
-};
+using FakeSaveDialog = FakeDialogs;
 
 } // namespace
 
@@ -282,15 +256,15 @@ TEST(GeneratorViews, RandomStringsOpenWithPasswordPresetAndSave)
 
     QTemporaryDir dir;
     FakeSaveDialog dialog;
-    dialog.file = dir.filePath(QStringLiteral("out.txt"));
+    dialog.saveFile = dir.filePath(QStringLiteral("out.txt"));
     Dialogs::SetService(&dialog);
     Click(view->SaveButton());
     EXPECT_EQ(dialog.suggested, QStringLiteral("random-strings.txt"));
-    QFile saved(dialog.file);
+    QFile saved(dialog.saveFile);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), view->OutputText());
     // A folder that does not exist: the save error in the status line.
-    dialog.file = dir.filePath(QStringLiteral("missing/out.txt"));
+    dialog.saveFile = dir.filePath(QStringLiteral("missing/out.txt"));
     Click(view->SaveButton());
     Dialogs::SetService(nullptr);
     EXPECT_TRUE(view->StatusLabel()->text().startsWith(QStringLiteral("Could not save the file: ")));

@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the JSON view tests.
+#include "ViewTestSupport.h"
+#include "FakeDialogs.h"
 #include "app/Dialogs.h"
 #include "app/ITool.h"
 #include "app/ToolView.h"
@@ -12,24 +14,9 @@
 
 namespace JsonUiTest {
 
-template <typename View>
-std::unique_ptr<View> OpenView(ITool& tool)
-{
-    std::unique_ptr<View> view(dynamic_cast<View*>(tool.CreateView()));
-    EXPECT_TRUE(view);
-    if (view) {
-        view->resize(744, 716);
-        view->show();
-        view->Open();
-        view->ArrangeControls();
-    }
-    return view;
-}
+using ::OpenView;
 
-inline QColor TextColor(QLabel* label)
-{
-    return label->palette().color(QPalette::WindowText);
-}
+using ::TextColor;
 
 inline const QColor kError(220, 60, 50);
 
@@ -48,20 +35,6 @@ inline void SetClipboard(const QString& text)
     QGuiApplication::clipboard()->setText(text);
 }
 
-class FakeDialogs : public DialogService {
-public:
-    QString openFile;
-    QString saveFile;
-    QString suggested;
-    int saveCalls = 0;
-    QString GetOpenFileName(QWidget*) override { return openFile; }
-    QString GetSaveFileName(QWidget*, const QString& suggestedName) override
-    {
-        ++saveCalls;
-        suggested = suggestedName;
-        return saveFile;
-    }
-};
 
 // Installs a fake dialog service for one test.
 class DialogsScope {
