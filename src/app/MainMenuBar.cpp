@@ -1,5 +1,6 @@
 #include "app/MainMenuBar.h"
 #include "app/App.h"
+#include "app/MainWindow.h"
 #include "app/MenuRouting.h"
 #include <QAction>
 #include <QApplication>
@@ -91,6 +92,18 @@ bool Perform(QWidget* w, const QString& name)
 }
 
 } // namespace StandardEdit
+
+namespace {
+// The window whose handlers come second. Without a window manager (or while
+// no window has been activated yet) no window is active; the main window,
+// which owns the menu bar, stands in then.
+QWidget* ActiveWindow()
+{
+    if (QWidget* window = QApplication::activeWindow())
+        return window;
+    return MainWindow::Existing();
+}
+} // namespace
 
 MainMenuBar& MainMenuBar::Instance()
 {
@@ -241,7 +254,7 @@ bool MainMenuBar::IsHandled(const QString& name) const
         if (StandardEdit::Handles(focus, name))
             return true;
     }
-    if (QWidget* window = QApplication::activeWindow()) {
+    if (QWidget* window = ActiveWindow()) {
         if (auto* h = dynamic_cast<IMenuHandler*>(window)) {
             if (h->MenuItemEnabled(name))
                 return true;
@@ -267,7 +280,7 @@ bool MainMenuBar::Route(const QString& name)
         if (StandardEdit::Perform(focus, name))
             return true;
     }
-    if (QWidget* window = QApplication::activeWindow()) {
+    if (QWidget* window = ActiveWindow()) {
         if (auto* h = dynamic_cast<IMenuHandler*>(window)) {
             if (h->MenuAction(name))
                 return true;

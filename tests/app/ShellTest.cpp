@@ -341,3 +341,18 @@ TEST_F(ShellTest, OpeningAddsOneFileSeparatorAndClosingSaves)
     file->removeAction(file->actions().at(1));
     delete MainWindow::Existing();
 }
+
+TEST_F(ShellTest, WithoutAnActiveWindowTheMainWindowHandlesItsItems)
+{
+    FakeRegistry reg;
+    reg.Add("Alpha", "Text");
+    App app;
+    MainWindow* w = MainWindow::Instance();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_TRUE(MainMenuBar::Instance().IsHandled("HelpReportBug"));
+    EXPECT_TRUE(MainMenuBar::Instance().Route("HelpReportBug"));
+    ASSERT_EQ(dialogs.urls.size(), 1);
+    EXPECT_EQ(QUrlQuery(dialogs.urls[0]).queryItemValue("type"), "bug");
+    delete w;
+}

@@ -114,6 +114,9 @@ public:
     static constexpr qint64 kMaxHighlightedLength = 65536;
     HighlightContextPtr Highlight(TextView text, SegmentList& segments, PlaceholderList& placeholders,
                                   const HighlightContextPtr& openContext) override;
+    // kMaxHighlightedLength and DefaultColor(), for TextLine.
+    qint64 HighlightLimit() const override { return kMaxHighlightedLength; }
+    Color PlainTextColor() const override { return DefaultColor(); }
     // The same for UTF-16 text.
     HighlightContextPtr Highlight(const QString& text, SegmentList& segments, PlaceholderList& placeholders,
                                   const HighlightContextPtr& openContext);

@@ -53,6 +53,12 @@ public:
     // Same for the block-end rules; on a match hands back the rule object of
     // that block's START rule and returns true.
     virtual bool IsBlockEnd(TextView text, const QString& stateIn, QString& stateOut, RegExPtr& rule) = 0;
+
+    // Longest line the definition highlights (0 = no limit). TextLine hands
+    // a longer line over cut to this length (plus the CR), as if it ended
+    // there, and shows the rest as one plain run in PlainTextColor().
+    virtual qint64 HighlightLimit() const { return 0; }
+    virtual Color PlainTextColor() const { return 0; }
 };
 
 using HighlightDefinitionPtr = std::shared_ptr<IHighlightDefinition>;

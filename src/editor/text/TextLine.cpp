@@ -111,9 +111,12 @@ HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const 
         ParseLine(buffer, textColor);
         return nullptr;
     }
+    // A line past the definition's limit is read only up to the limit.
+    const qint64 limit = definition->HighlightLimit();
+    const bool cut = limit > 0 && Length() > limit;
     Text s;
-    s.reserve(static_cast<size_t>(Length()) + 1); // room for the CR: no second copy
-    buffer.GetTextInto(Offset(), Length(), s);
+    s.reserve(static_cast<size_t>(cut ? limit : Length()) + 1); // room for the CR: no second copy
+    buffer.GetTextInto(Offset(), cut ? limit : Length(), s);
     const qint64 len = static_cast<qint64>(s.size());
     s.push_back(CR);
     PlaceholderList placeholders;
@@ -128,6 +131,9 @@ HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const 
         placeholders.pop_back();
     if (!placeholders.empty())
         Extra().Placeholders = std::move(placeholders);
+    if (cut && Length() > len)
+        mWords.push_back(std::make_shared<TextSegment>(len, Length() - len, SegmentText, definition->PlainTextColor(),
+                                                       Color(0xFF000000), false, false, false, false));
     LineSymbols = definition->ScanSymbols(s);
     mHighlighted = true;
     return Context;
