@@ -111,7 +111,7 @@ public:
     // kMaxHighlightedLength code points only the first kMaxHighlightedLength
     // are highlighted; the rest is one plain run in the default colour, and
     // the context returned is the one open at the cut.
-    static constexpr qint64 kMaxHighlightedLength = 65536;
+    static constexpr qint64 kMaxHighlightedLength = 32768;
     HighlightContextPtr Highlight(TextView text, SegmentList& segments, PlaceholderList& placeholders,
                                   const HighlightContextPtr& openContext) override;
     // kMaxHighlightedLength and DefaultColor(), for TextLine.

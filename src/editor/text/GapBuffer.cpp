@@ -105,7 +105,17 @@ void StorageMemoryBlock::Copy(const IBufferStorage& source, qint64 sourceIndex, 
 
 // ---- GapBuffer
 
-GapBuffer::GapBuffer() : mBuffer(GetBufferStorage(0)) {}
+GapBuffer::GapBuffer()
+{
+    SetStorage(GetBufferStorage(0));
+}
+
+void GapBuffer::SetStorage(std::unique_ptr<IBufferStorage> storage)
+{
+    mBuffer = std::move(storage);
+    mCells = mBuffer->Data();
+    mCellCount = mBuffer->Size();
+}
 
 std::unique_ptr<IBufferStorage> GapBuffer::GetBufferStorage(qint64 size)
 {
@@ -177,7 +187,7 @@ void GapBuffer::EnsureBufferSize(qint64 needed)
     auto fresh = GetBufferStorage(size + d);
     fresh->Copy(*mBuffer, 0, 0, mGapStart);
     fresh->Copy(*mBuffer, mGapEnd, mGapEnd + d, size - mGapEnd);
-    mBuffer = std::move(fresh);
+    SetStorage(std::move(fresh));
     mGapEnd += d;
 }
 
@@ -205,10 +215,10 @@ bool GapBuffer::Remove(qint64 index, qint64 count)
 char32_t* GapBuffer::PrepareForText(qint64 length)
 {
     // Free the old text before allocating the new one (peak memory).
-    mBuffer = GetBufferStorage(0);
+    SetStorage(GetBufferStorage(0));
     mGapStart = mGapEnd = 0;
     const qint64 gap = length < kScaledGapThreshold ? 0 : std::max(kGrowGap, length / 256);
-    mBuffer = GetBufferStorage(length + gap);
+    SetStorage(GetBufferStorage(length + gap));
     mGapStart = length / 2;
     mGapEnd = mGapStart + gap;
     return mBuffer->Data();
@@ -312,14 +322,6 @@ Text GapBuffer::GetText(qint64 start, qint64 count) const
     Text out;
     GetTextInto(start, count, out);
     return out;
-}
-
-char32_t GapBuffer::CharAt(qint64 index) const
-{
-    if (index < 0 || index >= Length())
-        return 0;
-    const qint64 cell = index < mGapStart ? index : index + GapLength();
-    return mBuffer->Data()[cell];
 }
 
 Text GapBuffer::GetCharAt(qint64 index) const

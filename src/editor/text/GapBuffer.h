@@ -48,11 +48,16 @@ class GapBuffer {
 public:
     GapBuffer();
 
-    qint64 Length() const { return mBuffer->Size() - GapLength(); }
+    qint64 Length() const { return mCellCount - GapLength(); }
     qint64 GapLength() const { return mGapEnd - mGapStart; }
 
     // The character at index, or U'\0' past the end (no bounds check needed).
-    char32_t CharAt(qint64 index) const;
+    char32_t CharAt(qint64 index) const
+    {
+        if (index < 0 || index >= Length())
+            return 0;
+        return mCells[index < mGapStart ? index : index + (mGapEnd - mGapStart)];
+    }
     // The character at index as a one-character text; empty past the end.
     Text GetCharAt(qint64 index) const;
     // count characters from start, clamped to the end of the text. A count
@@ -92,8 +97,12 @@ private:
     // Gap reserved by a resize; grows with the text above 64K characters.
     qint64 GrowGap() const;
     char32_t* PrepareForText(qint64 length);
+    void SetStorage(std::unique_ptr<IBufferStorage> storage);
 
     std::unique_ptr<IBufferStorage> mBuffer;
+    // mBuffer's cells and size, kept at hand for CharAt and Length.
+    const char32_t* mCells = nullptr;
+    qint64 mCellCount = 0;
     qint64 mGapStart = 0;
     qint64 mGapEnd = 0;
 };

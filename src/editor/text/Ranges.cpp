@@ -1,6 +1,18 @@
 #include "editor/text/Ranges.h"
+#include <mutex>
+#include <set>
 
 namespace SyntaxArea {
+
+const QString* FontName::Intern(const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    static std::mutex mutex;
+    static std::set<QString> names; // nodes never move
+    std::lock_guard<std::mutex> guard(mutex);
+    return &*names.insert(name).first;
+}
 
 namespace {
 const DataRange& Require(const DataRange* r)

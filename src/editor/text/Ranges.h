@@ -50,6 +50,29 @@ enum SegmentType : qint32 {
     SegmentPlaceholder = 4,
 };
 
+// A font name kept once per distinct name: segments and lines only hold a
+// pointer to it. Reads like a QString (compare, assign, convert).
+class FontName {
+public:
+    FontName() = default;
+    explicit FontName(const QString& name) : mName(Intern(name)) {}
+    FontName& operator=(const QString& name)
+    {
+        mName = Intern(name);
+        return *this;
+    }
+    operator QString() const { return mName ? *mName : QString(); }
+    QString ToString() const { return mName ? *mName : QString(); }
+    bool isEmpty() const { return mName == nullptr; }
+    bool operator==(const QString& other) const { return mName ? *mName == other : other.isEmpty(); }
+    bool operator==(const FontName& other) const { return mName == other.mName; }
+
+private:
+    // The one stored copy of the name (never freed); null for an empty name.
+    static const QString* Intern(const QString& name);
+    const QString* mName = nullptr;
+};
+
 class TextSegment;
 using TextSegmentPtr = std::shared_ptr<TextSegment>;
 
@@ -75,7 +98,7 @@ public:
     double Width = -1; // measured width in pixels; -1 = not measured
 
     // Font the width was measured with (kept by the drawing code).
-    QString LastFont;
+    FontName LastFont;
     qint32 LastSize = 0;
 
 protected:

@@ -110,3 +110,28 @@ TEST(CharSelectionTest, OverlapCodes)
     EXPECT_FALSE(s.IsLineIndexInRange(1));
     EXPECT_FALSE(s.IsLineIndexInRange(5));
 }
+
+TEST(RangesTest, FontNameReadsLikeAString)
+{
+    TextSegment a;
+    EXPECT_TRUE(a.LastFont.isEmpty());
+    EXPECT_TRUE(a.LastFont == QString());
+    EXPECT_TRUE(a.LastFont != QStringLiteral("Mono"));
+    a.LastFont = QStringLiteral("Mono");
+    a.LastSize = 12;
+    EXPECT_TRUE(a.LastFont == QStringLiteral("Mono"));
+    EXPECT_FALSE(a.LastFont != QStringLiteral("Mono"));
+    EXPECT_EQ(QString(a.LastFont), QStringLiteral("Mono"));
+    EXPECT_EQ(a.LastFont.ToString(), QStringLiteral("Mono"));
+    // Clones keep the font; equal names share one copy.
+    TextSegmentPtr b = a.Clone();
+    EXPECT_TRUE(b->LastFont == a.LastFont);
+    EXPECT_EQ(b->LastSize, 12);
+    TextSegment c;
+    c.LastFont = QString(QStringLiteral("Mo") + QStringLiteral("no"));
+    EXPECT_TRUE(c.LastFont == a.LastFont);
+    c.LastFont = QStringLiteral("Sans");
+    EXPECT_FALSE(c.LastFont == a.LastFont);
+    c.LastFont = QString();
+    EXPECT_TRUE(c.LastFont.isEmpty());
+}

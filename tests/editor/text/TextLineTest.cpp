@@ -171,3 +171,33 @@ TEST(TextLineTest, PlaceholderLookup)
     EXPECT_EQ(line.PlaceholderForOffset(105), nullptr);
     EXPECT_EQ(line.PlaceholderForOffset(106), first);
 }
+
+namespace {
+// The fake definition with a line length limit.
+class LimitedDefinition : public FakeDefinition {
+public:
+    qint64 HighlightLimit() const override { return 8; }
+    Color PlainTextColor() const override { return Rgb(9, 9, 9); }
+};
+} // namespace
+
+TEST(TextLineTest, LongLineIsHighlightedUpToTheDefinitionsLimit)
+{
+    GapBuffer buffer;
+    buffer.SetText(TextView(U"ab cd ef gh ij\rshort\r"));
+    LimitedDefinition def;
+    TextLine line(0, 15, 1, 4, 0);
+    line.Highlight(&def, buffer, nullptr, 0);
+    // The definition sees the first 8 characters and the added CR only.
+    EXPECT_EQ(def.LastText, Text(U"ab cd ef\r"));
+    const std::vector<Seg> want{{0, 2, 0}, {2, 1, 1}, {3, 2, 0}, {5, 1, 1}, {6, 2, 0}, {8, 7, 0}};
+    EXPECT_EQ(Segs(line), want);
+    EXPECT_EQ(line.Words().back()->TextColor, Rgb(9, 9, 9));
+    EXPECT_TRUE(line.IsHighlighted());
+
+    // A line within the limit is handed over whole.
+    TextLine shortLine(15, 6, 1, 4, 0);
+    shortLine.Highlight(&def, buffer, nullptr, 0);
+    EXPECT_EQ(def.LastText, Text(U"short\r\r"));
+    EXPECT_EQ(shortLine.Words().back()->Type, SegmentLineEnd);
+}
