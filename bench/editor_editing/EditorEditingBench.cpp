@@ -72,13 +72,17 @@ void RunScript(benchmark::State& state, const QString& text, double caretFractio
     e.SetUndoManager(std::make_shared<UndoCore::UndoManager>());
     CodeEditors::Setup(&e, language, QStringLiteral("Consolas"), 12, true, true);
     e.show();
+    QElapsedTimer load;
+    load.start();
     e.SetText(text);
+    state.counters["load_ms"] = double(load.nsecsElapsed()) / 1e6;
     QApplication::processEvents();
     e.viewport()->repaint();
     double worst = 0, total = 0;
     qint64 keys = 0;
     const bool verbose = qEnvironmentVariableIsSet("GEARLOFT_BENCH_VERBOSE");
     std::vector<double> perKey(std::size(kScript), 0.0);
+    std::vector<double> perKeyTotal(std::size(kScript), 0.0);
     const int repeat = std::max(1, qEnvironmentVariableIntValue("GEARLOFT_BENCH_REPEAT"));
     for (auto _ : state) {
       for (int r = 0; r < repeat; ++r) {
@@ -96,6 +100,7 @@ void RunScript(benchmark::State& state, const QString& text, double caretFractio
             const double ms = double(t.nsecsElapsed()) / 1e6;
             worst = std::max(worst, ms);
             perKey[i] = std::max(perKey[i], ms);
+            perKeyTotal[i] += ms;
             total += ms;
             ++keys;
         }
@@ -103,8 +108,8 @@ void RunScript(benchmark::State& state, const QString& text, double caretFractio
     }
     if (verbose)
         for (size_t i = 0; i < perKey.size(); ++i)
-            fprintf(stderr, "key %zu (%d mods %d): worst %.2f ms\n", i, int(kScript[i].key), int(kScript[i].mods),
-                    perKey[i]);
+            fprintf(stderr, "key %zu (%d mods %d): worst %.2f ms, mean %.2f ms\n", i, int(kScript[i].key),
+                    int(kScript[i].mods), perKey[i], keys ? perKeyTotal[i] * double(std::size(kScript)) / double(keys) : 0.0);
     state.counters["worst_ms"] = worst;
     state.counters["mean_ms"] = keys ? total / double(keys) : 0.0;
 }

@@ -170,6 +170,7 @@ void EditorCore::SetTextValue(const TextString& text)
     }
     mModifiedLines.Clear();
     storage->SetText(TextView(text));
+    mBrackets.Build(*storage);
     lines->SetText(storage->Length());
     mCaretLineIndex = 0;
 
@@ -314,6 +315,7 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
             mUndoManager->Push(std::make_shared<UndoableReplace>(this, offset, length, oldText, newText, attributes,
                                                                  CaretPos(), eventID, QStringLiteral("Insert Text")));
         storage->Replace(offset, length, TextView(newText));
+        mBrackets.Replaced(offset, length, qint64(newText.size()));
         lines->Replace(offset, length, TextView(newText), markIndent);
 
         const qint64 newLength = qint64(newText.size());
@@ -372,6 +374,7 @@ void EditorCore::PrivateRemove(qint64 offset, qint64 length, bool moveCaret)
     const qint64 caret = CaretPos();
     if (!storage->Remove(offset, length))
         return;
+    mBrackets.Replaced(offset, length, 0);
     lines->Remove(offset, length);
     if (OnTextRemoved)
         OnTextRemoved(offset, ToQString(removed));

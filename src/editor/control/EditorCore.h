@@ -15,6 +15,7 @@
 // touch only locked or atomic state and hand widget work to the UI thread.
 #include "app/EditorContract.h"
 #include "app/MenuRouting.h"
+#include "editor/control/EditorCoreBrackets.h"
 #include "editor/control/PaintLine.h"
 #include "editor/syntax/EditorTheme.h"
 #include "editor/syntax/HighlightDefinition.h"
@@ -513,6 +514,8 @@ private:
     // Document
     std::shared_ptr<GapBuffer> mTextStorage;
     std::shared_ptr<LineManager> mLines;
+    // Bracket partner search, told about every change of mTextStorage.
+    BracketIndex mBrackets;
     std::unique_ptr<CaretBlinker> mCaretBlinker;
     bool mReadOnly = false;
     qint64 mTabwidth = 4;

@@ -290,7 +290,30 @@ qint64 EditorCore::OffsetForXPos(const TextLine& constLine, qint64 x)
         else
             local = seg->Offset() + seg->Length() / 2;
     } else {
-        for (qint64 i = start;; ++i) {
+        qint64 first = start;
+        if (seg && seg->Type == SegmentText && seg->Length() >= LinePainter::kLongRunLength) {
+            // Widths grow with the offset: a long run is searched by halves
+            // for the first offset whose width reaches x, within a span
+            // doubled from the run's start so that only the text up to
+            // about twice that offset is measured.
+            auto width = [&](qint64 i) { return qint64(LinePainter::TextWidth(line, storage, g, invisibles, i)); };
+            const qint64 end = std::min(line.Length(), seg->Offset() + seg->Length());
+            qint64 lo = start;
+            qint64 hi = std::min(end, start + 64);
+            while (hi < end && width(hi) < x) {
+                lo = hi + 1;
+                hi = std::min(end, start + 2 * (hi - start));
+            }
+            while (lo < hi) {
+                const qint64 mid = lo + (hi - lo) / 2;
+                if (width(mid) < x)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            first = lo;
+        }
+        for (qint64 i = first;; ++i) {
             if (i > line.Length())
                 break;
             const qint64 w = qint64(LinePainter::TextWidth(line, storage, g, invisibles, i));

@@ -363,27 +363,8 @@ qint64 EditorCore::NextBlockCharacter(const QString& opening, qint64 offset, QSt
     partner = QStringLiteral(")]}").at(index);
     const char32_t open = opening.at(0).unicode();
     const char32_t close = partner.at(0).unicode();
-    auto storage = TextStorage();
-    const qint64 total = storage->Length();
-    qint64 depth = 0;
-    TextView a, b;
-    if (offset + 1 >= total)
-        return -1;
-    storage->GetSpans(offset + 1, total - offset - 1, a, b);
-    qint64 pos = offset + 1;
-    for (TextView part : {a, b}) {
-        for (char32_t c : part) {
-            if (c == open) {
-                ++depth;
-            } else if (c == close) {
-                if (depth == 0)
-                    return pos;
-                --depth;
-            }
-            ++pos;
-        }
-    }
-    return -1;
+    LinesLock linesLock(*Lines());
+    return mBrackets.Next(*TextStorage(), open, close, offset);
 }
 
 qint64 EditorCore::PreviousBlockCharacter(const QString& closing, qint64 offset, QString& partner)
@@ -395,19 +376,8 @@ qint64 EditorCore::PreviousBlockCharacter(const QString& closing, qint64 offset,
     partner = QStringLiteral("([{").at(index);
     const char32_t close = closing.at(0).unicode();
     const char32_t open = partner.at(0).unicode();
-    auto storage = TextStorage();
-    qint64 depth = 0;
-    for (qint64 pos = std::min(offset, storage->Length()) - 1; pos >= 0; --pos) {
-        const char32_t c = storage->CharAt(pos);
-        if (c == close) {
-            ++depth;
-        } else if (c == open) {
-            if (depth == 0)
-                return pos;
-            --depth;
-        }
-    }
-    return -1;
+    LinesLock linesLock(*Lines());
+    return mBrackets.Previous(*TextStorage(), close, open, offset);
 }
 
 void EditorCore::SetHighlightMatchingBracketsMode(qint64 mode)

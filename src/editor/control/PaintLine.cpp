@@ -219,6 +219,61 @@ void BuildRunIndex(const TextLine& line, const LineGraphics& g)
     slot->TabWidth = line.TabWidth();
 }
 
+// Prefixes of very long text runs (a huge line with few breaks) are
+// measured in pieces whose ends are kept per run, so measuring any prefix
+// costs at most one piece. Runs are replaced whenever their line changes,
+// so a live run with the same place and font still has the same text.
+constexpr qint64 kPiece = 2048;
+
+struct PieceWidths {
+    std::weak_ptr<TextSegment> Run;
+    qint64 Start = -1; // document offset of the run
+    qint64 Length = 0;
+    QString FontName;
+    qint64 FontSize = 0;
+    int Style = -1;
+    std::vector<double> Ends; // width up to the end of each piece measured so far
+};
+
+std::array<PieceWidths, 4> gPieceWidths;
+size_t gNextPieceWidths = 0;
+
+// Width of the first n characters (0 < n < length) of a long text run, in
+// the run's style (already set on g).
+double LongRunPrefixWidth(const TextLine& line, const GapBuffer& storage, LineGraphics& g, const TextSegmentPtr& run,
+                          qint64 n)
+{
+    const qint64 start = run->Offset() + line.Offset();
+    const int style = (run->Bold ? 1 : 0) | (run->Italic ? 2 : 0) | (run->Underline ? 4 : 0);
+    PieceWidths* slot = nullptr;
+    for (PieceWidths& p : gPieceWidths) {
+        if (p.Start == start && p.Length == run->Length() && p.Style == style && p.FontSize == g.FontSize()
+            && p.FontName == g.FontName() && p.Run.lock() == run) {
+            slot = &p;
+            break;
+        }
+    }
+    if (!slot) {
+        slot = &gPieceWidths[gNextPieceWidths++ % gPieceWidths.size()];
+        slot->Ends.clear();
+        slot->Run = run;
+        slot->Start = start;
+        slot->Length = run->Length();
+        slot->FontName = g.FontName();
+        slot->FontSize = g.FontSize();
+        slot->Style = style;
+    }
+    // Pieces are measured once, as far as a prefix has needed them.
+    const qint64 whole = n / kPiece;
+    while (qint64(slot->Ends.size()) < whole) {
+        const qint64 p = qint64(slot->Ends.size()) * kPiece;
+        const double sum = slot->Ends.empty() ? 0.0 : slot->Ends.back();
+        slot->Ends.push_back(sum + g.TextWidth(StoredText(storage, start + p, std::min(kPiece, run->Length() - p))));
+    }
+    const double before = whole > 0 ? slot->Ends[size_t(whole - 1)] : 0.0;
+    return before + g.TextWidth(StoredText(storage, start + whole * kPiece, n - whole * kPiece));
+}
+
 // Chooses a run's display text and colour, measures it when its cached
 // width is gone, and draws it when `draw` allows and it is in view.
 void PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, TextSegment& run, double x, double y,
@@ -427,6 +482,8 @@ float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool 
         float sum = k > 0 ? index->Ends[k - 1] : 0.0f;
         if (run.Type == SegmentText && length < run.Offset() + run.Length()) {
             g.SetStyle(run.Bold, run.Italic, run.Underline);
+            if (run.Length() >= kLongRunLength)
+                return float(sum + LongRunPrefixWidth(line, storage, g, words[k], length - run.Offset()));
             return float(sum + g.TextWidth(StoredText(storage, run.Offset() + line.Offset(), length - run.Offset())));
         }
         if (run.Width >= 0)
@@ -447,6 +504,15 @@ float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool 
         const qint64 type = run.Type;
         if (run.LastFont != g.FontName() || run.LastSize != g.FontSize())
             run.Width = -1;
+        if (type == SegmentText && run.Length() >= kLongRunLength && length > run.Offset()
+            && length < run.Offset() + run.Length()) {
+            // The measured span ends inside a long run: the last one measured.
+            g.SetStyle(run.Bold, run.Italic, run.Underline);
+            sum = float(sum + LongRunPrefixWidth(line, storage, g, runPtr, length - run.Offset()));
+            run.LastFont = g.FontName();
+            run.LastSize = g.FontSize();
+            break;
+        }
         if (run.Width < 0 || (type == SegmentText && length < run.Offset() + run.Length())) {
             QString text;
             switch (type) {

@@ -75,6 +75,9 @@ QString CharToDisplayAt(const TextLine& line, const GapBuffer& storage, qint64 o
 // The run under a pixel position measured from the start of the line's text.
 TextSegmentPtr LocalSegmentForXPos(const TextLine& line, qint64 x);
 
+// Text runs at least this long have their prefixes measured in pieces.
+constexpr qint64 kLongRunLength = 16384;
+
 // Width of the first `length` characters (negative: the whole line).
 float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool showInvisibles, qint64 length);
 

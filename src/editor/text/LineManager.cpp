@@ -55,8 +55,10 @@ void LineSlots::insert(size_t pos, const std::vector<TextLinePtr>& lines)
     if (n == 0)
         return;
     if (mGapEnd - mGapStart < n) {
-        // Grow: a gap of at least 1/16 of the table keeps growth amortized.
-        const size_t gap = std::max({n, size() / 16, size_t(64)});
+        // Grow, leaving spare room of 1/16 of the new table (at least 64)
+        // beyond the inserted lines, so growth stays amortized and the first
+        // edit after loading a text does not reallocate the whole table.
+        const size_t gap = n + std::max((size() + n) / 16, size_t(64));
         std::vector<TextLinePtr> items;
         items.reserve(size() + gap);
         const size_t count = size();

@@ -2,6 +2,7 @@
 #include "app/Appearance.h"
 #include "editor/control/ColorHelpers.h"
 #include "editor/control/EditorCore.h"
+#include "editor/control/PaintLine.h"
 #include <QApplication>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -177,4 +178,36 @@ TEST(ColorHelpers, ValuesFromTheTable)
     EXPECT_EQ(DarkerColor(Rgb(0x10, 0x20, 0x30), 30, true), Rgb(0x2E, 0x3E, 0x4E));
     EXPECT_EQ(AdjustColorForDarkMode(0x7FFFFFFFu), InvertedModeColor(0x7FFFFFFFu));
     Appearance::ForceAppearance(0);
+}
+
+// A line with one very long run is measured in pieces: prefixes still
+// measure like the whole prefix, and points map back to the same offsets.
+TEST(CoreGeometry, LongRunsMeasureLikeTheirWholePrefix)
+{
+    QString text;
+    while (text.size() < 3 * LinePainter::kLongRunLength)
+        text += QStringLiteral("abcdefghij");
+    auto storage = std::make_shared<GapBuffer>();
+    storage->SetText(QStringView(text));
+    auto lines = std::make_shared<LineManager>(storage, 4);
+    lines->SetText(storage->Length());
+    auto line = lines->GetLine(0);
+    ASSERT_TRUE(line);
+    QFont font(QStringLiteral("monospace"));
+    font.setPixelSize(12);
+    LineGraphics g(nullptr, font, QStringLiteral("monospace"), 12, 1000, 100);
+    for (qint64 n : {qint64(1), qint64(2047), qint64(2048), qint64(2049), qint64(20000), qint64(text.size() - 1)}) {
+        const double whole = g.TextWidth(text.left(n));
+        EXPECT_NEAR(LinePainter::TextWidth(*line, *storage, g, false, n), whole, 1.0) << n;
+    }
+
+    EditorCore e;
+    e.SetText(text);
+    SizeForRows(e, 3);
+    const double row = e.TextHeight();
+    for (qint64 p : {qint64(5), qint64(3000), qint64(20000), qint64(text.size() - 3)}) {
+        double x = 0, y = 0;
+        e.XYAtCharPos(p, x, y);
+        EXPECT_EQ(e.CharPosAtXY(qint64(x) + 1, qint64(y - row / 2)), p) << p;
+    }
 }
