@@ -27,6 +27,7 @@ void LineGraphics::SetFont(const QFont& font, const QString& fontName, qint64 fo
         mFontSize = fontSize;
         for (auto& m : mMetrics)
             m.reset();
+        mAdvances.fill(-1);
     }
     mBold = mItalic = mUnderline = false;
     if (mPainter)
@@ -55,8 +56,7 @@ void LineGraphics::SetStyle(bool bold, bool italic, bool underline)
 
 const QFontMetricsF& LineGraphics::Metrics()
 {
-    const int index = (mBold ? 1 : 0) | (mItalic ? 2 : 0) | (mUnderline ? 4 : 0);
-    auto& slot = mMetrics[size_t(index)];
+    auto& slot = mMetrics[size_t(StyleIndex())];
     if (!slot)
         slot.emplace(StyledFont());
     return *slot;
@@ -67,6 +67,51 @@ double LineGraphics::TextWidth(const QString& text)
     if (text.isEmpty())
         return 0.0;
     return Metrics().horizontalAdvance(text);
+}
+
+// True when the stored characters [offset, offset + length) are all
+// printable ASCII (no tabs, controls or other characters).
+static bool PrintableAscii(const GapBuffer& storage, qint64 offset, qint64 length)
+{
+    TextView first, second;
+    storage.GetSpans(offset, length, first, second);
+    if (qint64(first.size() + second.size()) != length)
+        return false;
+    char32_t other = 0;
+    for (TextView part : {first, second})
+        for (char32_t c : part)
+            other |= char32_t(c - 0x20u > 0x5Eu);
+    return other == 0;
+}
+
+double LineGraphics::FixedAdvance()
+{
+    double& advance = mAdvances[size_t(StyleIndex())];
+    if (advance < 0) {
+        const QFontMetricsF& m = Metrics();
+        const double w = m.horizontalAdvance(QLatin1Char(' '));
+        bool same = w > 0;
+        QString all;
+        for (char16_t c = 0x20; same && c < 0x7F; ++c) {
+            same = m.horizontalAdvance(QChar(c)) == w;
+            all += QChar(c);
+        }
+        // Strings must add up too (no kerning).
+        same = same && std::abs(m.horizontalAdvance(all) - w * double(all.size())) < 1e-6 * double(all.size());
+        same = same && std::abs(m.horizontalAdvance(all.repeated(8)) - w * double(8 * all.size())) < 1e-3;
+        advance = same ? w : 0.0;
+    }
+    return advance;
+}
+
+double LineGraphics::StoredTextWidth(const GapBuffer& storage, qint64 offset, qint64 length)
+{
+    if (length <= 0)
+        return 0.0;
+    const double advance = FixedAdvance();
+    if (advance > 0 && PrintableAscii(storage, offset, length))
+        return double(length) * advance;
+    return TextWidth(ToQString(storage.GetText(offset, length)));
 }
 
 double LineGraphics::TextHeight()
@@ -238,7 +283,7 @@ struct PieceWidths {
 std::array<PieceWidths, 4> gPieceWidths;
 size_t gNextPieceWidths = 0;
 
-// Width of the first n characters (0 < n < length) of a long text run, in
+// Width of the first n characters (0 < n <= length) of a long text run, in
 // the run's style (already set on g).
 double LongRunPrefixWidth(const TextLine& line, const GapBuffer& storage, LineGraphics& g, const TextSegmentPtr& run,
                           qint64 n)
@@ -268,21 +313,52 @@ double LongRunPrefixWidth(const TextLine& line, const GapBuffer& storage, LineGr
     while (qint64(slot->Ends.size()) < whole) {
         const qint64 p = qint64(slot->Ends.size()) * kPiece;
         const double sum = slot->Ends.empty() ? 0.0 : slot->Ends.back();
-        slot->Ends.push_back(sum + g.TextWidth(StoredText(storage, start + p, std::min(kPiece, run->Length() - p))));
+        slot->Ends.push_back(sum + g.StoredTextWidth(storage, start + p, std::min(kPiece, run->Length() - p)));
     }
     const double before = whole > 0 ? slot->Ends[size_t(whole - 1)] : 0.0;
-    return before + g.TextWidth(StoredText(storage, start + whole * kPiece, n - whole * kPiece));
+    return before + g.StoredTextWidth(storage, start + whole * kPiece, n - whole * kPiece);
 }
+
+// Draws text that starts at document offset s and stands for `length`
+// characters there, the selected part in the selection colour.
+void DrawSpan(LineGraphics& g, const QString& display, qint64 s, qint64 length, double x, double y,
+              qint64 selectionStart, qint64 selectionLength);
 
 // Chooses a run's display text and colour, measures it when its cached
 // width is gone, and draws it when `draw` allows and it is in view.
-void PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, TextSegment& run, double x, double y,
-              bool showInvisibles, Color invisibleColor, qint64 selectionStart, qint64 selectionLength, double ascent,
-              double textHeight, bool visibleRow)
+void PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, const TextSegmentPtr& runPtr, double x,
+              double y, bool showInvisibles, Color invisibleColor, qint64 selectionStart, qint64 selectionLength,
+              double ascent, double textHeight, bool visibleRow)
 {
+    TextSegment& run = *runPtr;
     const qint64 s = run.Offset() + line.Offset();
     const qint64 type = run.Type;
     g.SetColor(invisibleColor);
+    if (type == SegmentText && run.Length() >= kLongRunLength && !line.Bold && !line.Italic && !line.Underline) {
+        // A long run is measured in pieces and, in a fixed-pitch font, only
+        // the characters in view are drawn; no copy of the whole run.
+        g.SetColor(run.TextColor);
+        g.SetStyle(run.Bold, run.Italic, run.Underline);
+        if (run.Width < 0)
+            run.Width = LongRunPrefixWidth(line, storage, g, runPtr, run.Length());
+        if (x + run.Width < 0 || x >= g.Width() || !visibleRow)
+            return;
+        const double advance = g.FixedAdvance();
+        if (advance > 0) {
+            const qint64 from = std::clamp<qint64>(qint64(std::floor(-x / advance)) - 2, 0, run.Length());
+            const qint64 count = std::min<qint64>(run.Length() - from, qint64(std::ceil(g.Width() / advance)) + 4);
+            const double before = from > 0 ? LongRunPrefixWidth(line, storage, g, runPtr, from) : 0.0;
+            if (std::abs(before - double(from) * advance) < 0.01
+                && std::abs(g.StoredTextWidth(storage, s + from, count) - double(count) * advance) < 0.01) {
+                DrawSpan(g, ReplaceNul(StoredText(storage, s + from, count)), s + from, count, x + before, y,
+                         selectionStart, selectionLength);
+                return;
+            }
+        }
+        DrawSpan(g, ReplaceNul(StoredText(storage, s, run.Length())), s, run.Length(), x, y, selectionStart,
+                 selectionLength);
+        return;
+    }
     QString display;
     switch (type) {
     case SegmentSpace:
@@ -327,7 +403,13 @@ void PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, T
                            DarkerColor(back, extra, true), DarkerColor(DarkerColor(back, 30, true), extra, true));
         g.SetColor(k);
     }
-    if (selectionLength >= 1 && selectionStart < s + run.Length() && s < selectionStart + selectionLength) {
+    DrawSpan(g, display, s, run.Length(), x, y, selectionStart, selectionLength);
+}
+
+void DrawSpan(LineGraphics& g, const QString& display, qint64 s, qint64 length, double x, double y,
+              qint64 selectionStart, qint64 selectionLength)
+{
+    if (selectionLength >= 1 && selectionStart < s + length && s < selectionStart + selectionLength) {
         const qint64 before = std::max<qint64>(0, selectionStart - s);
         const qint64 selected = selectionLength - std::max<qint64>(0, s - selectionStart);
         const Color current = g.CurrentColor();
@@ -377,7 +459,7 @@ void Paint(TextLine& line, const GapBuffer& storage, LineGraphics& g, double x, 
                     valid = false;
                     break;
                 }
-                PaintRun(line, storage, g, run, rx, y, showInvisibles, invisibleColor, selectionStart,
+                PaintRun(line, storage, g, words[i], rx, y, showInvisibles, invisibleColor, selectionStart,
                          selectionLength, ascent, textHeight, visibleRow);
                 rx += run.Width;
             }
@@ -408,7 +490,7 @@ void Paint(TextLine& line, const GapBuffer& storage, LineGraphics& g, double x, 
             const bool drawable = (type == SegmentText || type == SegmentPlaceholder || showInvisibles);
             // A run with a valid width outside the view needs no text at all.
             if (!(run.Width >= 0 && (!drawable || !visibleRow || x + run.Width < 0 || x >= graphicsWidth)))
-                PaintRun(line, storage, g, run, x, y, showInvisibles, invisibleColor, selectionStart, selectionLength,
+                PaintRun(line, storage, g, runPtr, x, y, showInvisibles, invisibleColor, selectionStart, selectionLength,
                          ascent, textHeight, visibleRow);
             x += run.Width;
             line.Width += run.Width;
@@ -484,13 +566,20 @@ float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool 
             g.SetStyle(run.Bold, run.Italic, run.Underline);
             if (run.Length() >= kLongRunLength)
                 return float(sum + LongRunPrefixWidth(line, storage, g, words[k], length - run.Offset()));
-            return float(sum + g.TextWidth(StoredText(storage, run.Offset() + line.Offset(), length - run.Offset())));
+            return float(sum + g.StoredTextWidth(storage, run.Offset() + line.Offset(), length - run.Offset()));
         }
         if (run.Width >= 0)
             return float(sum + run.Width);
         index->Line = nullptr; // stale: measure the slow way
     }
     if (line.Words().empty()) {
+        // Plain ASCII in a fixed-pitch font needs no runs (no copy of the line).
+        g.SetStyle(false, false, false);
+        const qint64 textLength = line.Length() - line.DelimiterLength;
+        const qint64 n = std::min(length, textLength);
+        const double advance = g.FixedAdvance();
+        if (advance > 0 && n > 0 && PrintableAscii(storage, line.Offset(), n))
+            return float(double(n) * advance + (length > textLength && showInvisibles ? advance : 0.0));
         line.ParseLine(storage, OpaqueBlack);
         if (line.Words().empty()) {
             g.SetStyle(false, false, false);
@@ -505,13 +594,15 @@ float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool 
         if (run.LastFont != g.FontName() || run.LastSize != g.FontSize())
             run.Width = -1;
         if (type == SegmentText && run.Length() >= kLongRunLength && length > run.Offset()
-            && length < run.Offset() + run.Length()) {
-            // The measured span ends inside a long run: the last one measured.
+            && (run.Width < 0 || length < run.Offset() + run.Length())) {
+            // A long run is measured in pieces, whole or up to the end of the span.
             g.SetStyle(run.Bold, run.Italic, run.Underline);
-            sum = float(sum + LongRunPrefixWidth(line, storage, g, runPtr, length - run.Offset()));
+            sum = float(sum + LongRunPrefixWidth(line, storage, g, runPtr, std::min(length - run.Offset(), run.Length())));
             run.LastFont = g.FontName();
             run.LastSize = g.FontSize();
-            break;
+            if (run.Offset() + run.Length() >= length)
+                break;
+            continue;
         }
         if (run.Width < 0 || (type == SegmentText && length < run.Offset() + run.Length())) {
             QString text;

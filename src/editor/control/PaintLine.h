@@ -35,6 +35,12 @@ public:
     bool Bold() const { return mBold; }
 
     double TextWidth(const QString& text);
+    // The advance every printable ASCII character has in the current style,
+    // or 0 when they differ. Checked once per font and style.
+    double FixedAdvance();
+    // Width of stored text: count x FixedAdvance() when every character is
+    // printable ASCII, else measured with the font.
+    double StoredTextWidth(const GapBuffer& storage, qint64 offset, qint64 length);
     // Height of one line of text and the font's ascent, in plain style.
     double TextHeight();
     double Ascent();
@@ -46,6 +52,7 @@ public:
 private:
     const QFontMetricsF& Metrics();
     QFont StyledFont() const;
+    int StyleIndex() const { return (mBold ? 1 : 0) | (mItalic ? 2 : 0) | (mUnderline ? 4 : 0); }
 
     QPainter* mPainter;
     QFont mFont;
@@ -58,6 +65,7 @@ private:
     bool mUnderline = false;
     Color mColor = 0xFF000000u;
     std::array<std::optional<QFontMetricsF>, 8> mMetrics;
+    std::array<double, 8> mAdvances = {-1, -1, -1, -1, -1, -1, -1, -1}; // -1: not checked yet
 };
 
 namespace LinePainter {
