@@ -163,6 +163,10 @@ void TextLine::UpdateIndentationState(IHighlightDefinition* definition, const QS
         info.EndRule.reset();
         return;
     }
+    // Only the highlighted part of a very long line can open or close a block.
+    const qint64 limit = definition->HighlightLimit();
+    if (limit > 0 && qint64(lineText.size()) > limit)
+        lineText = lineText.substr(0, size_t(limit));
     QString out;
     info.BlockIndent = definition->IsBlockStart(lineText, info.StateIn, out, info.StartRule);
     if (out.compare(info.StateOut, Qt::CaseInsensitive) != 0) {
