@@ -277,6 +277,8 @@ public:
     bool HighlightBlocksOnMouseOverGutter = false;
     void HighlightOpeningBlock(const QString& closingChar, qint64 offset);
     void HighlightClosingBlock(const QString& openingChar, qint64 offset);
+    // Outlines or fills the bracket found at p, by the highlighting mode.
+    void MarkBlockPartner(qint64 p);
     virtual void CreateMouseOverBlockHighlight(qint64 lineIndex);
     qint64 OpeningBlockLineForLine(qint64 lineIndex);
     // Bracket helpers: the partner's offset or -1; partner receives its character.

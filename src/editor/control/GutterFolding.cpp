@@ -387,13 +387,8 @@ void EditorCore::SetHighlightMatchingBracketsMode(qint64 mode)
     mBracketsMode = BracketsHighlightModes(mode);
 }
 
-void EditorCore::HighlightClosingBlock(const QString& openingChar, qint64 offset)
+void EditorCore::MarkBlockPartner(qint64 p)
 {
-    LinesLock linesLock(*Lines());
-    QString partner;
-    const qint64 p = NextBlockCharacter(openingChar, offset, partner);
-    if (p < 0)
-        return;
     if (mBracketsMode == BracketsHighlightModes::Outline) {
         XYAtCharPos(p, BlockBeginPosX, BlockBeginPosY);
     } else {
@@ -401,6 +396,16 @@ void EditorCore::HighlightClosingBlock(const QString& openingChar, qint64 offset
         MatchingBlockHighlight = std::make_shared<CharSelection>(p, 1, line, line, mBracketHighlightColor);
         InvalidateLine(line);
     }
+}
+
+void EditorCore::HighlightClosingBlock(const QString& openingChar, qint64 offset)
+{
+    LinesLock linesLock(*Lines());
+    QString partner;
+    const qint64 p = NextBlockCharacter(openingChar, offset, partner);
+    if (p < 0)
+        return;
+    MarkBlockPartner(p);
     if (OnBlockCharsMatched)
         OnBlockCharsMatched(openingChar, offset, partner, p);
 }
@@ -412,13 +417,7 @@ void EditorCore::HighlightOpeningBlock(const QString& closingChar, qint64 offset
     const qint64 p = PreviousBlockCharacter(closingChar, offset, partner);
     if (p < 0)
         return;
-    if (mBracketsMode == BracketsHighlightModes::Outline) {
-        XYAtCharPos(p, BlockBeginPosX, BlockBeginPosY);
-    } else {
-        const qint64 line = LineNumAtCharPos(p);
-        MatchingBlockHighlight = std::make_shared<CharSelection>(p, 1, line, line, mBracketHighlightColor);
-        InvalidateLine(line);
-    }
+    MarkBlockPartner(p);
     if (OnBlockCharsMatched)
         OnBlockCharsMatched(partner, p, closingChar, offset);
 }

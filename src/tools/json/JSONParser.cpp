@@ -317,26 +317,34 @@ void JSONParser::ParseObject(qint64 depth, NodeData& out)
         ParseValue(depth + 1, m.value);
         m.value.keyFlags = keyFlags;
         Push(m);
-        SkipSpace();
-        const int c = Peek();
-        if (c == ',') {
-            ++mPos;
-            SkipSpace();
-            if (Peek() == '}') {
-                if (!mLenient)
-                    Fail(QStringLiteral("Trailing commas are not allowed"));
-                ++mPos;
-                break;
-            }
-            continue;
-        }
-        if (c == '}') {
-            ++mPos;
+        if (AfterElement('}'))
             break;
-        }
-        Fail(QStringLiteral("Expected ',' or '}'"));
     }
     CloseContainer(out, start);
+}
+
+// After a member or element: true when the container closes here, false
+// when a comma announces another one.
+bool JSONParser::AfterElement(char close)
+{
+    SkipSpace();
+    const int c = Peek();
+    if (c == ',') {
+        ++mPos;
+        SkipSpace();
+        if (Peek() == close) {
+            if (!mLenient)
+                Fail(QStringLiteral("Trailing commas are not allowed"));
+            ++mPos;
+            return true;
+        }
+        return false;
+    }
+    if (c == close) {
+        ++mPos;
+        return true;
+    }
+    Fail(close == '}' ? QStringLiteral("Expected ',' or '}'") : QStringLiteral("Expected ',' or ']'"));
 }
 
 void JSONParser::ParseArray(qint64 depth, NodeData& out)
@@ -354,24 +362,8 @@ void JSONParser::ParseArray(qint64 depth, NodeData& out)
         MemberData m;
         ParseValue(depth + 1, m.value);
         Push(m);
-        SkipSpace();
-        const int c = Peek();
-        if (c == ',') {
-            ++mPos;
-            SkipSpace();
-            if (Peek() == ']') {
-                if (!mLenient)
-                    Fail(QStringLiteral("Trailing commas are not allowed"));
-                ++mPos;
-                break;
-            }
-            continue;
-        }
-        if (c == ']') {
-            ++mPos;
+        if (AfterElement(']'))
             break;
-        }
-        Fail(QStringLiteral("Expected ',' or ']'"));
     }
     CloseContainer(out, start);
 }

@@ -46,6 +46,7 @@ private:
     void ParseValue(qint64 depth, JsonDetail::NodeData& out);
     void ParseObject(qint64 depth, JsonDetail::NodeData& out);
     void ParseArray(qint64 depth, JsonDetail::NodeData& out);
+    bool AfterElement(char close);
     void ParseStringRaw(const char*& start, qint64& length, quint8& flags);
     void ParseNumber(JsonDetail::NodeData& out);
     void CloseContainer(JsonDetail::NodeData& out, size_t stackStart);
