@@ -34,7 +34,10 @@ QString Hex4(qint64 value);
 QString Hex2(qint64 value);
 
 // Reads a literal body back. Never fails: an escape it cannot read is kept
-// as written. removeQuotes strips one pair of matching " or ' quotes.
+// as written. removeQuotes strips one pair of matching " or ' quotes; for
+// the shell it reads the whole text by the shell's quoting rules instead
+// (quotes are syntax there), and a regular expression has no quotes to strip.
+// Unescape(Escape(t, style, x, q), style, q) gives t back for every style.
 QString Unescape(QStringView text, int style, bool removeQuotes);
 
 // Value of count hex digits at start, or -1 when they are not all there
