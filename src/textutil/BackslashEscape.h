@@ -18,7 +18,9 @@ enum Style : int {
 
 // The text as a literal body for the target. escapeNonAscii applies to
 // styles 0-2; addQuotes to 0, 1, 2, 4 and 5. Other style values are
-// treated as style 0.
+// treated as style 0. In style 1 an escape is never followed by a digit it
+// could absorb: NUL before 0-7 is \000, a control before a hex digit is
+// three octal digits (\033A) instead of \x1B.
 QString Escape(QStringView text, int style, bool escapeNonAscii, bool addQuotes);
 
 // Quick test for text that already holds escapes: a one-line text with
