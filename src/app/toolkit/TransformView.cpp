@@ -97,7 +97,8 @@ void TransformView::LoadText(const QString& text)
 
 void TransformView::ReplaceInput(const QString& text)
 {
-    mInputArea->SetText(text);
+    // One undoable step: Ctrl+Z brings the text the user had back.
+    mInputArea->ReplaceAllText(text);
 }
 
 void TransformView::SetOutput(const QString& text)

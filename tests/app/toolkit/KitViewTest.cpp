@@ -164,6 +164,9 @@ TEST(ToolKit, TopRowAndUseAsInputReplaceTheInput)
     QTest::mouseClick(view->ClearButton(), Qt::LeftButton);
     EXPECT_EQ(view->InputArea()->Text(), "");
     EXPECT_EQ(view->OutputText(), "");
+    // Clearing is one step that Undo takes back.
+    view->InputArea()->Undo();
+    EXPECT_EQ(view->InputArea()->Text(), "FROM CLIPBOARD");
 }
 
 TEST(ToolKit, LogicTextTurnsLoneCarriageReturnsIntoLineFeeds)

@@ -58,7 +58,8 @@ TransformView::Result JSONFormatterUI::Transform(const QString& input)
 {
     const JsonFormatterLogic::Result r = JsonFormatterLogic::Reformat(
         input, mModeMenu->SelectedSegmentIndex(), mSortKeysCheck->isChecked(), mLenientCheck->isChecked());
-    return {r.output, r.status, r.isError, r.isError ? r.errorChar : -1};
+    // An output past the size cap has no place in the input to go to.
+    return {r.output, r.status, r.isError, r.isError && !r.isTooLarge ? r.errorChar : -1};
 }
 
 QString JSONFormatterUI::SampleRequested()

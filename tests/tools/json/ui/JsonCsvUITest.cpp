@@ -20,6 +20,8 @@ protected:
     void SetUp() override { view = OpenView<JsonCsvUI>(tool); }
 
     QString Status() const { return view->StatusLabel()->text(); }
+    // The input with the editor's line ends read as the logic reads them.
+    QString Input() const { return TransformView::LogicText(view->InputArea()->Text()); }
     bool StatusIsError() const { return TextColor(view->StatusLabel()) == kError; }
 
     JsonCsvTool tool;
@@ -86,7 +88,7 @@ TEST_F(JsonCsvUITest, ReceivedTextPicksTheDirection)
 TEST_F(JsonCsvUITest, ModeSwapAndSamples)
 {
     Click(view->SampleButton());
-    EXPECT_TRUE(view->InputArea()->Text().startsWith("[\n  {\"id\": 1"));
+    EXPECT_TRUE(Input().startsWith("[\n  {\"id\": 1"));
     EXPECT_EQ(view->Direction(), 0);
     EXPECT_FALSE(view->OutputText().isEmpty());
     EXPECT_FALSE(StatusIsError());
@@ -96,24 +98,27 @@ TEST_F(JsonCsvUITest, ModeSwapAndSamples)
     const QString csv = view->OutputText();
     Click(view->SwapButton());
     EXPECT_EQ(view->Direction(), 1);
-    EXPECT_EQ(view->InputArea()->Text(), csv);
+    EXPECT_EQ(Input(), csv);
     EXPECT_TRUE(view->OutputText().startsWith("[\n  {\n    \"id\": 1,"));
     EXPECT_EQ(view->InputLabel()->text(), "CSV");
 
     // A mode press empties the input.
     Click(view->ModeMenu()->Segment(0));
     EXPECT_EQ(view->Direction(), 0);
-    EXPECT_EQ(view->InputArea()->Text(), "");
+    EXPECT_EQ(Input(), "");
     EXPECT_EQ(Status(), "Paste or type some JSON.");
+    // ...as one step that Undo takes back.
+    view->InputArea()->Undo();
+    EXPECT_EQ(Input(), csv);
     Click(view->ModeMenu()->Segment(1));
     EXPECT_EQ(Status(), "Paste or type some CSV.");
     Click(view->SampleButton());
-    EXPECT_TRUE(view->InputArea()->Text().startsWith("id,name,active,score,city\n"));
+    EXPECT_TRUE(Input().startsWith("id,name,active,score,city\n"));
     EXPECT_EQ(view->Direction(), 1);
 
     // Swapping an empty output flips the direction and leaves the prompt.
     Click(view->ClearButton());
-    EXPECT_EQ(view->InputArea()->Text(), "");
+    EXPECT_EQ(Input(), "");
     Click(view->SwapButton());
     EXPECT_EQ(view->Direction(), 0);
     EXPECT_EQ(Status(), "Paste or type some JSON.");
