@@ -18,18 +18,18 @@ class UpperView : public TransformView {
 public:
     static Design MakeDesign()
     {
-        Design d;
-        d.cardHeight = 40;
-        d.inputTop = 70;
-        d.inputHeight = 300;
-        d.outputTop = 400;
-        d.outputHeight = 296;
-        d.inputCaption = QStringLiteral("In");
-        d.outputCaption = QStringLiteral("Out");
-        d.inputLanguage = QStringLiteral("text");
-        d.outputLanguage = QStringLiteral("text");
-        d.delayMs = 250;
-        return d;
+        return Design{
+            .cardHeight = 40,
+            .inputTop = 70,
+            .inputHeight = 300,
+            .outputTop = 400,
+            .outputHeight = 296,
+            .inputCaption = QStringLiteral("In"),
+            .outputCaption = QStringLiteral("Out"),
+            .inputLanguage = QStringLiteral("text"),
+            .outputLanguage = QStringLiteral("text"),
+            .delayMs = 250,
+        };
     }
     UpperView() : TransformView(MakeDesign())
     {

@@ -10,19 +10,19 @@ using namespace ToolWidgets;
 namespace {
 TransformView::Design FormatterDesign()
 {
-    TransformView::Design d;
-    d.cardHeight = 72;
-    d.inputTop = 100;
-    d.inputHeight = 280;
-    d.outputTop = 412;
-    d.outputHeight = 288;
-    d.inputCaption = QStringLiteral("Input");
-    d.outputCaption = QStringLiteral("Output");
-    d.inputLanguage = QStringLiteral("json");
-    d.outputLanguage = QStringLiteral("json");
-    d.delayMs = JSONFormatterUI::ReformatDelayMs;
-    d.clearLeft = 308;
-    return d;
+    return TransformView::Design{
+        .cardHeight = 72,
+        .inputTop = 100,
+        .inputHeight = 280,
+        .outputTop = 412,
+        .outputHeight = 288,
+        .inputCaption = QStringLiteral("Input"),
+        .outputCaption = QStringLiteral("Output"),
+        .inputLanguage = QStringLiteral("json"),
+        .outputLanguage = QStringLiteral("json"),
+        .delayMs = JSONFormatterUI::ReformatDelayMs,
+        .clearLeft = 308,
+    };
 }
 } // namespace
 

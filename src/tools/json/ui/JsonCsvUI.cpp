@@ -14,18 +14,18 @@ using namespace ToolWidgets;
 namespace {
 TransformView::Design ConverterDesign()
 {
-    TransformView::Design d;
-    d.cardHeight = 76;
-    d.inputTop = 108;
-    d.inputHeight = 236;
-    d.outputTop = 376;
-    d.outputHeight = 320;
-    d.inputCaption = QStringLiteral("JSON");
-    d.outputCaption = QStringLiteral("CSV");
-    d.inputLanguage = QStringLiteral("json");
-    d.outputLanguage = QStringLiteral("text");
-    d.delayMs = JsonCsvUI::ReconvertDelayMs;
-    return d;
+    return TransformView::Design{
+        .cardHeight = 76,
+        .inputTop = 108,
+        .inputHeight = 236,
+        .outputTop = 376,
+        .outputHeight = 320,
+        .inputCaption = QStringLiteral("JSON"),
+        .outputCaption = QStringLiteral("CSV"),
+        .inputLanguage = QStringLiteral("json"),
+        .outputLanguage = QStringLiteral("text"),
+        .delayMs = JsonCsvUI::ReconvertDelayMs,
+    };
 }
 } // namespace
 
