@@ -1,5 +1,6 @@
 #include "tools/security/JwtLogic.h"
 #include "tools/json/JSONParser.h"
+#include "common/Format.h"
 
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
@@ -119,6 +120,9 @@ QString ClaimsText(const QString& payload, double now)
             if (key == QLatin1String("exp") && now > seconds)
                 value += QStringLiteral("  EXPIRED");
         }
+        // A claim of megabytes would only stall the claims area.
+        if (value.size() > MaxClaimChars)
+            value = value.left(MaxClaimChars) + QStringLiteral("\u2026 (%1 characters)").arg(Gearloft::FormatCount(value.size()));
         lines.append(key + QStringLiteral(":  ") + value);
     }
     return lines.join(QLatin1Char('\n'));

@@ -20,6 +20,9 @@ QString Pretty(const QString& text);
 QString Describe(double seconds);
 QString Pad(qint64 n);
 
+// Longer claim values are cut in the claims text.
+constexpr qsizetype MaxClaimChars = 1000;
+
 // One line per registered claim found (iss, sub, aud, jti, iat, nbf, exp),
 // joined by LF; empty when the payload is not JSON. now: seconds since 1970.
 QString ClaimsText(const QString& payload, double now);

@@ -153,6 +153,7 @@ TEST(JwtLogic, Claims)
          "iss:  i\u00e9\nsub:  true\naud:  \njti:  j\nexp:  2023-11-15 00:13:20 UTC (in 2 hours)"},
         {R"({"nbf":null,"iat":false})", "iat:  false\nnbf:  null"},
         {R"([1,2])", ""},
+        {"{\"sub\":\"" "aaaaaaaaaa" "\"}", "sub:  aaaaaaaaaa"},
         {R"(not json)", ""},
     };
     for (const auto& c : cases)
@@ -208,4 +209,10 @@ TEST(JwtLogic, SampleVerifies)
     EXPECT_EQ(r.verdict.style, Verdict::Verified);
     EXPECT_EQ(r.verdict.text, QStringLiteral("Signature verified (HS256)"));
     EXPECT_TRUE(r.claims.startsWith(QStringLiteral("sub:  1234567890\niat:  2023-11-14 22:13:20 UTC")));
+}
+
+TEST(JwtLogic, LongClaimIsCut)
+{
+    const QString payload = QStringLiteral("{\"sub\":\"") + QString(5000, QLatin1Char('a')) + QStringLiteral("\"}");
+    EXPECT_EQ(ClaimsText(payload, 0), QStringLiteral("sub:  ") + QString(MaxClaimChars, QLatin1Char('a')) + QStringLiteral("\u2026 (5,000 characters)"));
 }
