@@ -99,9 +99,9 @@ QString Describe(double seconds)
     return seconds < 0 ? s + QStringLiteral(" ago") : QStringLiteral("in ") + s;
 }
 
-QString ClaimsText(const QString& payload, double now)
+namespace {
+QString ClaimsOf(const JSONNode& root, double now)
 {
-    const JSONNode root = ParseOrNil(payload);
     if (root.IsNil())
         return {};
     static const char* const names[] = {"iss", "sub", "aud", "jti", "iat", "nbf", "exp"};
@@ -127,6 +127,12 @@ QString ClaimsText(const QString& payload, double now)
     }
     return lines.join(QLatin1Char('\n'));
 }
+} // namespace
+
+QString ClaimsText(const QString& payload, double now)
+{
+    return ClaimsOf(ParseOrNil(payload), now);
+}
 
 bool ConstantTimeEquals(const QByteArray& a, const QByteArray& b)
 {
@@ -140,10 +146,10 @@ bool ConstantTimeEquals(const QByteArray& a, const QByteArray& b)
     return diff == 0;
 }
 
-Verdict Verify(const QStringList& parts, const QString& header, const QByteArray& key)
+namespace {
+Verdict VerifyWith(const QStringList& parts, const JSONNode& root, const QByteArray& key)
 {
     Verdict v;
-    const JSONNode root = ParseOrNil(header);
     if (root.IsNil()) {
         v.style = Verdict::Invalid;
         v.text = QStringLiteral("The header is not valid JSON, so the signature can't be checked.");
@@ -180,6 +186,12 @@ Verdict Verify(const QStringList& parts, const QString& header, const QByteArray
     }
     return v;
 }
+} // namespace
+
+Verdict Verify(const QStringList& parts, const QString& header, const QByteArray& key)
+{
+    return VerifyWith(parts, ParseOrNil(header), key);
+}
 
 Result Decode(const QString& token, const QString& secret, double now)
 {
@@ -203,12 +215,15 @@ Result Decode(const QString& token, const QString& secret, double now)
         r.statusIsError = true;
         return r;
     }
-    r.header = Pretty(header);
-    r.payload = Pretty(payload);
-    r.claims = ClaimsText(payload, now);
+    // Each part is parsed once and serves the editor, the claims and the check.
+    const JSONNode headerRoot = ParseOrNil(header);
+    const JSONNode payloadRoot = ParseOrNil(payload);
+    r.header = headerRoot.IsNil() ? header : headerRoot.ToJSON(QStringLiteral("  "), false);
+    r.payload = payloadRoot.IsNil() ? payload : payloadRoot.ToJSON(QStringLiteral("  "), false);
+    r.claims = ClaimsOf(payloadRoot, now);
     r.status = QStringLiteral("Decoded.");
     r.hasVerdict = true;
-    r.verdict = Verify(parts, header, secret.toUtf8());
+    r.verdict = VerifyWith(parts, headerRoot, secret.toUtf8());
     return r;
 }
 
