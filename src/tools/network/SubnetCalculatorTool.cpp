@@ -1,5 +1,6 @@
 #include "tools/network/SubnetCalculatorTool.h"
 #include "tools/network/SubnetMath.h"
+#include "tools/network/SubnetCalculatorUI.h"
 
 SubnetCalculatorTool::SubnetCalculatorTool()
     : ToolBase(QStringLiteral("IP / Subnet Calculator"),
@@ -21,4 +22,9 @@ qint64 SubnetCalculatorTool::Detect(const QString& text)
     if (!SubnetMath::ParseNetwork(t, bytes, prefix, message))
         return 0;
     return t.contains(QLatin1Char('/')) ? 70 : 40;
+}
+
+ToolView* SubnetCalculatorTool::CreateView()
+{
+    return new SubnetCalculatorUI();
 }
