@@ -1,4 +1,6 @@
 #include "tools/network/SubnetCalculatorTool.h"
+#include "tools/network/SubnetMath.h"
+#include "tools/network/SubnetCalculatorUI.h"
 
 SubnetCalculatorTool::SubnetCalculatorTool()
     : ToolBase(QStringLiteral("IP / Subnet Calculator"),
@@ -9,9 +11,20 @@ SubnetCalculatorTool::SubnetCalculatorTool()
 {
 }
 
-qint64 SubnetCalculatorTool::Detect(const QString&)
+qint64 SubnetCalculatorTool::Detect(const QString& text)
 {
-    // 70 or 40 for a short one-line text that SubnetMath::ParseNetwork
-    // accepts, once the subnet engine exists.
-    return 0;
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')) || t.size() > 60)
+        return 0;
+    SubnetMath::Bytes bytes;
+    qint64 prefix = 0;
+    QString message;
+    if (!SubnetMath::ParseNetwork(t, bytes, prefix, message))
+        return 0;
+    return t.contains(QLatin1Char('/')) ? 70 : 40;
+}
+
+ToolView* SubnetCalculatorTool::CreateView()
+{
+    return new SubnetCalculatorUI();
 }

@@ -5,4 +5,5 @@ class SubnetCalculatorTool : public ToolBase {
 public:
     SubnetCalculatorTool();
     qint64 Detect(const QString& text) override;
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/security/HashTool.h"
+#include "tools/security/HashUI.h"
 
 HashTool::HashTool()
     : ToolBase(QStringLiteral("Hash Generator"),
@@ -7,4 +8,9 @@ HashTool::HashTool()
                QStringLiteral("hash md5 sha sha1 sha256 sha512 hmac digest checksum"),
                QStringLiteral("#"))
 {
+}
+
+ToolView* HashTool::CreateView()
+{
+    return new HashUI();
 }

@@ -4,4 +4,5 @@
 class HashTool : public ToolBase {
 public:
     HashTool();
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/security/JWTTool.h"
+#include "tools/security/JWTUI.h"
 
 JWTTool::JWTTool()
     : ToolBase(QStringLiteral("JWT Debugger"),
@@ -15,4 +16,9 @@ qint64 JWTTool::Detect(const QString& text)
     if (!t.startsWith(QLatin1String("eyJ"), Qt::CaseInsensitive) || t.contains(QLatin1Char(' ')))
         return 0;
     return t.count(QLatin1Char('.')) == 2 ? 95 : 0;
+}
+
+ToolView* JWTTool::CreateView()
+{
+    return new JWTUI();
 }

@@ -5,4 +5,5 @@ class JWTTool : public ToolBase {
 public:
     JWTTool();
     qint64 Detect(const QString& text) override;
+    ToolView* CreateView() override;
 };

@@ -1,0 +1,67 @@
+#pragma once
+#include "app/toolkit/KitView.h"
+#include "tools/security/HashLogic.h"
+#include <QByteArray>
+#include <optional>
+
+class BackgroundRun;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+namespace SyntaxArea {
+class Editor;
+}
+
+class HashUI : public KitView {
+    Q_OBJECT
+public:
+    explicit HashUI(QWidget* parent = nullptr);
+
+    // Inputs up to this size are hashed at once; larger ones off the UI thread.
+    static constexpr qint64 SyncBytes = 1 << 20;
+
+    QPushButton* ClipboardButton() const { return mClipboardButton; }
+    QPushButton* SampleButton() const { return mSampleButton; }
+    QPushButton* ClearButton() const { return mClearButton; }
+    QPushButton* HashFileButton() const { return mHashFileButton; }
+    QLineEdit* HmacField() const { return mHmacField; }
+    QCheckBox* UpperCheck() const { return mUpperCheck; }
+    SyntaxArea::Editor* InputArea() const { return mInputArea; }
+    QLineEdit* DigestField(int row) const { return mFields[row]; }
+    QPushButton* CopyButton(int row) const { return mCopyButtons[row]; }
+    BackgroundRun* Worker() const { return mWorker; }
+    bool InFileMode() const { return mFileData.has_value(); }
+
+    void Compute();
+    // The input area's text with its line breaks as LF.
+    QString InputText() const;
+    void HashFileButton_Pressed();
+
+protected:
+    void Event_Opening() override;
+    void TextReceived(const QString& text) override;
+    QString SampleRequested() override;
+    void ClearRequested() override;
+
+private:
+    void SetInputText(const QString& text);
+    void ShowDigests(const QStringList& digests);
+    void HashFile(const QString& path);
+
+    QPushButton* mClipboardButton;
+    QPushButton* mSampleButton;
+    QPushButton* mClearButton;
+    QPushButton* mHashFileButton;
+    QLabel* mHmacLabel;
+    QLineEdit* mHmacField;
+    QCheckBox* mUpperCheck;
+    QLabel* mInputLabel;
+    SyntaxArea::Editor* mInputArea;
+    QLabel* mLabels[HashLogic::AlgorithmCount];
+    QLineEdit* mFields[HashLogic::AlgorithmCount];
+    QPushButton* mCopyButtons[HashLogic::AlgorithmCount];
+    BackgroundRun* mWorker;
+    std::optional<QByteArray> mFileData;
+    bool mSettingInput = false;
+    bool mReadingFile = false;
+};

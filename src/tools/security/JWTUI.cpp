@@ -1,0 +1,178 @@
+#include "tools/security/JWTUI.h"
+#include "app/Appearance.h"
+#include "editor/control/CodeEditors.h"
+#include "editor/control/Editor.h"
+#include "tools/security/BackgroundRun.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+using namespace ToolWidgets;
+
+namespace {
+QString RawText(const SyntaxArea::Editor* area)
+{
+    QString text = area->Text();
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+} // namespace
+
+JWTUI::JWTUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRun(this))
+{
+    ToolCard* card = AddCard(QRect(4, 4, 736, 72));
+    mClipboardButton = MakeButton(card, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
+    mSampleButton = MakeButton(card, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
+    mClearButton = MakeButton(card, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    mSecretLabel = MakeLabel(card, QStringLiteral("SecretLabel"), QStringLiteral("Secret"));
+    mSecretField = MakeField(card, QStringLiteral("SecretField"), QString());
+    mTokenLabel = MakeLabel(this, QStringLiteral("TokenLabel"), QStringLiteral("Token"));
+    // The code editor rather than a plain text area: a token is one long
+    // line, which the editor lays out quickly at any length.
+    mTokenArea = new SyntaxArea::Editor(this);
+    mTokenArea->setObjectName(QStringLiteral("TokenArea"));
+    mHeaderLabel = MakeLabel(this, QStringLiteral("HeaderLabel"), QStringLiteral("Header"));
+    mHeaderArea = new SyntaxArea::Editor(this);
+    mHeaderArea->setObjectName(QStringLiteral("HeaderArea"));
+    mPayloadLabel = MakeLabel(this, QStringLiteral("PayloadLabel"), QStringLiteral("Payload"));
+    mPayloadArea = new SyntaxArea::Editor(this);
+    mPayloadArea->setObjectName(QStringLiteral("PayloadArea"));
+    mClaimsLabel = MakeLabel(this, QStringLiteral("ClaimsLabel"), QStringLiteral("Claims"));
+    mClaimsArea = MakeOutputArea(this, QStringLiteral("ClaimsArea"));
+    mSignatureLabel = MakeLabel(this, QStringLiteral("SignatureLabel"), QString());
+    mSignatureLabel->setTextFormat(Qt::PlainText);
+    QFont bold = mSignatureLabel->font();
+    bold.setBold(true);
+    mSignatureLabel->setFont(bold);
+    mCopyHeaderButton = MakeButton(this, QStringLiteral("CopyHeaderButton"), QStringLiteral("Copy Header"));
+    mCopyPayloadButton = MakeButton(this, QStringLiteral("CopyPayloadButton"), QStringLiteral("Copy Payload"));
+    Place({
+        {mClipboardButton, QRect(12, 12, 90, 20)},
+        {mSampleButton, QRect(110, 12, 80, 20)},
+        {mClearButton, QRect(198, 12, 70, 20)},
+        {mSecretLabel, QRect(12, 48, 50, 20)},
+        {mSecretField, QRect(66, 46, 420, 22)},
+        {mTokenLabel, QRect(12, 80, 300, 20)},
+        {mTokenArea, QRect(12, 100, 720, 90), TopWide},
+        {mHeaderLabel, QRect(12, 198, 300, 20)},
+        {mHeaderArea, QRect(12, 218, 350, 110)},
+        {mPayloadLabel, QRect(378, 198, 300, 20)},
+        {mPayloadArea, QRect(378, 218, 354, 110)},
+        {mClaimsLabel, QRect(12, 336, 300, 20)},
+        {mClaimsArea, QRect(12, 356, 720, 80), TopWide},
+        {mSignatureLabel, QRect(12, 446, 720, 24), TopWide},
+        {mCopyHeaderButton, QRect(12, 712, 110, 20), BottomLeft},
+        {mCopyPayloadButton, QRect(130, 712, 120, 20), BottomLeft},
+    });
+    AddStatusLine(QRect(262, 714, 468, 20), BottomWide);
+    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mSecretField, mTokenArea, mHeaderArea, mPayloadArea,
+                 mClaimsArea, mCopyHeaderButton, mCopyPayloadButton});
+    // Pin the signature line to the palette's colour before a verdict colours it.
+    ShowStatus(mSignatureLabel, QString(), false);
+
+    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
+    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
+    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
+    connect(mSecretField, &QLineEdit::textChanged, this, [this] { Decode(); });
+    connect(mTokenArea, &SyntaxArea::EditorCore::textChanged, this, [this] {
+        if (!mSettingToken)
+            Decode();
+    });
+    connect(mCopyHeaderButton, &QPushButton::clicked, this, [this] { CopyText(mHeaderArea->Text()); });
+    connect(mCopyPayloadButton, &QPushButton::clicked, this, [this] { CopyText(mPayloadArea->Text()); });
+}
+
+void JWTUI::Event_Opening()
+{
+    SetPrimaryInput(mTokenArea);
+    const QString font = MonospaceFontName();
+    CodeEditors::Setup(mTokenArea, QStringLiteral("text"), font, 12, true, false);
+    mClaimsArea->setFont(QFont(font));
+    mSecretField->setFont(QFont(font));
+    CodeEditors::Setup(mHeaderArea, QStringLiteral("json"), font, 12, false, false);
+    CodeEditors::Setup(mPayloadArea, QStringLiteral("json"), font, 12, false, false);
+    Decode();
+}
+
+void JWTUI::Arrange()
+{
+    const int w = width();
+    const int half = (w - 36) / 2;
+    const int payloadLeft = half + 24;
+    // Left and top anchored, so the layout keeps these exact rectangles.
+    const QRect header(12, 218, half, 110);
+    const QRect payload(payloadLeft, 218, w - 12 - payloadLeft, 110);
+    const QRect payloadLabel(payloadLeft, 198, 300, 20);
+    Layout()->SetDesign(mHeaderArea, header);
+    Layout()->SetDesign(mPayloadArea, payload);
+    Layout()->SetDesign(mPayloadLabel, payloadLabel);
+    mHeaderArea->setGeometry(header);
+    mPayloadArea->setGeometry(payload);
+    mPayloadLabel->setGeometry(payloadLabel);
+}
+
+void JWTUI::Decode()
+{
+    const QString token = RawText(mTokenArea);
+    const QString secret = mSecretField->text();
+    const double now = mNow();
+    if (token.size() <= SyncChars) {
+        mWorker->Cancel();
+        Show(JwtLogic::Decode(token, secret, now));
+        return;
+    }
+    // A very long token: clear the outputs and decode off the UI thread.
+    JwtLogic::Result pending;
+    pending.status = QStringLiteral("Decoding\u2026");
+    Show(pending);
+    mWorker->Start<JwtLogic::Result>(
+        [token, secret, now](const std::atomic_bool&) { return JwtLogic::Decode(token, secret, now); },
+        [this](JwtLogic::Result r) { Show(r); });
+}
+
+void JWTUI::Show(const JwtLogic::Result& r)
+{
+    if (mHeaderArea->Text() != r.header)
+        mHeaderArea->SetText(r.header);
+    if (mPayloadArea->Text() != r.payload)
+        mPayloadArea->SetText(r.payload);
+    mClaimsArea->setPlainText(r.claims);
+    if (!r.hasVerdict) {
+        mSignatureLabel->setText(QString());
+    } else if (r.verdict.style == JwtLogic::Verdict::Note) {
+        ShowStatus(mSignatureLabel, r.verdict.text, false);
+    } else {
+        mSignatureLabel->setText(r.verdict.text);
+        QPalette pal = mSignatureLabel->palette();
+        pal.setColor(QPalette::WindowText,
+                     r.verdict.style == JwtLogic::Verdict::Verified ? SuccessColor() : ErrorColor());
+        mSignatureLabel->setPalette(pal);
+    }
+    SetStatus(r.status, r.statusIsError);
+}
+
+void JWTUI::SetTokenText(const QString& text)
+{
+    mSettingToken = true;
+    mTokenArea->SetText(text);
+    mSettingToken = false;
+    Decode();
+}
+
+void JWTUI::TextReceived(const QString& text)
+{
+    SetTokenText(text.trimmed());
+}
+
+QString JWTUI::SampleRequested()
+{
+    const QSignalBlocker block(mSecretField);
+    mSecretField->setText(JwtLogic::SampleSecret());
+    return JwtLogic::SampleToken();
+}
+
+void JWTUI::ClearRequested()
+{
+    SetTokenText(QString());
+}
