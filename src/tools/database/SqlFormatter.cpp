@@ -321,8 +321,21 @@ private:
 
     static const QString& UpperOf(SqlToken& t)
     {
-        if (t.Upper.isNull())
-            t.Upper = t.Source.toString().toUpper();
+        if (!t.Upper.isNull())
+            return t.Upper;
+        const QStringView src = t.Source;
+        QString upper(src.size(), Qt::Uninitialized);
+        QChar* out = upper.data();
+        for (qsizetype k = 0; k < src.size(); ++k) {
+            const char16_t c = src[k].unicode();
+            if (c > 127) {
+                // Full Unicode mapping (ß -> SS) where it matters.
+                t.Upper = src.toString().toUpper();
+                return t.Upper;
+            }
+            out[k] = QChar(c >= 'a' && c <= 'z' ? char16_t(c - 32) : c);
+        }
+        t.Upper = std::move(upper);
         return t.Upper;
     }
 
@@ -380,7 +393,8 @@ QString SqlFormatter::Format(const QString& text, const QString& unit, qint64 ca
     mCancelled = false;
     mLimitReached = false;
 
-    mOut.clear();
+    mOut = QString();
+    mOut.reserve(text.size() + text.size() / 4);
     mOutLines = 0;
     mEmptyLinesPending = 0;
     mCtxBase.clear();
@@ -575,7 +589,8 @@ void SqlFormatter::PrintWord(const SqlToken& tok)
         }
         TakePendingBreak();
     }
-    if (CtxKind() != CtxInline && IsClauseStart(q, mPrev)) {
+    // Every clause word is a keyword or phrase, so plain names skip the table.
+    if (CtxKind() != CtxInline && tok.IsKeyword && IsClauseStart(q, mPrev)) {
         BreakLine(Base());
         EmitToken(tok, false);
         mClause = IsJoin(q) ? QStringLiteral("JOIN") : q;
@@ -743,8 +758,8 @@ QString SqlFormatter::ApplyCase(const SqlToken& tok) const
 {
     if (!tok.IsKeyword)
         return tok.Text().toString();
-    if (mCase == 0)
-        return tok.Text().toString().toUpper();
+    if (mCase == 0) // Upper is already the text in upper case, phrases included
+        return tok.Upper.isNull() ? tok.Text().toString().toUpper() : tok.Upper;
     if (mCase == 1)
         return tok.Text().toString().toLower();
     return tok.Text().toString();

@@ -1,3 +1,4 @@
+#include "tools/database/SqlFormatter.h"
 #include "tools/database/SqlQueryRunner.h"
 
 #include <QRegularExpression>
@@ -196,4 +197,36 @@ TEST(SqlDatabaseTest, OpensExistingFilesOnly)
     auto db = Sample();
     EXPECT_THROW(db->Execute(QStringLiteral("delete from orders; delete from customers")), DatabaseException);
     EXPECT_EQ(db->Select(QStringLiteral("select count(*) from orders"))->CellText(0), QStringLiteral("12"));
+}
+
+// Formatting and minifying must not change what a statement does.
+TEST(SqlQueryRunnerTest, FormattedAndMinifiedSqlGiveTheSameRows)
+{
+    const char* const queries[] = {
+        "SELECT c.name, c.country, COUNT(o.id) AS orders, ROUND(SUM(o.quantity * p.price), 2) AS total\nFROM customers "
+        "c\nJOIN orders o ON o.customer_id = c.id\nJOIN products p ON p.id = o.product_id\nGROUP BY c.id\nORDER BY "
+        "total DESC",
+        "with big as (select customer_id, sum(quantity) q from orders group by customer_id) select c.name, case when "
+        "b.q > 5 then 'many' when b.q between 2 and 5 then 'some' else 'few' end as kind, -b.q as neg, - -1 as one "
+        "from customers c left join big b on b.customer_id = c.id and b.q > 0 where c.email is not null or "
+        "c.country in ('US', 'FI') -- people\norder by c.name",
+        "select p.name || ' (' || p.price || ')' as label, p.price * -1 as debit, (select count(*) from orders o where "
+        "o.product_id = p.id /* count */) as n from products p where p.id not in (select product_id from orders where "
+        "quantity > 5) and p.price between 4 and 50 order by 1",
+        "select 'it''s', \"name\", x'41', 2 - -1, 1 - 1, 3 % 2, 1 << 3, 5 >= 4, 'a' like 'A', 7 / 2, coalesce(null, "
+        "'z') from customers limit 2",
+    };
+    for (const char* q : queries) {
+        const QString original = QString::fromUtf8(q);
+        SqlFormatter f;
+        const QString formatted = f.Format(original, QStringLiteral("  "), 0);
+        const QString minified = f.Minify(original, 1);
+        auto db = Sample();
+        // Headers of unnamed columns repeat the expression's text, so only the
+        // rows are compared.
+        const QList<QStringList> expected = SqlQueryRunner::Run(db.get(), original).Table.Rows;
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(SqlQueryRunner::Run(db.get(), formatted).Table.Rows, expected) << formatted.toStdString();
+        EXPECT_EQ(SqlQueryRunner::Run(db.get(), minified).Table.Rows, expected) << minified.toStdString();
+    }
 }
