@@ -30,7 +30,15 @@ std::unique_ptr<SqlDatabase> SqlDatabase::Open(const QByteArray& name, int flags
     sqlite3_extended_result_codes(db, 0);
     // No extension loading, from C or from SQL.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    return std::unique_ptr<SqlDatabase>(new SqlDatabase(db));
+    std::unique_ptr<SqlDatabase> out(new SqlDatabase(db));
+    // A stop request also reaches a statement that had not begun when it came.
+    sqlite3_progress_handler(db, 1000, &SqlDatabase::Progress, out.get());
+    return out;
+}
+
+int SqlDatabase::Progress(void* self)
+{
+    return static_cast<SqlDatabase*>(self)->mStop.load() ? 1 : 0;
 }
 
 std::unique_ptr<SqlDatabase> SqlDatabase::OpenFile(const QString& path)
@@ -103,6 +111,7 @@ qint64 SqlDatabase::Changes() const
 
 void SqlDatabase::Interrupt()
 {
+    mStop = true;
     sqlite3_interrupt(mDB);
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 struct sqlite3;
@@ -36,8 +37,11 @@ public:
     std::unique_ptr<SqlRowSet> Select(const QString& sql);
     // Rows changed by the last INSERT, UPDATE or DELETE.
     qint64 Changes() const;
-    // Stops the statement that is running on another thread.
+    // Stops the statement running on another thread, and every statement
+    // after it, until ClearInterrupt.
     void Interrupt();
+    void ClearInterrupt() { mStop = false; }
+    bool Interrupted() const { return mStop; }
     QStringList TablesAndViews();
 
 private:
@@ -46,7 +50,10 @@ private:
     sqlite3_stmt* Prepare(const QString& sql);
     [[noreturn]] void Fail();
 
+    static int Progress(void* self);
+
     sqlite3* mDB = nullptr;
+    std::atomic_bool mStop{false};
     friend class SqlRowSet;
 };
 

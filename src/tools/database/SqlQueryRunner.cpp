@@ -275,3 +275,60 @@ QString SampleDatabaseName()
 }
 
 } // namespace SqlQueryRunner
+
+SqlQueryJob::~SqlQueryJob()
+{
+    StopAndWait();
+}
+
+void SqlQueryJob::Start(std::shared_ptr<SqlDatabase> db, const QString& script)
+{
+    StopAndWait();
+    mDB = db;
+    mStopRequested = false;
+    db->ClearInterrupt();
+    const quint64 generation = ++mGeneration;
+    QThread* thread = QThread::create([this, db, script, generation] {
+        SqlRunOutcome outcome = SqlQueryRunner::Run(db.get(), script);
+        QStringList tables;
+        if (outcome.Changed)
+            tables = db->TablesAndViews();
+        // Queued to this object: dropped if it is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome, tables, generation] {
+                if (generation != mGeneration)
+                    return; // a run that StopAndWait discarded
+                if (mThread) {
+                    mThread->wait();
+                    mThread->deleteLater();
+                    mThread = nullptr;
+                }
+                emit Finished(outcome, tables);
+            },
+            Qt::QueuedConnection);
+    });
+    mThread = thread;
+    thread->start();
+}
+
+void SqlQueryJob::Stop()
+{
+    if (mThread && mDB) {
+        mStopRequested = true;
+        mDB->Interrupt();
+    }
+}
+
+void SqlQueryJob::StopAndWait()
+{
+    if (!mThread)
+        return;
+    Stop();
+    ++mGeneration;
+    mThread->wait();
+    delete mThread;
+    mThread = nullptr;
+    if (mDB)
+        mDB->ClearInterrupt();
+}

@@ -7,9 +7,11 @@
 #include "tools/database/SqlDatabase.h"
 
 #include <QList>
+#include <QObject>
+#include <QThread>
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <memory>
 
 // The rows of one query as the results list shows them.
 struct SqlResultTable {
@@ -68,3 +70,30 @@ QString SampleQuery();
 QString SampleDatabaseName();
 
 } // namespace SqlQueryRunner
+
+// Runs a script on a worker thread so the window stays responsive; Stop
+// interrupts the statement that is running. One run at a time.
+class SqlQueryJob : public QObject {
+    Q_OBJECT
+public:
+    explicit SqlQueryJob(QObject* parent = nullptr) : QObject(parent) {}
+    ~SqlQueryJob() override;
+
+    // The outcome arrives through Finished; with Changed set it also carries
+    // the database's table list, read on the worker after the run.
+    void Start(std::shared_ptr<SqlDatabase> db, const QString& script);
+    void Stop();
+    // Stops a run and waits until the worker has let go of the database.
+    void StopAndWait();
+    bool Running() const { return mThread != nullptr; }
+    bool StopRequested() const { return mStopRequested; }
+
+signals:
+    void Finished(const SqlRunOutcome& outcome, const QStringList& tables);
+
+private:
+    std::shared_ptr<SqlDatabase> mDB;
+    QThread* mThread = nullptr;
+    bool mStopRequested = false;
+    quint64 mGeneration = 0;
+};

@@ -2,6 +2,7 @@
 #include "tools/database/SqlQueryRunner.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -229,4 +230,33 @@ TEST(SqlQueryRunnerTest, FormattedAndMinifiedSqlGiveTheSameRows)
         EXPECT_EQ(SqlQueryRunner::Run(db.get(), formatted).Table.Rows, expected) << formatted.toStdString();
         EXPECT_EQ(SqlQueryRunner::Run(db.get(), minified).Table.Rows, expected) << minified.toStdString();
     }
+}
+
+TEST(SqlQueryJobTest, RunsOnAWorkerAndReportsTables)
+{
+    std::shared_ptr<SqlDatabase> db = SqlQueryRunner::MakeSampleDatabase();
+    SqlQueryJob job;
+    QSignalSpy spy(&job, &SqlQueryJob::Finished);
+    job.Start(db, QStringLiteral("create table zeta (x); select 1"));
+    EXPECT_TRUE(job.Running());
+    ASSERT_TRUE(spy.wait(30000));
+    EXPECT_FALSE(job.Running());
+    const auto outcome = spy.at(0).at(0).value<SqlRunOutcome>();
+    EXPECT_EQ(outcome.Table.Rows, QList<QStringList>({{"1"}}));
+    EXPECT_EQ(spy.at(0).at(1).toStringList(), QStringList({"customers", "orders", "products", "zeta"}));
+}
+
+TEST(SqlQueryJobTest, StopInterruptsALongQuery)
+{
+    std::shared_ptr<SqlDatabase> db = SqlQueryRunner::MakeSampleDatabase();
+    SqlQueryJob job;
+    QSignalSpy spy(&job, &SqlQueryJob::Finished);
+    job.Start(db, QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c) "
+                                 "select count(*) from c"));
+    job.Stop();
+    ASSERT_TRUE(spy.wait(30000));
+    const auto outcome = spy.at(0).at(0).value<SqlRunOutcome>();
+    EXPECT_TRUE(outcome.IsError);
+    EXPECT_EQ(outcome.Status, QStringLiteral("interrupted"));
+    EXPECT_TRUE(job.StopRequested());
 }
