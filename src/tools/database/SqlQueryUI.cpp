@@ -117,6 +117,7 @@ void SqlQueryUI::Event_Opening()
     CodeEditors::Setup(mInputArea, QStringLiteral("sql"), MonospaceFontName(), 13, true, false);
     AcceptFileDrops(mInputArea);
     mResultsList->setFont(QFont(MonospaceFontName()));
+    mResultsList->verticalHeader()->setDefaultSectionSize(mResultsList->fontMetrics().height() + 6);
     ClearResults();
     SetStatus(QStringLiteral("Open a SQLite database, or press Sample for a small practice database."), false);
 }
