@@ -1,5 +1,9 @@
 #include "tools/database/SqlFormatterTool.h"
 
+#ifdef GEARLOFT_DATABASE_VIEWS
+#include "tools/database/SqlFormatterUI.h"
+#endif
+
 SqlFormatterTool::SqlFormatterTool()
     : ToolBase(QStringLiteral("SQL Formatter"),
                QStringLiteral("Database"),
@@ -7,6 +11,15 @@ SqlFormatterTool::SqlFormatterTool()
                QStringLiteral("sql format formatter beautify minify query select insert update delete join pretty print database"),
                QStringLiteral("SQL"))
 {
+}
+
+ToolView* SqlFormatterTool::CreateView()
+{
+#ifdef GEARLOFT_DATABASE_VIEWS
+    return new SqlFormatterUI();
+#else
+    return nullptr;
+#endif
 }
 
 qint64 SqlFormatterTool::Detect(const QString& text)

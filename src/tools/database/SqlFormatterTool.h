@@ -4,5 +4,6 @@
 class SqlFormatterTool : public ToolBase {
 public:
     SqlFormatterTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

@@ -1,5 +1,9 @@
 #include "tools/database/SqlQueryTool.h"
 
+#ifdef GEARLOFT_DATABASE_VIEWS
+#include "tools/database/SqlQueryUI.h"
+#endif
+
 SqlQueryTool::SqlQueryTool()
     : ToolBase(QStringLiteral("SQL Query"),
                QStringLiteral("Database"),
@@ -7,6 +11,15 @@ SqlQueryTool::SqlQueryTool()
                QStringLiteral("sql query sqlite database db select table rows run execute browse"),
                QStringLiteral("DB"))
 {
+}
+
+ToolView* SqlQueryTool::CreateView()
+{
+#ifdef GEARLOFT_DATABASE_VIEWS
+    return new SqlQueryUI();
+#else
+    return nullptr;
+#endif
 }
 
 qint64 SqlQueryTool::Detect(const QString& text)

@@ -4,5 +4,6 @@
 class SqlQueryTool : public ToolBase {
 public:
     SqlQueryTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

@@ -1,0 +1,17 @@
+#pragma once
+// Cuts an SQL script into statements for the SQL Query tool and names each
+// statement's first keyword. Knows quotes, comments, the semicolon and trigger
+// bodies; nothing else. Every rule tests ASCII characters only, so scanning
+// UTF-16 units cuts text exactly as scanning code points would.
+#include <QString>
+#include <QStringList>
+
+namespace SqlSplitter {
+
+QStringList Split(const QString& script);
+QString FirstKeyword(QStringView text);
+bool HasContent(QStringView text);
+QString StripComments(QStringView text);
+QString JoinChars(QStringView text, qsizetype first, qsizetype stop);
+
+} // namespace SqlSplitter
