@@ -1,5 +1,7 @@
 #include "tools/text/LineSortTool.h"
+#ifdef GEARLOFT_TEXT_VIEWS
 #include "tools/text/ui/LineSortUI.h"
+#endif
 
 LineSortTool::LineSortTool()
     : ToolBase(QStringLiteral("Line Sort and Dedupe"),
@@ -17,5 +19,9 @@ qint64 LineSortTool::Detect(const QString& text)
 
 ToolView* LineSortTool::CreateView()
 {
+#ifdef GEARLOFT_TEXT_VIEWS
     return new LineSortUI();
+#else
+    return nullptr;
+#endif
 }

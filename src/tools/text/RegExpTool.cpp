@@ -1,5 +1,7 @@
 #include "tools/text/RegExpTool.h"
+#ifdef GEARLOFT_TEXT_VIEWS
 #include "tools/text/ui/RegExpUI.h"
+#endif
 
 RegExpTool::RegExpTool()
     : ToolBase(QStringLiteral("RegExp Tester"),
@@ -12,5 +14,9 @@ RegExpTool::RegExpTool()
 
 ToolView* RegExpTool::CreateView()
 {
+#ifdef GEARLOFT_TEXT_VIEWS
     return new RegExpUI();
+#else
+    return nullptr;
+#endif
 }

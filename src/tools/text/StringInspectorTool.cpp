@@ -1,5 +1,7 @@
 #include "tools/text/StringInspectorTool.h"
+#ifdef GEARLOFT_TEXT_VIEWS
 #include "tools/text/ui/StringInspectorUI.h"
+#endif
 #include "textutil/UnicodeUtil.h"
 
 StringInspectorTool::StringInspectorTool()
@@ -23,5 +25,9 @@ qint64 StringInspectorTool::Detect(const QString& text)
 
 ToolView* StringInspectorTool::CreateView()
 {
+#ifdef GEARLOFT_TEXT_VIEWS
     return new StringInspectorUI();
+#else
+    return nullptr;
+#endif
 }

@@ -1,5 +1,7 @@
 #include "tools/text/TextDiffTool.h"
+#ifdef GEARLOFT_TEXT_VIEWS
 #include "tools/text/ui/TextDiffUI.h"
+#endif
 
 TextDiffTool::TextDiffTool()
     : ToolBase(QStringLiteral("Text Diff"),
@@ -12,5 +14,9 @@ TextDiffTool::TextDiffTool()
 
 ToolView* TextDiffTool::CreateView()
 {
+#ifdef GEARLOFT_TEXT_VIEWS
     return new TextDiffUI();
+#else
+    return nullptr;
+#endif
 }
