@@ -12,6 +12,36 @@
 
 using namespace ToolWidgets;
 
+RegExpHighlighter::RegExpHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+
+void RegExpHighlighter::SetPieces(std::vector<Piece> pieces)
+{
+    if (pieces.empty() && mPieces.empty())
+        return;
+    mPieces = std::move(pieces);
+    rehighlight();
+}
+
+void RegExpHighlighter::highlightBlock(const QString& text)
+{
+    if (mPieces.empty())
+        return;
+    const qsizetype blockStart = currentBlock().position();
+    const qsizetype blockEnd = blockStart + text.size();
+    auto it = std::lower_bound(mPieces.begin(), mPieces.end(), blockStart,
+                               [](const Piece& p, qsizetype pos) { return p.end <= pos; });
+    for (; it != mPieces.end() && it->start < blockEnd; ++it) {
+        const qsizetype s = std::max(it->start, blockStart);
+        const qsizetype e = std::min(it->end, blockEnd);
+        if (e <= s)
+            continue;
+        QTextCharFormat format;
+        format.setForeground(it->group ? QColor(214, 110, 20) : QColor(45, 125, 210));
+        format.setFontWeight(QFont::Bold);
+        setFormat(int(s - blockStart), int(e - s), format);
+    }
+}
+
 RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
 {
     mCard1 = AddCard(QRect(4, 4, 736, 138));
@@ -61,6 +91,7 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
     connect(mReplaceField, &QLineEdit::textChanged, this, [this] { Run(); });
     for (QCheckBox* check : {mIgnoreCaseCheck, mMultilineCheck, mDotAllCheck})
         connect(check, &QCheckBox::toggled, this, [this] { Run(); });
+    mHighlighter = new RegExpHighlighter(mTestArea->document());
     connect(mTestArea, &QPlainTextEdit::textChanged, this, [this] { Run(); });
     connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mResultArea->Text()); });
 }
@@ -86,7 +117,7 @@ void RegExpUI::Run()
     mBusy = true;
     ++mRuns;
     const QString text = mTestArea->Text();
-    mTestArea->setExtraSelections({});
+    mHighlighter->SetPieces({});
     mMatchesArea->SetText(QString());
     mResultArea->SetText(QString());
 
@@ -98,32 +129,58 @@ void RegExpUI::Run()
     mMatchesArea->SetText(r.matches);
     mResultArea->SetText(r.replaced);
 
-    // The highlights are extra selections: they leave the document (and its
-    // undo history) alone. The area shows CR LF as one break, so positions
-    // past each pair move back by one.
+    // The highlights are drawn by a highlighter: they leave the document (and
+    // its undo history) alone and raise no change event. The area shows CR LF
+    // as one break, so positions past each pair move back by one.
     std::vector<qsizetype> pairs;
     for (qsizetype k = text.indexOf(QLatin1String("\r\n")); k >= 0; k = text.indexOf(QLatin1String("\r\n"), k + 2))
         pairs.push_back(k);
     auto docPos = [&](qsizetype raw) {
         return raw - qsizetype(std::upper_bound(pairs.begin(), pairs.end(), raw - 2) - pairs.begin());
     };
-    QList<QTextEdit::ExtraSelection> selections;
-    selections.reserve(qsizetype(r.highlights.size()));
+    // A match is cut into pieces that do not overlap: its groups orange, the
+    // rest blue.
+    struct Piece {
+        qsizetype start;
+        qsizetype end;
+        bool group;
+    };
+    std::vector<Piece> pieces;
+    std::vector<Piece> current;
+    auto flush = [&] {
+        std::sort(current.begin(), current.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
+        pieces.insert(pieces.end(), current.begin(), current.end());
+        current.clear();
+    };
     for (const RegExpRun::Highlight& h : r.highlights) {
-        QTextEdit::ExtraSelection sel;
-        sel.cursor = QTextCursor(mTestArea->document());
-        sel.cursor.setPosition(int(docPos(h.start)));
-        sel.cursor.setPosition(int(docPos(h.start + h.length)), QTextCursor::KeepAnchor);
-        if (h.group) {
-            sel.format.setForeground(QColor(214, 110, 20));
-            sel.format.setFontWeight(QFont::Bold);
-        } else {
-            sel.format.setForeground(QColor(45, 125, 210));
-            sel.format.setFontWeight(QFont::Bold);
+        const qsizetype s = h.start;
+        const qsizetype e = h.start + h.length;
+        if (!h.group) {
+            flush();
+            current.push_back({s, e, false});
+            continue;
         }
-        selections.append(sel);
+        std::vector<Piece> cut;
+        for (const Piece& p : current) {
+            if (p.end <= s || p.start >= e) {
+                cut.push_back(p);
+                continue;
+            }
+            if (p.start < s)
+                cut.push_back({p.start, s, p.group});
+            if (p.end > e)
+                cut.push_back({e, p.end, p.group});
+        }
+        cut.push_back({s, e, true});
+        current = std::move(cut);
     }
-    mTestArea->setExtraSelections(selections);
+    flush();
+
+    std::vector<RegExpHighlighter::Piece> docPieces;
+    docPieces.reserve(pieces.size());
+    for (const Piece& p : pieces)
+        docPieces.push_back({docPos(p.start), docPos(p.end), p.group});
+    mHighlighter->SetPieces(std::move(docPieces));
     SetStatus(r.status, r.isError);
     mBusy = false;
 }

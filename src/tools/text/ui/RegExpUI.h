@@ -1,11 +1,36 @@
 #pragma once
 #include "app/toolkit/KitView.h"
 
+#include <QSyntaxHighlighter>
+
+#include <vector>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class TextArea;
+
+// Colours the matches and groups of the last run in the test text.
+class RegExpHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    // A coloured range in document positions; pieces are sorted and disjoint.
+    struct Piece {
+        qsizetype start;
+        qsizetype end;
+        bool group;
+    };
+    explicit RegExpHighlighter(QTextDocument* document);
+    void SetPieces(std::vector<Piece> pieces);
+    const std::vector<Piece>& Pieces() const { return mPieces; }
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    std::vector<Piece> mPieces;
+};
 
 class RegExpUI : public KitView {
     Q_OBJECT
@@ -26,6 +51,7 @@ public:
     TextArea* ResultArea() const { return mResultArea; }
     QPushButton* CopyButton() const { return mCopyButton; }
     int RunCount() const { return mRuns; }
+    RegExpHighlighter* Highlighter() const { return mHighlighter; }
 
     void Run();
 
@@ -54,6 +80,7 @@ private:
     QLabel* mResultLabel;
     TextArea* mResultArea;
     QPushButton* mCopyButton;
+    RegExpHighlighter* mHighlighter = nullptr;
     bool mBusy = false;
     int mRuns = 0;
 };

@@ -33,6 +33,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QToolButton>
@@ -198,14 +201,25 @@ TEST_F(TextViewTest, RegExpRunsOncePerChange)
     EXPECT_EQ(view->RunCount(), before + 1);
     EXPECT_EQ(view->MatchesArea()->Text(), "#1  [1-2]  a\n#2  [3-4]  a\n#3  [5-6]  a");
     EXPECT_EQ(Status(view.get()), "3 matches.");
-    EXPECT_EQ(view->TestArea()->extraSelections().size(), 3);
-    EXPECT_EQ(view->TestArea()->extraSelections()[0].cursor.selectionStart(), 1);
+    ASSERT_EQ(view->Highlighter()->Pieces().size(), 3u);
+    EXPECT_EQ(view->Highlighter()->Pieces()[0].start, 1);
+    const auto formats = view->TestArea()->document()->firstBlock().layout()->formats();
+    ASSERT_EQ(formats.size(), 3);
+    EXPECT_EQ(formats[0].start, 1);
+    EXPECT_EQ(formats[0].format.foreground().color(), QColor(45, 125, 210));
+
+    view->PatternField()->setText("(b)(a)n");
+    const auto pieces = view->Highlighter()->Pieces();
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_TRUE(pieces[0].group);
+    EXPECT_EQ(pieces[2].start, 2);
+    EXPECT_FALSE(pieces[2].group);
 
     view->PatternField()->setText("(a");
     EXPECT_TRUE(Status(view.get()).startsWith("Invalid pattern: "));
     EXPECT_TRUE(IsError(view.get()));
     EXPECT_TRUE(view->ResultArea()->Text().isEmpty());
-    EXPECT_TRUE(view->TestArea()->extraSelections().isEmpty());
+    EXPECT_TRUE(view->Highlighter()->Pieces().empty());
 
     Click(view->SampleButton());
     EXPECT_EQ(Status(view.get()), "2 matches.");
@@ -216,8 +230,8 @@ TEST_F(TextViewTest, RegExpRunsOncePerChange)
     // CR LF counts as one break in the area: highlights still land on the match.
     view->PatternField()->setText("b");
     view->ReceiveText("a\r\nb");
-    ASSERT_EQ(view->TestArea()->extraSelections().size(), 1);
-    EXPECT_EQ(view->TestArea()->extraSelections()[0].cursor.selectedText(), "b");
+    ASSERT_EQ(view->Highlighter()->Pieces().size(), 1u);
+    EXPECT_EQ(view->Highlighter()->Pieces()[0].start, 2);
 }
 
 TEST_F(TextViewTest, StringInspectorAnalysesAndCopies)
