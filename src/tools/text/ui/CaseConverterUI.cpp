@@ -1,4 +1,5 @@
 #include "tools/text/ui/CaseConverterUI.h"
+#include "tools/text/ui/BusyScope.h"
 #include "app/Settings.h"
 #include "tools/text/CaseConverter.h"
 #include "tools/text/ui/TextArea.h"
@@ -76,6 +77,7 @@ void CaseConverterUI::Event_Opening()
 void CaseConverterUI::Convert()
 {
     const QString input = mInputArea->Text();
+    const BusyScope busy(this, input.size());
     mOutputArea->SetText(CaseConverter::Convert(input, mStyleMenu->currentIndex()));
     if (input.trimmed().isEmpty())
         SetStatus(QStringLiteral("Type or paste some text to convert it."), false);

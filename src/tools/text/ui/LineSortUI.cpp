@@ -1,4 +1,5 @@
 #include "tools/text/ui/LineSortUI.h"
+#include "tools/text/ui/BusyScope.h"
 #include "app/SegmentedButton.h"
 #include "tools/text/LineSortLogic.h"
 #include "tools/text/ui/TextArea.h"
@@ -74,7 +75,9 @@ void LineSortUI::Process()
     o.trim = mTrimCheck->isChecked();
     o.dropBlanks = mBlankCheck->isChecked();
     o.order = mSortMenu->SelectedSegmentIndex();
-    const LineSort::Result r = LineSort::Process(mInputArea->Text(), o);
+    const QString input = mInputArea->Text();
+    const BusyScope busy(this, input.size());
+    const LineSort::Result r = LineSort::Process(input, o);
     mOutputArea->SetText(r.output);
     SetStatus(r.status, false);
 }

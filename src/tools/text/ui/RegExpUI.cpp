@@ -1,4 +1,5 @@
 #include "tools/text/ui/RegExpUI.h"
+#include "tools/text/ui/BusyScope.h"
 #include "tools/text/RegExpRun.h"
 #include "tools/text/ui/TextArea.h"
 
@@ -117,6 +118,7 @@ void RegExpUI::Run()
     mBusy = true;
     ++mRuns;
     const QString text = mTestArea->Text();
+    const BusyScope busy(this, text.size());
     mHighlighter->SetPieces({});
     mMatchesArea->SetText(QString());
     mResultArea->SetText(QString());

@@ -1,4 +1,5 @@
 #include "tools/text/ui/StringInspectorUI.h"
+#include "tools/text/ui/BusyScope.h"
 #include "app/SegmentedButton.h"
 #include "tools/text/StringInspection.h"
 #include "tools/text/ui/TextArea.h"
@@ -104,7 +105,9 @@ void StringInspectorUI::ShowList(int index)
 void StringInspectorUI::Analyze()
 {
     mAnalyzeTimer->stop();
-    const StringInspection::Result r = StringInspection::Analyze(mInputArea->Text());
+    const QString input = mInputArea->Text();
+    const BusyScope busy(this, input.size());
+    const StringInspection::Result r = StringInspection::Analyze(input);
     mSummaryList->clear();
     QList<QTreeWidgetItem*> stats;
     for (const StringInspection::Stat& s : r.stats)

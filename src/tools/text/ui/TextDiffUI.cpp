@@ -1,4 +1,5 @@
 #include "tools/text/ui/TextDiffUI.h"
+#include "tools/text/ui/BusyScope.h"
 #include "app/Dialogs.h"
 #include "tools/text/TextDiffLogic.h"
 #include "tools/text/ui/TextArea.h"
@@ -117,7 +118,10 @@ void TextDiffUI::resizeEvent(QResizeEvent* event)
 
 void TextDiffUI::Compare()
 {
-    const TextDiff::Result r = TextDiff::Compare(mLeftArea->Text(), mRightArea->Text(), mIgnoreCaseCheck->isChecked(),
+    const QString left = mLeftArea->Text();
+    const QString right = mRightArea->Text();
+    const BusyScope busy(this, left.size() + right.size());
+    const TextDiff::Result r = TextDiff::Compare(left, right, mIgnoreCaseCheck->isChecked(),
                                                  mIgnoreSpaceCheck->isChecked());
     mDiffArea->SetText(r.text);
     mSummaryLabel->setText(r.summary);

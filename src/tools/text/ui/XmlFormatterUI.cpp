@@ -1,4 +1,5 @@
 #include "tools/text/ui/XmlFormatterUI.h"
+#include "tools/text/ui/BusyScope.h"
 #include "app/SegmentedButton.h"
 #include "app/Settings.h"
 #include "tools/text/XmlFormatter.h"
@@ -72,6 +73,7 @@ void XmlFormatterUI::Event_Opening()
 
 TransformView::Result XmlFormatterUI::Transform(const QString& input)
 {
+    const BusyScope busy(this, input.size());
     const XmlFormatterLogic::Result r = XmlFormatterLogic::Reformat(
         input, mIndentMenu->SelectedSegmentIndex(), mModeMenu->SelectedSegmentIndex() == 1, mWrapCheck->isChecked(),
         mCommentsCheck->isChecked());
