@@ -15,7 +15,14 @@ bool StartsWithNoCase(QStringView s, qsizetype at, QLatin1StringView head)
 {
     if (at + head.size() > s.size())
         return false;
-    return s.mid(at, head.size()).compare(head, Qt::CaseInsensitive) == 0;
+    for (qsizetype k = 0; k < head.size(); ++k) {
+        char16_t c = s[at + k].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - 32);
+        if (c != char16_t(head[k].unicode()))
+            return false;
+    }
+    return true;
 }
 
 qint64 CountLineFeeds(QStringView s)
@@ -122,6 +129,8 @@ QStringList XmlFormatter::NormalizeAttributes(QStringView s)
 std::vector<XmlToken> XmlFormatter::Tokenize(QStringView s)
 {
     std::vector<XmlToken> tokens;
+    // Every token but text starts with "<", and text runs lie between them.
+    tokens.reserve(size_t(s.count(u'<')) * 2 + 1);
     const qsizetype n = s.size();
     qint64 line = 1;
     qsizetype pos = 0;
