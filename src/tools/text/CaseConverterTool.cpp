@@ -1,7 +1,5 @@
 #include "tools/text/CaseConverterTool.h"
-#ifdef GEARLOFT_TEXT_VIEWS
 #include "tools/text/ui/CaseConverterUI.h"
-#endif
 #include "textutil/UnicodeUtil.h"
 
 CaseConverterTool::CaseConverterTool()
@@ -31,9 +29,5 @@ qint64 CaseConverterTool::Detect(const QString& text)
 
 ToolView* CaseConverterTool::CreateView()
 {
-#ifdef GEARLOFT_TEXT_VIEWS
     return new CaseConverterUI();
-#else
-    return nullptr;
-#endif
 }

@@ -1,7 +1,5 @@
 #include "tools/text/LineSortTool.h"
-#ifdef GEARLOFT_TEXT_VIEWS
 #include "tools/text/ui/LineSortUI.h"
-#endif
 
 LineSortTool::LineSortTool()
     : ToolBase(QStringLiteral("Line Sort and Dedupe"),
@@ -19,9 +17,5 @@ qint64 LineSortTool::Detect(const QString& text)
 
 ToolView* LineSortTool::CreateView()
 {
-#ifdef GEARLOFT_TEXT_VIEWS
     return new LineSortUI();
-#else
-    return nullptr;
-#endif
 }

@@ -1,7 +1,5 @@
 #include "tools/text/RegExpTool.h"
-#ifdef GEARLOFT_TEXT_VIEWS
 #include "tools/text/ui/RegExpUI.h"
-#endif
 
 RegExpTool::RegExpTool()
     : ToolBase(QStringLiteral("RegExp Tester"),
@@ -14,9 +12,5 @@ RegExpTool::RegExpTool()
 
 ToolView* RegExpTool::CreateView()
 {
-#ifdef GEARLOFT_TEXT_VIEWS
     return new RegExpUI();
-#else
-    return nullptr;
-#endif
 }

@@ -1,7 +1,5 @@
 #include "tools/text/StringInspectorTool.h"
-#ifdef GEARLOFT_TEXT_VIEWS
 #include "tools/text/ui/StringInspectorUI.h"
-#endif
 #include "textutil/UnicodeUtil.h"
 
 StringInspectorTool::StringInspectorTool()
@@ -25,9 +23,5 @@ qint64 StringInspectorTool::Detect(const QString& text)
 
 ToolView* StringInspectorTool::CreateView()
 {
-#ifdef GEARLOFT_TEXT_VIEWS
     return new StringInspectorUI();
-#else
-    return nullptr;
-#endif
 }

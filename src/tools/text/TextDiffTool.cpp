@@ -1,7 +1,5 @@
 #include "tools/text/TextDiffTool.h"
-#ifdef GEARLOFT_TEXT_VIEWS
 #include "tools/text/ui/TextDiffUI.h"
-#endif
 
 TextDiffTool::TextDiffTool()
     : ToolBase(QStringLiteral("Text Diff"),
@@ -14,9 +12,5 @@ TextDiffTool::TextDiffTool()
 
 ToolView* TextDiffTool::CreateView()
 {
-#ifdef GEARLOFT_TEXT_VIEWS
     return new TextDiffUI();
-#else
-    return nullptr;
-#endif
 }

@@ -1,7 +1,5 @@
 #include "tools/text/XmlFormatterTool.h"
-#ifdef GEARLOFT_TEXT_VIEWS
 #include "tools/text/ui/XmlFormatterUI.h"
-#endif
 
 XmlFormatterTool::XmlFormatterTool()
     : ToolBase(QStringLiteral("XML Formatter"),
@@ -28,9 +26,5 @@ qint64 XmlFormatterTool::Detect(const QString& text)
 
 ToolView* XmlFormatterTool::CreateView()
 {
-#ifdef GEARLOFT_TEXT_VIEWS
     return new XmlFormatterUI();
-#else
-    return nullptr;
-#endif
 }
