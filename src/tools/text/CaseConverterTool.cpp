@@ -1,4 +1,5 @@
 #include "tools/text/CaseConverterTool.h"
+#include "tools/text/ui/CaseConverterUI.h"
 #include "textutil/UnicodeUtil.h"
 
 CaseConverterTool::CaseConverterTool()
@@ -24,4 +25,9 @@ qint64 CaseConverterTool::Detect(const QString& text)
     if (t.indexOf(QLatin1Char('-'), 1) >= 1 && !t.contains(QLatin1Char(' ')))
         return 15;
     return 0;
+}
+
+ToolView* CaseConverterTool::CreateView()
+{
+    return new CaseConverterUI();
 }

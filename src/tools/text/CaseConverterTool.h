@@ -4,5 +4,6 @@
 class CaseConverterTool : public ToolBase {
 public:
     CaseConverterTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

@@ -1,4 +1,5 @@
 #include "tools/text/LineSortTool.h"
+#include "tools/text/ui/LineSortUI.h"
 
 LineSortTool::LineSortTool()
     : ToolBase(QStringLiteral("Line Sort and Dedupe"),
@@ -12,4 +13,9 @@ LineSortTool::LineSortTool()
 qint64 LineSortTool::Detect(const QString& text)
 {
     return text.trimmed().count(QLatin1Char('\n')) >= 2 ? 20 : 0;
+}
+
+ToolView* LineSortTool::CreateView()
+{
+    return new LineSortUI();
 }

@@ -4,5 +4,6 @@
 class LineSortTool : public ToolBase {
 public:
     LineSortTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

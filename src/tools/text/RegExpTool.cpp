@@ -1,4 +1,5 @@
 #include "tools/text/RegExpTool.h"
+#include "tools/text/ui/RegExpUI.h"
 
 RegExpTool::RegExpTool()
     : ToolBase(QStringLiteral("RegExp Tester"),
@@ -7,4 +8,9 @@ RegExpTool::RegExpTool()
                QStringLiteral("regex regexp regular expression pattern match replace test pcre"),
                QStringLiteral(".*"))
 {
+}
+
+ToolView* RegExpTool::CreateView()
+{
+    return new RegExpUI();
 }

@@ -4,4 +4,5 @@
 class RegExpTool : public ToolBase {
 public:
     RegExpTool();
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/text/StringInspectorTool.h"
+#include "tools/text/ui/StringInspectorUI.h"
 #include "textutil/UnicodeUtil.h"
 
 StringInspectorTool::StringInspectorTool()
@@ -18,4 +19,9 @@ qint64 StringInspectorTool::Detect(const QString& text)
             return 20;
     }
     return 0;
+}
+
+ToolView* StringInspectorTool::CreateView()
+{
+    return new StringInspectorUI();
 }

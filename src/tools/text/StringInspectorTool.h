@@ -4,5 +4,6 @@
 class StringInspectorTool : public ToolBase {
 public:
     StringInspectorTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

@@ -1,4 +1,5 @@
 #include "tools/text/TextDiffTool.h"
+#include "tools/text/ui/TextDiffUI.h"
 
 TextDiffTool::TextDiffTool()
     : ToolBase(QStringLiteral("Text Diff"),
@@ -7,4 +8,9 @@ TextDiffTool::TextDiffTool()
                QStringLiteral("diff compare difference text lines changes quickdiff"),
                QStringLiteral("Df"))
 {
+}
+
+ToolView* TextDiffTool::CreateView()
+{
+    return new TextDiffUI();
 }

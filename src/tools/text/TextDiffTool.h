@@ -4,4 +4,5 @@
 class TextDiffTool : public ToolBase {
 public:
     TextDiffTool();
+    ToolView* CreateView() override;
 };

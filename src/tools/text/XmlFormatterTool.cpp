@@ -1,4 +1,5 @@
 #include "tools/text/XmlFormatterTool.h"
+#include "tools/text/ui/XmlFormatterUI.h"
 
 XmlFormatterTool::XmlFormatterTool()
     : ToolBase(QStringLiteral("XML Formatter"),
@@ -21,4 +22,9 @@ qint64 XmlFormatterTool::Detect(const QString& text)
     if (t.startsWith(QLatin1Char('<')) && t.endsWith(QLatin1Char('>')) && t.indexOf(QLatin1String("</"), 1) >= 1)
         return 35;
     return 0;
+}
+
+ToolView* XmlFormatterTool::CreateView()
+{
+    return new XmlFormatterUI();
 }

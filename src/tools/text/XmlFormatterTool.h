@@ -4,5 +4,6 @@
 class XmlFormatterTool : public ToolBase {
 public:
     XmlFormatterTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

@@ -1,0 +1,51 @@
+#pragma once
+// One run of the RegExp Tester: matches with their groups, highlight ranges,
+// the replaced text and the status, without widgets.
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <vector>
+
+namespace RegExpRun {
+
+inline constexpr int MaxListed = 500;
+// Backtracking steps one search may take before PCRE2 gives up; keeps a
+// pathological pattern from freezing the tool.
+inline constexpr int MatchLimit = 2000000;
+inline constexpr int DepthLimit = 10000;
+
+struct Options {
+    bool ignoreCase = false;
+    bool multiline = false;
+    bool dotAll = false;
+};
+
+// A range of the test text to colour, in UTF-16 units (what a QTextDocument
+// counts). Groups come after their match.
+struct Highlight {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool group = false;
+};
+
+struct Result {
+    QString matches;   // the match list
+    QString replaced;  // the test text with every match replaced
+    QString status;
+    bool isError = false;
+    int count = 0;     // listed matches (at most MaxListed)
+    std::vector<Highlight> highlights;
+    bool cancelled = false;
+};
+
+// Runs pattern over text. cancel, when given, is polled between searches.
+Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& options,
+           const std::atomic<bool>* cancel = nullptr);
+
+QString SamplePattern();
+QString SampleReplacement();
+QString SampleText();
+QString EmptyPrompt();
+
+} // namespace RegExpRun

@@ -1,0 +1,64 @@
+#pragma once
+// The XML engine: a lexical tokenizer, a start/end tag nesting check and a
+// pretty-printer / minifier. Bad input is reported through ErrorMessage and
+// an empty result, never an exception.
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <vector>
+
+struct XmlToken {
+    enum Kinds : qint64 { TextRun = 0, StartTag = 1, EndTag = 2, EmptyTag = 3, Comment = 4, CData = 5, Pi = 6, Declaration = 7 };
+    qint64 Kind = TextRun;
+    QString Name;
+    QStringList AttrList;
+    QStringView Text; // kinds 0 and 4 to 7: the source slice (valid while the input lives)
+    qint64 Line = 1;
+};
+
+class XmlFormatter {
+public:
+    // Results larger than this (in UTF-16 units, 256 MB of memory) are refused:
+    // deep nesting makes indentation grow with the square of the depth.
+    static constexpr qsizetype MaxOutputUnits = qsizetype(128) * 1024 * 1024;
+
+    virtual ~XmlFormatter() = default;
+    virtual QString ErrorMessage() const { return mError; }
+    virtual QString Format(const QString& text, const QString& indentUnit, bool minify, bool attributePerLine,
+                           bool removeComments);
+
+    // Exposed for tests; the tool uses Format only.
+    std::vector<XmlToken> Tokenize(QStringView text);
+    bool Validate(const std::vector<XmlToken>& tokens);
+    static QStringList NormalizeAttributes(QStringView rest);
+    static QString CollapseSpace(QStringView text);
+    static bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+private:
+    static qsizetype FindClose(QStringView chars, qsizetype start, QStringView delimiter);
+    static qsizetype FindDoctypeEnd(QStringView chars, qsizetype start);
+    static qsizetype FindTagEnd(QStringView chars, qsizetype start);
+    QString TagText(const XmlToken& token, QStringView closing, qint64 depth, const QString& unit, bool ownLines) const;
+
+    QString mError;
+};
+
+// The XML Formatter view's run, without widgets.
+namespace XmlFormatterLogic {
+
+struct Result {
+    QString output;
+    QString status;
+    bool isError = false;
+    bool isEmpty = false;
+};
+
+// 0: two spaces, 2: a tab, anything else: four spaces.
+QString IndentUnit(int index);
+Result Reformat(const QString& text, int indentIndex, bool minify, bool attributePerLine, bool removeComments);
+QString Sample();
+QString EmptyPrompt();
+
+} // namespace XmlFormatterLogic

@@ -1,0 +1,102 @@
+#include "tools/text/ui/CaseConverterUI.h"
+#include "tools/text/ui/BusyScope.h"
+#include "app/Settings.h"
+#include "tools/text/CaseConverter.h"
+#include "tools/text/ui/TextArea.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+using namespace ToolWidgets;
+
+CaseConverterUI::CaseConverterUI(QWidget* parent) : KitView(parent)
+{
+    mCard1 = AddCard(QRect(4, 4, 736, 40));
+    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
+    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
+    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Text"));
+    mInputArea = new TextArea(this, QStringLiteral("InputArea"), true, true, false);
+    mStyleLabel = MakeLabel(this, QStringLiteral("StyleLabel"), QStringLiteral("Convert to"));
+    mStyleMenu = new QComboBox(this);
+    mStyleMenu->setObjectName(QStringLiteral("StyleMenu"));
+    mOutputArea = new TextArea(this, QStringLiteral("OutputArea"), false, false, false);
+    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
+    Place({
+        {mClipboardButton, QRect(12, 12, 90, 20)},
+        {mSampleButton, QRect(110, 12, 80, 20)},
+        {mClearButton, QRect(198, 12, 70, 20)},
+        {mInputLabel, QRect(12, 52, 300, 20)},
+        {mInputArea, QRect(12, 72, 720, 190), TopWide},
+        {mStyleLabel, QRect(12, 274, 80, 20)},
+        {mStyleMenu, QRect(96, 272, 200, 22)},
+        {mOutputArea, QRect(12, 304, 720, 392), Fill},
+    });
+    AddBottomRow({{mCopyButton, 80}});
+    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mInputArea, mStyleMenu, mOutputArea, mCopyButton});
+
+    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
+    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
+    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
+    connect(mInputArea, &QPlainTextEdit::textChanged, this, [this] { Convert(); });
+    connect(mCopyButton, &QPushButton::clicked, this, [this] {
+        CopyText(mOutputArea->Text());
+        SetStatus(QStringLiteral("Copied."), false);
+    });
+}
+
+void CaseConverterUI::Event_Opening()
+{
+    SetPrimaryInput(mInputArea);
+    AcceptFileDrops(mInputArea);
+    QFont font(MonospaceFontName());
+    font.setPointSize(13);
+    mInputArea->setFont(font);
+    mOutputArea->setFont(font);
+    {
+        const QSignalBlocker block(mStyleMenu);
+        mStyleMenu->addItems(CaseConverter::StyleNames());
+        const qint64 stored = Settings::GetInteger(QStringLiteral("caseStyle"), 0);
+        mStyleMenu->setCurrentIndex(int(std::clamp<qint64>(stored, 0, mStyleMenu->count() - 1)));
+    }
+    connect(mStyleMenu, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Settings::SetInteger(QStringLiteral("caseStyle"), index);
+        Settings::Save();
+        Convert();
+    });
+    {
+        const QSignalBlocker block(mInputArea);
+        mInputArea->SetText(CaseConverter::Sample().section(QLatin1Char('\n'), 0, 0));
+    }
+    Convert();
+}
+
+void CaseConverterUI::Convert()
+{
+    const QString input = mInputArea->Text();
+    const BusyScope busy(this, input.size());
+    mOutputArea->SetText(CaseConverter::Convert(input, mStyleMenu->currentIndex()));
+    if (input.trimmed().isEmpty())
+        SetStatus(QStringLiteral("Type or paste some text to convert it."), false);
+    else
+        SetStatus(QString(), false);
+}
+
+void CaseConverterUI::TextReceived(const QString& text)
+{
+    // Setting the text raises textChanged, which converts.
+    mInputArea->SetText(text);
+}
+
+QString CaseConverterUI::SampleRequested()
+{
+    return CaseConverter::Sample();
+}
+
+void CaseConverterUI::ClearRequested()
+{
+    mInputArea->SetText(QString());
+}

@@ -1,0 +1,98 @@
+#include "tools/text/ui/LineSortUI.h"
+#include "tools/text/ui/BusyScope.h"
+#include "app/SegmentedButton.h"
+#include "tools/text/LineSortLogic.h"
+#include "tools/text/ui/TextArea.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace ToolWidgets;
+
+LineSortUI::LineSortUI(QWidget* parent) : KitView(parent)
+{
+    mCard1 = AddCard(QRect(4, 4, 736, 72));
+    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
+    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
+    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    mDedupeCheck = MakeCheck(mCard1, QStringLiteral("DedupeCheck"), QStringLiteral("Dedupe"), false);
+    mIgnoreCaseCheck = MakeCheck(mCard1, QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
+    mTrimCheck = MakeCheck(mCard1, QStringLiteral("TrimCheck"), QStringLiteral("Trim"), false);
+    mBlankCheck = MakeCheck(mCard1, QStringLiteral("BlankCheck"), QStringLiteral("Drop blanks"), false);
+    mSortMenu = new SegmentedButton(LineSort::SegmentNames(), mCard1);
+    mSortMenu->setObjectName(QStringLiteral("SortMenu"));
+    mSortMenu->SetSelectedSegmentIndex(LineSort::AToZ);
+    mSortMenu->setFocusPolicy(Qt::NoFocus);
+    mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Input"));
+    mInputArea = new TextArea(this, QStringLiteral("InputArea"), true, false, true);
+    mOutputLabel = MakeLabel(this, QStringLiteral("OutputLabel"), QStringLiteral("Output"));
+    mOutputArea = new TextArea(this, QStringLiteral("OutputArea"), false, false, true);
+    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
+    Place({
+        {mClipboardButton, QRect(12, 12, 90, 20)},
+        {mSampleButton, QRect(110, 12, 80, 20)},
+        {mClearButton, QRect(198, 12, 70, 20)},
+        {mDedupeCheck, QRect(284, 12, 80, 20)},
+        {mIgnoreCaseCheck, QRect(372, 12, 100, 20)},
+        {mTrimCheck, QRect(480, 12, 62, 20)},
+        {mBlankCheck, QRect(548, 12, 110, 20)},
+        {mSortMenu, QRect(12, 46, 504, 24)},
+        {mInputLabel, QRect(12, 80, 300, 20)},
+        {mInputArea, QRect(12, 100, 720, 220), TopWide},
+        {mOutputLabel, QRect(12, 332, 300, 20)},
+        {mOutputArea, QRect(12, 352, 720, 344), Fill},
+    });
+    AddBottomRow({{mCopyButton, 80}});
+    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mDedupeCheck, mIgnoreCaseCheck, mTrimCheck,
+                 mBlankCheck, mInputArea, mOutputArea, mCopyButton});
+
+    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
+    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
+    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
+    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mOutputArea->Text()); });
+    for (QCheckBox* check : {mDedupeCheck, mIgnoreCaseCheck, mTrimCheck, mBlankCheck})
+        connect(check, &QCheckBox::toggled, this, [this] { Process(); });
+    connect(mSortMenu, &SegmentedButton::Pressed, this, [this](int) { Process(); });
+    connect(mInputArea, &QPlainTextEdit::textChanged, this, [this] { Process(); });
+}
+
+void LineSortUI::Event_Opening()
+{
+    SetPrimaryInput(mInputArea);
+    QFont font(MonospaceFontName());
+    font.setPointSize(13);
+    mInputArea->setFont(font);
+    mOutputArea->setFont(font);
+    Process();
+}
+
+void LineSortUI::Process()
+{
+    LineSort::Options o;
+    o.dedupe = mDedupeCheck->isChecked();
+    o.ignoreCase = mIgnoreCaseCheck->isChecked();
+    o.trim = mTrimCheck->isChecked();
+    o.dropBlanks = mBlankCheck->isChecked();
+    o.order = mSortMenu->SelectedSegmentIndex();
+    const QString input = mInputArea->Text();
+    const BusyScope busy(this, input.size());
+    const LineSort::Result r = LineSort::Process(input, o);
+    mOutputArea->SetText(r.output);
+    SetStatus(r.status, false);
+}
+
+void LineSortUI::TextReceived(const QString& text)
+{
+    mInputArea->SetText(text);
+}
+
+QString LineSortUI::SampleRequested()
+{
+    return LineSort::Sample();
+}
+
+void LineSortUI::ClearRequested()
+{
+    mInputArea->SetText(QString());
+}

@@ -1,0 +1,205 @@
+#include "tools/text/ui/RegExpUI.h"
+#include "tools/text/ui/BusyScope.h"
+#include "tools/text/RegExpRun.h"
+#include "tools/text/ui/TextArea.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+#include <algorithm>
+
+using namespace ToolWidgets;
+
+RegExpHighlighter::RegExpHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+
+void RegExpHighlighter::SetPieces(std::vector<Piece> pieces)
+{
+    if (pieces.empty() && mPieces.empty())
+        return;
+    mPieces = std::move(pieces);
+    rehighlight();
+}
+
+void RegExpHighlighter::highlightBlock(const QString& text)
+{
+    if (mPieces.empty())
+        return;
+    const qsizetype blockStart = currentBlock().position();
+    const qsizetype blockEnd = blockStart + text.size();
+    auto it = std::lower_bound(mPieces.begin(), mPieces.end(), blockStart,
+                               [](const Piece& p, qsizetype pos) { return p.end <= pos; });
+    for (; it != mPieces.end() && it->start < blockEnd; ++it) {
+        const qsizetype s = std::max(it->start, blockStart);
+        const qsizetype e = std::min(it->end, blockEnd);
+        if (e <= s)
+            continue;
+        QTextCharFormat format;
+        format.setForeground(it->group ? QColor(214, 110, 20) : QColor(45, 125, 210));
+        format.setFontWeight(QFont::Bold);
+        setFormat(int(s - blockStart), int(e - s), format);
+    }
+}
+
+RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
+{
+    mCard1 = AddCard(QRect(4, 4, 736, 138));
+    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
+    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
+    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    mPatternLabel = MakeLabel(mCard1, QStringLiteral("PatternLabel"), QStringLiteral("Pattern"));
+    mPatternField = MakeField(mCard1, QStringLiteral("PatternField"), QString());
+    mReplaceLabel = MakeLabel(mCard1, QStringLiteral("ReplaceLabel"), QStringLiteral("Replace"));
+    mReplaceField = MakeField(mCard1, QStringLiteral("ReplaceField"), QString());
+    mIgnoreCaseCheck = MakeCheck(mCard1, QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
+    mMultilineCheck = MakeCheck(mCard1, QStringLiteral("MultilineCheck"), QStringLiteral("Multiline (^ and $)"), false);
+    mDotAllCheck = MakeCheck(mCard1, QStringLiteral("DotAllCheck"), QStringLiteral("Dot matches newline"), false);
+    mTestLabel = MakeLabel(this, QStringLiteral("TestLabel"), QStringLiteral("Test text"));
+    mTestArea = new TextArea(this, QStringLiteral("TestArea"), true, false, true);
+    mMatchesLabel = MakeLabel(this, QStringLiteral("MatchesLabel"), QStringLiteral("Matches"));
+    mMatchesArea = new TextArea(this, QStringLiteral("MatchesArea"), false, false, true);
+    mResultLabel = MakeLabel(this, QStringLiteral("ResultLabel"), QStringLiteral("Replacement result"));
+    mResultArea = new TextArea(this, QStringLiteral("ResultArea"), false, false, true);
+    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy Result"));
+    Place({
+        {mClipboardButton, QRect(12, 12, 90, 20)},
+        {mSampleButton, QRect(110, 12, 80, 20)},
+        {mClearButton, QRect(198, 12, 70, 20)},
+        {mPatternLabel, QRect(12, 47, 56, 20)},
+        {mPatternField, QRect(72, 46, 660, 22), TopWide},
+        {mReplaceLabel, QRect(12, 79, 56, 20)},
+        {mReplaceField, QRect(72, 78, 660, 22), TopWide},
+        {mIgnoreCaseCheck, QRect(12, 110, 110, 20)},
+        {mMultilineCheck, QRect(130, 110, 150, 20)},
+        {mDotAllCheck, QRect(290, 110, 190, 20)},
+        {mTestLabel, QRect(12, 150, 300, 20)},
+        {mTestArea, QRect(12, 170, 720, 100), TopWide},
+        {mMatchesLabel, QRect(12, 280, 300, 20)},
+        {mMatchesArea, QRect(12, 300, 720, 110), TopWide},
+        {mResultLabel, QRect(12, 420, 300, 20)},
+        {mResultArea, QRect(12, 440, 720, 256), Fill},
+    });
+    AddBottomRow({{mCopyButton, 110}});
+    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mPatternField, mReplaceField, mIgnoreCaseCheck,
+                 mMultilineCheck, mDotAllCheck, mTestArea, mMatchesArea, mResultArea, mCopyButton});
+
+    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
+    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
+    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
+    connect(mPatternField, &QLineEdit::textChanged, this, [this] { Run(); });
+    connect(mReplaceField, &QLineEdit::textChanged, this, [this] { Run(); });
+    for (QCheckBox* check : {mIgnoreCaseCheck, mMultilineCheck, mDotAllCheck})
+        connect(check, &QCheckBox::toggled, this, [this] { Run(); });
+    mHighlighter = new RegExpHighlighter(mTestArea->document());
+    connect(mTestArea, &QPlainTextEdit::textChanged, this, [this] { Run(); });
+    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mResultArea->Text()); });
+}
+
+void RegExpUI::Event_Opening()
+{
+    SetPrimaryInput(mPatternField);
+    QFont mono(MonospaceFontName());
+    mPatternField->setFont(mono);
+    mReplaceField->setFont(mono);
+    mono.setPointSize(13);
+    mTestArea->setFont(mono);
+    mResultArea->setFont(mono);
+    mono.setPointSize(12);
+    mMatchesArea->setFont(mono);
+    Run();
+}
+
+void RegExpUI::Run()
+{
+    if (mBusy)
+        return;
+    mBusy = true;
+    ++mRuns;
+    const QString text = mTestArea->Text();
+    const BusyScope busy(this, text.size());
+    mHighlighter->SetPieces({});
+    mMatchesArea->SetText(QString());
+    mResultArea->SetText(QString());
+
+    RegExpRun::Options o;
+    o.ignoreCase = mIgnoreCaseCheck->isChecked();
+    o.multiline = mMultilineCheck->isChecked();
+    o.dotAll = mDotAllCheck->isChecked();
+    const RegExpRun::Result r = RegExpRun::Run(mPatternField->text(), mReplaceField->text(), text, o);
+    mMatchesArea->SetText(r.matches);
+    mResultArea->SetText(r.replaced);
+
+    // The highlights are drawn by a highlighter: they leave the document (and
+    // its undo history) alone and raise no change event. The area shows CR LF
+    // as one break, so positions past each pair move back by one.
+    std::vector<qsizetype> pairs;
+    for (qsizetype k = text.indexOf(QLatin1String("\r\n")); k >= 0; k = text.indexOf(QLatin1String("\r\n"), k + 2))
+        pairs.push_back(k);
+    auto docPos = [&](qsizetype raw) {
+        return raw - qsizetype(std::upper_bound(pairs.begin(), pairs.end(), raw - 2) - pairs.begin());
+    };
+    // A match is cut into pieces that do not overlap: its groups orange, the
+    // rest blue.
+    struct Piece {
+        qsizetype start;
+        qsizetype end;
+        bool group;
+    };
+    std::vector<Piece> pieces;
+    std::vector<Piece> current;
+    auto flush = [&] {
+        std::sort(current.begin(), current.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
+        pieces.insert(pieces.end(), current.begin(), current.end());
+        current.clear();
+    };
+    for (const RegExpRun::Highlight& h : r.highlights) {
+        const qsizetype s = h.start;
+        const qsizetype e = h.start + h.length;
+        if (!h.group) {
+            flush();
+            current.push_back({s, e, false});
+            continue;
+        }
+        std::vector<Piece> cut;
+        for (const Piece& p : current) {
+            if (p.end <= s || p.start >= e) {
+                cut.push_back(p);
+                continue;
+            }
+            if (p.start < s)
+                cut.push_back({p.start, s, p.group});
+            if (p.end > e)
+                cut.push_back({e, p.end, p.group});
+        }
+        cut.push_back({s, e, true});
+        current = std::move(cut);
+    }
+    flush();
+
+    std::vector<RegExpHighlighter::Piece> docPieces;
+    docPieces.reserve(pieces.size());
+    for (const Piece& p : pieces)
+        docPieces.push_back({docPos(p.start), docPos(p.end), p.group});
+    mHighlighter->SetPieces(std::move(docPieces));
+    SetStatus(r.status, r.isError);
+    mBusy = false;
+}
+
+void RegExpUI::TextReceived(const QString& text)
+{
+    mTestArea->SetText(text);
+}
+
+QString RegExpUI::SampleRequested()
+{
+    mPatternField->setText(RegExpRun::SamplePattern());
+    mReplaceField->setText(RegExpRun::SampleReplacement());
+    return RegExpRun::SampleText();
+}
+
+void RegExpUI::ClearRequested()
+{
+    mTestArea->SetText(QString());
+}

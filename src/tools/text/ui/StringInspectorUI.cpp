@@ -1,0 +1,163 @@
+#include "tools/text/ui/StringInspectorUI.h"
+#include "tools/text/ui/BusyScope.h"
+#include "app/SegmentedButton.h"
+#include "tools/text/StringInspection.h"
+#include "tools/text/ui/TextArea.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace ToolWidgets;
+
+namespace {
+
+QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& headers, const QList<int>& widths)
+{
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(name);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setColumnCount(int(headers.size()));
+    list->setHeaderLabels(headers);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->header()->setSectionsMovable(false);
+    list->header()->setStretchLastSection(true);
+    for (int i = 0; i < widths.size(); ++i)
+        list->setColumnWidth(i, widths[i]);
+    return list;
+}
+
+} // namespace
+
+StringInspectorUI::StringInspectorUI(QWidget* parent) : KitView(parent)
+{
+    mCard1 = AddCard(QRect(4, 4, 736, 40));
+    mSelectFileButton = MakeButton(mCard1, QStringLiteral("SelectFileButton"), QStringLiteral("Open File…"));
+    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
+    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
+    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Text to inspect"));
+    mInputArea = new TextArea(this, QStringLiteral("InputArea"), true, true, false);
+    mViewMenu = new SegmentedButton({QStringLiteral("Summary"), QStringLiteral("Characters")}, this);
+    mViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    mViewMenu->SetSelectedSegmentIndex(0);
+    mViewMenu->setFocusPolicy(Qt::NoFocus);
+    mHintLabel = MakeLabel(this, QStringLiteral("HintLabel"), QString());
+    mSummaryList = MakeList(this, QStringLiteral("SummaryList"), StringInspection::SummaryHeaders(), {260});
+    mCharsList = MakeList(this, QStringLiteral("CharsList"), StringInspection::CharsHeaders(), {46, 56, 86, 70, 110, 110, 100});
+    mCharsList->hide();
+    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
+    Place({
+        {mSelectFileButton, QRect(12, 12, 100, 20)},
+        {mClipboardButton, QRect(120, 12, 90, 20)},
+        {mSampleButton, QRect(218, 12, 80, 20)},
+        {mClearButton, QRect(306, 12, 70, 20)},
+        {mInputLabel, QRect(12, 52, 300, 20)},
+        {mInputArea, QRect(12, 72, 720, 150), TopWide},
+        {mViewMenu, QRect(12, 234, 200, 24)},
+        {mHintLabel, QRect(224, 236, 508, 20)},
+        {mSummaryList, QRect(12, 268, 720, 428), Fill},
+        {mCharsList, QRect(12, 268, 720, 428), Fill},
+    });
+    AddBottomRow({{mCopyButton, 80}});
+    SetTabChain({mSelectFileButton, mClipboardButton, mSampleButton, mClearButton, mInputArea, mSummaryList,
+                 mCharsList, mCopyButton});
+    SetOpensFiles(true);
+
+    mAnalyzeTimer = new QTimer(this);
+    mAnalyzeTimer->setSingleShot(true);
+    mAnalyzeTimer->setInterval(200);
+    connect(mAnalyzeTimer, &QTimer::timeout, this, &StringInspectorUI::AnalyzeTimerFired);
+
+    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { OpenTextFile(); });
+    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
+    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
+    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
+    connect(mInputArea, &QPlainTextEdit::textChanged, this, [this] { mAnalyzeTimer->start(); });
+    connect(mViewMenu, &SegmentedButton::Pressed, this, [this](int index) { ShowList(index); });
+    connect(mCopyButton, &QPushButton::clicked, this, [this] {
+        CopyText(ListAsText(mViewMenu->SelectedSegmentIndex() == 0 ? mSummaryList : mCharsList));
+        SetStatus(QStringLiteral("Copied."), false);
+    });
+}
+
+void StringInspectorUI::Event_Opening()
+{
+    SetPrimaryInput(mInputArea);
+    AcceptFileDrops(mInputArea);
+    QFont font(MonospaceFontName());
+    font.setPointSize(13);
+    mInputArea->setFont(font);
+    mCharsList->setFont(QFont(MonospaceFontName()));
+    Analyze();
+}
+
+void StringInspectorUI::ShowList(int index)
+{
+    mSummaryList->setVisible(index == 0);
+    mCharsList->setVisible(index == 1);
+}
+
+void StringInspectorUI::Analyze()
+{
+    mAnalyzeTimer->stop();
+    const QString input = mInputArea->Text();
+    const BusyScope busy(this, input.size());
+    const StringInspection::Result r = StringInspection::Analyze(input);
+    mSummaryList->clear();
+    QList<QTreeWidgetItem*> stats;
+    for (const StringInspection::Stat& s : r.stats)
+        stats.append(new QTreeWidgetItem(QStringList{s.label, s.value}));
+    mSummaryList->addTopLevelItems(stats);
+    mCharsList->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(qsizetype(r.rows.size()));
+    for (const QStringList& row : r.rows)
+        rows.append(new QTreeWidgetItem(row));
+    mCharsList->addTopLevelItems(rows);
+    mHintLabel->setText(r.hint);
+    SetStatus(r.status, r.statusIsError);
+}
+
+void StringInspectorUI::AnalyzeTimerFired()
+{
+    Analyze();
+}
+
+QString StringInspectorUI::ListAsText(QTreeWidget* list)
+{
+    QStringList headers;
+    QTreeWidgetItem* header = list->headerItem();
+    for (int c = 0; c < list->columnCount(); ++c)
+        headers << header->text(c);
+    std::vector<QStringList> rows;
+    rows.reserve(size_t(list->topLevelItemCount()));
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c)
+            cells << list->topLevelItem(i)->text(c);
+        rows.push_back(cells);
+    }
+    return StringInspection::ListAsText(headers, rows);
+}
+
+void StringInspectorUI::TextReceived(const QString& text)
+{
+    mInputArea->SetText(text);
+    Analyze();
+}
+
+QString StringInspectorUI::SampleRequested()
+{
+    return StringInspection::Sample();
+}
+
+void StringInspectorUI::ClearRequested()
+{
+    mInputArea->SetText(QString());
+    Analyze();
+}

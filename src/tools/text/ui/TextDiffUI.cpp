@@ -1,0 +1,226 @@
+#include "tools/text/ui/TextDiffUI.h"
+#include "tools/text/ui/BusyScope.h"
+#include "app/Dialogs.h"
+#include "tools/text/TextDiffLogic.h"
+#include "tools/text/ui/TextArea.h"
+
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+
+using namespace ToolWidgets;
+
+TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent)
+{
+    mCard1 = AddCard(QRect(4, 4, 736, 72));
+    mPasteLeftButton = MakeButton(mCard1, QStringLiteral("PasteLeftButton"), QStringLiteral("Paste Original"));
+    mPasteRightButton = MakeButton(mCard1, QStringLiteral("PasteRightButton"), QStringLiteral("Paste Changed"));
+    mSwapButton = MakeButton(mCard1, QStringLiteral("SwapButton"), QStringLiteral("Swap"));
+    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
+    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    mOpenLeftButton = MakeButton(mCard1, QStringLiteral("OpenLeftButton"), QStringLiteral("Open Original…"));
+    mOpenRightButton = MakeButton(mCard1, QStringLiteral("OpenRightButton"), QStringLiteral("Open Changed…"));
+    mIgnoreCaseCheck = MakeCheck(mCard1, QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
+    mIgnoreSpaceCheck = MakeCheck(mCard1, QStringLiteral("IgnoreSpaceCheck"), QStringLiteral("Ignore whitespace"), false);
+    mOriginalLabel = MakeLabel(this, QStringLiteral("OriginalLabel"), QStringLiteral("Original"));
+    mLeftArea = new TextArea(this, QStringLiteral("LeftArea"), true, false, true);
+    mChangedLabel = MakeLabel(this, QStringLiteral("ChangedLabel"), QStringLiteral("Changed"));
+    mRightArea = new TextArea(this, QStringLiteral("RightArea"), true, false, true);
+    mDiffLabel = MakeLabel(this, QStringLiteral("DiffLabel"), QStringLiteral("Differences"));
+    mSummaryLabel = MakeLabel(this, QStringLiteral("SummaryLabel"), QString());
+    mSummaryLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mDiffArea = new TextArea(this, QStringLiteral("DiffArea"), false, false, true);
+    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy Diff"));
+    Place({
+        {mPasteLeftButton, QRect(12, 12, 120, 20)},
+        {mPasteRightButton, QRect(140, 12, 120, 20)},
+        {mSwapButton, QRect(268, 12, 70, 20)},
+        {mSampleButton, QRect(346, 12, 80, 20)},
+        {mClearButton, QRect(434, 12, 70, 20)},
+        {mOpenLeftButton, QRect(12, 46, 132, 20)},
+        {mOpenRightButton, QRect(152, 46, 132, 20)},
+        {mIgnoreCaseCheck, QRect(296, 47, 110, 20)},
+        {mIgnoreSpaceCheck, QRect(412, 47, 150, 20)},
+        {mOriginalLabel, QRect(12, 80, 300, 20)},
+        {mDiffLabel, QRect(12, 312, 300, 20)},
+        {mDiffArea, QRect(12, 332, 720, 364), Fill},
+    });
+    // The two inputs, their second label and the summary share the width:
+    // Arrange places them.
+    AddBottomRow({{mCopyButton, 100}});
+    SetTabChain({mPasteLeftButton, mPasteRightButton, mSwapButton, mSampleButton, mClearButton, mIgnoreCaseCheck,
+                 mIgnoreSpaceCheck, mOpenLeftButton, mOpenRightButton, mLeftArea, mRightArea, mDiffArea, mCopyButton});
+
+    connect(mPasteLeftButton, &QPushButton::clicked, this, [this] {
+        QString text;
+        if (ClipboardText(text))
+            mLeftArea->SetText(text);
+    });
+    connect(mPasteRightButton, &QPushButton::clicked, this, [this] {
+        QString text;
+        if (ClipboardText(text))
+            mRightArea->SetText(text);
+    });
+    connect(mOpenLeftButton, &QPushButton::clicked, this, [this] { OpenInto(mLeftArea); });
+    connect(mOpenRightButton, &QPushButton::clicked, this, [this] { OpenInto(mRightArea); });
+    connect(mSwapButton, &QPushButton::clicked, this, [this] {
+        const QString kept = mLeftArea->Text();
+        mLeftArea->SetText(mRightArea->Text());
+        mRightArea->SetText(kept);
+    });
+    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
+    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
+    connect(mIgnoreCaseCheck, &QCheckBox::toggled, this, [this] { Compare(); });
+    connect(mIgnoreSpaceCheck, &QCheckBox::toggled, this, [this] { Compare(); });
+    connect(mLeftArea, &QPlainTextEdit::textChanged, this, [this] { Compare(); });
+    connect(mRightArea, &QPlainTextEdit::textChanged, this, [this] { Compare(); });
+    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mDiffArea->Text()); });
+    Arrange();
+}
+
+void TextDiffUI::Event_Opening()
+{
+    SetPrimaryInput(mLeftArea);
+    QFont font(MonospaceFontName());
+    font.setPointSize(12);
+    for (TextArea* area : {mLeftArea, mRightArea, mDiffArea})
+        area->setFont(font);
+    // Each input takes dropped files for itself.
+    for (TextArea* area : {mLeftArea, mRightArea}) {
+        area->setAcceptDrops(true);
+        area->viewport()->installEventFilter(this);
+    }
+    Compare();
+}
+
+void TextDiffUI::Arrange()
+{
+    const int w = width();
+    const int half = (w - 36) / 2;
+    mLeftArea->setGeometry(12, 100, half, 200);
+    mRightArea->setGeometry(half + 24, 100, w - 36 - half, 200);
+    mChangedLabel->setGeometry(half + 24, 80, 300, 20);
+    mSummaryLabel->setGeometry(w - 12 - 332, 312, 332, 20);
+}
+
+void TextDiffUI::resizeEvent(QResizeEvent* event)
+{
+    KitView::resizeEvent(event);
+    Arrange();
+}
+
+void TextDiffUI::Compare()
+{
+    const QString left = mLeftArea->Text();
+    const QString right = mRightArea->Text();
+    const BusyScope busy(this, left.size() + right.size());
+    const TextDiff::Result r = TextDiff::Compare(left, right, mIgnoreCaseCheck->isChecked(),
+                                                 mIgnoreSpaceCheck->isChecked());
+    mDiffArea->SetText(r.text);
+    mSummaryLabel->setText(r.summary);
+    if (r.coloured && (r.added > 0 || r.removed > 0)) {
+        QTextCharFormat added;
+        added.setForeground(QColor(46, 160, 67));
+        QTextCharFormat removed;
+        removed.setForeground(QColor(220, 60, 50));
+        QTextCursor cursor(mDiffArea->document());
+        cursor.beginEditBlock();
+        QTextBlock block = mDiffArea->document()->firstBlock();
+        for (quint8 kind : r.kinds) {
+            if (!block.isValid())
+                break;
+            if (kind != TextDiff::Unchanged && block.length() > 1) {
+                cursor.setPosition(block.position());
+                cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+                cursor.setCharFormat(kind == TextDiff::Added ? added : removed);
+            }
+            block = block.next();
+        }
+        cursor.endEditBlock();
+    }
+    SetStatus(r.status, r.isError);
+}
+
+void TextDiffUI::OpenInto(TextArea* area)
+{
+    const QString file = Dialogs::Service().GetOpenFileName(this);
+    if (!file.isEmpty())
+        ReadFileInto(area, file);
+}
+
+void TextDiffUI::ReadFileInto(TextArea* area, const QString& file)
+{
+    const QFileInfo info(file);
+    if (info.isDir()) {
+        SetStatus(QStringLiteral("That is a folder, not a file."), true);
+        return;
+    }
+    if (info.size() > MaxFileBytes) {
+        SetStatus(QStringLiteral("That file is too large (the limit is 50 MB)."), true);
+        return;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        SetStatus(QStringLiteral("Could not read the file: ") + f.errorString(), true);
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        SetStatus(QStringLiteral("Could not read the file: ") + f.errorString(), true);
+        return;
+    }
+    area->SetText(QString::fromUtf8(bytes));
+    SetStatus(QStringLiteral("Loaded ") + info.fileName() + QStringLiteral(" into the ")
+                  + (area == mLeftArea ? QStringLiteral("original") : QStringLiteral("changed")) + QStringLiteral(" box."),
+              false);
+}
+
+bool TextDiffUI::eventFilter(QObject* watched, QEvent* event)
+{
+    TextArea* area = watched == mLeftArea->viewport() ? mLeftArea : watched == mRightArea->viewport() ? mRightArea : nullptr;
+    if (area) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData()->hasUrls()) {
+                const QList<QUrl> urls = drop->mimeData()->urls();
+                if (!urls.isEmpty() && urls.first().isLocalFile())
+                    ReadFileInto(area, urls.first().toLocalFile());
+                drop->acceptProposedAction();
+                return true;
+            }
+        }
+    }
+    return KitView::eventFilter(watched, event);
+}
+
+void TextDiffUI::TextReceived(const QString& text)
+{
+    mLeftArea->SetText(text);
+    Compare();
+}
+
+QString TextDiffUI::SampleRequested()
+{
+    mRightArea->SetText(TextDiff::ChangedSample());
+    return TextDiff::OriginalSample();
+}
+
+void TextDiffUI::ClearRequested()
+{
+    mLeftArea->SetText(QString());
+    mRightArea->SetText(QString());
+    Compare();
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include "app/toolkit/KitView.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class TextArea;
+
+class TextDiffUI : public KitView {
+    Q_OBJECT
+public:
+    explicit TextDiffUI(QWidget* parent = nullptr);
+
+    ToolCard* Card1() const { return mCard1; }
+    QPushButton* PasteLeftButton() const { return mPasteLeftButton; }
+    QPushButton* PasteRightButton() const { return mPasteRightButton; }
+    QPushButton* SwapButton() const { return mSwapButton; }
+    QPushButton* SampleButton() const { return mSampleButton; }
+    QPushButton* ClearButton() const { return mClearButton; }
+    QPushButton* OpenLeftButton() const { return mOpenLeftButton; }
+    QPushButton* OpenRightButton() const { return mOpenRightButton; }
+    QCheckBox* IgnoreCaseCheck() const { return mIgnoreCaseCheck; }
+    QCheckBox* IgnoreSpaceCheck() const { return mIgnoreSpaceCheck; }
+    QLabel* OriginalLabel() const { return mOriginalLabel; }
+    TextArea* LeftArea() const { return mLeftArea; }
+    QLabel* ChangedLabel() const { return mChangedLabel; }
+    TextArea* RightArea() const { return mRightArea; }
+    QLabel* DiffLabel() const { return mDiffLabel; }
+    QLabel* SummaryLabel() const { return mSummaryLabel; }
+    TextArea* DiffArea() const { return mDiffArea; }
+    QPushButton* CopyButton() const { return mCopyButton; }
+
+    void Compare();
+    void ReadFileInto(TextArea* area, const QString& file);
+    void OpenInto(TextArea* area);
+
+protected:
+    void Event_Opening() override;
+    void Arrange() override;
+    void TextReceived(const QString& text) override;
+    QString SampleRequested() override;
+    void ClearRequested() override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ToolCard* mCard1;
+    QPushButton* mPasteLeftButton;
+    QPushButton* mPasteRightButton;
+    QPushButton* mSwapButton;
+    QPushButton* mSampleButton;
+    QPushButton* mClearButton;
+    QPushButton* mOpenLeftButton;
+    QPushButton* mOpenRightButton;
+    QCheckBox* mIgnoreCaseCheck;
+    QCheckBox* mIgnoreSpaceCheck;
+    QLabel* mOriginalLabel;
+    TextArea* mLeftArea;
+    QLabel* mChangedLabel;
+    TextArea* mRightArea;
+    QLabel* mDiffLabel;
+    QLabel* mSummaryLabel;
+    TextArea* mDiffArea;
+    QPushButton* mCopyButton;
+};

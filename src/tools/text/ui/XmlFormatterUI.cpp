@@ -1,0 +1,96 @@
+#include "tools/text/ui/XmlFormatterUI.h"
+#include "tools/text/ui/BusyScope.h"
+#include "app/SegmentedButton.h"
+#include "app/Settings.h"
+#include "tools/text/XmlFormatter.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+using namespace ToolWidgets;
+
+namespace {
+
+TransformView::Design XmlDesign()
+{
+    TransformView::Design d;
+    d.cardHeight = 76;
+    d.inputTop = 108;
+    d.inputHeight = 236;
+    d.outputTop = 376;
+    d.outputHeight = 320;
+    d.inputCaption = QStringLiteral("XML");
+    d.outputCaption = QStringLiteral("Result");
+    d.inputLanguage = QStringLiteral("xml");
+    d.outputLanguage = QStringLiteral("xml");
+    d.delayMs = 300;
+    return d;
+}
+
+} // namespace
+
+XmlFormatterUI::XmlFormatterUI(QWidget* parent) : TransformView(XmlDesign(), parent)
+{
+    mModeMenu = new SegmentedButton({QStringLiteral("Format"), QStringLiteral("Minify")}, Card1());
+    mModeMenu->setObjectName(QStringLiteral("ModeMenu"));
+    mModeMenu->SetSelectedSegmentIndex(0);
+    mModeMenu->setFocusPolicy(Qt::NoFocus);
+    mIndentMenu = new SegmentedButton({QStringLiteral("2 spaces"), QStringLiteral("4 spaces"), QStringLiteral("Tab")}, Card1());
+    mIndentMenu->setObjectName(QStringLiteral("IndentMenu"));
+    mIndentMenu->SetSelectedSegmentIndex(0);
+    mIndentMenu->setFocusPolicy(Qt::NoFocus);
+    mWrapCheck = MakeCheck(Card1(), QStringLiteral("WrapCheck"), QStringLiteral("One attribute per line"), false);
+    mCommentsCheck = MakeCheck(Card1(), QStringLiteral("CommentsCheck"), QStringLiteral("Remove comments"), false);
+    mCommentsCheck->setToolTip(QStringLiteral("Remove comments"));
+    Place({
+        {mModeMenu, QRect(12, 46, 170, 24)},
+        {mIndentMenu, QRect(194, 46, 250, 24)},
+        {mWrapCheck, QRect(469, 47, 160, 20)},
+        {mCommentsCheck, QRect(628, 47, 92, 20)},
+    });
+    AddBottomRow({{CopyButton(), 80}, {SaveButton(), 80}});
+    SetOpensFiles(true);
+
+    connect(mModeMenu, &SegmentedButton::Pressed, this, [this](int) { Process(false); });
+    connect(mIndentMenu, &SegmentedButton::Pressed, this, [this](int index) {
+        Settings::SetInteger(QStringLiteral("xmlIndent"), index);
+        Settings::Save();
+        Process(false);
+    });
+    connect(mWrapCheck, &QCheckBox::toggled, this, [this] { Process(false); });
+    connect(mCommentsCheck, &QCheckBox::toggled, this, [this] { Process(false); });
+}
+
+void XmlFormatterUI::Event_Opening()
+{
+    // The stored indent is clamped for display only; the file keeps its value
+    // until the user presses a segment.
+    mIndentMenu->SetSelectedSegmentIndex(int(std::clamp<qint64>(Settings::GetInteger(QStringLiteral("xmlIndent"), 0), 0, 2)));
+    TransformView::Event_Opening();
+}
+
+TransformView::Result XmlFormatterUI::Transform(const QString& input)
+{
+    const BusyScope busy(this, input.size());
+    const XmlFormatterLogic::Result r = XmlFormatterLogic::Reformat(
+        input, mIndentMenu->SelectedSegmentIndex(), mModeMenu->SelectedSegmentIndex() == 1, mWrapCheck->isChecked(),
+        mCommentsCheck->isChecked());
+    Result out;
+    out.output = r.output;
+    out.status = r.status;
+    out.isError = r.isError;
+    return out;
+}
+
+QString XmlFormatterUI::SampleRequested()
+{
+    return XmlFormatterLogic::Sample();
+}
+
+void XmlFormatterUI::CopyRequested()
+{
+    CopyText(OutputText());
+    SetStatus(QStringLiteral("Copied."), false);
+}

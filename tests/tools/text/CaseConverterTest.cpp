@@ -1,0 +1,128 @@
+#include "tools/text/CaseConverter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+TEST(CaseConverterStyles, QuotedExamples)
+{
+    const char* ex1 = "parseJSONResponse2x";
+    const char* ex2 = "the quick brown fox jumpsOver theLazy_dog";
+    const std::pair<const char*, const char*> expected[14] = {
+        {"parseJsonResponse2x", "theQuickBrownFoxJumpsOverTheLazyDog"},
+        {"ParseJsonResponse2x", "TheQuickBrownFoxJumpsOverTheLazyDog"},
+        {"parse_json_response2x", "the_quick_brown_fox_jumps_over_the_lazy_dog"},
+        {"PARSE_JSON_RESPONSE2X", "THE_QUICK_BROWN_FOX_JUMPS_OVER_THE_LAZY_DOG"},
+        {"parse-json-response2x", "the-quick-brown-fox-jumps-over-the-lazy-dog"},
+        {"Parse-Json-Response2x", "The-Quick-Brown-Fox-Jumps-Over-The-Lazy-Dog"},
+        {"parse.json.response2x", "the.quick.brown.fox.jumps.over.the.lazy.dog"},
+        {"parse/json/response2x", "the/quick/brown/fox/jumps/over/the/lazy/dog"},
+        {"Parse Json Response2x", "The Quick Brown Fox Jumps Over The Lazy Dog"},
+        {"Parse json response2x", "The quick brown fox jumps over the lazy dog"},
+        {"parsejsonresponse2x", "the quick brown fox jumpsover thelazy_dog"},
+        {"PARSEJSONRESPONSE2X", "THE QUICK BROWN FOX JUMPSOVER THELAZY_DOG"},
+        {"pArSeJsOnReSpOnSe2X", "tHe QuIcK bRoWn FoX jUmPsOvEr ThElAzY_dOg"},
+        {"PARSEjsonrESPONSE2X", "THE QUICK BROWN FOX JUMPSoVER THElAZY_DOG"},
+    };
+    for (int s = 0; s < 14; ++s) {
+        EXPECT_EQ(CaseConverter::Convert(U(ex1), s), U(expected[s].first)) << s;
+        EXPECT_EQ(CaseConverter::Convert(U(ex2), s), U(expected[s].second)) << s;
+    }
+}
+
+TEST(CaseConverterWords, Boundaries)
+{
+    const std::pair<const char*, QStringList> cases[] = {
+        {"parseJSONResponse2x", {"parse", "json", "response2x"}},
+        {"SQLServerError", {"sql", "server", "error"}},
+        {"UTF8String", {"utf8", "string"}},
+        {"XMLTreeView", {"xml", "tree", "view"}},
+        {"getXML", {"get", "xml"}},
+        {"userID", {"user", "id"}},
+        {"IDs", {"i", "ds"}},
+        {"ABc", {"a", "bc"}},
+        {"version2Beta", {"version2", "beta"}},
+        {"abc123def", {"abc123def"}},
+        {"123ABC", {"123", "abc"}},
+        {"my_function_name", {"my", "function", "name"}},
+        {"a__b", {"a", "b"}},
+        {"naïveCafé", {"naïve", "café"}},
+        {"---", {}},
+    };
+    for (const auto& [in, words] : cases)
+        EXPECT_EQ(CaseConverter::Words(U(in)), words) << in;
+}
+
+TEST(CaseConverterProse, TitleAndSentence)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"e.g. this", "E.g. This", "E.G. This"},
+        {"3 apples. ok", "3 Apples. Ok", "3 Apples. Ok"},
+        {"hello. world! ok? yes", "Hello. World! Ok? Yes", "Hello. World! Ok? Yes"},
+        {"x-ray", "X-Ray", "X-ray"},
+        {"foo-barBaz", "Foo Bar Baz", "Foo bar baz"},
+        {"and/or (maybe)", "And/Or (Maybe)", "And/or (maybe)"},
+        {"'quoted' words", "'quoted' Words", "'Quoted' words"},
+        {"so i think", "So I Think", "So i think"},
+        {"UTF8String", "Utf8 String", "Utf8 string"},
+        {"IDs", "Ids", "Ids"},
+        {"HTML page", "Html Page", "Html page"},
+        {"foo\tbar", "Foo\tBar", "Foo\tbar"},
+        {"a _ b", "A  B", "A  b"},
+        {"two  spaces", "Two  Spaces", "Two  spaces"},
+    };
+    for (const auto& [in, title, sentence] : cases) {
+        EXPECT_EQ(CaseConverter::Convert(U(in), 8), U(title)) << in;
+        EXPECT_EQ(CaseConverter::Convert(U(in), 9), U(sentence)) << in;
+    }
+}
+
+TEST(CaseConverterConvert, LinesAndEdges)
+{
+    const std::tuple<const char*, qint64, const char*> cases[] = {
+        {"", 0, ""},
+        {"a\n", 0, "a\n"},
+        {"a\r\nb\rc", 11, "A\nB\nC"},
+        {" \t ", 10, ""},
+        {" \t \nx", 11, "\nX"},
+        {"-private-", 0, "private"},
+        {"-private-", 1, "Private"},
+        {"-private-", 3, "PRIVATE"},
+        {"-----", 2, ""},
+        {"  ab  ", 11, "  AB  "},
+        {"  ab  ", 0, "ab"},
+        {"my_function_name", 12, "mY_fUnCtIoN_nAmE"},
+        {"SQLServerError", 13, "sqlsERVEReRROR"},
+        {"Keep Me", -1, "Keep Me"},
+        {"Keep Me", 14, "Keep Me"},
+        {"  \nKeep", 14, "\nKeep"},
+    };
+    for (const auto& [in, style, out] : cases)
+        EXPECT_EQ(CaseConverter::Convert(U(in), style), U(out)) << in << " style " << style;
+}
+
+TEST(CaseConverterConvert, SampleInCamelCase)
+{
+    EXPECT_EQ(CaseConverter::Convert(CaseConverter::Sample(), 0),
+              "theQuickBrownFoxJumpsOverTheLazyDog\nmyFunctionName\nhttpServerError");
+}
+
+TEST(CaseConverterClasses, Characters)
+{
+    EXPECT_TRUE(CaseConverter::IsSeparator(U' '));
+    EXPECT_TRUE(CaseConverter::IsSeparator(U'_'));
+    EXPECT_TRUE(CaseConverter::IsSeparator(127));
+    EXPECT_FALSE(CaseConverter::IsSeparator(U'a'));
+    EXPECT_FALSE(CaseConverter::IsSeparator(0xA0));
+    EXPECT_TRUE(CaseConverter::IsUpper(U'É'));
+    EXPECT_FALSE(CaseConverter::IsCased(U'5'));
+    EXPECT_FALSE(CaseConverter::IsCased(0x4E2D));
+    EXPECT_TRUE(CaseConverter::IsLowerOrDigit(0x4E2D));
+    EXPECT_EQ(CaseConverter::Capitalize(""), "");
+    EXPECT_EQ(CaseConverter::Capitalize("élan"), U("Élan"));
+    EXPECT_EQ(CaseConverter::StyleNames().size(), 14);
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+#include "ViewTestSupport.h"
+#include "FakeDialogs.h"
+#include "app/Dialogs.h"
+#include "app/SegmentedButton.h"
+#include "app/Settings.h"
+#include "app/toolkit/TransformView.h"
+#include "tools/text/CaseConverterTool.h"
+#include "tools/text/LineSortLogic.h"
+#include "tools/text/TextDiffLogic.h"
+#include "tools/text/LineSortTool.h"
+#include "tools/text/RegExpTool.h"
+#include "tools/text/StringInspectorTool.h"
+#include "tools/text/TextDiffTool.h"
+#include "tools/text/XmlFormatterTool.h"
+#include "tools/text/ui/CaseConverterUI.h"
+#include "tools/text/ui/LineSortUI.h"
+#include "tools/text/ui/RegExpUI.h"
+#include "tools/text/ui/StringInspectorUI.h"
+#include "tools/text/ui/TextArea.h"
+#include "tools/text/ui/TextDiffUI.h"
+#include "tools/text/ui/XmlFormatterUI.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QToolButton>
+
+namespace {
+
+const QColor kError(220, 60, 50);
+
+void Click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+QString Clipboard()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+class TextViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QFile::remove(Settings::SettingsFile());
+        Settings::ResetForTesting();
+        Dialogs::SetService(&dialogs);
+    }
+    void TearDown() override { Dialogs::SetService(nullptr); }
+
+    static QString Status(KitView* view) { return view->StatusLabel()->text(); }
+    static bool IsError(KitView* view) { return TextColor(view->StatusLabel()) == kError; }
+
+    FakeDialogs dialogs;
+};
+
+TEST_F(TextViewTest, TextDiffSampleSwapAndClear)
+{
+    TextDiffTool tool;
+    EXPECT_EQ(tool.Detect("anything\nat\nall"), 0);
+    auto view = OpenView<TextDiffUI>(tool);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(Status(view.get()), "Enter or paste the two texts to compare.");
+    EXPECT_FALSE(view->CanOpenFile());
+
+    Click(view->SampleButton());
+    EXPECT_EQ(view->LeftArea()->Text(), TextDiff::OriginalSample());
+    EXPECT_EQ(view->RightArea()->Text(), TextDiff::ChangedSample());
+    EXPECT_EQ(view->SummaryLabel()->text(), "+3 added   -3 removed   2 unchanged");
+    EXPECT_EQ(Status(view.get()), "Compared 5 and 5 lines.");
+    EXPECT_TRUE(view->LeftArea()->hasFocus() || !view->isActiveWindow());
+
+    Click(view->SwapButton());
+    EXPECT_EQ(view->LeftArea()->Text(), TextDiff::ChangedSample());
+    EXPECT_EQ(view->DiffArea()->Text().split('\n')[1], "- A toolbox for developers");
+
+    view->IgnoreCaseCheck()->setChecked(true);
+    Click(view->CopyButton());
+    EXPECT_EQ(Clipboard(), view->DiffArea()->Text());
+
+    Click(view->ClearButton());
+    EXPECT_TRUE(view->LeftArea()->Text().isEmpty());
+    EXPECT_TRUE(view->RightArea()->Text().isEmpty());
+    EXPECT_TRUE(view->IgnoreCaseCheck()->isChecked());
+    EXPECT_EQ(Status(view.get()), "Enter or paste the two texts to compare.");
+    EXPECT_FALSE(IsError(view.get()));
+}
+
+TEST_F(TextViewTest, TextDiffLayoutAndFiles)
+{
+    TextDiffTool tool;
+    auto view = OpenView<TextDiffUI>(tool);
+    view->resize(745, 716);
+    EXPECT_EQ(view->LeftArea()->geometry(), QRect(12, 100, 354, 200));
+    EXPECT_EQ(view->RightArea()->geometry(), QRect(378, 100, 355, 200));
+    EXPECT_EQ(view->SummaryLabel()->x(), 745 - 12 - 332);
+
+    QTemporaryDir dir;
+    const QString notes = dir.filePath("notes.txt");
+    QFile f(notes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a\r\nb\n");
+    f.close();
+    dialogs.openFile = notes;
+    Click(view->OpenRightButton());
+    EXPECT_EQ(view->RightArea()->Text(), "a\r\nb\n");
+    EXPECT_EQ(Status(view.get()), "Loaded notes.txt into the changed box.");
+    EXPECT_EQ(view->SummaryLabel()->text(), "+2 added   -0 removed   0 unchanged");
+
+    view->ReadFileInto(view->LeftArea(), dir.path());
+    EXPECT_EQ(Status(view.get()), "That is a folder, not a file.");
+    EXPECT_TRUE(IsError(view.get()));
+    EXPECT_TRUE(view->LeftArea()->Text().isEmpty());
+
+    dialogs.openFile.clear();
+    Click(view->OpenLeftButton());
+    EXPECT_EQ(Status(view.get()), "That is a folder, not a file.");
+}
+
+TEST_F(TextViewTest, LineSortSampleWithOptions)
+{
+    LineSortTool tool;
+    EXPECT_EQ(tool.Detect("a\nb\nc"), 20);
+    EXPECT_EQ(tool.Detect("a\nb\n"), 0);
+    auto view = OpenView<LineSortUI>(tool);
+    EXPECT_EQ(Status(view.get()), "Enter or paste a list, one item per line.");
+    Click(view->SampleButton());
+    EXPECT_EQ(Status(view.get()), "10 lines in, 10 out.");
+    view->DedupeCheck()->setChecked(true);
+    view->IgnoreCaseCheck()->setChecked(true);
+    view->BlankCheck()->setChecked(true);
+    EXPECT_EQ(view->OutputArea()->Text(), "10\n9\napple\nbanana\ncherry\npear");
+    EXPECT_EQ(Status(view.get()), "10 lines in, 6 out (4 removed).");
+    Click(view->SortMenu()->Segment(LineSort::Numeric));
+    EXPECT_EQ(view->OutputArea()->Text(), "pear\napple\nbanana\ncherry\n9\n10");
+    Click(view->CopyButton());
+    EXPECT_EQ(Clipboard(), "pear\napple\nbanana\ncherry\n9\n10");
+    Click(view->ClearButton());
+    EXPECT_TRUE(view->OutputArea()->Text().isEmpty());
+    EXPECT_EQ(Status(view.get()), "Enter or paste a list, one item per line.");
+}
+
+TEST_F(TextViewTest, CaseConverterStoresStyleAndConverts)
+{
+    Settings::SetInteger("caseStyle", 99);
+    CaseConverterTool tool;
+    EXPECT_EQ(tool.Detect("my_function_name"), 15);
+    auto view = OpenView<CaseConverterUI>(tool);
+    EXPECT_EQ(view->StyleMenu()->currentIndex(), 13);
+    EXPECT_EQ(view->OutputArea()->Text(), "THE QUICK BROWN FOX JUMPSoVER THElAZY_DOG");
+    view->StyleMenu()->setCurrentIndex(0);
+    EXPECT_EQ(Settings::GetInteger("caseStyle", -1), 0);
+    Click(view->SampleButton());
+    EXPECT_EQ(view->OutputArea()->Text(), "theQuickBrownFoxJumpsOverTheLazyDog\nmyFunctionName\nhttpServerError");
+    Click(view->CopyButton());
+    EXPECT_EQ(Status(view.get()), "Copied.");
+    view->ReceiveText("a\r\nb");
+    EXPECT_EQ(view->OutputArea()->Text(), "a\nb");
+    EXPECT_TRUE(Status(view.get()).isEmpty());
+    Click(view->ClearButton());
+    EXPECT_EQ(Status(view.get()), "Type or paste some text to convert it.");
+}
+
+TEST_F(TextViewTest, CaseConverterClampsNegativeStyle)
+{
+    Settings::SetInteger("caseStyle", -5);
+    CaseConverterTool tool;
+    auto view = OpenView<CaseConverterUI>(tool);
+    EXPECT_EQ(view->StyleMenu()->currentIndex(), 0);
+    EXPECT_EQ(view->OutputArea()->Text(), "theQuickBrownFoxJumpsOverTheLazyDog");
+}
+
+TEST_F(TextViewTest, RegExpRunsOncePerChange)
+{
+    RegExpTool tool;
+    EXPECT_EQ(tool.Detect("(\\w+)"), 0);
+    auto view = OpenView<RegExpUI>(tool);
+    EXPECT_EQ(Status(view.get()), "Enter a regular expression.");
+    EXPECT_EQ(view->PrimaryInput(), view->PatternField());
+
+    view->ReceiveText("banana");
+    const int before = view->RunCount();
+    QTest::keyClicks(view->PatternField(), "a");
+    EXPECT_EQ(view->RunCount(), before + 1);
+    EXPECT_EQ(view->MatchesArea()->Text(), "#1  [1-2]  a\n#2  [3-4]  a\n#3  [5-6]  a");
+    EXPECT_EQ(Status(view.get()), "3 matches.");
+    ASSERT_EQ(view->Highlighter()->Pieces().size(), 3u);
+    EXPECT_EQ(view->Highlighter()->Pieces()[0].start, 1);
+    const auto formats = view->TestArea()->document()->firstBlock().layout()->formats();
+    ASSERT_EQ(formats.size(), 3);
+    EXPECT_EQ(formats[0].start, 1);
+    EXPECT_EQ(formats[0].format.foreground().color(), QColor(45, 125, 210));
+
+    view->PatternField()->setText("(b)(a)n");
+    const auto pieces = view->Highlighter()->Pieces();
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_TRUE(pieces[0].group);
+    EXPECT_EQ(pieces[2].start, 2);
+    EXPECT_FALSE(pieces[2].group);
+
+    view->PatternField()->setText("(a");
+    EXPECT_TRUE(Status(view.get()).startsWith("Invalid pattern: "));
+    EXPECT_TRUE(IsError(view.get()));
+    EXPECT_TRUE(view->ResultArea()->Text().isEmpty());
+    EXPECT_TRUE(view->Highlighter()->Pieces().empty());
+
+    Click(view->SampleButton());
+    EXPECT_EQ(Status(view.get()), "2 matches.");
+    EXPECT_EQ(view->ResultArea()->Text().split('\n')[0], "example: anna");
+    Click(view->CopyButton());
+    EXPECT_EQ(Clipboard(), view->ResultArea()->Text());
+
+    // CR LF counts as one break in the area: highlights still land on the match.
+    view->PatternField()->setText("b");
+    view->ReceiveText("a\r\nb");
+    ASSERT_EQ(view->Highlighter()->Pieces().size(), 1u);
+    EXPECT_EQ(view->Highlighter()->Pieces()[0].start, 2);
+}
+
+TEST_F(TextViewTest, StringInspectorAnalysesAndCopies)
+{
+    StringInspectorTool tool;
+    auto view = OpenView<StringInspectorUI>(tool);
+    EXPECT_TRUE(view->CanOpenFile());
+    EXPECT_EQ(Status(view.get()), "Type or paste some text to inspect it.");
+    EXPECT_EQ(view->SummaryList()->topLevelItemCount(), 19);
+    EXPECT_EQ(view->HintLabel()->text(), "Categories are approximate.");
+
+    Click(view->SampleButton());
+    EXPECT_EQ(Status(view.get()), "2 invisible or control character(s) found. See the Characters tab.");
+    EXPECT_TRUE(IsError(view.get()));
+    EXPECT_EQ(view->SummaryList()->topLevelItem(15)->text(1), "LF 3,  CRLF 1,  CR 0   (mixed)");
+
+    Click(view->ViewMenu()->Segment(1));
+    EXPECT_TRUE(view->CharsList()->isVisible());
+    EXPECT_FALSE(view->SummaryList()->isVisible());
+    Click(view->CopyButton());
+    EXPECT_EQ(Status(view.get()), "Copied.");
+    EXPECT_TRUE(Clipboard().startsWith("#\tChar\tCode point\tDecimal\tUTF-8\tUTF-16\tCategory\tName / HTML entity\n1\tC\t"));
+
+    // Typing waits for the pause: the timer's slot runs the analysis.
+    QTest::keyClicks(view->InputArea(), "xy");
+    EXPECT_TRUE(view->AnalyzeTimer()->isActive());
+    view->AnalyzeTimerFired();
+    EXPECT_FALSE(view->AnalyzeTimer()->isActive());
+
+    Click(view->ClearButton());
+    EXPECT_EQ(Status(view.get()), "Type or paste some text to inspect it.");
+    EXPECT_FALSE(IsError(view.get()));
+}
+
+TEST_F(TextViewTest, XmlFormatterFormatsAndKeepsStoredIndent)
+{
+    Settings::SetInteger("xmlIndent", 5);
+    XmlFormatterTool tool;
+    EXPECT_EQ(tool.Detect("  <?XML version='1.0'?><r/>"), 85);
+    EXPECT_EQ(tool.Detect("<a>x</a>"), 35);
+    EXPECT_EQ(tool.Detect("<!DOCTYPE html><p></p>"), 0);
+    EXPECT_EQ(tool.Detect("</a>"), 0);
+    EXPECT_EQ(tool.Detect("<a/>"), 0);
+    auto view = OpenView<XmlFormatterUI>(tool);
+    EXPECT_EQ(view->IndentMenu()->SelectedSegmentIndex(), 2);
+    EXPECT_EQ(Settings::GetInteger("xmlIndent", -1), 5);
+    EXPECT_EQ(Status(view.get()), "Paste or type some XML to format it.");
+    EXPECT_TRUE(view->CanOpenFile());
+
+    view->ReceiveText("<a><b/></a>");
+    EXPECT_EQ(view->OutputText(), "<a>\n\t<b/>\n</a>");
+    EXPECT_EQ(Status(view.get()), "Well-formed XML: 11 bytes in, 14 out, 3 lines.");
+
+    Click(view->IndentMenu()->Segment(0));
+    EXPECT_EQ(Settings::GetInteger("xmlIndent", -1), 0);
+    EXPECT_EQ(view->OutputText(), "<a>\n  <b/>\n</a>");
+
+    Click(view->ModeMenu()->Segment(1));
+    EXPECT_EQ(view->OutputText(), "<a><b/></a>");
+
+    view->ReceiveText("<a>\n<b>");
+    EXPECT_EQ(Status(view.get()), "<b> opened on line 2 is never closed.");
+    EXPECT_TRUE(IsError(view.get()));
+    EXPECT_TRUE(view->OutputText().isEmpty());
+    Click(view->CopyButton());
+    EXPECT_EQ(Status(view.get()), "Copied.");
+    Click(view->SaveButton());
+    EXPECT_EQ(dialogs.saveCalls, 0);
+}
+
+TEST(TextArea, KeepsRawTextUntilEdited)
+{
+    TextArea area(nullptr, "A", true, false, true);
+    const QString raw = QString("a\r\nb") + QChar(0xA0) + "\rc";
+    area.SetText(raw);
+    EXPECT_EQ(area.Text(), raw);
+    area.moveCursor(QTextCursor::End);
+    area.insertPlainText("d");
+    EXPECT_EQ(area.Text(), QString("a\nb") + QChar(0xA0) + "\ncd");
+}
+
+} // namespace
