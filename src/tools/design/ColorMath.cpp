@@ -49,9 +49,12 @@ int HexValue(QChar c)
     return u - u'A' + 10;
 }
 
+QList<double> NumbersUpTo(QStringView text, qsizetype limit);
+
 bool ThreeNumbers(QStringView text, double& a, double& b, double& c)
 {
-    const QList<double> n = Numbers(text);
+    // A fourth number already fails, so a long text is read no further.
+    const QList<double> n = NumbersUpTo(text, 4);
     if (n.size() != 3)
         return false;
     a = n[0];
@@ -67,7 +70,8 @@ bool Percent(double x)
 
 } // namespace
 
-QList<double> Numbers(QStringView text)
+namespace {
+QList<double> NumbersUpTo(QStringView text, qsizetype limit)
 {
     QList<double> result;
     std::string token;
@@ -77,6 +81,8 @@ QList<double> Numbers(QStringView text)
         token.clear();
     };
     for (const QChar ch : text) {
+        if (result.size() >= limit)
+            return result;
         const char16_t u = ch.unicode();
         if ((u >= u'0' && u <= u'9') || u == u'.')
             token.push_back(char(u));
@@ -85,8 +91,15 @@ QList<double> Numbers(QStringView text)
         else
             finish();
     }
-    finish();
+    if (result.size() < limit)
+        finish();
     return result;
+}
+} // namespace
+
+QList<double> Numbers(QStringView text)
+{
+    return NumbersUpTo(text, std::numeric_limits<qsizetype>::max());
 }
 
 bool ParseHex(QStringView text, Rgb& out)
