@@ -1,4 +1,5 @@
 #include "tools/design/ColorPickerTool.h"
+#include "tools/design/ColorPickerUI.h"
 #include "textutil/UnicodeUtil.h"
 
 ColorPickerTool::ColorPickerTool()
@@ -28,4 +29,9 @@ qint64 ColorPickerTool::Detect(const QString& text)
     if (t.startsWith(u"rgb(", Qt::CaseInsensitive) || t.startsWith(u"hsl(", Qt::CaseInsensitive))
         return 80;
     return 0;
+}
+
+ToolView* ColorPickerTool::CreateView()
+{
+    return new ColorPickerUI();
 }
