@@ -1,5 +1,6 @@
 #include "tools/fun/AsciiArtLogic.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,26 @@ QImage Reduced(const QImage& picture, int maxSide)
     if (picture.width() <= maxSide && picture.height() <= maxSide)
         return picture;
     return picture.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+Loaded ReadPicture(const QString& file, int maxSide)
+{
+    Loaded loaded;
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    QSize full = reader.size();
+    if (full.isValid() && (full.width() > maxSide || full.height() > maxSide))
+        reader.setScaledSize(full.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return loaded;
+    if (!full.isValid())
+        full = image.size();
+    else if ((image.width() > image.height()) != (full.width() > full.height()))
+        full.transpose(); // turned by its orientation tag
+    loaded.fullSize = full;
+    loaded.picture = Reduced(image, maxSide);
+    return loaded;
 }
 
 double FitFontSize(int areaWidth, int cols)

@@ -36,6 +36,15 @@ Result Convert(const QImage& picture, const Settings& settings);
 // changes; smaller pictures come back unchanged.
 QImage Reduced(const QImage& picture, int maxSide = 2000);
 
+// Reads an image file (any thread): the reduced copy and the full size;
+// a null picture when the file is not an image. A large picture is decoded
+// straight to the reduced size where the format allows it.
+struct Loaded {
+    QImage picture;
+    QSize fullSize;
+};
+Loaded ReadPicture(const QString& file, int maxSide = 2000);
+
 // Output font size in points for an area of the given width: 3 to 24.
 double FitFontSize(int areaWidth, int cols);
 

@@ -9,7 +9,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QPointer>
+#include <QThread>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -106,6 +107,7 @@ void AsciiArtUI::Event_Opening()
 
 void AsciiArtUI::SetPicture(const QImage& picture, const QString& name)
 {
+    ++mToken;
     mFullSize = picture.size();
     mPicture = AsciiArtLogic::Reduced(picture);
     mName = name;
@@ -130,26 +132,37 @@ void AsciiArtUI::PasteImage()
 
 void AsciiArtUI::LoadImageFile(const QString& file)
 {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    // A large picture is decoded straight to the reduced size where the
-    // format allows it; the status still names the full size.
-    QSize full = reader.size();
-    if (full.isValid() && (full.width() > 2000 || full.height() > 2000))
-        reader.setScaledSize(full.scaled(2000, 2000, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.isNull() || image.width() < 1 || image.height() < 1) {
-        SetStatus(QString::fromLatin1(kNotImage), true);
+    const quint64 token = ++mToken;
+    const QString name = QFileInfo(file).fileName();
+    SetStatus(QStringLiteral("Loading ") + name + QStringLiteral("..."), false);
+    QPointer<AsciiArtUI> self(this);
+    QThread* worker = QThread::create([self, file, name, token] {
+        const AsciiArtLogic::Loaded loaded = AsciiArtLogic::ReadPicture(file);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, loaded, name, token] {
+                if (self)
+                    self->ShowLoaded(loaded, name, token);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void AsciiArtUI::ShowLoaded(const AsciiArtLogic::Loaded& loaded, const QString& name, quint64 token)
+{
+    if (token != mToken)
         return;
+    if (loaded.picture.isNull()) {
+        SetStatus(QString::fromLatin1(kNotImage), true);
+    } else {
+        mPicture = loaded.picture;
+        mFullSize = loaded.fullSize;
+        mName = name;
+        Render();
     }
-    if (!full.isValid())
-        full = image.size();
-    else if ((image.width() > image.height()) != (full.width() > full.height()))
-        full.transpose(); // turned by its orientation tag
-    mFullSize = full;
-    mPicture = AsciiArtLogic::Reduced(image);
-    mName = QFileInfo(file).fileName();
-    Render();
+    emit PictureReady();
 }
 
 void AsciiArtUI::Render()

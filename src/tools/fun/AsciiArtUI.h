@@ -2,6 +2,7 @@
 // ASCII Art: a picture (opened, pasted, dropped or the sample) shown as
 // text by brightness, with width, style, contrast and invert.
 #include "app/toolkit/KitView.h"
+#include "tools/fun/AsciiArtLogic.h"
 #include <QImage>
 
 class QCheckBox;
@@ -30,10 +31,16 @@ public:
     QString Art() const { return mArt; }
 
     void Render();
+    // Reads the file off the UI thread; PictureReady follows on the UI
+    // thread unless a newer picture arrived in the meantime.
     void FitFont();
     void LoadImageFile(const QString& file);
     void PasteImage();
     void ShowSample();
+
+signals:
+    // A loaded file has been shown or refused.
+    void PictureReady();
 
 protected:
     void Event_Opening() override;
@@ -43,6 +50,7 @@ protected:
 
 private:
     void SetPicture(const QImage& picture, const QString& name);
+    void ShowLoaded(const AsciiArtLogic::Loaded& loaded, const QString& name, quint64 token);
 
     QPushButton* mOpenButton;
     QPushButton* mPasteButton;
@@ -60,4 +68,6 @@ private:
     QSize mFullSize;
     QString mName;
     QString mArt;
+    // Bumped by every new picture, so a slower earlier load is dropped.
+    quint64 mToken = 0;
 };

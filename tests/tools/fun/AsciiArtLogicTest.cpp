@@ -1,5 +1,6 @@
 #include "tools/fun/AsciiArtLogic.h"
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace AsciiArtLogic;
@@ -106,4 +107,27 @@ TEST(AsciiArtLogic, MarginsAndReduction)
     EXPECT_EQ(Reduced(image).size(), image.size());
     // Sizes and status come from the full picture even when drawn from the copy.
     EXPECT_EQ(Convert(reduced, 5000, 2500, With(100)).rows, 25);
+}
+
+TEST(AsciiArtLogic, ReadPicture)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.png"));
+    ASSERT_TRUE(Solid(3000, 1500, Qt::gray).save(big));
+    const Loaded loaded = ReadPicture(big);
+    EXPECT_EQ(loaded.fullSize, QSize(3000, 1500));
+    EXPECT_EQ(loaded.picture.size(), QSize(2000, 1000));
+
+    const QString small = dir.filePath(QStringLiteral("small.jpg"));
+    ASSERT_TRUE(Solid(64, 48, Qt::red).save(small));
+    EXPECT_EQ(ReadPicture(small).fullSize, QSize(64, 48));
+    EXPECT_EQ(ReadPicture(small).picture.size(), QSize(64, 48));
+
+    const QString text = dir.filePath(QStringLiteral("notes.png"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    EXPECT_TRUE(ReadPicture(text).picture.isNull());
+    EXPECT_TRUE(ReadPicture(dir.filePath(QStringLiteral("missing.png"))).picture.isNull());
 }

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,9 +143,12 @@ TEST(AsciiArtView, SampleSettingsAndInputs)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("hello");
     f.close();
+    QSignalSpy ready(view.get(), &AsciiArtUI::PictureReady);
     dialogs.fake.openFile = text;
     Click(view->OpenButton());
+    ASSERT_TRUE(ready.wait(30000));
     EXPECT_EQ(Status(view.get()), QStringLiteral("That file is not an image Gearloft can read."));
+    EXPECT_EQ(view->Art(), before);
 
     QImage photo(640, 480, QImage::Format_RGB32);
     photo.fill(Qt::darkGreen);
@@ -153,6 +157,7 @@ TEST(AsciiArtView, SampleSettingsAndInputs)
     view->WidthSlider()->setValue(100);
     dialogs.fake.openFile = png;
     Click(view->OpenButton());
+    ASSERT_TRUE(ready.wait(30000));
     EXPECT_EQ(Status(view.get()), QStringLiteral("photo.png: 640 x 480 pixels shown as 100 x 38 characters."));
 
     Click(view->CopyButton());
