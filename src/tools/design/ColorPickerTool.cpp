@@ -1,4 +1,5 @@
 #include "tools/design/ColorPickerTool.h"
+#include "tools/design/ColorPickerUI.h"
 #include "textutil/UnicodeUtil.h"
 
 ColorPickerTool::ColorPickerTool()
@@ -12,15 +13,25 @@ ColorPickerTool::ColorPickerTool()
 
 qint64 ColorPickerTool::Detect(const QString& text)
 {
-    const QString t = text.trimmed().toLower();
-    if (t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')))
+    // Trim without copying: a pasted 50 MB text is declined by length alone.
+    const QStringView t = QStringView(text).trimmed();
+    // More than 80 UTF-16 units is always more than 40 characters.
+    if (t.size() > 80)
         return 0;
     const qsizetype length = UnicodeUtil::CodePointCount(t);
     if (length > 40)
         return 0;
-    if (t.startsWith(QLatin1Char('#')) && (length == 4 || length == 7))
+    // Only a line feed splits lines here; a lone carriage return does not.
+    if (t.contains(u'\n'))
+        return 0;
+    if (t.startsWith(u'#') && (length == 4 || length == 7))
         return 85;
-    if (t.startsWith(QLatin1String("rgb(")) || t.startsWith(QLatin1String("hsl(")))
+    if (t.startsWith(u"rgb(", Qt::CaseInsensitive) || t.startsWith(u"hsl(", Qt::CaseInsensitive))
         return 80;
     return 0;
+}
+
+ToolView* ColorPickerTool::CreateView()
+{
+    return new ColorPickerUI();
 }

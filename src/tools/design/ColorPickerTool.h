@@ -4,5 +4,6 @@
 class ColorPickerTool : public ToolBase {
 public:
     ColorPickerTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

@@ -1,4 +1,5 @@
 #include "tools/design/ContrastCheckerTool.h"
+#include "tools/design/ContrastCheckerUI.h"
 
 ContrastCheckerTool::ContrastCheckerTool()
     : ToolBase(QStringLiteral("Contrast Checker"),
@@ -7,4 +8,9 @@ ContrastCheckerTool::ContrastCheckerTool()
                QStringLiteral("contrast wcag accessibility a11y color colour ratio aa aaa text background dark mode light"),
                QStringLiteral("Aa"))
 {
+}
+
+ToolView* ContrastCheckerTool::CreateView()
+{
+    return new ContrastCheckerUI();
 }

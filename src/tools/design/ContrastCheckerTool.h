@@ -4,4 +4,5 @@
 class ContrastCheckerTool : public ToolBase {
 public:
     ContrastCheckerTool();
+    ToolView* CreateView() override;
 };

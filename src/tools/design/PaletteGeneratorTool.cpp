@@ -1,4 +1,5 @@
 #include "tools/design/PaletteGeneratorTool.h"
+#include "tools/design/PaletteGeneratorUI.h"
 
 PaletteGeneratorTool::PaletteGeneratorTool()
     : ToolBase(QStringLiteral("Color Palette Generator"),
@@ -7,4 +8,9 @@ PaletteGeneratorTool::PaletteGeneratorTool()
                QStringLiteral("palette color colour scheme complementary analogous triadic shades tints harmony generator design css"),
                QStringLiteral("Pal"))
 {
+}
+
+ToolView* PaletteGeneratorTool::CreateView()
+{
+    return new PaletteGeneratorUI();
 }

@@ -4,4 +4,5 @@
 class PaletteGeneratorTool : public ToolBase {
 public:
     PaletteGeneratorTool();
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/fun/AsciiArtTool.h"
+#include "tools/fun/AsciiArtUI.h"
 
 AsciiArtTool::AsciiArtTool()
     : ToolBase(QStringLiteral("ASCII Art"),
@@ -7,4 +8,9 @@ AsciiArtTool::AsciiArtTool()
                QStringLiteral("ascii art image picture text convert fun"),
                QStringLiteral("Aa+"))
 {
+}
+
+ToolView* AsciiArtTool::CreateView()
+{
+    return new AsciiArtUI();
 }

@@ -4,4 +4,5 @@
 class AsciiArtTool : public ToolBase {
 public:
     AsciiArtTool();
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/fun/FractalTool.h"
+#include "tools/fun/FractalUI.h"
 
 FractalTool::FractalTool()
     : ToolBase(QStringLiteral("Fractal Explorer"),
@@ -7,4 +8,9 @@ FractalTool::FractalTool()
                QStringLiteral("fractal mandelbrot julia burning ship zoom math art fun"),
                QStringLiteral("Fx"))
 {
+}
+
+ToolView* FractalTool::CreateView()
+{
+    return new FractalUI();
 }

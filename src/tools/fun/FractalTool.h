@@ -4,4 +4,5 @@
 class FractalTool : public ToolBase {
 public:
     FractalTool();
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/fun/GameOfLifeTool.h"
+#include "tools/fun/GameOfLifeUI.h"
 
 GameOfLifeTool::GameOfLifeTool()
     : ToolBase(QStringLiteral("Game of Life"),
@@ -7,4 +8,9 @@ GameOfLifeTool::GameOfLifeTool()
                QStringLiteral("conway life cellular automaton game glider fun"),
                QStringLiteral("GoL"))
 {
+}
+
+ToolView* GameOfLifeTool::CreateView()
+{
+    return new GameOfLifeUI();
 }

@@ -4,4 +4,5 @@
 class GameOfLifeTool : public ToolBase {
 public:
     GameOfLifeTool();
+    ToolView* CreateView() override;
 };
