@@ -1,4 +1,6 @@
 #include "about/WindowSupport.h"
+#include "app/Appearance.h"
+#include "app/MainMenuBar.h"
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -39,10 +41,7 @@ void SetBackgroundColor(QWidget* widget, const QColor& color)
 
 void HideInactiveSelection(QWidget* textArea)
 {
-    QPalette palette = textArea->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
-    textArea->setPalette(palette);
+    Appearance::HideInactiveSelection(textArea);
 }
 
 QString Shortened(const QString& text, int limit)
@@ -86,6 +85,21 @@ QAction* FindMenuItem(const QMenuBar* bar, const QString& name)
         return nullptr;
     };
     return walk(bar->actions());
+}
+
+QMenuBar* SecondaryMenuBar(QWidget* window)
+{
+#ifdef Q_OS_MACOS
+    return MainMenuBar::Instance().CreateBar(window);
+#else
+    Q_UNUSED(window);
+    return nullptr;
+#endif
+}
+
+QAction* SharedMenuItem(const QMenuBar* bar, const QString& name)
+{
+    return bar ? FindMenuItem(bar, name) : MainMenuBar::Instance().Item(name);
 }
 
 void CenterOnScreen(QWidget* window)

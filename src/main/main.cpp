@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     application.setApplicationName(QStringLiteral("Gearloft"));
     application.setApplicationVersion(QStringLiteral(GEARLOFT_VERSION));
     ToolCatalog::Install();
+    // The UI font the layouts were measured with, when installed.
+    Appearance::UseUiFontAndStyle();
     // GEARLOFT_APPEARANCE=dark runs with a dark palette, as on a dark desktop.
     if (qEnvironmentVariable("GEARLOFT_APPEARANCE").compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0)
         Appearance::UseDarkPalette();
