@@ -232,6 +232,8 @@ void AboutWindow::Event_Opening()
                         + QLatin1Char(' ') + MakerName());
     SetTextColor(mCopyright, grey);
     mUpdateCheck->setChecked(UpdateManager::AutoCheckEnabled());
+    for (QLabel* label : {mName, mVersion, mTagline, mCopyright})
+        FitFont(label);
 }
 
 void AboutWindow::keyPressEvent(QKeyEvent* event)

@@ -103,6 +103,8 @@ void UpdateWindow::Configure(std::shared_ptr<const ReleaseFeed::Release> release
     if (!r.ReleaseDate.isEmpty())
         detail = QStringLiteral("Released ") + Shortened(r.ReleaseDate) + QStringLiteral(". ") + detail;
     mDetail->setText(detail);
+    for (QLabel* label : {mHeadline, mDetail, mNotesCaption})
+        FitFont(label);
     SetTextColor(mDetail, Grey());
     mNotes->setPlainText(r.Notes.trimmed().isEmpty() ? QStringLiteral("No release notes were provided.") : r.Notes);
     QTextCursor cursor = mNotes->textCursor();

@@ -3,6 +3,7 @@
 #include "app/MainMenuBar.h"
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -100,6 +101,20 @@ QMenuBar* SecondaryMenuBar(QWidget* window)
 QAction* SharedMenuItem(const QMenuBar* bar, const QString& name)
 {
     return bar ? FindMenuItem(bar, name) : MainMenuBar::Instance().Item(name);
+}
+
+void FitFont(QLabel* label)
+{
+    QFont font = label->font();
+    auto fits = [&] {
+        const QFontMetricsF fm(font);
+        const bool oneLine = label->text().isEmpty() || !label->text().contains(QLatin1Char('\n'));
+        return fm.height() <= label->height() + 1
+            && (!oneLine || fm.horizontalAdvance(label->text()) <= label->width());
+    };
+    while (font.pointSizeF() > 6 && !fits())
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
 }
 
 void CenterOnScreen(QWidget* window)

@@ -29,6 +29,10 @@ QAction* FindMenuItem(const QMenuBar* bar, const QString& name);
 QMenuBar* SecondaryMenuBar(QWidget* window);
 // A shared menu item by name, through the window's bar when it has one.
 QAction* SharedMenuItem(const QMenuBar* bar, const QString& name);
+// Steps the label's font down until one line fits its height and its
+// text its width (a UI font taller than the designed one would overlap the
+// next label).
+void FitFont(QLabel* label);
 // Centre a top-level window on the primary screen.
 void CenterOnScreen(QWidget* window);
 inline QColor Grey() { return QColor(128, 128, 128); }

@@ -107,16 +107,16 @@ public:
         if (!option || option->palette.color(QPalette::Window).lightness() >= 128)
             return;
         const bool box = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton;
-        if (!box && element != PE_FrameLineEdit)
+        if (!box && element != PE_FrameLineEdit && element != PE_Frame && element != PE_PanelButtonCommand)
             return;
-        if (element == PE_FrameLineEdit) {
+        if (element == PE_FrameLineEdit || element == PE_Frame) {
             const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
             if (!frame || frame->lineWidth <= 0)
                 return;
         }
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, true);
-        QColor edge = option->palette.color(QPalette::Light).lighter(150);
+        QColor edge = option->palette.color(QPalette::Light).lighter(element == PE_PanelButtonCommand ? 125 : 150);
         if (option->state & State_HasFocus)
             edge = option->palette.color(QPalette::Highlight).lighter(150);
         painter->setPen(QPen(edge, 1));

@@ -1,5 +1,6 @@
 #include "app/ToolBadges.h"
 #include "app/ITool.h"
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -98,7 +99,12 @@ void Draw(QPainter& g, qint64 x, qint64 y, qint64 size, const ITool& tool)
     // The label keeps a margin inside the square: a font wider than the one
     // the sizes were chosen for steps down until the label fits.
     QFont font = UiFont(true, LabelPointSize(label, size));
-    const double room = 0.84 * fs;
+    // Three letters take the narrow face of the UI family when installed.
+    static const QString kNarrow = QStringLiteral("Liberation Sans Narrow");
+    if (CodePointCount(label) >= 3 && font.family().startsWith(QStringLiteral("Liberation Sans"))
+        && QFontDatabase::hasFamily(kNarrow))
+        font.setFamily(kNarrow);
+    const double room = 0.86 * fs;
     while (font.pointSizeF() > 4 && QFontMetricsF(font, g.device()).horizontalAdvance(label) > room)
         font.setPointSizeF(font.pointSizeF() - 0.25);
     g.setFont(font);
