@@ -145,7 +145,32 @@ private:
     std::function<void()> mApply;
 };
 
+// Watches the application object for palette changes.
+class AppPaletteWatcher : public QObject {
+public:
+    explicit AppPaletteWatcher(std::function<void()> action) : mAction(std::move(action)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+            mAction();
+        return false;
+    }
+
+private:
+    std::function<void()> mAction;
+};
+
 } // namespace
+
+void OnApplicationPaletteChange(std::function<void()> action)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    auto* watcher = new AppPaletteWatcher(std::move(action));
+    watcher->setParent(app);
+    app->installEventFilter(watcher);
+}
 
 void UseUiFontAndStyle()
 {

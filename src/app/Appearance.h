@@ -35,6 +35,9 @@ void UseUiFontAndStyle();
 // desktop switched appearance), for as long as `widget` lives. `apply` sets
 // the widget's own colours from QApplication::palette(widget).
 void FollowPalette(QWidget* widget, std::function<void()> apply);
+// Calls `action` after every change of the application palette (the desktop
+// switched appearance), once the widgets have their new palette.
+void OnApplicationPaletteChange(std::function<void()> action);
 // A text area's selection hides while it lacks focus, in either appearance.
 void HideInactiveSelection(QWidget* textArea);
 

@@ -6,6 +6,7 @@
 #include "app/ToolSidebar.h"
 #include "app/ToolView.h"
 #include "app/ToolWidgets.h"
+#include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -73,7 +74,59 @@ QString Describe(QWidget* w)
     return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
 }
 
+// Checks every text widget of `view` against the appearance; returns how many.
+int CheckTextWidgets(ToolView* view, bool dark, const QString& where)
+{
+    QApplication::processEvents();
+    const QImage shot = view->grab().toImage();
+    int checked = 0;
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(view) || w->width() < 12 || w->height() < 12 || !IsTextWidget(w))
+            continue;
+        const int light = MedianLightness(shot, view, w);
+        if (light < 0)
+            continue;
+        ++checked;
+        if (dark)
+            EXPECT_LT(light, 128) << qPrintable(where + Describe(w)) << " paints a light background in dark";
+        else
+            EXPECT_GT(light, 128) << qPrintable(where + Describe(w)) << " paints a dark background in light";
+    }
+    return checked;
+}
+
 } // namespace
+
+TEST(AppearanceSwitch, OpenViewsRecolourWhenTheDesktopPaletteChanges)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    // As the program's start-up wires it.
+    Appearance::OnApplicationPaletteChange([] { CodeEditors::CheckAppearance(); });
+    Appearance::ForceAppearance(0);
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    std::vector<std::pair<QString, std::unique_ptr<ToolView>>> views;
+    for (ITool* tool : ToolRegistry::All()) {
+        std::unique_ptr<ToolView> view(tool->CreateView());
+        if (!view)
+            continue;
+        view->resize(744, 716);
+        view->show();
+        view->Open();
+        view->ArrangeControls();
+        views.emplace_back(tool->ToolName() + QStringLiteral(": "), std::move(view));
+    }
+    ASSERT_FALSE(views.empty());
+    int checked = 0;
+    for (auto& [where, view] : views)
+        checked += CheckTextWidgets(view.get(), false, where);
+    Appearance::UseDarkPalette();
+    for (auto& [where, view] : views)
+        CheckTextWidgets(view.get(), true, where);
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    for (auto& [where, view] : views)
+        CheckTextWidgets(view.get(), false, where);
+    EXPECT_GT(checked, 0);
+}
 
 TEST_P(AppearanceCheck, EveryViewFollowsTheAppearanceAndNoLabelIsCut)
 {
@@ -89,23 +142,8 @@ TEST_P(AppearanceCheck, EveryViewFollowsTheAppearanceAndNoLabelIsCut)
         view->Open();
         view->ArrangeControls();
         QApplication::processEvents();
-        const QImage shot = view->grab().toImage();
         const QString where = tool->ToolName() + QStringLiteral(": ");
-
-        for (QWidget* w : view->findChildren<QWidget*>()) {
-            if (!w->isVisibleTo(view.get()) || w->width() < 12 || w->height() < 12)
-                continue;
-            if (!IsTextWidget(w))
-                continue;
-            // A text widget inside another (a viewport's own editor) is checked through its owner.
-            const int light = MedianLightness(shot, view.get(), w);
-            if (light < 0)
-                continue;
-            if (dark)
-                EXPECT_LT(light, 128) << qPrintable(where + Describe(w)) << " paints a light background in dark";
-            else
-                EXPECT_GT(light, 128) << qPrintable(where + Describe(w)) << " paints a dark background in light";
-        }
+        CheckTextWidgets(view.get(), dark, where);
 
         for (QLabel* label : view->findChildren<QLabel*>()) {
             if (!label->isVisibleTo(view.get()) || label->wordWrap() || label->text().isEmpty()
