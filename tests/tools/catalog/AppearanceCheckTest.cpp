@@ -2,6 +2,7 @@
 // text widgets paint their background in the appearance's own shade, and no
 // label or sidebar name is cut off without "...".
 #include "app/Appearance.h"
+#include "app/SegmentedButton.h"
 #include "app/ToolRegistry.h"
 #include "app/ToolSidebar.h"
 #include "app/ToolView.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QToolButton>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -189,6 +191,19 @@ TEST_P(AppearanceCheck, SidebarNamesFitOrEndInAnEllipsis)
         }
     }
     EXPECT_GT(rows, 0);
+}
+
+TEST_P(AppearanceCheck, TheSelectedSegmentStandsOut)
+{
+    SegmentedButton button({QStringLiteral("All"), QStringLiteral("Favorites")});
+    button.resize(208, 24);
+    button.SetSelectedSegmentIndex(0);
+    button.show();
+    QApplication::processEvents();
+    const QImage shot = button.grab().toImage();
+    const int selected = MedianLightness(shot, &button, button.Segment(0));
+    const int other = MedianLightness(shot, &button, button.Segment(1));
+    EXPECT_GE(std::abs(selected - other), 20) << selected << " vs " << other;
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, AppearanceCheck,
