@@ -1,4 +1,6 @@
 #include "about/AboutWindow.h"
+#include <QKeyEvent>
+#include <QShowEvent>
 #include "about/LicenseNoticesWindow.h"
 #include "about/UpdateManager.h"
 #include "about/WindowSupport.h"
@@ -230,6 +232,26 @@ void AboutWindow::Event_Opening()
                         + QLatin1Char(' ') + MakerName());
     SetTextColor(mCopyright, grey);
     mUpdateCheck->setChecked(UpdateManager::AutoCheckEnabled());
+    for (QLabel* label : {mName, mVersion, mTagline, mCopyright})
+        FitFont(label);
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window, as it does a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AboutWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window's one control takes the keys (Space toggles it, Escape closes).
+    mUpdateCheck->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void AboutWindow::NoticesLink_MouseDown()

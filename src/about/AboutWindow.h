@@ -68,6 +68,10 @@ public:
     LinkCanvas* WebsiteLink() const { return mWebsiteLink; }
     QCheckBox* UpdateCheckBox() const { return mUpdateCheck; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     AboutWindow();
 

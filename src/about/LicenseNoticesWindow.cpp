@@ -3,7 +3,6 @@
 #include "about/WindowSupport.h"
 #include "app/AnchorLayout.h"
 #include "app/Appearance.h"
-#include "app/MainMenuBar.h"
 #include <QFontMetricsF>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -49,8 +48,9 @@ LicenseNoticesWindow::LicenseNoticesWindow() : QDialog(nullptr)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    mMenuBar = MainMenuBar::Instance().CreateBar(this);
-    layout->setMenuBar(mMenuBar);
+    mMenuBar = SecondaryMenuBar(this);
+    if (mMenuBar)
+        layout->setMenuBar(mMenuBar);
     mContent = new QWidget(this);
     mContent->setMinimumSize(MinimumWidth, MinimumHeight);
     mContent->setMaximumSize(32000, 32000);
@@ -63,8 +63,6 @@ LicenseNoticesWindow::LicenseNoticesWindow() : QDialog(nullptr)
     mNotices->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mNotices->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mNotices->setTabChangesFocus(false);
-    SetTextColor(mNotices, Qt::black);
-    SetBackgroundColor(mNotices, Qt::white);
     HideInactiveSelection(mNotices);
 
     mClose = new QPushButton(QStringLiteral("Close"), mContent);
@@ -80,14 +78,14 @@ LicenseNoticesWindow::LicenseNoticesWindow() : QDialog(nullptr)
     anchors->Add(mClose, QRect(500, 436, 80, 24), AnchorLayout::Right | AnchorLayout::Bottom);
 
     mContent->resize(DesignWidth, DesignHeight);
-    resize(DesignWidth, DesignHeight + mMenuBar->sizeHint().height());
+    resize(DesignWidth, DesignHeight + (mMenuBar ? mMenuBar->sizeHint().height() : 0));
     anchors->Apply();
     CenterOnScreen(this);
 }
 
 QAction* LicenseNoticesWindow::MenuItem(const QString& name) const
 {
-    return FindMenuItem(mMenuBar, name);
+    return SharedMenuItem(mMenuBar, name);
 }
 
 void LicenseNoticesWindow::Event_Opening()
@@ -108,6 +106,8 @@ void LicenseNoticesWindow::Event_Opening()
     cursor.setPosition(0);
     mNotices->setTextCursor(cursor);
     mNotices->ensureCursorVisible();
+    // Keys scroll the notices at once; Escape closes the window.
+    mNotices->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void LicenseNoticesWindow::CloseButton_Pressed()

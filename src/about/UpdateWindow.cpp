@@ -2,7 +2,6 @@
 #include "about/UpdateManager.h"
 #include "about/WindowSupport.h"
 #include "app/Dialogs.h"
-#include "app/MainMenuBar.h"
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -32,8 +31,9 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    mMenuBar = MainMenuBar::Instance().CreateBar(this);
-    layout->setMenuBar(mMenuBar);
+    mMenuBar = SecondaryMenuBar(this);
+    if (mMenuBar)
+        layout->setMenuBar(mMenuBar);
     mContent = new QWidget(this);
     mContent->setFixedSize(DesignWidth, DesignHeight);
     layout->addWidget(mContent);
@@ -56,8 +56,6 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QDialog(parent)
     mNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mNotes->setTabChangesFocus(true);
     mNotes->setFont(QApplication::font());
-    SetTextColor(mNotes, Qt::black);
-    SetBackgroundColor(mNotes, Qt::white);
     HideInactiveSelection(mNotes);
 
     mSkip = new QPushButton(QStringLiteral("Skip This Version"), mContent);
@@ -84,13 +82,15 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QDialog(parent)
     connect(mRemind, &QPushButton::clicked, this, [this] { RemindButton_Pressed(); });
     connect(mDownload, &QPushButton::clicked, this, [this] { DownloadButton_Pressed(); });
 
+    // Focus starts on Download (the default); Tab reaches the notes.
+    mDownload->setFocus(Qt::OtherFocusReason);
     adjustSize();
     CenterOnScreen(this);
 }
 
 QAction* UpdateWindow::MenuItem(const QString& name) const
 {
-    return FindMenuItem(mMenuBar, name);
+    return SharedMenuItem(mMenuBar, name);
 }
 
 void UpdateWindow::Configure(std::shared_ptr<const ReleaseFeed::Release> release, const QString& currentVersion)
@@ -103,6 +103,8 @@ void UpdateWindow::Configure(std::shared_ptr<const ReleaseFeed::Release> release
     if (!r.ReleaseDate.isEmpty())
         detail = QStringLiteral("Released ") + Shortened(r.ReleaseDate) + QStringLiteral(". ") + detail;
     mDetail->setText(detail);
+    for (QLabel* label : {mHeadline, mDetail, mNotesCaption})
+        FitFont(label);
     SetTextColor(mDetail, Grey());
     mNotes->setPlainText(r.Notes.trimmed().isEmpty() ? QStringLiteral("No release notes were provided.") : r.Notes);
     QTextCursor cursor = mNotes->textCursor();

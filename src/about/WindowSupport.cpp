@@ -1,6 +1,9 @@
 #include "about/WindowSupport.h"
+#include "app/Appearance.h"
+#include "app/MainMenuBar.h"
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,10 +42,7 @@ void SetBackgroundColor(QWidget* widget, const QColor& color)
 
 void HideInactiveSelection(QWidget* textArea)
 {
-    QPalette palette = textArea->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
-    textArea->setPalette(palette);
+    Appearance::HideInactiveSelection(textArea);
 }
 
 QString Shortened(const QString& text, int limit)
@@ -86,6 +86,35 @@ QAction* FindMenuItem(const QMenuBar* bar, const QString& name)
         return nullptr;
     };
     return walk(bar->actions());
+}
+
+QMenuBar* SecondaryMenuBar(QWidget* window)
+{
+#ifdef Q_OS_MACOS
+    return MainMenuBar::Instance().CreateBar(window);
+#else
+    Q_UNUSED(window);
+    return nullptr;
+#endif
+}
+
+QAction* SharedMenuItem(const QMenuBar* bar, const QString& name)
+{
+    return bar ? FindMenuItem(bar, name) : MainMenuBar::Instance().Item(name);
+}
+
+void FitFont(QLabel* label)
+{
+    QFont font = label->font();
+    auto fits = [&] {
+        const QFontMetricsF fm(font);
+        const bool oneLine = label->text().isEmpty() || !label->text().contains(QLatin1Char('\n'));
+        return fm.height() <= label->height() + 1
+            && (!oneLine || fm.horizontalAdvance(label->text()) <= label->width());
+    };
+    while (font.pointSizeF() > 6 && !fits())
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
 }
 
 void CenterOnScreen(QWidget* window)

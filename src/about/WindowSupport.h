@@ -23,6 +23,16 @@ void HideInactiveSelection(QWidget* textArea);
 // hostile feed cannot make a label lay out megabytes.
 QString Shortened(const QString& text, int limit = 200);
 QAction* FindMenuItem(const QMenuBar* bar, const QString& name);
+// The shared menu bar for a secondary window where the platform puts menus
+// in each window's bar that way (macOS); nullptr elsewhere: on Linux and
+// Windows only the main window carries the menus.
+QMenuBar* SecondaryMenuBar(QWidget* window);
+// A shared menu item by name, through the window's bar when it has one.
+QAction* SharedMenuItem(const QMenuBar* bar, const QString& name);
+// Steps the label's font down until one line fits its height and its
+// text its width (a UI font taller than the designed one would overlap the
+// next label).
+void FitFont(QLabel* label);
 // Centre a top-level window on the primary screen.
 void CenterOnScreen(QWidget* window);
 inline QColor Grey() { return QColor(128, 128, 128); }

@@ -1,7 +1,13 @@
 #include "app/Appearance.h"
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QWidget>
 
 namespace Appearance {
 namespace {
@@ -74,6 +80,127 @@ QString MonospaceFamily()
         return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     }();
     return family;
+}
+
+QFont UiFont()
+{
+    static const QString kFamily = QStringLiteral("Liberation Sans");
+    if (!QFontDatabase::hasFamily(kFamily))
+        return QGuiApplication::font();
+    QFont font(kFamily);
+    font.setPointSizeF(9);
+    return font;
+}
+
+namespace {
+
+// Frames, line edits and check boxes drawn by the base style, then edged
+// in the palette's light shade where the base style's outline (derived from
+// the window colour) would vanish against a dark background.
+class EdgedStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (!option || option->palette.color(QPalette::Window).lightness() >= 128)
+            return;
+        const bool box = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton;
+        if (!box && element != PE_FrameLineEdit && element != PE_Frame && element != PE_PanelButtonCommand)
+            return;
+        if (element == PE_FrameLineEdit || element == PE_Frame) {
+            const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+            if (!frame || frame->lineWidth <= 0)
+                return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        QColor edge = option->palette.color(QPalette::Light).lighter(element == PE_PanelButtonCommand ? 125 : 150);
+        if (option->state & State_HasFocus)
+            edge = option->palette.color(QPalette::Highlight).lighter(150);
+        painter->setPen(QPen(edge, 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (element == PE_IndicatorRadioButton)
+            painter->drawEllipse(r);
+        else
+            painter->drawRoundedRect(r, 2, 2);
+        painter->restore();
+    }
+};
+
+// Re-applies a widget's own colours when the application palette changes.
+class PaletteFollower : public QObject {
+public:
+    PaletteFollower(QWidget* widget, std::function<void()> apply) : QObject(widget), mApply(std::move(apply)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::ApplicationPaletteChange)
+            mApply();
+        return false;
+    }
+
+private:
+    std::function<void()> mApply;
+};
+
+// Watches the application object for palette changes.
+class AppPaletteWatcher : public QObject {
+public:
+    explicit AppPaletteWatcher(std::function<void()> action) : mAction(std::move(action)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+            mAction();
+        return false;
+    }
+
+private:
+    std::function<void()> mAction;
+};
+
+} // namespace
+
+void OnApplicationPaletteChange(std::function<void()> action)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    auto* watcher = new AppPaletteWatcher(std::move(action));
+    watcher->setParent(app);
+    app->installEventFilter(watcher);
+}
+
+void UseUiFontAndStyle()
+{
+    QApplication::setFont(UiFont());
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    if (!dynamic_cast<EdgedStyle*>(QApplication::style()))
+        QApplication::setStyle(new EdgedStyle(QApplication::style()->name()));
+}
+
+void FollowPalette(QWidget* widget, std::function<void()> apply)
+{
+    if (!widget)
+        return;
+    apply();
+    widget->installEventFilter(new PaletteFollower(widget, std::move(apply)));
+}
+
+void HideInactiveSelection(QWidget* textArea)
+{
+    QPointer<QWidget> area(textArea);
+    FollowPalette(textArea, [area] {
+        if (!area)
+            return;
+        QPalette pal = area->palette();
+        const QPalette app = QApplication::palette(area);
+        pal.setColor(QPalette::Inactive, QPalette::Highlight, app.color(QPalette::Inactive, QPalette::Base));
+        pal.setColor(QPalette::Inactive, QPalette::HighlightedText, app.color(QPalette::Inactive, QPalette::Text));
+        area->setPalette(pal);
+    });
 }
 
 } // namespace Appearance

@@ -4,6 +4,9 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <functional>
+
+class QWidget;
 
 namespace Appearance {
 
@@ -19,6 +22,24 @@ void UseDarkPalette();
 
 // "Consolas" when installed, else the system's fixed-width family.
 QString MonospaceFamily();
+
+// The UI font the layouts fit: "Liberation Sans" 9 pt (Arial's widths, close
+// to the narrow Windows UI font the rectangles were drawn for) when it is
+// installed, else the application's font as it is.
+QFont UiFont();
+// Makes UiFont() the application font and installs the style that keeps
+// frames and check boxes edged in the dark appearance. Called at start-up.
+void UseUiFontAndStyle();
+
+// Calls `apply` now and again whenever the application palette changes (the
+// desktop switched appearance), for as long as `widget` lives. `apply` sets
+// the widget's own colours from QApplication::palette(widget).
+void FollowPalette(QWidget* widget, std::function<void()> apply);
+// Calls `action` after every change of the application palette (the desktop
+// switched appearance), once the widgets have their new palette.
+void OnApplicationPaletteChange(std::function<void()> action);
+// A text area's selection hides while it lacks focus, in either appearance.
+void HideInactiveSelection(QWidget* textArea);
 
 } // namespace Appearance
 

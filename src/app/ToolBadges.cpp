@@ -1,5 +1,6 @@
 #include "app/ToolBadges.h"
 #include "app/ITool.h"
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -95,14 +96,24 @@ void Draw(QPainter& g, qint64 x, qint64 y, qint64 size, const ITool& tool)
     g.fillPath(square, CategoryColor(tool.Category()));
 
     const QString label = BadgeLabel(tool);
-    g.setFont(UiFont(true, LabelPointSize(label, size)));
+    // The label keeps a margin inside the square: a font wider than the one
+    // the sizes were chosen for steps down until the label fits.
+    QFont font = UiFont(true, LabelPointSize(label, size));
+    // Three letters take the narrow face of the UI family when installed.
+    static const QString kNarrow = QStringLiteral("Liberation Sans Narrow");
+    if (CodePointCount(label) >= 3 && font.family().startsWith(QStringLiteral("Liberation Sans"))
+        && QFontDatabase::hasFamily(kNarrow))
+        font.setFamily(kNarrow);
+    const double room = 0.86 * fs;
+    while (font.pointSizeF() > 4 && QFontMetricsF(font, g.device()).horizontalAdvance(label) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    g.setFont(font);
     g.setPen(QColor(255, 255, 255));
     const QFontMetricsF fm(g.font(), g.device());
     const double w = fm.horizontalAdvance(label);
     const double a = fm.ascent();
     g.drawText(QPointF(fx + (fs - w) / 2.0, fy + (a + fs) / 2.0 - 1.0), label);
 
-    QFont font = g.font();
     font.setBold(false);
     g.setFont(font);
 }

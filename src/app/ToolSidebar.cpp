@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -385,6 +387,58 @@ void ToolSidebar::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+namespace {
+constexpr qint64 kNameLeft = 46;
+QFont NameFont()
+{
+    return SystemFont(false, 13);
+}
+} // namespace
+
+qint64 ToolSidebar::NameRight(qint64 index) const
+{
+    const qint64 w = width();
+    // The heart's square starts at w - 36; leave it a small gap when it shows
+    // (a favourite, or the row under the mouse); else stop short of the
+    // scroll bar's zone.
+    const bool heart = IsToolRow(index)
+        && (Favorites::IsFavorite(mItems[size_t(index)].Tool->ToolName()) || index == mHover);
+    return heart ? w - kHeartZoneLeft - 2 : w - kScrollZone - 4;
+}
+
+QString ToolSidebar::ShownName(qint64 index) const
+{
+    if (index < 0 || index >= qint64(mItems.size()))
+        return {};
+    const QString& title = mItems[size_t(index)].Title;
+    const QFontMetricsF fm(NameFont(), const_cast<ToolSidebar*>(this));
+    const qreal room = qreal(NameRight(index) - kNameLeft);
+    if (fm.horizontalAdvance(title) <= room)
+        return title;
+    return fm.elidedText(title, Qt::ElideRight, room);
+}
+
+bool ToolSidebar::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const qint64 i = ItemAt(help->pos().y());
+        const qint64 x = help->pos().x();
+        if (IsToolRow(i) && x < width() - kHeartZoneLeft) {
+            // Whole name for a cut one, else the tool's description.
+            const QString tip = IsNameElided(i) ? mItems[size_t(i)].Title : QString();
+            if (!tip.isEmpty()) {
+                QToolTip::showText(help->globalPos(), tip, this, QRect(0, int(mTops[size_t(i)] - mScroll + kListTop), width(), int(kRowHeight)));
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 void ToolSidebar::resizeEvent(QResizeEvent* event)
 {
     // A taller control may leave less to scroll.
@@ -415,7 +469,7 @@ void ToolSidebar::paintEvent(QPaintEvent* event)
     }
 
     const QFont headerFont = SystemFont(true, 10.5);
-    const QFont nameFont = SystemFont(false, 13);
+    const QFont nameFont = NameFont();
     const double nameAscent = QFontMetricsF(nameFont, this).ascent();
     const qint64 heartX = w - 22 - 14;
 
@@ -446,7 +500,7 @@ void ToolSidebar::paintEvent(QPaintEvent* event)
 
         g.setFont(nameFont);
         g.setPen(selected ? colors.onSelection : colors.name);
-        g.drawText(QPointF(46, double(y) + (32 + nameAscent) / 2.0 - 2.0), item.Title);
+        g.drawText(QPointF(double(kNameLeft), double(y) + (32 + nameAscent) / 2.0 - 2.0), ShownName(qint64(i)));
 
         if (Favorites::IsFavorite(tool->ToolName()))
             ToolBadges::DrawHeart(g, heartX, y + 7, 18, true, selected ? colors.onSelection : colors.favoriteHeart);

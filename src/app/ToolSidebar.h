@@ -71,6 +71,13 @@ public:
     qint64 Scroll() const { return mScroll; }
     QString EmptyMessage() const { return mEmptyMessage; }
     bool IsDraggingThumb() const { return mDraggingThumb; }
+    // The name as a row shows it: whole, or cut to end in "..." before the
+    // heart (or the scroll bar) when it does not fit; the tooltip then shows
+    // it whole.
+    QString ShownName(qint64 index) const;
+    bool IsNameElided(qint64 index) const { return IsToolRow(index) && ShownName(index) != mItems[size_t(index)].Title; }
+    // The right edge the name of a row may reach.
+    qint64 NameRight(qint64 index) const;
 
 signals:
     void ToolChosen(ITool* tool);
@@ -85,6 +92,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -47,24 +47,12 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text)
     return label;
 }
 
-static void WhiteOnBlack(QWidget* w)
-{
-    // One colour pair in light and dark appearance: black on white.
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Base, QColor(255, 255, 255));
-        pal.setColor(group, QPalette::Text, QColor(0, 0, 0));
-    }
-    w->setPalette(pal);
-}
-
 QLineEdit* MakeField(QWidget* parent, const QString& name, const QString& text)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setFrame(true);
     field->setText(text);
-    WhiteOnBlack(field);
     return field;
 }
 
@@ -93,12 +81,9 @@ QPlainTextEdit* MakeOutputArea(QWidget* parent, const QString& name, bool wrap)
     area->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    WhiteOnBlack(area);
-    // Hide the selection while the area lacks focus.
-    QPalette pal = area->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(255, 255, 255));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0, 0, 0));
-    area->setPalette(pal);
+    // The palette's text colours in either appearance; the selection hides
+    // while the area lacks focus.
+    Appearance::HideInactiveSelection(area);
     return area;
 }
 

@@ -54,7 +54,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text);
 QLineEdit* MakeField(QWidget* parent, const QString& name, const QString& text);
 QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool checked);
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
-// Read-only plain text on white, with vertical scrolling only (lines wrap),
+// Read-only plain text in the palette's colours, with vertical scrolling only (lines wrap),
 // or both scroll bars when wrap is false. The selection hides without focus.
 QPlainTextEdit* MakeOutputArea(QWidget* parent, const QString& name, bool wrap = true);
 void CopyText(const QString& text);

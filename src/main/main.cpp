@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include "app/Tray.h"
+#include "editor/control/CodeEditors.h"
 #include "tools/catalog/ToolCatalog.h"
 #ifdef GEARLOFT_HAS_ABOUT
 #include "about/AboutSubsystem.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv)
     application.setApplicationName(QStringLiteral("Gearloft"));
     application.setApplicationVersion(QStringLiteral(GEARLOFT_VERSION));
     ToolCatalog::Install();
+    // The UI font the layouts were measured with, when installed.
+    Appearance::UseUiFontAndStyle();
+    // Code editors take the theme of the new appearance when the desktop switches.
+    Appearance::OnApplicationPaletteChange([] { CodeEditors::CheckAppearance(); });
     // GEARLOFT_APPEARANCE=dark runs with a dark palette, as on a dark desktop.
     if (qEnvironmentVariable("GEARLOFT_APPEARANCE").compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0)
         Appearance::UseDarkPalette();

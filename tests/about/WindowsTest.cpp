@@ -106,6 +106,17 @@ TEST_F(WindowTest, AboutIsSingleInstance)
     EXPECT_EQ(second->TaglineLabel()->text(), "Developer tools in one box - 1 tools");
 }
 
+TEST_F(WindowTest, AboutTakesTheFocusOnItsCheckBoxAndEscapeCloses)
+{
+    QPointer<AboutWindow> w = AboutWindow::Instance();
+    EXPECT_EQ(w->focusWidget(), w->UpdateCheckBox());
+    EXPECT_TRUE(w->findChildren<QMenuBar*>().isEmpty());
+    QTest::keyClick(w->UpdateCheckBox(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(AboutWindow::Existing(), nullptr);
+}
+
 TEST_F(WindowTest, AboutCheckBoxFollowsAndWritesTheSetting)
 {
     struct Case {
@@ -254,9 +265,15 @@ TEST_F(WindowTest, NoticesWindowLayoutAndSingleInstance)
     EXPECT_FALSE(w->NoticesArea()->textCursor().hasSelection());
     EXPECT_NE(w->MenuItem(QStringLiteral("HelpAboutGearloft")), nullptr);
     EXPECT_NE(w->MenuItem(QStringLiteral("EditPasteAndDetect")), nullptr);
+#ifndef Q_OS_MACOS
+    // Only the main window carries the menus here.
+    EXPECT_EQ(w->WindowMenuBar(), nullptr);
+    EXPECT_TRUE(w->findChildren<QMenuBar*>().isEmpty());
+#endif
+    EXPECT_EQ(w->focusWidget(), w->NoticesArea());
 
     // Grows and shrinks with margins kept; never below 420 x 300.
-    w->resize(900, 700 + w->WindowMenuBar()->height());
+    w->resize(900, 700 + (w->WindowMenuBar() ? w->WindowMenuBar()->height() : 0));
     QApplication::processEvents();
     const QRect content = w->Content()->rect();
     EXPECT_EQ(w->NoticesArea()->geometry().left(), 20);
@@ -363,6 +380,11 @@ TEST_F(WindowTest, UpdateWindowFrame)
     EXPECT_EQ(w->NotesArea()->geometry(), QRect(20, 104, 480, 170));
     EXPECT_TRUE(w->DownloadButton()->isDefault());
     EXPECT_NE(w->MenuItem(QStringLiteral("HelpCheckForUpdates")), nullptr);
+#ifndef Q_OS_MACOS
+    EXPECT_EQ(w->WindowMenuBar(), nullptr);
+    EXPECT_TRUE(w->findChildren<QMenuBar*>().isEmpty());
+#endif
+    EXPECT_EQ(w->focusWidget(), w->DownloadButton());
 }
 
 TEST_F(WindowTest, SkipStoresTheVersionAndCloses)
