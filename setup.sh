@@ -13,7 +13,7 @@ packages=(
   qt6-webengine-dev qt6-multimedia-dev libzxing-dev
   libgtest-dev libgmock-dev
   libsqlite3-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation
 )
 
 missing=()
