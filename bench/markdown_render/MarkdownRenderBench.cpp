@@ -42,7 +42,7 @@ or the [FAQ][faq] for details, and write to <team@example.com>.
 3. Run `gearloft` -- that's it!
 
 > **Note:** the preview uses the system's web view. On some systems you
-> need to install it first; see [issue #12](https://example.com/issues/12).
+> need to install it first; see [the platform notes](https://example.com/platforms).
 
 ### Building from source
 
