@@ -1,5 +1,6 @@
 #include "markdown/ToHTML.h"
 #include "markdown/MKHTMLRenderer.h"
+#include "markdown/MKArena.h"
 #include "markdown/MKParser.h"
 
 namespace DozevazaDed {
@@ -16,7 +17,14 @@ QString ToHTML(const QString& markdown) {
     std::shared_ptr<MKDocument> document = parser.ParseSource(markdown);
     MKDocument& doc = *document;
     MKHTMLRenderer renderer;
-    return renderer.RenderAndRelease(doc, [&doc](MKBlock& block) { MKParser::ParseInlinesOf(block, doc); });
+    return renderer.RenderAndRelease(doc, [&doc](MKBlock& block) {
+        // The block's inline nodes get an arena of their own, which goes (back to the
+        // block pool, still warm) with the block once it is written: memory stays at
+        // about one top-level block's worth instead of growing with the text.
+        MKArena* arena = MKArena::Create();
+        MKParser::ParseInlinesOf(block, doc, arena);
+        arena->Release();
+    });
 }
 
 } // namespace DozevazaDed
