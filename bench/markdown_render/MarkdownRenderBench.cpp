@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -309,11 +310,20 @@ void RunOurs(benchmark::State& state, const std::string& utf8) {
     state.counters["out_chars"] = static_cast<double>(outSize);
 }
 
+QByteArray OursUtf8(const std::string& utf8) {
+    return DozevazaDed::ToHTML(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).toUtf8();
+}
+
 // As a caller holding UTF-8 would: the conversions both ways are timed too.
-void RunOursUtf8(benchmark::State& state, const std::string& utf8) {
+// With warm, one untimed conversion first (as a preview that renders again
+// and again): a first conversion in a process pays for fresh memory pages,
+// which on a large text is most of its time, for cmark too.
+void RunOursUtf8(benchmark::State& state, const std::string& utf8, bool warm) {
+    if (warm)
+        benchmark::DoNotOptimize(OursUtf8(utf8).size());
     size_t outSize = 0;
     for (auto _ : state) {
-        const QByteArray html = DozevazaDed::ToHTML(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).toUtf8();
+        const QByteArray html = OursUtf8(utf8);
         outSize = static_cast<size_t>(html.size());
         benchmark::DoNotOptimize(html.data());
     }
@@ -321,7 +331,9 @@ void RunOursUtf8(benchmark::State& state, const std::string& utf8) {
     state.counters["out_bytes"] = static_cast<double>(outSize);
 }
 
-void RunCmark(benchmark::State& state, const std::string& utf8) {
+void RunCmark(benchmark::State& state, const std::string& utf8, bool warm = false) {
+    if (warm)
+        std::free(cmark_markdown_to_html(utf8.data(), utf8.size(), CMARK_OPT_DEFAULT));
     for (auto _ : state) {
         char* html = cmark_markdown_to_html(utf8.data(), utf8.size(), CMARK_OPT_DEFAULT);
         benchmark::DoNotOptimize(html);
@@ -333,16 +345,23 @@ void RunCmark(benchmark::State& state, const std::string& utf8) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Technical documents of 1 and 8 MB (the second shows the growth).
+    // Technical documents of 1 and 8 MB (the second shows the growth), first
+    // conversions in a fresh process state ("cold", one iteration) and
+    // repeated ones ("warm").
     for (int mb : {1, 8}) {
-        const std::string doc = TechnicalDocuments(size_t(mb) << 20);
-        const std::string suffix = std::to_string(mb) + "MB";
-        benchmark::RegisterBenchmark(("Technical/ToHTML/" + suffix).c_str(),
-                                     [doc](benchmark::State& s) { RunOursUtf8(s, doc); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Technical/cmark/" + suffix).c_str(),
-                                     [doc](benchmark::State& s) { RunCmark(s, doc); })
-            ->Unit(benchmark::kMillisecond);
+        const auto doc = std::make_shared<const std::string>(TechnicalDocuments(size_t(mb) << 20));
+        for (bool warm : {false, true}) {
+            const std::string suffix = std::to_string(mb) + "MB/" + (warm ? "warm" : "cold");
+            auto* ours = benchmark::RegisterBenchmark(("Technical/ToHTML/" + suffix).c_str(),
+                                                      [doc, warm](benchmark::State& s) { RunOursUtf8(s, *doc, warm); });
+            auto* cmark = benchmark::RegisterBenchmark(("Technical/cmark/" + suffix).c_str(),
+                                                       [doc, warm](benchmark::State& s) { RunCmark(s, *doc, warm); });
+            for (auto* b : {ours, cmark}) {
+                b->Unit(benchmark::kMillisecond);
+                if (!warm)
+                    b->Iterations(1);
+            }
+        }
     }
     for (int copies : {20, 200}) {
         const std::string doc = Document(copies);
