@@ -580,6 +580,8 @@ TEST(CoreHighlightRuns, OnlyTheLatestRunIsReported)
     auto highlighter = e.HighLighterTask(false);
     ASSERT_TRUE(highlighter);
     quint64 overtaken = 0;
+    while (highlighter->IsBusy())
+        std::this_thread::yield(); // the reported pass may not have returned yet
     {
         LinesLock lock(*e.Lines()); // the next pass waits for this lock
         e.Insert(1, QStringLiteral(" "));

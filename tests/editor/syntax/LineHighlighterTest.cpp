@@ -160,6 +160,8 @@ TEST_F(Background, APassOvertakenByLaterWorkReportsItsOwnRun)
     highlighter->Start();
     ASSERT_TRUE(WaitForRun());
     const quint64 first = highlighter->RequestedRun();
+    while (highlighter->IsBusy())
+        std::this_thread::yield(); // the reported pass may not have returned yet
     {
         LinesLock guard(*editor.mLines); // the next pass waits for this lock
         highlighter->Start();
