@@ -359,15 +359,15 @@ TEST(CoreConcurrency, EditingWhileTheHighlighterRunsIsSafe)
     // The same edits on a plain string: each insert is an undo group of its
     // own, so an undo takes back exactly the last one.
     QString expected = e->Text();
-    const QString piece = QStringLiteral("{\"x\"}");
+    const QString inserted = QStringLiteral("{\"x\"}");
     for (int i = 0; i < 200; ++i) {
         const qint64 offset = (i * 7919) % e->TextLength();
         e->CurrentEventID = i + 1;
-        e->Insert(offset, piece);
-        expected.insert(offset, piece);
+        e->Insert(offset, inserted);
+        expected.insert(offset, inserted);
         if (i % 20 == 0) {
             e->Undo();
-            expected.remove(offset, piece.size());
+            expected.remove(offset, inserted.size());
             QApplication::processEvents();
         }
     }
