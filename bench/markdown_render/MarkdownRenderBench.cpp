@@ -4,6 +4,7 @@
 // (Below about 10,000 repetitions the working set still fits in the caches,
 // which makes any 10x step look worse than it is, for cmark as well.)
 //
+//   markdown_render_bench --benchmark_filter=Technical
 //   markdown_render_bench --benchmark_filter=Document
 //   markdown_render_bench --benchmark_filter=Pathological
 #include "markdown/ToHTML.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,7 +45,7 @@ or the [FAQ][faq] for details, and write to <team@example.com>.
 3. Run `gearloft` -- that's it!
 
 > **Note:** the preview uses the system's web view. On some systems you
-> need to install it first; see [issue #12](https://example.com/issues/12).
+> need to install it first; see [the platform notes](https://example.com/platforms).
 
 ### Building from source
 
@@ -80,6 +83,152 @@ right here. Some <span class="x">inline HTML</span> and an image:
 )";
 
 std::string Document(int copies) { return Repeat(kReadme, copies); }
+
+// Long technical documents: many fenced and indented code blocks, HTML
+// blocks, link reference definitions, nested lists, emphasis and entities,
+// with varied prose (some of it not ASCII). The same seed gives the same text.
+std::string TechnicalDocuments(size_t bytes) {
+    std::mt19937 rng(20261213);
+    auto pick = [&rng](const std::vector<std::string>& v) -> const std::string& {
+        return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)];
+    };
+    auto chance = [&rng](int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; };
+    auto number = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const std::vector<std::string> words = {
+        "buffer", "parser", "the", "a", "of", "request", "thread", "allocation", "index", "cache", "value",
+        "stream", "handler", "returns", "when", "every", "line", "offset", "größe", "naïve", "café", "レンダラー",
+        "文字列", "данные", "timeout", "queue", "retry", "and", "is", "with", "configuration", "socket",
+        "file", "node", "encoder", "decoder", "UTF-8", "latency", "throughput", "memory", "mutex", "field"};
+    const std::vector<std::string> entities = {"&amp;", "&lt;", "&gt;", "&copy;", "&mdash;", "&#8212;", "&#x2192;",
+                                               "&nbsp;", "&quot;", "&hellip;", "&eacute;", "&#169;"};
+    const std::vector<std::string> langs = {"cpp", "python", "json", "bash", "sql", "rust", "go", ""};
+    const std::vector<std::string> code = {
+        "for (size_t i = 0; i < n; ++i) {", "    total += values[i] * weight;", "}",
+        "if (status != OK && retries-- > 0)", "    return Retry(request, backoff * 2);",
+        "def load(path: str) -> dict:", "    with open(path, encoding=\"utf-8\") as f:",
+        "        return json.load(f)", "SELECT id, name FROM users WHERE created_at > ? ORDER BY id;",
+        "{\"id\": 42, \"tags\": [\"a\", \"b\"], \"ok\": true}", "let mut map = HashMap::new();",
+        "echo \"$HOME\" | tr '[:lower:]' '[:upper:]' > out.txt", "x <- a < b && c > d; // *not* emphasis",
+        "    <div class=\"raw\">&amp; stays</div>", "func (s *Server) Serve(ctx context.Context) error {"};
+    int refCounter = 0;
+    auto sentence = [&] {
+        std::string s;
+        const int n = number(6, 22);
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                s += ' ';
+            const std::string& w = pick(words);
+            const int r = number(0, 99);
+            if (r < 6)
+                s += "*" + w + "*";
+            else if (r < 10)
+                s += "**" + w + "**";
+            else if (r < 13)
+                s += "_" + w + "_";
+            else if (r < 19)
+                s += "`" + w + "()`";
+            else if (r < 23)
+                s += "[" + w + "](https://docs.example.com/" + w + "?v=" + std::to_string(number(1, 9)) + ")";
+            else if (r < 27 && refCounter > 0)
+                s += "[" + w + "][ref" + std::to_string(number(0, refCounter - 1)) + "]";
+            else if (r < 31)
+                s += pick(entities);
+            else if (r < 32)
+                s += "<kbd>Ctrl</kbd>+<kbd>" + w + "</kbd>";
+            else if (r < 33)
+                s += "\\*" + w + "\\*";
+            else
+                s += w;
+        }
+        return s + ".";
+    };
+    auto paragraph = [&] {
+        std::string p;
+        const int n = number(2, 6);
+        for (int i = 0; i < n; ++i)
+            p += sentence() + (i + 1 < n ? (chance(30) ? "\n" : " ") : "\n");
+        return p;
+    };
+    std::string out;
+    out.reserve(bytes + 4096);
+    int section = 0;
+    while (out.size() < bytes) {
+        ++section;
+        out += "# Chapter " + std::to_string(section) + ": " + pick(words) + " " + pick(words) + "\n\n";
+        out += paragraph() + "\n";
+        for (int block = 0; block < 14; ++block) {
+            switch (number(0, 9)) {
+            case 0: {
+                const std::string fence = chance(80) ? "```" : "~~~";
+                out += fence + pick(langs) + "\n";
+                const int n = number(4, 30);
+                for (int i = 0; i < n; ++i)
+                    out += pick(code) + "\n";
+                out += fence + "\n\n";
+                break;
+            }
+            case 1: {
+                const int n = number(3, 12);
+                for (int i = 0; i < n; ++i)
+                    out += "    " + pick(code) + "\n";
+                out += "\n";
+                break;
+            }
+            case 2:
+                if (chance(50))
+                    out += "<div class=\"note\">\n<p>" + sentence() + "</p>\n<pre>" + pick(code) + "</pre>\n</div>\n\n";
+                else if (chance(50))
+                    out += "<!-- " + sentence() + "\n" + sentence() + " -->\n\n";
+                else
+                    out += "<table>\n  <tr><td>" + pick(words) + "</td><td>" + pick(entities) +
+                           "</td></tr>\n</table>\n\n";
+                break;
+            case 3: {
+                const int n = number(2, 6);
+                for (int i = 0; i < n; ++i) {
+                    out += "[ref" + std::to_string(refCounter++) + "]: https://ref.example.com/" + pick(words) +
+                           "/" + std::to_string(number(1, 999));
+                    out += chance(50) ? " \"" + pick(words) + " " + pick(words) + "\"\n" : "\n";
+                }
+                out += "\n";
+                break;
+            }
+            case 4:
+            case 5: {
+                const bool ordered = chance(40);
+                const int n = number(2, 6);
+                for (int i = 0; i < n; ++i) {
+                    out += (ordered ? std::to_string(i + 1) + ". " : "- ") + sentence() + "\n";
+                    const std::string pad = ordered ? "   " : "  ";
+                    if (chance(40)) {
+                        const int m = number(1, 4);
+                        for (int j = 0; j < m; ++j) {
+                            out += pad + "* " + sentence() + "\n";
+                            if (chance(30))
+                                out += pad + "  1. " + sentence() + "\n" + pad + "  2. " + sentence() + "\n";
+                        }
+                    }
+                    if (chance(15))
+                        out += "\n" + pad + sentence() + "\n\n" + pad + "```\n" + pad + pick(code) + "\n" + pad +
+                               "```\n";
+                }
+                out += "\n";
+                break;
+            }
+            case 6:
+                out += "> " + sentence() + "\n> " + sentence() + "\n>\n> > " + sentence() + "\n\n";
+                break;
+            case 7:
+                out += "## " + pick(words) + " " + pick(words) + " " + std::to_string(section) + "\n\n";
+                break;
+            default:
+                out += paragraph() + "\n";
+                break;
+            }
+        }
+    }
+    return out;
+}
 
 struct Pathological {
     const char* name;
@@ -161,7 +310,30 @@ void RunOurs(benchmark::State& state, const std::string& utf8) {
     state.counters["out_chars"] = static_cast<double>(outSize);
 }
 
-void RunCmark(benchmark::State& state, const std::string& utf8) {
+QByteArray OursUtf8(const std::string& utf8) {
+    return DozevazaDed::ToHTML(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).toUtf8();
+}
+
+// As a caller holding UTF-8 would: the conversions both ways are timed too.
+// With warm, one untimed conversion first (as a preview that renders again
+// and again): a first conversion in a process pays for fresh memory pages,
+// which on a large text is most of its time, for cmark too.
+void RunOursUtf8(benchmark::State& state, const std::string& utf8, bool warm) {
+    if (warm)
+        benchmark::DoNotOptimize(OursUtf8(utf8).size());
+    size_t outSize = 0;
+    for (auto _ : state) {
+        const QByteArray html = OursUtf8(utf8);
+        outSize = static_cast<size_t>(html.size());
+        benchmark::DoNotOptimize(html.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(utf8.size()));
+    state.counters["out_bytes"] = static_cast<double>(outSize);
+}
+
+void RunCmark(benchmark::State& state, const std::string& utf8, bool warm = false) {
+    if (warm)
+        std::free(cmark_markdown_to_html(utf8.data(), utf8.size(), CMARK_OPT_DEFAULT));
     for (auto _ : state) {
         char* html = cmark_markdown_to_html(utf8.data(), utf8.size(), CMARK_OPT_DEFAULT);
         benchmark::DoNotOptimize(html);
@@ -173,6 +345,24 @@ void RunCmark(benchmark::State& state, const std::string& utf8) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Technical documents of 1 and 8 MB (the second shows the growth), first
+    // conversions in a fresh process state ("cold", one iteration) and
+    // repeated ones ("warm").
+    for (int mb : {1, 8}) {
+        const auto doc = std::make_shared<const std::string>(TechnicalDocuments(size_t(mb) << 20));
+        for (bool warm : {false, true}) {
+            const std::string suffix = std::to_string(mb) + "MB/" + (warm ? "warm" : "cold");
+            auto* ours = benchmark::RegisterBenchmark(("Technical/ToHTML/" + suffix).c_str(),
+                                                      [doc, warm](benchmark::State& s) { RunOursUtf8(s, *doc, warm); });
+            auto* cmark = benchmark::RegisterBenchmark(("Technical/cmark/" + suffix).c_str(),
+                                                       [doc, warm](benchmark::State& s) { RunCmark(s, *doc, warm); });
+            for (auto* b : {ours, cmark}) {
+                b->Unit(benchmark::kMillisecond);
+                if (!warm)
+                    b->Iterations(1);
+            }
+        }
+    }
     for (int copies : {20, 200}) {
         const std::string doc = Document(copies);
         benchmark::RegisterBenchmark(("Document/ToHTML/" + std::to_string(copies)).c_str(),

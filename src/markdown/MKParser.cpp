@@ -166,7 +166,7 @@ void MKParser::ParseInlines()
     ParseInlinesOf(*mDoc, *mDoc);
 }
 
-void MKParser::ParseInlinesOf(MKBlock& root, MKDocument& document)
+void MKParser::ParseInlinesOf(MKBlock& root, MKDocument& document, MKArena* arena)
 {
     auto isContainer = [](const MKBlock* node) {
         const MKBlockTypes t = node->Type;
@@ -174,8 +174,8 @@ void MKParser::ParseInlinesOf(MKBlock& root, MKDocument& document)
                t == MKBlockTypes::TableCell;
     };
     if (!isContainer(&root) && root.Children.empty()) return;   // a code block, a break, ...
-    // New inline nodes go into the document's arena, like the block nodes.
-    MKArena::Scope arena(MKArena::Share(document.Arena()));
+    // New inline nodes go into the given arena, or the document's like the block nodes.
+    MKArena::Scope scope(MKArena::Share(arena ? arena : document.Arena()));
     // Document order, explicit stack of (node, next child index).
     std::vector<std::pair<MKBlock*, size_t>> stack;
     auto visit = [&](MKBlock* node) {

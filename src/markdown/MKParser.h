@@ -19,9 +19,10 @@ public:
     // When false, ParseLines stops after the block phase (for tests of the block tree).
     bool RunInlinePhase = true;
     // The inline phase for the inline containers in root's subtree (document order), in
-    // the arena of document, root's document. Parsing every top-level block of a
-    // document parsed with RunInlinePhase false, in order, equals the full inline phase.
-    static void ParseInlinesOf(MKBlock& root, MKDocument& document);
+    // arena (by default the arena of document, root's document). Parsing every top-level
+    // block of a document parsed with RunInlinePhase false, in order, equals the full
+    // inline phase.
+    static void ParseInlinesOf(MKBlock& root, MKDocument& document, MKArena* arena = nullptr);
 
     // Line recognisers; they read the current line and cursor. Public for tests.
     // What a recogniser found (only the fields of the recogniser that returned true).

@@ -5,8 +5,9 @@
 namespace DozevazaDed {
 
 // The HTML fragment for a Markdown text (line feeds only, no document
-// wrapper). Uses one parser for the life of the process, so calls must not
-// overlap. MKException passes to the caller.
+// wrapper). Re-entrant: every call has its own parser and node arena, so
+// calls may overlap on any number of threads. MKException passes to the
+// caller.
 QString ToHTML(const QString& markdown);
 
 } // namespace DozevazaDed

@@ -44,7 +44,7 @@ TEST(ToolRegistryOrder, SortsByCategoryThenNameAndFindsIgnoringCase)
     FakeRegistry reg;
     reg.Add("Zeta", "Text");
     reg.Add("alpha", "Text");
-    reg.Add("Beta", "Converters");
+    FakeTool* first = reg.Add("Beta", "Converters");
     FakeTool* second = reg.Add("beta", "Converters"); // equal names are both kept
     const auto& all = ToolRegistry::All();
     EXPECT_EQ(&all, &ToolRegistry::All());
@@ -52,7 +52,8 @@ TEST(ToolRegistryOrder, SortsByCategoryThenNameAndFindsIgnoringCase)
     EXPECT_EQ(all[0]->ToolName(), "Beta");
     EXPECT_EQ(all[2]->ToolName(), "alpha");
     EXPECT_EQ(all[3]->ToolName(), "Zeta");
-    EXPECT_NE(ToolRegistry::Find("BETA"), second); // the first one in the list wins
+    EXPECT_EQ(all[1], second);
+    EXPECT_EQ(ToolRegistry::Find("BETA"), first); // the first one in the list wins
     EXPECT_EQ(ToolRegistry::Find(""), nullptr);
     EXPECT_EQ(ToolRegistry::Search("  ").size(), 4u);
     EXPECT_EQ(ToolRegistry::Search("zeta\tx").size(), 0u);

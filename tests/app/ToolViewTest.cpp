@@ -11,8 +11,36 @@
 #include <QTemporaryDir>
 #include "app/ToolView.h"
 #include "common/Exceptions.h"
+#include <QDir>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
+// Lowers the largest file this process may write (writes past it fail with
+// EFBIG instead of raising SIGXFSZ) until it goes out of scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = mOld;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit mOld{};
+    void (*mOldHandler)(int) = nullptr;
+};
+
 class ProbeView : public ToolView {
 public:
     QStringList events;
@@ -79,9 +107,26 @@ TEST_F(ShellTest, SaveTextFileKeepsOldFileOnFailureAndReportsIt)
     ProbeView view;
     dialogs.saveFile = dir.filePath("out.txt");
     view.SaveTextFile(QString::fromUtf8("h\xC3\xA9llo"), "out.txt");
-    QFile f(dialogs.saveFile);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("h\xC3\xA9llo"));
+    auto contents = [&] {
+        QFile f(dialogs.saveFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    EXPECT_EQ(contents(), QByteArray("h\xC3\xA9llo"));
+    EXPECT_TRUE(view.events.isEmpty());
+
+    // Writing the new text over the old file fails part way (a file size
+    // limit holds for every user, root included): the old file stays as it
+    // was and no temporary file is left behind.
+    {
+        FileSizeLimit limit(1024);
+        view.SaveTextFile(QString(64 * 1024, QLatin1Char('x')), "out.txt");
+    }
+    ASSERT_EQ(view.events.size(), 1);
+    EXPECT_TRUE(view.events[0].startsWith("FileError:Could not save the file: ")) << view.events[0].toStdString();
+    EXPECT_EQ(contents(), QByteArray("h\xC3\xA9llo"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.txt"}));
+
+    view.events.clear();
     dialogs.saveFile = dir.filePath("no/such/folder/out.txt");
     view.SaveTextFile("x", "out.txt");
     ASSERT_EQ(view.events.size(), 1);

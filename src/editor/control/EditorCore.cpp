@@ -680,6 +680,24 @@ void EditorCore::Highlight()
         highlighter->Start();
 }
 
+quint64 EditorCore::HighlightRun() const
+{
+    return mHighlighter ? mHighlighter->RequestedRun() : 0;
+}
+
+void EditorCore::HighlightRunDone(quint64 run)
+{
+    // Stale: more work was asked for after the run began, or lines wait
+    // that no run has taken yet (the highlighter starts one for them).
+    if (!mHighlighter || run != mHighlighter->RequestedRun() || run <= mCompletedHighlightRun
+        || !mModifiedLines.IsEmpty())
+        return;
+    mCompletedHighlightRun = run;
+    if (OnHighlightingComplete)
+        OnHighlightingComplete();
+    emit highlightingComplete(run);
+}
+
 void EditorCore::StopHighlighter()
 {
     if (mHighlighter)
@@ -716,7 +734,8 @@ void EditorCore::SetSyntaxDefinition(std::shared_ptr<HighlightDefinition> defini
     }
     if (mKeepTextIndented)
         ReIndentText();
-    if (!definition && OnHighlightingComplete)
+    // Without a highlighter no run follows: nothing is left to colour.
+    if (!definition && !mHighlighter && OnHighlightingComplete)
         OnHighlightingComplete();
 }
 
@@ -773,15 +792,14 @@ void EditorCore::ReceiveMessage(Message& message)
     }
     if (mHighlighter && sender == mHighlighter.get()) {
         switch (kind) {
-        case LineHighlighter::AllDone:
-            if (OnUiThread()) {
-                if (OnHighlightingComplete)
-                    OnHighlightingComplete();
-            } else {
-                QMetaObject::invokeMethod(
-                    this, [this] { if (OnHighlightingComplete) OnHighlightingComplete(); }, Qt::QueuedConnection);
-            }
+        case LineHighlighter::AllDone: {
+            const quint64 run = message.Info(2).toULongLong();
+            if (OnUiThread())
+                HighlightRunDone(run);
+            else
+                QMetaObject::invokeMethod(this, [this, run] { HighlightRunDone(run); }, Qt::QueuedConnection);
             break;
+        }
         case LineHighlighter::LineDone:
             LineHighlighted(message.Info(2).toLongLong());
             break;

@@ -307,6 +307,12 @@ public:
     void Highlight();
     void StopHighlighter();
     std::shared_ptr<LineHighlighter> HighLighterTask(bool create);
+    // The latest highlighting run asked for (0: no highlighter yet), and the
+    // last run reported by OnHighlightingComplete. Completion is reported
+    // once per run, only for the latest run and only when no changed line
+    // waits: a run that more work overtook is never reported.
+    quint64 HighlightRun() const;
+    quint64 CompletedHighlightRun() const { return mCompletedHighlightRun; }
     ModifiedLineRangeManager& ModifiedLines() { return mModifiedLines; }
     std::shared_ptr<HighlightDefinition> SyntaxDefinition() const { return mSyntaxDefinition; }
     void SetSyntaxDefinition(std::shared_ptr<HighlightDefinition> definition);
@@ -440,6 +446,8 @@ signals:
     // Plain notifications, for hosts that prefer signals.
     void textChanged();
     void selectionChanged(qint64 line, qint64 column, qint64 length);
+    // After OnHighlightingComplete, with the run it reports.
+    void highlightingComplete(quint64 run);
 
 protected:
     // ------------------------------------------------------------------
@@ -501,6 +509,7 @@ private:
     void LineCountChangedHandler();
     void LineCountChangedOnUiThread();
     void LineHighlighted(qint64 index);
+    void HighlightRunDone(quint64 run);
     void LineSymbolsRemoved(const QVariant& lines);
     void RestyleText();
     void DropMarkerPictures();
@@ -529,6 +538,7 @@ private:
     // Highlighting
     std::shared_ptr<HighlightDefinition> mSyntaxDefinition;
     std::shared_ptr<LineHighlighter> mHighlighter;
+    quint64 mCompletedHighlightRun = 0; // UI thread only
     ModifiedLineRangeManager mModifiedLines;
     CharSelectionManager mHighlightedRanges;
     mutable std::mutex mStateMutex; // invalid lines, full refresh, symbols

@@ -95,6 +95,7 @@ void LineHighlighter::Start()
 {
     std::lock_guard<std::mutex> guard(mMutex);
     mWake = true;
+    ++mRequestedRun;
     if (!mThreadActive) {
         if (mThread.joinable())
             mThread.join(); // a thread that ended on its own (editor gone)
@@ -137,6 +138,7 @@ bool LineHighlighter::IsRunning() const
 void LineHighlighter::ThreadMain()
 {
     for (;;) {
+        quint64 run = 0;
         {
             std::unique_lock<std::mutex> lock(mMutex);
             // Lines added without a Start() are picked up on the next tick.
@@ -149,10 +151,13 @@ void LineHighlighter::ThreadMain()
             }
             if (!mWake && (!mChangedLines || mChangedLines->IsEmpty()))
                 continue;
+            if (!mWake)
+                ++mRequestedRun; // lines added without a Start(): a run of their own
             mWake = false;
+            run = mRequestedRun.load();
         }
         mBusy = true;
-        Run();
+        Run(run);
         mBusy = false;
         if (StopRequested()) {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -162,7 +167,7 @@ void LineHighlighter::ThreadMain()
     }
 }
 
-void LineHighlighter::Run()
+void LineHighlighter::Run(quint64 run)
 {
     IEditor* owner = Owner();
     std::shared_ptr<LineManager> lines = mLines.lock();
@@ -178,7 +183,7 @@ void LineHighlighter::Run()
         if (!ProcessVisibleLines(*lines) || !ProcessDirtyLines(*lines))
             return; // stopped, or the editor is gone
         if (mChangedLines->IsEmpty()) {
-            HighlightingDone();
+            HighlightingDone(run);
             return;
         }
         std::this_thread::yield();
@@ -335,6 +340,7 @@ void LineHighlighter::Wake()
     std::lock_guard<std::mutex> guard(mMutex);
     if (mThreadActive) {
         mWake = true;
+        ++mRequestedRun;
         mWakeCondition.notify_all();
     }
 }
@@ -356,14 +362,15 @@ void LineHighlighter::DoneWithScreenLines()
     MessageCentre::SendMessage(m);
 }
 
-void LineHighlighter::HighlightingDone()
+void LineHighlighter::HighlightingDone(quint64 run)
 {
-    if (MessageCentre::IsMessageInQueue(this, 1, qint64(AllDone)))
-        return;
+    // Not folded into an AllDone already waiting in the queue: that one
+    // belongs to an earlier run, and its receiver drops it as stale.
     // No keep-alive: the editor's Stop() must end the thread when it drops
     // the highlighter, whatever waits in the queue.
     MessagePtr m = Message::Create(this);
     m->AddInfo(1, qint64(AllDone));
+    m->AddInfo(2, run);
     MessageCentre::QueueMessage(m);
 }
 

@@ -20,7 +20,7 @@ class LineHighlighter : public std::enable_shared_from_this<LineHighlighter> {
 public:
     // Message kinds (info entry 1); type and sender are the highlighter.
     enum MessageKind : qint64 {
-        AllDone = 0,       // queued, delivered on the main thread
+        AllDone = 0,       // info 2: the run; queued, delivered on the main thread
         LineDone = 1,      // info 2: the line; sent at once on the highlighting thread
         ScreenLinesDone = 2, // sent at once on the highlighting thread
     };
@@ -44,7 +44,8 @@ public:
     void SetDefinition(std::shared_ptr<HighlightDefinition> definition);
 
     // Starts the thread when it is not running and wakes it for new work.
-    // Call after adding lines to the changed set.
+    // Call after adding lines to the changed set. Each call asks for a new
+    // run (see RequestedRun).
     void Start();
     // Asks the thread to stop and waits for it. Safe while the caller
     // holds the line table's lock: the thread never waits for that lock
@@ -54,6 +55,12 @@ public:
     bool IsRunning() const;
     // True while a run is busy with lines.
     bool IsBusy() const { return mBusy.load(); }
+    // Runs are numbered from 1. Every Start() asks for a new run, and so does
+    // the thread when it picks up lines added without one; a pass takes the
+    // number of the latest run asked for when it begins, and its AllDone
+    // carries that number. An AllDone whose run is lower than RequestedRun()
+    // is stale: more work was asked for after its pass began.
+    quint64 RequestedRun() const { return mRequestedRun.load(); }
 
     // Highlights one line and carries its open context on; any thread,
     // under the line table's lock (taken here).
@@ -73,12 +80,12 @@ private:
     class TryLock;
     void ThreadMain();
     void Wake();
-    void Run();
+    void Run(quint64 run);
     bool ProcessVisibleLines(LineManager& lines);
     bool ProcessDirtyLines(LineManager& lines);
     void LineHighlighted(qint64 line);
     void DoneWithScreenLines();
-    void HighlightingDone();
+    void HighlightingDone(quint64 run);
     bool StopRequested() const { return mStopRequested.load(); }
     bool OnWorker() const;
 
@@ -96,6 +103,7 @@ private:
     bool mWake = false;
     mutable std::atomic<bool> mStopRequested{false};
     std::atomic<bool> mBusy{false};
+    std::atomic<quint64> mRequestedRun{0}; // written under mMutex
 };
 
 using LineHighlighterPtr = std::shared_ptr<LineHighlighter>;

@@ -3,10 +3,10 @@
 #include "common/Ticks.h"
 #include "editor/control/CodeEditors.h"
 #include "editor/control/EditorCore.h"
+#include "HighlightWait.h"
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace SyntaxArea;
 
@@ -29,18 +29,30 @@ struct Recorder {
     }
 };
 
-void WaitIdle(EditorCore& e)
+// Every line is highlighted, and the context stored on each line is what
+// its text gives after the context stored on the line above.
+void ExpectConverged(EditorCore& e)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 5000) {
-        QApplication::processEvents();
-        auto h = e.HighLighterTask(false);
-        if (e.ModifiedLines().IsEmpty() && (!h || !h->IsBusy()))
-            break;
-        QThread::msleep(5);
+    auto lines = e.Lines();
+    auto storage = e.TextStorage();
+    auto definition = e.SyntaxDefinition();
+    ASSERT_TRUE(definition);
+    LinesLock guard(*lines);
+    HighlightContextPtr previous;
+    for (qint64 i = 0; i < lines->Count(); ++i) {
+        TextLinePtr line = lines->GetLine(i);
+        if (line->Length() == 0) {
+            previous = line->Context;
+            continue;
+        }
+        ASSERT_TRUE(line->IsHighlighted()) << "line " << i;
+        Text text = storage->GetText(line->Offset(), line->Length());
+        text.push_back(CR);
+        SegmentList segments;
+        PlaceholderList placeholders;
+        ASSERT_EQ(line->Context, definition->Highlight(text, segments, placeholders, previous)) << "line " << i;
+        previous = line->Context;
     }
-    QApplication::processEvents();
 }
 
 class ManualClock {
@@ -312,8 +324,8 @@ TEST(CoreSelection, FoldedLinesAreSteppedOver)
     e.SetEnableLineFolding(true);
     e.resize(400, 300);
     e.SetSyntaxDefinition(CodeEditors::NewDefinition(&e, QStringLiteral("json")));
-    e.SetText(QStringLiteral("{\n  \"a\": {\n    \"b\": 1\n  },\n  \"c\": 2\n}"));
-    WaitIdle(e);
+    ASSERT_TRUE(EditingTest::ChangeAndWaitForHighlighting(
+        e, [&] { e.SetText(QStringLiteral("{\n  \"a\": {\n    \"b\": 1\n  },\n  \"c\": 2\n}")); }));
     auto lines = e.Lines();
     ASSERT_TRUE(lines->GetLine(1)->IsBlockStart());
     ASSERT_TRUE(lines->GetLine(3)->IsBlockEnd());
@@ -344,17 +356,27 @@ TEST(CoreConcurrency, EditingWhileTheHighlighterRunsIsSafe)
         big += QStringLiteral("  {\"k%1\": [%1, \"v\", true]},\n").arg(i);
     big += QStringLiteral("  null\n]");
     e->SetText(big);
+    // The same edits on a plain string: each insert is an undo group of its
+    // own, so an undo takes back exactly the last one.
+    QString expected = e->Text();
+    const QString inserted = QStringLiteral("{\"x\"}");
     for (int i = 0; i < 200; ++i) {
-        e->Insert((i * 7919) % e->TextLength(), QStringLiteral("{\"x\"}"));
+        const qint64 offset = (i * 7919) % e->TextLength();
+        e->CurrentEventID = i + 1;
+        e->Insert(offset, inserted);
+        expected.insert(offset, inserted);
         if (i % 20 == 0) {
             e->Undo();
+            expected.remove(offset, inserted.size());
             QApplication::processEvents();
         }
     }
+    ASSERT_TRUE(EditingTest::WaitForHighlightRun(*e, e->HighlightRun()));
+    EXPECT_EQ(e->Text(), expected);
+    ExpectConverged(*e);
     e->SetText(big); // restarts highlighting from scratch
     e.reset();       // destroyed while highlighting may still run
     QApplication::processEvents();
-    SUCCEED();
 }
 
 TEST(CoreFlags, RepaintSuppressionNests)
@@ -509,7 +531,9 @@ TEST(CoreConcurrency, MeasuringWhileTheHighlighterRestylesIsSafe)
         }
         QApplication::processEvents();
     }
-    SUCCEED();
+    ASSERT_TRUE(EditingTest::WaitForHighlightRun(e, e.HighlightRun()));
+    EXPECT_EQ(e.Text(), doc);
+    ExpectConverged(e);
 }
 
 TEST(CoreChangePath, TextRemovedSeesTheUpdatedLineTable)
@@ -535,7 +559,56 @@ TEST(CoreDocument, LongTextsSwitchFoldingOffAndBack)
     EXPECT_FALSE(e.EnableLineFolding());
     e.SetText(QStringLiteral("a\rb"));
     EXPECT_TRUE(e.EnableLineFolding());
-    EditorCore plain; // never switched off: a text of exactly 15000 lines changes nothing
-    plain.SetText(QString(14999, QLatin1Char('\r')));
-    EXPECT_FALSE(plain.EnableLineFolding());
+    // The limit itself: 15000 lines keep folding on.
+    EditorCore atLimit;
+    atLimit.SetEnableLineFolding(true);
+    atLimit.SetText(QString(14999, QLatin1Char('\r')));
+    ASSERT_EQ(atLimit.LineCount(), 15000);
+    EXPECT_TRUE(atLimit.EnableLineFolding());
+}
+
+// Completion belongs to the run that produced it: a pass that later work
+// overtook is never reported, and each run is reported once.
+TEST(CoreHighlightRuns, OnlyTheLatestRunIsReported)
+{
+    EditorCore e;
+    e.SetKeepTextIndented(false);
+    e.SetSyntaxDefinition(CodeEditors::NewDefinition(&e, QStringLiteral("json")));
+    ASSERT_TRUE(EditingTest::ChangeAndWaitForHighlighting(e, [&] { e.SetText(QStringLiteral("[1,\n2,\n3]")); }));
+    std::vector<quint64> reported;
+    e.OnHighlightingComplete = [&] { reported.push_back(e.CompletedHighlightRun()); };
+    auto highlighter = e.HighLighterTask(false);
+    ASSERT_TRUE(highlighter);
+    quint64 overtaken = 0;
+    while (highlighter->IsBusy())
+        std::this_thread::yield(); // the reported pass may not have returned yet
+    {
+        LinesLock lock(*e.Lines()); // the next pass waits for this lock
+        e.Insert(1, QStringLiteral(" "));
+        overtaken = e.HighlightRun();
+        while (!highlighter->IsBusy())
+            std::this_thread::yield(); // the pass has taken its run number
+        e.Insert(1, QStringLiteral(" "));
+    }
+    const quint64 latest = e.HighlightRun();
+    ASSERT_GT(latest, overtaken);
+    ASSERT_TRUE(EditingTest::WaitForHighlightRun(e, latest));
+    EXPECT_EQ(reported, (std::vector<quint64>{latest}));
+    EXPECT_EQ(e.Text(), QStringLiteral("[  1,\n2,\n3]"));
+    ExpectConverged(e);
+
+    // The same message again, an older run, or a run with lines still
+    // waiting: none is reported.
+    auto done = [&](quint64 run) {
+        MessagePtr m = Message::Create(highlighter.get());
+        m->AddInfo(1, qint64(LineHighlighter::AllDone));
+        m->AddInfo(2, run);
+        MessageCentre::SendMessage(m);
+    };
+    done(latest);
+    done(overtaken);
+    e.ModifiedLines().AddRange(0, 1);
+    done(latest);
+    e.ModifiedLines().Clear();
+    EXPECT_EQ(reported, (std::vector<quint64>{latest}));
 }

@@ -5,7 +5,7 @@
 #include "common/Ticks.h"
 #include "editor/control/Editor.h"
 #include "editor/text/UndoManager.h"
-#include <QElapsedTimer>
+#include "HighlightWait.h"
 #include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -35,14 +35,7 @@ inline std::unique_ptr<SyntaxArea::Editor> MakeEditor(const QString& text = QStr
     QGuiApplication::processEvents();
     // Let the background pass parse the lines, then paint so that their
     // runs are measured (positions under the mouse depend on them).
-    bool done = false;
-    e->OnHighlightingComplete = [&done] { done = true; };
-    e->SetText(text);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 5000)
-        QTest::qWait(2);
-    e->OnHighlightingComplete = nullptr;
+    ChangeAndWaitForHighlighting(*e, [&] { e->SetText(text); });
     e->viewport()->repaint();
     return e;
 }

@@ -16,14 +16,7 @@ std::unique_ptr<Editor> PlaceholderEditor()
                                      "[contexts.word]\nregex = '\\w+'\n"
                                      "[placeholders.ph]\nregex = '<#(.*?)#>'\n"));
     e->SetSyntaxDefinition(def);
-    bool done = false;
-    e->OnHighlightingComplete = [&done] { done = true; };
-    e->SetText(QStringLiteral("ab <#name#> cd"));
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 10000)
-        QTest::qWait(2);
-    e->OnHighlightingComplete = nullptr;
+    EditingTest::ChangeAndWaitForHighlighting(*e, [&] { e->SetText(QStringLiteral("ab <#name#> cd")); });
     e->viewport()->repaint();
     return e;
 }

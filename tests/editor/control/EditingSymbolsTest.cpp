@@ -1,7 +1,6 @@
 // Document symbols reported from highlighted JavaScript.
 #include "EditingFixture.h"
 #include "editor/control/CodeEditors.h"
-#include <QElapsedTimer>
 
 using namespace SyntaxArea;
 
@@ -16,15 +15,6 @@ const char* const kScript =
     "  }\r"                // 5
     "}\r"                  // 6
     "var x = 1;";          // 7
-
-bool WaitForHighlighting(Editor& e, bool& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 20000)
-        QTest::qWait(10);
-    return done;
-}
 
 } // namespace
 
@@ -43,11 +33,7 @@ TEST(EditingSymbols, JavaScriptClassAndConstructor)
     auto e = EditingTest::MakeEditor();
     e->SetKeepTextIndented(false);
     e->SetSyntaxDefinition(CodeEditors::NewDefinition(e.get(), QStringLiteral("javascript")));
-    bool done = false;
-    e->OnHighlightingComplete = [&] { done = true; };
-    e->SetText(QString::fromLatin1(kScript));
-    ASSERT_TRUE(WaitForHighlighting(*e, done));
-    QApplication::processEvents();
+    ASSERT_TRUE(EditingTest::ChangeAndWaitForHighlighting(*e, [&] { e->SetText(QString::fromLatin1(kScript)); }));
 
     EXPECT_EQ(e->SymbolCount(), 2);
     const auto all = e->DocumentSymbols();

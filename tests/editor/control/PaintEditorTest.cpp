@@ -4,12 +4,11 @@
 #include "editor/control/CodeEditors.h"
 #include "editor/control/ColorHelpers.h"
 #include "editor/control/EditorCore.h"
+#include "HighlightWait.h"
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace SyntaxArea;
@@ -26,26 +25,12 @@ public:
 const QString kJson = QStringLiteral("{\n  \"name\": \"Gearloft\",\n  \"count\": 42,\n  \"ok\": true,\n"
                                      "  \"list\": [1, 2, 3]\n}");
 
-void WaitForHighlighting(EditorCore& editor)
+// Makes the change and waits for the highlighting run it asked for, then
+// lets queued repaints land.
+template <typename Change>
+void HighlightAfter(EditorCore& editor, Change&& change)
 {
-    bool done = false;
-    auto previous = editor.OnHighlightingComplete;
-    editor.OnHighlightingComplete = [&] { done = true; };
-    QElapsedTimer timer;
-    timer.start();
-    auto idle = [&] {
-        auto highlighter = editor.HighLighterTask(false);
-        return editor.ModifiedLines().IsEmpty() && (!highlighter || !highlighter->IsBusy());
-    };
-    // Idle must hold for a while: a woken highlighter may not have started yet.
-    int idleRounds = 0;
-    while (!done && idleRounds < 10 && timer.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-        idleRounds = idle() ? idleRounds + 1 : 0;
-    }
-    editor.OnHighlightingComplete = previous;
-    // One more pass so queued repaints land.
+    EditingTest::ChangeAndWaitForHighlighting(editor, change);
     QApplication::processEvents();
 }
 
@@ -77,10 +62,9 @@ struct Fixture {
         Appearance::ForceAppearance(dark ? 2 : 1);
         editor.resize(480, 240);
         CodeEditors::Setup(&editor, QStringLiteral("json"), QStringLiteral("Consolas"), 12.0f, true, true);
-        editor.SetText(kJson);
         editor.show();
         QApplication::processEvents();
-        WaitForHighlighting(editor);
+        HighlightAfter(editor, [&] { editor.SetText(kJson); });
     }
     ~Fixture() { Appearance::ForceAppearance(0); }
     TestEditor editor;
@@ -166,8 +150,7 @@ TEST(PaintEditor, FoldingHidesTheBlockAndShiftsLaterLinesUp)
 {
     Fixture f(false);
     TestEditor& editor = f.editor;
-    editor.SetText(QStringLiteral("{\n  \"a\": {\n    \"b\": 1\n  },\n  \"c\": 2\n}"));
-    WaitForHighlighting(editor);
+    HighlightAfter(editor, [&] { editor.SetText(QStringLiteral("{\n  \"a\": {\n    \"b\": 1\n  },\n  \"c\": 2\n}")); });
     ASSERT_TRUE(editor.Lines()->GetLine(1)->IsBlockStart());
     editor.ToggleLineFolding(1);
     EXPECT_TRUE(editor.Lines()->GetLine(1)->Folded);
@@ -204,8 +187,7 @@ TEST(PaintEditor, MarksBookmarksAndBracketOutline)
     editor.Event_FocusReceived();
     editor.AddBookmark(2);
     editor.SetDisplayDirtyLines(true);
-    editor.Insert(editor.Lines()->GetLine(3)->Offset() + 2, QStringLiteral(" "));
-    WaitForHighlighting(editor);
+    HighlightAfter(editor, [&] { editor.Insert(editor.Lines()->GetLine(3)->Offset() + 2, QStringLiteral(" ")); });
     editor.ChangeSelection(editor.Lines()->GetLine(1)->Offset() + 3, 4);
     editor.HighlightOpeningBlock(QStringLiteral("]"), editor.Text().lastIndexOf(QLatin1Char(']')));
     const QImage image = Grab(editor);
@@ -229,9 +211,7 @@ TEST(PaintEditor, ScrollBarsFollowTheView)
     for (int i = 0; i < 200; ++i)
         text += QStringLiteral("  {\"id\": %1, \"name\": \"a fairly long value to need a horizontal scroll bar %1\"},\n").arg(i);
     text += QStringLiteral("  null\n]");
-    editor.SetText(text);
-    WaitForHighlighting(editor);
-    QApplication::processEvents();
+    HighlightAfter(editor, [&] { editor.SetText(text); });
     EXPECT_GT(editor.verticalScrollBar()->maximum(), 150);
     EXPECT_GT(editor.horizontalScrollBar()->maximum(), 0);
     editor.verticalScrollBar()->setValue(40);
@@ -251,8 +231,7 @@ TEST(PaintEditor, HugeLinesPaintOnlyTheRunsInView)
     QString line;
     for (int i = 0; i < 4000; ++i)
         line += QStringLiteral("w%1 ").arg(i % 10);
-    editor.SetText(line);
-    WaitForHighlighting(editor);
+    HighlightAfter(editor, [&] { editor.SetText(line); });
     auto textLine = editor.Lines()->GetLine(0);
     const qint64 probe = 9001;
     const float before = editor.XPosForOffset(*textLine, probe); // measured run by run

@@ -1,17 +1,16 @@
 #include "FakeEditor.h"
+#include "RunWaiter.h"
 
 #include "editor/syntax/LineHighlighter.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-#include <chrono>
 #include <thread>
 
 using namespace SyntaxArea;
 using SyntaxTest::FakeEditor;
+using SyntaxTest::RunWaiter;
 
 namespace {
 
@@ -63,10 +62,12 @@ protected:
                                          "[blocks.brace]\nstart = '\\{\\s*$'\nend = '^\\s*\\}'\nindent = 1\n"));
         highlighter = LineHighlighter::Create(&editor, def, &editor.Changed, editor.mBuffer, editor.mLines);
         RegisterForMessage(&recorder, highlighter.get());
+        runs = std::make_unique<RunWaiter>(*highlighter, editor.Changed);
     }
     void TearDown() override
     {
         highlighter->Stop();
+        runs.reset();
         while (MessageCentre::DeliverNextQueuedMessage()) {
         }
     }
@@ -81,20 +82,22 @@ protected:
 
     void MarkAll() { editor.Changed.AddRange(0, editor.mLines->Count()); }
 
-    // Waits (bounded) until the set is empty and the thread idle.
-    bool WaitIdle()
+    // Waits for the run that the last Start() asked for.
+    bool WaitForRun() { return runs->Wait(); }
+
+    // Every line is either highlighted or still waits in the changed set.
+    void ExpectNoLineLost()
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000) {
-            if (editor.Changed.IsEmpty() && !highlighter->IsBusy()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                if (editor.Changed.IsEmpty() && !highlighter->IsBusy())
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        LinesLock guard(*editor.mLines);
+        const auto ranges = editor.Changed.Ranges();
+        for (qint64 i = 0; i < editor.mLines->Count(); ++i) {
+            if (editor.mLines->GetLine(i)->IsHighlighted())
+                continue;
+            bool waiting = false;
+            for (const auto& r : ranges)
+                waiting = waiting || (i >= r.Offset() && i < r.Offset() + r.Length());
+            ASSERT_TRUE(waiting) << "line " << i << " is neither highlighted nor waiting";
         }
-        return false;
     }
 
     // Every line is highlighted, and its stored context is what its text
@@ -124,28 +127,54 @@ protected:
     std::shared_ptr<HighlightDefinition> def;
     std::shared_ptr<LineHighlighter> highlighter;
     Recorder recorder;
+    std::unique_ptr<RunWaiter> runs;
 };
 
 } // namespace
 
-TEST_F(Background, HighlightsEveryChangedLineAndReportsOnce)
+TEST_F(Background, HighlightsEveryChangedLineAndReportsTheRun)
 {
     SetLines(200);
     MarkAll();
     highlighter->Start();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitForRun());
     ExpectConverged();
     EXPECT_EQ(recorder.Count(LineHighlighter::LineDone), 200);
     EXPECT_EQ(recorder.Count(LineHighlighter::ScreenLinesDone), 1);
-    EXPECT_TRUE(MessageCentre::IsMessageInQueue(highlighter.get(), 1, qint64(LineHighlighter::AllDone)));
+    EXPECT_EQ(runs->Runs(), (std::vector<quint64>{1}));
 
-    // A second run while the first "done" waits queues nothing more.
+    // Each pass reports the run it began with.
     editor.Changed.AddRange(5, 1);
     highlighter->Start();
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(MessageCentre::QueueLength(), 1);
-    ASSERT_TRUE(MessageCentre::DeliverNextQueuedMessage());
-    EXPECT_EQ(recorder.Count(LineHighlighter::AllDone), 1);
+    ASSERT_TRUE(WaitForRun());
+    EXPECT_EQ(runs->Runs(), (std::vector<quint64>{1, 2}));
+    EXPECT_EQ(recorder.Count(LineHighlighter::LineDone), 201);
+}
+
+// A run asked for while a pass is under way is not reported by that pass:
+// the pass reports its own (now stale) run, and a further pass the new one.
+TEST_F(Background, APassOvertakenByLaterWorkReportsItsOwnRun)
+{
+    SetLines(50);
+    MarkAll();
+    highlighter->Start();
+    ASSERT_TRUE(WaitForRun());
+    const quint64 first = highlighter->RequestedRun();
+    while (highlighter->IsBusy())
+        std::this_thread::yield(); // the reported pass may not have returned yet
+    {
+        LinesLock guard(*editor.mLines); // the next pass waits for this lock
+        highlighter->Start();
+        while (!highlighter->IsBusy())
+            std::this_thread::yield(); // the pass has taken its run number
+        editor.Changed.AddRange(3, 1);
+        editor.Changed.AddRange(7, 1);
+        highlighter->Start();
+    }
+    ASSERT_TRUE(WaitForRun());
+    EXPECT_EQ(runs->Runs(), (std::vector<quint64>{first, first + 1, first + 2}));
+    EXPECT_EQ(highlighter->RequestedRun(), first + 2);
+    ExpectConverged();
 }
 
 TEST_F(Background, VisibleLinesComeFirst)
@@ -155,7 +184,7 @@ TEST_F(Background, VisibleLinesComeFirst)
     editor.MaxVisible = 30;
     MarkAll();
     highlighter->Start();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitForRun());
     const std::vector<qint64> order = recorder.LinesOfKind(LineHighlighter::LineDone);
     ASSERT_EQ(order.size(), 300u);
     for (int i = 0; i < 40; ++i)
@@ -168,7 +197,7 @@ TEST_F(Background, OpeningAndClosingACommentWalksTheLinesBelow)
     SetLines(30, QStringLiteral("x y"));
     MarkAll();
     highlighter->Start();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitForRun());
     recorder.Clear();
 
     // Open a comment on line 10, close it on line 14.
@@ -210,7 +239,7 @@ TEST_F(Background, CommentRunningOffTheEndAddsNothing)
     SetLines(5);
     MarkAll();
     highlighter->Start();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitForRun());
     editor.Changed.Clear();
     {
         LinesLock guard(*editor.mLines);
@@ -266,7 +295,7 @@ TEST_F(Background, EditsWhileTheThreadRunsConverge)
         if (round % 20 == 0)
             highlighter->HighlightLine((round * 37) % 3000); // the caret line, on this thread
     }
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitForRun());
     ExpectConverged();
 }
 
@@ -275,18 +304,18 @@ TEST_F(Background, StopMidPassWhileHoldingTheLock)
     SetLines(20000, QStringLiteral("if x if y if z"));
     MarkAll();
     highlighter->Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (recorder.Count(LineHighlighter::LineDone) == 0)
+        std::this_thread::yield(); // the pass is under way
     {
         LinesLock guard(*editor.mLines);
         highlighter->Stop(); // must not deadlock
     }
     EXPECT_FALSE(highlighter->IsRunning());
-    const qint64 left = editor.Changed.RangeCount();
+    ExpectNoLineLost();
     // Restart and finish.
     highlighter->Start();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitForRun());
     ExpectConverged();
-    (void)left;
 }
 
 TEST_F(Background, DestroyedWhileRunning)
@@ -294,11 +323,20 @@ TEST_F(Background, DestroyedWhileRunning)
     SetLines(20000);
     MarkAll();
     highlighter->Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (recorder.Count(LineHighlighter::LineDone) == 0)
+        std::this_thread::yield(); // the pass is under way
     UnregisterReceiver(&recorder);
+    runs.reset();
     highlighter.reset(); // joins the thread
+    ExpectNoLineLost();
+    while (MessageCentre::DeliverNextQueuedMessage()) {
+    } // nothing of the old highlighter reaches the new one
+    // A new highlighter over the same lines finishes the job.
     highlighter = LineHighlighter::Create(&editor, def, &editor.Changed, editor.mBuffer, editor.mLines);
-    SUCCEED();
+    runs = std::make_unique<RunWaiter>(*highlighter, editor.Changed);
+    highlighter->Start();
+    ASSERT_TRUE(WaitForRun());
+    ExpectConverged();
 }
 
 TEST(BackgroundOwner, GoneEditorEndsTheRunQuietly)
@@ -322,7 +360,7 @@ TEST_F(Background, LongWalksAreHandedToTheThread)
     SetLines(5000, QStringLiteral("x"));
     MarkAll();
     highlighter->Start();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitForRun());
     highlighter->Stop();
     editor.Changed.Clear();
     recorder.Clear();
@@ -337,7 +375,7 @@ TEST_F(Background, LongWalksAreHandedToTheThread)
     EXPECT_EQ(editor.Changed.Ranges()[0].Offset(), walked);
     // The thread finishes the walk; every line ends inside the comment.
     highlighter->Start();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitForRun());
     ExpectConverged();
     EXPECT_TRUE(editor.mLines->GetLine(4999)->Context);
 }

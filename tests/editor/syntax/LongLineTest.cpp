@@ -1,13 +1,12 @@
 // Very long lines: only their start is highlighted, so neither a direct
 // highlight nor the background thread works over the whole line.
 #include "FakeEditor.h"
+#include "RunWaiter.h"
 
 #include "editor/syntax/LineHighlighter.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <chrono>
 #include <thread>
 
 using namespace SyntaxArea;
@@ -151,26 +150,21 @@ TEST_F(LongLines, EditsInterleaveWithTheBackgroundHighlightOfAHugeLine)
     const Text huge = Text(U"/*") + Repeat(Text(U"if x \t"), 40 * kCut) + Text(U"*/\rif y");
     editor.SetText(ToQString(huge));
     auto highlighter = LineHighlighter::Create(&editor, def, &editor.Changed, editor.mBuffer, editor.mLines);
+    SyntaxTest::RunWaiter runs(*highlighter, editor.Changed);
     editor.Changed.AddRange(0, editor.mLines->Count());
     highlighter->Start();
 
-    qint64 editsWhileBusy = 0;
     for (int i = 0; i < 40; ++i) {
         {
             LinesLock guard(*editor.mLines);
-            if (highlighter->IsBusy())
-                ++editsWhileBusy;
             editor.ReplaceText(5 + i, 0, QStringLiteral("a"));
             editor.Changed.AddRange(0, 1);
         }
         highlighter->Start();
         std::this_thread::yield();
     }
-    // Wait (bounded) until the thread has caught up.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60000 && (!editor.Changed.IsEmpty() || highlighter->IsBusy()))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The run asked for after the last edit.
+    ASSERT_TRUE(runs.Wait());
     highlighter->Stop();
     while (MessageCentre::DeliverNextQueuedMessage()) {
     }
@@ -187,5 +181,4 @@ TEST_F(LongLines, EditsInterleaveWithTheBackgroundHighlightOfAHugeLine)
     ASSERT_TRUE(next->IsHighlighted());
     ASSERT_FALSE(next->Words().empty());
     EXPECT_EQ(next->Words().front()->TextColor, kComment);
-    (void)editsWhileBusy; // how often depends on scheduling; not asserted
 }
