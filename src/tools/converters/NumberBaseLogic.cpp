@@ -1,0 +1,126 @@
+#include "tools/converters/NumberBaseLogic.h"
+
+namespace NumberBaseLogic {
+
+namespace {
+
+const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+int DigitValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'Z')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'z')
+        return u - 'a' + 10;
+    return -1;
+}
+
+quint64 Magnitude(qint64 value)
+{
+    return value < 0 ? quint64(0) - static_cast<quint64>(value) : static_cast<quint64>(value);
+}
+
+} // namespace
+
+QString ParseNumber(const QString& text, int base, qint64& result)
+{
+    QString s = text.trimmed();
+    s.remove(QLatin1Char('_'));
+    s.remove(QLatin1Char(','));
+    s.remove(QLatin1Char(' '));
+    s = s.toUpper();
+
+    int pos = 0;
+    bool negative = false;
+    if (pos < s.size() && s.at(pos) == QLatin1Char('-')) {
+        negative = true;
+        ++pos;
+    } else if (pos < s.size() && s.at(pos) == QLatin1Char('+')) {
+        ++pos;
+    }
+    if (s.size() - pos >= 2 && s.at(pos) == QLatin1Char('0')) {
+        const QChar p = s.at(pos + 1);
+        if ((base == 16 && p == QLatin1Char('X')) || (base == 2 && p == QLatin1Char('B'))
+            || (base == 8 && p == QLatin1Char('O')))
+            pos += 2;
+    }
+    if (pos >= s.size())
+        return QStringLiteral("Enter some digits.");
+
+    const quint64 limit = negative ? quint64(9223372036854775808ULL) : quint64(9223372036854775807ULL);
+    quint64 magnitude = 0;
+    for (int i = pos; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        const int value = DigitValue(c);
+        if (value < 0 || value >= base) {
+            // A surrogate pair is one character: quote it whole.
+            QString ch(c);
+            if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+                ch += s.at(i + 1);
+            return QStringLiteral("'%1' is not a valid base %2 digit.").arg(ch).arg(base);
+        }
+        if (magnitude > (limit - static_cast<quint64>(value)) / static_cast<quint64>(base))
+            return QStringLiteral("That number is too large for a signed 64-bit integer.");
+        magnitude = magnitude * static_cast<quint64>(base) + static_cast<quint64>(value);
+    }
+    result = negative ? static_cast<qint64>(quint64(0) - magnitude) : static_cast<qint64>(magnitude);
+    return QString();
+}
+
+QString ToBase(qint64 value, int base)
+{
+    if (base < 2 || base > 36)
+        return QString();
+    quint64 m = Magnitude(value);
+    if (m == 0)
+        return QStringLiteral("0");
+    char buffer[66];
+    int at = sizeof(buffer);
+    while (m > 0) {
+        buffer[--at] = kDigits[m % static_cast<quint64>(base)];
+        m /= static_cast<quint64>(base);
+    }
+    if (value < 0)
+        buffer[--at] = '-';
+    return QString::fromLatin1(buffer + at, int(sizeof(buffer)) - at);
+}
+
+int BitsNeeded(qint64 value)
+{
+    quint64 m = Magnitude(value);
+    int bits = 0;
+    while (m > 0) {
+        ++bits;
+        m >>= 1;
+    }
+    return bits < 1 ? 1 : bits;
+}
+
+QString BitsStatus(qint64 value)
+{
+    return QStringLiteral("The magnitude needs %1 bits (values are signed 64-bit).").arg(BitsNeeded(value));
+}
+
+int BaseOfPrefixed(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
+        t = t.mid(1);
+    if (t.size() < 2 || t.at(0) != QLatin1Char('0'))
+        return 10;
+    switch (t.at(1).toLower().unicode()) {
+    case 'x':
+        return 16;
+    case 'b':
+        return 2;
+    case 'o':
+        return 8;
+    default:
+        return 10;
+    }
+}
+
+} // namespace NumberBaseLogic
