@@ -1,5 +1,8 @@
 #include "tools/cron/CronParserTool.h"
 
+#include "textutil/UnicodeUtil.h"
+#include "tools/cron/CronSchedule.h"
+
 CronParserTool::CronParserTool()
     : ToolBase(QStringLiteral("Cron Parser"),
                QStringLiteral("Converters"),
@@ -9,9 +12,16 @@ CronParserTool::CronParserTool()
 {
 }
 
-qint64 CronParserTool::Detect(const QString&)
+qint64 CronParserTool::Detect(const QString& text)
 {
-    // 75 or 25 for a short one-line text that CronSchedule::Parse(text, 0)
-    // reads as a valid schedule, once the cron engine exists.
-    return 0;
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.contains(QLatin1Char('\n')))
+        return 0;
+    if (UnicodeUtil::CodePointCount(t) > 80)
+        return 0;
+    if (!CronSchedule::Parse(t, CronSchedule::Auto).Valid)
+        return 0;
+    if (t.startsWith(QLatin1Char('@')) || t.contains(QLatin1Char('*')) || t.contains(QLatin1Char('/')))
+        return 75;
+    return 25;
 }
