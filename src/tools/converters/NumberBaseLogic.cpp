@@ -27,39 +27,54 @@ quint64 Magnitude(qint64 value)
 
 QString ParseNumber(const QString& text, int base, qint64& result)
 {
-    QString s = text.trimmed();
-    s.remove(QLatin1Char('_'));
-    s.remove(QLatin1Char(','));
-    s.remove(QLatin1Char(' '));
-    s = s.toUpper();
+    // One pass over the trimmed text, skipping the separators as it goes, so
+    // a huge paste costs no copies and stops at the first bad digit.
+    const QStringView t = QStringView(text).trimmed();
+    const qsizetype n = t.size();
+    auto isSeparator = [](QChar c) { return c == QLatin1Char('_') || c == QLatin1Char(',') || c == QLatin1Char(' '); };
+    qsizetype pos = 0;
+    auto skip = [&] {
+        while (pos < n && isSeparator(t[pos]))
+            ++pos;
+    };
+    auto upperAt = [&](qsizetype i) { return t[i].toUpper(); };
 
-    int pos = 0;
+    skip();
     bool negative = false;
-    if (pos < s.size() && s.at(pos) == QLatin1Char('-')) {
+    if (pos < n && t[pos] == QLatin1Char('-')) {
         negative = true;
         ++pos;
-    } else if (pos < s.size() && s.at(pos) == QLatin1Char('+')) {
+    } else if (pos < n && t[pos] == QLatin1Char('+')) {
         ++pos;
     }
-    if (s.size() - pos >= 2 && s.at(pos) == QLatin1Char('0')) {
-        const QChar p = s.at(pos + 1);
-        if ((base == 16 && p == QLatin1Char('X')) || (base == 2 && p == QLatin1Char('B'))
-            || (base == 8 && p == QLatin1Char('O')))
-            pos += 2;
+    skip();
+    if (pos < n && t[pos] == QLatin1Char('0')) {
+        qsizetype after = pos + 1;
+        while (after < n && isSeparator(t[after]))
+            ++after;
+        if (after < n) {
+            const QChar p = upperAt(after);
+            if ((base == 16 && p == QLatin1Char('X')) || (base == 2 && p == QLatin1Char('B'))
+                || (base == 8 && p == QLatin1Char('O')))
+                pos = after + 1;
+        }
     }
-    if (pos >= s.size())
+    skip();
+    if (pos >= n)
         return QStringLiteral("Enter some digits.");
 
     const quint64 limit = negative ? quint64(9223372036854775808ULL) : quint64(9223372036854775807ULL);
     quint64 magnitude = 0;
-    for (int i = pos; i < s.size(); ++i) {
-        const QChar c = s.at(i);
+    for (; pos < n; ++pos) {
+        const QChar c = t[pos];
+        if (isSeparator(c))
+            continue;
         const int value = DigitValue(c);
         if (value < 0 || value >= base) {
             // A surrogate pair is one character: quote it whole.
-            QString ch(c);
-            if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
-                ch += s.at(i + 1);
+            QString ch = QString(c).toUpper();
+            if (c.isHighSurrogate() && pos + 1 < n && t[pos + 1].isLowSurrogate())
+                ch = t.mid(pos, 2).toString().toUpper();
             return QStringLiteral("'%1' is not a valid base %2 digit.").arg(ch).arg(base);
         }
         if (magnitude > (limit - static_cast<quint64>(value)) / static_cast<quint64>(base))

@@ -62,7 +62,11 @@ bool IsNumberText(const QString& text)
 
 Reading Read(const QString& input, int unit, const QTimeZone& local)
 {
-    const QString text = input.trimmed();
+    const QStringView view = QStringView(input).trimmed();
+    // No date text the reader accepts is this long: skip copying a huge paste.
+    if (view.size() > 64 && !IsNumberText(view.toString()))
+        return Reading{State::Unreadable, 0};
+    const QString text = view.toString();
     Reading r;
     if (text.isEmpty())
         return r;

@@ -150,6 +150,12 @@ bool CronSchedule::ToNumber(const QString& text, qint64& value)
 CronSchedule CronSchedule::Parse(const QString& text, int dialect)
 {
     CronSchedule s;
+    // Real expressions are a few hundred characters; a huge paste is refused
+    // before any copy so the view stays responsive.
+    if (QStringView(text).trimmed().size() > kMaxLength) {
+        s.ErrorMessage = QStringLiteral("That is too long for a cron expression (the limit is 10,000 characters).");
+        return s;
+    }
     QString norm = NormalizeSpaces(text);
     if (norm.isEmpty()) {
         s.ErrorMessage = QStringLiteral("Type a cron expression, for example */15 9-17 * * 1-5");

@@ -55,6 +55,7 @@ public:
     QList<QDateTime> NextRunsFrom(double nowSeconds, qint64 count, const QTimeZone& zone) const;
 
     static constexpr qint64 kIterationCap = 200000;
+    static constexpr qint64 kMaxLength = 10000;
     static constexpr qint64 kHorizonYears = 12;
 
     static int DaysInMonth(qint64 year, qint64 month);

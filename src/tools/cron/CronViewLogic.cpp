@@ -197,7 +197,7 @@ Result Recalculate(const QString& expression, int dialect, int countSegment, int
                    double nowSeconds)
 {
     Result r;
-    if (expression.trimmed().isEmpty()) {
+    if (QStringView(expression).trimmed().isEmpty()) {
         r.explain = QStringLiteral("Type a cron expression, or choose one from Examples.");
         return r;
     }

@@ -240,3 +240,13 @@ TEST(CronSchedule, NumbersAndCalendarHelpers)
     EXPECT_EQ(CronSchedule::NearestWeekday(2025, 8, 31), 29);
     EXPECT_EQ(CronSchedule::NearestWeekday(2025, 6, 31), 0);
 }
+
+TEST(CronSchedule, RefusesHugeTexts)
+{
+    const QString huge = QString(CronSchedule::kMaxLength - 8, QLatin1Char('1')) + QStringLiteral(" * * * *");
+    EXPECT_EQ(CronSchedule::Parse(huge, 0).ErrorMessage, QStringLiteral("Minute: \"") + QString(57, QLatin1Char('1'))
+                                                             + QStringLiteral("...\" is not a number."));
+    const CronSchedule tooLong = CronSchedule::Parse(QStringLiteral("  ") + huge + QStringLiteral("x  "), 0);
+    EXPECT_FALSE(tooLong.Valid);
+    EXPECT_EQ(tooLong.ErrorMessage, QStringLiteral("That is too long for a cron expression (the limit is 10,000 characters)."));
+}
