@@ -2,9 +2,7 @@
 // could put into their fields) and on everyday inputs.
 #include "tools/converters/DateTimeUtil.h"
 #include "tools/converters/NumberBaseLogic.h"
-#include "tools/converters/NumberBaseTool.h"
 #include "tools/converters/UnixTimeLogic.h"
-#include "tools/converters/UnixTimeTool.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -63,9 +61,8 @@ BENCHMARK(BM_NumberBase_Parse50MB)->Unit(benchmark::kMillisecond);
 void BM_NumberBase_Detect50MB(benchmark::State& state)
 {
     const QString text = BigNumberText();
-    NumberBaseTool tool;
     for (auto _ : state)
-        benchmark::DoNotOptimize(tool.Detect(text));
+        benchmark::DoNotOptimize(NumberBaseLogic::DetectScore(text));
     ReportMemory(state);
 }
 BENCHMARK(BM_NumberBase_Detect50MB)->Unit(benchmark::kMillisecond);
@@ -107,9 +104,8 @@ BENCHMARK(BM_UnixTime_ReadText50MB)->Unit(benchmark::kMillisecond);
 void BM_UnixTime_Detect50MB(benchmark::State& state)
 {
     const QString text = BigDigits();
-    UnixTimeTool tool;
     for (auto _ : state)
-        benchmark::DoNotOptimize(tool.Detect(text));
+        benchmark::DoNotOptimize(UnixTimeLogic::DetectScore(text));
     ReportMemory(state);
 }
 BENCHMARK(BM_UnixTime_Detect50MB)->Unit(benchmark::kMillisecond);

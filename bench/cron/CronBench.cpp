@@ -1,6 +1,5 @@
 // The cron engine on 50 MB expressions (a pasted or received text) and on
 // everyday schedules, including next-run searches that never fire.
-#include "tools/cron/CronParserTool.h"
 #include "tools/cron/CronSchedule.h"
 #include "tools/cron/CronViewLogic.h"
 
@@ -98,9 +97,8 @@ BENCHMARK(BM_Cron_BadItem50MB)->Unit(benchmark::kMillisecond);
 void BM_Cron_Detect50MB(benchmark::State& state)
 {
     const QString text = BigStandard();
-    CronParserTool tool;
     for (auto _ : state)
-        benchmark::DoNotOptimize(tool.Detect(text));
+        benchmark::DoNotOptimize(CronViewLogic::DetectScore(text));
     ReportMemory(state);
 }
 BENCHMARK(BM_Cron_Detect50MB)->Unit(benchmark::kMillisecond);

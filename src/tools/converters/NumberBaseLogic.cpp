@@ -1,5 +1,7 @@
 #include "tools/converters/NumberBaseLogic.h"
 
+#include <QList>
+
 namespace NumberBaseLogic {
 
 namespace {
@@ -117,6 +119,17 @@ int BitsNeeded(qint64 value)
 QString BitsStatus(qint64 value)
 {
     return QStringLiteral("The magnitude needs %1 bits (values are signed 64-bit).").arg(BitsNeeded(value));
+}
+
+qint64 DetectScore(const QString& text)
+{
+    const QStringView t = QStringView(text).trimmed();
+    if (t.size() > 140 || t.toString().toUcs4().size() > 70)
+        return 0;
+    if (t.size() < 2 || t[0] != QLatin1Char('0'))
+        return 0;
+    const QChar p = t[1].toLower();
+    return p == QLatin1Char('x') || p == QLatin1Char('b') || p == QLatin1Char('o') ? 60 : 0;
 }
 
 int BaseOfPrefixed(const QString& text)

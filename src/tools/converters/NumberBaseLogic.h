@@ -16,6 +16,8 @@ QString ToBase(qint64 value, int base);
 int BitsNeeded(qint64 value);
 // "The magnitude needs N bits (values are signed 64-bit)."
 QString BitsStatus(qint64 value);
+// "Paste and Detect" score: 60 for a short text with a 0x/0b/0o prefix.
+qint64 DetectScore(const QString& text);
 // The base a received text belongs to by its prefix after an optional sign:
 // 16 for 0x, 2 for 0b, 8 for 0o, else 10.
 int BaseOfPrefixed(const QString& text);

@@ -42,6 +42,18 @@ bool ReadNumber(const QString& text, double& value)
 
 } // namespace
 
+qint64 DetectScore(const QString& text)
+{
+    const QStringView t = QStringView(text).trimmed();
+    if (t.size() < 9 || t.size() > 13)
+        return 0;
+    for (const QChar c : t) {
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return 0;
+    }
+    return t.size() == 10 || t.size() == 13 ? 85 : 60;
+}
+
 bool IsNumberText(const QString& text)
 {
     int i = 0;

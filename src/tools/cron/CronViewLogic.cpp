@@ -31,6 +31,20 @@ void AddEntries(QStringList& parts, const QList<qint64>& entries, const std::fun
 
 } // namespace
 
+qint64 DetectScore(const QString& text)
+{
+    const QStringView t = QStringView(text).trimmed();
+    if (t.isEmpty() || t.contains(QLatin1Char('\n')))
+        return 0;
+    if (t.size() > 160 || t.toString().toUcs4().size() > 80)
+        return 0;
+    if (!CronSchedule::Parse(t.toString(), CronSchedule::Auto).Valid)
+        return 0;
+    if (t.startsWith(QLatin1Char('@')) || t.contains(QLatin1Char('*')) || t.contains(QLatin1Char('/')))
+        return 75;
+    return 25;
+}
+
 QStringList Examples()
 {
     return {QStringLiteral("Every minute|* * * * *"),

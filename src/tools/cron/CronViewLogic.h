@@ -11,6 +11,10 @@ class CronField;
 
 namespace CronViewLogic {
 
+// "Paste and Detect" score: 75 for a valid one-line expression with "@", "*"
+// or "/", 25 for another valid one, else 0.
+qint64 DetectScore(const QString& text);
+
 // "label|expression" rows of the Examples menu.
 QStringList Examples();
 QString ExampleLabel(const QString& row);

@@ -142,3 +142,20 @@ TEST(CronViewLogic, RecalculateOutcomes)
     EXPECT_EQ(local.runRows.size(), 12); // 2026 .. 2037
     EXPECT_EQ(local.runRows[4][2], QStringLiteral("in 1,660 days"));
 }
+
+TEST(CronViewLogic, DetectsCronText)
+{
+    QString padded = QStringLiteral("*/5");
+    padded += QString(80 - 3 - 8, QLatin1Char(' ')) + QStringLiteral(" * * * *");
+    struct Case {
+        QString text;
+        qint64 score;
+    } cases[] = {
+        {"", 0}, {" \t\n ", 0}, {"*/5 * * * *\n", 75}, {"0 0 * * *\n30 6 * * *", 0}, {padded, 75}, {padded + " ", 75},
+        {" " + padded.insert(4, ' '), 0}, {"@daily", 75}, {"@MIDNIGHT", 75}, {"@reboot", 75}, {"@sometimes", 0},
+        {"0 15 10 ? * MON-FRI", 75}, {"0 15 10 1 6 ?", 25}, {"30 6 1 1 1", 25}, {"hello world", 0}, {"a b c", 0},
+        {"0 0 1-5/2 1 1", 75},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DetectScore(c.text), c.score) << c.text.toStdString();
+}
