@@ -21,7 +21,7 @@ QString Stamp(const DateTimeUtil::Fields& f, const QString& separator)
 // digits is 0. Leading zeros are skipped and the fraction cut to 20 digits,
 // so a huge text costs one pass; a whole part past 20 digits is out of any
 // range the view accepts and is unreadable rather than 0.
-bool ReadNumber(const QString& text, double& value)
+bool ReadNumber(QStringView text, double& value)
 {
     const bool negative = text.startsWith(QLatin1Char('-'));
     int i = negative ? 1 : 0;
@@ -32,9 +32,9 @@ bool ReadNumber(const QString& text, double& value)
     if (wholeEnd - i > 20)
         return false;
     QString s = negative ? QStringLiteral("-") : QString();
-    s += wholeEnd > i ? text.mid(i, wholeEnd - i) : QStringLiteral("0");
+    s += wholeEnd > i ? text.mid(i, wholeEnd - i).toString() : QStringLiteral("0");
     if (stop >= 0 && stop + 1 < text.size())
-        s += QLatin1Char('.') + text.mid(stop + 1, 20);
+        s += QLatin1Char('.') + text.mid(stop + 1, std::min<qsizetype>(20, text.size() - stop - 1)).toString();
     bool ok = false;
     value = QLocale::c().toDouble(s, &ok);
     return ok && std::isfinite(value);
@@ -54,7 +54,7 @@ qint64 DetectScore(const QString& text)
     return t.size() == 10 || t.size() == 13 ? 85 : 60;
 }
 
-bool IsNumberText(const QString& text)
+bool IsNumberText(QStringView text)
 {
     int i = 0;
     if (!text.isEmpty() && text.at(0) == QLatin1Char('-'))
@@ -74,11 +74,8 @@ bool IsNumberText(const QString& text)
 
 Reading Read(const QString& input, int unit, const QTimeZone& local)
 {
-    const QStringView view = QStringView(input).trimmed();
-    // No date text the reader accepts is this long: skip copying a huge paste.
-    if (view.size() > 64 && !IsNumberText(view.toString()))
-        return Reading{State::Unreadable, 0};
-    const QString text = view.toString();
+    // Read through a view: a huge paste is never copied.
+    const QStringView text = QStringView(input).trimmed();
     Reading r;
     if (text.isEmpty())
         return r;
@@ -93,7 +90,8 @@ Reading Read(const QString& input, int unit, const QTimeZone& local)
         else if (unit != UnitSeconds && std::fabs(v) >= kAutoThreshold)
             v /= 1000.0;
     } else {
-        const auto parsed = DateTimeUtil::FromString(text, local);
+        // No date text the reader accepts is this long.
+        const auto parsed = text.size() > 64 ? std::nullopt : DateTimeUtil::FromString(text.toString(), local);
         if (!parsed) {
             r.state = State::Unreadable;
             return r;

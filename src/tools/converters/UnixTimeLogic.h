@@ -22,7 +22,7 @@ struct Reading {
 // "Paste and Detect" score: 85 for 10 or 13 ASCII digits, 60 for 9, 11 or 12.
 qint64 DetectScore(const QString& text);
 // An optional leading "-", then digits and at most one full stop.
-bool IsNumberText(const QString& text);
+bool IsNumberText(QStringView text);
 // The trimmed input read in the unit (numbers) or as a local date text.
 Reading Read(const QString& input, int unit, const QTimeZone& local);
 
