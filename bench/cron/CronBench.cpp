@@ -94,6 +94,24 @@ void BM_Cron_BadItem50MB(benchmark::State& state)
 }
 BENCHMARK(BM_Cron_BadItem50MB)->Unit(benchmark::kMillisecond);
 
+// The longest expression the parser takes: long lists in every field.
+void BM_Cron_ParseAtLimit(benchmark::State& state)
+{
+    const int part = int(CronSchedule::kMaxLength / 7) - 2;
+    const QString text = Repeat(QStringLiteral("*/7"), part) + QLatin1Char(' ') + Repeat(QStringLiteral("5-35/2,59"), part)
+        + QLatin1Char(' ') + Repeat(QStringLiteral("1-23/4,0"), part) + QLatin1Char(' ') + Repeat(QStringLiteral("15W,L-3,LW"), part)
+        + QLatin1Char(' ') + Repeat(QStringLiteral("jan-mar,Oct"), part) + QStringLiteral(" ? ") + Repeat(QStringLiteral("2030-2040"), part);
+    for (auto _ : state) {
+        const auto r = CronViewLogic::Recalculate(text, 0, 2, 1, QStringLiteral("UTC"), 1749982542);
+        benchmark::DoNotOptimize(r.copyText.size());
+        state.counters["valid"] = r.explainIsError ? 0 : 1;
+        state.counters["explain_chars"] = double(r.explain.size());
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(text.size()) * 2);
+    ReportMemory(state);
+}
+BENCHMARK(BM_Cron_ParseAtLimit)->Unit(benchmark::kMillisecond);
+
 void BM_Cron_Detect50MB(benchmark::State& state)
 {
     const QString text = BigStandard();

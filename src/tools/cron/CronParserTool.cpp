@@ -1,7 +1,7 @@
 #include "tools/cron/CronParserTool.h"
 
-#include "textutil/UnicodeUtil.h"
-#include "tools/cron/CronSchedule.h"
+#include "tools/cron/CronParserUI.h"
+#include "tools/cron/CronViewLogic.h"
 
 CronParserTool::CronParserTool()
     : ToolBase(QStringLiteral("Cron Parser"),
@@ -12,16 +12,12 @@ CronParserTool::CronParserTool()
 {
 }
 
+ToolView* CronParserTool::CreateView()
+{
+    return new CronParserUI();
+}
+
 qint64 CronParserTool::Detect(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.contains(QLatin1Char('\n')))
-        return 0;
-    if (UnicodeUtil::CodePointCount(t) > 80)
-        return 0;
-    if (!CronSchedule::Parse(t, CronSchedule::Auto).Valid)
-        return 0;
-    if (t.startsWith(QLatin1Char('@')) || t.contains(QLatin1Char('*')) || t.contains(QLatin1Char('/')))
-        return 75;
-    return 25;
+    return CronViewLogic::DetectScore(text);
 }
