@@ -58,6 +58,23 @@ void BM_NumberBase_Parse50MB(benchmark::State& state)
 }
 BENCHMARK(BM_NumberBase_Parse50MB)->Unit(benchmark::kMillisecond);
 
+// Worst case: nothing but separators, so the whole text is scanned.
+void BM_NumberBase_ParseSeparators50MB(benchmark::State& state)
+{
+    QString text;
+    text.reserve(kBig);
+    while (text.size() + 3 <= kBig)
+        text += QStringLiteral("_, ");
+    text += QStringLiteral("7");
+    for (auto _ : state) {
+        qint64 v = 0;
+        benchmark::DoNotOptimize(NumberBaseLogic::ParseNumber(text, 10, v));
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(text.size()) * 2);
+    ReportMemory(state);
+}
+BENCHMARK(BM_NumberBase_ParseSeparators50MB)->Unit(benchmark::kMillisecond);
+
 void BM_NumberBase_Detect50MB(benchmark::State& state)
 {
     const QString text = BigNumberText();
