@@ -69,8 +69,9 @@ CronParserUI::CronParserUI(QWidget* parent)
     mExplainLabel->setWordWrap(true);
     mExplainLabel->setTextFormat(Qt::PlainText);
     mExplainLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Sized in pixels so two wrapped lines fit the 48-pixel box.
     QFont explainFont = mExplainLabel->font();
-    explainFont.setPointSize(15);
+    explainFont.setPixelSize(17);
     mExplainLabel->setFont(explainFont);
     QLabel* fieldsLabel = MakeLabel(this, QStringLiteral("FieldsLabel"), QStringLiteral("Fields"));
     mFieldsList = MakeList(this, QStringLiteral("FieldsList"), 130, 150);
