@@ -1,5 +1,6 @@
 #include "tools/converters/NumberBaseTool.h"
-#include "textutil/UnicodeUtil.h"
+#include "tools/converters/NumberBaseLogic.h"
+#include "tools/converters/NumberBaseUI.h"
 
 NumberBaseTool::NumberBaseTool()
     : ToolBase(QStringLiteral("Number Base"),
@@ -10,12 +11,12 @@ NumberBaseTool::NumberBaseTool()
 {
 }
 
+ToolView* NumberBaseTool::CreateView()
+{
+    return new NumberBaseUI();
+}
+
 qint64 NumberBaseTool::Detect(const QString& text)
 {
-    const QString t = text.trimmed().toLower();
-    if (UnicodeUtil::CodePointCount(t) > 70)
-        return 0;
-    if (t.startsWith(QLatin1String("0x")) || t.startsWith(QLatin1String("0b")) || t.startsWith(QLatin1String("0o")))
-        return 60;
-    return 0;
+    return NumberBaseLogic::DetectScore(text);
 }

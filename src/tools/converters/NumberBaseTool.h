@@ -4,5 +4,6 @@
 class NumberBaseTool : public ToolBase {
 public:
     NumberBaseTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

@@ -1,4 +1,6 @@
 #include "tools/converters/UnixTimeTool.h"
+#include "tools/converters/UnixTimeLogic.h"
+#include "tools/converters/UnixTimeUI.h"
 
 UnixTimeTool::UnixTimeTool()
     : ToolBase(QStringLiteral("Unix Time"),
@@ -9,22 +11,12 @@ UnixTimeTool::UnixTimeTool()
 {
 }
 
+ToolView* UnixTimeTool::CreateView()
+{
+    return new UnixTimeUI();
+}
+
 qint64 UnixTimeTool::Detect(const QString& text)
 {
-    const QString t = text.trimmed();
-    for (const QChar c : t) {
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return 0;
-    }
-    switch (t.size()) {
-    case 10:
-    case 13:
-        return 85;
-    case 9:
-    case 11:
-    case 12:
-        return 60;
-    default:
-        return 0;
-    }
+    return UnixTimeLogic::DetectScore(text);
 }

@@ -4,5 +4,6 @@
 class UnixTimeTool : public ToolBase {
 public:
     UnixTimeTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

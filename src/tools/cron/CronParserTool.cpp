@@ -1,5 +1,8 @@
 #include "tools/cron/CronParserTool.h"
 
+#include "tools/cron/CronParserUI.h"
+#include "tools/cron/CronViewLogic.h"
+
 CronParserTool::CronParserTool()
     : ToolBase(QStringLiteral("Cron Parser"),
                QStringLiteral("Converters"),
@@ -9,9 +12,12 @@ CronParserTool::CronParserTool()
 {
 }
 
-qint64 CronParserTool::Detect(const QString&)
+ToolView* CronParserTool::CreateView()
 {
-    // 75 or 25 for a short one-line text that CronSchedule::Parse(text, 0)
-    // reads as a valid schedule, once the cron engine exists.
-    return 0;
+    return new CronParserUI();
+}
+
+qint64 CronParserTool::Detect(const QString& text)
+{
+    return CronViewLogic::DetectScore(text);
 }

@@ -4,5 +4,6 @@
 class CronParserTool : public ToolBase {
 public:
     CronParserTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };
