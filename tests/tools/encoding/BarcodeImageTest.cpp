@@ -66,3 +66,20 @@ TEST(BarcodeImageTest, ReadsEveryCodeAndNothingFromBlankPictures)
         EXPECT_EQ(e.Message(), "image failed to convert to PNG.");
     }
 }
+
+TEST(BarcodeImageTest, ReadsPicturesMadeByOtherPrograms)
+{
+    const QString dir = QStringLiteral(ENCODING_TEST_DATA);
+    struct Case {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"qr-independent.png", "Gearloft caf\xC3\xA9 https://example.com/?q=1"},
+        {"code128-independent.png", "Gearloft-128"},
+    };
+    for (const Case& c : cases) {
+        const QImage picture(dir + QLatin1Char('/') + QLatin1String(c.file));
+        ASSERT_FALSE(picture.isNull()) << c.file;
+        EXPECT_EQ(FromImage(picture), QStringList{QString::fromUtf8(c.text)});
+    }
+}
