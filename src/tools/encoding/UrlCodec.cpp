@@ -63,33 +63,43 @@ qint64 HexValue(qint64 code)
 QString PercentEncode(QStringView text, bool fullUrl, const std::atomic<bool>* cancel)
 {
     const QByteArray bytes = text.toUtf8();
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 4);
     const unsigned char limit = fullUrl ? 2 : 1;
     const qsizetype n = bytes.size();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    // Measure first, then write straight into the result.
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char s = SafeTable[in[i]];
+        size += (s != 0 && s <= limit) ? 1 : 3;
+    }
+    EncodingLogic::CheckCancel(cancel);
+    QString out(size, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype p = 0; p < n; p += ChunkBytes) {
         EncodingLogic::CheckCancel(cancel);
         const qsizetype end = qMin(n, p + ChunkBytes);
         for (qsizetype i = p; i < end; ++i) {
-            const unsigned char b = uchar(bytes[i]);
+            const unsigned char b = in[i];
             const unsigned char s = SafeTable[b];
             if (s != 0 && s <= limit) {
-                out.append(char(b));
+                *o++ = b;
             } else {
-                const char esc[3] = {'%', HexDigits[b >> 4], HexDigits[b & 15]};
-                out.append(esc, 3);
+                *o++ = u'%';
+                *o++ = char16_t(HexDigits[b >> 4]);
+                *o++ = char16_t(HexDigits[b & 15]);
             }
         }
     }
-    return QString::fromLatin1(out);
+    return out;
 }
 
 QString PercentDecode(QStringView text, bool plusAsSpace, QString& result, const std::atomic<bool>* cancel)
 {
     const QByteArray bytes = text.toUtf8();
     const qsizetype n = bytes.size();
-    QByteArray out;
-    out.reserve(n);
+    QByteArray out(n, Qt::Uninitialized);
+    char* o = out.data();
+    const char* in = bytes.constData();
     qsizetype p = 0;
     qsizetype nextCheck = ChunkBytes;
     while (p < n) {
@@ -97,22 +107,22 @@ QString PercentDecode(QStringView text, bool plusAsSpace, QString& result, const
             EncodingLogic::CheckCancel(cancel);
             nextCheck = p + ChunkBytes;
         }
-        // Copy the run up to the next byte that needs attention.
-        const char c = bytes[p];
+        const char c = in[p];
         if (c != '%') {
-            out.append(c == '+' && plusAsSpace ? ' ' : c);
+            *o++ = (c == '+' && plusAsSpace) ? ' ' : c;
             ++p;
             continue;
         }
         if (p + 2 > n - 1)
             return QStringLiteral("Incomplete % sequence at position ") + QString::number(p + 1) + QStringLiteral(".");
-        const qint64 hi = HexValue(uchar(bytes[p + 1]));
-        const qint64 lo = HexValue(uchar(bytes[p + 2]));
+        const qint64 hi = HexValue(uchar(in[p + 1]));
+        const qint64 lo = HexValue(uchar(in[p + 2]));
         if (hi < 0 || lo < 0)
             return QStringLiteral("Invalid % sequence at position ") + QString::number(p + 1) + QStringLiteral(".");
-        out.append(char(hi * 16 + lo));
+        *o++ = char(hi * 16 + lo);
         p += 3;
     }
+    out.truncate(o - out.constData());
     EncodingLogic::CheckCancel(cancel);
     result = QString::fromUtf8(out);
     return {};
