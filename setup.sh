@@ -10,6 +10,7 @@ build="${GEARLOFT_BUILD_DIR:-$here/build}"
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-webengine-dev qt6-multimedia-dev libzxing-dev
   libgtest-dev libgmock-dev
   libsqlite3-dev
   fonts-dejavu-core
@@ -22,11 +23,12 @@ for p in "${packages[@]}"; do
   fi
 done
 if ((${#missing[@]})); then
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  # env carries DEBIAN_FRONTEND through sudo as well.
+  as_root=(env DEBIAN_FRONTEND=noninteractive)
+  if [[ $(id -u) -ne 0 ]]; then as_root=(sudo env DEBIAN_FRONTEND=noninteractive); fi
   echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" apt-get update
+  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
 jobs="$(nproc 2>/dev/null || echo 2)"

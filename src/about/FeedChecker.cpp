@@ -55,12 +55,17 @@ void Checker::Start(FinishedDelegate handler)
     mConnection = nullptr;
     Abandon(earlier);
 
-    const QUrl url(FeedURL, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    // An unauthenticated answer could offer any download: only https: feeds
+    // are asked (plain http: on the local machine only, for tests).
+    if (IsInsecureWebAddress(FeedURL)) {
+        Finish(Failed, Messages::InsecureFeed());
+        return;
+    }
+    if (!IsSecureWebAddress(FeedURL)) {
         Finish(Failed, Messages::Unreachable());
         return;
     }
+    const QUrl url(FeedURL.trimmed(), QUrl::StrictMode);
 
     if (!mNetwork)
         mNetwork = new QNetworkAccessManager(this);

@@ -68,6 +68,11 @@ inline QString Unreadable() { return QStringLiteral("The update information coul
 inline QString OtherProduct() { return QStringLiteral("The update information is for a different product."); }
 inline QString TooLarge() { return QStringLiteral("The update information is too large."); }
 inline QString TimedOut() { return QStringLiteral("The update server did not answer in time."); }
+inline QString InsecureFeed()
+{
+    return QStringLiteral("The update address in the settings starts with http:, which is not secure. "
+                          "Gearloft only checks https: addresses.");
+}
 inline QString Status(int code) { return QStringLiteral("The update server answered with status ") + QString::number(code) + QLatin1Char('.'); }
 } // namespace Messages
 

@@ -4,11 +4,43 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QHostAddress>
+#include <QUrl>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 namespace ReleaseFeed {
+
+namespace {
+
+bool IsLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+bool IsSecureWebAddress(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && IsLoopbackHost(url.host());
+}
+
+bool IsInsecureWebAddress(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        && !IsLoopbackHost(url.host());
+}
 
 void DownloadMap::Set(const QString& platform, const QString& url)
 {

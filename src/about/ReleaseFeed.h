@@ -44,6 +44,13 @@ std::shared_ptr<Release> ParseRelease(const QString& json);
 // -1 when a is older than b, 0 when equal, 1 when newer. Never fails.
 qint64 CompareVersions(const QString& a, const QString& b);
 
+// A web address the update check may use: https: with a host; plain http:
+// only on the local machine (127.0.0.0/8, ::1, localhost), where nobody
+// can tamper with the answer on the way.
+bool IsSecureWebAddress(const QString& address);
+// An http: address for another host: readable, but not used.
+bool IsInsecureWebAddress(const QString& address);
+
 // The platform name used in the User-Agent and to pick a download.
 QString CurrentPlatform();
 

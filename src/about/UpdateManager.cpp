@@ -101,9 +101,12 @@ void Finished(ReleaseFeed::Checker& checker)
     checker.deleteLater();
 
     if (checker.Result == ReleaseFeed::Checker::Failed) {
+        // A connection hint does not help with an address that is refused.
+        const bool refused = checker.ErrorMessage == ReleaseFeed::Messages::InsecureFeed();
         if (userInitiated)
             ShowInfo(QStringLiteral("Gearloft could not check for updates."),
-                     checker.ErrorMessage + QStringLiteral(" Please check your internet connection and try again."));
+                     refused ? checker.ErrorMessage
+                             : checker.ErrorMessage + QStringLiteral(" Please check your internet connection and try again."));
         return;
     }
 

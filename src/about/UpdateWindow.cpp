@@ -16,9 +16,9 @@ using namespace AboutSupport;
 
 bool IsWebAddress(const QString& address)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+    // The feed's answer names the download: only https: (or the local
+    // machine) is trusted to reach the browser.
+    return ReleaseFeed::IsSecureWebAddress(address);
 }
 
 UpdateWindow::UpdateWindow(QWidget* parent) : QDialog(parent)
@@ -127,8 +127,8 @@ void UpdateWindow::DownloadButton_Pressed()
 {
     if (mRelease) {
         const QString address = mRelease->DownloadURL(ReleaseFeed::CurrentPlatform());
-        // Only web addresses go to the browser; a file: or script address
-        // from the feed opens nothing.
+        // Only secure web addresses go to the browser; an http:, file: or
+        // script address from the feed opens nothing.
         if (!address.isEmpty() && IsWebAddress(address))
             Dialogs::Service().OpenUrl(QUrl(address.trimmed(), QUrl::StrictMode));
     }

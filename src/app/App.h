@@ -27,11 +27,12 @@ public:
     ~App() override;
     static App* Instance();
 
-    static constexpr int MajorVersion = 1;
-    static constexpr int MinorVersion = 1;
-    static constexpr int BugVersion = 0;
-    static constexpr int NonReleaseVersion = 42;
-    static QString ShortVersion() { return QStringLiteral("1.1.0"); }
+    // The version comes from the build (CMake's project version).
+    static constexpr int MajorVersion = GEARLOFT_VERSION_MAJOR;
+    static constexpr int MinorVersion = GEARLOFT_VERSION_MINOR;
+    static constexpr int BugVersion = GEARLOFT_VERSION_PATCH;
+    static constexpr int NonReleaseVersion = GEARLOFT_BUILD;
+    static QString ShortVersion() { return QStringLiteral(GEARLOFT_VERSION); }
     static QString Description() { return QStringLiteral("Gearloft - Developer tools in one box"); }
 
     void Event_Opening();

@@ -14,6 +14,9 @@ QColor Resolve(const QColor& light, const QColor& dark);
 // "&hAARRGGBB": AA is transparency, so Qt alpha = 255 - AA.
 QColor FromAARRGGBB(quint32 value);
 
+// Gives the application a dark palette (as a dark desktop theme would).
+void UseDarkPalette();
+
 // "Consolas" when installed, else the system's fixed-width family.
 QString MonospaceFamily();
 

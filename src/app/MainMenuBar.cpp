@@ -107,7 +107,11 @@ QWidget* ActiveWindow()
 
 MainMenuBar& MainMenuBar::Instance()
 {
-    static MainMenuBar* bar = new MainMenuBar();
+    static MainMenuBar* bar = [] {
+        auto* created = new MainMenuBar();
+        MenuRouting::SetItemLookup([](const QString& name) -> const QAction* { return MainMenuBar::Instance().Item(name); });
+        return created;
+    }();
     return *bar;
 }
 

@@ -92,6 +92,10 @@ MainWindow* MainWindow::Existing()
 MainWindow::MainWindow()
 {
     gMainWindow = this;
+    ToolView::SetToolSender([](const QString& name, const QString& text) {
+        if (MainWindow* window = MainWindow::Existing())
+            window->ShowTool(name, text);
+    });
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Gearloft"));
     setMenuBar(MainMenuBar::Instance().CreateBar(this));

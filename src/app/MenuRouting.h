@@ -12,3 +12,13 @@ public:
     // Whether the item should be enabled while this handler is in charge.
     virtual bool MenuItemEnabled(const QString& itemName) { Q_UNUSED(itemName); return false; }
 };
+
+class QAction;
+
+namespace MenuRouting {
+// The menu bar's item for a name ("EditCopy"...), for controls that copy
+// menu items into their own context menus. The shell installs the lookup;
+// without one every item is missing (nullptr).
+const QAction* Item(const QString& itemName);
+void SetItemLookup(const QAction* (*lookup)(const QString& itemName));
+} // namespace MenuRouting

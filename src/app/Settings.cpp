@@ -4,12 +4,12 @@
 #include <QStringList>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStandardPaths>
 #include <memory>
-#include <cstdio>
 
 namespace Settings {
 namespace {
@@ -123,21 +123,17 @@ void Save()
         obj.insert(key, store.values.value(key));
     const QByteArray json = QJsonDocument(obj).toJson(QJsonDocument::Indented);
 
-    // Write a temporary twin, flush it, then rename it over the real file:
-    // a failed save never leaves the settings without a complete file.
-    const QString tmpPath = path + QStringLiteral(".tmp");
-    QFile::remove(tmpPath);
-    QFile tmp(tmpPath);
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // QSaveFile writes a uniquely named temporary, flushes it to disk and
+    // renames it over the real file: two running copies never share the
+    // temporary, and a crash leaves either the old file or the new one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return;
-    if (tmp.write(json) != json.size() || !tmp.flush()) {
-        tmp.close();
-        tmp.remove();
+    if (file.write(json) != json.size()) {
+        file.cancelWriting();
         return;
     }
-    tmp.close();
-    if (::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(path).constData()) != 0)
-        QFile::remove(tmpPath);
+    file.commit();
 }
 
 void ResetForTesting()

@@ -10,6 +10,7 @@ struct State {
     ToolList tools;
     std::vector<std::unique_ptr<ITool>> owned;
     std::function<void()> loader;
+    std::function<void()> testLoader;
 };
 State& S()
 {
@@ -30,10 +31,10 @@ void EnsureLoaded()
     if (s.loaded)
         return;
     s.loaded = true;
-    if (s.loader)
+    if (s.testLoader)
+        s.testLoader();
+    else if (s.loader)
         s.loader();
-    else
-        RegisterAllTools();
     // Sort by "category|name" in lower case, comparing code units; every
     // key is distinct, so the order is fully determined.
     std::vector<QString> keys;
@@ -107,6 +108,11 @@ namespace ToolRegistry {
 void SetLoaderForTesting(std::function<void()> loader)
 {
     ResetForTesting(false);
+    S().testLoader = std::move(loader);
+}
+
+void SetLoader(std::function<void()> loader)
+{
     S().loader = std::move(loader);
 }
 } // namespace ToolRegistry

@@ -20,9 +20,9 @@ ToolList Search(const QString& query);
 // Appends without sorting or checking; the registry takes ownership.
 void Register(std::unique_ptr<ITool> tool);
 
-// Creates and registers every tool in creation order (defined by the tool
-// catalogue, which links every tool family).
-void RegisterAllTools();
+// What loading runs: the program's start-up installs the tool catalogue
+// here. Without a loader the registry stays empty.
+void SetLoader(std::function<void()> loader);
 
 // Tests only: forget every tool so loading can run again; with
 // markLoaded the registry stays empty until tests Register their own.

@@ -36,17 +36,23 @@ void ToolView::ShowStatus(QLabel* label, const QString& text, bool isError)
 {
     if (!label)
         return;
-    QString key = label->objectName();
-    if (key.isEmpty())
-        key = QStringLiteral("@%1").arg(quintptr(label), 0, 16);
-    if (!mDefaultColors.contains(key))
-        mDefaultColors.insert(key, label->palette().color(QPalette::WindowText));
-    mHasDefaultColors = true;
+    // The first call notes whether the label has a colour of its own; a
+    // label without one follows the palette (and so the appearance).
+    static const char* const kOwnColor = "gearloftOwnStatusColor";
+    if (!label->property(kOwnColor).isValid()) {
+        const bool own = label->palette().isBrushSet(QPalette::Active, QPalette::WindowText);
+        label->setProperty(kOwnColor, own ? label->palette().color(QPalette::WindowText) : QColor());
+    }
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, isError ? ErrorColor() : mDefaultColors.value(key));
-    label->setPalette(pal);
+    const QColor own = label->property(kOwnColor).value<QColor>();
+    if (isError || own.isValid()) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, isError ? ErrorColor() : own);
+        label->setPalette(pal);
+    } else {
+        label->setPalette(QPalette());
+    }
 }
 
 void ToolView::LoadFile(const QString& file)
@@ -91,21 +97,6 @@ void ToolView::OpenFile()
 {
     if (CanOpenFile())
         OpenTextFile();
-}
-
-bool ToolView::CanOpenFile()
-{
-    if (mOpenButtonState != 0)
-        return mOpenButtonState == 1;
-    mOpenButtonState = 2;
-    const auto buttons = findChildren<QAbstractButton*>();
-    for (QAbstractButton* b : buttons) {
-        if (qobject_cast<QPushButton*>(b) && b->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Open File"), Qt::CaseInsensitive)) {
-            mOpenButtonState = 1;
-            break;
-        }
-    }
-    return mOpenButtonState == 1;
 }
 
 void ToolView::SaveTextFile(const QString& text, const QString& suggestedName)
@@ -216,6 +207,36 @@ void ToolView::FocusInput()
 void ToolView::ReceiveText(const QString& text)
 {
     TextReceived(text);
+}
+
+namespace {
+ToolView::ToolSender& Sender()
+{
+    static ToolView::ToolSender sender;
+    return sender;
+}
+} // namespace
+
+void ToolView::SendToTool(const QString& toolName, const QString& text)
+{
+    if (Sender())
+        Sender()(toolName, text);
+}
+
+void ToolView::SetToolSender(ToolSender sender)
+{
+    Sender() = std::move(sender);
+}
+
+void ToolView::FileLoaded(const QString& text, const QString& file)
+{
+    Q_UNUSED(file);
+    TextReceived(text);
+}
+
+void ToolView::FileError(const QString& message)
+{
+    ShowStatus(mStatusLabel, message, true);
 }
 
 void ToolView::ArrangeControls()

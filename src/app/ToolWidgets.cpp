@@ -1,4 +1,6 @@
 #include "app/ToolWidgets.h"
+#include <QHelpEvent>
+#include <QToolTip>
 #include "app/Appearance.h"
 #include <QCheckBox>
 #include <QClipboard>
@@ -116,3 +118,54 @@ bool ClipboardText(QString& text)
 
 } // namespace ToolWidgets
 
+
+StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setWordWrap(false);
+}
+
+QString StatusLine::Shown() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+bool StatusLine::IsElided() const
+{
+    return Shown() != text();
+}
+
+QSize StatusLine::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+void StatusLine::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, Shown());
+}
+
+bool StatusLine::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        if (IsElided())
+            QToolTip::showText(help->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(e);
+}
+
+namespace ToolWidgets {
+StatusLine* MakeStatusLine(QWidget* parent, const QString& name)
+{
+    auto* line = new StatusLine(parent);
+    line->setObjectName(name);
+    return line;
+}
+} // namespace ToolWidgets

@@ -2,6 +2,7 @@
 // Pieces tool views share: the rounded option card and plain controls with
 // object names.
 #include "app/AnchorLayout.h"
+#include <QLabel>
 #include <QWidget>
 
 class QCheckBox;
@@ -28,7 +29,26 @@ private:
     AnchorLayout* mLayout;
 };
 
+// A one-line label for texts that may not fit (status lines): too long a
+// text ends in "..." and shows whole in its tooltip.
+class StatusLine : public QLabel {
+    Q_OBJECT
+public:
+    explicit StatusLine(QWidget* parent = nullptr);
+    bool IsElided() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QString Shown() const;
+};
+
 namespace ToolWidgets {
+
+StatusLine* MakeStatusLine(QWidget* parent, const QString& name);
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text);
 QLineEdit* MakeField(QWidget* parent, const QString& name, const QString& text);

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/Appearance.h"
 #include "app/MainMenuBar.h"
 #include "app/MainWindow.h"
 #include <QIcon>
@@ -6,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include "app/Tray.h"
+#include "tools/catalog/ToolCatalog.h"
 #ifdef GEARLOFT_HAS_ABOUT
 #include "about/AboutSubsystem.h"
 #endif
@@ -14,7 +16,11 @@ int main(int argc, char** argv)
 {
     GearloftApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Gearloft"));
-    application.setApplicationVersion(QStringLiteral("1.1.0"));
+    application.setApplicationVersion(QStringLiteral(GEARLOFT_VERSION));
+    ToolCatalog::Install();
+    // GEARLOFT_APPEARANCE=dark runs with a dark palette, as on a dark desktop.
+    if (qEnvironmentVariable("GEARLOFT_APPEARANCE").compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0)
+        Appearance::UseDarkPalette();
     QPixmap icon;
     icon.loadFromData(QByteArray::fromBase64(TrayController::IconBase64()), "PNG");
     application.setWindowIcon(QIcon(icon));

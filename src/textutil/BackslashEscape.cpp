@@ -62,6 +62,12 @@ void EscapeLiteral(QString& out, QStringView text, int style, bool escapeNonAsci
         if (i >= n)
             break;
         const char32_t cp = UnicodeUtil::NextCodePoint(text, i);
+        // C reads up to three octal digits after a backslash and any number
+        // of hex digits after \x, so a digit that follows such an escape
+        // would be read into it.
+        const char16_t next = i < n ? s[i] : 0;
+        const bool octalNext = next >= u'0' && next <= u'7';
+        const bool hexNext = (next >= u'0' && next <= u'9') || (next >= u'a' && next <= u'f') || (next >= u'A' && next <= u'F');
         switch (cp) {
         case U'"': out.append(QLatin1String("\\\"")); continue;
         case U'\\': out.append(QLatin1String("\\\\")); continue;
@@ -75,8 +81,12 @@ void EscapeLiteral(QString& out, QStringView text, int style, bool escapeNonAsci
         case 0x2028: out.append(QLatin1String("\\u2028")); continue;
         case 0x2029: out.append(QLatin1String("\\u2029")); continue;
         case 0:
-            out.append(json ? QLatin1String("\\u0000")
-                            : style == CFamily ? QLatin1String("\\0") : QLatin1String("\\x00"));
+            if (json)
+                out.append(QLatin1String("\\u0000"));
+            else if (style == CFamily)
+                out.append(octalNext ? QLatin1String("\\000") : QLatin1String("\\0"));
+            else
+                out.append(QLatin1String("\\x00"));
             continue;
         default:
             break;
@@ -85,6 +95,11 @@ void EscapeLiteral(QString& out, QStringView text, int style, bool escapeNonAsci
             if (json) {
                 out.append(QLatin1String("\\u"));
                 AppendHex(out, cp, 4);
+            } else if (style == CFamily && hexNext) {
+                out.append(QLatin1Char('\\'));
+                out.append(QLatin1Char(char('0' + ((cp >> 6) & 7))));
+                out.append(QLatin1Char(char('0' + ((cp >> 3) & 7))));
+                out.append(QLatin1Char(char('0' + (cp & 7))));
             } else {
                 out.append(QLatin1String("\\x"));
                 AppendHex(out, cp, 2);
@@ -202,6 +217,56 @@ void UnescapeShell(QString& out, std::u32string_view cps)
         } else {
             UnicodeUtil::AppendCodePoint(out, c);
             i += 1;
+        }
+    }
+}
+
+// A shell word read as bash reads it: a backslash outside quotes takes the
+// next character literally (a backslash before a line break joins the lines);
+// inside '...' nothing is special; inside "..." a backslash escapes only
+// $ ` " \ and a line break. An unclosed quote stays as written.
+void UnescapeShellQuoted(QString& out, std::u32string_view cps)
+{
+    const size_t n = cps.size();
+    size_t i = 0;
+    while (i < n) {
+        const char32_t c = cps[i];
+        if (c == U'\\' && i + 1 < n) {
+            if (cps[i + 1] != U'\n')
+                UnicodeUtil::AppendCodePoint(out, cps[i + 1]);
+            i += 2;
+        } else if (c == U'\'' && cps.find(U'\'', i + 1) != std::u32string_view::npos) {
+            const size_t close = cps.find(U'\'', i + 1);
+            for (size_t k = i + 1; k < close; ++k)
+                UnicodeUtil::AppendCodePoint(out, cps[k]);
+            i = close + 1;
+        } else if (c == U'"') {
+            // Find the closing quote first, so an unclosed one stays as written.
+            size_t close = i + 1;
+            while (close < n && cps[close] != U'"')
+                close += cps[close] == U'\\' ? 2 : 1;
+            if (close >= n) {
+                out.append(QLatin1Char('"'));
+                ++i;
+                continue;
+            }
+            for (size_t k = i + 1; k < close; ++k) {
+                const char32_t d = cps[k];
+                if (d == U'\\' && k + 1 < close) {
+                    const char32_t e = cps[k + 1];
+                    if (e == U'$' || e == U'`' || e == U'"' || e == U'\\' || e == U'\n') {
+                        if (e != U'\n')
+                            UnicodeUtil::AppendCodePoint(out, e);
+                        ++k;
+                        continue;
+                    }
+                }
+                UnicodeUtil::AppendCodePoint(out, d);
+            }
+            i = close + 1;
+        } else {
+            UnicodeUtil::AppendCodePoint(out, c);
+            ++i;
         }
     }
 }
@@ -432,12 +497,19 @@ QString Unescape(QStringView text, int style, bool removeQuotes)
 {
     std::u32string cps = UnicodeUtil::CodePoints(text);
     std::u32string_view body(cps);
-    if (removeQuotes && body.size() >= 2 && body.front() == body.back()
+    QString out;
+    out.reserve(qsizetype(body.size()));
+    // In the shell quotes are syntax: with quotes expected, the whole text is
+    // read by the shell's quoting rules ('a\nb' keeps its backslash). A regular
+    // expression has no quotes, as Escape writes none for it.
+    if (style == Shell && removeQuotes) {
+        UnescapeShellQuoted(out, body);
+        return out;
+    }
+    if (removeQuotes && style != Regex && body.size() >= 2 && body.front() == body.back()
         && (body.front() == U'"' || body.front() == U'\'')) {
         body = body.substr(1, body.size() - 2);
     }
-    QString out;
-    out.reserve(qsizetype(body.size()));
     switch (style) {
     case Sql: UnescapeSql(out, body); break;
     case Shell: UnescapeShell(out, body); break;

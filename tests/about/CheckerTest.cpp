@@ -123,6 +123,55 @@ TEST(Checker, RefusedAddressFinishesInsideStart)
     }
 }
 
+TEST(Checker, PlainHttpFeedIsRefusedExceptOnThisMachine)
+{
+    // An unauthenticated answer could offer any download address.
+    for (const char* url : {"http://gearloft.example.org/latest.json", "HTTP://10.0.0.1/feed.json", "http://[2001:db8::1]/f"}) {
+        Checker checker(QString::fromUtf8(url), QStringLiteral("1.1.0"), QStringLiteral("QZV"));
+        Outcome out;
+        checker.Start(Recorder(out));
+        EXPECT_EQ(out.calls, 1) << url;
+        EXPECT_EQ(out.result, Checker::Failed) << url;
+        EXPECT_EQ(out.message, Messages::InsecureFeed()) << url;
+        EXPECT_FALSE(checker.IsRunning());
+    }
+    FeedServer server;   // http://127.0.0.1:port
+    server.SetDefault(Answer(200, R"({"version":"1.1.0"})"));
+    Checker checker(server.Url(), QStringLiteral("1.1.0"), QStringLiteral("QZV"));
+    Outcome out;
+    checker.Start(Recorder(out));
+    ASSERT_TRUE(WaitFor([&] { return out.calls > 0; }));
+    EXPECT_EQ(out.result, Checker::UpToDate);
+}
+
+TEST(ReleaseFeedAddress, OnlyHttpsOrThisMachineIsSecure)
+{
+    const struct {
+        const char* address;
+        bool secure;
+        bool insecure;
+    } cases[] = {
+        {"https://gearloft.example.org/latest.json", true, false},
+        {" HTTPS://e.org/x ", true, false},
+        {"http://e.org/latest.json", false, true},
+        {"http://127.0.0.1:8080/f", true, false},
+        {"http://127.8.9.10/f", true, false},
+        {"http://[::1]:81/f", true, false},
+        {"http://LocalHost/f", true, false},
+        {"http://localhost.e.org/f", false, true},
+        {"http://127.0.0.1.e.org/f", false, true},
+        {"ftp://e.org/f", false, false},
+        {"file:///etc/passwd", false, false},
+        {"https://", false, false},
+        {"javascript:alert(1)", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReleaseFeed::IsSecureWebAddress(QString::fromUtf8(c.address)), c.secure) << c.address;
+        EXPECT_EQ(ReleaseFeed::IsInsecureWebAddress(QString::fromUtf8(c.address)), c.insecure) << c.address;
+    }
+}
+
 TEST(Checker, RedirectWithoutLocationIsAnError)
 {
     FeedServer server;

@@ -164,6 +164,17 @@ TEST_F(UpdateManagerTest, EmptyFeedAddressFailsAtOnce)
     EXPECT_EQ(server.RequestCount(), 0);
 }
 
+TEST_F(UpdateManagerTest, HttpFeedInSettingsIsRefusedAndSaidSo)
+{
+    Settings::SetString(QStringLiteral("updateFeedURL"), QStringLiteral("http://gearloft.example.org/latest.json"));
+    UpdateManager::CheckNow();
+    EXPECT_FALSE(UpdateManager::IsChecking());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], QStringLiteral("Gearloft could not check for updates."));
+    EXPECT_EQ(dialogs.explanations[0], ReleaseFeed::Messages::InsecureFeed());
+    EXPECT_TRUE(dialogs.explanations[0].contains(QStringLiteral("http:")));
+}
+
 TEST_F(UpdateManagerTest, ManualCheckWhileLaunchCheckRunsIsDropped)
 {
     server.SetDefault(Held());

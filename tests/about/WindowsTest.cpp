@@ -426,7 +426,9 @@ TEST_F(WindowTest, DownloadOpensOnlyWebAddresses)
         const char* opened; // nullptr: nothing
     } cases[] = {
         {R"({"version":"2","url":"https://e.org/page","downloads":{"linux":"https://e.org/g.tar.gz"}})", "https://e.org/g.tar.gz"},
-        {R"({"version":"2","url":"https://e.org/page","downloads":{"Linux":"http://e.org/g.deb"}})", "http://e.org/g.deb"},
+        {R"({"version":"2","url":"https://e.org/page","downloads":{"Linux":"http://e.org/g.deb"}})", nullptr},
+        {R"({"version":"2","url":"http://e.org/page"})", nullptr},
+        {R"({"version":"2","url":"http://127.0.0.1:8080/page"})", "http://127.0.0.1:8080/page"},
         {R"({"version":"2","url":"https://e.org/page","downloads":{"win":"https://e.org/g.exe"}})", "https://e.org/page"},
         {R"({"version":"2","url":"https://e.org/page","downloads":{"linux":""}})", nullptr},
         {R"({"version":"2"})", nullptr},

@@ -11,8 +11,10 @@ class FakeView : public ToolView {
 public:
     explicit FakeView(bool openButton)
     {
-        if (openButton)
+        if (openButton) {
             new QPushButton(QStringLiteral("Open File\u2026"), this);
+            SetOpensFiles(true);
+        }
     }
     QStringList received;
     int opened = 0;

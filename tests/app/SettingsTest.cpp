@@ -43,20 +43,20 @@ TEST_F(ShellTest, UnknownAndNestedEntriesSurviveSaves)
     EXPECT_EQ(saved.value("windowTop").toInteger(), 13);
 }
 
-TEST_F(ShellTest, SetWithoutSaveLeavesFileAndLeftoverTmpIsReplaced)
+TEST_F(ShellTest, SetWithoutSaveLeavesFileAndSavesUseNoFixedTemporary)
 {
     Settings::SetInteger("windowLeft", 1);
     Settings::Save();
     Settings::SetInteger("windowLeft", 2);
     EXPECT_EQ(Settings::GetInteger("windowLeft", 0), 2);
     EXPECT_EQ(QJsonDocument::fromJson(ReadSettingsFile()).object().value("windowLeft").toInteger(), 1);
-    QFile tmp(SettingsFolder() + "/settings.json.tmp");
-    ASSERT_TRUE(tmp.open(QIODevice::WriteOnly));
-    tmp.write("garbage");
-    tmp.close();
+    // Whatever holds the old fixed temporary name (another running copy, or
+    // a folder there) cannot stop a save, and a save leaves nothing behind.
+    ASSERT_TRUE(QDir(SettingsFolder()).mkdir("settings.json.tmp"));
     Settings::Save();
-    EXPECT_FALSE(QFile::exists(SettingsFolder() + "/settings.json.tmp"));
     EXPECT_EQ(QJsonDocument::fromJson(ReadSettingsFile()).object().value("windowLeft").toInteger(), 2);
+    EXPECT_EQ(QDir(SettingsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"settings.json", "settings.json.tmp"}));
 }
 
 TEST_F(ShellTest, FavoritesCompareExactlyAndKeepStoredOrder)

@@ -119,15 +119,54 @@ TEST_F(ShellTest, SamplePasteClearAndReceiveRaiseTheirEvents)
     EXPECT_EQ(view.events, QStringList({"ClearRequested", "TextReceived:r", "Arrange"}));
 }
 
-TEST_F(ShellTest, CanOpenFileLooksForAnOpenButtonOnce)
+TEST_F(ShellTest, OpeningFilesIsAPropertyOfTheView)
 {
-    ProbeView with;
-    new QPushButton(QString::fromUtf8("open file\u2026"), &with);
-    EXPECT_TRUE(with.CanOpenFile());
-    ProbeView without;
-    EXPECT_FALSE(without.CanOpenFile());
-    new QPushButton(QStringLiteral("Open File"), &without);
-    EXPECT_FALSE(without.CanOpenFile()); // the first answer is kept
+    ProbeView view;
+    new QPushButton(QString::fromUtf8("Open File\u2026"), &view);
+    EXPECT_FALSE(view.CanOpenFile()); // a caption alone does not decide
+    view.SetOpensFiles(true);
+    EXPECT_TRUE(view.CanOpenFile());
+}
+
+namespace {
+// A view that keeps ToolView's own file events.
+class PlainView : public ToolView {
+public:
+    QStringList received;
+
+protected:
+    void TextReceived(const QString& text) override { received << text; }
+};
+} // namespace
+
+TEST_F(ShellTest, DefaultFileEventsFeedTheInputAndTheStatusLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("in.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("caf\xc3\xa9");
+    }
+    PlainView view;
+    auto* status = new QLabel(&view);
+    view.SetStatusLabel(status);
+    view.LoadFile(path);
+    EXPECT_EQ(view.received, QStringList({QString::fromUtf8("caf\u00e9")}));
+    view.LoadFile(dir.path());
+    EXPECT_EQ(status->text(), "That is a folder, not a file.");
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(220, 60, 50));
+}
+
+TEST_F(ShellTest, SendToToolGoesThroughTheInstalledSender)
+{
+    PlainView view;
+    view.SendToTool("Nobody", "lost"); // no sender installed: nothing happens
+    QStringList sent;
+    ToolView::SetToolSender([&sent](const QString& name, const QString& text) { sent << name + "=" + text; });
+    view.SendToTool("JSON Viewer", "[1]");
+    ToolView::SetToolSender({});
+    EXPECT_EQ(sent, QStringList({"JSON Viewer=[1]"}));
 }
 
 TEST_F(ShellTest, ShowStatusRestoresTheLabelsOwnColour)
@@ -144,6 +183,13 @@ TEST_F(ShellTest, ShowStatusRestoresTheLabelsOwnColour)
     view.ShowStatus(label, "ok", false);
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(1, 2, 3));
     EXPECT_EQ(label->text(), "ok");
+
+    // A label without a colour of its own goes back to the view's palette.
+    auto* plain = new QLabel(&view);
+    view.ShowStatus(plain, "bad", true);
+    view.ShowStatus(plain, "fine", false);
+    EXPECT_FALSE(plain->palette().isBrushSet(QPalette::Active, QPalette::WindowText));
+    EXPECT_EQ(plain->palette().color(QPalette::WindowText), view.palette().color(QPalette::WindowText));
 }
 
 TEST_F(ShellTest, DroppingSeveralFilesLoadsOnlyTheFirst)

@@ -49,6 +49,13 @@ TEST(BackslashEscapeEscape, WritesEachTarget)
         {U"\x1B\x7F", Json, false, false, U"\\u001B\\u007F"},
         {U"\x1B\x7F", CFamily, false, false, U"\\x1B\\x7F"},
         {U"\x1B\x7F", Python, false, false, U"\\x1B\\x7F"},
+        // C reads up to three octal digits, and hex digits after \x without end:
+        // an escape that a digit follows is written so the digit stays apart.
+        {std::u32string(U"\0" "1", 2), CFamily, false, false, U"\\0001"},
+        {std::u32string(U"\0" "7\0" "8", 4), CFamily, false, false, U"\\0007\\08"},
+        {U"\x1B" "A\x1B" "f\x1B" "9\x1B" "g", CFamily, false, false, U"\\033A\\033f\\0339\\x1Bg"},
+        {U"\x7F" "0", CFamily, false, false, U"\\1770"},
+        {std::u32string(U"\0" "1", 2), Python, false, false, U"\\x001"},
         // Non-ASCII.
         {U"\u00E9", Json, true, false, U"\\u00E9"},
         {U"\u00E9", CFamily, true, false, U"\\u00E9"},
@@ -216,6 +223,14 @@ TEST(BackslashEscapeUnescape, ReadsRegexShellAndSql)
         {U"x\\", Shell, false, U"x\\"},
         {U"'\\''", Shell, false, U"'"},
         {U"'\\'", Shell, false, U"''"},
+        // With quotes expected the shell's own quoting rules apply.
+        {U"'a\\nb'", Shell, true, U"a\\nb"},
+        {U"'a'\\ b\\\\c", Shell, true, U"a b\\c"},
+        {U"\"a\\$b\\nc\\\"\\\\\"", Shell, true, U"a$b\\nc\"\\"},
+        {U"x\"'y'\"", Shell, true, U"x'y'"},
+        {U"it's", Shell, true, U"it's"},
+        {U"\"open\\\"", Shell, true, U"\"open\""},
+        {U"a\\\nb", Shell, true, U"ab"},
         {U"'it''s'", Sql, true, U"it's"},
         {U"'it''s'", Sql, false, U"'it's'"},
         {U"'''", Sql, false, U"''"},
@@ -234,7 +249,7 @@ TEST(BackslashEscapeUnescape, RemovesOneMatchingPairOfQuotes)
         {U"''", Json, true, U""},
         {U"\"abc'", Json, true, U"\"abc'"},
         {U"\"a\\\"b\"", Json, true, U"a\"b"},
-        {U"'abc'", Regex, true, U"abc"},
+        {U"'abc'", Regex, true, U"'abc'"},
         {U"\"\"\"", Json, true, U"\""},
         {U"\"x\"", Json, false, U"\"x\""},
         {U"xax", Json, true, U"xax"},
@@ -244,34 +259,29 @@ TEST(BackslashEscapeUnescape, RemovesOneMatchingPairOfQuotes)
             << Str(c.text).toStdString();
 }
 
-TEST(BackslashEscapeRoundTrip, UnescapeUndoesEscape)
+TEST(BackslashEscapeRoundTrip, UnescapeUndoesEscapeForEveryTarget)
 {
+    // Random texts rich in what each target treats specially: digits after
+    // NUL and other controls, quotes, shell and regex characters, line breaks,
+    // non-ASCII and code points past the BMP.
     QRandomGenerator rng(11);
-    const char32_t pool[] = {'a', 'Z', '0', '7', 'x', 'u', '{', '}', ' ', '\\', '"', '\'', '/', '.', '*',
-                             '$', '\n', '\r', '\t', 0, 7, 0x0B, 0x1B, 0x7F, 0xE9, 0x85, 0x2028,
-                             0x20AC, 0x1F600, 0x10FFFF};
-    for (int round = 0; round < 300; ++round) {
-        std::u32string cps;
-        const int len = rng.bounded(16);
-        for (int i = 0; i < len; ++i)
-            cps.push_back(pool[rng.bounded(int(std::size(pool)))]);
-        const QString text = Str(cps);
-        for (bool nonAscii : {false, true}) {
-            for (bool quotes : {false, true}) {
-                EXPECT_EQ(Unescape(Escape(text, Json, nonAscii, quotes), Json, quotes), text);
-                EXPECT_EQ(Unescape(Escape(text, Python, nonAscii, quotes), Python, quotes), text);
-                EXPECT_EQ(Unescape(Escape(text, Sql, nonAscii, quotes), Sql, quotes), text);
+    const char32_t pool[] = {'a', 'Z', 'f', 'F', 'g', '0', '1', '7', '8', '9', 'x', 'u', 'U', 'n', '{', '}',
+                             ' ', '\\', '"', '\'', '/', '.', '*', '$', '`', '!', '#', ';', '|', '~', '\n',
+                             '\r', '\t', 0, 7, 0x0B, 0x1B, 0x7F, 0xE9, 0x85, 0x2028, 0x20AC, 0x1F600, 0x10FFFF};
+    for (int style = Json; style <= Sql; ++style) {
+        for (int round = 0; round < 400; ++round) {
+            std::u32string cps;
+            const int len = rng.bounded(20);
+            for (int i = 0; i < len; ++i)
+                cps.push_back(pool[rng.bounded(int(std::size(pool)))]);
+            const QString text = Str(cps);
+            for (bool nonAscii : {false, true}) {
+                for (bool quotes : {false, true}) {
+                    const QString escaped = Escape(text, style, nonAscii, quotes);
+                    EXPECT_EQ(Unescape(escaped, style, quotes), text)
+                        << "style " << style << " quotes " << quotes << " escaped " << escaped.toStdString();
+                }
             }
-        }
-        EXPECT_EQ(Unescape(Escape(text, Regex, false, false), Regex, false), text);
-        EXPECT_EQ(Unescape(Escape(text, Shell, false, false), Shell, false), text);
-        // "\0" before an octal digit reads as one octal escape, as in C itself.
-        if (!text.contains(QRegularExpression(QStringLiteral("\\x00[0-7]")))) {
-            EXPECT_EQ(Unescape(Escape(text, CFamily, true, true), CFamily, true), text);
-        }
-        // Single-quoted shell words keep backslashes literally.
-        if (!text.contains(QLatin1Char('\\'))) {
-            EXPECT_EQ(Unescape(Escape(text, Shell, false, true), Shell, true), text);
         }
     }
 }

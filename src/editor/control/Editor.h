@@ -98,6 +98,10 @@ public:
     bool EditPasteAction();
     bool EditSelectAllAction();
     bool MenuAction(const QString& itemName) override;
+    // Replaces the whole text as one undoable step (Clear buttons, a view
+    // that swaps its input): Undo brings the previous text back. Editors
+    // without an undo manager, or read-only ones, just take the text.
+    void ReplaceAllText(const QString& text);
     bool MenuItemEnabled(const QString& itemName) override;
     // Fills the context menu (Cut, Copy, Paste, Clear, separator, Select
     // All) unless the host's handler builds it; x, y in viewport pixels.

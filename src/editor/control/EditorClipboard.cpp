@@ -1,5 +1,6 @@
 // Editor: clipboard, Edit menu and context menu.
-#include "app/MainMenuBar.h"
+#include "app/MenuRouting.h"
+#include <QHash>
 #include "editor/control/Editor.h"
 #include <QAction>
 #include <QApplication>
@@ -57,6 +58,18 @@ bool ClipboardHasText()
 }
 
 const char* const kContextItems[] = {"EditCut", "EditCopy", "EditPaste", "EditClear", nullptr, "EditSelectAll"};
+
+// Captions when no menu bar is installed (the editor on its own).
+QString FallbackCaption(const QString& item)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("EditCut"), QStringLiteral("Cu&t")},
+        {QStringLiteral("EditCopy"), QStringLiteral("&Copy")},
+        {QStringLiteral("EditPaste"), QStringLiteral("&Paste")},
+        {QStringLiteral("EditClear"), QStringLiteral("&Delete")},
+        {QStringLiteral("EditSelectAll"), QStringLiteral("Select &All")}};
+    return captions.value(item);
+}
 
 } // namespace
 
@@ -189,10 +202,8 @@ bool Editor::ConstructContextualMenu(QMenu& base, qint64 x, qint64 y)
             continue;
         }
         const QString item = QString::fromLatin1(name);
-        const QAction* source = MainMenuBar::Instance().Item(item);
-        if (!source)
-            throw Gearloft::NilObjectException(QStringLiteral("The menu bar has no item named %1.").arg(item));
-        QAction* copy = base.addAction(source->text());
+        const QAction* source = MenuRouting::Item(item);
+        QAction* copy = base.addAction(source ? source->text() : FallbackCaption(item));
         copy->setObjectName(item);
         copy->setEnabled(MenuItemEnabled(item));
         QPointer<Editor> self(this);

@@ -85,24 +85,6 @@ bool IsValidUtf8(const char* data, qint64 size)
     return true;
 }
 
-// White space at either end of the document: ASCII blanks and line breaks
-// and the Unicode spaces (no-break space, U+2028, ...).
-char32_t DecodeAt(const unsigned char* p, int n)
-{
-    if (n == 1)
-        return p[0];
-    char32_t cp = p[0] & (0xFF >> (n + 1));
-    for (int i = 1; i < n; ++i)
-        cp = (cp << 6) | (p[i] & 0x3F);
-    return cp;
-}
-
-bool IsTrimSpace(char32_t cp)
-{
-    return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\v' || cp == '\f'
-        || (cp >= 0x80 && QChar::isSpace(cp));
-}
-
 } // namespace
 
 TCDictionaryPtr TCParser::Parse(const QString& text)
@@ -142,50 +124,51 @@ TCDictionaryPtr TCParser::Parse(const QByteArray& utf8)
 
 void TCParser::Prepare(const char* data, qint64 size)
 {
+    // One parser may read several documents: nothing of an earlier parse
+    // (a failed one included) carries over.
     mBaseDictionary = std::make_shared<TCDictionary>();
     mCurrentDictionary = mBaseDictionary.get();
+    mDotDefinedDictionaries.clear();
+    mHeaderArrays.clear();
+    mSectionDefinedDictionaries.clear();
+    mDepth = 0;
+    mRowNumber = 1;
+    mRowStartByteIndex = 0;
 
     const auto* p = reinterpret_cast<const unsigned char*>(data);
-    qint64 begin = 0, end = size;
+    qint64 begin = 0;
     // A byte-order mark is no part of the text.
-    if (end >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+    if (size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         begin = 3;
-    while (begin < end) {
-        const int n = Utf8SequenceLength(p + begin, p + end);
-        if (n == 0 || !IsTrimSpace(DecodeAt(p + begin, n)))
-            break;
-        begin += n;
-    }
-    while (end > begin) {
-        qint64 s = end - 1;
-        while (s > begin && (p[s] & 0xC0) == 0x80)
-            --s;
-        const int n = Utf8SequenceLength(p + s, p + end);
-        if (n != end - s || !IsTrimSpace(DecodeAt(p + s, n)))
-            break;
-        end = s;
-    }
 
-    // Line endings become LF; one LF closes the last row.
-    mBuffer.resize(end - begin + 1);
+    // CR LF becomes LF; a LF closes the last row. A CR on its own is no
+    // line break in TOML, and no other byte may hold it.
+    mBuffer.resize(size - begin + 1);
     char* out = mBuffer.data();
     qint64 o = 0;
-    for (qint64 i = begin; i < end; ++i) {
+    qint64 row = 1, rowStart = 0;
+    for (qint64 i = begin; i < size; ++i) {
         const char c = data[i];
         if (c == '\r') {
-            out[o++] = '\n';
-            if (i + 1 < end && data[i + 1] == '\n')
-                ++i;
-        } else {
-            out[o++] = c;
+            if (i + 1 >= size || data[i + 1] != '\n') {
+                mRowNumber = row;
+                mRowStartByteIndex = rowStart;
+                RaiseIllegalCharacterException(o);
+            }
+            continue;
+        }
+        out[o++] = c;
+        if (c == '\n') {
+            ++row;
+            rowStart = o;
         }
     }
-    out[o++] = '\n';
+    // A text that ends in a line break has it closing its last row already.
+    if (o == 0 || out[o - 1] != '\n')
+        out[o++] = '\n';
     mBuffer.resize(o);
     mBytes = mBuffer.constData();
     mLast = o - 1;
-    mRowNumber = 1;
-    mRowStartByteIndex = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -203,7 +186,7 @@ void TCParser::ParseNextRow(Pos& pos)
     if (MaybeParseComment(pos))
         return;
     if (mBytes[pos] != '[') {
-        ParseKeyAndValueIntoDictionary(pos, mCurrentDictionary, false);
+        ParseKeyAndValueIntoDictionary(pos, mCurrentDictionary);
         MaybeRaiseIllegalCharacterException(pos);
         return;
     }
@@ -268,7 +251,7 @@ TCParser::KeyParts TCParser::ParseKeys(Pos& pos)
     }
 }
 
-void TCParser::ParseKeyAndValueIntoDictionary(Pos& pos, TCDictionary* table, bool isInline)
+void TCParser::ParseKeyAndValueIntoDictionary(Pos& pos, TCDictionary* table)
 {
     KeyParts parts = ParseKeys(pos);
     MaybeRaiseUnexpectedCharException(pos, '=');
@@ -291,7 +274,7 @@ void TCParser::ParseKeyAndValueIntoDictionary(Pos& pos, TCDictionary* table, boo
         }
         if (v->IsTable()) {
             TCDictionary* d = v->AsTable().get();
-            if (!isInline && d->IsInline())
+            if (d->IsInline())
                 RaiseException(QStringLiteral("Cannot add to the inline table referenced by '") + k
                                    + QStringLiteral("' on row ") + QString::number(mRowNumber));
             if (mSectionDefinedDictionaries.count(d))
@@ -328,10 +311,6 @@ void TCParser::ParseHeader(Pos& pos)
     ++pos;
     MaybeRaiseIllegalCharacterException(pos);
 
-    for (const QString& part : parts)
-        if (part.isEmpty())
-            RaiseException(QStringLiteral("An illegal key was found on row %1").arg(headerRow));
-
     TCDictionary* t = mBaseDictionary.get();
     mCurrentDictionary = t;
     QString arrayKey;
@@ -350,8 +329,10 @@ void TCParser::ParseHeader(Pos& pos)
             t = raw;
             rememberedIsTable = true;
         } else if (v->IsArray()) {
+            // Only an array of tables made by [[...]] headers continues in
+            // its last element; an inline array is closed like an inline table.
             const TCArray& a = *v->AsArray();
-            if (a.empty() || !IsDictionaryArray(a))
+            if (a.empty() || !mHeaderArrays.count(&a))
                 RaiseDuplicateKeyException(k, headerRow);
             t = a.back().AsTable().get();
             rememberedIsTable = false;
@@ -392,14 +373,18 @@ void TCParser::ParseHeader(Pos& pos)
 
 TCValue TCParser::ParseValue(Pos& pos)
 {
-    if (++mDepth > MaxNesting)
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } guard(mDepth);
+    if (mDepth > MaxNesting)
         RaiseException(QStringLiteral("Values are nested too deeply on row %1").arg(mRowNumber));
     TCValue value;
     const bool ok = MaybeParseArray(pos, value) || MaybeParseTable(pos, value) || MaybeParseDateTime(pos, value)
         || MaybeParseNumber(pos, value) || MaybeParseBoolean(pos, value) || MaybeParseString(pos, value);
     if (!ok)
         RaiseException(QStringLiteral("Illegal value on row %1").arg(mRowNumber));
-    --mDepth;
     return value;
 }
 
@@ -538,14 +523,6 @@ QString TCParser::GetChunk(Pos start, Pos end) const
     if (end < start)
         return {};
     return QString::fromUtf8(mBytes + start, end - start + 1);
-}
-
-bool TCParser::IsDictionaryArray(const TCArray& array)
-{
-    for (const TCValue& v : array)
-        if (!v.IsTable())
-            return false;
-    return true;
 }
 
 } // namespace TomlCodec

@@ -2,22 +2,22 @@
 // TOML 1.0 reader. Works on the UTF-8 bytes of the document in one forward
 // pass; every malformed document raises TCException naming its row.
 //
-// Deliberate differences from other TOML readers:
-// - the document is trimmed of surrounding white space first, so rows are
-//   counted from the first non-blank row;
-// - every line ending of a multi-line string reaches the value as CR LF;
-// - an exponent with a leading zero before another digit (1e06) is refused,
-//   while 1e00 reads;
-// - integers after 0x/0o/0b wrap at 64 bits (sixteen F digits read -1);
-//   a decimal integer outside 64 bits is refused;
-// - a local time refuses second 60; out-of-range date and time fields
-//   ("Hour is out of range on row 3", "Date is out of range on row 1") and
-//   a non-hex digit in a \u or \U escape ("Illegal character on row N,
-//   column C") are errors of the document;
-// - a byte-order mark before the text is ignored;
-// - keys of one table are compared exactly, and a header may pass through
-//   the last table of an array of tables, an array of inline tables too
-//   (a = [{x = 1}] followed by [a.y] is read).
+// Choices where TOML leaves room, and why they stay:
+// - every line ending of a multi-line string reaches the value as CR LF:
+//   TOML lets a reader normalise them, and the definition and theme loaders
+//   hand such strings to the editor, whose line ends are CR;
+// - a local time, and the time of a date-time, refuses second 60: the date
+//   and time types behind the values (and Qt's) have no leap second;
+// - a byte-order mark before the text is ignored: editors on some systems
+//   save one in front of UTF-8 files.
+// Otherwise the reader follows TOML 1.0: rows are the rows of the text as
+// given (an error names the row an editor shows), a CR is valid only in
+// CR LF, exponents may have leading zeros, integers outside 64 signed bits
+// (decimal, 0x, 0o, 0b) are refused, keys compare exactly, and inline tables
+// and inline arrays are closed: neither a dotted key nor a header adds to
+// them. Out-of-range date and time fields ("Hour is out of range on row 3")
+// and a non-hex digit in a \u or \U escape ("Illegal character on row N,
+// column C") are errors of the document.
 #include "editor/toml/TCTypes.h"
 
 #include <QByteArray>
@@ -46,7 +46,7 @@ private:
     void ParseNextRow(Pos& pos);
     using KeyParts = QVarLengthArray<QString, 4>;
     KeyParts ParseKeys(Pos& pos);
-    void ParseKeyAndValueIntoDictionary(Pos& pos, TCDictionary* table, bool isInline);
+    void ParseKeyAndValueIntoDictionary(Pos& pos, TCDictionary* table);
     void ParseHeader(Pos& pos);
     TCValue ParseValue(Pos& pos);
 
@@ -69,7 +69,6 @@ private:
     [[noreturn]] void RaiseUnderscore() const;
 
     QString GetChunk(Pos start, Pos end) const;
-    static bool IsDictionaryArray(const TCArray& array);
 
     // Value readers.
     bool MaybeParseArray(Pos& pos, TCValue& value);

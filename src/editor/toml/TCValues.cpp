@@ -240,7 +240,9 @@ TCParser::Pos TCParser::ScanDigits(Pos e) const
 qint64 TCParser::ParsePrefixed(Pos& pos, int base)
 {
     MaybeRaiseInvalidUnderscoreException(pos);
-    quint64 value = 0; // wraps at 64 bits on purpose
+    // These integers are never negative and must fit 64 signed bits.
+    constexpr quint64 max = quint64(std::numeric_limits<qint64>::max());
+    quint64 value = 0;
     while (pos <= mLast) {
         const char c = mBytes[pos];
         int d = -1;
@@ -249,6 +251,8 @@ qint64 TCParser::ParsePrefixed(Pos& pos, int base)
         else if (c >= '0' && c < char('0' + base))
             d = c - '0';
         if (d >= 0) {
+            if (value > (max - quint64(d)) / quint64(base))
+                RaiseException(QStringLiteral("Integer is out of range on row %1").arg(mRowNumber));
             value = value * quint64(base) + quint64(d);
             ++pos;
         } else if (c == '_') {
@@ -352,15 +356,10 @@ bool TCParser::MaybeParseNumber(Pos& pos, TCValue& value)
         Pos x = e + 1;
         if (mBytes[x] == '+' || mBytes[x] == '-')
             ++x;
-        if (mBytes[x] == '0' && mBytes[x + 1] == '0') {
-            e = x + 2;
-        } else {
-            if (mBytes[x] == '0' && mBytes[x + 1] >= '1' && mBytes[x + 1] <= '9')
-                RaiseIllegalCharacterException(x);
-            if (!IsDigit(mBytes[x]))
-                RaiseIllegalCharacterException(x);
-            e = ScanDigits(x);
-        }
+        // Exponent digits may have leading zeros (1e06, 2.5e-05).
+        if (!IsDigit(mBytes[x]))
+            RaiseIllegalCharacterException(x);
+        e = ScanDigits(x);
     }
     if (mBytes[e - 1] == '_')
         RaiseUnderscore();
@@ -453,7 +452,7 @@ bool TCParser::MaybeParseTable(Pos& pos, TCValue& value)
         if (pos > mLast)
             RaiseUnexpectedEndOfDataException();
         if (!commaDue) {
-            ParseKeyAndValueIntoDictionary(pos, table.get(), true);
+            ParseKeyAndValueIntoDictionary(pos, table.get());
             commaDue = true;
         } else {
             const char c = mBytes[pos];

@@ -1,3 +1,4 @@
+#include "tools/catalog/ToolCatalog.h"
 #include "app/ToolRegistry.h"
 #include "tools/converters/NumberBaseTool.h"
 #include "tools/converters/UnixTimeTool.h"
@@ -45,8 +46,14 @@
 #include <memory>
 
 // Creation order; the registry sorts the tools by category and name afterwards.
-void ToolRegistry::RegisterAllTools()
+void ToolCatalog::Install()
 {
+    ToolRegistry::SetLoader(&RegisterAllTools);
+}
+
+void ToolCatalog::RegisterAllTools()
+{
+    using ToolRegistry::Register;
     Register(std::make_unique<Base64Tool>());
     Register(std::make_unique<ColorPickerTool>());
     Register(std::make_unique<DiceRollerTool>());

@@ -8,10 +8,9 @@
 using namespace ToolWidgets;
 using E = AnchorLayout::Edge;
 
-DiceRollerUI::DiceRollerUI(QWidget* parent) : GeneratorView(parent)
+DiceRollerUI::DiceRollerUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = new ToolCard(this, Layout(), QRect(4, 4, 736, 70));
-    mCard1->setObjectName(QStringLiteral("Card1"));
+    mCard1 = AddCard(QRect(4, 4, 736, 70));
     mNotationField = MakeField(mCard1, QStringLiteral("NotationField"), QStringLiteral("2d6+3"));
     mCard1->Add(mNotationField, QRect(12, 12, 300, 22));
     mRollButton = MakeButton(mCard1, QStringLiteral("RollButton"), QStringLiteral("Roll"));
@@ -36,15 +35,16 @@ DiceRollerUI::DiceRollerUI(QWidget* parent) : GeneratorView(parent)
         previous = mQuick[i];
     }
 
-    mCard2 = new ToolCard(this, Layout(), QRect(4, 82, 736, 84));
-    mCard2->setObjectName(QStringLiteral("Card2"));
+    mCard2 = AddCard(QRect(4, 82, 736, 84));
     mTotalLabel = MakeLabel(mCard2, QStringLiteral("TotalLabel"), QString());
     QFont totalFont = mTotalLabel->font();
     totalFont.setBold(true);
     totalFont.setPointSize(36);
     mTotalLabel->setFont(totalFont);
     mCard2->Add(mTotalLabel, QRect(12, 90, 720, 44));
-    mDetailLabel = MakeLabel(mCard2, QStringLiteral("DetailLabel"), QString());
+    // The detail line is the view's status line.
+    mDetailLabel = MakeStatusLine(mCard2, QStringLiteral("DetailLabel"));
+    SetStatusLabel(mDetailLabel);
     mCard2->Add(mDetailLabel, QRect(12, 138, 720, 20));
 
     mHistoryArea = MakeOutputArea(this, QStringLiteral("HistoryArea"));

@@ -1,12 +1,12 @@
 #pragma once
-#include "tools/generators/GeneratorWidgets.h"
+#include "app/toolkit/KitView.h"
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-class DiceRollerUI : public GeneratorView {
+class DiceRollerUI : public KitView {
     Q_OBJECT
 public:
     explicit DiceRollerUI(QWidget* parent = nullptr);

@@ -5,50 +5,37 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QStringList>
 
 using namespace ToolWidgets;
-using E = AnchorLayout::Edge;
 
 GuidUI::GuidUI(QWidget* parent) : GeneratorView(parent)
 {
-    mCard1 = new ToolCard(this, Layout(), QRect(4, 4, 736, 40));
-    mCard1->setObjectName(QStringLiteral("Card1"));
-    mCountLabel = MakeLabel(mCard1, QStringLiteral("CountLabel"), QStringLiteral("Count"));
-    mCard1->Add(mCountLabel, QRect(12, 13, 50, 20));
-    mCountField = MakeField(mCard1, QStringLiteral("CountField"), QStringLiteral("1"));
-    mCard1->Add(mCountField, QRect(64, 12, 60, 22));
-    mFormatMenu = new SegmentedButton({QStringLiteral("Lowercase"), QStringLiteral("Uppercase"), QStringLiteral("No hyphens"), QStringLiteral("{Braces}")}, mCard1);
+    ToolCard* card = AddOptionsCard(40);
+    mCountLabel = MakeLabel(card, QStringLiteral("CountLabel"), QStringLiteral("Count"));
+    mCountField = MakeField(card, QStringLiteral("CountField"), QStringLiteral("1"));
+    mFormatMenu = new SegmentedButton({QStringLiteral("Lowercase"), QStringLiteral("Uppercase"), QStringLiteral("No hyphens"), QStringLiteral("{Braces}")}, card);
     mFormatMenu->setObjectName(QStringLiteral("FormatMenu"));
     mFormatMenu->SetSelectedSegmentIndex(GuidGenerator::Lowercase);
     mFormatMenu->setFocusPolicy(Qt::NoFocus);
-    mCard1->Add(mFormatMenu, QRect(136, 12, 360, 24));
-    mGenerateButton = MakeButton(mCard1, QStringLiteral("GenerateButton"), QStringLiteral("Generate"));
-    mCard1->Add(mGenerateButton, QRect(508, 12, 100, 20));
-    SetDefaultButton(mGenerateButton);
-
-    mOutputArea = MakeOutputArea(this, QStringLiteral("OutputArea"));
-    Layout()->Add(mOutputArea, QRect(12, 46, 720, 650), E::Left | E::Top | E::Right | E::Bottom);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
-    Layout()->Add(mCopyButton, QRect(12, 712, 80, 20), E::Left | E::Bottom);
-    mStatusLabel = MakeLabel(this, QStringLiteral("StatusLabel"), QString());
-    Layout()->Add(mStatusLabel, QRect(100, 714, 630, 20), E::Left | E::Bottom);
-
-    setTabOrder(mCountField, mGenerateButton);
-    setTabOrder(mGenerateButton, mOutputArea);
-    setTabOrder(mOutputArea, mCopyButton);
+    Place({
+        {mCountLabel, QRect(12, 13, 50, 20)},
+        {mCountField, QRect(64, 12, 60, 22)},
+        {mFormatMenu, QRect(136, 12, 360, 24)},
+    });
+    AddGenerateButton(QRect(508, 12, 100, 20));
+    AddOutputArea(QRect(12, 46, 720, 650));
+    AddCopyRow({});
+    SetTabChain({mCountField, GenerateButton(), OutputArea(), CopyButton()});
 
     connect(mFormatMenu, &SegmentedButton::Pressed, this, [this](int) { Generate(); });
-    connect(mGenerateButton, &QPushButton::clicked, this, &GuidUI::Generate);
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mOutputArea->toPlainText()); });
 }
 
 void GuidUI::Event_Opening()
 {
     QFont font(MonospaceFontName());
     font.setPointSize(14);
-    mOutputArea->setFont(font);
+    OutputArea()->setFont(font);
     Generate();
 }
 
@@ -60,16 +47,11 @@ void GuidUI::Generate()
     guids.reserve(count);
     for (qint64 i = 0; i < count; ++i)
         guids << NewGuid();
-    mOutputArea->setPlainText(guids.join(QLatin1Char('\n')));
+    SetOutput(guids.join(QLatin1Char('\n')));
     SetStatus(GuidGenerator::StatusText(count), false);
 }
 
 QString GuidUI::NewGuid()
 {
     return GuidGenerator::NewGuid(mFormatMenu->SelectedSegmentIndex());
-}
-
-void GuidUI::SetStatus(const QString& text, bool isError)
-{
-    ShowStatus(mStatusLabel, text, isError);
 }

@@ -1,10 +1,8 @@
 #pragma once
-#include "tools/generators/GeneratorWidgets.h"
+#include "app/toolkit/GeneratorView.h"
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class SegmentedButton;
 
 class GuidUI : public GeneratorView {
@@ -12,30 +10,18 @@ class GuidUI : public GeneratorView {
 public:
     explicit GuidUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QLabel* CountLabel() const { return mCountLabel; }
     QLineEdit* CountField() const { return mCountField; }
     SegmentedButton* FormatMenu() const { return mFormatMenu; }
-    QPushButton* GenerateButton() const { return mGenerateButton; }
-    QPlainTextEdit* OutputArea() const { return mOutputArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
-    QLabel* StatusLabel() const { return mStatusLabel; }
 
-    void Generate();
+    void Generate() override;
     QString NewGuid();
 
 protected:
     void Event_Opening() override;
 
 private:
-    void SetStatus(const QString& text, bool isError);
-
-    ToolCard* mCard1;
     QLabel* mCountLabel;
     QLineEdit* mCountField;
     SegmentedButton* mFormatMenu;
-    QPushButton* mGenerateButton;
-    QPlainTextEdit* mOutputArea;
-    QPushButton* mCopyButton;
-    QLabel* mStatusLabel;
 };

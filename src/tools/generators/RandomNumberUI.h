@@ -1,11 +1,9 @@
 #pragma once
-#include "tools/generators/GeneratorWidgets.h"
+#include "app/toolkit/GeneratorView.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class SegmentedButton;
 
 class RandomNumberUI : public GeneratorView {
@@ -13,7 +11,6 @@ class RandomNumberUI : public GeneratorView {
 public:
     explicit RandomNumberUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QLabel* MinLabel() const { return mMinLabel; }
     QLineEdit* MinField() const { return mMinField; }
     QLabel* MaxLabel() const { return mMaxLabel; }
@@ -22,20 +19,13 @@ public:
     QLineEdit* CountField() const { return mCountField; }
     QCheckBox* UniqueCheck() const { return mUniqueCheck; }
     SegmentedButton* SeparatorMenu() const { return mSeparatorMenu; }
-    QPushButton* GenerateButton() const { return mGenerateButton; }
-    QPlainTextEdit* OutputArea() const { return mOutputArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
-    QLabel* StatusLabel() const { return mStatusLabel; }
 
-    void Generate();
+    void Generate() override;
 
 protected:
     void Event_Opening() override;
 
 private:
-    void SetStatus(const QString& message, bool isError);
-
-    ToolCard* mCard1;
     QLabel* mMinLabel;
     QLineEdit* mMinField;
     QLabel* mMaxLabel;
@@ -44,8 +34,4 @@ private:
     QLineEdit* mCountField;
     QCheckBox* mUniqueCheck;
     SegmentedButton* mSeparatorMenu;
-    QPushButton* mGenerateButton;
-    QPlainTextEdit* mOutputArea;
-    QPushButton* mCopyButton;
-    QLabel* mStatusLabel;
 };

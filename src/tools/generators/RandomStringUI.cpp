@@ -9,20 +9,18 @@
 #include <QSlider>
 
 using namespace ToolWidgets;
-using E = AnchorLayout::Edge;
 
 RandomStringUI::RandomStringUI(QWidget* parent) : GeneratorView(parent)
 {
-    mCard1 = new ToolCard(this, Layout(), QRect(4, 4, 736, 108));
-    mCard1->setObjectName(QStringLiteral("Card1"));
-    mPresetLabel = MakeLabel(mCard1, QStringLiteral("PresetLabel"), QStringLiteral("Preset"));
-    mCard1->Add(mPresetLabel, QRect(12, 13, 44, 20));
-    mPresetMenu = new QComboBox(mCard1);
+    ToolCard* card = AddOptionsCard(108);
+    mPresetLabel = MakeLabel(card, QStringLiteral("PresetLabel"), QStringLiteral("Preset"));
+    Place(mPresetLabel, QRect(12, 13, 44, 20));
+    mPresetMenu = new QComboBox(card);
     mPresetMenu->setObjectName(QStringLiteral("PresetMenu"));
-    mCard1->Add(mPresetMenu, QRect(58, 11, 130, 22));
-    mLengthLabel = MakeLabel(mCard1, QStringLiteral("LengthLabel"), QStringLiteral("Length"));
-    mCard1->Add(mLengthLabel, QRect(200, 13, 46, 20));
-    mLengthSlider = new QSlider(Qt::Horizontal, mCard1);
+    Place(mPresetMenu, QRect(58, 11, 130, 22));
+    mLengthLabel = MakeLabel(card, QStringLiteral("LengthLabel"), QStringLiteral("Length"));
+    Place(mLengthLabel, QRect(200, 13, 46, 20));
+    mLengthSlider = new QSlider(Qt::Horizontal, card);
     mLengthSlider->setObjectName(QStringLiteral("LengthSlider"));
     mLengthSlider->setRange(RandomStringGenerator::MinLength, RandomStringGenerator::MaxLength);
     mLengthSlider->setValue(20);
@@ -30,47 +28,45 @@ RandomStringUI::RandomStringUI(QWidget* parent) : GeneratorView(parent)
     mLengthSlider->setPageStep(8);
     mLengthSlider->setTickPosition(QSlider::NoTicks);
     mLengthSlider->setTracking(true);
-    mCard1->Add(mLengthSlider, QRect(248, 11, 130, 23));
-    mLengthValue = MakeLabel(mCard1, QStringLiteral("LengthValue"), QStringLiteral("20"));
-    mCard1->Add(mLengthValue, QRect(380, 13, 32, 20));
-    mCountLabel = MakeLabel(mCard1, QStringLiteral("CountLabel"), QStringLiteral("Count"));
-    mCard1->Add(mCountLabel, QRect(424, 13, 40, 20));
-    mCountField = MakeField(mCard1, QStringLiteral("CountField"), QStringLiteral("5"));
-    mCard1->Add(mCountField, QRect(468, 11, 56, 22));
-    mGenerateButton = MakeButton(mCard1, QStringLiteral("GenerateButton"), QStringLiteral("Generate"));
-    mCard1->Add(mGenerateButton, QRect(536, 12, 90, 20));
+    Place(mLengthSlider, QRect(248, 11, 130, 23));
+    mLengthValue = MakeLabel(card, QStringLiteral("LengthValue"), QStringLiteral("20"));
+    Place(mLengthValue, QRect(380, 13, 32, 20));
+    mCountLabel = MakeLabel(card, QStringLiteral("CountLabel"), QStringLiteral("Count"));
+    Place(mCountLabel, QRect(424, 13, 40, 20));
+    mCountField = MakeField(card, QStringLiteral("CountField"), QStringLiteral("5"));
+    Place(mCountField, QRect(468, 11, 56, 22));
+    QPushButton* generate = AddGenerateButton(QRect(536, 12, 90, 20));
+    SetDefaultButton(nullptr);
 
-    mUpperCheck = MakeCheck(mCard1, QStringLiteral("UpperCheck"), QStringLiteral("Uppercase"), true);
-    mCard1->Add(mUpperCheck, QRect(12, 46, 100, 20));
-    mLowerCheck = MakeCheck(mCard1, QStringLiteral("LowerCheck"), QStringLiteral("Lowercase"), true);
-    mCard1->Add(mLowerCheck, QRect(116, 46, 100, 20));
-    mDigitCheck = MakeCheck(mCard1, QStringLiteral("DigitCheck"), QStringLiteral("Digits"), true);
-    mCard1->Add(mDigitCheck, QRect(220, 46, 80, 20));
-    mSymbolCheck = MakeCheck(mCard1, QStringLiteral("SymbolCheck"), QStringLiteral("Symbols"), false);
-    mCard1->Add(mSymbolCheck, QRect(304, 46, 90, 20));
-    mLookalikeCheck = MakeCheck(mCard1, QStringLiteral("LookalikeCheck"), QStringLiteral("No look-alikes"), false);
-    mCard1->Add(mLookalikeCheck, QRect(398, 46, 150, 20));
-    mEachCheck = MakeCheck(mCard1, QStringLiteral("EachCheck"), QStringLiteral("One of each set"), false);
-    mCard1->Add(mEachCheck, QRect(552, 46, 170, 20));
-    mCustomLabel = MakeLabel(mCard1, QStringLiteral("CustomLabel"), QStringLiteral("Also include"));
-    mCard1->Add(mCustomLabel, QRect(12, 77, 84, 20));
-    mCustomField = MakeField(mCard1, QStringLiteral("CustomField"), QString());
+    mUpperCheck = MakeCheck(card, QStringLiteral("UpperCheck"), QStringLiteral("Uppercase"), true);
+    Place(mUpperCheck, QRect(12, 46, 100, 20));
+    mLowerCheck = MakeCheck(card, QStringLiteral("LowerCheck"), QStringLiteral("Lowercase"), true);
+    Place(mLowerCheck, QRect(116, 46, 100, 20));
+    mDigitCheck = MakeCheck(card, QStringLiteral("DigitCheck"), QStringLiteral("Digits"), true);
+    Place(mDigitCheck, QRect(220, 46, 80, 20));
+    mSymbolCheck = MakeCheck(card, QStringLiteral("SymbolCheck"), QStringLiteral("Symbols"), false);
+    Place(mSymbolCheck, QRect(304, 46, 90, 20));
+    mLookalikeCheck = MakeCheck(card, QStringLiteral("LookalikeCheck"), QStringLiteral("No look-alikes"), false);
+    Place(mLookalikeCheck, QRect(398, 46, 150, 20));
+    mEachCheck = MakeCheck(card, QStringLiteral("EachCheck"), QStringLiteral("One of each set"), false);
+    Place(mEachCheck, QRect(552, 46, 170, 20));
+    mCustomLabel = MakeLabel(card, QStringLiteral("CustomLabel"), QStringLiteral("Also include"));
+    Place(mCustomLabel, QRect(12, 77, 84, 20));
+    mCustomField = MakeField(card, QStringLiteral("CustomField"), QString());
     mCustomField->setPlaceholderText(QStringLiteral("Extra characters to draw from"));
-    mCard1->Add(mCustomField, QRect(100, 75, 300, 22));
+    Place(mCustomField, QRect(100, 75, 300, 22));
 
-    mOutputArea = MakeOutputArea(this, QStringLiteral("OutputArea"), false);
-    Layout()->Add(mOutputArea, QRect(12, 120, 720, 586), E::Left | E::Top | E::Right | E::Bottom);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
-    Layout()->Add(mCopyButton, QRect(12, 714, 70, 20), E::Left | E::Bottom);
-    mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save..."));
-    Layout()->Add(mSaveButton, QRect(90, 714, 70, 20), E::Left | E::Bottom);
-    mStatusLabel = MakeLabel(this, QStringLiteral("StatusLabel"), QString());
-    Layout()->Add(mStatusLabel, QRect(172, 714, 560, 20), E::Left | E::Right | E::Bottom);
-
-    QWidget* order[] = {mPresetMenu, mLengthSlider, mCountField, mGenerateButton, mUpperCheck, mLowerCheck, mDigitCheck,
-                        mSymbolCheck, mLookalikeCheck, mEachCheck, mCustomField, mOutputArea, mCopyButton, mSaveButton};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    AddOutputArea(QRect(12, 120, 720, 586), false);
+    CopyRow row;
+    row.top = 714;
+    row.buttonWidth = 70;
+    row.statusLeft = 172;
+    row.saveName = QStringLiteral("random-strings.txt");
+    row.saveCaption = QStringLiteral("Save...");
+    row.copyReports = true;
+    AddCopyRow(row);
+    SetTabChain({mPresetMenu, mLengthSlider, mCountField, generate, mUpperCheck, mLowerCheck, mDigitCheck, mSymbolCheck,
+                 mLookalikeCheck, mEachCheck, mCustomField, OutputArea(), CopyButton(), SaveButton()});
 
     connect(mPresetMenu, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 5)
@@ -78,22 +74,16 @@ RandomStringUI::RandomStringUI(QWidget* parent) : GeneratorView(parent)
     });
     connect(mLengthSlider, &QSlider::valueChanged, this, &RandomStringUI::Generate);
     connect(mCountField, &QLineEdit::textChanged, this, &RandomStringUI::Generate);
-    connect(mGenerateButton, &QPushButton::clicked, this, &RandomStringUI::Generate);
     for (QCheckBox* check : {mUpperCheck, mLowerCheck, mDigitCheck, mSymbolCheck, mLookalikeCheck, mEachCheck})
         connect(check, &QCheckBox::toggled, this, &RandomStringUI::Generate);
     connect(mCustomField, &QLineEdit::textChanged, this, &RandomStringUI::Generate);
-    connect(mCopyButton, &QPushButton::clicked, this, [this] {
-        CopyText(mOutput);
-        ShowStatus(mStatusLabel, QStringLiteral("Copied."), false);
-    });
-    connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveTextFile(mOutput, QStringLiteral("random-strings.txt")); });
 }
 
 void RandomStringUI::Event_Opening()
 {
     QFont font(MonospaceFontName());
     font.setPointSize(14);
-    mOutputArea->setFont(font);
+    OutputArea()->setFont(font);
     {
         // Filling the menu must not apply a preset on its own.
         const QSignalBlocker blocker(mPresetMenu);
@@ -151,12 +141,6 @@ void RandomStringUI::Generate()
     options.length = mLengthSlider->value();
     options.countText = mCountField->text();
     const RandomStringGenerator::Result result = mGenerator.Generate(options);
-    mOutput = result.output;
-    mOutputArea->setPlainText(mOutput);
-    ShowStatus(mStatusLabel, result.status, !result.ok);
-}
-
-void RandomStringUI::FileError(const QString& message)
-{
-    ShowStatus(mStatusLabel, message, true);
+    SetOutput(result.output);
+    SetStatus(result.status, !result.ok);
 }

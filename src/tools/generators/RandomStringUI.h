@@ -1,5 +1,5 @@
 #pragma once
-#include "tools/generators/GeneratorWidgets.h"
+#include "app/toolkit/GeneratorView.h"
 #include "tools/generators/RandomStringGenerator.h"
 
 class QCheckBox;
@@ -15,7 +15,6 @@ class RandomStringUI : public GeneratorView {
 public:
     explicit RandomStringUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QLabel* PresetLabel() const { return mPresetLabel; }
     QComboBox* PresetMenu() const { return mPresetMenu; }
     QLabel* LengthLabel() const { return mLengthLabel; }
@@ -23,7 +22,6 @@ public:
     QLabel* LengthValue() const { return mLengthValue; }
     QLabel* CountLabel() const { return mCountLabel; }
     QLineEdit* CountField() const { return mCountField; }
-    QPushButton* GenerateButton() const { return mGenerateButton; }
     QCheckBox* UpperCheck() const { return mUpperCheck; }
     QCheckBox* LowerCheck() const { return mLowerCheck; }
     QCheckBox* DigitCheck() const { return mDigitCheck; }
@@ -32,24 +30,16 @@ public:
     QCheckBox* EachCheck() const { return mEachCheck; }
     QLabel* CustomLabel() const { return mCustomLabel; }
     QLineEdit* CustomField() const { return mCustomField; }
-    QPlainTextEdit* OutputArea() const { return mOutputArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
-    QPushButton* SaveButton() const { return mSaveButton; }
-    QLabel* StatusLabel() const { return mStatusLabel; }
 
-    // The exact output text (the text area may show it with altered spaces).
-    QString OutputText() const { return mOutput; }
 
     void ApplyPreset(qint64 index);
     void SetSets(bool upper, bool lower, bool digits, bool symbols);
-    void Generate();
+    void Generate() override;
 
 protected:
     void Event_Opening() override;
-    void FileError(const QString& message) override;
 
 private:
-    ToolCard* mCard1;
     QLabel* mPresetLabel;
     QComboBox* mPresetMenu;
     QLabel* mLengthLabel;
@@ -57,7 +47,6 @@ private:
     QLabel* mLengthValue;
     QLabel* mCountLabel;
     QLineEdit* mCountField;
-    QPushButton* mGenerateButton;
     QCheckBox* mUpperCheck;
     QCheckBox* mLowerCheck;
     QCheckBox* mDigitCheck;
@@ -66,12 +55,7 @@ private:
     QCheckBox* mEachCheck;
     QLabel* mCustomLabel;
     QLineEdit* mCustomField;
-    QPlainTextEdit* mOutputArea;
-    QPushButton* mCopyButton;
-    QPushButton* mSaveButton;
-    QLabel* mStatusLabel;
 
     RandomStringGenerator mGenerator;
-    QString mOutput;
     bool mLoading = true;
 };

@@ -96,7 +96,10 @@ QByteArray Decode(const char* p, qint64 n)
 
 using Out = JsonDetail::ByteWriter;
 
-void PutEscaped(Out& out, const char* p, qint64 n, bool hasControl)
+using CountingSink = JsonDetail::ByteCounter;
+
+template <typename Sink>
+void PutEscaped(Sink& out, const char* p, qint64 n, bool hasControl)
 {
     if (!hasControl) {
         out.Put(p, n);
@@ -151,10 +154,11 @@ std::vector<qint64> Order(const NodeData& node, bool sortKeys)
     return order;
 }
 
+template <typename Sink>
 class Writer {
 public:
-    Writer(QByteArray& target, QByteArrayView unit, bool sortKeys)
-        : mOut(target), mUnit(unit), mSort(sortKeys)
+    Writer(Sink& out, QByteArrayView unit, bool sortKeys)
+        : mOut(out), mUnit(unit), mSort(sortKeys)
     {
         mUniformUnit = !unit.isEmpty()
             && std::all_of(unit.begin(), unit.end(), [&](char c) { return c == unit.front(); });
@@ -240,7 +244,7 @@ private:
         }
     }
 
-    Out mOut;
+    Sink& mOut;
     QByteArrayView mUnit;
     bool mSort;
     bool mUniformUnit = false;
@@ -464,8 +468,23 @@ QByteArray JSONNode::ToJSONUtf8(QByteArrayView unit, bool sortKeys) const
 void JSONNode::WriteTo(QByteArray& out, QByteArrayView unit, qint64 depth, bool sortKeys) const
 {
     const NodeData* n = Data();
-    Writer w(out, unit, sortKeys);
+    Out sink(out);
+    Writer<Out> w(sink, unit, sortKeys);
     w.Write(*n, depth);
+}
+
+qint64 JSONNode::JSONSize(QByteArrayView unit, qint64 limit) const
+{
+    const NodeData* n = Data();
+    CountingSink sink(limit);
+    // Key order does not change the size, so nothing is sorted.
+    Writer<CountingSink> w(sink, unit, false);
+    try {
+        w.Write(*n, 0);
+    } catch (const CountingSink::Exceeded&) {
+        return limit + 1;
+    }
+    return sink.Size();
 }
 
 QString JSONNode::ValueSummary() const

@@ -74,6 +74,9 @@ public:
     // Order in which the children are written: document order, or (objects
     // with sortKeys) keys ascending, ignoring case, equal keys in document order.
     QList<qint64> KeyOrder(bool sortKeys) const;
+    // Bytes ToJSONUtf8(unit, ...) would give, found without writing them;
+    // limit + 1 as soon as the count passes limit.
+    qint64 JSONSize(QByteArrayView unit, qint64 limit) const;
     // Appends this node's JSON text (UTF-8) to out.
     void WriteTo(QByteArray& out, QByteArrayView unit, qint64 depth, bool sortKeys) const;
 

@@ -20,7 +20,11 @@ public:
     char* Reserve(qsizetype n)
     {
         if (mUsed + n > mTarget.size()) {
+            // Room reserved by the caller (an exact size found beforehand) is
+            // used whole before the array grows on its own.
             qsizetype want = std::max<qsizetype>(mTarget.size() * 2, mUsed + n);
+            if (mUsed + n <= mTarget.capacity())
+                want = mTarget.capacity();
             mTarget.resize(std::max<qsizetype>(want, 4096));
         }
         return mTarget.data() + mUsed;
@@ -77,6 +81,32 @@ private:
     QByteArray& mTarget;
     qsizetype mUsed;
     bool mFinished = false;
+};
+
+// Counts what a writer would append, without storing it: the same Put and
+// Fill calls as ByteWriter. Throws Exceeded once the count passes the limit,
+// so a text that is too large is never walked whole.
+class ByteCounter {
+public:
+    struct Exceeded {};
+    explicit ByteCounter(qint64 limit) : mLimit(limit) {}
+    void Put(char) { Add(1); }
+    void Put(const char*, qsizetype n) { Add(n); }
+    void Put(QByteArrayView v) { Add(v.size()); }
+    void Fill(char, qsizetype n) { Add(n); }
+    void PutCodePoint(char32_t cp) { Add(cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4); }
+    qint64 Size() const { return mSize; }
+
+private:
+    void Add(qint64 n)
+    {
+        if (n > 0)
+            mSize += n;
+        if (mSize > mLimit)
+            throw Exceeded{};
+    }
+    qint64 mLimit;
+    qint64 mSize = 0;
 };
 
 } // namespace JsonDetail

@@ -18,6 +18,7 @@
 using JsonDetail::MemberData;
 using JsonDetail::NodeData;
 using Writer = JsonDetail::ByteWriter;
+using Counter = JsonDetail::ByteCounter;
 
 namespace {
 
@@ -58,7 +59,8 @@ bool Contains(Slice s, QByteArrayView needle)
         != std::string_view::npos;
 }
 
-void AppendField(Writer& out, Slice cell, QByteArrayView delimiter)
+template <typename Sink>
+void AppendField(Sink& out, Slice cell, QByteArrayView delimiter)
 {
     bool quote = Contains(cell, delimiter);
     for (qint64 i = 0; i < cell.n && !quote; ++i) {
@@ -106,13 +108,31 @@ public:
             throw Gearloft::InvalidArgumentException(
                 QStringLiteral("The table would have more than %1 cells.").arg(Gearloft::FormatCount(JsonCsv::MaxTableCells)));
 
+        // The exact size first: sparse rows of many columns are mostly
+        // delimiters, far more than the JSON they came from.
+        qint64 size = 0;
+        try {
+            Counter counter(JsonCsv::MaxOutputBytes);
+            WriteTo(counter, delimiter);
+            size = counter.Size();
+        } catch (const Counter::Exceeded&) {
+            throw Gearloft::InvalidArgumentException(JsonCsv::OutputTooLargeMessage(QStringLiteral("CSV")));
+        }
         QByteArray result;
-        qint64 estimate = 0;
-        for (const Cell& c : mCells)
-            estimate += c.value.n + 1;
-        result.reserve(estimate + (rows + 1) * (columns * delimiter.size() + 1) + 64);
-        Writer out(result);
+        result.reserve(size);
+        {
+            Writer out(result);
+            WriteTo(out, delimiter);
+        }
+        return result;
+    }
 
+private:
+    template <typename Sink>
+    void WriteTo(Sink& out, QByteArrayView delimiter) const
+    {
+        const qint64 columns = qint64(mColumns.size());
+        const qint64 rows = qint64(mRowStart.size());
         for (qint64 c = 0; c < columns; ++c) {
             if (c)
                 out.Put(delimiter);
@@ -135,11 +155,8 @@ public:
             for (qint64 k = begin; k < end; ++k)
                 rowSlots[size_t(mCells[size_t(k)].column)] = nullptr;
         }
-        out.Finish();
-        return result;
     }
 
-private:
     struct Cell {
         qint32 column;
         Slice value;
@@ -157,6 +174,11 @@ private:
         qint32 column;
         auto it = mIndex.constFind(Lookup(name, nameLen));
         if (it == mIndex.constEnd()) {
+            // Column names are paths: deep keys can make them long, and the
+            // header row alone must stay writable.
+            mColumnBytes += nameLen + 1;
+            if (mColumnBytes > JsonCsv::MaxOutputBytes)
+                throw Gearloft::InvalidArgumentException(JsonCsv::OutputTooLargeMessage(QStringLiteral("CSV")));
             column = qint32(mColumns.size());
             QByteArray copy(name, nameLen);
             mColumns.push_back(copy);
@@ -233,6 +255,7 @@ private:
     std::vector<Cell> mCells;         // every row's cells, row after row
     std::vector<qint64> mRowStart;
     std::deque<QByteArray> mPool;     // decoded strings and compact JSON
+    qint64 mColumnBytes = 0;          // the header row's size, about
 };
 
 // ---- CSV reader --------------------------------------------------------------
@@ -363,7 +386,8 @@ void ReadCsv(const char* p, qint64 n, QByteArrayView delimiter, CsvRows& rows)
 
 // ---- CSV to JSON ------------------------------------------------------------
 
-void AppendJSONString(Writer& out, const char* p, qint64 n)
+template <typename Sink>
+void AppendJSONString(Sink& out, const char* p, qint64 n)
 {
     static const char hex[] = "0123456789ABCDEF";
     out.Put('"');
@@ -456,7 +480,8 @@ bool NumberText(const char* p, qint64 n)
     return i == n;
 }
 
-void AppendJSONValue(Writer& out, Slice cell, bool typed)
+template <typename Sink>
+void AppendJSONValue(Sink& out, Slice cell, bool typed)
 {
     if (typed) {
         const Slice t = Trim(cell);
@@ -472,6 +497,72 @@ void AppendJSONValue(Writer& out, Slice cell, bool typed)
         }
     }
     AppendJSONString(out, cell.p, cell.n);
+}
+
+// The JSON array of a CSV text: rows of values, or objects keyed by the
+// header names (already JSON strings) when header is set.
+template <typename Sink>
+void WriteJsonRows(Sink& out, const CsvRows& rows, const std::vector<QByteArray>& names, bool header, bool typed,
+                   QByteArrayView indent)
+{
+    const bool pretty = !indent.isEmpty();
+    const QByteArrayView lineBreak = pretty ? QByteArrayView("\n") : QByteArrayView();
+    const QByteArrayView space = pretty ? QByteArrayView(" ") : QByteArrayView();
+    out.Put('[');
+    bool anyItem = false;
+    auto beginItem = [&]() {
+        if (anyItem)
+            out.Put(',');
+        out.Put(lineBreak);
+        anyItem = true;
+    };
+
+    if (!header) {
+        for (qint64 r = 0; r < rows.RowCount(); ++r) {
+            beginItem();
+            out.Put(indent);
+            out.Put('[');
+            for (qint64 k = rows.RowBegin(r); k < rows.RowEnd(r); ++k) {
+                if (k > rows.RowBegin(r)) {
+                    out.Put(',');
+                    out.Put(space);
+                }
+                AppendJSONValue(out, rows.fields[size_t(k)], typed);
+            }
+            out.Put(']');
+        }
+    } else {
+        for (qint64 r = 1; r < rows.RowCount(); ++r) {
+            beginItem();
+            out.Put(indent);
+            out.Put('{');
+            out.Put(lineBreak);
+            for (qint64 k = rows.RowBegin(r); k < rows.RowEnd(r); ++k) {
+                const qint64 position = k - rows.RowBegin(r);
+                if (position > 0) {
+                    out.Put(',');
+                    out.Put(lineBreak);
+                }
+                out.Put(indent);
+                out.Put(indent);
+                if (position < qint64(names.size())) {
+                    out.Put(names[size_t(position)]);
+                } else {
+                    const QByteArray extra = QByteArrayLiteral("column") + QByteArray::number(position + 1);
+                    AppendJSONString(out, extra.constData(), extra.size());
+                }
+                out.Put(':');
+                out.Put(space);
+                AppendJSONValue(out, rows.fields[size_t(k)], typed);
+            }
+            out.Put(lineBreak);
+            out.Put(indent);
+            out.Put('}');
+        }
+    }
+    if (anyItem)
+        out.Put(lineBreak);
+    out.Put(']');
 }
 
 template <typename Char>
@@ -512,6 +603,11 @@ QString DetectIn(const Char* p, qsizetype n)
 } // namespace
 
 namespace JsonCsv {
+
+QString OutputTooLargeMessage(const QString& what)
+{
+    return QStringLiteral("The ") + what + QStringLiteral(" would be larger than 200 MB, the most this tool writes.");
+}
 
 QByteArray ToCSVUtf8(const QByteArray& json, QByteArrayView delimiter, bool flatten)
 {
@@ -587,39 +683,10 @@ QByteArray ToJSONUtf8(const QByteArray& csv, QByteArrayView delimiter, bool head
     ReadCsv(csv.constData(), csv.size(), delimiter, rows);
     if (rows.RowCount() == 0)
         return QByteArrayLiteral("[]");
-    const bool pretty = !indent.isEmpty();
-    const QByteArrayView lineBreak = pretty ? QByteArrayView("\n") : QByteArrayView();
-    const QByteArrayView space = pretty ? QByteArrayView(" ") : QByteArrayView();
 
-    QByteArray result;
-    result.reserve(csv.size() * 2 + 16);
-    Writer out(result);
-    out.Put('[');
-    bool anyItem = false;
-    auto beginItem = [&]() {
-        if (anyItem)
-            out.Put(',');
-        out.Put(lineBreak);
-        anyItem = true;
-    };
-
-    if (!header) {
-        for (qint64 r = 0; r < rows.RowCount(); ++r) {
-            beginItem();
-            out.Put(indent);
-            out.Put('[');
-            for (qint64 k = rows.RowBegin(r); k < rows.RowEnd(r); ++k) {
-                if (k > rows.RowBegin(r)) {
-                    out.Put(',');
-                    out.Put(space);
-                }
-                AppendJSONValue(out, rows.fields[size_t(k)], typed);
-            }
-            out.Put(']');
-        }
-    } else {
+    std::vector<QByteArray> names;   // each already written as a JSON string
+    if (header) {
         // Header names: trimmed, blanks named by position, duplicates suffixed.
-        std::vector<QByteArray> names;   // each already written as a JSON string
         QSet<QByteArray> given;
         QHash<QByteArray, qint64> lastSuffix;   // resumes suffix search (linear for many repeats)
         for (qint64 k = rows.RowBegin(0); k < rows.RowEnd(0); ++k) {
@@ -641,39 +708,24 @@ QByteArray ToJSONUtf8(const QByteArray& csv, QByteArrayView delimiter, bool head
             }
             names.push_back(written);
         }
-        for (qint64 r = 1; r < rows.RowCount(); ++r) {
-            beginItem();
-            out.Put(indent);
-            out.Put('{');
-            out.Put(lineBreak);
-            for (qint64 k = rows.RowBegin(r); k < rows.RowEnd(r); ++k) {
-                const qint64 position = k - rows.RowBegin(r);
-                if (position > 0) {
-                    out.Put(',');
-                    out.Put(lineBreak);
-                }
-                out.Put(indent);
-                out.Put(indent);
-                if (position < qint64(names.size())) {
-                    out.Put(names[size_t(position)]);
-                } else {
-                    const QByteArray extra = QByteArrayLiteral("column") + QByteArray::number(position + 1);
-                    AppendJSONString(out, extra.constData(), extra.size());
-                }
-                out.Put(':');
-                out.Put(space);
-                AppendJSONValue(out, rows.fields[size_t(k)], typed);
-            }
-            out.Put(lineBreak);
-            out.Put(indent);
-            out.Put('}');
-        }
     }
-    if (!anyItem)
-        return QByteArrayLiteral("[]");
-    out.Put(lineBreak);
-    out.Put(']');
-    out.Finish();
+
+    // The exact size first: every row repeats the header names, so a long
+    // header and many rows would otherwise fill memory before failing.
+    qint64 size = 0;
+    try {
+        Counter counter(MaxOutputBytes);
+        WriteJsonRows(counter, rows, names, header, typed, indent);
+        size = counter.Size();
+    } catch (const Counter::Exceeded&) {
+        throw Gearloft::InvalidArgumentException(OutputTooLargeMessage(QStringLiteral("JSON")));
+    }
+    QByteArray result;
+    result.reserve(size);
+    {
+        Writer out(result);
+        WriteJsonRows(out, rows, names, header, typed, indent);
+    }
     return result;
 }
 

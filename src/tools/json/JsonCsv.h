@@ -14,9 +14,18 @@ namespace JsonCsv {
 // conversion fails with InvalidArgumentException instead of exhausting memory.
 constexpr qint64 MaxTableCells = 100'000'000;
 
+// Most bytes (UTF-8) a conversion or the formatter writes: four times the
+// largest file a tool opens. The size is found before the text is written,
+// so an input whose output would explode (a long header repeated on every
+// row, deep indentation) fails at once with OutputTooLargeMessage.
+constexpr qint64 MaxOutputBytes = 209'715'200;
+// "The CSV would be larger than 200 MB, the most this tool writes."
+QString OutputTooLargeMessage(const QString& what);
+
 // JSON text to CSV: one row per element of a top-level array (or the one
 // top-level object). Throws JSONParseException for invalid JSON and
-// InvalidArgumentException for a scalar top level.
+// InvalidArgumentException for a scalar top level or a CSV text (or header
+// row) larger than MaxOutputBytes.
 QString ToCSV(const QString& json, const QString& delimiter, bool flatten);
 QByteArray ToCSVUtf8(const QByteArray& json, QByteArrayView delimiter, bool flatten);
 
@@ -34,7 +43,8 @@ QList<QStringList> ParseCSV(const QString& text, const QString& delimiter);
 QString DetectDelimiter(const QString& text);
 
 // CSV text to a JSON array of objects (header) or of arrays. An empty indent
-// unit gives one compact line.
+// unit gives one compact line. InvalidArgumentException when the JSON would
+// be larger than MaxOutputBytes.
 QString ToJSON(const QString& csv, const QString& delimiter, bool header, bool typed, const QString& indent);
 QByteArray ToJSONUtf8(const QByteArray& csv, QByteArrayView delimiter, bool header, bool typed, QByteArrayView indent);
 // One cell as a JSON value; with typed, numbers, true, false and null are

@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 #include "tools/json/JSONParser.h"
+#include "tools/json/JsonCsv.h"
 #include "tools/json/JsonUtf8.h"
 
 namespace JsonFormatterLogic {
@@ -48,7 +49,18 @@ Result Reformat(const QString& input, int mode, bool sortKeys, bool lenient)
         r.errorChar = e.CharOffset(input);
         return r;
     }
-    const QByteArray bytes = root.ToJSONUtf8(IndentUnit(mode).toUtf8(), sortKeys);
+    const QByteArray unit = IndentUnit(mode).toUtf8();
+    // Indentation grows with depth, so a small, deep input can format to
+    // gigabytes: the size is found first, and nothing is written past the
+    // cap. The compact form is never much longer than the input.
+    if (!unit.isEmpty() && root.JSONSize(unit, MaxOutputBytes) > MaxOutputBytes) {
+        r.isError = true;
+        r.isTooLarge = true;
+        r.status = TooLargeMessage();
+        r.output = r.status;
+        return r;
+    }
+    const QByteArray bytes = root.ToJSONUtf8(unit, sortKeys);
     r.output = JsonUtf8::ToQString(bytes);
     r.status = ValidStatus(root, bytes.size());
     return r;
@@ -80,6 +92,12 @@ QString Sample()
 {
     return QStringLiteral("{\"name\":\"Gearloft\",\"version\":1.5,\"active\":true,\"owner\":null,"
                           "\"tools\":[\"JSON\",\"Base64\",\"Hash\"],\"limits\":{\"max\":10,\"min\":1}}");
+}
+
+QString TooLargeMessage()
+{
+    return JsonCsv::OutputTooLargeMessage(QStringLiteral("formatted JSON"))
+        + QStringLiteral(" Minify writes it compactly.");
 }
 
 QString EmptyPrompt() { return QStringLiteral("Paste or open some JSON to format it."); }

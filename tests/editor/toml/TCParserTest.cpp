@@ -47,7 +47,7 @@ TEST(TCParserDocument, EmptyAndBlankDocumentsGiveEmptyRoot)
 
 TEST(TCParserDocument, LineEndingsGiveSameTreeAndRows)
 {
-    for (const char* sep : {"\n", "\r\n", "\r"}) {
+    for (const char* sep : {"\n", "\r\n"}) {
         const QString s = QString::fromLatin1(sep);
         TCDictionaryPtr d = ParseTOML(QStringLiteral("a = 1") + s + QStringLiteral("[t]") + s + QStringLiteral("b = 2"));
         EXPECT_EQ(d->Value("a").AsInteger(), 1);
@@ -55,6 +55,30 @@ TEST(TCParserDocument, LineEndingsGiveSameTreeAndRows)
         EXPECT_EQ(ErrorOf(QStringLiteral("a = 1") + s + QStringLiteral("b = 2") + s + QStringLiteral("c")),
                   "Unexpected end of line in row 3");
     }
+}
+
+TEST(TCParserDocument, LoneCarriageReturnIsRefused)
+{
+    // A CR is a line break only as part of CR LF; anywhere else it is an
+    // illegal byte, in comments and strings too.
+    const ErrorCase cases[] = {
+        {"# note\r x = 1", "Illegal character on row 1, column 7"},
+        {"a = 1\rb = 2", "Illegal character on row 1, column 6"},
+        {"a = 1\r\nb = 2\r", "Illegal character on row 2, column 6"},
+        {"\ra = 1", "Illegal character on row 1, column 1"},
+        {"a = 'x\ry'", "Illegal character on row 1, column 7"},
+        {"a = \"\"\"x\r\ny\rz\"\"\"", "Illegal character on row 2, column 2"},
+    };
+    for (const ErrorCase& c : cases)
+        EXPECT_EQ(ErrorOf(QString::fromUtf8(c.doc)), QString::fromUtf8(c.message)) << c.doc;
+}
+
+TEST(TCParserDocument, RowsAreTheRowsOfTheText)
+{
+    // Leading blank rows count, so a message names the row an editor shows.
+    EXPECT_EQ(ErrorOf("\n\n  \na"), "Unexpected end of line in row 4");
+    EXPECT_EQ(ErrorOf(QStringLiteral("\u00A0a = 1")), "An illegal key was found on row 1");
+    EXPECT_EQ(Parse("\n\n a = 1 \n\n\t\n")->Value("a").AsInteger(), 1);
 }
 
 TEST(TCParserDocument, ByteOrderMarkIsIgnored)
@@ -87,7 +111,7 @@ TEST(TCParserDocument, KeysKeepDocumentOrderAndCase)
 TEST(TCParserDocument, Errors)
 {
     const ErrorCase cases[] = {
-        {"\n\na", "Unexpected end of line in row 1"},
+        {"\n\na", "Unexpected end of line in row 3"},
         {"[a] x", "Illegal character on row 1, column 5"},
         {"a = 1 2", "Illegal character on row 1, column 7"},
         {"a =", "Illegal value on row 1"},
@@ -108,9 +132,13 @@ TEST(TCParserDocument, Errors)
         {"a = []\n[a.b]", "Duplicate key 'a' on row 2"},
         {"a = {x = 1}\na.y = 2", "Cannot add to the inline table referenced by 'a' on row 2"},
         {"a = {x = 1}\n[a]", "Duplicate key 'a' on row 2"},
+        {"t = { inner = { a = 1 }, inner.b = 2 }", "Cannot add to the inline table referenced by 'inner' on row 1"},
+        {"t = { a = { x = 1 } }\nt.a.y = 2", "Cannot add to the inline table referenced by 't' on row 2"},
+        {"a = [{x = 1}]\n[a.y]", "Duplicate key 'a' on row 2"},
+        {"a = [{x = 1}]\n[[a]]", "Duplicate key 'a' on row 2"},
+        {"a = [{x = 1}]\n[[a.y]]", "Duplicate key 'a' on row 2"},
         {"a = 1\na.b = 2", "They key 'a' is not a table"},
         {"a = 1\na = 2", "Duplicate key 'a' on row 2"},
-        {"[\"\"]", "An illegal key was found on row 1"},
         {"a b = 1", "An illegal key was found on row 1"},
         {"\"a\"b = 1", "An illegal key was found on row 1"},
         {"a\"b\" = 1", "Invalid quoting on row 1"},
@@ -147,13 +175,21 @@ TEST(TCParserDocument, AcceptedStructures)
     EXPECT_EQ(arr[0].AsTable()->Value("x").AsInteger(), 1);
     EXPECT_EQ(arr[1].AsTable()->Value("b").AsTable()->Value("y").AsInteger(), 3);
 
-    d = Parse("t = { a = { x = 1 }, a.y = 2 }");
+    // Dotted keys inside one inline table may share a table they made.
+    d = Parse("t = { a.x = 1, a.y = 2 }");
     TCDictionaryPtr a = d->Value("t").AsTable()->Value("a").AsTable();
-    EXPECT_TRUE(a->IsInline());
+    EXPECT_FALSE(a->IsInline());
     EXPECT_EQ(a->Value("y").AsInteger(), 2);
 
-    d = Parse("a = [{x = 1}]\n[a.y]\nz = 1");
-    EXPECT_EQ(d->Value("a").AsArray()->at(0).AsTable()->Value("y").AsTable()->Value("z").AsInteger(), 1);
+    // An empty quoted key is a key like any other, in headers too.
+    d = Parse("['']\nx = 1\n[\"\".y]\nz = 2");
+    EXPECT_EQ(d->Value("").AsTable()->Value("x").AsInteger(), 1);
+    EXPECT_EQ(d->Value("").AsTable()->Value("y").AsTable()->Value("z").AsInteger(), 2);
+    d = Parse("[['']]\nw = 3\n[[''.'']]\nv = 4");
+    const TCArray& empties = *d->Value("").AsArray();
+    ASSERT_EQ(empties.size(), 1u);
+    EXPECT_EQ(empties[0].AsTable()->Value("w").AsInteger(), 3);
+    EXPECT_EQ(empties[0].AsTable()->Value("").AsArray()->at(0).AsTable()->Value("v").AsInteger(), 4);
 
     d = Parse("\"\" = 1\na \"b\" = 2\n 'q.r' . s = 3");
     EXPECT_EQ(d->Value("").AsInteger(), 1);
@@ -236,7 +272,10 @@ TEST(TCParserValues, Integers)
         {"0o755", 0755},
         {"0b1101", 13},
         {"0x00ff", 255},
-        {"0xFFFFFFFFFFFFFFFF", -1},
+        {"0x7FFF_FFFF_FFFF_FFFF", INT64_MAX},
+        {"0x0000000000000000000001", 1},
+        {"0o777777777777777777777", INT64_MAX},
+        {"0b0111111111111111111111111111111111111111111111111111111111111111", INT64_MAX},
         {"9223372036854775807", INT64_MAX},
         {"-9223372036854775808", INT64_MIN},
     };
@@ -254,7 +293,8 @@ TEST(TCParserValues, Floats)
         double expected;
     } cases[] = {
         {"1.5", 1.5}, {"1e10", 1e10}, {"1E-2", 0.01}, {"-0.0", -0.0}, {"1e00", 1.0},
-        {"1e0_5", 1e5}, {"3.141_5", 3.1415}, {"+2.5e+3", 2500.0}, {"0.1", 0.1}, {"0e0", 0.0},
+        {"1e0_5", 1e5}, {"1e06", 1e6}, {"1e001", 10.0}, {"1.0985892871406833e-05", 1.0985892871406833e-05},
+        {"-2E+0_0_7", -2e7}, {"3.141_5", 3.1415}, {"+2.5e+3", 2500.0}, {"0.1", 0.1}, {"0e0", 0.0},
     };
     for (const Case& c : cases) {
         TCValue v = ValueOf(c.value);
@@ -287,8 +327,8 @@ TEST(TCParserValues, NumberErrors)
         {"v = 012", "Illegal character on row 1, column 6"},
         {"v = 0X1F", "Illegal character on row 1, column 6"},
         {"v = 0x", "Illegal character on row 1, column 7"},
-        {"v = 1e06", "Illegal character on row 1, column 7"},
-        {"v = 1e001", "Illegal character on row 1, column 9"},
+        {"v = 1e0__6", underscore},
+        {"v = 1e06_", underscore},
         {"v = 1.", "Illegal character on row 1, column 7"},
         {"v = 1._5", "Illegal character on row 1, column 7"},
         {"v = 1e", "Illegal character on row 1, column 7"},
@@ -298,6 +338,10 @@ TEST(TCParserValues, NumberErrors)
         {"v = Inf", "Illegal value on row 1"},
         {"v = NaN", "Illegal value on row 1"},
         {"v = 9223372036854775808", "Integer is out of range on row 1"},
+        {"v = 0xFFFFFFFFFFFFFFFF", "Integer is out of range on row 1"},
+        {"v = 0x8000000000000000", "Integer is out of range on row 1"},
+        {"v = 0o1000000000000000000000", "Integer is out of range on row 1"},
+        {"v = 0b1000000000000000000000000000000000000000000000000000000000000000", "Integer is out of range on row 1"},
         {"v = -9223372036854775809", "Integer is out of range on row 1"},
     };
     for (const ErrorCase& c : cases)
@@ -357,6 +401,25 @@ TEST(TCParserValues, DeepNestingIsRefused)
     EXPECT_THROW(ParseTOML(deep), TCException);
     const QString ok = QStringLiteral("v = ") + QString(100, QLatin1Char('[')) + QString(100, QLatin1Char(']'));
     EXPECT_NO_THROW(ParseTOML(ok));
+}
+
+TEST(TCParserValues, ReusedParserStartsAfresh)
+{
+    // A failed parse (too deep, or half a document) leaves nothing behind
+    // for the next document read by the same parser.
+    TCParser parser;
+    const QString tooDeep = QStringLiteral("v = ") + QString(TCParser::MaxNesting + 1, QLatin1Char('['));
+    EXPECT_THROW(parser.Parse(tooDeep), TCException);
+    const QString deepest = QStringLiteral("v = ") + QString(TCParser::MaxNesting, QLatin1Char('['))
+        + QString(TCParser::MaxNesting, QLatin1Char(']'));
+    EXPECT_NO_THROW(parser.Parse(deepest));
+    const QString doc = QStringLiteral("[a]\nx = 1\n[[b]]\nc.d = 2");
+    for (int round = 0; round < 3; ++round) {
+        TCDictionaryPtr d = parser.Parse(doc);
+        EXPECT_EQ(d->Value("a").AsTable()->Value("x").AsInteger(), 1);
+    }
+    EXPECT_THROW(parser.Parse(QStringLiteral("[a]\n[a]")), TCException);
+    EXPECT_NO_THROW(parser.Parse(doc));
 }
 
 TEST(TCParserValues, PathologicalInputsEndQuickly)

@@ -1,5 +1,4 @@
 #include "tools/json/ui/JSONViewerUI.h"
-#include "app/AnchorLayout.h"
 #include "tools/json/JsonViewerLogic.h"
 #include "tools/json/ui/JsonTreeModel.h"
 #include "tools/json/ui/JsonTreeView.h"
@@ -13,10 +12,10 @@ using namespace ToolWidgets;
 using E = AnchorLayout::Edge;
 
 JSONViewerUI::JSONViewerUI(QWidget* parent)
-    : ToolView(parent), mLayout(new AnchorLayout(this, QSize(DesignWidth, DesignHeight)))
+    : KitView(parent)
 {
-    mCard1 = new ToolCard(this, mLayout, QRect(4, 4, 736, 40));
-    mCard1->setObjectName(QStringLiteral("Card1"));
+    SetOpensFiles(true);
+    mCard1 = AddCard(QRect(4, 4, 736, 40));
     mOpenButton = MakeButton(mCard1, QStringLiteral("OpenButton"), QStringLiteral("Open File\u2026"));
     mCard1->Add(mOpenButton, QRect(12, 12, 80, 20));
     mPasteButton = MakeButton(mCard1, QStringLiteral("PasteButton"), QStringLiteral("Paste"));
@@ -34,16 +33,15 @@ JSONViewerUI::JSONViewerUI(QWidget* parent)
     mModel = new JsonTreeModel(this);
     mTree = new JsonTreeView(mModel, this);
     mTree->setObjectName(QStringLiteral("JSONTree"));
-    mLayout->Add(mTree, QRect(12, 46, 720, 688), E::Left | E::Top | E::Right | E::Bottom);
+    Place(mTree, QRect(12, 46, 720, 688), Fill);
 
     mNextButton = MakeButton(mCard1, QStringLiteral("NextButton"), QStringLiteral("Next"));
     mCard1->Add(mNextButton, QRect(658, 12, 74, 20), E::Top | E::Right);
-    mStatusLabel = MakeLabel(this, QStringLiteral("StatusLabel"), QString());
-    mLayout->Add(mStatusLabel, QRect(12, 744, 520, 20), E::Left | E::Bottom);
+    AddStatusLine(QRect(12, 744, 520, 20), BottomWide);
     mCopyPathButton = MakeButton(this, QStringLiteral("CopyPathButton"), QStringLiteral("Copy Path"));
-    mLayout->Add(mCopyPathButton, QRect(540, 744, 90, 20), E::Right | E::Bottom);
+    Layout()->Add(mCopyPathButton, QRect(540, 744, 90, 20), E::Right | E::Bottom);
     mCopyValueButton = MakeButton(this, QStringLiteral("CopyValueButton"), QStringLiteral("Copy Value"));
-    mLayout->Add(mCopyValueButton, QRect(638, 744, 94, 20), E::Right | E::Bottom);
+    Layout()->Add(mCopyValueButton, QRect(638, 744, 94, 20), E::Right | E::Bottom);
 
     setTabOrder(mOpenButton, mPasteButton);
     setTabOrder(mPasteButton, mExpandAllButton);
@@ -75,22 +73,6 @@ void JSONViewerUI::Event_Opening()
 void JSONViewerUI::TextReceived(const QString& text)
 {
     LoadText(text);
-}
-
-void JSONViewerUI::FileLoaded(const QString& text, const QString& file)
-{
-    Q_UNUSED(file);
-    LoadText(text);
-}
-
-void JSONViewerUI::FileError(const QString& message)
-{
-    SetStatus(message, true);
-}
-
-void JSONViewerUI::SetStatus(const QString& message, bool isError)
-{
-    ShowStatus(mStatusLabel, message, isError);
 }
 
 void JSONViewerUI::LoadText(const QString& text)

@@ -1,19 +1,17 @@
 #pragma once
 // The JSON Viewer: a lazily expanded key/value/type tree of one document,
 // with find, match navigation and copying of paths and values.
-#include "app/ToolView.h"
+#include "app/toolkit/KitView.h"
 #include "tools/json/JSONNode.h"
 #include <QStringList>
 
-class AnchorLayout;
-class ToolCard;
 class JsonTreeModel;
 class JsonTreeView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class JSONViewerUI : public ToolView {
+class JSONViewerUI : public KitView {
     Q_OBJECT
 public:
     explicit JSONViewerUI(QWidget* parent = nullptr);
@@ -22,7 +20,6 @@ public:
     void ExpandAll();
     void CollapseAll();
     void GoToMatch(qint64 index);
-    void SetStatus(const QString& message, bool isError);
 
     const JSONNode& Root() const { return mRoot; }
     const QStringList& Matches() const { return mMatches; }
@@ -37,15 +34,12 @@ public:
     JsonTreeView* JSONTree() const { return mTree; }
     JsonTreeModel* TreeModel() const { return mModel; }
     QPushButton* NextButton() const { return mNextButton; }
-    QLabel* StatusLabel() const { return mStatusLabel; }
     QPushButton* CopyPathButton() const { return mCopyPathButton; }
     QPushButton* CopyValueButton() const { return mCopyValueButton; }
 
 protected:
     void Event_Opening() override;
     void TextReceived(const QString& text) override;
-    void FileLoaded(const QString& text, const QString& file) override;
-    void FileError(const QString& message) override;
 
 private:
     void FindField_TextChanged();
@@ -58,7 +52,6 @@ private:
     // the top row without a selection status.
     template <typename F> void KeepSelection(F change);
 
-    AnchorLayout* mLayout;
     JSONNode mRoot;
     QStringList mMatches;
     qint64 mMatchIndex = 0;
@@ -73,7 +66,6 @@ private:
     JsonTreeModel* mModel;
     JsonTreeView* mTree;
     QPushButton* mNextButton;
-    QLabel* mStatusLabel;
     QPushButton* mCopyPathButton;
     QPushButton* mCopyValueButton;
 };

@@ -3,7 +3,7 @@
 #include "editor/control/Editor.h"
 #include "tools/json/ui/JSONFormatterTool.h"
 #include "tools/json/ui/JSONFormatterUI.h"
-#include "tools/json/ui/JsonEditorText.h"
+#include "app/toolkit/TransformView.h"
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
@@ -105,11 +105,11 @@ TEST_F(JSONFormatterUITest, ErrorsShowTheExcerptAndMoveTheCaretOnlyWhenAsked)
 
     // An error found after typing leaves the caret alone.
     view->InputArea()->SetText("{\n  \"a\": 1\n  \"b\": 2\n}");
-    EXPECT_TRUE(view->ReformatTimer()->isActive());
-    EXPECT_EQ(view->ReformatTimer()->interval(), 300);
-    EXPECT_TRUE(view->ReformatTimer()->isSingleShot());
-    view->ReformatTimer()->stop();
-    view->ReformatTimerFired();
+    EXPECT_TRUE(view->ProcessTimer()->isActive());
+    EXPECT_EQ(view->ProcessTimer()->interval(), 300);
+    EXPECT_TRUE(view->ProcessTimer()->isSingleShot());
+    view->ProcessTimer()->stop();
+    view->ProcessTimerFired();
     EXPECT_EQ(Status(), "Line 3, column 3: Expected ',' or '}'");
     EXPECT_EQ(view->InputArea()->CaretPos(), 0);
     EXPECT_EQ(view->ErrorChar(), 13);
@@ -157,7 +157,7 @@ TEST_F(JSONFormatterUITest, SampleClipboardAndFiles)
     EXPECT_TRUE(Status().startsWith("Valid JSON: object with 6 top-level entries ("));
 
     SetClipboard("[true]");
-    Click(view->PasteButton());
+    Click(view->ClipboardButton());
     EXPECT_EQ(view->InputArea()->Text(), "[true]");
     EXPECT_EQ(view->OutputText(), "[\n    true\n]");
 
@@ -213,10 +213,10 @@ TEST_F(JSONFormatterUITest, TypedLinesGiveTheRightErrorLine)
     QTest::keyClicks(view->InputArea(), "x]");
     // The editor ends typed lines with CR; the reader counts only LF.
     EXPECT_TRUE(view->InputArea()->Text().contains('\r'));
-    ASSERT_TRUE(view->ReformatTimer()->isActive());
+    ASSERT_TRUE(view->ProcessTimer()->isActive());
     const qint64 caret = view->InputArea()->CaretPos();
-    view->ReformatTimer()->stop();
-    view->ReformatTimerFired();
+    view->ProcessTimer()->stop();
+    view->ProcessTimerFired();
     EXPECT_EQ(Status(), "Line 3, column 1: Unexpected character 'x'");
     // Typing does not move the caret to the error.
     EXPECT_EQ(view->InputArea()->CaretPos(), caret);
@@ -234,22 +234,22 @@ TEST_F(JSONFormatterUITest, TypedLinesGiveTheRightErrorLine)
 TEST_F(JSONFormatterUITest, TheDeferredPassAfterLoadingKeepsTheResult)
 {
     view->ReceiveText("{\"k\":[1,2,3]}");
-    ASSERT_TRUE(view->ReformatTimer()->isActive());
+    ASSERT_TRUE(view->ProcessTimer()->isActive());
     const QString output = view->OutputText();
     const QString status = Status();
-    view->ReformatTimer()->stop();
-    view->ReformatTimerFired();
+    view->ProcessTimer()->stop();
+    view->ProcessTimerFired();
     EXPECT_EQ(view->OutputText(), output);
     EXPECT_EQ(Status(), status);
 
     // A real change after loading is formatted by the deferred pass.
     view->InputArea()->SetText("[0]");
-    view->ReformatTimer()->stop();
-    view->ReformatTimerFired();
+    view->ProcessTimer()->stop();
+    view->ProcessTimerFired();
     EXPECT_EQ(view->OutputText(), "[\n    0\n]");
 }
 
-TEST(JsonEditorTextTest, LoneCarriageReturnsBecomeLineFeeds)
+TEST(TransformViewText, LoneCarriageReturnsBecomeLineFeeds)
 {
     struct Case {
         QString in;
@@ -262,7 +262,7 @@ TEST(JsonEditorTextTest, LoneCarriageReturnsBecomeLineFeeds)
         {"a\r\r\nb\r", "a\n\r\nb\n"},
     };
     for (const Case& c : cases) {
-        const QString out = JsonEditorText::ForParsing(c.in);
+        const QString out = TransformView::LogicText(c.in);
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(out.size(), c.in.size());
     }

@@ -136,12 +136,12 @@ TEST_F(JsonCsvUITest, ErrorsClearTheOutputUntilTheInputIsFixed)
     EXPECT_EQ(view->OutputText(), "");
 
     view->InputArea()->SetText("[{\"a\":1}]");
-    ASSERT_TRUE(view->ReconvertTimer());
-    EXPECT_TRUE(view->ReconvertTimer()->isActive());
-    EXPECT_EQ(view->ReconvertTimer()->interval(), 300);
-    EXPECT_TRUE(view->ReconvertTimer()->isSingleShot());
-    view->ReconvertTimer()->stop();
-    view->ReconvertTimerFired();
+    ASSERT_TRUE(view->ProcessTimer());
+    EXPECT_TRUE(view->ProcessTimer()->isActive());
+    EXPECT_EQ(view->ProcessTimer()->interval(), 300);
+    EXPECT_TRUE(view->ProcessTimer()->isSingleShot());
+    view->ProcessTimer()->stop();
+    view->ProcessTimerFired();
     EXPECT_FALSE(StatusIsError());
     EXPECT_EQ(Status(), "2 lines of CSV.");
 }

@@ -1,0 +1,80 @@
+#pragma once
+// The base of every tool view built on the kit: the anchor layout at the
+// design size, a layout table, cards, the bottom button row, one status line
+// and the default button that Return presses.
+#include "app/AnchorLayout.h"
+#include "app/ToolView.h"
+#include "app/ToolWidgets.h"
+#include <QPointer>
+#include <QPushButton>
+#include <initializer_list>
+
+
+class KitView : public ToolView {
+    Q_OBJECT
+public:
+    explicit KitView(QWidget* parent = nullptr);
+
+    // The shared rows' design numbers.
+    static constexpr int BottomRowTop = 712;
+    static constexpr int StatusTop = 714;
+    static constexpr int RowLeft = 12;
+    static constexpr int RowGap = 8;
+    static constexpr int RowRight = 732;
+
+    AnchorLayout* Layout() const { return mLayout; }
+    StatusLine* StatusLabel() const { return mStatus; }
+    QPushButton* DefaultButton() const { return mDefaultButton; }
+    // The status line's text in the palette's colour, or in the error colour.
+    void SetStatus(const QString& text, bool isError);
+
+protected:
+    using Edges = AnchorLayout::Edges;
+    static constexpr Edges TopLeft = Edges(AnchorLayout::Left | AnchorLayout::Top);
+    static constexpr Edges TopWide = Edges(AnchorLayout::Left | AnchorLayout::Top | AnchorLayout::Right);
+    static constexpr Edges Fill = Edges(AnchorLayout::Left | AnchorLayout::Top | AnchorLayout::Right | AnchorLayout::Bottom);
+    static constexpr Edges BottomLeft = Edges(AnchorLayout::Left | AnchorLayout::Bottom);
+    static constexpr Edges BottomWide = Edges(AnchorLayout::Left | AnchorLayout::Right | AnchorLayout::Bottom);
+    static constexpr Edges TopRight = Edges(AnchorLayout::Right | AnchorLayout::Top);
+
+    // One row of a view's layout table. The rectangle is in the view's
+    // coordinates, also for a control whose parent is a card.
+    struct Row {
+        QWidget* widget;
+        QRect design;
+        Edges edges = TopLeft;
+    };
+    void Place(std::initializer_list<Row> rows);
+    void Place(QWidget* widget, const QRect& design, Edges edges = TopLeft);
+
+    // A rounded option card, named "Card<n>" in creation order.
+    ToolCard* AddCard(const QRect& design);
+
+    // The bottom row: the buttons left to right from x 12, each the given
+    // width and 8 apart at y `top`; the status line follows and stretches to
+    // the right edge. Null buttons are skipped.
+    // A button may name its own left edge where the design sets it apart.
+    struct RowButton {
+        QPushButton* button;
+        int width;
+        int left = -1;
+    };
+    void AddBottomRow(std::initializer_list<RowButton> buttons, int top = BottomRowTop, int statusTop = StatusTop,
+                      int statusLeft = -1);
+    // A status line at a place of its own (instead of the bottom row's).
+    void AddStatusLine(const QRect& design, Edges edges = BottomWide);
+
+    // Return presses this button when the focused control does not use it.
+    void SetDefaultButton(QPushButton* button);
+    // Tab order in the given sequence.
+    void SetTabChain(std::initializer_list<QWidget*> widgets);
+
+    void FileError(const QString& message) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    AnchorLayout* mLayout;
+    StatusLine* mStatus = nullptr;
+    QPointer<QPushButton> mDefaultButton;
+    int mCards = 0;
+};

@@ -1,0 +1,34 @@
+// Replacing the whole text as one step of the undo history.
+#include "common/Ticks.h"
+#include "editor/control/Editor.h"
+#include "editor/text/LineManager.h"
+
+namespace SyntaxArea {
+
+void Editor::ReplaceAllText(const QString& text)
+{
+    const auto& undo = UndoManager();
+    if (!undo || ReadOnly()) {
+        SetText(text);
+        return;
+    }
+    const TextString replacement = ToText(text);
+    if (TextValue() == replacement)
+        return;
+    // A fresh event id of its own, so the step never joins the typing group
+    // before it (or one that started in the same tick).
+    qint64 id = Ticks::Now();
+    if (const auto top = undo->NextUndo(); top && top->EventID() >= id)
+        id = top->EventID() + 1;
+    Typing = false;
+    PrivateReplace(0, TextLength(), replacement, false, id, false, true, true);
+    // The caret goes to the start, as for new text.
+    {
+        LinesLock lock(*Lines());
+        ChangeSelection(0, 0, false);
+    }
+    CurrentEventID = 0;
+    Redraw(false);
+}
+
+} // namespace SyntaxArea

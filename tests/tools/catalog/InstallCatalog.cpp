@@ -1,0 +1,6 @@
+// These tests look at the real catalogue, as the program's start-up loads it.
+#include "tools/catalog/ToolCatalog.h"
+
+namespace {
+const bool kInstalled = (ToolCatalog::Install(), true);
+}
