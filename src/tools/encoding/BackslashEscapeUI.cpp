@@ -31,7 +31,7 @@ BackslashEscapeUI::BackslashEscapeUI(QWidget* parent)
         {mNonAsciiCheck, QRect(436, 47, 140, 20)},
         {mWrapCheck, QRect(584, 47, 140, 20)},
     });
-    AddBottomRow({{CopyButton(), 80}, {SwapButton(), 150}});
+    AddBottomRow({{CopyButton(), 80}, {SwapButton(), 150}}, BottomRowTop, StatusTop, 262);
     SetTabChain({SelectFileButton(), ClipboardButton(), SampleButton(), ClearButton(), mStyleMenu, mNonAsciiCheck,
                  mWrapCheck, InputArea(), OutputArea(), CopyButton(), SwapButton()});
 

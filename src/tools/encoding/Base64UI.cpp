@@ -25,7 +25,7 @@ Base64UI::Base64UI(QWidget* parent) : EncodingTransformView(EncodingViews::TextD
         {mModeMenu, QRect(12, 46, 150, 24)},
         {mUrlSafeCheck, QRect(176, 47, 120, 20)},
     });
-    AddBottomRow({{CopyButton(), 80}, {SwapButton(), 80}});
+    AddBottomRow({{CopyButton(), 80}, {SwapButton(), 80}}, BottomRowTop, StatusTop, 192);
     SetTabChain({ClipboardButton(), ClearButton(), mUrlSafeCheck, InputArea(), OutputArea(), CopyButton(), SwapButton(),
                  SampleButton()});
 

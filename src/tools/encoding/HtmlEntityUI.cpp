@@ -29,7 +29,7 @@ HtmlEntityUI::HtmlEntityUI(QWidget* parent) : EncodingTransformView(EncodingView
         {mModeMenu, QRect(12, 46, 180, 24)},
         {mStyleMenu, QRect(204, 45, 380, 22)},
     });
-    AddBottomRow({{CopyButton(), 80}, {SwapButton(), 150}});
+    AddBottomRow({{CopyButton(), 80}, {SwapButton(), 150}}, BottomRowTop, StatusTop, 262);
     SetTabChain({SelectFileButton(), ClipboardButton(), SampleButton(), ClearButton(), mStyleMenu, InputArea(),
                  OutputArea(), CopyButton(), SwapButton()});
 
