@@ -15,6 +15,8 @@ namespace BarcodeImage {
 
 namespace {
 
+constexpr qsizetype MaxTextChars = 8000;
+
 QString NotCreated()
 {
     return QStringLiteral("Barcode could not be created with the supplied inputs.");
@@ -26,6 +28,10 @@ QImage Image(const QString& value, int width, int height, int type)
 {
     if (width <= 0 || height <= 0)
         throw Gearloft::InvalidArgumentException(NotCreated());
+    // Far past what either symbology holds (7,089 digits in the largest QR
+    // code): refuse before the writer walks a huge text.
+    if (value.size() > MaxTextChars)
+        throw Gearloft::RuntimeException(NotCreated());
     ZXing::BitMatrix matrix;
     try {
         if (type == Code128) {

@@ -33,6 +33,7 @@ TEST(BarcodeImageTest, ContentTooLargeOrUnencodableFails)
 {
     // Fits no QR code at all: the writer's own message.
     EXPECT_THROW(Image(QString(3000, QLatin1Char('x')), 220, 220, QRCode), Gearloft::RuntimeException);
+    EXPECT_THROW(Image(QString(50'000'000, QLatin1Char('7')), 220, 220, QRCode), Gearloft::RuntimeException);
     // Encodable, but wider than the requested picture.
     try {
         Image(QString(60, QLatin1Char('x')), 220, 73, Code128);
