@@ -1,4 +1,5 @@
 #include "tools/encoding/BackslashEscapeTool.h"
+#include "tools/encoding/BackslashEscapeUI.h"
 #include "textutil/BackslashEscape.h"
 
 BackslashEscapeTool::BackslashEscapeTool()
@@ -13,4 +14,9 @@ BackslashEscapeTool::BackslashEscapeTool()
 qint64 BackslashEscapeTool::Detect(const QString& text)
 {
     return BackslashEscape::LooksEscaped(text) ? 40 : 0;
+}
+
+ToolView* BackslashEscapeTool::CreateView()
+{
+    return new BackslashEscapeUI();
 }

@@ -4,5 +4,6 @@
 class BackslashEscapeTool : public ToolBase {
 public:
     BackslashEscapeTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

@@ -1,4 +1,5 @@
 #include "tools/encoding/Base64Tool.h"
+#include "tools/encoding/Base64UI.h"
 
 Base64Tool::Base64Tool()
     : ToolBase(QStringLiteral("Base64"),
@@ -23,4 +24,9 @@ qint64 Base64Tool::Detect(const QString& text)
             return 0;
     }
     return 30;
+}
+
+ToolView* Base64Tool::CreateView()
+{
+    return new Base64UI();
 }

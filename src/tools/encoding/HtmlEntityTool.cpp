@@ -1,4 +1,5 @@
 #include "tools/encoding/HtmlEntityTool.h"
+#include "tools/encoding/HtmlEntityUI.h"
 #include "textutil/HtmlEntities.h"
 
 HtmlEntityTool::HtmlEntityTool()
@@ -13,4 +14,9 @@ HtmlEntityTool::HtmlEntityTool()
 qint64 HtmlEntityTool::Detect(const QString& text)
 {
     return HtmlEntities::LooksEncoded(text) ? 55 : 0;
+}
+
+ToolView* HtmlEntityTool::CreateView()
+{
+    return new HtmlEntityUI();
 }

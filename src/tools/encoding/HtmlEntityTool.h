@@ -4,5 +4,6 @@
 class HtmlEntityTool : public ToolBase {
 public:
     HtmlEntityTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

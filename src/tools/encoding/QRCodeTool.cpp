@@ -1,4 +1,5 @@
 #include "tools/encoding/QRCodeTool.h"
+#include "tools/encoding/QRCodeUI.h"
 
 QRCodeTool::QRCodeTool()
     : ToolBase(QStringLiteral("Barcodes"),
@@ -7,4 +8,9 @@ QRCodeTool::QRCodeTool()
                QStringLiteral("qr code barcode code128 scan camera read generate image png"),
                QStringLiteral("QR"))
 {
+}
+
+ToolView* QRCodeTool::CreateView()
+{
+    return new QRCodeUI();
 }

@@ -4,4 +4,5 @@
 class QRCodeTool : public ToolBase {
 public:
     QRCodeTool();
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/encoding/URLToolsTool.h"
+#include "tools/encoding/URLToolsUI.h"
 
 URLToolsTool::URLToolsTool()
     : ToolBase(QStringLiteral("URL Tools"),
@@ -23,4 +24,9 @@ qint64 URLToolsTool::Detect(const QString& text)
     if (pos >= 0 && pos + 2 < utf8.size())
         return 40;
     return 0;
+}
+
+ToolView* URLToolsTool::CreateView()
+{
+    return new URLToolsUI();
 }

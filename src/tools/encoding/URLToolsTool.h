@@ -4,5 +4,6 @@
 class URLToolsTool : public ToolBase {
 public:
     URLToolsTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

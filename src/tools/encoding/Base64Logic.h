@@ -1,0 +1,23 @@
+#pragma once
+// The Base64 tool's conversions: text to standard or URL-safe Base64 over its
+// UTF-8 bytes, and lenient decoding back to text. QtCore only.
+#include "tools/encoding/EncodingCommon.h"
+
+namespace Base64Logic {
+
+enum Mode : int { Encode = 0, Decode = 1 };
+
+// Standard alphabet with "=" padding, or URL-safe without padding.
+EncodingLogic::Result EncodeText(QStringView text, bool urlSafe, const std::atomic<bool>* cancel = nullptr);
+
+// Ignores spaces, tabs and line breaks, accepts both alphabets and restores
+// the padding; reports the first character outside the alphabet.
+EncodingLogic::Result DecodeText(QStringView text, const std::atomic<bool>* cancel = nullptr);
+
+// Empty input gives the prompt; otherwise EncodeText or DecodeText.
+EncodingLogic::Result Convert(QStringView input, int mode, bool urlSafe, const std::atomic<bool>* cancel = nullptr);
+
+// The sample input.
+QString Sample();
+
+} // namespace Base64Logic

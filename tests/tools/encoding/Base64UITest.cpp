@@ -1,0 +1,103 @@
+#include "EncodingUiTestSupport.h"
+#include "app/SegmentedButton.h"
+#include "editor/control/Editor.h"
+#include "tools/encoding/Base64Tool.h"
+#include "tools/encoding/Base64UI.h"
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace EncodingUiTest;
+
+namespace {
+
+class Base64UITest : public ::testing::Test {
+protected:
+    void SetUp() override { view = OpenView<Base64UI>(tool); }
+    QString Status() const { return view->StatusLabel()->text(); }
+    void SelectMode(int mode) { Click(view->ModeMenu()->Segment(mode)); }
+    void Type(const QString& text)
+    {
+        view->InputArea()->SetText(text);
+        view->ProcessTimerFired();
+    }
+
+    Base64Tool tool;
+    std::unique_ptr<Base64UI> view;
+};
+
+} // namespace
+
+TEST_F(Base64UITest, OpensInEncodeModeWithThePrompt)
+{
+    EXPECT_EQ(view->ModeMenu()->SelectedSegmentIndex(), 0);
+    EXPECT_FALSE(view->UrlSafeCheck()->isChecked());
+    EXPECT_EQ(Status(), "Type or paste some text to encode.");
+    EXPECT_FALSE(IsError(view->StatusLabel()));
+    EXPECT_FALSE(view->CanOpenFile());
+    EXPECT_FALSE(view->SelectFileButton()->isVisible());
+    EXPECT_EQ(view->ClipboardButton()->geometry().left(), 8); // on the card at x 12
+    EXPECT_EQ(view->PrimaryInput(), view->InputArea());
+    SelectMode(1);
+    EXPECT_EQ(Status(), "Type or paste some text to decode.");
+}
+
+TEST_F(Base64UITest, SampleOptionsAndModes)
+{
+    Click(view->SampleButton());
+    EXPECT_EQ(view->OutputText(), "SGVsbG8gZnJvbSBHZWFybG9mdCE=");
+    EXPECT_EQ(Status(), "Encoded 20 bytes to 28 characters.");
+    view->UrlSafeCheck()->setChecked(true);
+    EXPECT_EQ(Status(), "Encoded 20 bytes to 27 characters.");
+    SelectMode(1);
+    EXPECT_EQ(Status(), "Not valid Base64: unexpected character '!' at position 18.");
+    EXPECT_TRUE(IsError(view->StatusLabel()));
+    EXPECT_EQ(view->OutputText(), "");
+    // Swap after an error does nothing: the output is empty.
+    Click(view->SwapButton());
+    EXPECT_EQ(view->ModeMenu()->SelectedSegmentIndex(), 1);
+    EXPECT_EQ(view->InputArea()->Text(), "Hello from Gearloft!");
+}
+
+TEST_F(Base64UITest, SwapRoundTripsAUrlSafeEncode)
+{
+    view->UrlSafeCheck()->setChecked(true);
+    Type(QStringLiteral("caf\u00E9 ?>"));
+    const QString encoded = view->OutputText();
+    Click(view->SwapButton());
+    EXPECT_EQ(view->ModeMenu()->SelectedSegmentIndex(), 1);
+    EXPECT_EQ(view->InputArea()->Text(), encoded);
+    EXPECT_EQ(view->OutputText(), QStringLiteral("caf\u00E9 ?>"));
+    EXPECT_EQ(Status(), "Decoded 8 bytes.");
+}
+
+TEST_F(Base64UITest, ReceivedTextKeepsTheModeAndCopyTakesTheOutput)
+{
+    view->ReceiveText(QStringLiteral("SGVsbG8="));
+    EXPECT_EQ(view->OutputText(), "U0dWc2JHOD0=");
+    SelectMode(1);
+    EXPECT_EQ(view->OutputText(), "Hello");
+    view->ReceiveText(QStringLiteral("SGk="));
+    EXPECT_EQ(view->ModeMenu()->SelectedSegmentIndex(), 1);
+    EXPECT_EQ(view->OutputText(), "Hi");
+    view->ReceiveText(QStringLiteral("SGVsbG8="));
+    Click(view->CopyButton());
+    EXPECT_EQ(Clipboard(), "Hello");
+}
+
+TEST_F(Base64UITest, LargeInputsConvertOffTheUiThread)
+{
+    const QString big(EncodingViews::BackgroundChars + 3, QLatin1Char('a'));
+    QSignalSpy finished(view->Conversion(), &EncodingViews::BackgroundConversion::Finished);
+    view->ReceiveText(big);
+    EXPECT_EQ(Status(), QStringLiteral("Converting 524,291 characters..."));
+    EXPECT_TRUE(view->Conversion()->Running());
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(Status(), "Encoded 524,291 bytes to 699,056 characters.");
+    EXPECT_EQ(view->OutputText(), QString::fromLatin1(big.toLatin1().toBase64()));
+    // A small input afterwards is converted at once and no late result replaces it.
+    view->ReceiveText(QStringLiteral("a"));
+    EXPECT_EQ(view->OutputText(), "YQ==");
+    EXPECT_FALSE(view->Conversion()->Running());
+}
