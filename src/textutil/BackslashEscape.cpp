@@ -141,6 +141,14 @@ void EscapeShellWord(QString& out, QStringView text)
     qsizetype i = 0;
     while (i < n) {
         const char32_t cp = UnicodeUtil::NextCodePoint(text, i);
+        if (cp == U'\t' || cp == U'\n') {
+            // A backslash would make a line break a continuation (dropped) and
+            // a tab still splits words; single quotes keep both as they are.
+            out.append(QLatin1Char('\''));
+            UnicodeUtil::AppendCodePoint(out, cp);
+            out.append(QLatin1Char('\''));
+            continue;
+        }
         if (cp < 128 && special.contains(QLatin1Char(char(cp))))
             out.append(QLatin1Char('\\'));
         UnicodeUtil::AppendCodePoint(out, cp);
@@ -211,6 +219,9 @@ void UnescapeShell(QString& out, std::u32string_view cps)
         if (c == U'\'' && i + 3 < n && cps[i + 1] == U'\\' && cps[i + 2] == U'\'' && cps[i + 3] == U'\'') {
             out.append(QLatin1Char('\''));
             i += 4;
+        } else if (c == U'\'' && i + 2 < n && (cps[i + 1] == U'\t' || cps[i + 1] == U'\n') && cps[i + 2] == U'\'') {
+            UnicodeUtil::AppendCodePoint(out, cps[i + 1]);
+            i += 3;
         } else if (c == U'\\' && i + 1 < n) {
             UnicodeUtil::AppendCodePoint(out, cps[i + 1]);
             i += 2;

@@ -2,6 +2,8 @@
 #include "textutil/UnicodeUtil.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -73,7 +75,8 @@ TEST(BackslashEscapeEscape, WritesEachTarget)
         {U"a-b\t\n\r\u00E9\"", Regex, true, true, U"a-b\\t\\n\\r\u00E9\""},
         // Shell.
         {U"a b", Shell, false, false, U"a\\ b"},
-        {U"\t\n", Shell, false, false, U"\t\n"},
+        // A tab or line break stays one word: quoted, never bare.
+        {U"\t\n", Shell, false, false, U"'\t''\n'"},
         {U"!\"#$&'()*;<>?[\\]^`{|}~", Shell, false, false,
          U"\\!\\\"\\#\\$\\&\\'\\(\\)\\*\\;\\<\\>\\?\\[\\\\\\]\\^\\`\\{\\|\\}\\~"},
         {U"a-b_c=d%e", Shell, false, false, U"a-b_c=d%e"},
@@ -219,6 +222,7 @@ TEST(BackslashEscapeUnescape, ReadsRegexShellAndSql)
         {U"\\\u00E9x\\", Regex, false, U"\u00E9x\\"},
         {U"'it'\\''s'", Shell, true, U"it's"},
         {U"a\\ b", Shell, false, U"a b"},
+        {U"'\t'a'\n'", Shell, false, U"\ta\n"},
         {U"\\\\\\'\\n", Shell, false, U"\\'n"},
         {U"x\\", Shell, false, U"x\\"},
         {U"'\\''", Shell, false, U"'"},
@@ -316,6 +320,24 @@ TEST(BackslashEscapeUnescape, RandomInputGivesWellFormedText)
                     EXPECT_TRUE(Escape(text, style, quotes, quotes).isValidUtf16()) << style;
                 }
             }
+        }
+    }
+}
+
+// What a real shell makes of the escaped word: the text itself, as one word.
+TEST(BackslashEscapeShell, EscapedWordsPasteIntoAShellUnchanged)
+{
+    if (!QFile::exists(QStringLiteral("/bin/sh")))
+        GTEST_SKIP() << "no /bin/sh";
+    const QStringList texts = {QStringLiteral("a b\tc\nd"), QStringLiteral("it's \"$HOME\" `id` ; rm -rf *"),
+                               QStringLiteral("\n\n'\t'"), QString::fromUtf8("caf\u00e9 {a,b} ~user [x] #c !1")};
+    for (const QString& text : texts) {
+        for (bool quoted : {false, true}) {
+            QProcess sh;
+            const QString word = Escape(text, Shell, false, quoted);
+            sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s|' ") + word});
+            ASSERT_TRUE(sh.waitForFinished(30000));
+            EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()), text + QLatin1Char('|')) << word.toStdString();
         }
     }
 }
