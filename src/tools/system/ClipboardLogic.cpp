@@ -28,6 +28,25 @@ QString OneDecimal(double value)
     return Gearloft::FormatCount(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10);
 }
 
+qint64 Utf8Length(const QString& text)
+{
+    qint64 bytes = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
 bool HasAnyWord(const QString& name, std::initializer_list<const char*> words)
 {
     const QString lower = name.toLower();
@@ -105,7 +124,7 @@ QList<Row> Rows(const Snapshot& snapshot)
 {
     QList<Row> rows;
     if (snapshot.hasText)
-        rows << Row{QStringLiteral("Text (plain)"), FormatBytes(snapshot.text.toUtf8().size()), QStringLiteral("text")};
+        rows << Row{QStringLiteral("Text (plain)"), FormatBytes(Utf8Length(snapshot.text)), QStringLiteral("text")};
     if (snapshot.picture.isValid())
         rows << Row{QStringLiteral("Picture (") + QString::number(snapshot.picture.width()) + QStringLiteral(" x ") +
                         QString::number(snapshot.picture.height()) + QLatin1Char(')'),
@@ -119,7 +138,9 @@ QString Signature(const Snapshot& snapshot)
 {
     QStringList parts;
     if (snapshot.hasText) {
-        const QByteArray bytes = snapshot.text.toUtf8();
+        // The text as Qt hands it over (UTF-16): no conversion on every tick.
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(snapshot.text.constData()),
+                                                         snapshot.text.size() * qsizetype(sizeof(QChar)));
         parts << QLatin1Char('T') + QString::number(bytes.size()) + QLatin1Char(':') +
                      QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     }
@@ -205,32 +226,63 @@ QString DecodeText(const QString& name, const QByteArray& bytes)
 
 QString TextFacts(const QString& text)
 {
-    const qint64 characters = CodePoints(text);
-    const qint64 bytes = text.toUtf8().size();
-
-    QString normal = text;
-    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // One pass: a clipboard text can be tens of megabytes.
+    qint64 characters = 0;
+    qint64 bytes = 0;
+    qint64 endings = 0;
+    bool lf = false;
+    bool crlf = false;
+    bool cr = false;
+    bool tabs = false;
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        ++characters;
+        if (c < 0x80) {
+            ++bytes;
+            if (c == u'\n') {
+                lf = true;
+                ++endings;
+            } else if (c == u'\r') {
+                ++endings;
+                if (i + 1 < n && p[i + 1] == u'\n') {
+                    crlf = true;
+                    ++bytes;
+                    ++characters;
+                    ++i;
+                } else {
+                    cr = true;
+                }
+            } else if (c == u'\t') {
+                tabs = true;
+            }
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
     // An empty text has no lines.
-    const qint64 lines = text.isEmpty() ? 0 : normal.count(QLatin1Char('\n')) + 1;
-
-    QString withoutPairs = text;
-    withoutPairs.remove(QStringLiteral("\r\n"));
+    const qint64 lines = text.isEmpty() ? 0 : endings + 1;
     QStringList kinds;
-    if (withoutPairs.contains(QLatin1Char('\n')))
+    if (lf)
         kinds << QStringLiteral("LF");
-    if (text.contains(QStringLiteral("\r\n")))
+    if (crlf)
         kinds << QStringLiteral("CRLF");
-    if (withoutPairs.contains(QLatin1Char('\r')))
+    if (cr)
         kinds << QStringLiteral("CR");
 
     QString line = Gearloft::FormatCount(characters) + QStringLiteral(" characters, ") + Gearloft::FormatCount(bytes) +
                    QStringLiteral(" bytes, ") + Gearloft::FormatCount(lines) +
                    (lines == 1 ? QStringLiteral(" line") : QStringLiteral(" lines")) + QStringLiteral(". Line endings: ") +
                    (kinds.isEmpty() ? QStringLiteral("none") : kinds.join(QStringLiteral(" + "))) + QLatin1Char('.');
-    if (text.trimmed() != text)
+    if (n > 0 && (p[0].isSpace() || p[n - 1].isSpace()))
         line += QStringLiteral(" Has leading or trailing whitespace.");
-    if (text.contains(QLatin1Char('\t')))
+    if (tabs)
         line += QStringLiteral(" Contains tabs.");
     return line;
 }

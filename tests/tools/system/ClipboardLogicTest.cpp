@@ -1,4 +1,5 @@
 #include "tools/system/ClipboardLogic.h"
+#include <QCryptographicHash>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
@@ -65,7 +66,9 @@ TEST(ClipboardLogic, RowsSignatureAndStatus)
         QString signature; // "*" skips the check
         QString status;
     };
-    const QString md5abc = QStringLiteral("T3:900150983cd24fb0d6963f7d28e17f72");
+    // The text's UTF-16 bytes, as Qt hands the text over.
+    const QString md5abc = QStringLiteral("T6:") +
+        QString::fromLatin1(QCryptographicHash::hash(QByteArray("a\0b\0c\0", 6), QCryptographicHash::Md5).toHex());
     const QList<Case> cases = {
         {"empty", Snapshot{}, {}, {}, {}, QString(), EmptyStatus()},
         {"text alone", Snapshot{true, QStringLiteral("abc"), {}, {}},
@@ -162,6 +165,9 @@ TEST(ClipboardLogic, TextFacts)
         {"ab\t", "3 characters, 3 bytes, 1 line. Line endings: none. Has leading or trailing whitespace. Contains tabs."},
         {"", "0 characters, 0 bytes, 0 lines. Line endings: none."},
         {"\xF0\x9F\x98\x80", "1 characters, 4 bytes, 1 line. Line endings: none."},
+        {"\r\n", "2 characters, 2 bytes, 2 lines. Line endings: CRLF. Has leading or trailing whitespace."},
+        {"\xE2\x82\xAC\r", "2 characters, 4 bytes, 2 lines. Line endings: CR. Has leading or trailing whitespace."},
+        {" a", "2 characters, 2 bytes, 1 line. Line endings: none. Has leading or trailing whitespace."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextFacts(QString::fromUtf8(c.text)), QString::fromUtf8(c.facts)) << c.text;
