@@ -115,7 +115,6 @@ ClipboardInspectorUI::ClipboardInspectorUI(QWidget* parent) : KitView(parent)
     connect(mPlainButton, &QPushButton::clicked, this, [this] { PlainButton_Pressed(); });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
     connect(mExtraButton, &QPushButton::clicked, this, [this] { ExtraButton_Pressed(); });
-    connect(mExtraField, &QLineEdit::returnPressed, this, [this] { ExtraButton_Pressed(); });
     connect(mWatchCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             mWatchTimer->start();

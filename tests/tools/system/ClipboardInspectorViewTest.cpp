@@ -323,3 +323,38 @@ TEST_F(ClipboardView, CheckAddsExtraNames)
     EXPECT_EQ(SelectedName(view->FormatList()), QStringLiteral("My Format"));
     EXPECT_EQ(view->StatusLabel()->text(), QStringLiteral("2 formats found."));
 }
+
+TEST_F(ClipboardView, RawFormatsFallBackFromPictureToTextToDump)
+{
+    Settings::SetString(QStringLiteral("clipboardExtras"),
+                        QStringLiteral("image/svg+xml;application/x-UTF16-text;image/x-broken"));
+    SetClipboard({{"image/svg+xml", QByteArray("<svg broken")},
+                  {"application/x-UTF16-text", QByteArray("h\0i\0", 4)},
+                  {"image/x-broken", QByteArray("\x89PNG", 4)}});
+    Open();
+    struct Case {
+        const char* row;
+        QString detail;
+        bool isText;
+    };
+    const Case cases[] = {
+        {"image/svg+xml", QStringLiteral("<svg broken"), true},
+        {"application/x-UTF16-text", QStringLiteral("hi"), true},
+        {"image/x-broken", QStringLiteral("000000  89 50 4E 47") + QString(37, QLatin1Char(' ')) + QStringLiteral(" .PNG"), false},
+    };
+    for (const Case& c : cases) {
+        Select(view->FormatList(), QString::fromUtf8(c.row));
+        EXPECT_TRUE(view->DetailArea()->isVisible()) << c.row;
+        EXPECT_FALSE(view->Preview()->isVisible()) << c.row;
+        EXPECT_TRUE(view->SelectedPicture().isNull()) << c.row;
+        EXPECT_EQ(view->DetailArea()->toPlainText(), c.detail) << c.row;
+        EXPECT_EQ(view->SelectedIsText(), c.isText) << c.row;
+        EXPECT_TRUE(view->InfoLabel()->text().endsWith(QStringLiteral(" bytes."))) << c.row;
+    }
+
+    // A format that left the clipboard since the listing is a read error.
+    SetClipboard({});
+    view->ShowDetail(QStringLiteral("raw:image/svg+xml"));
+    EXPECT_TRUE(view->StatusLabel()->text().startsWith(QStringLiteral("Could not read that format: ")));
+    EXPECT_TRUE(view->DetailArea()->toPlainText().isEmpty());
+}
