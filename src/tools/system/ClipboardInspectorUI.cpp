@@ -15,7 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <QTreeWidget>
 
 using namespace ToolWidgets;
@@ -85,6 +88,7 @@ ClipboardInspectorUI::ClipboardInspectorUI(QWidget* parent) : KitView(parent)
     mInfoLabel->setWordWrap(true);
     mInfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mDetailArea = MakeOutputArea(this, QStringLiteral("DetailArea"), false);
+    mDetailArea->setUndoRedoEnabled(false);
     mPreview = new PreviewCanvas(this);
     mPreview->setObjectName(QStringLiteral("PreviewCanvas"));
     mPreview->hide();
@@ -110,6 +114,10 @@ ClipboardInspectorUI::ClipboardInspectorUI(QWidget* parent) : KitView(parent)
     mWatchTimer = new QTimer(this);
     mWatchTimer->setObjectName(QStringLiteral("WatchTimer"));
     mWatchTimer->setInterval(1000);
+
+    mFeedTimer = new QTimer(this);
+    mFeedTimer->setInterval(0);
+    connect(mFeedTimer, &QTimer::timeout, this, &ClipboardInspectorUI::FeedDetail);
 
     connect(mRefreshButton, &QPushButton::clicked, this, [this] { Refresh(); });
     connect(mPlainButton, &QPushButton::clicked, this, [this] { PlainButton_Pressed(); });
@@ -172,6 +180,7 @@ void ClipboardInspectorUI::Refresh()
 
     const int select = SelectionAfter(rows, kept);
     if (select < 0) {
+        StopFeeding();
         mDetailArea->clear();
         mDetailArea->show();
         mPreview->hide();
@@ -196,6 +205,7 @@ void ClipboardInspectorUI::FormatList_SelectionChanged()
 void ClipboardInspectorUI::ShowDetail(const QString& tag)
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    StopFeeding();
     mDetailArea->show();
     mPreview->hide();
     mSelectedData.clear();
@@ -211,7 +221,7 @@ void ClipboardInspectorUI::ShowDetail(const QString& tag)
             const QString text = data->text();
             mSelectedData = text.toUtf8();
             mSelectedIsText = true;
-            mDetailArea->setPlainText(text);
+            SetDetailText(text);
             mInfoLabel->setText(TextFacts(text));
             break;
         }
@@ -242,7 +252,7 @@ void ClipboardInspectorUI::ShowDetail(const QString& tag)
             }
             if (LooksLikeText(name)) {
                 mSelectedIsText = true;
-                mDetailArea->setPlainText(DecodeText(name, mSelectedData));
+                SetDetailText(DecodeText(name, mSelectedData));
             } else {
                 mDetailArea->setPlainText(HexDump(mSelectedData));
             }
@@ -252,13 +262,66 @@ void ClipboardInspectorUI::ShowDetail(const QString& tag)
             break;
         }
     } catch (const ReadError& error) {
+        StopFeeding();
         mDetailArea->clear();
         SetStatus(QStringLiteral("Could not read that format: ") + error.message, true);
     }
 }
 
+namespace {
+
+// The end of the piece from `from`: never between a surrogate pair or
+// between CR and LF.
+qsizetype PieceEnd(const QString& text, qsizetype from, qsizetype size)
+{
+    qsizetype end = std::min(text.size(), from + size);
+    if (end < text.size() &&
+        (text.at(end - 1).isHighSurrogate() || (text.at(end - 1) == u'\r' && text.at(end) == u'\n')))
+        ++end;
+    return end;
+}
+
+} // namespace
+
+void ClipboardInspectorUI::SetDetailText(const QString& text)
+{
+    StopFeeding();
+    if (text.size() <= DetailChunk) {
+        mDetailArea->setPlainText(text);
+        return;
+    }
+    const qsizetype end = PieceEnd(text, 0, DetailChunk);
+    mDetailArea->setPlainText(text.left(end));
+    mPendingText = text;
+    mPendingAt = end;
+    mFeedTimer->start();
+}
+
+void ClipboardInspectorUI::FeedDetail()
+{
+    if (mPendingText.isNull()) {
+        mFeedTimer->stop();
+        return;
+    }
+    const qsizetype end = PieceEnd(mPendingText, mPendingAt, DetailChunk);
+    QTextCursor cursor(mDetailArea->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(mPendingText.mid(mPendingAt, end - mPendingAt));
+    mPendingAt = end;
+    if (mPendingAt >= mPendingText.size())
+        StopFeeding();
+}
+
+void ClipboardInspectorUI::StopFeeding()
+{
+    mFeedTimer->stop();
+    mPendingText = QString();
+    mPendingAt = 0;
+}
+
 void ClipboardInspectorUI::ShowPicture(const QImage& picture)
 {
+    StopFeeding();
     mPreview->SetPicture(picture);
     mDetailArea->hide();
     mPreview->show();

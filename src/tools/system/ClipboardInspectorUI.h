@@ -52,9 +52,16 @@ public:
     void Refresh();
     void ShowDetail(const QString& tag);
 
+    // Texts longer than this reach the detail area in pieces of this size,
+    // so a large clipboard text never freezes the window.
+    static constexpr qsizetype DetailChunk = 256 * 1024;
+    bool IsFeedingDetail() const { return !mPendingText.isNull(); }
+
 public slots:
     // One tick of the watch; tests call it instead of waiting.
     void WatchTimer_Action();
+    // Appends the next piece of a long detail text; tests call it directly.
+    void FeedDetail();
 
 protected:
     void Event_Opening() override;
@@ -62,6 +69,8 @@ protected:
 private:
     ClipboardLogic::Snapshot Read(bool readRaw) const;
     void ShowPicture(const QImage& picture);
+    void SetDetailText(const QString& text);
+    void StopFeeding();
     void PlainButton_Pressed();
     void SaveButton_Pressed();
     void ExtraButton_Pressed();
@@ -79,6 +88,9 @@ private:
     QPlainTextEdit* mDetailArea;
     PreviewCanvas* mPreview;
     QTimer* mWatchTimer;
+    QTimer* mFeedTimer;
+    QString mPendingText;
+    qsizetype mPendingAt = 0;
 
     QStringList mExtras;
     bool mReady = false;

@@ -2,6 +2,7 @@
 #include "ViewTestSupport.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
+#include "common/Format.h"
 #include "tools/system/ClipboardInspectorTool.h"
 #include "tools/system/ClipboardInspectorUI.h"
 #include <QBuffer>
@@ -357,4 +358,28 @@ TEST_F(ClipboardView, RawFormatsFallBackFromPictureToTextToDump)
     view->ShowDetail(QStringLiteral("raw:image/svg+xml"));
     EXPECT_TRUE(view->StatusLabel()->text().startsWith(QStringLiteral("Could not read that format: ")));
     EXPECT_TRUE(view->DetailArea()->toPlainText().isEmpty());
+}
+
+TEST_F(ClipboardView, LongTextReachesTheDetailInPieces)
+{
+    QString text;
+    const QString line = QStringLiteral("r\u00e9sum\u00e9 \U0001F600 line\n");
+    while (text.size() < 3 * ClipboardInspectorUI::DetailChunk + 5)
+        text += line;
+    SetClipboard({{"text/csv", QByteArray("a")}}, &text);
+    Open();
+    EXPECT_TRUE(view->IsFeedingDetail());
+    EXPECT_LT(view->DetailArea()->toPlainText().size(), text.size());
+    EXPECT_TRUE(view->InfoLabel()->text().startsWith(Gearloft::FormatCount(text.size() - text.count(QChar(0xD83D))) + QStringLiteral(" characters")));
+    for (int i = 0; i < 10 && view->IsFeedingDetail(); ++i)
+        view->FeedDetail();
+    EXPECT_FALSE(view->IsFeedingDetail());
+    EXPECT_EQ(view->DetailArea()->toPlainText(), text);
+
+    // A new selection drops the rest of the old text.
+    view->ShowDetail(QStringLiteral("text"));
+    EXPECT_TRUE(view->IsFeedingDetail());
+    Select(view->FormatList(), QStringLiteral("text/csv"));
+    EXPECT_FALSE(view->IsFeedingDetail());
+    EXPECT_EQ(view->DetailArea()->toPlainText(), QStringLiteral("a"));
 }
