@@ -1,4 +1,5 @@
 #include "tools/system/ClipboardInspectorTool.h"
+#include "tools/system/ClipboardInspectorUI.h"
 
 ClipboardInspectorTool::ClipboardInspectorTool()
     : ToolBase(QStringLiteral("Clipboard Inspector"),
@@ -7,4 +8,9 @@ ClipboardInspectorTool::ClipboardInspectorTool()
                QStringLiteral("clipboard inspector paste formats rtf html plain text pasteboard uti picture copy plain"),
                QStringLiteral("Cb"))
 {
+}
+
+ToolView* ClipboardInspectorTool::CreateView()
+{
+    return new ClipboardInspectorUI();
 }

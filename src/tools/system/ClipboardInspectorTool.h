@@ -4,4 +4,5 @@
 class ClipboardInspectorTool : public ToolBase {
 public:
     ClipboardInspectorTool();
+    ToolView* CreateView() override;
 };

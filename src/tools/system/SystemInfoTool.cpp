@@ -1,4 +1,5 @@
 #include "tools/system/SystemInfoTool.h"
+#include "tools/system/SystemInfoUI.h"
 
 SystemInfoTool::SystemInfoTool()
     : ToolBase(QStringLiteral("System Info"),
@@ -7,4 +8,9 @@ SystemInfoTool::SystemInfoTool()
                QStringLiteral("system info computer hardware os version cpu cores network ip mac address display uptime about"),
                QStringLiteral("SYS"))
 {
+}
+
+ToolView* SystemInfoTool::CreateView()
+{
+    return new SystemInfoUI();
 }

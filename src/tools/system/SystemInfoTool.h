@@ -4,4 +4,5 @@
 class SystemInfoTool : public ToolBase {
 public:
     SystemInfoTool();
+    ToolView* CreateView() override;
 };
