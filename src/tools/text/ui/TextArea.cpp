@@ -1,5 +1,6 @@
 #include "tools/text/ui/TextArea.h"
 
+#include "app/Appearance.h"
 #include <QPalette>
 #include <QTextDocument>
 
@@ -13,17 +14,10 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    // One colour pair in both appearances: black on white.
-    QPalette pal = palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Base, QColor(255, 255, 255));
-        pal.setColor(group, QPalette::Text, QColor(0, 0, 0));
-    }
-    if (!editable) {
-        pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(255, 255, 255));
-        pal.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0, 0, 0));
-    }
-    setPalette(pal);
+    // The palette's colours, so the area follows the appearance; a read-only
+    // area hides its selection while it lacks focus.
+    if (!editable)
+        Appearance::HideInactiveSelection(this);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (!mSetting)
             mRawValid = false;
