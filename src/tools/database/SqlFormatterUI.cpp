@@ -14,18 +14,18 @@ namespace {
 
 TransformView::Design FormatterDesign()
 {
-    TransformView::Design d;
-    d.cardHeight = 76;
-    d.inputTop = 108;
-    d.inputHeight = 236;
-    d.outputTop = 376;
-    d.outputHeight = 320;
-    d.inputCaption = QStringLiteral("SQL");
-    d.outputCaption = QStringLiteral("Result");
-    d.inputLanguage = QStringLiteral("sql");
-    d.outputLanguage = QStringLiteral("sql");
-    d.delayMs = SqlFormatterUI::ReformatDelayMs;
-    return d;
+    return TransformView::Design{
+        .cardHeight = 76,
+        .inputTop = 108,
+        .inputHeight = 236,
+        .outputTop = 376,
+        .outputHeight = 320,
+        .inputCaption = QStringLiteral("SQL"),
+        .outputCaption = QStringLiteral("Result"),
+        .inputLanguage = QStringLiteral("sql"),
+        .outputLanguage = QStringLiteral("sql"),
+        .delayMs = SqlFormatterUI::ReformatDelayMs,
+    };
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tools/system/ClipboardLogic.h"
+#include "textutil/UnicodeUtil.h"
 #include "common/Format.h"
 #include <QCryptographicHash>
 #include <QMimeData>
@@ -12,13 +13,7 @@ namespace {
 
 qint64 CodePoints(const QString& text)
 {
-    qint64 n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        ++n;
-    }
-    return n;
+    return UnicodeUtil::CodePointCount(text);
 }
 
 // "#,0.0": grouped thousands and exactly one decimal, rounded.

@@ -1,4 +1,5 @@
 #include "tools/system/SystemReport.h"
+#include "textutil/UnicodeUtil.h"
 
 namespace SystemReport {
 
@@ -6,13 +7,7 @@ namespace {
 
 qint64 CodePoints(const QString& text)
 {
-    qint64 n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        ++n;
-    }
-    return n;
+    return UnicodeUtil::CodePointCount(text);
 }
 
 QString Counted(qint64 n, const char* one, const char* many)

@@ -15,18 +15,18 @@ namespace {
 
 TransformView::Design XmlDesign()
 {
-    TransformView::Design d;
-    d.cardHeight = 76;
-    d.inputTop = 108;
-    d.inputHeight = 236;
-    d.outputTop = 376;
-    d.outputHeight = 320;
-    d.inputCaption = QStringLiteral("XML");
-    d.outputCaption = QStringLiteral("Result");
-    d.inputLanguage = QStringLiteral("xml");
-    d.outputLanguage = QStringLiteral("xml");
-    d.delayMs = 300;
-    return d;
+    return TransformView::Design{
+        .cardHeight = 76,
+        .inputTop = 108,
+        .inputHeight = 236,
+        .outputTop = 376,
+        .outputHeight = 320,
+        .inputCaption = QStringLiteral("XML"),
+        .outputCaption = QStringLiteral("Result"),
+        .inputLanguage = QStringLiteral("xml"),
+        .outputLanguage = QStringLiteral("xml"),
+        .delayMs = 300,
+    };
 }
 
 } // namespace
