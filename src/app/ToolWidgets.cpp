@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QPushButton>
 
 ToolCard::ToolCard(QWidget* view, AnchorLayout* viewLayout, const QRect& design)
@@ -147,6 +148,18 @@ bool StatusLine::event(QEvent* e)
 }
 
 namespace ToolWidgets {
+QSlider* MakeSlider(QWidget* parent, const QString& name, int min, int max, int value, int page)
+{
+    auto* s = new QSlider(Qt::Horizontal, parent);
+    s->setObjectName(name);
+    s->setRange(min, max);
+    s->setValue(value);
+    s->setSingleStep(1);
+    s->setPageStep(page);
+    s->setTracking(true);
+    return s;
+}
+
 StatusLine* MakeStatusLine(QWidget* parent, const QString& name)
 {
     auto* line = new StatusLine(parent);

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSlider;
 
 // Rounded rectangle filled with PanelFill and bordered with PanelBorder.
 // Its children are placed in view coordinates through Add.
@@ -54,6 +55,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text);
 QLineEdit* MakeField(QWidget* parent, const QString& name, const QString& text);
 QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool checked);
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
+// A horizontal slider that reports while it is dragged, moving by 1 and `page`.
+QSlider* MakeSlider(QWidget* parent, const QString& name, int min, int max, int value, int page);
 // Read-only plain text in the palette's colours, with vertical scrolling only (lines wrap),
 // or both scroll bars when wrap is false. The selection hides without focus.
 QPlainTextEdit* MakeOutputArea(QWidget* parent, const QString& name, bool wrap = true);

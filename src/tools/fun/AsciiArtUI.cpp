@@ -21,17 +21,6 @@
 using namespace ToolWidgets;
 
 namespace {
-QSlider* MakeSlider(QWidget* parent, const QString& name, int min, int max, int value, int page)
-{
-    auto* s = new QSlider(Qt::Horizontal, parent);
-    s->setObjectName(name);
-    s->setRange(min, max);
-    s->setValue(value);
-    s->setSingleStep(1);
-    s->setPageStep(page);
-    s->setTracking(true);
-    return s;
-}
 const char* const kNotImage = "That file is not an image Gearloft can read.";
 } // namespace
 
