@@ -4,6 +4,8 @@
 #include "markdown/MKListNodes.h"
 #include "markdown/MKSpanNodes.h"
 
+#include <utility>
+
 namespace DozevazaDed {
 
 namespace {
@@ -255,17 +257,39 @@ QVariant MKHTMLRenderer::VisitDocument(MKDocument& node) {
     ShouldTrimLeadingWhitespace = false;
     ShouldTrimTrailingWhitespace = false;
     mWalking = true;
-    // The HTML is usually somewhat longer than the source: reserve for that once
-    // instead of growing step by step.
-    const qint64 sourceLength = node.Lines && !node.Lines->empty() ? node.Lines->back().Finish() : 0;
-    if (sourceLength > 0 && sourceLength < (qint64(1) << 30))
-        mOutput.reserve(static_cast<qsizetype>(sourceLength + sourceLength / 2 + 64));
+    ReserveFor(node.Lines && !node.Lines->empty() ? node.Lines->back().Finish() : 0);
     Enter(node);
     RunFrames(0);
+    SqueezeOutput();
+    return mOutput;
+}
+
+void MKHTMLRenderer::ReserveFor(qint64 sourceLength) {
+    // The HTML is usually somewhat longer than the source: reserve for that once
+    // instead of growing step by step.
+    if (sourceLength > 0 && sourceLength < (qint64(1) << 30))
+        mOutput.reserve(static_cast<qsizetype>(sourceLength + sourceLength / 2 + 64));
+}
+
+void MKHTMLRenderer::SqueezeOutput() {
     // Give back a large unused reserve only.
     if (mOutput.capacity() > 2 * mOutput.size() + 4096)
         mOutput.squeeze();
-    return mOutput;
+}
+
+void MKHTMLRenderer::BeginBlocks(qint64 sourceLength) {
+    mOutput.clear();
+    mFrames.clear();
+    ShouldTrimLeadingWhitespace = false;
+    ShouldTrimTrailingWhitespace = false;
+    ReserveFor(sourceLength);
+}
+
+void MKHTMLRenderer::AppendBlock(MKBlock& block) { Walk(block); }
+
+QString MKHTMLRenderer::TakeOutput() {
+    SqueezeOutput();
+    return std::exchange(mOutput, QString());
 }
 
 QString MKHTMLRenderer::RenderAndRelease(MKDocument& node, const std::function<void(MKBlock&)>& beforeBlock) {

@@ -35,6 +35,12 @@ public:
     // runs the inline phase there, so that each block is parsed, written and
     // freed in one go).
     QString RenderAndRelease(MKDocument& node, const std::function<void(MKBlock&)>& beforeBlock = {});
+    // Writes a document a top-level block at a time, as a streaming parse hands them
+    // over: BeginBlocks (sourceLength sizes the output), AppendBlock for each block in
+    // order, then TakeOutput. The same HTML as VisitDocument.
+    void BeginBlocks(qint64 sourceLength);
+    void AppendBlock(MKBlock& block);
+    QString TakeOutput();
     QVariant VisitEmphasis(MKEmphasis& node) override;
     QVariant VisitFencedCode(MKFencedCodeBlock& node) override;
     QVariant VisitHTMLBlock(MKHTMLBlock& node) override;
@@ -91,6 +97,8 @@ private:
     void LinesOf(MKBlock& node);
     void AppendText(const MKCharacterArray& chars, qint64 length);
     QString Trimmed(QString text) const;
+    void ReserveFor(qint64 sourceLength);
+    void SqueezeOutput();
 
     QString mOutput;
     std::vector<Frame> mFrames;

@@ -1,6 +1,7 @@
 #include "markdown/MKLinkReferenceDefinition.h"
 #include "markdown/MKBlock.h"
 #include "markdown/MKHooks.h"
+#include <optional>
 
 namespace DozevazaDed {
 
@@ -212,6 +213,13 @@ void MKBlock::ParseLinkReferenceDefinitions()
         const qint64 destinationStart = p;
         MKLinkScanner::DestinationResult dest;
         if (!MKLinkScanner::ParseLinkDestination(c, p, dest)) break;
+        // A definition the document keeps lives in the document's arena, not in the
+        // arena of the block it was found in (which a streaming parse frees early).
+        const QString key = MKReferenceKey(label.Label);
+        const bool keep = !document->References.contains(key);
+        std::optional<MKArena::Scope> documentArena;
+        if (keep && document->Arena() && document->Arena() != MKArena::Current())
+            documentArena.emplace(MKArena::Share(document->Arena()));
         auto destination = MKMakeShared<MKLinkDestination>();
         destination->StartCharacter = c[destinationStart];
         destination->Value = dest.Destination;
@@ -245,8 +253,7 @@ void MKBlock::ParseLinkReferenceDefinitions()
                 end = p;
             }
         }
-        const QString key = MKReferenceKey(label.Label);
-        if (!document->References.contains(key)) {
+        if (keep) {
             document->References.insert(
                 key, MKMakeShared<MKLinkReferenceDefinition>(Start, opener, closer, key, label.LabelStartChar,
                                                                  label.LabelStart - a, label.LabelLength, colon,

@@ -13,6 +13,11 @@ bool IsSpaceOrTab(char32_t c) { return c == U' ' || c == U'\t'; }
 
 std::shared_ptr<MKDocument> MKParser::ParseSource(const QString& markdown)
 {
+    return ParseLines(SplitLines(markdown));
+}
+
+std::shared_ptr<const std::vector<TextLine>> MKParser::SplitLines(const QString& markdown)
+{
     auto lines = std::make_shared<std::vector<TextLine>>();
     const QChar* d = markdown.constData();
     const qsizetype n = markdown.size();
@@ -48,7 +53,7 @@ std::shared_ptr<MKDocument> MKParser::ParseSource(const QString& markdown)
             from = i + 1;
         }
         emitLine(n);
-        return ParseLines(std::move(lines));
+        return lines;
     }
     for (qsizetype i = 0; i < n; ++i) {
         if (d[i] == u'\n') {
@@ -61,13 +66,22 @@ std::shared_ptr<MKDocument> MKParser::ParseSource(const QString& markdown)
         }
     }
     emitLine(n);
-    return ParseLines(std::move(lines));
+    return lines;
 }
 
 std::shared_ptr<MKDocument> MKParser::ParseLines(std::shared_ptr<const std::vector<TextLine>> lines)
 {
     // Every node of this document goes into one arena.
     MKArena::Scope arena(MKArena::Create());
+    // Streaming: the arena of the top-level block being parsed (see HandOverTopLevelBlocks).
+    struct BlockArena {
+        MKArena*& arena;
+        ~BlockArena()
+        {
+            if (arena) arena->Release();
+            arena = nullptr;
+        }
+    } blockArena{mBlockArena};
     Reset(std::move(lines));
     ParseBlockStructure();
     if (RunInlinePhase) ParseInlines();
@@ -89,6 +103,7 @@ void MKParser::Reset(std::shared_ptr<const std::vector<TextLine>> lines)
     mDoc = MKMakeShared<MKDocument>();
     mDoc->mArena = MKArena::Current();
     mDoc->Lines = mLines;
+    mDoc->References = InitialReferences;
     mContainer = mDoc.get();
     mLastMatchedContainer = nullptr;
     mCurrentBlock = nullptr;
@@ -147,11 +162,40 @@ void MKParser::ParseBlockStructure()
         MKBlockPtr parent = mCurrentBlock->Parent();
         mCurrentBlock = parent.get();
     }
+    if (TopLevelBlockDone) {
+        mKeepAlive.clear();
+        HandOverTopLevelBlocks(true);
+    }
+}
+
+void MKParser::HandOverTopLevelBlocks(bool all)
+{
+    // Only the last top-level block can still change: while it is open, or while the
+    // parser still stands in it (a setext heading is closed on its underline); a block
+    // that follows it is created only once it is closed.
+    auto& blocks = mDoc->Children;
+    size_t done = blocks.size();
+    if (!all && done > 0 && (blocks.back()->IsOpen || (mCurrentBlock && mCurrentBlock != mDoc.get()))) --done;
+    if (done > 0) {
+        std::vector<MKBlockPtr> finished(std::make_move_iterator(blocks.begin()),
+                                         std::make_move_iterator(blocks.begin() + static_cast<std::ptrdiff_t>(done)));
+        blocks.erase(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(done));
+        for (MKBlockPtr& block : finished) TopLevelBlockDone(std::move(block));
+    }
+    // The next top-level block gets a fresh arena, so that its memory goes back when it
+    // goes (those written so far hold the arenas they were made in).
+    if (blocks.empty() && (done > 0 || !mBlockArena) && !all) {
+        MKArena* fresh = MKArena::Create();
+        MKArena::Current() = fresh;
+        if (mBlockArena) mBlockArena->Release();
+        mBlockArena = fresh;
+    }
 }
 
 void MKParser::ProcessLine(const TextLine& line)
 {
     mKeepAlive.clear();
+    if (TopLevelBlockDone) HandOverTopLevelBlocks(false);
     ResetLine(&line);
     mContainer = mDoc.get();
     TryOpenBlocks();

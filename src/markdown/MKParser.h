@@ -3,6 +3,7 @@
 // pipe tables) -> inline phase for every inline container.
 #include "markdown/MKBlockNodes.h"
 #include "markdown/MKListNodes.h"
+#include <functional>
 
 namespace DozevazaDed {
 
@@ -15,6 +16,17 @@ public:
     // source into lines and parses them.
     virtual std::shared_ptr<MKDocument> ParseSource(const QString& markdown);
     virtual std::shared_ptr<MKDocument> ParseLines(std::shared_ptr<const std::vector<TextLine>> lines);
+    // The lines ParseSource parses.
+    static std::shared_ptr<const std::vector<TextLine>> SplitLines(const QString& markdown);
+
+    // When set, ParseLines streams the block phase: every top-level block goes to this
+    // function (in document order) as soon as nothing can change it any more, and the
+    // document keeps none of them. The nodes of each top-level block get an arena of
+    // their own, which goes with the block.
+    std::function<void(MKBlockPtr)> TopLevelBlockDone;
+    // Definitions the document starts with (say, from an earlier parse of the same
+    // lines); one met again keeps the first.
+    QHash<QString, std::shared_ptr<MKLinkReferenceDefinition>> InitialReferences;
 
     // When false, ParseLines stops after the block phase (for tests of the block tree).
     bool RunInlinePhase = true;
@@ -75,6 +87,8 @@ private:
     void Reset(std::shared_ptr<const std::vector<TextLine>> lines);
     void ParseBlockStructure();
     void ProcessLine(const TextLine& line);
+    // Streaming: hands the finished top-level blocks over (all of them when all).
+    void HandOverTopLevelBlocks(bool all);
     void ParseInlines();
     void TryOpenBlocks();
     void TryNewBlocks();
@@ -114,6 +128,7 @@ private:
     bool mLineConsumedByStart = false;   // a block start took the whole rest of the line
     qint64 mTableFillerLeft = 0;
     std::vector<MKBlockPtr> mKeepAlive;
+    MKArena* mBlockArena = nullptr;      // streaming: arena of the current top-level block
     mutable qint64 mBreakKillPos = -1;   // no thematic break starts before this index
 };
 

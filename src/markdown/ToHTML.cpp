@@ -5,26 +5,59 @@
 
 namespace DozevazaDed {
 
+namespace {
+
+// A link reference definition has a label closed by "]" with ":" right after it.
+bool MayDefineReferences(const std::vector<TextLine>& lines) {
+    for (const TextLine& line : lines) {
+        const std::u32string& c = line.Characters;
+        for (size_t i = c.find(U']'); i != std::u32string::npos; i = c.find(U']', i + 1))
+            if (i + 1 < c.size() && c[i + 1] == U':')
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString ToHTML(const QString& markdown) {
     // Parser state belongs to this call only; what the engine shares between
     // calls (entity and tag tables, the arena's block pool) is read-only or
     // locked.
-    MKParser parser;
-    // Block phase for the whole text (it gathers the link reference definitions);
-    // then each top-level block gets its inline phase, is written and is freed
-    // while its nodes are still in the cache.
-    parser.RunInlinePhase = false;
-    std::shared_ptr<MKDocument> document = parser.ParseSource(markdown);
-    MKDocument& doc = *document;
+    //
+    // The block phase streams: each top-level block is written as soon as it is
+    // complete and freed right after, so memory stays at about one block's worth
+    // (plus the lines) however long the text. A block may use a definition that
+    // comes later, so when the text may hold definitions a first streaming pass
+    // gathers them (and keeps nothing else).
+    const std::shared_ptr<const std::vector<TextLine>> lines = MKParser::SplitLines(markdown);
+    QHash<QString, std::shared_ptr<MKLinkReferenceDefinition>> references;
+    if (MayDefineReferences(*lines)) {
+        MKParser gather;
+        gather.RunInlinePhase = false;
+        gather.TopLevelBlockDone = [](MKBlockPtr) {};
+        references = gather.ParseLines(lines)->References;
+    }
     MKHTMLRenderer renderer;
-    return renderer.RenderAndRelease(doc, [&doc](MKBlock& block) {
-        // The block's inline nodes get an arena of their own, which goes (back to the
-        // block pool, still warm) with the block once it is written: memory stays at
-        // about one top-level block's worth instead of growing with the text.
+    renderer.BeginBlocks(lines->empty() ? 0 : lines->back().Finish());
+    MKParser parser;
+    parser.RunInlinePhase = false;
+    parser.InitialReferences = std::move(references);
+    parser.TopLevelBlockDone = [&renderer](MKBlockPtr block) {
+        const std::shared_ptr<MKDocument> document = block->Document();
+        // The block's inline nodes get an arena of their own, which goes (back to
+        // the block pool, still warm) with the block once it is written.
         MKArena* arena = MKArena::Create();
-        MKParser::ParseInlinesOf(block, doc, arena);
-        arena->Release();
-    });
+        struct Release {
+            MKArena* arena;
+            ~Release() { arena->Release(); }
+        } release{arena};
+        if (document)
+            MKParser::ParseInlinesOf(*block, *document, arena);
+        renderer.AppendBlock(*block);
+    };
+    parser.ParseLines(lines);
+    return renderer.TakeOutput();
 }
 
 } // namespace DozevazaDed
