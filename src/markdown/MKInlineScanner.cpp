@@ -342,7 +342,7 @@ void Parser::ProcessEmphasis(Item* container, qint64 stackBottom) {
             node = MKMakeShared<MKStrongEmphasis>(parentNode, start);
         else
             node = MKMakeShared<MKEmphasis>(parentNode, start);
-        node->Delimiter = QString(QChar(static_cast<char16_t>(opener.Kind)));
+        node->Delimiter = StringExtensions::FromCodePoint(opener.Kind);
         node->DelimiterLength = opener.Length();
 
         Item* e = NewItem(node, parentNode);
@@ -919,7 +919,7 @@ void ParseInlines(MKBlock& container) {
 }
 
 MKDelimiterStackNode ScanDelimiterRun(const MKCharacterArray& chars, qint64 start, char32_t delimiter) {
-    MKDelimiterStackNode entry(nullptr, QString(QChar(static_cast<char16_t>(delimiter))));
+    MKDelimiterStackNode entry(nullptr, StringExtensions::FromCodePoint(delimiter));
     const RunInfo run = MeasureRun(chars, start, delimiter);
     entry.OriginalLength = run.Length;
     entry.CanOpen = run.CanOpen;

@@ -220,10 +220,14 @@ void MKBlock::ParseLinkReferenceDefinitions()
         std::optional<MKArena::Scope> documentArena;
         if (keep && document->Arena() && document->Arena() != MKArena::Current())
             documentArena.emplace(MKArena::Share(document->Arena()));
-        auto destination = MKMakeShared<MKLinkDestination>();
-        destination->StartCharacter = c[destinationStart];
-        destination->Value = dest.Destination;
-        destination->Length = dest.DestinationLength;
+        // One met again (a second parse, or a repeated label) is only stepped over.
+        std::shared_ptr<MKLinkDestination> destination;
+        if (keep) {
+            destination = MKMakeShared<MKLinkDestination>();
+            destination->StartCharacter = c[destinationStart];
+            destination->Value = dest.Destination;
+            destination->Length = dest.DestinationLength;
+        }
 
         const qint64 destinationEnd = p;
         p += MatchWhitespaceCharactersInArray(c, p);
@@ -234,18 +238,21 @@ void MKBlock::ParseLinkReferenceDefinitions()
         } else if (p >= last) {
             endsLine = true;
         }
-        auto title = MKMakeShared<MKLinkTitle>();
+        std::shared_ptr<MKLinkTitle> title;
+        if (keep) title = MKMakeShared<MKLinkTitle>();
         qint64 end = p;
         if (p == destinationEnd && !endsLine) break;
         if (p != destinationEnd) {
             const qint64 titleStart = p;
             MKLinkScanner::TitleResult t;
             if (MKLinkScanner::ParseLinkTitle(c, p, t) && t.Valid) {
-                title->OpeningDelimiter = c[titleStart];
-                title->ClosingDelimiter = c[p];
-                title->Value = t.Title;
-                title->Length = t.TitleLength;
-                title->ValueBlocks = MakeTitleBlocks(c, titleStart, p);
+                if (keep) {
+                    title->OpeningDelimiter = c[titleStart];
+                    title->ClosingDelimiter = c[p];
+                    title->Value = t.Title;
+                    title->Length = t.TitleLength;
+                    title->ValueBlocks = MakeTitleBlocks(c, titleStart, p);
+                }
                 end = p + 1 + MatchWhitespaceCharactersInArray(c, p + 1);
             } else {
                 p = titleStart;

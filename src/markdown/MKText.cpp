@@ -1,4 +1,5 @@
 #include "markdown/MKText.h"
+#include <array>
 #include "common/Exceptions.h"
 
 #include <limits>
@@ -137,6 +138,14 @@ QString FromCodePoints(const std::u32string& s)
 
 QString FromCodePoint(char32_t c)
 {
+    // ASCII characters (list bullets, fence and emphasis delimiters) come from a table:
+    // such a string costs no allocation and no reference count.
+    static constexpr auto kASCII = [] {
+        std::array<char16_t, 128> a{};
+        for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<char16_t>(i);
+        return a;
+    }();
+    if (c < 128) return QString::fromRawData(reinterpret_cast<const QChar*>(&kASCII[c]), 1);
     if (c < 0x10000) return QString(QChar(static_cast<char16_t>(c)));
     return QString::fromUcs4(&c, 1);
 }
