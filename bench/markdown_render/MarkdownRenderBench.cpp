@@ -1,6 +1,9 @@
 // Markdown to HTML: a large mixed document and the hostile inputs, each at
 // two sizes (the second ten times the first) so that the growth of the time
-// shows; cmark renders the same inputs in the same run for comparison.
+// shows; cmark renders the same inputs in the same run for comparison. The
+// technical documents are also converted once in a fresh process per side
+// (fresh_process), which gives the first-conversion time and the growth of
+// the peak resident memory.
 // (Below about 10,000 repetitions the working set still fits in the caches,
 // which makes any 10x step look worse than it is, for cmark as well.)
 //
@@ -15,12 +18,18 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -342,9 +351,81 @@ void RunCmark(benchmark::State& state, const std::string& utf8, bool warm = fals
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(utf8.size()));
 }
 
+// Resident and peak resident memory of this process, in kB.
+long StatusKB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0)
+            return std::atol(line.c_str() + n);
+    return 0;
+}
+
+// In a fresh process (the bench started again with --fresh-run=ours|cmark:MB):
+// one conversion of the technical documents; prints its time in ms and the
+// growth of the peak resident memory it caused, in kB.
+int FreshRun(const std::string& spec) {
+    const size_t colon = spec.find(':');
+    const std::string side = spec.substr(0, colon);
+    const std::string doc = TechnicalDocuments(size_t(std::atoi(spec.c_str() + colon + 1)) << 20);
+    const long before = StatusKB("VmRSS:");
+    const auto t0 = std::chrono::steady_clock::now();
+    if (side == "ours") {
+        benchmark::DoNotOptimize(OursUtf8(doc).size());
+    } else {
+        char* html = cmark_markdown_to_html(doc.data(), doc.size(), CMARK_OPT_DEFAULT);
+        benchmark::DoNotOptimize(html);
+        std::free(html);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%f %ld\n", ms, StatusKB("VmHWM:") - before);
+    return 0;
+}
+
+// First conversion in a fresh process, and the memory it takes, measured in a
+// child process per side (so neither pays for the other's pages).
+void RunFresh(benchmark::State& state, const std::string& side, int mb) {
+    double ms = 0;
+    long kb = 0;
+    for (auto _ : state) {
+        char self[4096] = {};
+        if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) {
+            state.SkipWithError("cannot find the benchmark's own path");
+            return;
+        }
+        const std::string command = std::string("'") + self + "' --fresh-run=" + side + ":" + std::to_string(mb);
+        FILE* child = popen(command.c_str(), "r");
+        if (!child || std::fscanf(child, "%lf %ld", &ms, &kb) != 2) {
+            state.SkipWithError("the child process failed");
+            if (child)
+                pclose(child);
+            return;
+        }
+        pclose(child);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["peak_growth_MB"] = static_cast<double>(kb) / 1024.0;
+    state.counters["bytes_per_source_byte"] = static_cast<double>(kb) * 1024.0 / static_cast<double>(size_t(mb) << 20);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--fresh-run=", 12) == 0)
+            return FreshRun(argv[i] + 12);
+    // First conversions in fresh processes, with the memory they take.
+    for (int mb : {1, 8}) {
+        for (const char* side : {"ToHTML", "cmark"}) {
+            const std::string who = std::string(side) == "ToHTML" ? "ours" : "cmark";
+            benchmark::RegisterBenchmark(("Technical/" + std::string(side) + "/" + std::to_string(mb) + "MB/fresh_process").c_str(),
+                                         [who, mb](benchmark::State& s) { RunFresh(s, who, mb); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
+    }
     // Technical documents of 1 and 8 MB (the second shows the growth), first
     // conversions in a fresh process state ("cold", one iteration) and
     // repeated ones ("warm").
@@ -360,6 +441,8 @@ int main(int argc, char** argv) {
                 b->Unit(benchmark::kMillisecond);
                 if (!warm)
                     b->Iterations(1);
+                else
+                    b->MinTime(2.0); // several iterations: the steady state of repeated conversions
             }
         }
     }
