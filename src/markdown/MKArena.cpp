@@ -35,6 +35,26 @@ MKArena::~MKArena()
     for (size_t i = kept; i < mBlocks.size(); ++i) ::operator delete(mBlocks[i]);
 }
 
+bool MKArena::Rewind()
+{
+    if (mReferences.load(std::memory_order_acquire) != 1) return false;
+    if (mBlocks.size() > 1) {
+        BlockPool& pool = Pool();
+        size_t kept = 1;
+        {
+            std::lock_guard<std::mutex> guard(pool.Lock);
+            while (kept < mBlocks.size() && pool.Blocks.size() < kPoolLimit) pool.Blocks.push_back(mBlocks[kept++]);
+        }
+        for (size_t i = kept; i < mBlocks.size(); ++i) ::operator delete(mBlocks[i]);
+        mBlocks.resize(1);
+    }
+    if (!mBlocks.empty()) {
+        mCursor = mBlocks.front();
+        mEnd = mCursor + kBlockSize;
+    }
+    return true;
+}
+
 void MKArena::NewBlock()
 {
     char* b = nullptr;

@@ -37,6 +37,11 @@ public:
             ::operator delete(p, std::align_val_t(std::max(align, alignof(std::max_align_t))));
     }
 
+    // For the only holder of the arena (nothing made in it is left): makes its memory
+    // free for reuse, keeping one block, and returns true; false while objects made in
+    // it remain.
+    bool Rewind();
+
     void Retain() { mReferences.fetch_add(1, std::memory_order_relaxed); }
     void Release()
     {

@@ -86,6 +86,15 @@ MKBlock::~MKBlock()
     // Free the subtree without recursion: children whose last owner we are hand their
     // own children to this loop before they are destroyed.
     if (Children.empty()) return;
+    // Children without children of their own go in the ordinary way.
+    bool deeper = false;
+    for (const auto& child : Children) {
+        if (child && !child->Children.empty()) {
+            deeper = true;
+            break;
+        }
+    }
+    if (!deeper) return;
     std::vector<MKBlockPtr> pending;
     pending.reserve(Children.size());
     for (auto& child : Children) pending.push_back(std::move(child));

@@ -185,6 +185,8 @@ void MKParser::HandOverTopLevelBlocks(bool all)
     // The next top-level block gets a fresh arena, so that its memory goes back when it
     // goes (those written so far hold the arenas they were made in).
     if (blocks.empty() && (done > 0 || !mBlockArena) && !all) {
+        // Nothing made in the last one left: it is used again from its start.
+        if (mBlockArena && mBlockArena->Rewind()) return;
         MKArena* fresh = MKArena::Create();
         MKArena::Current() = fresh;
         if (mBlockArena) mBlockArena->Release();
@@ -489,7 +491,7 @@ void MKParser::ProcessRemainderOfLine()
 
     switch (mContainer->Type) {
     case MKBlockTypes::IndentedCode:
-        mContainer->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
+        if (CodeAndHTMLText) mContainer->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
         break;
     case MKBlockTypes::FencedCode: {
         auto* fenced = static_cast<MKFencedCodeBlock*>(mContainer);
@@ -501,14 +503,14 @@ void MKParser::ProcessRemainderOfLine()
             fenced->ClosingFenceStart = mCurrentLine->Start + mNextNWS;
             fenced->ClosingFenceLocalStart = mNextNWS;
             fenced->ClosingFenceLineNumber = mCurrentLine->Number;
-        } else {
+        } else if (CodeAndHTMLText) {
             mContainer->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
         }
         break;
     }
     case MKBlockTypes::HTMLBlock: {
         auto* html = static_cast<MKHTMLBlock*>(mContainer);
-        mContainer->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
+        if (CodeAndHTMLText) mContainer->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
         if (IsCorrectHtmlBlockEnd(html->HTMLBlockType, *mCurrentLine, mNextNWS)) {
             Close(mContainer, mCurrentLine);
             mContainer = mContainer->Parent().get();

@@ -27,6 +27,9 @@ public:
     // Definitions the document starts with (say, from an earlier parse of the same
     // lines); one met again keeps the first.
     QHash<QString, std::shared_ptr<MKLinkReferenceDefinition>> InitialReferences;
+    // When false, code and HTML blocks get no text blocks (their lines are still read
+    // for the block structure): for a parse that only gathers the definitions.
+    bool CodeAndHTMLText = true;
 
     // When false, ParseLines stops after the block phase (for tests of the block tree).
     bool RunInlinePhase = true;

@@ -36,6 +36,7 @@ QString ToHTML(const QString& markdown) {
         MKParser gather;
         gather.RunInlinePhase = false;
         gather.TopLevelBlockDone = [](MKBlockPtr) {};
+        gather.CodeAndHTMLText = false;
         references = gather.ParseLines(lines)->References;
     }
     MKHTMLRenderer renderer;
@@ -43,17 +44,22 @@ QString ToHTML(const QString& markdown) {
     MKParser parser;
     parser.RunInlinePhase = false;
     parser.InitialReferences = std::move(references);
-    parser.TopLevelBlockDone = [&renderer](MKBlockPtr block) {
-        const std::shared_ptr<MKDocument> document = block->Document();
-        // The block's inline nodes get an arena of their own, which goes (back to
-        // the block pool, still warm) with the block once it is written.
+    // The inline nodes of each block go into an arena of their own, which is used
+    // again (still warm) for the next block once the block is written and freed.
+    struct InlineArena {
         MKArena* arena = MKArena::Create();
-        struct Release {
-            MKArena* arena;
-            ~Release() { arena->Release(); }
-        } release{arena};
-        if (document)
-            MKParser::ParseInlinesOf(*block, *document, arena);
+        ~InlineArena() { arena->Release(); }
+        MKArena* Fresh() {
+            if (!arena->Rewind()) {
+                arena->Release();
+                arena = MKArena::Create();
+            }
+            return arena;
+        }
+    } inlineArena;
+    parser.TopLevelBlockDone = [&renderer, &inlineArena](MKBlockPtr block) {
+        if (const std::shared_ptr<MKDocument> document = block->Document())
+            MKParser::ParseInlinesOf(*block, *document, inlineArena.Fresh());
         renderer.AppendBlock(*block);
     };
     parser.ParseLines(lines);
