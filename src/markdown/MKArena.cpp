@@ -7,8 +7,9 @@ namespace DozevazaDed {
 namespace {
 
 constexpr size_t kBlockSize = 256 * 1024;
-// Blocks kept for the next documents, so that parsing does not fault fresh pages in.
-constexpr size_t kPoolLimit = 32;
+// Blocks kept for the next documents (up to 32 MB), so that parsing does not fault
+// fresh pages in again (the C library hands large freed ranges back to the system).
+constexpr size_t kPoolLimit = 128;
 
 struct BlockPool {
     std::mutex Lock;
