@@ -128,7 +128,7 @@ void RestSender::StartHop()
 
 void RestSender::ReplyReadyRead()
 {
-    if (!mReply || mTooLarge)
+    if (!mReply || mTooLarge || !mReply->isOpen())
         return;
     mBody += mReply->readAll();
     if (mBody.size() > RestResponse::MaxBodyBytes) {
