@@ -141,9 +141,27 @@ QString RestSpec::ToCurl() const
     words << RestSupport::ShellQuote(NormalizedUrl());
     for (const QString& line : EffectiveHeaderLines())
         words << QStringLiteral("-H ") + RestSupport::ShellQuote(line);
+    QString body;
     if (SendsBody())
-        words << QStringLiteral("--data-raw ") + RestSupport::ShellQuote(EffectiveBody());
-    return words.join(QStringLiteral(" \\\n  "));
+        body = RestSupport::ShellQuote(EffectiveBody());
+    // Joined by hand so a large body is copied once.
+    const QLatin1String separator(" \\\n  ");
+    qsizetype size = body.size() + 32;
+    for (const QString& w : words)
+        size += w.size() + separator.size();
+    QString out;
+    out.reserve(size);
+    for (const QString& w : words) {
+        if (!out.isEmpty())
+            out += separator;
+        out += w;
+    }
+    if (SendsBody()) {
+        out += separator;
+        out += QLatin1String("--data-raw ");
+        out += body;
+    }
+    return out;
 }
 
 namespace RestSupport {
@@ -168,9 +186,19 @@ bool MethodSendsBody(const QString& method)
 
 QString ShellQuote(const QString& text)
 {
-    QString out = text;
-    out.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
+    // Built in one pass: replacing quote by quote moves the tail each time.
+    QString out;
+    out.reserve(text.size() + 2 + text.count(QLatin1Char('\'')) * 3);
+    out += QLatin1Char('\'');
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('\'')); at >= 0; at = text.indexOf(QLatin1Char('\''), from)) {
+        out += QStringView(text).mid(from, at - from);
+        out += QLatin1String("'\\''");
+        from = at + 1;
+    }
+    out += QStringView(text).mid(from);
+    out += QLatin1Char('\'');
+    return out;
 }
 
 QString ContentTypeFor(qint64 bodyType)
