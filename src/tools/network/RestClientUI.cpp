@@ -343,10 +343,9 @@ void RestClientUI::ResponseArrived(const RestReply& reply)
     }
     mHeadersText = RestResponse::HeaderLines(reply.headers);
     mResponseHeadersArea->SetText(mHeadersText);
-    const RestResponse::Body body = RestResponse::ShowBody(reply.body);
-    mBodyText = body.text;
-    mIsJSONResponse = body.isJson;
-    CodeEditors::SetLanguage(mResponseBodyArea, body.isJson ? QStringLiteral("json") : QStringLiteral("text"));
+    mBodyText = reply.shownText;
+    mIsJSONResponse = reply.shownIsJson;
+    CodeEditors::SetLanguage(mResponseBodyArea, mIsJSONResponse ? QStringLiteral("json") : QStringLiteral("text"));
     mResponseBodyArea->SetText(mBodyText);
     SetResult(RestResponse::ResultLine(reply.status, reply.reason, reply.millis, reply.body.size(),
                                        reply.certificateIgnored));

@@ -6,7 +6,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslError>
+#include <QThread>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -203,7 +205,32 @@ void RestSender::ReplyFinished()
     result.reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     result.headers = reply->rawHeaderPairs();
     result.body = mBody;
-    Finish(result);
+    Decode(result);
+}
+
+void RestSender::Decode(RestReply reply)
+{
+    Cleanup();
+    // Decoding and pretty-printing a large body would stall the window, so a
+    // worker does it; the result comes back through the thread's finished
+    // signal, which Qt delivers on this object's thread (and drops when this
+    // object is gone).
+    mDecoding = true;
+    const quint64 generation = mGeneration;
+    auto shared = std::make_shared<RestReply>(std::move(reply));
+    QThread* worker = QThread::create([shared] {
+        const RestResponse::Body body = RestResponse::ShowBody(shared->body);
+        shared->shownText = body.text;
+        shared->shownIsJson = body.isJson;
+    });
+    connect(worker, &QThread::finished, this, [this, shared, generation] {
+        if (generation != mGeneration)
+            return;
+        mDecoding = false;
+        emit Finished(*shared);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
 }
 
 void RestSender::Finish(RestReply reply)
@@ -227,6 +254,8 @@ void RestSender::Cancel()
 
 void RestSender::Cleanup()
 {
+    ++mGeneration;
+    mDecoding = false;
     mTimer->stop();
     if (mReply) {
         QNetworkReply* reply = mReply;

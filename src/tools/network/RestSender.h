@@ -25,6 +25,10 @@ struct RestReply {
     QUrl finalUrl;
     int redirects = 0;
     bool certificateIgnored = false; // TLS errors were ignored at the user's request
+    // The body as the response pane shows it (RestResponse::ShowBody),
+    // worked out off the UI thread.
+    QString shownText;
+    bool shownIsJson = false;
 };
 
 class RestSender : public QObject {
@@ -40,7 +44,7 @@ public:
     QString Start(const RestSpec& spec);
     // Stops the request in flight; Finished is not emitted for it.
     void Cancel();
-    bool IsSending() const { return mReply != nullptr; }
+    bool IsSending() const { return mReply != nullptr || mDecoding; }
     // What the time-out timer does when it fires.
     void TimeOut();
 
@@ -58,6 +62,7 @@ private:
     void ReplyReadyRead();
     void ReplyFinished();
     void Finish(RestReply reply);
+    void Decode(RestReply reply);
     void Cleanup();
 
     QNetworkAccessManager* mManager = nullptr;
@@ -71,4 +76,6 @@ private:
     bool mTimedOut = false;
     bool mTooLarge = false;
     bool mCertificateIgnored = false;
+    bool mDecoding = false;
+    quint64 mGeneration = 0; // a decoded body of an older request is dropped
 };

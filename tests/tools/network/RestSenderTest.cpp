@@ -136,8 +136,11 @@ TEST(RestSender, SendsEachMethodWithHeadersAndBody)
         EXPECT_EQ(reply.reason, S("Created"));
         EXPECT_EQ(reply.redirects, 0);
         EXPECT_FALSE(reply.certificateIgnored);
-        if (S(c.method) != S("HEAD"))
+        if (S(c.method) != S("HEAD")) {
             EXPECT_EQ(reply.body, "{\"seen\":\"" + QByteArray(c.method) + "\"}");
+            EXPECT_EQ(reply.shownText, S("{\n  \"seen\": \"") + S(c.method) + S("\"\n}"));
+            EXPECT_TRUE(reply.shownIsJson);
+        }
         EXPECT_TRUE(reply.headers.contains(qMakePair(QByteArray("X-Trace"), QByteArray("t1"))));
         ASSERT_EQ(server.requests.size(), 1);
         const SeenRequest& seen = server.requests.first();
