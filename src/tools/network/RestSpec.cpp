@@ -168,11 +168,13 @@ namespace RestSupport {
 
 bool LooksLikeCurl(const QString& text)
 {
-    QString t = text.trimmed();
+    // Looks only at the start, so a large command is not copied.
+    QStringView t = QStringView(text).trimmed();
     if (t.startsWith(QLatin1String("$ ")))
         t = t.mid(2).trimmed();
-    t = t.toLower();
-    return t == QLatin1String("curl") || t.startsWith(QLatin1String("curl "));
+    if (!t.startsWith(QLatin1String("curl"), Qt::CaseInsensitive))
+        return false;
+    return t.size() == 4 || t.at(4) == QLatin1Char(' ');
 }
 
 bool MethodSendsBody(const QString& method)
@@ -221,6 +223,18 @@ std::optional<QPair<QString, QString>> SplitHeaderLine(const QString& line)
         return std::nullopt;
     return qMakePair(name, line.mid(colon + 1).trimmed());
 }
+
+namespace {
+// Appends with doubling capacity, so a long quoted body built from many
+// pieces is not copied again for each piece.
+void AppendGrowing(QString& word, QStringView piece)
+{
+    const qsizetype needed = word.size() + piece.size();
+    if (word.capacity() < needed)
+        word.reserve(qMax(needed, word.capacity() * 2));
+    word += piece;
+}
+} // namespace
 
 QStringList SplitShellWords(const QString& text)
 {
@@ -272,7 +286,7 @@ QStringList SplitShellWords(const QString& text)
             inWord = true;
             const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
             const qsizetype stop = end < 0 ? n : end;
-            word += QStringView(text).mid(i + 1, stop - i - 1);
+            AppendGrowing(word, QStringView(text).mid(i + 1, stop - i - 1));
             i = stop + 1;
             continue;
         }
