@@ -1,4 +1,6 @@
 #include "tools/network/RestClientTool.h"
+#include "tools/network/RestClientUI.h"
+#include "tools/network/RestSpec.h"
 
 RestClientTool::RestClientTool()
     : ToolBase(QStringLiteral("REST Client"),
@@ -11,12 +13,17 @@ RestClientTool::RestClientTool()
 
 qint64 RestClientTool::Detect(const QString& text)
 {
-    // 95 for a cURL command (RestSupport::LooksLikeCurl) goes here first,
-    // once the request model exists.
+    if (RestSupport::LooksLikeCurl(text))
+        return 95;
     const QString t = text.trimmed();
     if ((t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
          || t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         && !t.contains(QLatin1Char(' ')) && !t.contains(QLatin1Char('\n')))
         return 30;
     return 0;
+}
+
+ToolView* RestClientTool::CreateView()
+{
+    return new RestClientUI();
 }
