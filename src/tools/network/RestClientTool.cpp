@@ -1,4 +1,5 @@
 #include "tools/network/RestClientTool.h"
+#include "tools/network/RestSpec.h"
 
 RestClientTool::RestClientTool()
     : ToolBase(QStringLiteral("REST Client"),
@@ -11,8 +12,8 @@ RestClientTool::RestClientTool()
 
 qint64 RestClientTool::Detect(const QString& text)
 {
-    // 95 for a cURL command (RestSupport::LooksLikeCurl) goes here first,
-    // once the request model exists.
+    if (RestSupport::LooksLikeCurl(text))
+        return 95;
     const QString t = text.trimmed();
     if ((t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
          || t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))

@@ -1,7 +1,10 @@
 #pragma once
 // The HTTP request model shared by the REST Client and cURL to Code, and the
 // cURL command reader. QtCore only.
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct RestSpec {
@@ -21,6 +24,25 @@ struct RestSpec {
     // The request as a multi-line cURL command.
     QString ToCurl() const;
 
+    // The address as sent: trimmed, "https://" added when it has no scheme.
+    QString NormalizedUrl() const;
+    // The method as sent: trimmed and upper case, "GET" when empty.
+    QString EffectiveMethod() const;
+    // True when a body goes out with the request: the method is one that
+    // sends one (POST, PUT, PATCH, DELETE), the body type is not "None" and
+    // the body is not empty.
+    bool SendsBody() const;
+    // The body as sent: form lines become "key=value&..." with both sides
+    // URL-encoded; JSON and text go out as typed.
+    QString EffectiveBody() const;
+    // The header lines as sent, "Name: value" each: blank and "#" lines are
+    // skipped, an Authorization header is added for Basic and Bearer
+    // (replacing a typed one), and Content-Type for the body type when a
+    // body is sent and none was given.
+    QStringList EffectiveHeaderLines() const;
+    // The same as (name, value) pairs.
+    QList<QPair<QString, QString>> EffectiveHeaders() const;
+
     bool operator==(const RestSpec&) const = default;
 };
 
@@ -30,4 +52,18 @@ bool LooksLikeCurl(const QString& text);
 // The request a cURL command describes; nothing when the text is not one.
 // Never reads files: "@file" arguments stay literal text.
 std::optional<RestSpec> ParseCurl(const QString& text);
+
+// True for POST, PUT, PATCH and DELETE (letter case ignored).
+bool MethodSendsBody(const QString& method);
+// Text quoted for a POSIX shell: 'text', a quote inside becoming '\''.
+QString ShellQuote(const QString& text);
+// The words of a shell command line: single and double quotes, $'...'
+// quotes, backslash escapes and backslash-newline continuations.
+QStringList SplitShellWords(const QString& text);
+// The Content-Type a body type implies: JSON, form or plain text; empty
+// for "None".
+QString ContentTypeFor(qint64 bodyType);
+// Splits one header line at its first colon into a trimmed name and value;
+// nothing for a line without a colon or with an empty name.
+std::optional<QPair<QString, QString>> SplitHeaderLine(const QString& line);
 }

@@ -1,0 +1,243 @@
+#include "tools/network/RestSender.h"
+#include "tools/network/RestResponse.h"
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslError>
+#include <QTimer>
+
+namespace {
+
+// Cookies a server sets are shown in the response headers but never sent
+// again on their own: a request carries only the headers the user wrote.
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+};
+
+bool IsHttp(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool SameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(a.scheme().toLower() == QLatin1String("https") ? 443 : 80)
+               == b.port(b.scheme().toLower() == QLatin1String("https") ? 443 : 80);
+}
+
+void DropHeaders(QList<QPair<QString, QString>>& headers, std::initializer_list<const char*> names)
+{
+    headers.removeIf([&](const QPair<QString, QString>& h) {
+        for (const char* name : names)
+            if (h.first.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    });
+}
+
+} // namespace
+
+RestSender::RestSender(QObject* parent) : QObject(parent), mTimer(new QTimer(this))
+{
+    mTimer->setSingleShot(true);
+    connect(mTimer, &QTimer::timeout, this, &RestSender::TimeOut);
+}
+
+RestSender::~RestSender()
+{
+    Cancel();
+}
+
+QString RestSender::Start(const RestSpec& spec)
+{
+    Cancel();
+    const QUrl url(spec.NormalizedUrl(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("that is not a valid address.");
+    if (!IsHttp(url))
+        return QStringLiteral("only http and https addresses can be sent.");
+
+    mSpec = spec;
+    mHop = {};
+    mHop.url = url;
+    mHop.method = spec.EffectiveMethod().toUtf8();
+    mHop.headers = spec.EffectiveHeaders();
+    if (spec.SendsBody())
+        mHop.body = spec.EffectiveBody().toUtf8();
+    mRedirects = 0;
+    mTimedOut = false;
+    mCertificateIgnored = false;
+    // A manager per request: a connection whose certificate was let through
+    // is never reused by a later request that verifies certificates.
+    mManager = new QNetworkAccessManager(this);
+    mManager->setCookieJar(new NoCookies(mManager));
+    mClock.start();
+    mTimer->start(int(qBound(qint64(1), spec.TimeoutSeconds, qint64(60)) * 1000));
+    StartHop();
+    return {};
+}
+
+void RestSender::StartHop()
+{
+    mBody.clear();
+    mTooLarge = false;
+    QNetworkRequest request(mHop.url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto& h : mHop.headers)
+        request.setRawHeader(h.first.toUtf8(), h.second.toUtf8());
+    const QByteArray& m = mHop.method;
+    QNetworkReply* reply = nullptr;
+    const bool hasBody = !mHop.body.isEmpty();
+    if (m == "GET" && !hasBody)
+        reply = mManager->get(request);
+    else if (m == "HEAD" && !hasBody)
+        reply = mManager->head(request);
+    else if (m == "POST")
+        reply = mManager->post(request, mHop.body);
+    else if (m == "PUT")
+        reply = mManager->put(request, mHop.body);
+    else if (m == "DELETE" && !hasBody)
+        reply = mManager->deleteResource(request);
+    else
+        reply = mManager->sendCustomRequest(request, m, mHop.body);
+    mReply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &RestSender::ReplyReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &RestSender::ReplyFinished);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > RestResponse::MaxBodyBytes) {
+            mTooLarge = true;
+            reply->abort();
+        }
+    });
+    if (!mSpec.VerifyCertificates) {
+        connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
+            mCertificateIgnored = true;
+            reply->ignoreSslErrors(errors);
+        });
+    }
+}
+
+void RestSender::ReplyReadyRead()
+{
+    if (!mReply || mTooLarge || !mReply->isOpen())
+        return;
+    mBody += mReply->readAll();
+    if (mBody.size() > RestResponse::MaxBodyBytes) {
+        mTooLarge = true;
+        mBody.clear();
+        mReply->abort();
+    }
+}
+
+void RestSender::ReplyFinished()
+{
+    QNetworkReply* reply = mReply;
+    if (!reply)
+        return;
+    if (!mTooLarge)
+        ReplyReadyRead();
+    RestReply result;
+    result.millis = mClock.elapsed();
+    result.redirects = mRedirects;
+    result.certificateIgnored = mCertificateIgnored;
+    result.finalUrl = mHop.url;
+    if (mTooLarge) {
+        result.error = QStringLiteral("The response is larger than 50 MB, so it was not read.");
+        Finish(result);
+        return;
+    }
+    if (mTimedOut) {
+        result.error = QStringLiteral("The request timed out after %1 seconds.").arg(mSpec.TimeoutSeconds);
+        Finish(result);
+        return;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        result.error = reply->errorString();
+        Finish(result);
+        return;
+    }
+    const int code = status.toInt();
+    const QByteArray location = reply->rawHeader("Location");
+    if (mSpec.FollowRedirects && (code == 301 || code == 302 || code == 303 || code == 307 || code == 308)
+        && !location.isEmpty()) {
+        const QUrl next = mHop.url.resolved(QUrl::fromEncoded(location.trimmed()));
+        if (!next.isValid() || !IsHttp(next)) {
+            result.error = QStringLiteral("The server redirected to an address that cannot be followed.");
+            Finish(result);
+            return;
+        }
+        if (mRedirects >= MaxRedirects) {
+            result.error = QStringLiteral("The server redirected more than %1 times.").arg(MaxRedirects);
+            Finish(result);
+            return;
+        }
+        ++mRedirects;
+        // Credentials stay with the host they were written for.
+        if (!SameOrigin(mHop.url, next))
+            DropHeaders(mHop.headers, {"Authorization", "Cookie", "Proxy-Authorization"});
+        // As browsers and cURL do: 303 turns into GET, and so do 301 and 302 after a POST.
+        if ((code == 303 && mHop.method != "HEAD") || ((code == 301 || code == 302) && mHop.method == "POST")) {
+            mHop.method = "GET";
+            mHop.body.clear();
+            DropHeaders(mHop.headers, {"Content-Type", "Content-Length"});
+        }
+        mHop.url = next;
+        reply->disconnect(this);
+        reply->deleteLater();
+        mReply = nullptr;
+        StartHop();
+        return;
+    }
+    result.ok = true;
+    result.status = code;
+    result.reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    result.headers = reply->rawHeaderPairs();
+    result.body = mBody;
+    Finish(result);
+}
+
+void RestSender::Finish(RestReply reply)
+{
+    Cleanup();
+    emit Finished(reply);
+}
+
+void RestSender::TimeOut()
+{
+    if (!mReply)
+        return;
+    mTimedOut = true;
+    mReply->abort();
+}
+
+void RestSender::Cancel()
+{
+    Cleanup();
+}
+
+void RestSender::Cleanup()
+{
+    mTimer->stop();
+    if (mReply) {
+        QNetworkReply* reply = mReply;
+        mReply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (mManager) {
+        mManager->deleteLater();
+        mManager = nullptr;
+    }
+    mBody.clear();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Sends one REST request at a time with QNetworkAccessManager and reports
+// the response (any status, 4xx and 5xx included) or the failure.
+#include "tools/network/RestSpec.h"
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QUrl>
+
+class QNetworkAccessManager;
+#include <QNetworkReply>
+class QTimer;
+
+struct RestReply {
+    bool ok = false;            // a response arrived; otherwise `error` says why not
+    QString error;
+    int status = 0;
+    QString reason;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    qint64 millis = 0;
+    QUrl finalUrl;
+    int redirects = 0;
+    bool certificateIgnored = false; // TLS errors were ignored at the user's request
+};
+
+class RestSender : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MaxRedirects = 20;
+
+    explicit RestSender(QObject* parent = nullptr);
+    ~RestSender() override;
+
+    // Starts the request; an empty result means it is on its way and
+    // Finished will follow, otherwise the text says why it could not start.
+    QString Start(const RestSpec& spec);
+    // Stops the request in flight; Finished is not emitted for it.
+    void Cancel();
+    bool IsSending() const { return mReply != nullptr; }
+    // What the time-out timer does when it fires.
+    void TimeOut();
+
+signals:
+    void Finished(const RestReply& reply);
+
+private:
+    struct Hop {
+        QUrl url;
+        QByteArray method;
+        QByteArray body;
+        QList<QPair<QString, QString>> headers;
+    };
+    void StartHop();
+    void ReplyReadyRead();
+    void ReplyFinished();
+    void Finish(RestReply reply);
+    void Cleanup();
+
+    QNetworkAccessManager* mManager = nullptr;
+    QPointer<QNetworkReply> mReply;
+    QTimer* mTimer;
+    QElapsedTimer mClock;
+    Hop mHop;
+    RestSpec mSpec;
+    QByteArray mBody;
+    int mRedirects = 0;
+    bool mTimedOut = false;
+    bool mTooLarge = false;
+    bool mCertificateIgnored = false;
+};

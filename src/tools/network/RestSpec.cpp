@@ -1,0 +1,584 @@
+#include "tools/network/RestSpec.h"
+#include <QRegularExpression>
+#include <QUrl>
+#include <cmath>
+
+namespace {
+
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+        || c == QLatin1Char('\r') || c == QLatin1Char('\f') || c == QLatin1Char('\v');
+}
+
+bool HasScheme(const QString& url)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*://"));
+    return scheme.match(url).hasMatch();
+}
+
+// The typed header lines that count: trimmed, neither blank nor turned off with "#".
+QStringList ActiveHeaderLines(const QString& headers)
+{
+    QStringList lines;
+    const QStringList raw = headers.split(QLatin1Char('\n'));
+    for (const QString& line : raw) {
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
+            continue;
+        if (RestSupport::SplitHeaderLine(t))
+            lines << t;
+    }
+    return lines;
+}
+
+bool NameIs(const QString& line, QLatin1String name)
+{
+    const auto pair = RestSupport::SplitHeaderLine(line);
+    return pair && pair->first.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+QString FormEncode(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// A method word for the command line: plain tokens as they are, anything
+// else quoted so a pasted method can never inject shell syntax.
+QString MethodWord(const QString& method)
+{
+    static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9!#$%&*+.^_`|~-]+$"));
+    return token.match(method).hasMatch() ? method : RestSupport::ShellQuote(method);
+}
+
+} // namespace
+
+QString RestSpec::NormalizedUrl() const
+{
+    const QString t = Url.trimmed();
+    if (t.isEmpty() || HasScheme(t))
+        return t;
+    return QStringLiteral("https://") + t;
+}
+
+QString RestSpec::EffectiveMethod() const
+{
+    const QString m = Method.trimmed().toUpper();
+    return m.isEmpty() ? QStringLiteral("GET") : m;
+}
+
+bool RestSpec::SendsBody() const
+{
+    return RestSupport::MethodSendsBody(Method) && BodyType != 3 && !Body.isEmpty();
+}
+
+QString RestSpec::EffectiveBody() const
+{
+    if (BodyType != 1)
+        return Body;
+    QStringList parts;
+    const QStringList lines = Body.split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        QString line = raw;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            parts << FormEncode(line.trimmed());
+        else
+            parts << FormEncode(line.left(eq).trimmed()) + QLatin1Char('=') + FormEncode(line.mid(eq + 1));
+    }
+    return parts.join(QLatin1Char('&'));
+}
+
+QStringList RestSpec::EffectiveHeaderLines() const
+{
+    QStringList lines = ActiveHeaderLines(Headers);
+    QString auth;
+    if (AuthKind == 1 && (!AuthUser.isEmpty() || !AuthPass.isEmpty()))
+        auth = QStringLiteral("Authorization: Basic ")
+            + QString::fromLatin1((AuthUser + QLatin1Char(':') + AuthPass).toUtf8().toBase64());
+    else if (AuthKind == 2 && !AuthToken.trimmed().isEmpty())
+        auth = QStringLiteral("Authorization: Bearer ") + AuthToken.trimmed();
+    if (!auth.isEmpty()) {
+        // The Auth tab wins over a typed Authorization line.
+        lines.removeIf([](const QString& l) { return NameIs(l, QLatin1String("Authorization")); });
+        lines << auth;
+    }
+    if (SendsBody()) {
+        const bool given = std::any_of(lines.cbegin(), lines.cend(),
+            [](const QString& l) { return NameIs(l, QLatin1String("Content-Type")); });
+        const QString type = RestSupport::ContentTypeFor(BodyType);
+        if (!given && !type.isEmpty())
+            lines << QStringLiteral("Content-Type: ") + type;
+    }
+    return lines;
+}
+
+QList<QPair<QString, QString>> RestSpec::EffectiveHeaders() const
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QString& line : EffectiveHeaderLines())
+        if (const auto pair = RestSupport::SplitHeaderLine(line))
+            pairs << *pair;
+    return pairs;
+}
+
+QString RestSpec::ToCurl() const
+{
+    QStringList words{QStringLiteral("curl")};
+    const QString method = Method.trimmed();
+    if (method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0)
+        words << QStringLiteral("-I");
+    else if (method.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0 && !method.isEmpty())
+        words << QStringLiteral("-X ") + MethodWord(method);
+    if (FollowRedirects)
+        words << QStringLiteral("-L");
+    if (!VerifyCertificates)
+        words << QStringLiteral("-k");
+    words << RestSupport::ShellQuote(NormalizedUrl());
+    for (const QString& line : EffectiveHeaderLines())
+        words << QStringLiteral("-H ") + RestSupport::ShellQuote(line);
+    if (SendsBody())
+        words << QStringLiteral("--data-raw ") + RestSupport::ShellQuote(EffectiveBody());
+    return words.join(QStringLiteral(" \\\n  "));
+}
+
+namespace RestSupport {
+
+bool LooksLikeCurl(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("$ ")))
+        t = t.mid(2).trimmed();
+    t = t.toLower();
+    return t == QLatin1String("curl") || t.startsWith(QLatin1String("curl "));
+}
+
+bool MethodSendsBody(const QString& method)
+{
+    const QString m = method.trimmed();
+    for (const char* name : {"POST", "PUT", "PATCH", "DELETE"})
+        if (m.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString ShellQuote(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+QString ContentTypeFor(qint64 bodyType)
+{
+    switch (bodyType) {
+    case 0: return QStringLiteral("application/json");
+    case 1: return QStringLiteral("application/x-www-form-urlencoded");
+    case 2: return QStringLiteral("text/plain; charset=utf-8");
+    default: return {};
+    }
+}
+
+std::optional<QPair<QString, QString>> SplitHeaderLine(const QString& line)
+{
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return std::nullopt;
+    const QString name = line.left(colon).trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return qMakePair(name, line.mid(colon + 1).trimmed());
+}
+
+QStringList SplitShellWords(const QString& text)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    const qsizetype n = text.size();
+    auto hexValue = [&](qsizetype& i, int maxDigits) {
+        qint64 value = 0;
+        int digits = 0;
+        while (digits < maxDigits && i < n) {
+            const int d = int(QStringLiteral("0123456789abcdef").indexOf(text.at(i).toLower()));
+            if (d < 0)
+                break;
+            value = value * 16 + d;
+            ++i;
+            ++digits;
+        }
+        return digits == 0 ? -1 : value;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\')) {
+            // Backslash-newline continues the line; any other escaped character is literal.
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
+                i += 2;
+                continue;
+            }
+            if (i + 2 < n && text.at(i + 1) == QLatin1Char('\r') && text.at(i + 2) == QLatin1Char('\n')) {
+                i += 3;
+                continue;
+            }
+            inWord = true;
+            if (i + 1 < n)
+                word += text.at(i + 1);
+            i += 2;
+            continue;
+        }
+        if (IsBlank(c)) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('\'')) {
+            inWord = true;
+            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype stop = end < 0 ? n : end;
+            word += QStringView(text).mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            inWord = true;
+            ++i;
+            while (i < n && text.at(i) != QLatin1Char('"')) {
+                const QChar d = text.at(i);
+                if (d == QLatin1Char('\\') && i + 1 < n) {
+                    const QChar e = text.at(i + 1);
+                    if (e == QLatin1Char('\n')) {
+                        i += 2;
+                        continue;
+                    }
+                    if (e == QLatin1Char('"') || e == QLatin1Char('\\') || e == QLatin1Char('$')
+                        || e == QLatin1Char('`')) {
+                        word += e;
+                        i += 2;
+                        continue;
+                    }
+                }
+                word += d;
+                ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('$') && i + 1 < n && text.at(i + 1) == QLatin1Char('\'')) {
+            // $'...' with C escapes, as browsers write bodies holding quotes or line ends.
+            inWord = true;
+            i += 2;
+            QByteArray bytes;
+            auto flush = [&] {
+                word += QString::fromUtf8(bytes);
+                bytes.clear();
+            };
+            while (i < n && text.at(i) != QLatin1Char('\'')) {
+                const QChar d = text.at(i);
+                if (d != QLatin1Char('\\') || i + 1 >= n) {
+                    flush();
+                    word += d;
+                    ++i;
+                    continue;
+                }
+                const QChar e = text.at(i + 1);
+                i += 2;
+                switch (e.unicode()) {
+                case 'n': flush(); word += QLatin1Char('\n'); break;
+                case 't': flush(); word += QLatin1Char('\t'); break;
+                case 'r': flush(); word += QLatin1Char('\r'); break;
+                case 'a': flush(); word += QChar(7); break;
+                case 'b': flush(); word += QChar(8); break;
+                case 'e': case 'E': flush(); word += QChar(27); break;
+                case 'f': flush(); word += QChar(12); break;
+                case 'v': flush(); word += QChar(11); break;
+                case 'x': {
+                    const qint64 v = hexValue(i, 2);
+                    if (v < 0) {
+                        flush();
+                        word += QLatin1String("\\x");
+                    } else {
+                        bytes += char(v);
+                    }
+                    break;
+                }
+                case 'u': case 'U': {
+                    const qint64 v = hexValue(i, e == QLatin1Char('u') ? 4 : 8);
+                    flush();
+                    if (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+                        word += QLatin1Char('\\') + e;
+                    else
+                    {
+                        const char32_t cp = char32_t(v);
+                        word += QString::fromUcs4(&cp, 1);
+                    }
+                    break;
+                }
+                default: flush(); word += e; break;
+                }
+            }
+            flush();
+            ++i;
+            continue;
+        }
+        inWord = true;
+        word += c;
+        ++i;
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+namespace {
+
+enum class Opt { None, Method, Header, Data, DataUrlEncode, Json, User, Location, Insecure, Head, MaxTime,
+                 Url, Agent, Cookie, Referer, Bearer, Get, Ignore, IgnoreValue };
+
+struct OptionInfo {
+    const char* name;
+    Opt opt;
+};
+
+// Long options, and the short letters below, that this reader knows.
+const OptionInfo kLong[] = {
+    {"--request", Opt::Method}, {"--header", Opt::Header}, {"--data", Opt::Data},
+    {"--data-raw", Opt::Data}, {"--data-binary", Opt::Data}, {"--data-ascii", Opt::Data},
+    {"--data-urlencode", Opt::DataUrlEncode}, {"--json", Opt::Json}, {"--user", Opt::User},
+    {"--location", Opt::Location}, {"--location-trusted", Opt::Location}, {"--insecure", Opt::Insecure},
+    {"--head", Opt::Head}, {"--max-time", Opt::MaxTime}, {"--url", Opt::Url}, {"--user-agent", Opt::Agent},
+    {"--cookie", Opt::Cookie}, {"--referer", Opt::Referer}, {"--oauth2-bearer", Opt::Bearer},
+    {"--get", Opt::Get}, {"--compressed", Opt::Ignore},
+    // Options whose value must not be taken for the address.
+    {"--output", Opt::IgnoreValue}, {"--write-out", Opt::IgnoreValue}, {"--connect-timeout", Opt::IgnoreValue},
+    {"--proxy", Opt::IgnoreValue}, {"--proxy-user", Opt::IgnoreValue}, {"--cert", Opt::IgnoreValue},
+    {"--key", Opt::IgnoreValue}, {"--cacert", Opt::IgnoreValue}, {"--capath", Opt::IgnoreValue},
+    {"--form", Opt::IgnoreValue}, {"--form-string", Opt::IgnoreValue}, {"--upload-file", Opt::IgnoreValue},
+    {"--range", Opt::IgnoreValue}, {"--cookie-jar", Opt::IgnoreValue}, {"--retry", Opt::IgnoreValue},
+    {"--retry-delay", Opt::IgnoreValue}, {"--retry-max-time", Opt::IgnoreValue}, {"--config", Opt::IgnoreValue},
+    {"--resolve", Opt::IgnoreValue}, {"--connect-to", Opt::IgnoreValue}, {"--interface", Opt::IgnoreValue},
+    {"--max-redirs", Opt::IgnoreValue}, {"--limit-rate", Opt::IgnoreValue}, {"--speed-limit", Opt::IgnoreValue},
+    {"--speed-time", Opt::IgnoreValue}, {"--dump-header", Opt::IgnoreValue}, {"--trace", Opt::IgnoreValue},
+    {"--trace-ascii", Opt::IgnoreValue}, {"--stderr", Opt::IgnoreValue}, {"--netrc-file", Opt::IgnoreValue},
+    {"--unix-socket", Opt::IgnoreValue}, {"--aws-sigv4", Opt::IgnoreValue}, {"--variable", Opt::IgnoreValue},
+    {"--expect100-timeout", Opt::IgnoreValue}, {"--keepalive-time", Opt::IgnoreValue},
+    {"--proxy-header", Opt::IgnoreValue}, {"--request-target", Opt::IgnoreValue},
+};
+
+Opt ShortOption(QChar c)
+{
+    switch (c.unicode()) {
+    case 'X': return Opt::Method;
+    case 'H': return Opt::Header;
+    case 'd': return Opt::Data;
+    case 'u': return Opt::User;
+    case 'L': return Opt::Location;
+    case 'k': return Opt::Insecure;
+    case 'I': return Opt::Head;
+    case 'm': return Opt::MaxTime;
+    case 'A': return Opt::Agent;
+    case 'b': return Opt::Cookie;
+    case 'e': return Opt::Referer;
+    case 'G': return Opt::Get;
+    case 'o': case 'w': case 'x': case 'U': case 'E': case 'F': case 'T': case 'r': case 'c': case 'K':
+    case 'D': case 'y': case 'Y': case 'z': case 'C': case 'Q': case 't':
+        return Opt::IgnoreValue;
+    default: return Opt::Ignore;
+    }
+}
+
+bool TakesValue(Opt opt)
+{
+    switch (opt) {
+    case Opt::Method: case Opt::Header: case Opt::Data: case Opt::DataUrlEncode: case Opt::Json:
+    case Opt::User: case Opt::MaxTime: case Opt::Url: case Opt::Agent: case Opt::Cookie: case Opt::Referer:
+    case Opt::Bearer: case Opt::IgnoreValue:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --data-urlencode: "content", "=content" and "name=content" encode the
+// content; "@file" and "name@file" stay as they are (files are never read).
+QString UrlEncodeData(const QString& value)
+{
+    const qsizetype eq = value.indexOf(QLatin1Char('='));
+    const qsizetype at = value.indexOf(QLatin1Char('@'));
+    if (at >= 0 && (eq < 0 || at < eq))
+        return value;
+    if (eq < 0)
+        return FormEncode(value);
+    return value.left(eq) + (eq > 0 ? QStringLiteral("=") : QString()) + FormEncode(value.mid(eq + 1));
+}
+
+struct CurlReader {
+    RestSpec spec;
+    QStringList headers;
+    QStringList data;
+    QString explicitMethod;
+    bool head = false;
+    bool get = false;
+    bool json = false;
+    bool haveUrl = false;
+
+    void AddHeader(const QString& name, const QString& value)
+    {
+        headers << name + QStringLiteral(": ") + value;
+    }
+
+    void Apply(Opt opt, const QString& value)
+    {
+        switch (opt) {
+        case Opt::Method: explicitMethod = value; break;
+        case Opt::Header: headers << value; break;
+        case Opt::Data: data << value; break;
+        case Opt::DataUrlEncode: data << UrlEncodeData(value); break;
+        case Opt::Json: data << value; json = true; break;
+        case Opt::User: {
+            const qsizetype colon = value.indexOf(QLatin1Char(':'));
+            spec.AuthKind = 1;
+            spec.AuthUser = colon < 0 ? value : value.left(colon);
+            spec.AuthPass = colon < 0 ? QString() : value.mid(colon + 1);
+            break;
+        }
+        case Opt::Location: spec.FollowRedirects = true; break;
+        case Opt::Insecure: spec.VerifyCertificates = false; break;
+        case Opt::Head: head = true; break;
+        case Opt::MaxTime: {
+            bool ok = false;
+            const double seconds = value.trimmed().toDouble(&ok);
+            if (ok && std::isfinite(seconds))
+                spec.TimeoutSeconds = qBound(qint64(1), qint64(std::ceil(qMin(seconds, 1e6))), qint64(60));
+            break;
+        }
+        case Opt::Url: spec.Url = value; haveUrl = true; break;
+        case Opt::Agent: AddHeader(QStringLiteral("User-Agent"), value); break;
+        case Opt::Cookie: AddHeader(QStringLiteral("Cookie"), value); break;
+        case Opt::Referer: AddHeader(QStringLiteral("Referer"), value); break;
+        case Opt::Bearer: spec.AuthKind = 2; spec.AuthToken = value; break;
+        case Opt::Get: get = true; break;
+        case Opt::None: case Opt::Ignore: case Opt::IgnoreValue: break;
+        }
+    }
+
+    bool HasHeader(QLatin1String name) const
+    {
+        return std::any_of(headers.cbegin(), headers.cend(), [&](const QString& l) { return NameIs(l, name); });
+    }
+
+    RestSpec Finish()
+    {
+        QString body = data.join(QLatin1Char('&'));
+        QString method = explicitMethod;
+        if (get && !data.isEmpty()) {
+            // -G puts the data into the query string.
+            spec.Url += (spec.Url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + body;
+            body.clear();
+        }
+        if (method.isEmpty())
+            method = head ? QStringLiteral("HEAD")
+                : (!data.isEmpty() && !get) ? QStringLiteral("POST") : QStringLiteral("GET");
+        spec.Method = method;
+        if (json) {
+            if (!HasHeader(QLatin1String("Content-Type")))
+                headers << QStringLiteral("Content-Type: application/json");
+            if (!HasHeader(QLatin1String("Accept")))
+                headers << QStringLiteral("Accept: application/json");
+        }
+        spec.Body = body;
+        if (data.isEmpty() || get) {
+            spec.BodyType = 0;
+        } else {
+            QString contentType;
+            for (const QString& line : headers)
+                if (NameIs(line, QLatin1String("Content-Type")))
+                    contentType = SplitHeaderLine(line)->second;
+            const QString trimmed = body.trimmed();
+            const bool looksJson = trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('['));
+            if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)
+                || (contentType.isEmpty() && looksJson)) {
+                spec.BodyType = 0;
+            } else {
+                spec.BodyType = 2;
+                // cURL labels -d data as a form unless told otherwise; keep that.
+                if (contentType.isEmpty())
+                    headers << QStringLiteral("Content-Type: application/x-www-form-urlencoded");
+            }
+        }
+        spec.Headers = headers.join(QLatin1Char('\n'));
+        return spec;
+    }
+};
+
+} // namespace
+
+std::optional<RestSpec> ParseCurl(const QString& text)
+{
+    if (!LooksLikeCurl(text))
+        return std::nullopt;
+    QStringList words = SplitShellWords(text);
+    if (!words.isEmpty() && words.first() == QLatin1String("$"))
+        words.removeFirst();
+    if (words.isEmpty() || words.first().compare(QLatin1String("curl"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+
+    CurlReader reader;
+    reader.spec.FollowRedirects = false; // cURL follows redirects only with -L
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString& w = words.at(i);
+        if (optionsEnded || !w.startsWith(QLatin1Char('-')) || w == QLatin1String("-")) {
+            if (!reader.haveUrl) {
+                reader.spec.Url = w;
+                reader.haveUrl = true;
+            }
+            continue;
+        }
+        if (w == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (w.startsWith(QLatin1String("--"))) {
+            Opt opt = Opt::Ignore;
+            for (const OptionInfo& info : kLong)
+                if (w == QLatin1String(info.name)) {
+                    opt = info.opt;
+                    break;
+                }
+            if (TakesValue(opt)) {
+                reader.Apply(opt, i + 1 < words.size() ? words.at(i + 1) : QString());
+                ++i;
+            } else {
+                reader.Apply(opt, QString());
+            }
+            continue;
+        }
+        // Short options, possibly bundled ("-sSL") or with the value attached ("-XPOST").
+        for (qsizetype k = 1; k < w.size(); ++k) {
+            const Opt opt = ShortOption(w.at(k));
+            if (!TakesValue(opt)) {
+                reader.Apply(opt, QString());
+                continue;
+            }
+            if (k + 1 < w.size()) {
+                reader.Apply(opt, w.mid(k + 1));
+            } else {
+                reader.Apply(opt, i + 1 < words.size() ? words.at(i + 1) : QString());
+                ++i;
+            }
+            break;
+        }
+    }
+    return reader.Finish();
+}
+
+} // namespace RestSupport

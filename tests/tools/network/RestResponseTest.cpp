@@ -1,0 +1,53 @@
+#include "tools/network/RestResponse.h"
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+TEST(RestResponse, FormatSizeAndResultLine)
+{
+    const struct { qint64 bytes; const char* text; } sizes[] = {
+        {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {4300, "4.2 KB"}, {5 * 1024 * 1024 + 512 * 1024, "5.5 MB"},
+    };
+    for (const auto& c : sizes)
+        EXPECT_EQ(RestResponse::FormatSize(c.bytes), S(c.text));
+    EXPECT_EQ(RestResponse::ResultLine(200, S("OK"), 123, 4300, false), S("200 OK · 123 ms · 4.2 KB"));
+    EXPECT_EQ(RestResponse::ResultLine(404, QString(), 7, 0, true), S("404 · 7 ms · 0 B · certificate not verified"));
+}
+
+TEST(RestResponse, ShowBody)
+{
+    const struct { QByteArray content; const char* text; bool json; } cases[] = {
+        {"{\"b\":1,\"a\":[1,2.50,{}],\"s\":\"x, \\\"y\\\": {z}\",\"e\":[]}",
+         "{\n  \"b\": 1,\n  \"a\": [\n    1,\n    2.50,\n    {}\n  ],\n  \"s\": \"x, \\\"y\\\": {z}\",\n  \"e\": []\n}",
+         true},
+        {"  [ ]  ", "[]", true},
+        {"\xef\xbb\xbf{\"k\":\"\xc3\xa9\"}", "{\n  \"k\": \"é\"\n}", true},
+        {"{\"broken\": ", "{\"broken\": ", false},
+        {"plain text\nline 2", "plain text\nline 2", false},
+        {"", "", false},
+        {QByteArray("\xff\xfe\x00\x01", 4), "(Binary response, 4 B. Not shown.)", false},
+        {QByteArray("a\0b", 3), "(Binary response, 3 B. Not shown.)", false},
+    };
+    for (const auto& c : cases) {
+        const RestResponse::Body body = RestResponse::ShowBody(c.content);
+        EXPECT_EQ(body.text, S(c.text)) << c.content.toStdString();
+        EXPECT_EQ(body.isJson, c.json) << c.content.toStdString();
+    }
+    // Large JSON is shown as received.
+    QByteArray big = "[" + QByteArray(2000000, '1') + "]";
+    const RestResponse::Body body = RestResponse::ShowBody(big);
+    EXPECT_FALSE(body.isJson);
+    EXPECT_EQ(body.text.size(), big.size());
+}
+
+TEST(RestResponse, HeaderLines)
+{
+    EXPECT_EQ(RestResponse::HeaderLines({{"Content-Type", "application/json"}, {"X-Name", "caf\xc3\xa9"}}),
+              S("Content-Type: application/json\nX-Name: café"));
+    EXPECT_EQ(RestResponse::HeaderLines({}), QString());
+}

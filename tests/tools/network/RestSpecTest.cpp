@@ -1,0 +1,294 @@
+#include "tools/network/RestSpec.h"
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+RestSpec Post(const char* url, const char* body, qint64 bodyType = 0)
+{
+    RestSpec s;
+    s.Method = S("POST");
+    s.Url = S(url);
+    s.Body = S(body);
+    s.BodyType = bodyType;
+    return s;
+}
+} // namespace
+
+TEST(RestSpec, NewRequestDefaults)
+{
+    const RestSpec s;
+    EXPECT_EQ(s.Method, S("GET"));
+    EXPECT_TRUE(s.Url.isEmpty() && s.Headers.isEmpty() && s.Body.isEmpty());
+    EXPECT_EQ(s.AuthKind, 0);
+    EXPECT_EQ(s.BodyType, 0);
+    EXPECT_TRUE(s.FollowRedirects);
+    EXPECT_TRUE(s.VerifyCertificates);
+    EXPECT_EQ(s.TimeoutSeconds, 30);
+}
+
+TEST(RestSpec, NormalizedUrl)
+{
+    const struct { const char* in; const char* out; } cases[] = {
+        {"  https://a.test/x  ", "https://a.test/x"},
+        {"HTTP://a.test", "HTTP://a.test"},
+        {"a.test/items", "https://a.test/items"},
+        {"localhost:8080/x", "https://localhost:8080/x"},
+        {"ftp://a.test/f", "ftp://a.test/f"},
+        {"   ", ""},
+    };
+    for (const auto& c : cases) {
+        RestSpec s;
+        s.Url = S(c.in);
+        EXPECT_EQ(s.NormalizedUrl(), S(c.out)) << c.in;
+    }
+}
+
+TEST(RestSpec, SendsBody)
+{
+    const struct { const char* method; qint64 type; const char* body; bool sends; } cases[] = {
+        {"POST", 0, "{}", true}, {"put", 2, "x", true}, {"PATCH", 1, "a=1", true}, {"DELETE", 0, "[]", true},
+        {"GET", 0, "{}", false}, {"HEAD", 2, "x", false}, {"OPTIONS", 2, "x", false},
+        {"POST", 3, "{}", false}, {"POST", 0, "", false},
+    };
+    for (const auto& c : cases) {
+        RestSpec s;
+        s.Method = S(c.method);
+        s.BodyType = c.type;
+        s.Body = S(c.body);
+        EXPECT_EQ(s.SendsBody(), c.sends) << c.method << " " << c.type;
+    }
+}
+
+TEST(RestSpec, EffectiveBodyEncodesFormLines)
+{
+    const struct { const char* body; qint64 type; const char* out; } cases[] = {
+        {"name=Ann Lee\ncity=Zürich\n\n", 1, "name=Ann%20Lee&city=Z%C3%BCrich"},
+        {" a = 1&2 \r\nflag\r\nx==y", 1, "a=%201%262%20&flag&x=%3Dy"},
+        {"name=Ann Lee\ncity=Zürich", 2, "name=Ann Lee\ncity=Zürich"},
+        {"{ \"a\": 1 }", 0, "{ \"a\": 1 }"},
+    };
+    for (const auto& c : cases) {
+        RestSpec s = Post("a.test", c.body, c.type);
+        EXPECT_EQ(s.EffectiveBody(), S(c.out)) << c.body;
+    }
+}
+
+TEST(RestSpec, EffectiveHeaders)
+{
+    const struct {
+        const char* method; const char* headers; qint64 auth; const char* user; const char* pass;
+        const char* token; qint64 type; const char* body; QStringList out;
+    } cases[] = {
+        {"GET", "Accept: application/json\n\n# X-Off: 1\n  X-Trim :  v  \nno colon", 0, "", "", "", 0, "",
+         {S("Accept: application/json"), S("X-Trim :  v")}},
+        {"GET", "Authorization: old", 1, "ann", "pä:ss", "", 0, "",
+         {S("Authorization: Basic ") + QString::fromLatin1(QByteArray("ann:p\xc3\xa4:ss").toBase64())}},
+        {"GET", "", 2, "", "", " tok ", 0, "", {S("Authorization: Bearer tok")}},
+        {"GET", "", 2, "", "", "  ", 0, "", {}},
+        {"POST", "", 0, "", "", "", 0, "{}", {S("Content-Type: application/json")}},
+        {"POST", "", 0, "", "", "", 1, "a=1", {S("Content-Type: application/x-www-form-urlencoded")}},
+        {"PUT", "", 0, "", "", "", 2, "x", {S("Content-Type: text/plain; charset=utf-8")}},
+        {"POST", "content-type: text/csv", 0, "", "", "", 0, "a,b", {S("content-type: text/csv")}},
+        {"POST", "", 0, "", "", "", 3, "x", {}},
+        {"GET", "", 0, "", "", "", 0, "{}", {}},
+    };
+    for (const auto& c : cases) {
+        RestSpec s;
+        s.Method = S(c.method);
+        s.Headers = S(c.headers);
+        s.AuthKind = c.auth;
+        s.AuthUser = S(c.user);
+        s.AuthPass = S(c.pass);
+        s.AuthToken = S(c.token);
+        s.BodyType = c.type;
+        s.Body = S(c.body);
+        EXPECT_EQ(s.EffectiveHeaderLines(), c.out) << c.headers;
+    }
+    RestSpec s;
+    s.Headers = S("X-A: 1:2");
+    const auto pairs = s.EffectiveHeaders();
+    ASSERT_EQ(pairs.size(), 1);
+    EXPECT_EQ(pairs.first().first, S("X-A"));
+    EXPECT_EQ(pairs.first().second, S("1:2"));
+}
+
+TEST(RestSpec, ToCurl)
+{
+    RestSpec get;
+    get.Url = S("a.test/items?q=1&r=2");
+    RestSpec head;
+    head.Method = S("head");
+    head.Url = S("https://a.test");
+    head.FollowRedirects = false;
+    RestSpec post = Post("https://a.test/it's", "{\"n\": \"O'Brien\"}");
+    post.Headers = S("Accept: */*");
+    post.VerifyCertificates = false;
+    RestSpec options;
+    options.Method = S("OPTIONS");
+    options.Url = S("http://a.test");
+    options.Body = S("ignored");
+    RestSpec odd;
+    odd.Method = S("GET; rm -rf x");
+    odd.Url = S("http://a.test");
+    odd.FollowRedirects = false;
+
+    const struct { RestSpec spec; const char* curl; } cases[] = {
+        {get, "curl \\\n  -L \\\n  'https://a.test/items?q=1&r=2'"},
+        {head, "curl \\\n  -I \\\n  'https://a.test'"},
+        {post, "curl \\\n  -X POST \\\n  -L \\\n  -k \\\n  'https://a.test/it'\\''s' \\\n"
+               "  -H 'Accept: */*' \\\n  -H 'Content-Type: application/json' \\\n"
+               "  --data-raw '{\"n\": \"O'\\''Brien\"}'"},
+        {options, "curl \\\n  -X OPTIONS \\\n  -L \\\n  'http://a.test'"},
+        {odd, "curl \\\n  -X 'GET; rm -rf x' \\\n  'http://a.test'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.spec.ToCurl(), S(c.curl));
+}
+
+TEST(RestSupport, LooksLikeCurl)
+{
+    const struct { const char* text; bool yes; } cases[] = {
+        {"curl https://a.test", true}, {"  CURL https://a.test  ", true}, {"$ curl https://a.test", true},
+        {"$   curl x", true}, {"curl", true}, {" curl \n", true}, {"curlx https://a.test", false},
+        {"curl\thttps://a.test", false}, {"$curl x", false}, {"https://a.test", false}, {"", false},
+        {"# curl x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RestSupport::LooksLikeCurl(S(c.text)), c.yes) << c.text;
+}
+
+TEST(RestSupport, SplitShellWords)
+{
+    const struct { const char* text; QStringList words; } cases[] = {
+        {"a  b\tc\n d", {S("a"), S("b"), S("c"), S("d")}},
+        {"'a b' \"c d\" e\\ f", {S("a b"), S("c d"), S("e f")}},
+        {"'it'\\''s'", {S("it's")}},
+        {"\"say \\\"hi\\\" \\$HOME \\n\"", {S("say \"hi\" $HOME \\n")}},
+        {"a \\\n  b \\\r\n c", {S("a"), S("b"), S("c")}},
+        {"$'line\\none\\ttab \\'q\\' \\x41\\u00e9\\xc3\\xa9'", {S("line\none\ttab 'q' Aéé")}},
+        {"'' \"\"", {S(""), S("")}},
+        {"'unterminated text", {S("unterminated text")}},
+        {"x'y'\"z\"", {S("xyz")}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RestSupport::SplitShellWords(S(c.text)), c.words) << c.text;
+}
+
+TEST(RestSupport, ParseCurlRejects)
+{
+    for (const char* text : {"", "   ", "wget https://a.test", "curly https://a.test", "$ $ curl x", "echo curl"})
+        EXPECT_FALSE(RestSupport::ParseCurl(S(text)).has_value()) << text;
+    // Starts like a command but its first word is something else once quotes are read.
+    EXPECT_FALSE(RestSupport::ParseCurl(S("curl' x'")).has_value());
+}
+
+TEST(RestSupport, ParseCurl)
+{
+    struct Expect {
+        const char* method; const char* url; const char* headers; qint64 auth; const char* user;
+        const char* pass; const char* token; qint64 bodyType; const char* body; bool follow; bool verify;
+        qint64 timeout;
+    };
+    const struct { const char* curl; Expect e; } cases[] = {
+        {"curl https://a.test", {"GET", "https://a.test", "", 0, "", "", "", 0, "", false, true, 30}},
+        {"$ curl -L -k https://a.test", {"GET", "https://a.test", "", 0, "", "", "", 0, "", true, false, 30}},
+        {"curl -X PUT 'https://a.test/x' -H 'Accept: application/json' -H \"X-Y: z\" -d '{\"a\":1}'",
+         {"PUT", "https://a.test/x", "Accept: application/json\nX-Y: z", 0, "", "", "", 0, "{\"a\":1}", false, true,
+          30}},
+        {"curl https://a.test -d a=1 --data b=2",
+         {"POST", "https://a.test", "Content-Type: application/x-www-form-urlencoded", 0, "", "", "", 2, "a=1&b=2",
+          false, true, 30}},
+        {"curl https://a.test --data-binary @body.json -H 'Content-Type: application/json'",
+         {"POST", "https://a.test", "Content-Type: application/json", 0, "", "", "", 0, "@body.json", false, true,
+          30}},
+        {"curl https://a.test --data-raw '@not-a-file' -H 'Content-Type: text/plain'",
+         {"POST", "https://a.test", "Content-Type: text/plain", 0, "", "", "", 2, "@not-a-file", false, true, 30}},
+        {"curl https://a.test --data-urlencode 'q=a b&c' --data-urlencode @f.txt",
+         {"POST", "https://a.test", "Content-Type: application/x-www-form-urlencoded", 0, "", "", "", 2,
+          "q=a%20b%26c&@f.txt", false, true, 30}},
+        {"curl -u ann:se:cret -I --max-time 2.5 --url https://a.test other",
+         {"HEAD", "https://a.test", "", 1, "ann", "se:cret", "", 0, "", false, true, 3}},
+        {"curl -m 999 -A 'Agent/1' -b 'a=1' -e https://r.test --compressed https://a.test",
+         {"GET", "https://a.test", "User-Agent: Agent/1\nCookie: a=1\nReferer: https://r.test", 0, "", "", "", 0, "",
+          false, true, 60}},
+        {"curl -sSLk -XPATCH -H'X: 1' -d'[1]' https://a.test",
+         {"PATCH", "https://a.test", "X: 1", 0, "", "", "", 0, "[1]", true, false, 30}},
+        {"curl -o out.txt -w '%{http_code}' --connect-timeout 5 https://a.test",
+         {"GET", "https://a.test", "", 0, "", "", "", 0, "", false, true, 30}},
+        {"curl -G -d q=1 -d r=2 https://a.test/s",
+         {"GET", "https://a.test/s?q=1&r=2", "", 0, "", "", "", 0, "", false, true, 30}},
+        {"curl --json '{\"a\":1}' --oauth2-bearer tok https://a.test",
+         {"POST", "https://a.test", "Content-Type: application/json\nAccept: application/json", 2, "", "", "tok", 0,
+          "{\"a\":1}", false, true, 30}},
+        {"curl 'https://a.test' \\\n  -H 'accept: */*' \\\n  --data-raw $'{\"t\":\"it\\'s\\n\"}'",
+         {"POST", "https://a.test", "accept: */*", 0, "", "", "", 0, "{\"t\":\"it's\n\"}", false, true, 30}},
+        {"curl", {"GET", "", "", 0, "", "", "", 0, "", false, true, 30}},
+        {"curl -m nonsense -X", {"GET", "", "", 0, "", "", "", 0, "", false, true, 30}},
+    };
+    for (const auto& c : cases) {
+        const auto spec = RestSupport::ParseCurl(S(c.curl));
+        ASSERT_TRUE(spec.has_value()) << c.curl;
+        RestSpec want;
+        want.Method = S(c.e.method);
+        want.Url = S(c.e.url);
+        want.Headers = S(c.e.headers);
+        want.AuthKind = c.e.auth;
+        want.AuthUser = S(c.e.user);
+        want.AuthPass = S(c.e.pass);
+        want.AuthToken = S(c.e.token);
+        want.BodyType = c.e.bodyType;
+        want.Body = S(c.e.body);
+        want.FollowRedirects = c.e.follow;
+        want.VerifyCertificates = c.e.verify;
+        want.TimeoutSeconds = c.e.timeout;
+        EXPECT_EQ(spec->Method, want.Method) << c.curl;
+        EXPECT_EQ(spec->Url, want.Url) << c.curl;
+        EXPECT_EQ(spec->Headers, want.Headers) << c.curl;
+        EXPECT_EQ(spec->Body, want.Body) << c.curl;
+        EXPECT_TRUE(*spec == want) << c.curl;
+    }
+}
+
+// Writing a request as cURL and reading it back gives the same command, and
+// the same request whenever the request is already in the reader's terms.
+TEST(RestSupport, ToCurlRoundTrips)
+{
+    RestSpec plain;
+    plain.Url = S("https://a.test/x?y=1");
+    plain.Headers = S("Accept: application/json\nX-Quote: it's \"ok\" $HOME `x` \\ \\n");
+    RestSpec post = Post("https://a.test/p", "{\n  \"name\": \"O'Brien\",\n  \"emoji\": \"😀 \\u00e9\"\n}");
+    post.Headers = S("Content-Type: application/json");
+    post.FollowRedirects = false;
+    post.VerifyCertificates = false;
+    RestSpec form = Post("a.test/f", "name=Ann Lee\ncity=Zürich", 1);
+    RestSpec auth;
+    auth.Method = S("DELETE");
+    auth.Url = S("http://127.0.0.1:8080/items/7");
+    auth.AuthKind = 1;
+    auth.AuthUser = S("ann");
+    auth.AuthPass = S("p'w");
+    auth.Body = S("[1, 2]");
+    RestSpec head;
+    head.Method = S("HEAD");
+    head.Url = S("https://a.test");
+    RestSpec text = Post("https://a.test", "line one\n  line 'two'\n\ttab\n", 2);
+    text.Headers = S("Content-Type: text/plain");
+
+    for (const RestSpec& spec : {plain, post, form, auth, head, text}) {
+        const QString curl = spec.ToCurl();
+        const auto back = RestSupport::ParseCurl(curl);
+        ASSERT_TRUE(back.has_value()) << curl.toStdString();
+        EXPECT_EQ(back->ToCurl(), curl);
+        EXPECT_EQ(back->EffectiveBody(), spec.SendsBody() ? spec.EffectiveBody() : QString());
+        EXPECT_EQ(back->EffectiveHeaderLines(), spec.EffectiveHeaderLines());
+    }
+    for (const RestSpec& spec : {plain, post, head, text}) {
+        RestSpec expected = spec;
+        expected.Url = spec.NormalizedUrl();
+        EXPECT_TRUE(*RestSupport::ParseCurl(spec.ToCurl()) == expected) << spec.ToCurl().toStdString();
+    }
+}
