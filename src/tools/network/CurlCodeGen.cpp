@@ -1,6 +1,5 @@
 #include "tools/network/CurlCodeGen.h"
 #include <QByteArray>
-#include <QUrl>
 #include <vector>
 
 namespace CurlCodeGen {
@@ -491,70 +490,29 @@ int ClampLanguage(qint64 row)
     return row >= 0 && row < LanguageCount ? int(row) : JavaScript;
 }
 
-bool MethodSendsBody(const QString& method)
-{
-    for (const char* m : {"POST", "PUT", "PATCH", "DELETE"})
-        if (SameName(method.trimmed(), m))
-            return true;
-    return false;
-}
-
-QString EncodeFormLines(const QString& lines)
-{
-    QStringList pairs;
-    for (QString line : lines.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString name = eq < 0 ? line : line.left(eq);
-        QString pair = QString::fromLatin1(QUrl::toPercentEncoding(name));
-        if (eq >= 0)
-            pair += QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(line.mid(eq + 1)));
-        pairs.append(pair);
-    }
-    return pairs.join(QLatin1Char('&'));
-}
-
 Request Resolve(const RestSpec& spec)
 {
     Request r;
-    r.method = spec.Method.trimmed().toUpper();
-    if (r.method.isEmpty())
-        r.method = QStringLiteral("GET");
-    r.url = spec.Url.trimmed();
-    if (!r.url.isEmpty() && !r.url.contains(QLatin1String("://")))
-        r.url.prepend(QLatin1String("https://"));
-    r.authKind = (spec.AuthKind == 1 || spec.AuthKind == 2) ? spec.AuthKind : 0;
-    r.authUser = spec.AuthUser;
-    r.authPass = spec.AuthPass;
-    r.authToken = spec.AuthToken;
-    for (QString line : spec.Headers.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon <= 0)
-            continue;
-        Header h{line.left(colon).trimmed(), line.mid(colon + 1).trimmed()};
-        if (h.name.isEmpty())
-            continue;
-        // The authorisation choice gives the one Authorization header.
-        if (r.authKind != 0 && SameName(h.name, "Authorization"))
-            continue;
-        r.headers.append(h);
+    r.method = spec.EffectiveMethod();
+    r.url = spec.NormalizedUrl();
+    // Same rules as the model's effective headers; the snippets write the
+    // authorisation their own language's way.
+    if (spec.AuthKind == 1 && (!spec.AuthUser.isEmpty() || !spec.AuthPass.isEmpty())) {
+        r.authKind = 1;
+        r.authUser = spec.AuthUser;
+        r.authPass = spec.AuthPass;
+    } else if (spec.AuthKind == 2 && !spec.AuthToken.trimmed().isEmpty()) {
+        r.authKind = 2;
+        r.authToken = spec.AuthToken.trimmed();
     }
-    r.hasBody = MethodSendsBody(r.method) && spec.BodyType != 3;
-    if (r.hasBody) {
-        r.body = spec.BodyType == 1 ? EncodeFormLines(spec.Body) : spec.Body;
-        if (!FindHeader(r.headers, "Content-Type")) {
-            const char* type = spec.BodyType == 0   ? "application/json"
-                               : spec.BodyType == 1 ? "application/x-www-form-urlencoded"
-                                                    : "text/plain";
-            r.headers.append({QStringLiteral("Content-Type"), QLatin1String(type)});
-        }
+    for (const auto& [name, value] : spec.EffectiveHeaders()) {
+        if (r.authKind != 0 && SameName(name, "Authorization"))
+            continue;
+        r.headers.append({name, value});
     }
+    r.hasBody = spec.SendsBody();
+    if (r.hasBody)
+        r.body = spec.EffectiveBody();
     r.followRedirects = spec.FollowRedirects;
     r.verifyCertificates = spec.VerifyCertificates;
     r.timeoutSeconds = spec.TimeoutSeconds;

@@ -26,12 +26,13 @@ struct Header {
     bool operator==(const Header&) const = default;
 };
 
-// The request as it goes out: the model's switches resolved.
+// The request as it goes out (the model's effective method, address,
+// headers and body), with the authorisation kept apart.
 struct Request {
     QString method;            // upper case, "GET" when empty
     QString url;               // trimmed, "https://" added when it has no scheme
-    QList<Header> headers;     // without Authorization when AuthKind sets one; Content-Type added for a body
-    qint64 authKind = 0;       // 0 none, 1 Basic, 2 Bearer
+    QList<Header> headers;     // without Authorization when authKind sets one; Content-Type added for a body
+    qint64 authKind = 0;       // 0 none, 1 Basic, 2 Bearer (only when it has credentials)
     QString authUser;
     QString authPass;
     QString authToken;
@@ -42,11 +43,6 @@ struct Request {
     qint64 timeoutSeconds = 30; // 0 or less: none
 };
 Request Resolve(const RestSpec& spec);
-
-// Whether the method carries the model's body (POST, PUT, PATCH, DELETE).
-bool MethodSendsBody(const QString& method);
-// Form lines ("name=value", one a line) as one URL-encoded body.
-QString EncodeFormLines(const QString& lines);
 
 // A complete string literal, quotes included, that gives `text` back in the
 // language. Lone surrogates become U+FFFD, as they would on the wire.

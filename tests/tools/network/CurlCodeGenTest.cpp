@@ -1,4 +1,5 @@
 #include "tools/network/CurlCodeGen.h"
+#include "tools/network/CurlToCodeLogic.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -152,7 +153,7 @@ TEST(CurlCodeGen, ResolvesTheRequest)
         {"GET", 0, "", false, nullptr},
         {"HEAD", 2, "", false, nullptr},
         {"POST", 0, "", true, "application/json"},
-        {"patch", 2, "", true, "text/plain"},
+        {"patch", 2, "", true, "text/plain; charset=utf-8"},
         {"DELETE", 1, "", true, "application/x-www-form-urlencoded"},
         {"POST", 3, "", false, nullptr},
         {"POST", 0, "content-type: application/vnd.x+json", true, "application/vnd.x+json"},
@@ -440,4 +441,51 @@ TEST(CurlCodeGen, Menu)
     EXPECT_EQ(ClampLanguage(8), 8);
     EXPECT_EQ(ClampLanguage(9), 0);
     EXPECT_EQ(ClampLanguage(-1), 0);
+}
+
+TEST(CurlToCodeLogic, Convert)
+{
+    const struct { const char* input; int language; bool isError; const char* status; const char* code; } cases[] = {
+        {"", 0, false, "Paste a cURL command to turn it into code.", nullptr},
+        {"  \n ", 3, false, "Paste a cURL command to turn it into code.", nullptr},
+        {"wget https://example.com", 0, true, "That is not a cURL command. It should start with \"curl\".", nullptr},
+        {"curly https://example.com", 0, true, "That is not a cURL command. It should start with \"curl\".", nullptr},
+        {"curl -X POST", 0, true, "That cURL command has no URL.", nullptr},
+        {"curl example.com/a", 1, false, "Python (requests): GET example.com", "url = 'https://example.com/a'"},
+        {"$ curl -X PUT 'https://api.example.com/x' -H 'X-A: 1' -d 'a=1'", 3, false,
+         "Go (net/http): PUT api.example.com", "req.Header.Set(\"X-A\", \"1\")"},
+        {"curl -d @payload.json https://h.example/up", 4, false,
+         "C# (HttpClient): POST h.example. The body names a file; the code sends that name as text.",
+         "new StringContent(\"@payload.json\""},
+        {"CURL https://example.com", 99, false, "JavaScript (fetch): GET example.com", "await fetch('https://example.com'"},
+    };
+    for (const auto& c : cases) {
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(S(c.input), c.language);
+        EXPECT_EQ(r.isError, c.isError) << c.input;
+        EXPECT_EQ(r.status, S(c.status)) << c.input;
+        if (c.code)
+            EXPECT_TRUE(r.output.contains(S(c.code))) << c.input << "\n" << r.output.toStdString();
+        else
+            EXPECT_TRUE(r.output.isEmpty()) << c.input;
+    }
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(CurlToCodeLogic::Convert(S("curl https://example.com -d '") + QString(200000, QChar(0x41)) + S("'"),
+                                         0, &cancel)
+                    .cancelled);
+}
+
+// The sample is a command the reader takes in full, and a snippet in every language.
+TEST(CurlToCodeLogic, Sample)
+{
+    const std::optional<RestSpec> spec = RestSupport::ParseCurl(CurlToCodeLogic::Sample());
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->EffectiveMethod(), S("POST"));
+    EXPECT_EQ(spec->AuthKind, 1);
+    EXPECT_TRUE(spec->FollowRedirects);
+    EXPECT_EQ(spec->TimeoutSeconds, 20);
+    for (int language = 0; language < LanguageCount; ++language) {
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(CurlToCodeLogic::Sample(), language);
+        EXPECT_FALSE(r.isError);
+        EXPECT_FALSE(r.output.isEmpty());
+    }
 }
