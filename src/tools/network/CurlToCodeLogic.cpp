@@ -63,7 +63,7 @@ QString Sample()
         "curl -X POST 'https://api.example.com/v1/orders?source=web' \\\n"
         "  -H 'Accept: application/json' \\\n"
         "  -H 'Content-Type: application/json' \\\n"
-        "  -u 'demo:s3cr\u00E9t' \\\n"
+        "  -u 'demo:s3cret' \\\n"
         "  -L -m 20 \\\n"
         "  --data-raw '{\"item\": \"Caf\u00E9 cr\u00E8me\", \"qty\": 2, \"note\": \"Say \\\"hi\\\" $USER\"}'\n");
 }
