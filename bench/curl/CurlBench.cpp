@@ -102,4 +102,19 @@ BENCHMARK(BM_WorstCaseBounded)->Arg(CurlCodeGen::Go)->Arg(CurlCodeGen::Xojo)->Un
 
 } // namespace
 
+
+namespace {
+// Writing the snippet alone, from the request already read.
+void BM_Generate50MB(benchmark::State& state)
+{
+    static const RestSpec spec = *RestSupport::ParseCurl(Command());
+    const int language = int(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CurlCodeGen::Generate(spec, language).code.size());
+    state.SetLabel(CurlCodeGen::LanguageNames()[language].toStdString());
+    ReportMemory(state);
+}
+BENCHMARK(BM_Generate50MB)->DenseRange(0, CurlCodeGen::LanguageCount - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
+} // namespace
+
 BENCHMARK_MAIN();

@@ -431,6 +431,9 @@ public:
         if (mBudget.Over(mOut.size()))
             return *this;
         Budget* b = &mBudget;
+        // A long text (the body): room for it and some escapes at once.
+        if (text.size() > 4096)
+            mOut.reserve(mOut.size() + qMin(text.size() + text.size() / 8 + 4096, mBudget.maxChars + 1));
         switch (mLanguage) {
         case JavaScript:
         case Python: AppendSingleQuotedC(mOut, text, b); break;
