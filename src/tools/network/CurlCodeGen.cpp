@@ -633,10 +633,16 @@ void PythonCode(const Request& r, Writer& w)
     if (r.hasBody)
         w << "    data=data,\n";
     if (r.authKind == 1) {
+        // requests encodes str credentials as Latin-1: other text goes as UTF-8 bytes.
+        const auto credential = [&w](const QString& text) {
+            w.Lit(text);
+            if (!IsAscii(text))
+                w << ".encode('utf-8')";
+        };
         w << "    auth=(";
-        w.Lit(r.authUser);
+        credential(r.authUser);
         w << ", ";
-        w.Lit(r.authPass);
+        credential(r.authPass);
         w << "),\n";
     }
     if (r.timeoutSeconds > 0)

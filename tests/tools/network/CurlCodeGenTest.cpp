@@ -1,6 +1,8 @@
+#include "RestTestServer.h"
 #include "tools/network/CurlCodeGen.h"
 #include "tools/network/CurlToCodeLogic.h"
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -348,7 +350,7 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
          {"X-Off", "AbortSignal"}},
         {&patch, JavaScript, {"'Authorization': 'Bearer tok\\'en\"1'", "body: 'name=J%C3%B6rg%20%26%20Co&email=a%2Bb%40example.com&note=50%25%20off'"}, {}},
         {&get, Python, {"requests.get(\n    url,\n    timeout=30,\n)"}, {"allow_redirects", "headers="}},
-        {&post, Python, {"requests.post(", "auth=('us\xc3\xa9r', 'p:a\\'s\"s$')", "allow_redirects=False", "verify=False",
+        {&post, Python, {"requests.post(", "auth=('us\xc3\xa9r'.encode('utf-8'), 'p:a\\'s\"s$')", "allow_redirects=False", "verify=False",
                          ".encode('utf-8')", "data=data"},
          {"timeout="}},
         {&head, Python, {"requests.head(", "allow_redirects=True"}, {"data="}},
@@ -488,4 +490,85 @@ TEST(CurlToCodeLogic, Sample)
         EXPECT_FALSE(r.isError);
         EXPECT_FALSE(r.output.isEmpty());
     }
+}
+
+// The snippets that this machine can run send the request the model
+// describes to a loopback server: method, target, headers and body bytes.
+TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
+{
+    struct Runner {
+        const char* program;
+        int language;
+        const char* file;
+        QStringList args;
+        const char* probe; // a module the snippet needs; checked first
+    };
+    const Runner runners[] = {
+        {"node", JavaScript, "snippet.mjs", {S("snippet.mjs")}, nullptr},
+        {"python3", Python, "snippet.py", {S("snippet.py")}, "requests"},
+        {"java", Java, "Main.java", {S("Main.java")}, nullptr},
+    };
+    RestTestServer server;
+    const QString base = server.Base();
+
+    RestSpec post = Spec("POST", "");
+    post.Url = base + S("/orders/7?q=caf%C3%A9&x=1");
+    post.Headers = S("Accept: application/json\nX-Trace: a\"b'c\\d $x {y} `z`\nX-Empty:");
+    post.AuthKind = 1;
+    post.AuthUser = S("us\xc3\xa9r");
+    post.AuthPass = S("p:a's\"s$");
+    post.Body = S("{\"name\": \"caf\xc3\xa9 \xf0\x9f\x98\x80\", \"tpl\": \"${x} `y` \\\\(z)\"}\n\tend") + QChar(0x01);
+    RestSpec purge = Spec("PURGE", "");
+    purge.Url = base + S("/cache");
+    purge.AuthKind = 2;
+    purge.AuthToken = S("t0k'en");
+    RestSpec form = Spec("PATCH", "");
+    form.Url = base + S("/u");
+    form.BodyType = 1;
+    form.Body = S("name=J\xc3\xb6rg & Co\nnote=50% off");
+    const std::vector<RestSpec> specs{post, purge, form};
+
+    int ran = 0;
+    for (const Runner& r : runners) {
+        const QString program = QStandardPaths::findExecutable(S(r.program));
+        if (program.isEmpty())
+            continue;
+        if (r.probe) {
+            QTemporaryDir probeDir;
+            const ToolRun probe = RunTool(program, {S("-c"), S("import ") + S(r.probe)}, probeDir.path());
+            if (probe.exitCode != 0)
+                continue;
+        }
+        for (const RestSpec& spec : specs) {
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const Output out = Generate(spec, r.language);
+            ASSERT_TRUE(WriteFile(dir.filePath(S(r.file)), out.code));
+            server.requests.clear();
+
+            // The server answers on this thread, so the snippet runs while
+            // the event loop does, until the process ends.
+            QProcess process;
+            process.setWorkingDirectory(dir.path());
+            QEventLoop loop;
+            QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+            process.start(program, r.args);
+            loop.exec();
+            ASSERT_EQ(process.exitCode(), 0) << r.program << "\n"
+                                             << process.readAllStandardError().toStdString() << out.code.toStdString();
+            ASSERT_EQ(server.requests.size(), 1) << r.program;
+            const SeenRequest& seen = server.requests.first();
+            const Request want = Resolve(spec);
+            EXPECT_EQ(seen.method, want.method.toUtf8()) << r.program;
+            EXPECT_EQ(S("http://127.0.0.1:") + QString::number(server.Port()) + QString::fromUtf8(seen.target), want.url)
+                << r.program;
+            for (const auto& [name, value] : spec.EffectiveHeaders())
+                EXPECT_EQ(seen.Header(name.toUtf8()), value.toUtf8()) << r.program << " " << name.toStdString();
+            EXPECT_EQ(seen.body, spec.SendsBody() ? spec.EffectiveBody().toUtf8() : QByteArray()) << r.program;
+        }
+        ++ran;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no node, python3 with requests, or java here";
 }
