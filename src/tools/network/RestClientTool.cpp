@@ -1,4 +1,5 @@
 #include "tools/network/RestClientTool.h"
+#include "tools/network/RestClientUI.h"
 #include "tools/network/RestSpec.h"
 
 RestClientTool::RestClientTool()
@@ -20,4 +21,9 @@ qint64 RestClientTool::Detect(const QString& text)
         && !t.contains(QLatin1Char(' ')) && !t.contains(QLatin1Char('\n')))
         return 30;
     return 0;
+}
+
+ToolView* RestClientTool::CreateView()
+{
+    return new RestClientUI();
 }

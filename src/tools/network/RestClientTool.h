@@ -5,4 +5,5 @@ class RestClientTool : public ToolBase {
 public:
     RestClientTool();
     qint64 Detect(const QString& text) override;
+    ToolView* CreateView() override;
 };

@@ -162,7 +162,7 @@ void RestSender::ReplyFinished()
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        result.error = reply->errorString();
+        result.error = QStringLiteral("The request failed: ") + reply->errorString();
         Finish(result);
         return;
     }

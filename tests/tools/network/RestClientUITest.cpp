@@ -1,0 +1,492 @@
+#include "FakeDialogs.h"
+#include "RestTestServer.h"
+#include "ViewTestSupport.h"
+#include "app/Dialogs.h"
+#include "app/SegmentedButton.h"
+#include "app/Settings.h"
+#include "editor/control/Editor.h"
+#include "tools/network/RestClientTool.h"
+#include "tools/network/RestClientUI.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString Raw(const SyntaxArea::Editor* editor)
+{
+    QString text = editor->Text();
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+struct DialogScope {
+    FakeDialogs fake;
+    DialogScope() { Dialogs::SetService(&fake); }
+    ~DialogScope() { Dialogs::SetService(nullptr); }
+};
+
+std::unique_ptr<RestClientUI> NewView(RestClientTool& tool)
+{
+    Settings::SetString(QStringLiteral("restHistory"), QString());
+    auto view = OpenView<RestClientUI>(tool);
+    QApplication::setActiveWindow(view.get());
+    return view;
+}
+
+// Presses Send and waits for the answer of that request.
+void SendAndWait(RestClientUI* view)
+{
+    QSignalSpy finished(view->Connection(), &RestSender::Finished);
+    QTest::mouseClick(view->SendButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->IsSending()) << view->StatusLabel()->text().toStdString();
+    ASSERT_TRUE(finished.wait(30000));
+}
+} // namespace
+
+TEST(RestClientTool, Detect)
+{
+    RestClientTool tool;
+    const struct { const char* text; qint64 score; } cases[] = {
+        {"curl https://a.test", 95}, {"$ curl https://a.test", 95}, {"  CURL -X POST a.test", 95},
+        {"https://a.test/x", 30}, {"HTTP://a.test", 30}, {"  https://a.test  \n", 30}, {"https://a.test\tx", 30},
+        {"https://a.test\rx", 30}, {"https://a.test more", 0}, {"https://a.test\nhttps://b.test", 0},
+        {"ftp://a.test", 0}, {"a.test", 0}, {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tool.Detect(S(c.text)), c.score) << c.text;
+    EXPECT_EQ(tool.ToolName(), S("REST Client"));
+}
+
+TEST(RestClientView, OpensWithTheHeadersPaneAndDefaults)
+{
+    RestClientTool tool;
+    auto view = NewView(tool);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->HeadersArea()->isVisible());
+    for (QWidget* w : std::initializer_list<QWidget*>{view->AuthMenu(), view->AuthUserField(), view->AuthPassField(),
+                                                      view->AuthTokenField(), view->BodyTypeMenu(), view->BodyArea(),
+                                                      view->FollowCheck(), view->VerifyCheck(), view->TimeoutLabel(),
+                                                      view->TimeoutField(), view->ResponseHeadersArea()})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_TRUE(view->ResponseBodyArea()->isVisible());
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("GET"));
+    EXPECT_EQ(view->BodyTypeMenu()->currentText(), S("JSON"));
+    EXPECT_EQ(view->HistoryMenu()->count(), 1);
+    EXPECT_EQ(view->HistoryMenu()->currentText(), S("History"));
+    EXPECT_EQ(view->ReqTabs()->SelectedSegmentIndex(), 0);
+    EXPECT_EQ(view->AuthMenu()->SelectedSegmentIndex(), 0);
+    EXPECT_EQ(view->RespTabs()->SelectedSegmentIndex(), 0);
+    EXPECT_TRUE(view->FollowCheck()->isChecked());
+    EXPECT_TRUE(view->VerifyCheck()->isChecked());
+    EXPECT_EQ(view->TimeoutField()->text(), S("30"));
+    EXPECT_EQ(Raw(view->HeadersArea()), S("Accept: application/json"));
+    EXPECT_EQ(view->TabHintLabel()->text(), S("One header per line as Name: value. Start a line with # to turn it off."));
+    EXPECT_EQ(view->SendButton()->text(), S("Send"));
+    EXPECT_FALSE(view->CopyButton()->isEnabled());
+    EXPECT_FALSE(view->SaveButton()->isEnabled());
+    EXPECT_FALSE(view->ViewerButton()->isEnabled());
+    EXPECT_FALSE(view->CanOpenFile());
+    EXPECT_EQ(view->DefaultButton(), view->SendButton());
+    EXPECT_EQ(view->AuthPassField()->echoMode(), QLineEdit::Password);
+    for (SegmentedButton* s : {view->ReqTabs(), view->AuthMenu(), view->RespTabs()})
+        EXPECT_EQ(s->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(RestClientView, FollowsTheAnchorsWhenResized)
+{
+    RestClientTool tool;
+    auto view = NewView(tool);
+    view->resize(744, 776);
+    view->ArrangeControls();
+    QHash<QWidget*, QRect> before;
+    const QList<QWidget*> all = view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
+                                + view->Card1()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* w : all)
+        before.insert(w, w->geometry());
+    view->resize(844, 976);
+    view->ArrangeControls();
+    auto delta = [&](QWidget* w) {
+        const QRect a = before.value(w), b = w->geometry();
+        return QList<int>{b.x() - a.x(), b.y() - a.y(), b.width() - a.width(), b.height() - a.height()};
+    };
+    EXPECT_EQ(delta(view->UrlField()), (QList<int>{0, 0, 100, 0}));
+    EXPECT_EQ(delta(view->SendButton()), (QList<int>{100, 0, 0, 0}));
+    EXPECT_EQ(delta(view->HeadersArea()), (QList<int>{0, 0, 100, 0}));
+    EXPECT_EQ(delta(view->BodyArea()), (QList<int>{0, 0, 100, 0}));
+    EXPECT_EQ(delta(view->ResultLabel()), (QList<int>{0, 0, 100, 0}));
+    EXPECT_EQ(delta(view->ResponseBodyArea()), (QList<int>{0, 0, 100, 200}));
+    EXPECT_EQ(delta(view->ResponseHeadersArea()), (QList<int>{0, 0, 100, 200}));
+    EXPECT_EQ(delta(view->CopyButton()), (QList<int>{0, 200, 0, 0}));
+    EXPECT_EQ(delta(view->ViewerButton()), (QList<int>{0, 200, 0, 0}));
+    EXPECT_EQ(delta(view->StatusLabel()), (QList<int>{0, 200, 100, 0}));
+    for (QWidget* w : std::initializer_list<QWidget*>{view->ReqTabs(), view->MethodMenu(), view->HistoryMenu(),
+                                                      view->TimeoutField(), view->RespTabs()})
+        EXPECT_EQ(delta(w), (QList<int>{0, 0, 0, 0})) << w->objectName().toStdString();
+    EXPECT_EQ(before.value(view->UrlField()), QRect(108, 8, 520, 22)); // on the card at (4, 4)
+    EXPECT_EQ(before.value(view->ResponseBodyArea()), QRect(12, 296, 720, 400));
+}
+
+TEST(RestClientView, PanesFieldsAndHints)
+{
+    RestClientTool tool;
+    auto view = NewView(tool);
+    const struct { int tab; int auth; std::initializer_list<const char*> shown; const char* hint; } cases[] = {
+        {1, 0, {"AuthMenu"}, "Adds an Authorization header for you."},
+        {1, 1, {"AuthMenu", "AuthUserField", "AuthPassField"}, "Adds an Authorization header for you."},
+        {1, 2, {"AuthMenu", "AuthTokenField"}, "Adds an Authorization header for you."},
+        {2, 2, {"BodyTypeMenu", "BodyArea"}, "Sent with POST, PUT, PATCH and DELETE."},
+        {3, 1, {"FollowCheck", "VerifyCheck", "TimeoutLabel", "TimeoutField"}, ""},
+        {0, 1, {"HeadersArea"}, "One header per line as Name: value. Start a line with # to turn it off."},
+    };
+    const QStringList paneControls{S("HeadersArea"), S("AuthMenu"), S("AuthUserField"), S("AuthPassField"),
+                                   S("AuthTokenField"), S("BodyTypeMenu"), S("BodyArea"), S("FollowCheck"),
+                                   S("VerifyCheck"), S("TimeoutLabel"), S("TimeoutField")};
+    for (const auto& c : cases) {
+        QTest::mouseClick(view->ReqTabs()->Segment(c.tab), Qt::LeftButton);
+        if (c.tab == 1)
+            QTest::mouseClick(view->AuthMenu()->Segment(c.auth), Qt::LeftButton);
+        QStringList shown;
+        for (const QString& name : paneControls)
+            if (view->findChild<QWidget*>(name)->isVisible())
+                shown << name;
+        QStringList expected;
+        for (const char* name : c.shown)
+            expected << S(name);
+        EXPECT_EQ(shown, expected) << c.tab << " " << c.auth;
+        EXPECT_EQ(view->TabHintLabel()->text(), S(c.hint));
+    }
+    view->BodyTypeMenu()->setCurrentIndex(3);
+    EXPECT_FALSE(view->BodyArea()->isEnabled());
+    view->BodyTypeMenu()->setCurrentIndex(1);
+    EXPECT_TRUE(view->BodyArea()->isEnabled());
+}
+
+TEST(RestClientView, AppliesAndReadsRequests)
+{
+    RestClientTool tool;
+    auto view = NewView(tool);
+    RestSpec spec;
+    spec.Method = S("patch");
+    spec.Url = S(" a.test/x ");
+    spec.Headers = S("A: 1\nB: 2");
+    spec.AuthKind = 2;
+    spec.AuthToken = S("tok");
+    spec.BodyType = 2;
+    spec.Body = S("line 1\nline 2");
+    spec.FollowRedirects = false;
+    spec.VerifyCertificates = false;
+    spec.TimeoutSeconds = 12;
+    view->ApplySpec(spec);
+    RestSpec back = view->CurrentSpec();
+    spec.Method = S("PATCH");
+    EXPECT_TRUE(back == spec);
+    EXPECT_EQ(view->ReqTabs()->SelectedSegmentIndex(), 0);
+
+    spec.Method = S("TRACE");
+    view->ApplySpec(spec);
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("GET"));
+    for (const auto& [typed, seconds] : {std::pair{"0", 1}, {"75", 60}, {"abc", 1}, {" 7 ", 7}}) {
+        view->TimeoutField()->setText(S(typed));
+        EXPECT_EQ(view->CurrentSpec().TimeoutSeconds, seconds) << typed;
+    }
+}
+
+TEST(RestClientView, ClassifiesReceivedText)
+{
+    RestClientTool tool;
+    auto view = NewView(tool);
+
+    view->ReceiveText(S("  HTTPS://Api.Test/v1  \n"));
+    EXPECT_EQ(view->UrlField()->text(), S("HTTPS://Api.Test/v1"));
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("GET"));
+    EXPECT_TRUE(view->StatusLabel()->text().isEmpty());
+
+    view->ReceiveText(S("https://a.test/x more words"));
+    EXPECT_EQ(Raw(view->BodyArea()), S("https://a.test/x more words"));
+    EXPECT_EQ(view->BodyTypeMenu()->currentIndex(), 2);
+    EXPECT_EQ(view->ReqTabs()->SelectedSegmentIndex(), 2);
+    EXPECT_TRUE(view->BodyArea()->isVisible());
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("POST"));
+
+    view->MethodMenu()->setCurrentIndex(2);
+    view->ReceiveText(S(" {\"a\": 1} "));
+    EXPECT_EQ(Raw(view->BodyArea()), S(" {\"a\": 1} "));
+    EXPECT_EQ(view->BodyTypeMenu()->currentIndex(), 0);
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("PUT"));
+
+    view->MethodMenu()->setCurrentIndex(0);
+    view->ReceiveText(S("  \n "));
+    EXPECT_EQ(Raw(view->BodyArea()), S("  \n "));
+    EXPECT_EQ(view->BodyTypeMenu()->currentIndex(), 2);
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("POST"));
+
+    view->ReceiveText(S("$ curl -X DELETE https://a.test/items/7 -H 'X-A: b' -u ann:pw"));
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("DELETE"));
+    EXPECT_EQ(view->UrlField()->text(), S("https://a.test/items/7"));
+    EXPECT_EQ(Raw(view->HeadersArea()), S("X-A: b"));
+    EXPECT_EQ(view->AuthMenu()->SelectedSegmentIndex(), 1);
+    EXPECT_EQ(view->AuthPassField()->text(), S("pw"));
+    EXPECT_FALSE(view->FollowCheck()->isChecked());
+    EXPECT_EQ(view->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it."));
+    EXPECT_FALSE(view->IsSending());
+}
+
+TEST(RestClientView, SampleImportsAndCopyAsCurl)
+{
+    RestClientTool tool;
+    auto view = NewView(tool);
+    QTest::mouseClick(view->SampleButton(), Qt::LeftButton);
+    EXPECT_EQ(view->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it."));
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("POST"));
+    EXPECT_TRUE(view->UrlField()->text().endsWith(S("/posts")));
+    EXPECT_EQ(Raw(view->HeadersArea()), S("Content-Type: application/json"));
+    EXPECT_EQ(Raw(view->BodyArea()), S("{\"title\": \"Gearloft\", \"body\": \"Hello from the REST client\", \"userId\": 1}"));
+    EXPECT_EQ(view->BodyTypeMenu()->currentIndex(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), view->UrlField());
+
+    QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
+    EXPECT_EQ(view->StatusLabel()->text(), S("Copied as a cURL command."));
+    const QString curl = QApplication::clipboard()->text();
+    EXPECT_EQ(curl, view->CurrentSpec().ToCurl());
+    EXPECT_TRUE(curl.startsWith(S("curl \\\n  -X POST \\\n")));
+}
+
+TEST(RestClientView, SendsShowsAndHandsOnTheResponse)
+{
+    DialogScope dialogs;
+    RestTestServer server([](const SeenRequest& r) {
+        if (r.target == "/missing")
+            return RestTestServer::Answer(404, "Not Found", "nothing here", {{"Content-Type", "text/plain"}});
+        if (r.target == "/bin")
+            return RestTestServer::Answer(200, "OK", QByteArray("\x89PNG\0\x01", 6));
+        return RestTestServer::Answer(200, "OK", "{\"id\":7,\"tags\":[\"a\",\"b\"]}",
+                                      {{"Content-Type", "application/json"}, {"X-Request", r.method}});
+    });
+    RestClientTool tool;
+    auto view = NewView(tool);
+    QStringList handed;
+    ToolView::SetToolSender([&](const QString& name, const QString& text) { handed << name << text; });
+
+    view->UrlField()->setText(server.Base() + S("/items"));
+    view->MethodMenu()->setCurrentIndex(1);
+    view->BodyArea()->SetText(S("{\"name\": \"x\"}"));
+    view->AuthMenu()->SetSelectedSegmentIndex(1);
+    view->AuthUserField()->setText(S("ann"));
+    view->AuthPassField()->setText(S("s3cret"));
+    SendAndWait(view.get());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests[0].method, "POST");
+    EXPECT_EQ(server.requests[0].body, "{\"name\": \"x\"}");
+    EXPECT_EQ(server.requests[0].Header("Accept"), "application/json");
+    EXPECT_EQ(server.requests[0].Header("Content-Type"), "application/json");
+    EXPECT_EQ(server.requests[0].Header("Authorization"), "Basic " + QByteArray("ann:s3cret").toBase64());
+
+    EXPECT_FALSE(view->IsSending());
+    EXPECT_EQ(view->SendButton()->text(), S("Send"));
+    EXPECT_EQ(view->BodyText(), S("{\n  \"id\": 7,\n  \"tags\": [\n    \"a\",\n    \"b\"\n  ]\n}"));
+    EXPECT_EQ(Raw(view->ResponseBodyArea()), view->BodyText());
+    EXPECT_TRUE(view->IsJSONResponse());
+    EXPECT_TRUE(view->HeadersText().contains(S("X-Request: POST")));
+    EXPECT_EQ(Raw(view->ResponseHeadersArea()), view->HeadersText());
+    const QRegularExpression result(S("^200 OK · \\d+ ms · 25 B$"));
+    EXPECT_TRUE(result.match(view->ResultLabel()->text()).hasMatch()) << view->ResultLabel()->text().toStdString();
+    EXPECT_TRUE(view->StatusLabel()->text().isEmpty());
+    EXPECT_TRUE(view->CopyButton()->isEnabled() && view->SaveButton()->isEnabled() && view->ViewerButton()->isEnabled());
+
+    // The history holds the request, without the password.
+    ASSERT_EQ(view->HistoryMenu()->count(), 3);
+    EXPECT_EQ(view->HistoryMenu()->itemText(1), S("POST  ") + server.Base() + S("/items"));
+    EXPECT_EQ(view->HistoryMenu()->itemText(2), S("Clear History"));
+    EXPECT_EQ(view->HistoryMenu()->currentIndex(), 0);
+    EXPECT_FALSE(Settings::GetString(S("restHistory"), QString()).contains(S("s3cret")));
+    QFile settingsFile(Settings::SettingsFile());
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settingsFile.readAll().contains("s3cret"));
+
+    // Copy and Save follow the response tab; the viewer always gets the body.
+    QTest::mouseClick(view->RespTabs()->Segment(1), Qt::LeftButton);
+    EXPECT_TRUE(view->ResponseHeadersArea()->isVisible());
+    EXPECT_FALSE(view->ResponseBodyArea()->isVisible());
+    QTest::mouseClick(view->CopyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), view->HeadersText());
+    EXPECT_EQ(view->StatusLabel()->text(), S("Copied."));
+    QTemporaryDir dir;
+    dialogs.fake.saveFile = dir.filePath(S("saved.txt"));
+    QTest::mouseClick(view->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.fake.suggested, S("response.json"));
+    QFile saved(dialogs.fake.saveFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), view->HeadersText());
+    QTest::mouseClick(view->ViewerButton(), Qt::LeftButton);
+    EXPECT_EQ(handed, (QStringList{S("JSON Viewer"), view->BodyText()}));
+    QTest::mouseClick(view->RespTabs()->Segment(0), Qt::LeftButton);
+    QTest::mouseClick(view->CopyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), view->BodyText());
+
+    // An error status is a response too; a binary body is not shown.
+    view->MethodMenu()->setCurrentIndex(0);
+    view->UrlField()->setText(server.Base() + S("/missing"));
+    SendAndWait(view.get());
+    EXPECT_EQ(view->BodyText(), S("nothing here"));
+    EXPECT_FALSE(view->IsJSONResponse());
+    EXPECT_FALSE(view->ViewerButton()->isEnabled());
+    EXPECT_TRUE(view->ResultLabel()->text().startsWith(S("404 Not Found · ")));
+    dialogs.fake.saveFile.clear();
+    QTest::mouseClick(view->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.fake.suggested, S("response.txt"));
+    view->UrlField()->setText(server.Base() + S("/bin"));
+    SendAndWait(view.get());
+    EXPECT_EQ(view->BodyText(), S("(Binary response, 6 B. Not shown.)"));
+    EXPECT_EQ(view->HistoryMenu()->count(), 5);
+    ToolView::SetToolSender({});
+}
+
+TEST(RestClientView, RefusesCancelsAndFails)
+{
+    RestTestServer silent([](const SeenRequest&) { return QByteArray(); });
+    RestClientTool tool;
+    auto view = NewView(tool);
+    view->UrlField()->setText(S("   "));
+    QTest::mouseClick(view->SendButton(), Qt::LeftButton);
+    EXPECT_EQ(view->StatusLabel()->text(), S("Enter a URL first."));
+    EXPECT_EQ(TextColor(view->StatusLabel()), QColor(220, 60, 50));
+    EXPECT_FALSE(view->IsSending());
+    EXPECT_EQ(view->HistoryMenu()->count(), 1);
+
+    view->UrlField()->setText(S("ftp://a.test/file"));
+    QTest::mouseClick(view->SendButton(), Qt::LeftButton);
+    EXPECT_EQ(view->ResultLabel()->text(), S("Failed"));
+    EXPECT_EQ(view->StatusLabel()->text(), S("Could not send that request: only http and https addresses can be sent."));
+
+    view->UrlField()->setText(silent.Base() + S("/wait"));
+    QSignalSpy seen(&silent, &RestTestServer::RequestSeen);
+    QTest::mouseClick(view->SendButton(), Qt::LeftButton);
+    EXPECT_EQ(view->SendButton()->text(), S("Cancel"));
+    EXPECT_EQ(view->ResultLabel()->text(), S("Sending..."));
+    EXPECT_TRUE(view->StatusLabel()->text().isEmpty());
+    ASSERT_TRUE(seen.wait(30000));
+    QTest::mouseClick(view->SendButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->IsSending());
+    EXPECT_EQ(view->SendButton()->text(), S("Send"));
+    EXPECT_EQ(view->ResultLabel()->text(), S("Cancelled"));
+
+    // A port nobody listens on.
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    view->UrlField()->setText(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
+    SendAndWait(view.get());
+    EXPECT_EQ(view->ResultLabel()->text(), S("Failed"));
+    EXPECT_TRUE(view->StatusLabel()->text().startsWith(S("The request failed: ")));
+    EXPECT_TRUE(view->BodyText().isEmpty());
+}
+
+TEST(RestClientView, HistoryRestoreAndClear)
+{
+    RestTestServer server;
+    RestClientTool tool;
+    auto view = NewView(tool);
+    for (const char* path : {"/one", "/two"}) {
+        view->UrlField()->setText(server.Base() + S(path));
+        view->AuthMenu()->SetSelectedSegmentIndex(2);
+        view->AuthTokenField()->setText(S("tok"));
+        SendAndWait(view.get());
+    }
+    ASSERT_EQ(view->HistoryMenu()->count(), 4);
+    EXPECT_TRUE(view->HistoryMenu()->itemText(1).endsWith(S("/two")));
+
+    view->HistoryMenu()->setCurrentIndex(0);
+    EXPECT_EQ(view->UrlField()->text(), server.Base() + S("/two"));
+    view->HistoryMenu()->setCurrentIndex(2);
+    EXPECT_EQ(view->UrlField()->text(), server.Base() + S("/one"));
+    EXPECT_EQ(view->AuthMenu()->SelectedSegmentIndex(), 2);
+    EXPECT_TRUE(view->AuthTokenField()->text().isEmpty());
+    EXPECT_TRUE(view->BodyText().isEmpty());
+    EXPECT_TRUE(view->ResultLabel()->text().isEmpty());
+    EXPECT_EQ(view->StatusLabel()->text(), S("Restored from history (passwords and tokens are not saved)."));
+    EXPECT_EQ(view->HistoryMenu()->currentIndex(), 0);
+
+    view->StatusLabel()->clear();
+    view->HistoryMenu()->setCurrentIndex(3);
+    EXPECT_EQ(view->HistoryMenu()->count(), 1);
+    EXPECT_EQ(view->HistoryMenu()->currentText(), S("History"));
+    EXPECT_TRUE(Settings::GetString(S("restHistory"), S("x")).isEmpty());
+    EXPECT_EQ(view->UrlField()->text(), server.Base() + S("/one"));
+    EXPECT_TRUE(view->StatusLabel()->text().isEmpty());
+}
+
+TEST(RestClientView, ClearKeepsTheTabAndTheHistory)
+{
+    RestTestServer server;
+    RestClientTool tool;
+    auto view = NewView(tool);
+    view->UrlField()->setText(server.Base() + S("/x"));
+    SendAndWait(view.get());
+    QTest::mouseClick(view->ReqTabs()->Segment(3), Qt::LeftButton);
+    view->FollowCheck()->setChecked(false);
+    view->TimeoutField()->setText(S("5"));
+    view->MethodMenu()->setCurrentIndex(4);
+    QTest::mouseClick(view->ClearButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->UrlField()->text().isEmpty());
+    EXPECT_TRUE(Raw(view->HeadersArea()).isEmpty());
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("GET"));
+    EXPECT_TRUE(view->FollowCheck()->isChecked());
+    EXPECT_EQ(view->TimeoutField()->text(), S("30"));
+    EXPECT_EQ(view->ReqTabs()->SelectedSegmentIndex(), 3);
+    EXPECT_TRUE(view->FollowCheck()->isVisible());
+    EXPECT_TRUE(view->BodyText().isEmpty());
+    EXPECT_TRUE(view->ResultLabel()->text().isEmpty());
+    EXPECT_FALSE(view->CopyButton()->isEnabled());
+    EXPECT_EQ(view->HistoryMenu()->count(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), view->UrlField());
+}
+
+TEST(RestClientView, DroppedFilesBecomeTheBody)
+{
+    RestClientTool tool;
+    auto view = NewView(tool);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("payload.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[1, 2, 3]");
+    file.close();
+    view->MethodMenu()->setCurrentIndex(2);
+    view->LoadFile(path);
+    EXPECT_EQ(Raw(view->BodyArea()), S("[1, 2, 3]"));
+    EXPECT_EQ(view->BodyTypeMenu()->currentIndex(), 0);
+    EXPECT_EQ(view->ReqTabs()->SelectedSegmentIndex(), 2);
+    EXPECT_TRUE(view->BodyArea()->isVisible());
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("PUT"));
+    EXPECT_EQ(view->StatusLabel()->text(), S("Loaded payload.json as the request body."));
+
+    const QString big = dir.filePath(S("big.txt"));
+    QFile bigFile(big);
+    ASSERT_TRUE(bigFile.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(bigFile.resize(52428801));
+    bigFile.close();
+    view->LoadFile(big);
+    EXPECT_EQ(view->StatusLabel()->text(), S("That file is too large (the limit is 50 MB)."));
+    EXPECT_EQ(TextColor(view->StatusLabel()), QColor(220, 60, 50));
+    EXPECT_EQ(Raw(view->BodyArea()), S("[1, 2, 3]"));
+}
+
+#include "moc_RestTestServer.cpp"
