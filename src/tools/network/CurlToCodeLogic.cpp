@@ -1,12 +1,33 @@
 #include "tools/network/CurlToCodeLogic.h"
 #include "tools/network/CurlCodeGen.h"
 #include "tools/network/RestSpec.h"
+#include <QLocale>
 #include <QUrl>
 
 namespace CurlToCodeLogic {
 
 namespace {
 constexpr qsizetype MaxOutputChars = 100LL * 1024 * 1024;
+
+constexpr qsizetype PreviewFieldChars = 2000;
+
+QString Shortened(const QString& text)
+{
+    if (text.size() <= PreviewFieldChars)
+        return text;
+    qsizetype cut = PreviewFieldChars;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+// "#,0" whatever the system locale (this engine does not link the app's helpers).
+QString Grouped(qint64 n)
+{
+    QLocale en(QLocale::English, QLocale::UnitedStates);
+    en.setNumberOptions(QLocale::DefaultNumberOptions);
+    return en.toString(n);
+}
 
 QString HostOf(const QString& url)
 {
@@ -49,11 +70,21 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
         return r;
     }
     r.output = std::move(out.code);
+    if (r.output.size() > PreviewChars) {
+        RestSpec shortened = *spec;
+        for (QString* field : {&shortened.Url, &shortened.Headers, &shortened.AuthUser, &shortened.AuthPass,
+                               &shortened.AuthToken, &shortened.Body})
+            *field = Shortened(*field);
+        r.preview = CurlCodeGen::Generate(shortened, language, limits).code;
+    }
     r.status = CurlCodeGen::LanguageNames()[language] + QStringLiteral(" (") + CurlCodeGen::ApiName(language)
         + QStringLiteral("): ") + spec->EffectiveMethod() + QLatin1Char(' ') + HostOf(spec->NormalizedUrl());
     // "@file" arguments are kept as text: say so, since cURL would read the file.
     if (spec->SendsBody() && spec->Body.startsWith(QLatin1Char('@')))
         r.status += QStringLiteral(". The body names a file; the code sends that name as text.");
+    if (!r.preview.isEmpty())
+        r.status += QStringLiteral(". Long texts are cut short here; Copy and Save\u2026 give all ")
+            + Grouped(r.output.size()) + QStringLiteral(" characters.");
     return r;
 }
 

@@ -4,7 +4,6 @@
 #include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "tools/network/CurlCodeGen.h"
-#include "tools/network/CurlToCodeLogic.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -101,7 +100,8 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
     if (input.size() < BackgroundChars) {
         const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(input, language);
         mHasCode = !r.isError && !r.output.isEmpty();
-        return {r.output, r.status, r.isError, -1};
+        mCode = r.output;
+        return {r.preview.isEmpty() ? r.output : r.preview, r.status, r.isError, -1};
     }
 
     // A long command: the old snippet stays until the new one is ready.
@@ -110,6 +110,7 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
     mCancel = cancel;
     mConverting = true;
     mHasCode = false;
+    mCode.clear();
     const quint64 run = ++mRun;
     QThread* worker = QThread::create([input, language, cancel, result] {
         *result = CurlToCodeLogic::Convert(input, language, cancel.get());
@@ -121,7 +122,7 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
             return;
         mConverting = false;
         mCancel.reset();
-        ShowResult(result->output, result->status, result->isError);
+        ShowResult(*result);
         emit BackgroundFinished();
     });
     worker->start();
@@ -138,11 +139,12 @@ void CurlToCodeUI::CancelBackground()
     mConverting = false;
 }
 
-void CurlToCodeUI::ShowResult(const QString& output, const QString& status, bool isError)
+void CurlToCodeUI::ShowResult(const CurlToCodeLogic::Result& result)
 {
-    mHasCode = !isError && !output.isEmpty();
-    SetOutput(output);
-    SetStatus(status, isError);
+    mHasCode = !result.isError && !result.output.isEmpty();
+    mCode = result.output;
+    SetOutput(result.preview.isEmpty() ? result.output : result.preview);
+    SetStatus(result.status, result.isError);
     mRestClientButton->setEnabled(mHasCode);
 }
 
@@ -168,7 +170,7 @@ void CurlToCodeUI::CopyRequested()
 {
     if (!mHasCode)
         return;
-    CopyText(OutputText());
+    CopyText(mCode);
     SetStatus(QStringLiteral("Copied."), false);
 }
 
@@ -176,7 +178,7 @@ void CurlToCodeUI::SaveRequested()
 {
     if (!mHasCode)
         return;
-    SaveTextFile(OutputText(), SuggestedFileName());
+    SaveTextFile(mCode, SuggestedFileName());
 }
 
 void CurlToCodeUI::RestClientButton_Pressed()

@@ -3,6 +3,7 @@
 // out. The language is kept in curlLanguage; long commands are converted off
 // the UI thread.
 #include "app/toolkit/TransformView.h"
+#include "tools/network/CurlToCodeLogic.h"
 #include <atomic>
 #include <memory>
 
@@ -21,6 +22,8 @@ public:
     QLabel* LanguageLabel() const { return mLanguageLabel; }
     QComboBox* LanguageMenu() const { return mLanguageMenu; }
     QPushButton* RestClientButton() const { return mRestClientButton; }
+    // The whole snippet that Copy and Save give (the editor may show it shortened).
+    QString Code() const { return mCode; }
     // Whether a worker is converting a long command.
     bool Converting() const { return mConverting; }
 
@@ -40,7 +43,7 @@ protected:
 private:
     void LanguageMenu_SelectionChanged();
     void RestClientButton_Pressed();
-    void ShowResult(const QString& output, const QString& status, bool isError);
+    void ShowResult(const CurlToCodeLogic::Result& result);
     void CancelBackground();
 
     QLabel* mLanguageLabel;
@@ -48,6 +51,7 @@ private:
     QPushButton* mRestClientButton;
     bool mConverting = false;
     bool mHasCode = false;
+    QString mCode;
     quint64 mRun = 0;
     std::shared_ptr<std::atomic<bool>> mCancel;
 };

@@ -3,6 +3,7 @@
 #include "tools/network/CurlToCodeLogic.h"
 #include <QDir>
 #include <QEventLoop>
+#include <QLocale>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -470,6 +471,18 @@ TEST(CurlToCodeLogic, Convert)
         else
             EXPECT_TRUE(r.output.isEmpty()) << c.input;
     }
+    // Long code: a shortened copy to show, the whole code to copy.
+    const QString longBody(CurlToCodeLogic::PreviewChars, QLatin1Char('a'));
+    const CurlToCodeLogic::Result big =
+        CurlToCodeLogic::Convert(S("curl -d '") + longBody + S("b' https://h.example -H 'X-Long: ") + longBody + S("'"), 3);
+    EXPECT_FALSE(big.isError);
+    EXPECT_TRUE(big.output.contains(longBody + S("b\")")));
+    EXPECT_LT(big.preview.size(), 10000);
+    EXPECT_TRUE(big.preview.contains(S("aaa\u2026\")")));
+    EXPECT_EQ(big.status, S("Go (net/http): POST h.example. Long texts are cut short here; Copy and Save\u2026 give all ")
+                              + QLocale(QLocale::English).toString(big.output.size()) + S(" characters."));
+    EXPECT_TRUE(CurlToCodeLogic::Convert(S("curl https://h.example"), 0).preview.isEmpty());
+
     std::atomic<bool> cancel{true};
     EXPECT_TRUE(CurlToCodeLogic::Convert(S("curl https://example.com -d '") + QString(200000, QChar(0x41)) + S("'"),
                                          0, &cancel)

@@ -131,22 +131,32 @@ TEST_F(CurlToCodeUITest, BadInputSaysSoAndKeepsTheInput)
 TEST_F(CurlToCodeUITest, LongCommandsConvertOffTheUIThread)
 {
     Open();
-    const QString body = S("{\"text\": \"") + QString(CurlToCodeUI::BackgroundChars, QLatin1Char('x'))
+    // Long enough for the worker and for the shortened display.
+    const QString body = S("{\"text\": \"") + QString(CurlToCodeLogic::PreviewChars, QLatin1Char('x'))
         + S("\u00e9\\n\"}");
     const QString command = S("curl https://big.example/upload --data-raw '") + body + S("'");
     QSignalSpy finished(view.get(), &CurlToCodeUI::BackgroundFinished);
     view->ReceiveText(command);
     EXPECT_TRUE(view->Converting());
     EXPECT_TRUE(Status().startsWith(S("Converting ")));
+    EXPECT_FALSE(view->RestClientButton()->isEnabled());
     ASSERT_TRUE(finished.wait(-1) || finished.count() == 1);
     EXPECT_FALSE(view->Converting());
-    EXPECT_EQ(Status(), S("JavaScript (fetch): POST big.example"));
-    EXPECT_TRUE(view->OutputText().contains(S("\u00e9\\\\n\"}',")));
+    EXPECT_TRUE(Status().startsWith(S("JavaScript (fetch): POST big.example. Long texts are cut short here; "
+                                      "Copy and Save\u2026 give all 1,048,")));
+    // The editor shows the snippet with the body cut short; Copy gives all of it.
+    EXPECT_LT(view->OutputText().size(), 5000);
+    EXPECT_TRUE(view->OutputText().contains(S("xxx\u2026',")));
+    EXPECT_TRUE(view->Code().contains(S("\u00e9\\\\n\"}',")));
+    EXPECT_GT(view->Code().size(), CurlToCodeLogic::PreviewChars);
     EXPECT_TRUE(view->RestClientButton()->isEnabled());
+    QTest::mouseClick(view->CopyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), view->Code());
 
     // A new input while a run is going: only the newest result shows.
     view->ReceiveText(command);
     view->ReceiveText(S("curl https://small.example"));
     EXPECT_FALSE(view->Converting());
     EXPECT_EQ(Status(), S("JavaScript (fetch): GET small.example"));
+    EXPECT_EQ(view->Code(), view->OutputText());
 }
