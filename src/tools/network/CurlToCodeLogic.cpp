@@ -2,6 +2,7 @@
 #include "tools/network/CurlCodeGen.h"
 #include "tools/network/RestSpec.h"
 #include <QLocale>
+#include <algorithm>
 #include <QUrl>
 
 namespace CurlToCodeLogic {
@@ -39,7 +40,8 @@ QString HostOf(const QString& url)
 Result Convert(const QString& input, int language, const std::atomic<bool>* cancel)
 {
     Result r;
-    if (input.trimmed().isEmpty()) {
+    // Without trimmed(): that would copy a command of 50 MB.
+    if (std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c.isSpace(); })) {
         r.status = QStringLiteral("Paste a cURL command to turn it into code.");
         return r;
     }
