@@ -330,9 +330,9 @@ void AppendPowerShell(QString& out, QStringView text, Budget* budget)
 void AppendXojo(QString& out, QStringView text, Budget* budget)
 {
     // Xojo literals have no escapes: a quote is doubled and other characters
-    // are joined in with Chr. Empty pieces between them are left out.
+    // are joined in with Chr. Empty segments between them are left out.
     out += QLatin1Char('"');
-    qsizetype pieceStart = out.size();
+    qsizetype segmentStart = out.size();
     bool joined = false;
     AppendEscaped(
         out, text, budget, [](char32_t c) { return c == '"' || IsInvisible(c); },
@@ -341,16 +341,16 @@ void AppendXojo(QString& out, QStringView text, Budget* budget)
                 o += QLatin1String("\"\"");
                 return;
             }
-            if (o.size() == pieceStart)
-                o.chop(1); // the piece's opening quote
+            if (o.size() == segmentStart)
+                o.chop(1); // the segment's opening quote
             else
                 o += QLatin1String("\" + ");
             AppendDecimal(o, "Chr(", c, ") + \"");
-            pieceStart = o.size();
+            segmentStart = o.size();
             joined = true;
         });
-    if (joined && out.size() == pieceStart)
-        out.chop(4); // " + \"" before an empty last piece
+    if (joined && out.size() == segmentStart)
+        out.chop(4); // " + \"" before an empty last segment
     else
         out += QLatin1Char('"');
 }
