@@ -1,4 +1,6 @@
 #include "tools/network/CurlToCodeTool.h"
+#include "tools/network/CurlToCodeUI.h"
+#include "tools/network/RestSpec.h"
 
 CurlToCodeTool::CurlToCodeTool()
     : ToolBase(QStringLiteral("cURL to Code"),
@@ -9,8 +11,13 @@ CurlToCodeTool::CurlToCodeTool()
 {
 }
 
-qint64 CurlToCodeTool::Detect(const QString&)
+qint64 CurlToCodeTool::Detect(const QString& text)
 {
-    // 60 when RestSupport::LooksLikeCurl accepts the text, once that exists.
-    return 0;
+    // Below the REST Client's 95, which takes a pasted cURL command first.
+    return RestSupport::LooksLikeCurl(text) ? 60 : 0;
+}
+
+ToolView* CurlToCodeTool::CreateView()
+{
+    return new CurlToCodeUI();
 }

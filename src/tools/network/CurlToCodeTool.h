@@ -4,5 +4,6 @@
 class CurlToCodeTool : public ToolBase {
 public:
     CurlToCodeTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

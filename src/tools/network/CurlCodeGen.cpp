@@ -1,0 +1,1202 @@
+#include "tools/network/CurlCodeGen.h"
+#include <QByteArray>
+#include <vector>
+
+namespace CurlCodeGen {
+
+namespace {
+
+// ---------------------------------------------------------------- text helpers
+
+// Appends `prefix`, `value` in upper-case hex (at least `width` digits) and
+// `suffix`, without temporaries: escapes can be written millions of times.
+void AppendHex(QString& out, const char* prefix, uint value, int width, const char* suffix = "")
+{
+    char buf[16];
+    int n = 0;
+    do {
+        buf[n++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0 || n < width);
+    out += QLatin1String(prefix);
+    while (n > 0)
+        out += QLatin1Char(buf[--n]);
+    out += QLatin1String(suffix);
+}
+
+void AppendDecimal(QString& out, const char* prefix, uint value, const char* suffix)
+{
+    char buf[16];
+    int n = 0;
+    do {
+        buf[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    out += QLatin1String(prefix);
+    while (n > 0)
+        out += QLatin1Char(buf[--n]);
+    out += QLatin1String(suffix);
+}
+
+bool IsInvisible(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0xFEFF;
+}
+
+// Stops a long literal early: past the longest output, or when cancelled.
+struct Budget {
+    qsizetype maxChars;
+    const std::atomic<bool>* cancel;
+    bool stopped = false;
+    bool Over(qsizetype size)
+    {
+        if (!stopped && (size > maxChars || (cancel && cancel->load(std::memory_order_relaxed))))
+            stopped = true;
+        return stopped;
+    }
+};
+
+// Walks the code points of `text`: `special(c)` says whether c needs more
+// than itself, `write(c, out)` appends it then. Runs of plain characters are
+// copied in one go. Lone surrogates are written as U+FFFD.
+template <class Special, class Write>
+void AppendEscaped(QString& out, QStringView text, Budget* budget, Special special, Write write)
+{
+    const QChar* p = text.data();
+    const qsizetype n = text.size();
+    qsizetype run = 0;
+    qsizetype nextCheck = 1 << 16;
+    for (qsizetype i = 0; i < n;) {
+        if (i >= nextCheck) {
+            nextCheck = i + (1 << 16);
+            if (budget && budget->Over(out.size() + (i - run)))
+                return;
+        }
+        const char16_t u = p[i].unicode();
+        char32_t c = u;
+        qsizetype len = 1;
+        bool lone = false;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
+            c = QChar::surrogateToUcs4(u, p[i + 1].unicode());
+            len = 2;
+        } else if (QChar::isSurrogate(u)) {
+            c = 0xFFFD;
+            lone = true;
+        }
+        if (lone || special(c)) {
+            out.append(p + run, i - run);
+            if (special(c))
+                write(c, out);
+            else
+                out.append(QChar(0xFFFD));
+            run = i + len;
+        }
+        i += len;
+    }
+    out.append(p + run, n - run);
+}
+
+bool HasInvisible(QStringView text)
+{
+    for (const QChar ch : text)
+        if (IsInvisible(ch.unicode()))
+            return true;
+    return false;
+}
+
+bool IsAscii(QStringView text)
+{
+    for (const QChar ch : text)
+        if (ch.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// JavaScript and Python: one set of escapes in single quotes.
+void AppendSingleQuotedC(QString& out, QStringView text, Budget* budget)
+{
+    out += QLatin1Char('\'');
+    AppendEscaped(
+        out, text, budget, [](char32_t c) { return c == '\\' || c == '\'' || IsInvisible(c); },
+        [](char32_t c, QString& o) {
+            switch (c) {
+            case '\\': o += QLatin1String("\\\\"); return;
+            case '\'': o += QLatin1String("\\'"); return;
+            case '\n': o += QLatin1String("\\n"); return;
+            case '\r': o += QLatin1String("\\r"); return;
+            case '\t': o += QLatin1String("\\t"); return;
+            case '\b': o += QLatin1String("\\b"); return;
+            case '\f': o += QLatin1String("\\f"); return;
+            case '\v': o += QLatin1String("\\v"); return;
+            default: break;
+            }
+            if (c < 0x100)
+                AppendHex(o, "\\x", c, 2);
+            else
+                AppendHex(o, "\\u", c, 4);
+        });
+    out += QLatin1Char('\'');
+}
+
+void AppendGo(QString& out, QStringView text, Budget* budget)
+{
+    out += QLatin1Char('"');
+    AppendEscaped(
+        out, text, budget, [](char32_t c) { return c == '\\' || c == '"' || IsInvisible(c); },
+        [](char32_t c, QString& o) {
+            switch (c) {
+            case '\\': o += QLatin1String("\\\\"); return;
+            case '"': o += QLatin1String("\\\""); return;
+            case '\a': o += QLatin1String("\\a"); return;
+            case '\b': o += QLatin1String("\\b"); return;
+            case '\f': o += QLatin1String("\\f"); return;
+            case '\n': o += QLatin1String("\\n"); return;
+            case '\r': o += QLatin1String("\\r"); return;
+            case '\t': o += QLatin1String("\\t"); return;
+            case '\v': o += QLatin1String("\\v"); return;
+            default: break;
+            }
+            // \x is a byte in Go: only for ASCII.
+            if (c < 0x80)
+                AppendHex(o, "\\x", c, 2);
+            else
+                AppendHex(o, "\\u", c, 4);
+        });
+    out += QLatin1Char('"');
+}
+
+void AppendCSharp(QString& out, QStringView text, Budget* budget)
+{
+    out += QLatin1Char('"');
+    // U+0085, U+2028 and U+2029 end a line in C# source, so they are escaped too.
+    AppendEscaped(
+        out, text, budget, [](char32_t c) { return c == '\\' || c == '"' || IsInvisible(c); },
+        [](char32_t c, QString& o) {
+            switch (c) {
+            case '\\': o += QLatin1String("\\\\"); return;
+            case '"': o += QLatin1String("\\\""); return;
+            case 0: o += QLatin1String("\\0"); return;
+            case '\a': o += QLatin1String("\\a"); return;
+            case '\b': o += QLatin1String("\\b"); return;
+            case '\f': o += QLatin1String("\\f"); return;
+            case '\n': o += QLatin1String("\\n"); return;
+            case '\r': o += QLatin1String("\\r"); return;
+            case '\t': o += QLatin1String("\\t"); return;
+            case '\v': o += QLatin1String("\\v"); return;
+            default: break;
+            }
+            // \x takes up to four digits in C#; \u always four.
+            AppendHex(o, "\\u", c, 4);
+        });
+    out += QLatin1Char('"');
+}
+
+void AppendJava(QString& out, QStringView text, Budget* budget)
+{
+    out += QLatin1Char('"');
+    // javac turns \uXXXX into characters before it reads literals, so control
+    // characters use octal escapes; non-ASCII uses \u, whatever the source
+    // file's encoding.
+    AppendEscaped(
+        out, text, budget, [](char32_t c) { return c == '\\' || c == '"' || c < 0x20 || c >= 0x7F; },
+        [](char32_t c, QString& o) {
+            switch (c) {
+            case '\\': o += QLatin1String("\\\\"); return;
+            case '"': o += QLatin1String("\\\""); return;
+            case '\b': o += QLatin1String("\\b"); return;
+            case '\t': o += QLatin1String("\\t"); return;
+            case '\n': o += QLatin1String("\\n"); return;
+            case '\f': o += QLatin1String("\\f"); return;
+            case '\r': o += QLatin1String("\\r"); return;
+            default: break;
+            }
+            if (c < 0x80) {
+                o += QLatin1Char('\\');
+                o += QLatin1Char(char('0' + ((c >> 6) & 7)));
+                o += QLatin1Char(char('0' + ((c >> 3) & 7)));
+                o += QLatin1Char(char('0' + (c & 7)));
+            } else if (c > 0xFFFF) {
+                AppendHex(o, "\\u", QChar::highSurrogate(c), 4);
+                AppendHex(o, "\\u", QChar::lowSurrogate(c), 4);
+            } else {
+                AppendHex(o, "\\u", c, 4);
+            }
+        });
+    out += QLatin1Char('"');
+}
+
+void AppendSwift(QString& out, QStringView text, Budget* budget)
+{
+    out += QLatin1Char('"');
+    AppendEscaped(
+        out, text, budget, [](char32_t c) { return c == '\\' || c == '"' || IsInvisible(c); },
+        [](char32_t c, QString& o) {
+            switch (c) {
+            case '\\': o += QLatin1String("\\\\"); return;
+            case '"': o += QLatin1String("\\\""); return;
+            case 0: o += QLatin1String("\\0"); return;
+            case '\t': o += QLatin1String("\\t"); return;
+            case '\n': o += QLatin1String("\\n"); return;
+            case '\r': o += QLatin1String("\\r"); return;
+            default: break;
+            }
+            AppendHex(o, "\\u{", c, 1, "}");
+        });
+    out += QLatin1Char('"');
+}
+
+void AppendPHP(QString& out, QStringView text, Budget* budget)
+{
+    if (!HasInvisible(text)) {
+        // Single quotes: nothing is interpolated, only \\ and \' are escapes.
+        out += QLatin1Char('\'');
+        AppendEscaped(
+            out, text, budget, [](char32_t c) { return c == '\\' || c == '\''; },
+            [](char32_t c, QString& o) {
+                o += QLatin1Char('\\');
+                o += QChar(c);
+            });
+        out += QLatin1Char('\'');
+        return;
+    }
+    out += QLatin1Char('"');
+    AppendEscaped(
+        out, text, budget, [](char32_t c) { return c == '\\' || c == '"' || c == '$' || IsInvisible(c); },
+        [](char32_t c, QString& o) {
+            switch (c) {
+            case '\\': o += QLatin1String("\\\\"); return;
+            case '"': o += QLatin1String("\\\""); return;
+            case '$': o += QLatin1String("\\$"); return;
+            case '\n': o += QLatin1String("\\n"); return;
+            case '\r': o += QLatin1String("\\r"); return;
+            case '\t': o += QLatin1String("\\t"); return;
+            case '\v': o += QLatin1String("\\v"); return;
+            case '\f': o += QLatin1String("\\f"); return;
+            case 0x1B: o += QLatin1String("\\e"); return;
+            default: break;
+            }
+            // \x is a byte in PHP: only for ASCII; \u{} gives UTF-8.
+            if (c < 0x80)
+                AppendHex(o, "\\x", c, 2);
+            else
+                AppendHex(o, "\\u{", c, 1, "}");
+        });
+    out += QLatin1Char('"');
+}
+
+void AppendPowerShell(QString& out, QStringView text, Budget* budget)
+{
+    // Windows PowerShell reads a script without a byte-order mark as ANSI, so
+    // anything outside printable ASCII is spelled out in a double-quoted string.
+    bool plain = true;
+    for (const QChar ch : text)
+        if (ch.unicode() < 0x20 || ch.unicode() >= 0x7F) {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        out += QLatin1Char('\'');
+        AppendEscaped(
+            out, text, budget, [](char32_t c) { return c == '\''; }, [](char32_t, QString& o) { o += QLatin1String("''"); });
+        out += QLatin1Char('\'');
+        return;
+    }
+    out += QLatin1Char('"');
+    AppendEscaped(
+        out, text, budget, [](char32_t c) { return c == '`' || c == '"' || c == '$' || c < 0x20 || c >= 0x7F; },
+        [](char32_t c, QString& o) {
+            switch (c) {
+            case '`': o += QLatin1String("``"); return;
+            case '"': o += QLatin1String("`\""); return;
+            case '$': o += QLatin1String("`$"); return;
+            case 0: o += QLatin1String("`0"); return;
+            case '\a': o += QLatin1String("`a"); return;
+            case '\b': o += QLatin1String("`b"); return;
+            case '\f': o += QLatin1String("`f"); return;
+            case '\n': o += QLatin1String("`n"); return;
+            case '\r': o += QLatin1String("`r"); return;
+            case '\t': o += QLatin1String("`t"); return;
+            case '\v': o += QLatin1String("`v"); return;
+            default: break;
+            }
+            if (c > 0xFFFF)
+                AppendHex(o, "$([char]::ConvertFromUtf32(0x", c, 5, "))");
+            else
+                AppendHex(o, "$([char]0x", c, 4, ")");
+        });
+    out += QLatin1Char('"');
+}
+
+void AppendXojo(QString& out, QStringView text, Budget* budget)
+{
+    // Xojo literals have no escapes: a quote is doubled and other characters
+    // are joined in with Chr. Empty segments between them are left out.
+    out += QLatin1Char('"');
+    qsizetype segmentStart = out.size();
+    bool joined = false;
+    AppendEscaped(
+        out, text, budget, [](char32_t c) { return c == '"' || IsInvisible(c); },
+        [&](char32_t c, QString& o) {
+            if (c == '"') {
+                o += QLatin1String("\"\"");
+                return;
+            }
+            if (o.size() == segmentStart)
+                o.chop(1); // the segment's opening quote
+            else
+                o += QLatin1String("\" + ");
+            AppendDecimal(o, "Chr(", c, ") + \"");
+            segmentStart = o.size();
+            joined = true;
+        });
+    if (joined && out.size() == segmentStart)
+        out.chop(4); // " + \"" before an empty last segment
+    else
+        out += QLatin1Char('"');
+}
+
+// ---------------------------------------------------------------- request helpers
+
+bool SameName(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+const Header* FindHeader(const QList<Header>& headers, const char* name)
+{
+    for (const Header& h : headers)
+        if (SameName(h.name, name))
+            return &h;
+    return nullptr;
+}
+
+// One entry per name (ignoring case) for the languages that keep headers in a
+// map: values of a repeated name are joined as HTTP allows.
+QList<Header> MergedHeaders(const QList<Header>& headers)
+{
+    QList<Header> merged;
+    for (const Header& h : headers) {
+        bool found = false;
+        for (Header& m : merged)
+            if (m.name.compare(h.name, Qt::CaseInsensitive) == 0) {
+                m.value += SameName(m.name, "Cookie") ? QLatin1String("; ") : QLatin1String(", ");
+                m.value += h.value;
+                found = true;
+                break;
+            }
+        if (!found)
+            merged.append(h);
+    }
+    return merged;
+}
+
+QList<Header> Without(const QList<Header>& headers, const char* name)
+{
+    QList<Header> rest;
+    for (const Header& h : headers)
+        if (!SameName(h.name, name))
+            rest.append(h);
+    return rest;
+}
+
+QString BasicCredentials(const Request& r)
+{
+    return r.authUser + QLatin1Char(':') + r.authPass;
+}
+
+QString Base64Of(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+// ---------------------------------------------------------------- writer
+
+class Writer {
+public:
+    Writer(int language, const Limits& limits) : mLanguage(language), mBudget{limits.maxChars, limits.cancel} {}
+
+    Writer& operator<<(const char* ascii)
+    {
+        mOut += QLatin1String(ascii);
+        return *this;
+    }
+    Writer& operator<<(const QString& text)
+    {
+        mOut += text;
+        return *this;
+    }
+    // A string literal of the language.
+    Writer& Lit(QStringView text)
+    {
+        if (mBudget.Over(mOut.size()))
+            return *this;
+        Budget* b = &mBudget;
+        // A long text (the body): room for it and some escapes at once.
+        if (text.size() > 4096)
+            mOut.reserve(mOut.size() + qMin(text.size() + text.size() / 8 + 4096, mBudget.maxChars + 1));
+        switch (mLanguage) {
+        case JavaScript:
+        case Python: AppendSingleQuotedC(mOut, text, b); break;
+        case PHP: AppendPHP(mOut, text, b); break;
+        case Go: AppendGo(mOut, text, b); break;
+        case CSharp: AppendCSharp(mOut, text, b); break;
+        case Java: AppendJava(mOut, text, b); break;
+        case Swift: AppendSwift(mOut, text, b); break;
+        case Xojo: AppendXojo(mOut, text, b); break;
+        case PowerShell: AppendPowerShell(mOut, text, b); break;
+        default: break;
+        }
+        mBudget.Over(mOut.size());
+        return *this;
+    }
+    // Whether the whole snippet was written.
+    bool Complete() { return !mBudget.Over(mOut.size()); }
+    QString Take() { return std::move(mOut); }
+
+private:
+    int mLanguage;
+    Budget mBudget;
+    QString mOut;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- public helpers
+
+const QStringList& LanguageNames()
+{
+    static const QStringList names{
+        QStringLiteral("JavaScript"), QStringLiteral("Python"), QStringLiteral("PHP"),
+        QStringLiteral("Go"),         QStringLiteral("C#"),     QStringLiteral("Java"),
+        QStringLiteral("Swift"),      QStringLiteral("Xojo"),   QStringLiteral("PowerShell")};
+    return names;
+}
+
+QString ApiName(int language)
+{
+    switch (language) {
+    case JavaScript: return QStringLiteral("fetch");
+    case Python: return QStringLiteral("requests");
+    case PHP: return QStringLiteral("cURL");
+    case Go: return QStringLiteral("net/http");
+    case CSharp: return QStringLiteral("HttpClient");
+    case Java: return QStringLiteral("java.net.http");
+    case Swift: return QStringLiteral("URLSession");
+    case Xojo: return QStringLiteral("URLConnection");
+    case PowerShell: return QStringLiteral("Invoke-RestMethod");
+    default: return {};
+    }
+}
+
+int ClampLanguage(qint64 row)
+{
+    return row >= 0 && row < LanguageCount ? int(row) : JavaScript;
+}
+
+Request Resolve(const RestSpec& spec)
+{
+    Request r;
+    r.method = spec.EffectiveMethod();
+    r.url = spec.NormalizedUrl();
+    // Same rules as the model's effective headers; the snippets write the
+    // authorisation their own language's way.
+    if (spec.AuthKind == 1 && (!spec.AuthUser.isEmpty() || !spec.AuthPass.isEmpty())) {
+        r.authKind = 1;
+        r.authUser = spec.AuthUser;
+        r.authPass = spec.AuthPass;
+    } else if (spec.AuthKind == 2 && !spec.AuthToken.trimmed().isEmpty()) {
+        r.authKind = 2;
+        r.authToken = spec.AuthToken.trimmed();
+    }
+    for (const auto& [name, value] : spec.EffectiveHeaders()) {
+        if (r.authKind != 0 && SameName(name, "Authorization"))
+            continue;
+        r.headers.append({name, value});
+    }
+    r.hasBody = spec.SendsBody();
+    if (r.hasBody)
+        r.body = spec.EffectiveBody();
+    r.followRedirects = spec.FollowRedirects;
+    r.verifyCertificates = spec.VerifyCertificates;
+    r.timeoutSeconds = spec.TimeoutSeconds;
+    return r;
+}
+
+QString Literal(int language, const QString& text)
+{
+    Writer w(language, Limits{});
+    w.Lit(text);
+    return w.Take();
+}
+
+// ---------------------------------------------------------------- the languages
+
+namespace {
+
+void JavaScriptCode(const Request& r, Writer& w)
+{
+    w << "const response = await fetch(";
+    w.Lit(r.url);
+    w << ", {\n";
+    if (r.method != QLatin1String("GET")) {
+        w << "  method: ";
+        w.Lit(r.method);
+        w << ",\n";
+    }
+    const QList<Header> headers = MergedHeaders(r.headers);
+    if (!headers.isEmpty() || r.authKind != 0) {
+        w << "  headers: {\n";
+        for (const Header& h : headers) {
+            w << "    ";
+            w.Lit(h.name);
+            w << ": ";
+            w.Lit(h.value);
+            w << ",\n";
+        }
+        if (r.authKind == 1) {
+            w << "    'Authorization': ";
+            const QString credentials = BasicCredentials(r);
+            // btoa reads Latin-1, so other text is encoded here.
+            if (IsAscii(credentials)) {
+                w << "'Basic ' + btoa(";
+                w.Lit(credentials);
+                w << ")";
+            } else {
+                w.Lit(QStringLiteral("Basic ") + Base64Of(credentials));
+            }
+            w << ",\n";
+        } else if (r.authKind == 2) {
+            w << "    'Authorization': ";
+            w.Lit(QStringLiteral("Bearer ") + r.authToken);
+            w << ",\n";
+        }
+        w << "  },\n";
+    }
+    if (r.hasBody) {
+        w << "  body: ";
+        w.Lit(r.body);
+        w << ",\n";
+    }
+    if (!r.followRedirects)
+        w << "  redirect: 'manual',\n";
+    if (r.timeoutSeconds > 0)
+        w << "  signal: AbortSignal.timeout(" << QString::number(r.timeoutSeconds * 1000) << "),\n";
+    w << "});\n";
+    if (!r.verifyCertificates)
+        w << "// fetch always checks certificates; there is no per-request switch for -k.\n";
+    w << "console.log(response.status, response.statusText);\n"
+         "console.log(await response.text());\n";
+}
+
+void PythonCode(const Request& r, Writer& w)
+{
+    static const char* const shortcuts[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
+    bool shortcut = false;
+    for (const char* m : shortcuts)
+        if (r.method == QLatin1String(m))
+            shortcut = true;
+
+    w << "import requests\n\nurl = ";
+    w.Lit(r.url);
+    w << "\n";
+    const QList<Header> headers = MergedHeaders(r.headers);
+    if (!headers.isEmpty()) {
+        w << "headers = {\n";
+        for (const Header& h : headers) {
+            w << "    ";
+            w.Lit(h.name);
+            w << ": ";
+            w.Lit(h.value);
+            w << ",\n";
+        }
+        w << "}\n";
+    }
+    if (r.hasBody) {
+        w << "data = ";
+        w.Lit(r.body);
+        // A str body goes out as Latin-1: send anything else as UTF-8 bytes.
+        if (!IsAscii(r.body))
+            w << ".encode('utf-8')";
+        w << "\n";
+    }
+    w << "\nresponse = requests.";
+    if (shortcut) {
+        w << r.method.toLower() << "(\n";
+    } else {
+        w << "request(\n    ";
+        w.Lit(r.method);
+        w << ",\n";
+    }
+    w << "    url,\n";
+    if (!headers.isEmpty())
+        w << "    headers=headers,\n";
+    if (r.hasBody)
+        w << "    data=data,\n";
+    if (r.authKind == 1) {
+        // requests encodes str credentials as Latin-1: other text goes as UTF-8 bytes.
+        const auto credential = [&w](const QString& text) {
+            w.Lit(text);
+            if (!IsAscii(text))
+                w << ".encode('utf-8')";
+        };
+        w << "    auth=(";
+        credential(r.authUser);
+        w << ", ";
+        credential(r.authPass);
+        w << "),\n";
+    }
+    if (r.timeoutSeconds > 0)
+        w << "    timeout=" << QString::number(r.timeoutSeconds) << ",\n";
+    // requests follows redirects except for HEAD.
+    const bool followsByDefault = r.method != QLatin1String("HEAD");
+    if (r.followRedirects != followsByDefault)
+        w << (r.followRedirects ? "    allow_redirects=True,\n" : "    allow_redirects=False,\n");
+    if (!r.verifyCertificates)
+        w << "    verify=False,\n";
+    w << ")\n";
+    w << "print(response.status_code)\nprint(response.text)\n";
+}
+
+// Python has no Bearer shortcut: the header goes in with the others.
+Request WithBearerHeader(Request r)
+{
+    if (r.authKind == 2) {
+        r.headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + r.authToken});
+        r.authKind = 0;
+    }
+    return r;
+}
+
+void PHPCode(const Request& r, Writer& w)
+{
+    w << "<?php\n\n$ch = curl_init(";
+    w.Lit(r.url);
+    w << ");\ncurl_setopt_array($ch, [\n    CURLOPT_RETURNTRANSFER => true,\n";
+    if (r.method == QLatin1String("HEAD")) {
+        w << "    CURLOPT_NOBODY => true,\n";
+    } else if (r.method == QLatin1String("POST")) {
+        w << "    CURLOPT_POST => true,\n";
+    } else if (r.method != QLatin1String("GET")) {
+        w << "    CURLOPT_CUSTOMREQUEST => ";
+        w.Lit(r.method);
+        w << ",\n";
+    }
+    QList<Header> headers = r.headers;
+    if (r.authKind == 2)
+        headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + r.authToken});
+    if (!headers.isEmpty()) {
+        w << "    CURLOPT_HTTPHEADER => [\n";
+        for (const Header& h : headers) {
+            w << "        ";
+            w.Lit(h.name + QLatin1String(": ") + h.value);
+            w << ",\n";
+        }
+        w << "    ],\n";
+    }
+    if (r.hasBody) {
+        w << "    CURLOPT_POSTFIELDS => ";
+        w.Lit(r.body);
+        w << ",\n";
+    }
+    if (r.authKind == 1) {
+        w << "    CURLOPT_HTTPAUTH => CURLAUTH_BASIC,\n    CURLOPT_USERNAME => ";
+        w.Lit(r.authUser);
+        w << ",\n    CURLOPT_PASSWORD => ";
+        w.Lit(r.authPass);
+        w << ",\n";
+    }
+    if (r.followRedirects)
+        w << "    CURLOPT_FOLLOWLOCATION => true,\n";
+    if (r.timeoutSeconds > 0)
+        w << "    CURLOPT_TIMEOUT => " << QString::number(r.timeoutSeconds) << ",\n";
+    if (!r.verifyCertificates)
+        w << "    CURLOPT_SSL_VERIFYPEER => false,\n    CURLOPT_SSL_VERIFYHOST => 0,\n";
+    w << "]);\n\n"
+         "$response = curl_exec($ch);\n"
+         "if ($response === false) {\n"
+         "    echo 'Request failed: ' . curl_error($ch) . PHP_EOL;\n"
+         "} else {\n"
+         "    echo curl_getinfo($ch, CURLINFO_RESPONSE_CODE) . PHP_EOL;\n"
+         "    echo $response . PHP_EOL;\n"
+         "}\n"
+         "curl_close($ch);\n";
+}
+
+QString GoMethod(const QString& method)
+{
+    static const struct { const char* method; const char* constant; } known[] = {
+        {"GET", "http.MethodGet"},         {"POST", "http.MethodPost"},       {"PUT", "http.MethodPut"},
+        {"PATCH", "http.MethodPatch"},     {"DELETE", "http.MethodDelete"},   {"HEAD", "http.MethodHead"},
+        {"OPTIONS", "http.MethodOptions"}, {"CONNECT", "http.MethodConnect"}, {"TRACE", "http.MethodTrace"},
+    };
+    for (const auto& k : known)
+        if (method == QLatin1String(k.method))
+            return QLatin1String(k.constant);
+    return Literal(Go, method);
+}
+
+void GoCode(const Request& r, Writer& w)
+{
+    w << "package main\n\nimport (\n";
+    if (!r.verifyCertificates)
+        w << "\t\"crypto/tls\"\n";
+    w << "\t\"fmt\"\n\t\"io\"\n\t\"net/http\"\n";
+    if (r.hasBody)
+        w << "\t\"strings\"\n";
+    if (r.timeoutSeconds > 0)
+        w << "\t\"time\"\n";
+    w << ")\n\nfunc main() {\n";
+    if (r.hasBody) {
+        w << "\tbody := strings.NewReader(";
+        w.Lit(r.body);
+        w << ")\n";
+    }
+    w << "\treq, err := http.NewRequest(" << GoMethod(r.method) << ", ";
+    w.Lit(r.url);
+    w << (r.hasBody ? ", body)\n" : ", nil)\n");
+    w << "\tif err != nil {\n\t\tpanic(err)\n\t}\n";
+    QStringList seen;
+    for (const Header& h : r.headers) {
+        if (SameName(h.name, "Host")) {
+            // net/http takes the Host header from this field only.
+            w << "\treq.Host = ";
+            w.Lit(h.value);
+            w << "\n";
+            continue;
+        }
+        const bool again = seen.contains(h.name, Qt::CaseInsensitive);
+        seen.append(h.name);
+        w << (again ? "\treq.Header.Add(" : "\treq.Header.Set(");
+        w.Lit(h.name);
+        w << ", ";
+        w.Lit(h.value);
+        w << ")\n";
+    }
+    if (r.authKind == 1) {
+        w << "\treq.SetBasicAuth(";
+        w.Lit(r.authUser);
+        w << ", ";
+        w.Lit(r.authPass);
+        w << ")\n";
+    } else if (r.authKind == 2) {
+        w << "\treq.Header.Set(\"Authorization\", ";
+        w.Lit(QStringLiteral("Bearer ") + r.authToken);
+        w << ")\n";
+    }
+    w << "\n";
+    if (r.timeoutSeconds > 0)
+        w << "\tclient := &http.Client{Timeout: " << QString::number(r.timeoutSeconds) << " * time.Second}\n";
+    else
+        w << "\tclient := &http.Client{}\n";
+    if (!r.verifyCertificates)
+        w << "\tclient.Transport = &http.Transport{TLSClientConfig: &tls.Config{InsecureSkipVerify: true}}\n";
+    if (!r.followRedirects)
+        w << "\tclient.CheckRedirect = func(req *http.Request, via []*http.Request) error {\n"
+             "\t\treturn http.ErrUseLastResponse\n"
+             "\t}\n";
+    w << "\tresp, err := client.Do(req)\n"
+         "\tif err != nil {\n\t\tpanic(err)\n\t}\n"
+         "\tdefer resp.Body.Close()\n\n"
+         "\trespBody, err := io.ReadAll(resp.Body)\n"
+         "\tif err != nil {\n\t\tpanic(err)\n\t}\n"
+         "\tfmt.Println(resp.Status)\n"
+         "\tfmt.Println(string(respBody))\n"
+         "}\n";
+}
+
+bool IsContentHeader(const QString& name)
+{
+    for (const char* h : {"Allow", "Content-Disposition", "Content-Encoding", "Content-Language", "Content-Length",
+                          "Content-Location", "Content-MD5", "Content-Range", "Content-Type", "Expires",
+                          "Last-Modified"})
+        if (SameName(name, h))
+            return true;
+    return false;
+}
+
+void CSharpCode(const Request& r, Writer& w)
+{
+    static const struct { const char* method; const char* property; } known[] = {
+        {"GET", "Get"},   {"POST", "Post"},       {"PUT", "Put"},          {"PATCH", "Patch"},
+        {"DELETE", "Delete"}, {"HEAD", "Head"}, {"OPTIONS", "Options"}, {"TRACE", "Trace"},
+    };
+    w << "using System;\nusing System.Net.Http;\n";
+    if (r.authKind != 0)
+        w << "using System.Net.Http.Headers;\n";
+    if (r.hasBody || r.authKind == 1)
+        w << "using System.Text;\n";
+    w << "\n";
+    const bool handler = !r.followRedirects || !r.verifyCertificates;
+    if (handler) {
+        w << "var handler = new HttpClientHandler\n{\n";
+        if (!r.followRedirects)
+            w << "    AllowAutoRedirect = false,\n";
+        if (!r.verifyCertificates)
+            w << "    ServerCertificateCustomValidationCallback = HttpClientHandler.DangerousAcceptAnyServerCertificateValidator,\n";
+        w << "};\nusing var client = new HttpClient(handler);\n";
+    } else {
+        w << "using var client = new HttpClient();\n";
+    }
+    if (r.timeoutSeconds > 0)
+        w << "client.Timeout = TimeSpan.FromSeconds(" << QString::number(r.timeoutSeconds) << ");\n";
+    w << "\nusing var request = new HttpRequestMessage(";
+    QString method;
+    for (const auto& k : known)
+        if (r.method == QLatin1String(k.method))
+            method = QStringLiteral("HttpMethod.") + QLatin1String(k.property);
+    if (method.isEmpty()) {
+        w << "new HttpMethod(";
+        w.Lit(r.method);
+        w << ")";
+    } else {
+        w << method;
+    }
+    w << ", ";
+    w.Lit(r.url);
+    w << ");\n";
+    bool droppedContentHeader = false;
+    for (const Header& h : r.headers) {
+        if (IsContentHeader(h.name)) {
+            droppedContentHeader = droppedContentHeader || !r.hasBody;
+            continue;
+        }
+        w << "request.Headers.TryAddWithoutValidation(";
+        w.Lit(h.name);
+        w << ", ";
+        w.Lit(h.value);
+        w << ");\n";
+    }
+    if (r.authKind == 1) {
+        w << "request.Headers.Authorization = new AuthenticationHeaderValue(\"Basic\",\n"
+             "    Convert.ToBase64String(Encoding.UTF8.GetBytes(";
+        w.Lit(BasicCredentials(r));
+        w << ")));\n";
+    } else if (r.authKind == 2) {
+        w << "request.Headers.Authorization = new AuthenticationHeaderValue(\"Bearer\", ";
+        w.Lit(r.authToken);
+        w << ");\n";
+    }
+    if (r.hasBody) {
+        w << "request.Content = new StringContent(";
+        w.Lit(r.body);
+        w << ", Encoding.UTF8);\n";
+        // StringContent sets its own Content-Type: the request's replaces it.
+        bool removed = false;
+        for (const Header& h : r.headers) {
+            if (!IsContentHeader(h.name))
+                continue;
+            if (SameName(h.name, "Content-Type") && !removed) {
+                w << "request.Content.Headers.Remove(\"Content-Type\");\n";
+                removed = true;
+            }
+            w << "request.Content.Headers.TryAddWithoutValidation(";
+            w.Lit(h.name);
+            w << ", ";
+            w.Lit(h.value);
+            w << ");\n";
+        }
+    }
+    if (droppedContentHeader)
+        w << "// HttpClient sends Content-* headers only with a body; this request has none.\n";
+    w << "\nusing var response = await client.SendAsync(request);\n"
+         "Console.WriteLine($\"{(int)response.StatusCode} {response.ReasonPhrase}\");\n"
+         "Console.WriteLine(await response.Content.ReadAsStringAsync());\n";
+}
+
+void JavaCode(const Request& r, Writer& w)
+{
+    w << "import java.net.URI;\nimport java.net.http.HttpClient;\nimport java.net.http.HttpRequest;\n"
+         "import java.net.http.HttpResponse;\n";
+    if (r.authKind == 1)
+        w << "import java.nio.charset.StandardCharsets;\n";
+    if (r.timeoutSeconds > 0)
+        w << "import java.time.Duration;\n";
+    if (r.authKind == 1)
+        w << "import java.util.Base64;\n";
+    w << "\npublic class Main {\n    public static void main(String[] args) throws Exception {\n";
+    if (!r.verifyCertificates)
+        w << "        // HttpClient checks certificates; turning that off (-k) needs an SSLContext of your own.\n";
+    w << "        HttpClient client = HttpClient.newBuilder()\n";
+    if (r.followRedirects)
+        w << "                .followRedirects(HttpClient.Redirect.NORMAL)\n";
+    w << "                .build();\n\n";
+    w << "        HttpRequest request = HttpRequest.newBuilder()\n                .uri(URI.create(";
+    w.Lit(r.url);
+    w << "))\n";
+    if (r.timeoutSeconds > 0)
+        w << "                .timeout(Duration.ofSeconds(" << QString::number(r.timeoutSeconds) << "))\n";
+    bool restricted = false;
+    for (const Header& h : r.headers) {
+        // HttpClient refuses these and sets them itself.
+        bool own = false;
+        for (const char* name : {"Connection", "Content-Length", "Expect", "Host", "Upgrade"})
+            own = own || SameName(h.name, name);
+        if (own) {
+            restricted = true;
+            continue;
+        }
+        w << "                .header(";
+        w.Lit(h.name);
+        w << ", ";
+        w.Lit(h.value);
+        w << ")\n";
+    }
+    if (r.authKind == 1) {
+        w << "                .header(\"Authorization\", \"Basic \" + Base64.getEncoder().encodeToString(\n"
+             "                        ";
+        w.Lit(BasicCredentials(r));
+        w << ".getBytes(StandardCharsets.UTF_8)))\n";
+    } else if (r.authKind == 2) {
+        w << "                .header(\"Authorization\", ";
+        w.Lit(QStringLiteral("Bearer ") + r.authToken);
+        w << ")\n";
+    }
+    if (r.hasBody) {
+        if (r.method == QLatin1String("POST") || r.method == QLatin1String("PUT")) {
+            w << "                ." << r.method << "(HttpRequest.BodyPublishers.ofString(";
+        } else {
+            w << "                .method(";
+            w.Lit(r.method);
+            w << ", HttpRequest.BodyPublishers.ofString(";
+        }
+        w.Lit(r.body);
+        w << "))\n";
+    } else if (r.method == QLatin1String("GET")) {
+        w << "                .GET()\n";
+    } else if (r.method == QLatin1String("DELETE")) {
+        w << "                .DELETE()\n";
+    } else {
+        w << "                .method(";
+        w.Lit(r.method);
+        w << ", HttpRequest.BodyPublishers.noBody())\n";
+    }
+    w << "                .build();\n";
+    if (restricted)
+        w << "        // HttpClient sets Connection, Content-Length, Expect, Host and Upgrade itself.\n";
+    w << "\n        HttpResponse<String> response = client.send(request, HttpResponse.BodyHandlers.ofString());\n"
+         "        System.out.println(response.statusCode());\n"
+         "        System.out.println(response.body());\n"
+         "    }\n}\n";
+}
+
+void SwiftCode(const Request& r, Writer& w)
+{
+    w << "import Foundation\n";
+    const bool delegate = !r.followRedirects || !r.verifyCertificates;
+    if (delegate) {
+        w << "\nfinal class SessionDelegate: NSObject, URLSessionTaskDelegate {\n";
+        if (!r.followRedirects)
+            w << "    // Hands back the redirect response instead of following it.\n"
+                 "    func urlSession(_ session: URLSession, task: URLSessionTask,\n"
+                 "                    willPerformHTTPRedirection response: HTTPURLResponse,\n"
+                 "                    newRequest request: URLRequest) async -> URLRequest? {\n"
+                 "        nil\n"
+                 "    }\n";
+        if (!r.followRedirects && !r.verifyCertificates)
+            w << "\n";
+        if (!r.verifyCertificates)
+            w << "    // Accepts any server certificate, like cURL's -k.\n"
+                 "    func urlSession(_ session: URLSession, didReceive challenge: URLAuthenticationChallenge) async\n"
+                 "        -> (URLSession.AuthChallengeDisposition, URLCredential?) {\n"
+                 "        if let trust = challenge.protectionSpace.serverTrust {\n"
+                 "            return (.useCredential, URLCredential(trust: trust))\n"
+                 "        }\n"
+                 "        return (.performDefaultHandling, nil)\n"
+                 "    }\n";
+        w << "}\n";
+    }
+    w << "\nvar request = URLRequest(url: URL(string: ";
+    w.Lit(r.url);
+    w << ")!)\n";
+    if (r.method != QLatin1String("GET")) {
+        w << "request.httpMethod = ";
+        w.Lit(r.method);
+        w << "\n";
+    }
+    if (r.timeoutSeconds > 0)
+        w << "request.timeoutInterval = " << QString::number(r.timeoutSeconds) << "\n";
+    QStringList seen;
+    for (const Header& h : r.headers) {
+        const bool again = seen.contains(h.name, Qt::CaseInsensitive);
+        seen.append(h.name);
+        w << (again ? "request.addValue(" : "request.setValue(");
+        w.Lit(h.value);
+        w << ", forHTTPHeaderField: ";
+        w.Lit(h.name);
+        w << ")\n";
+    }
+    if (r.authKind == 1) {
+        w << "let credentials = Data(";
+        w.Lit(BasicCredentials(r));
+        w << ".utf8).base64EncodedString()\n"
+             "request.setValue(\"Basic \\(credentials)\", forHTTPHeaderField: \"Authorization\")\n";
+    } else if (r.authKind == 2) {
+        w << "request.setValue(";
+        w.Lit(QStringLiteral("Bearer ") + r.authToken);
+        w << ", forHTTPHeaderField: \"Authorization\")\n";
+    }
+    if (r.hasBody) {
+        w << "request.httpBody = Data(";
+        w.Lit(r.body);
+        w << ".utf8)\n";
+    }
+    w << "\n";
+    if (delegate)
+        w << "let session = URLSession(configuration: .default, delegate: SessionDelegate(), delegateQueue: nil)\n"
+             "let (data, response) = try await session.data(for: request)\n";
+    else
+        w << "let (data, response) = try await URLSession.shared.data(for: request)\n";
+    w << "if let httpResponse = response as? HTTPURLResponse {\n"
+         "    print(httpResponse.statusCode)\n"
+         "}\n"
+         "print(String(decoding: data, as: UTF8.self))\n";
+}
+
+void XojoCode(const Request& r, Writer& w)
+{
+    w << "Var connection As New URLConnection\n";
+    const QList<Header> headers = MergedHeaders(r.headers);
+    const Header* contentType = FindHeader(headers, "Content-Type");
+    for (const Header& h : headers) {
+        if (r.hasBody && contentType && &h == contentType)
+            continue; // goes with the content below
+        w << "connection.RequestHeader(";
+        w.Lit(h.name);
+        w << ") = ";
+        w.Lit(h.value);
+        w << "\n";
+    }
+    if (r.authKind == 1) {
+        w << "connection.RequestHeader(\"Authorization\") = \"Basic \" + EncodeBase64(";
+        w.Lit(BasicCredentials(r));
+        w << ", 0)\n";
+    } else if (r.authKind == 2) {
+        w << "connection.RequestHeader(\"Authorization\") = ";
+        w.Lit(QStringLiteral("Bearer ") + r.authToken);
+        w << "\n";
+    }
+    if (r.hasBody) {
+        w << "connection.SetRequestContent(";
+        w.Lit(r.body);
+        w << ", ";
+        w.Lit(contentType ? contentType->value : QString());
+        w << ")\n";
+    }
+    if (!r.verifyCertificates)
+        w << "connection.AllowCertificateValidation = False\n";
+    if (!r.followRedirects)
+        w << "// URLConnection follows redirects itself; the command did not ask for that (no -L).\n";
+    w << "\nVar response As String = connection.SendSync(";
+    w.Lit(r.method);
+    w << ", ";
+    w.Lit(r.url);
+    if (r.timeoutSeconds > 0)
+        w << ", " << QString::number(r.timeoutSeconds);
+    w << ")\n"
+         "System.DebugLog(connection.HTTPStatusCode.ToString)\n"
+         "System.DebugLog(response)\n";
+}
+
+void PowerShellCode(const Request& r, Writer& w)
+{
+    static const char* const known[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS", "TRACE", "MERGE"};
+    bool standard = false;
+    for (const char* m : known)
+        if (r.method == QLatin1String(m))
+            standard = true;
+
+    const QList<Header> merged = MergedHeaders(r.headers);
+    const Header* contentType = FindHeader(merged, "Content-Type");
+    QList<Header> headers;
+    for (const Header& h : merged)
+        if (!(r.hasBody && contentType && &h == contentType))
+            headers.append(h);
+
+    if (r.authKind == 1) {
+        w << "$credentials = [Convert]::ToBase64String([Text.Encoding]::UTF8.GetBytes(";
+        w.Lit(BasicCredentials(r));
+        w << "))\n";
+    }
+    if (!headers.isEmpty() || r.authKind != 0) {
+        w << "$headers = @{\n";
+        for (const Header& h : headers) {
+            w << "    ";
+            w.Lit(h.name);
+            w << " = ";
+            w.Lit(h.value);
+            w << "\n";
+        }
+        if (r.authKind == 1) {
+            w << "    'Authorization' = \"Basic $credentials\"\n";
+        } else if (r.authKind == 2) {
+            w << "    'Authorization' = ";
+            w.Lit(QStringLiteral("Bearer ") + r.authToken);
+            w << "\n";
+        }
+        w << "}\n";
+    }
+    if (r.hasBody) {
+        w << "$body = ";
+        w.Lit(r.body);
+        w << "\n";
+    }
+    w << "\n$params = @{\n    Uri = ";
+    w.Lit(r.url);
+    w << "\n";
+    if (standard) {
+        QString name = r.method.toLower();
+        name[0] = name[0].toUpper();
+        w << "    Method = '" << name << "'\n";
+    } else {
+        w << "    CustomMethod = ";
+        w.Lit(r.method);
+        w << "\n";
+    }
+    if (!headers.isEmpty() || r.authKind != 0)
+        w << "    Headers = $headers\n";
+    if (r.hasBody) {
+        // A string body may go out in the system's code page: send UTF-8 bytes.
+        w << (IsAscii(r.body) ? "    Body = $body\n" : "    Body = [Text.Encoding]::UTF8.GetBytes($body)\n");
+        if (contentType) {
+            w << "    ContentType = ";
+            w.Lit(contentType->value);
+            w << "\n";
+        }
+    }
+    if (r.timeoutSeconds > 0)
+        w << "    TimeoutSec = " << QString::number(r.timeoutSeconds) << "\n";
+    if (!r.followRedirects)
+        w << "    MaximumRedirection = 0\n";
+    if (!r.verifyCertificates)
+        w << "    SkipCertificateCheck = $true\n";
+    w << "}\n$response = Invoke-RestMethod @params\n$response\n";
+}
+
+} // namespace
+
+Output Generate(const Request& request, int language, const Limits& limits)
+{
+    Writer w(language, limits);
+    switch (language) {
+    case JavaScript: JavaScriptCode(request, w); break;
+    case Python: PythonCode(WithBearerHeader(request), w); break;
+    case PHP: PHPCode(request, w); break;
+    case Go: GoCode(request, w); break;
+    case CSharp: CSharpCode(request, w); break;
+    case Java: JavaCode(request, w); break;
+    case Swift: SwiftCode(request, w); break;
+    case Xojo: XojoCode(request, w); break;
+    case PowerShell: PowerShellCode(request, w); break;
+    default: break;
+    }
+    if (!w.Complete())
+        return {QString(), false};
+    return {w.Take(), true};
+}
+
+Output Generate(const RestSpec& spec, int language, const Limits& limits)
+{
+    return Generate(Resolve(spec), language, limits);
+}
+
+} // namespace CurlCodeGen

@@ -1,0 +1,64 @@
+#pragma once
+// Code snippets for an HTTP request in nine languages, each with its standard
+// HTTP API, and the string literals they need. QtCore only.
+#include "tools/network/RestSpec.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+namespace CurlCodeGen {
+
+// Rows of the language menu, in this order.
+enum Language { JavaScript, Python, PHP, Go, CSharp, Java, Swift, Xojo, PowerShell };
+inline constexpr int LanguageCount = 9;
+
+// "JavaScript", "Python", ... "PowerShell".
+const QStringList& LanguageNames();
+// The API a language's snippet uses: "fetch", "requests", ... "Invoke-RestMethod".
+QString ApiName(int language);
+// A row from any number: out-of-range rows become JavaScript.
+int ClampLanguage(qint64 row);
+
+struct Header {
+    QString name;
+    QString value;
+    bool operator==(const Header&) const = default;
+};
+
+// The request as it goes out (the model's effective method, address,
+// headers and body), with the authorisation kept apart.
+struct Request {
+    QString method;            // upper case, "GET" when empty
+    QString url;               // trimmed, "https://" added when it has no scheme
+    QList<Header> headers;     // without Authorization when authKind sets one; Content-Type added for a body
+    qint64 authKind = 0;       // 0 none, 1 Basic, 2 Bearer (only when it has credentials)
+    QString authUser;
+    QString authPass;
+    QString authToken;
+    bool hasBody = false;
+    QString body;              // form lines already URL-encoded
+    bool followRedirects = true;
+    bool verifyCertificates = true;
+    qint64 timeoutSeconds = 30; // 0 or less: none
+};
+Request Resolve(const RestSpec& spec);
+
+// A complete string literal, quotes included, that gives `text` back in the
+// language. Lone surrogates become U+FFFD, as they would on the wire.
+QString Literal(int language, const QString& text);
+
+struct Limits {
+    qsizetype maxChars = 100LL * 1024 * 1024;   // the longest snippet written
+    const std::atomic<bool>* cancel = nullptr;  // set: stop soon
+};
+
+struct Output {
+    QString code;
+    bool complete = true;   // false: the limit or a cancel stopped it (code is then empty)
+};
+
+Output Generate(const Request& request, int language, const Limits& limits = {});
+Output Generate(const RestSpec& spec, int language, const Limits& limits = {});
+
+} // namespace CurlCodeGen

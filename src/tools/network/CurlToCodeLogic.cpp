@@ -1,0 +1,104 @@
+#include "tools/network/CurlToCodeLogic.h"
+#include "tools/network/CurlCodeGen.h"
+#include "tools/network/RestSpec.h"
+#include <QLocale>
+#include <algorithm>
+#include <QUrl>
+
+namespace CurlToCodeLogic {
+
+namespace {
+constexpr qsizetype MaxOutputChars = 100LL * 1024 * 1024;
+
+constexpr qsizetype PreviewFieldChars = 2000;
+
+QString Shortened(const QString& text)
+{
+    if (text.size() <= PreviewFieldChars)
+        return text;
+    qsizetype cut = PreviewFieldChars;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+// "#,0" whatever the system locale (this engine does not link the app's helpers).
+QString Grouped(qint64 n)
+{
+    QLocale en(QLocale::English, QLocale::UnitedStates);
+    en.setNumberOptions(QLocale::DefaultNumberOptions);
+    return en.toString(n);
+}
+
+QString HostOf(const QString& url)
+{
+    const QString host = QUrl(url).host();
+    return host.isEmpty() ? url : host;
+}
+} // namespace
+
+Result Convert(const QString& input, int language, const std::atomic<bool>* cancel)
+{
+    Result r;
+    // Without trimmed(): that would copy a command of 50 MB.
+    if (std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c.isSpace(); })) {
+        r.status = QStringLiteral("Paste a cURL command to turn it into code.");
+        return r;
+    }
+    const std::optional<RestSpec> spec =
+        RestSupport::LooksLikeCurl(input) ? RestSupport::ParseCurl(input) : std::nullopt;
+    if (!spec) {
+        r.status = QStringLiteral("That is not a cURL command. It should start with \"curl\".");
+        r.isError = true;
+        return r;
+    }
+    if (spec->NormalizedUrl().isEmpty()) {
+        r.status = QStringLiteral("That cURL command has no URL.");
+        r.isError = true;
+        return r;
+    }
+    language = CurlCodeGen::ClampLanguage(language);
+    CurlCodeGen::Limits limits;
+    limits.maxChars = MaxOutputChars;
+    limits.cancel = cancel;
+    CurlCodeGen::Output out = CurlCodeGen::Generate(*spec, language, limits);
+    if (!out.complete) {
+        if (cancel && cancel->load()) {
+            r.cancelled = true;
+            return r;
+        }
+        r.status = QStringLiteral("The code would be larger than 100 MB, the most this tool writes.");
+        r.isError = true;
+        return r;
+    }
+    r.output = std::move(out.code);
+    if (r.output.size() > PreviewChars) {
+        RestSpec shortened = *spec;
+        for (QString* field : {&shortened.Url, &shortened.Headers, &shortened.AuthUser, &shortened.AuthPass,
+                               &shortened.AuthToken, &shortened.Body})
+            *field = Shortened(*field);
+        r.preview = CurlCodeGen::Generate(shortened, language, limits).code;
+    }
+    r.status = CurlCodeGen::LanguageNames()[language] + QStringLiteral(" (") + CurlCodeGen::ApiName(language)
+        + QStringLiteral("): ") + spec->EffectiveMethod() + QLatin1Char(' ') + HostOf(spec->NormalizedUrl());
+    // "@file" arguments are kept as text: say so, since cURL would read the file.
+    if (spec->SendsBody() && spec->Body.startsWith(QLatin1Char('@')))
+        r.status += QStringLiteral(". The body names a file; the code sends that name as text.");
+    if (!r.preview.isEmpty())
+        r.status += QStringLiteral(". Long texts are cut short here; Copy and Save\u2026 give all ")
+            + Grouped(r.output.size()) + QStringLiteral(" characters.");
+    return r;
+}
+
+QString Sample()
+{
+    return QStringLiteral(
+        "curl -X POST 'https://api.example.com/v1/orders?source=web' \\\n"
+        "  -H 'Accept: application/json' \\\n"
+        "  -H 'Content-Type: application/json' \\\n"
+        "  -u 'demo:s3cret' \\\n"
+        "  -L -m 20 \\\n"
+        "  --data-raw '{\"item\": \"Caf\u00E9 cr\u00E8me\", \"qty\": 2, \"note\": \"Say \\\"hi\\\" $USER\"}'\n");
+}
+
+} // namespace CurlToCodeLogic

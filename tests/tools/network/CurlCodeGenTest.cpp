@@ -1,0 +1,587 @@
+#include "RestTestServer.h"
+#include "tools/network/CurlCodeGen.h"
+#include "tools/network/CurlToCodeLogic.h"
+#include <QDir>
+#include <QEventLoop>
+#include <QLocale>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace CurlCodeGen;
+
+namespace {
+
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Texts that trip up string literals: quotes, backslashes, control
+// characters, invisible line breaks, non-ASCII, interpolation and a Java
+// unicode-escape look-alike.
+QStringList NastyTexts()
+{
+    return {
+        S(""),
+        S("plain text"),
+        S("it's \"quoted\" \\ back\\slash \\n"),
+        S("tab\tline\ncr\rff\fvt\vbell\abs\b"),
+        QString(QChar(0)) + S("zero and 1") + QChar(0) + S("7"),
+        S("\x01\x1f\x7f") + QChar(0x85) + QChar(0x2028) + QChar(0x2029) + QChar(0xFEFF) + QChar(0x1B),
+        S("caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xc3\xbc"),
+        S("$HOME ${x} {$y} `cmd` #{z} \\(x) %s $(date)"),
+        S("?> </script> \\u000A \\u0022 end"),
+        S("\xe2\x80\x98smart\xe2\x80\x99 \xe2\x80\x9cquotes\xe2\x80\x9d \xe2\x80\x9e"),
+        S("\"\"\n\"") + QChar(0x01) + S("\""),
+    };
+}
+
+struct ToolRun {
+    bool started = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun RunTool(const QString& program, const QStringList& args, const QString& dir)
+{
+    ToolRun run;
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(program, args);
+    if (!p.waitForStarted(-1))
+        return run;
+    run.started = true;
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+bool WriteFile(const QString& path, const QString& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(text.toUtf8());
+    return true;
+}
+
+QString HexUtf8(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toHex());
+}
+
+RestSpec Spec(const char* method, const char* url)
+{
+    RestSpec s;
+    s.Method = S(method);
+    s.Url = S(url);
+    return s;
+}
+
+// Requests that cover the switches: the plain GET, a POST with everything
+// turned on, a form PATCH with a bearer token, a HEAD with headers the APIs
+// set themselves, and a method no API names.
+std::vector<RestSpec> Requests()
+{
+    std::vector<RestSpec> out;
+    out.push_back(Spec("GET", "https://api.example.com/items?q=1&page=2"));
+
+    RestSpec post = Spec("post", "example.com/upload");
+    post.Headers = S("Accept: application/json\nX-Trace: a\"b'c\\d $x\nX-Trace: second\n# X-Off: 1\n\nCookie: a=1\nCookie: b=2");
+    post.AuthKind = 1;
+    post.AuthUser = S("us\xc3\xa9r");
+    post.AuthPass = S("p:a's\"s$");
+    post.Body = S("{\"name\": \"caf\xc3\xa9 \xf0\x9f\x98\x80\", \"path\": \"C:\\\\dir\", \"tpl\": \"${x} `y` \\\\(z)\"}\n\t")
+                + QChar(0x01) + QChar(0x2028);
+    post.FollowRedirects = false;
+    post.VerifyCertificates = false;
+    post.TimeoutSeconds = 0;
+    out.push_back(post);
+
+    RestSpec patch = Spec("PATCH", "http://localhost:8080/u/1");
+    patch.AuthKind = 2;
+    patch.AuthToken = S("tok'en\"1");
+    patch.BodyType = 1;
+    patch.Body = S("name=J\xc3\xb6rg & Co\nemail=a+b@example.com\n\nnote=50% off");
+    patch.TimeoutSeconds = 5;
+    out.push_back(patch);
+
+    RestSpec head = Spec("HEAD", "https://example.com/");
+    head.Headers = S("Host: other.example\nContent-Length: 0\nContent-Type: text/plain");
+    head.FollowRedirects = true;
+    out.push_back(head);
+
+    RestSpec purge = Spec("PURGE", "https://cdn.example.com/x");
+    purge.FollowRedirects = false;
+    purge.BodyType = 2;
+    purge.Body = S("ignored");
+    out.push_back(purge);
+
+    RestSpec del = Spec("DELETE", "https://example.com/r/9");
+    del.BodyType = 2;
+    del.Body = S("why: \"gone\"");
+    del.Headers = S("Content-Type: text/x-reason");
+    out.push_back(del);
+    return out;
+}
+
+} // namespace
+
+TEST(CurlCodeGen, ResolvesTheRequest)
+{
+    RestSpec s = Spec(" put ", " example.com/a b ");
+    s.Headers = S("  Accept : text/html  \n#Off: 1\n\nbroken line\n: no name\nAuthorization: Basic old\r\nX-A:\n");
+    s.AuthKind = 2;
+    s.AuthToken = S("t");
+    s.BodyType = 1;
+    s.Body = S("a=1 2\r\nb=x&y\n\nflag\nc=\xc3\xa9=");
+    const Request r = Resolve(s);
+    EXPECT_EQ(r.method, S("PUT"));
+    EXPECT_EQ(r.url, S("https://example.com/a b"));
+    const QList<Header> headers{{S("Accept"), S("text/html")},
+                                {S("X-A"), S("")},
+                                {S("Content-Type"), S("application/x-www-form-urlencoded")}};
+    EXPECT_EQ(r.headers, headers);
+    EXPECT_TRUE(r.hasBody);
+    EXPECT_EQ(r.body, S("a=1%202&b=x%26y&flag&c=%C3%A9%3D"));
+
+    const struct { const char* method; qint64 bodyType; const char* header; bool hasBody; const char* type; } cases[] = {
+        {"GET", 0, "", false, nullptr},
+        {"HEAD", 2, "", false, nullptr},
+        {"POST", 0, "", true, "application/json"},
+        {"patch", 2, "", true, "text/plain; charset=utf-8"},
+        {"DELETE", 1, "", true, "application/x-www-form-urlencoded"},
+        {"POST", 3, "", false, nullptr},
+        {"POST", 0, "content-type: application/vnd.x+json", true, "application/vnd.x+json"},
+        {"OPTIONS", 0, "", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        RestSpec t = Spec(c.method, "http://h");
+        t.BodyType = c.bodyType;
+        t.Body = S("x=1");
+        t.Headers = S(c.header);
+        const Request q = Resolve(t);
+        EXPECT_EQ(q.hasBody, c.hasBody) << c.method << c.bodyType;
+        QString type;
+        for (const Header& h : q.headers)
+            if (h.name.compare(S("Content-Type"), Qt::CaseInsensitive) == 0)
+                type = h.value;
+        EXPECT_EQ(type, c.type ? S(c.type) : QString()) << c.method << c.bodyType;
+    }
+    EXPECT_EQ(Resolve(Spec("", "")).method, S("GET"));
+    EXPECT_EQ(Resolve(Spec("GET", "ftp://h/x")).url, S("ftp://h/x"));
+}
+
+TEST(CurlCodeGen, LiteralsPerLanguage)
+{
+    const QString nasty = S("a'b\"c\\d$e`f\n") + QChar(0x01) + S("\xc3\xa9\xf0\x9f\x98\x80");
+    const struct { int language; QString expected; } cases[] = {
+        {JavaScript, S("'a\\'b\"c\\\\d$e`f\\n\\x01\xc3\xa9\xf0\x9f\x98\x80'")},
+        {Python, S("'a\\'b\"c\\\\d$e`f\\n\\x01\xc3\xa9\xf0\x9f\x98\x80'")},
+        {PHP, S("\"a'b\\\"c\\\\d\\$e`f\\n\\x01\xc3\xa9\xf0\x9f\x98\x80\"")},
+        {Go, S("\"a'b\\\"c\\\\d$e`f\\n\\x01\xc3\xa9\xf0\x9f\x98\x80\"")},
+        {CSharp, S("\"a'b\\\"c\\\\d$e`f\\n\\u0001\xc3\xa9\xf0\x9f\x98\x80\"")},
+        {Java, S("\"a'b\\\"c\\\\d$e`f\\n\\001\\u00E9\\uD83D\\uDE00\"")},
+        {Swift, S("\"a'b\\\"c\\\\d$e`f\\n\\u{1}\xc3\xa9\xf0\x9f\x98\x80\"")},
+        {Xojo, S("\"a'b\"\"c\\d$e`f\" + Chr(10) + Chr(1) + \"\xc3\xa9\xf0\x9f\x98\x80\"")},
+        {PowerShell, S("\"a'b`\"c\\d`$e``f`n$([char]0x0001)$([char]0x00E9)$([char]::ConvertFromUtf32(0x1F600))\"")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Literal(c.language, nasty), c.expected) << LanguageNames()[c.language].toStdString();
+
+    // Plain text keeps the simplest quotes; PHP single quotes escape only \ and '.
+    const struct { int language; const char* text; const char* expected; } simple[] = {
+        {PHP, "a'b\\c$d", "'a\\'b\\\\c$d'"},
+        {PowerShell, "it's $x", "'it''s $x'"},
+        {PowerShell, "\xe2\x80\x98q\xe2\x80\x99", "\"$([char]0x2018)q$([char]0x2019)\""},
+        {Xojo, "", "\"\""},
+        {Xojo, "\n", "Chr(10)"},
+        {Xojo, "\n\"\r", "Chr(10) + \"\"\"\" + Chr(13)"},
+        {Java, "\\u000A", "\"\\\\u000A\""},
+        {Go, "x\xef\xbb\xbf\xc2\x85", "\"x\\uFEFF\\u0085\""},
+        {CSharp, "\xe2\x80\xa8", "\"\\u2028\""},
+        {JavaScript, "\xe2\x80\xa9", "'\\u2029'"},
+        {Swift, "\\(x)", "\"\\\\(x)\""},
+    };
+    for (const auto& c : simple)
+        EXPECT_EQ(Literal(c.language, S(c.text)), S(c.expected)) << c.text;
+
+    // A lone surrogate is written as U+FFFD, as it would be sent.
+    EXPECT_EQ(Literal(Go, QString(QChar(0xD800)) + S("x")), S("\"\xef\xbf\xbdx\""));
+    EXPECT_EQ(Literal(Java, QString(QChar(0xDC00))), S("\"\\uFFFD\""));
+}
+
+// The literals read back to the same text in the languages this machine has.
+TEST(CurlCodeGen, LiteralsRoundTripThroughTheirLanguages)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList texts = NastyTexts();
+    texts.append(QString(QChar(0xD800)) + S("lone"));
+    QStringList expected;
+    for (const QString& t : texts) {
+        QString fixed = t;
+        fixed.replace(QChar(0xD800), QChar(0xFFFD));
+        expected.append(HexUtf8(fixed));
+    }
+
+    struct Check {
+        const char* program;
+        int language;
+        const char* file;
+        QString head;
+        QString tail;
+        QStringList args;
+    };
+    const Check checks[] = {
+        {"node", JavaScript, "lit.mjs", S("const xs = ["),
+         S("];\nfor (const x of xs) console.log(Buffer.from(x, 'utf8').toString('hex'));\n"), {S("lit.mjs")}},
+        {"python3", Python, "lit.py", S("xs = ["), S("]\nfor x in xs:\n    print(x.encode('utf-8').hex())\n"),
+         {S("lit.py")}},
+        {"java", Java, "Lit.java",
+         S("import java.nio.charset.StandardCharsets;\npublic class Lit {\n  public static void main(String[] a) {\n"
+           "    String[] xs = {"),
+         S("};\n    for (String x : xs) {\n      StringBuilder sb = new StringBuilder();\n"
+           "      for (byte b : x.getBytes(StandardCharsets.UTF_8)) sb.append(String.format(\"%02x\", b));\n"
+           "      System.out.println(sb);\n    }\n  }\n}\n"),
+         {S("Lit.java")}},
+    };
+    int ran = 0;
+    for (const Check& c : checks) {
+        const QString program = QStandardPaths::findExecutable(S(c.program));
+        if (program.isEmpty())
+            continue;
+        QStringList literals;
+        for (const QString& t : texts)
+            literals.append(Literal(c.language, t));
+        ASSERT_TRUE(WriteFile(dir.filePath(S(c.file)), c.head + literals.join(S(",\n")) + c.tail));
+        const ToolRun run = RunTool(program, c.args, dir.path());
+        ASSERT_TRUE(run.started) << c.program;
+        ASSERT_EQ(run.exitCode, 0) << c.program << run.err.toStdString();
+        QStringList lines = run.out.split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        EXPECT_EQ(lines, expected) << c.program;
+        ++ran;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no node, python3 or java here";
+}
+
+// The whole snippets pass the languages' own checks. Each checker reads all
+// the requests' snippets at once where it can (javac starts slowly).
+TEST(CurlCodeGen, SnippetsPassTheLanguagesChecks)
+{
+    struct Check {
+        const char* program;
+        int language;
+        const char* pattern; // file name, %1 the request's number
+        QStringList args;    // before the file names
+        bool oneFileEach;
+    };
+    const Check checks[] = {
+        {"node", JavaScript, "snippet%1.mjs", {S("--check")}, true},
+        {"python3", Python, "snippet%1.py", {S("-m"), S("py_compile")}, false},
+        {"javac", Java, "Main%1.java", {S("-d"), S("classes")}, false},
+        {"php", PHP, "snippet%1.php", {S("-l")}, true},
+        {"gofmt", Go, "snippet%1.go", {S("-l")}, false},
+    };
+    const std::vector<RestSpec> requests = Requests();
+    int ran = 0;
+    for (const Check& c : checks) {
+        const QString program = QStandardPaths::findExecutable(S(c.program));
+        if (program.isEmpty())
+            continue;
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QStringList files;
+        QString all;
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const Output out = Generate(requests[i], c.language);
+            ASSERT_TRUE(out.complete);
+            QString code = out.code;
+            // One class name per file, so javac takes them together.
+            if (c.language == Java)
+                code.replace(S("public class Main "), S("public class Main%1 ").arg(i));
+            const QString file = S(c.pattern).arg(i);
+            ASSERT_TRUE(WriteFile(dir.filePath(file), code));
+            files.append(file);
+            all += S("--- ") + file + S("\n") + code;
+        }
+        const auto check = [&](const QStringList& names) {
+            const ToolRun run = RunTool(program, c.args + names, dir.path());
+            ASSERT_TRUE(run.started) << c.program;
+            EXPECT_EQ(run.exitCode, 0) << c.program << "\n" << run.err.toStdString() << "\n" << all.toStdString();
+            // gofmt -l lists the files it would change.
+            if (S(c.program) == S("gofmt"))
+                EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString() << all.toStdString();
+        };
+        if (c.oneFileEach) {
+            for (const QString& file : files)
+                check({file});
+        } else {
+            check(files);
+        }
+        ++ran;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "none of node, python3, javac, php or gofmt is here";
+}
+
+TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
+{
+    const std::vector<RestSpec> requests = Requests();
+    const RestSpec& get = requests[0];
+    const RestSpec& post = requests[1];
+    const RestSpec& patch = requests[2];
+    const RestSpec& head = requests[3];
+    const RestSpec& purge = requests[4];
+    const struct { const RestSpec* spec; int language; std::vector<const char*> has; std::vector<const char*> hasNot; } cases[] = {
+        {&get, JavaScript, {"await fetch('https://api.example.com/items?q=1&page=2', {", "signal: AbortSignal.timeout(30000)"},
+         {"method:", "redirect:", "headers:"}},
+        {&post, JavaScript, {"method: 'POST'", "redirect: 'manual'", "'Cookie': 'a=1; b=2'", "'X-Trace': 'a\"b\\'c\\\\d $x, second'",
+                             "'Authorization': 'Basic dXPDqXI6cDphJ3MicyQ='", "no per-request switch"},
+         {"X-Off", "AbortSignal"}},
+        {&patch, JavaScript, {"'Authorization': 'Bearer tok\\'en\"1'", "body: 'name=J%C3%B6rg%20%26%20Co&email=a%2Bb%40example.com&note=50%25%20off'"}, {}},
+        {&get, Python, {"requests.get(\n    url,\n    timeout=30,\n)"}, {"allow_redirects", "headers="}},
+        {&post, Python, {"requests.post(", "auth=('us\xc3\xa9r'.encode('utf-8'), 'p:a\\'s\"s$')", "allow_redirects=False", "verify=False",
+                         ".encode('utf-8')", "data=data"},
+         {"timeout="}},
+        {&head, Python, {"requests.head(", "allow_redirects=True"}, {"data="}},
+        {&purge, Python, {"requests.request(\n    'PURGE',", "allow_redirects=False"}, {"ignored"}},
+        {&patch, Python, {"'Authorization': 'Bearer tok\\'en\"1'"}, {"auth="}},
+        {&get, PHP, {"<?php", "curl_init('https://api.example.com/items?q=1&page=2')", "CURLOPT_FOLLOWLOCATION => true",
+                     "CURLOPT_TIMEOUT => 30"},
+         {"CURLOPT_CUSTOMREQUEST", "CURLOPT_POST "}},
+        {&post, PHP, {"CURLOPT_POST => true", "CURLOPT_USERNAME => 'us\xc3\xa9r'", "CURLOPT_SSL_VERIFYPEER => false",
+                      "CURLOPT_POSTFIELDS => \"{\\\"name\\\"", "\\${x}"},
+         {"CURLOPT_FOLLOWLOCATION", "CURLOPT_TIMEOUT"}},
+        {&head, PHP, {"CURLOPT_NOBODY => true"}, {}},
+        {&purge, PHP, {"CURLOPT_CUSTOMREQUEST => 'PURGE'"}, {"POSTFIELDS"}},
+        {&post, Go, {"\"crypto/tls\"", "http.NewRequest(http.MethodPost, \"https://example.com/upload\", body)",
+                     "req.Header.Set(\"X-Trace\", \"a\\\"b'c\\\\d $x\")", "req.Header.Add(\"X-Trace\", \"second\")",
+                     "req.SetBasicAuth(\"us\xc3\xa9r\", \"p:a's\\\"s$\")", "InsecureSkipVerify: true",
+                     "http.ErrUseLastResponse", "client := &http.Client{}"},
+         {"\"time\""}},
+        {&head, Go, {"req.Host = \"other.example\"", "http.MethodHead", "nil)"}, {"strings", "CheckRedirect"}},
+        {&purge, Go, {"http.NewRequest(\"PURGE\""}, {}},
+        {&post, CSharp, {"AllowAutoRedirect = false", "DangerousAcceptAnyServerCertificateValidator",
+                         "HttpMethod.Post", "new AuthenticationHeaderValue(\"Basic\"",
+                         "request.Content.Headers.Remove(\"Content-Type\");\nrequest.Content.Headers.TryAddWithoutValidation(\"Content-Type\", \"application/json\");"},
+         {"client.Timeout"}},
+        {&head, CSharp, {"HttpMethod.Head", "Content-* headers only with a body"}, {"StringContent"}},
+        {&purge, CSharp, {"new HttpMethod(\"PURGE\")"}, {}},
+        {&get, Java, {".followRedirects(HttpClient.Redirect.NORMAL)", ".timeout(Duration.ofSeconds(30))", ".GET()"}, {}},
+        {&post, Java, {".POST(HttpRequest.BodyPublishers.ofString(", "needs an SSLContext", "Base64.getEncoder()",
+                       "\"us\\u00E9r:p:a's\\\"s$\""},
+         {"followRedirects", "Duration"}},
+        {&patch, Java, {".method(\"PATCH\", HttpRequest.BodyPublishers.ofString("}, {}},
+        {&head, Java, {".method(\"HEAD\", HttpRequest.BodyPublishers.noBody())", "sets Connection, Content-Length"},
+         {".header(\"Host\"", ".header(\"Content-Length\""}},
+        {&get, Swift, {"URLSession.shared.data(for: request)", "request.timeoutInterval = 30"}, {"httpMethod", "SessionDelegate"}},
+        {&post, Swift, {"willPerformHTTPRedirection", "serverTrust", "request.addValue(\"second\", forHTTPHeaderField: \"X-Trace\")",
+                        "request.httpMethod = \"POST\"", "request.httpBody = Data("},
+         {}},
+        {&get, Xojo, {"connection.SendSync(\"GET\", \"https://api.example.com/items?q=1&page=2\", 30)"}, {"follows redirects"}},
+        {&post, Xojo, {"connection.SetRequestContent(", ", \"application/json\")", "AllowCertificateValidation = False",
+                       "EncodeBase64(\"us\xc3\xa9r:p:a's\"\"s$\", 0)", "follows redirects itself"},
+         {"RequestHeader(\"Content-Type\")"}},
+        {&get, PowerShell, {"Uri = 'https://api.example.com/items?q=1&page=2'", "Method = 'Get'", "TimeoutSec = 30",
+                            "Invoke-RestMethod @params"},
+         {"Headers ="}},
+        {&post, PowerShell, {"Method = 'Post'", "ContentType = 'application/json'", "MaximumRedirection = 0",
+                             "SkipCertificateCheck = $true", "'Authorization' = \"Basic $credentials\"",
+                             "[Text.Encoding]::UTF8.GetBytes($body)", "`${x}"},
+         {"'Content-Type' ="}},
+        {&purge, PowerShell, {"CustomMethod = 'PURGE'"}, {"    Method = '"}},
+    };
+    for (const auto& c : cases) {
+        const Output out = Generate(*c.spec, c.language);
+        ASSERT_TRUE(out.complete);
+        for (const char* text : c.has)
+            EXPECT_TRUE(out.code.contains(S(text)))
+                << LanguageNames()[c.language].toStdString() << " lacks " << text << "\n" << out.code.toStdString();
+        for (const char* text : c.hasNot)
+            EXPECT_FALSE(out.code.contains(S(text)))
+                << LanguageNames()[c.language].toStdString() << " has " << text << "\n" << out.code.toStdString();
+    }
+}
+
+TEST(CurlCodeGen, LongBodiesAreBounded)
+{
+    RestSpec s = Spec("POST", "https://example.com");
+    s.BodyType = 2;
+    // Control characters grow the most when escaped.
+    s.Body = QString(100000, QChar(0x01));
+    for (int language = 0; language < LanguageCount; ++language) {
+        const Output whole = Generate(s, language);
+        EXPECT_TRUE(whole.complete);
+        EXPECT_GT(whole.code.size(), s.Body.size());
+        Limits small;
+        small.maxChars = whole.code.size() - 1;
+        const Output cut = Generate(s, language, small);
+        EXPECT_FALSE(cut.complete) << language;
+        EXPECT_TRUE(cut.code.isEmpty());
+    }
+    std::atomic<bool> cancel{true};
+    Limits cancelled;
+    cancelled.cancel = &cancel;
+    EXPECT_FALSE(Generate(s, Go, cancelled).complete);
+}
+
+TEST(CurlCodeGen, Menu)
+{
+    EXPECT_EQ(LanguageNames(), (QStringList{S("JavaScript"), S("Python"), S("PHP"), S("Go"), S("C#"), S("Java"), S("Swift"),
+                                            S("Xojo"), S("PowerShell")}));
+    EXPECT_EQ(ApiName(Go), S("net/http"));
+    EXPECT_EQ(ClampLanguage(8), 8);
+    EXPECT_EQ(ClampLanguage(9), 0);
+    EXPECT_EQ(ClampLanguage(-1), 0);
+}
+
+TEST(CurlToCodeLogic, Convert)
+{
+    const struct { const char* input; int language; bool isError; const char* status; const char* code; } cases[] = {
+        {"", 0, false, "Paste a cURL command to turn it into code.", nullptr},
+        {"  \n ", 3, false, "Paste a cURL command to turn it into code.", nullptr},
+        {"wget https://example.com", 0, true, "That is not a cURL command. It should start with \"curl\".", nullptr},
+        {"curly https://example.com", 0, true, "That is not a cURL command. It should start with \"curl\".", nullptr},
+        {"curl -X POST", 0, true, "That cURL command has no URL.", nullptr},
+        {"curl example.com/a", 1, false, "Python (requests): GET example.com", "url = 'https://example.com/a'"},
+        {"$ curl -X PUT 'https://api.example.com/x' -H 'X-A: 1' -d 'a=1'", 3, false,
+         "Go (net/http): PUT api.example.com", "req.Header.Set(\"X-A\", \"1\")"},
+        {"curl -d @payload.json https://h.example/up", 4, false,
+         "C# (HttpClient): POST h.example. The body names a file; the code sends that name as text.",
+         "new StringContent(\"@payload.json\""},
+        {"CURL https://example.com", 99, false, "JavaScript (fetch): GET example.com", "await fetch('https://example.com'"},
+    };
+    for (const auto& c : cases) {
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(S(c.input), c.language);
+        EXPECT_EQ(r.isError, c.isError) << c.input;
+        EXPECT_EQ(r.status, S(c.status)) << c.input;
+        if (c.code)
+            EXPECT_TRUE(r.output.contains(S(c.code))) << c.input << "\n" << r.output.toStdString();
+        else
+            EXPECT_TRUE(r.output.isEmpty()) << c.input;
+    }
+    // Long code: a shortened copy to show, the whole code to copy.
+    const QString longBody(CurlToCodeLogic::PreviewChars, QLatin1Char('a'));
+    const CurlToCodeLogic::Result big =
+        CurlToCodeLogic::Convert(S("curl -d '") + longBody + S("b' https://h.example -H 'X-Long: ") + longBody + S("'"), 3);
+    EXPECT_FALSE(big.isError);
+    EXPECT_TRUE(big.output.contains(longBody + S("b\")")));
+    EXPECT_LT(big.preview.size(), 10000);
+    EXPECT_TRUE(big.preview.contains(S("aaa\u2026\")")));
+    EXPECT_EQ(big.status, S("Go (net/http): POST h.example. Long texts are cut short here; Copy and Save\u2026 give all ")
+                              + QLocale(QLocale::English).toString(big.output.size()) + S(" characters."));
+    EXPECT_TRUE(CurlToCodeLogic::Convert(S("curl https://h.example"), 0).preview.isEmpty());
+
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(CurlToCodeLogic::Convert(S("curl https://example.com -d '") + QString(200000, QChar(0x41)) + S("'"),
+                                         0, &cancel)
+                    .cancelled);
+}
+
+// The sample is a command the reader takes in full, and a snippet in every language.
+TEST(CurlToCodeLogic, Sample)
+{
+    const std::optional<RestSpec> spec = RestSupport::ParseCurl(CurlToCodeLogic::Sample());
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->EffectiveMethod(), S("POST"));
+    EXPECT_EQ(spec->AuthKind, 1);
+    EXPECT_TRUE(spec->FollowRedirects);
+    EXPECT_EQ(spec->TimeoutSeconds, 20);
+    for (int language = 0; language < LanguageCount; ++language) {
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(CurlToCodeLogic::Sample(), language);
+        EXPECT_FALSE(r.isError);
+        EXPECT_FALSE(r.output.isEmpty());
+    }
+}
+
+// The snippets that this machine can run send the request the model
+// describes to a loopback server: method, target, headers and body bytes.
+TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
+{
+    struct Runner {
+        const char* program;
+        int language;
+        const char* file;
+        QStringList args;
+        const char* probe; // a module the snippet needs; checked first
+    };
+    const Runner runners[] = {
+        {"node", JavaScript, "snippet.mjs", {S("snippet.mjs")}, nullptr},
+        {"python3", Python, "snippet.py", {S("snippet.py")}, "requests"},
+        {"java", Java, "Main.java", {S("Main.java")}, nullptr},
+    };
+    RestTestServer server;
+    const QString base = server.Base();
+
+    RestSpec post = Spec("POST", "");
+    post.Url = base + S("/orders/7?q=caf%C3%A9&x=1");
+    post.Headers = S("Accept: application/json\nX-Trace: a\"b'c\\d $x {y} `z`\nX-Empty:");
+    post.AuthKind = 1;
+    post.AuthUser = S("us\xc3\xa9r");
+    post.AuthPass = S("p:a's\"s$");
+    post.Body = S("{\"name\": \"caf\xc3\xa9 \xf0\x9f\x98\x80\", \"tpl\": \"${x} `y` \\\\(z)\"}\n\tend") + QChar(0x01);
+    RestSpec purge = Spec("PURGE", "");
+    purge.Url = base + S("/cache");
+    purge.AuthKind = 2;
+    purge.AuthToken = S("t0k'en");
+    RestSpec form = Spec("PATCH", "");
+    form.Url = base + S("/u");
+    form.BodyType = 1;
+    form.Body = S("name=J\xc3\xb6rg & Co\nnote=50% off");
+    const std::vector<RestSpec> specs{post, purge, form};
+
+    int ran = 0;
+    for (const Runner& r : runners) {
+        const QString program = QStandardPaths::findExecutable(S(r.program));
+        if (program.isEmpty())
+            continue;
+        if (r.probe) {
+            QTemporaryDir probeDir;
+            const ToolRun probe = RunTool(program, {S("-c"), S("import ") + S(r.probe)}, probeDir.path());
+            if (probe.exitCode != 0)
+                continue;
+        }
+        for (const RestSpec& spec : specs) {
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const Output out = Generate(spec, r.language);
+            ASSERT_TRUE(WriteFile(dir.filePath(S(r.file)), out.code));
+            server.requests.clear();
+
+            // The server answers on this thread, so the snippet runs while
+            // the event loop does, until the process ends.
+            QProcess process;
+            process.setWorkingDirectory(dir.path());
+            QEventLoop loop;
+            QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+            process.start(program, r.args);
+            loop.exec();
+            ASSERT_EQ(process.exitCode(), 0) << r.program << "\n"
+                                             << process.readAllStandardError().toStdString() << out.code.toStdString();
+            ASSERT_EQ(server.requests.size(), 1) << r.program;
+            const SeenRequest& seen = server.requests.first();
+            const Request want = Resolve(spec);
+            EXPECT_EQ(seen.method, want.method.toUtf8()) << r.program;
+            EXPECT_EQ(S("http://127.0.0.1:") + QString::number(server.Port()) + QString::fromUtf8(seen.target), want.url)
+                << r.program;
+            for (const auto& [name, value] : spec.EffectiveHeaders())
+                EXPECT_EQ(seen.Header(name.toUtf8()), value.toUtf8()) << r.program << " " << name.toStdString();
+            EXPECT_EQ(seen.body, spec.SendsBody() ? spec.EffectiveBody().toUtf8() : QByteArray()) << r.program;
+        }
+        ++ran;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no node, python3 with requests, or java here";
+}

@@ -1,0 +1,162 @@
+#include "ViewTestSupport.h"
+#include "app/Settings.h"
+#include "editor/control/Editor.h"
+#include "tools/network/CurlToCodeLogic.h"
+#include "tools/network/CurlToCodeTool.h"
+#include "tools/network/CurlToCodeUI.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const QString LanguageKey = QLatin1String(CurlToCodeLogic::LanguageSettingKey);
+
+class CurlToCodeUITest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Settings::ResetForTesting();
+        Settings::SetInteger(LanguageKey, 0);
+    }
+    void TearDown() override { ToolView::SetToolSender({}); }
+    void Open() { view = OpenView<CurlToCodeUI>(tool); }
+    QString Status() const { return view->StatusLabel()->text(); }
+
+    CurlToCodeTool tool;
+    std::unique_ptr<CurlToCodeUI> view;
+};
+
+} // namespace
+
+TEST(CurlToCodeTool, Detect)
+{
+    CurlToCodeTool tool;
+    const struct { const char* text; qint64 score; } cases[] = {
+        {"curl https://example.com", 60}, {"  $ curl -I example.com\n", 60}, {"CURL", 60}, {"curl", 60},
+        {"curly braces", 0}, {"https://example.com", 0}, {"", 0}, {"echo curl x", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tool.Detect(S(c.text)), c.score) << c.text;
+}
+
+TEST_F(CurlToCodeUITest, RestoresTheStoredLanguageClamped)
+{
+    const struct { qint64 stored; int row; } cases[] = {{0, 0}, {3, 3}, {8, 8}, {9, 0}, {-2, 0}};
+    for (const auto& c : cases) {
+        Settings::SetInteger(LanguageKey, c.stored);
+        Open();
+        EXPECT_EQ(view->LanguageMenu()->count(), 9);
+        EXPECT_EQ(view->LanguageMenu()->itemText(4), S("C#"));
+        EXPECT_EQ(view->LanguageMenu()->currentIndex(), c.row);
+        // Restoring does not write the setting back.
+        EXPECT_EQ(Settings::GetInteger(LanguageKey, 0), c.stored);
+        EXPECT_EQ(Status(), S("Paste a cURL command to turn it into code."));
+        EXPECT_FALSE(view->RestClientButton()->isEnabled());
+        EXPECT_TRUE(view->CanOpenFile());
+    }
+}
+
+TEST_F(CurlToCodeUITest, SampleLanguagesCopyAndHandOff)
+{
+    Open();
+    QTest::mouseClick(view->SampleButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->OutputText().contains(S("await fetch('https://api.example.com/v1/orders?source=web', {")));
+    EXPECT_EQ(Status(), S("JavaScript (fetch): POST api.example.com"));
+    EXPECT_TRUE(view->RestClientButton()->isEnabled());
+
+    // Each row gives its own language and is stored at once.
+    const struct { int row; const char* has; } rows[] = {
+        {1, "import requests"}, {2, "<?php"}, {3, "package main"}, {4, "new HttpRequestMessage(HttpMethod.Post"},
+        {5, "public class Main"}, {6, "import Foundation"}, {7, "New URLConnection"}, {8, "Invoke-RestMethod @params"},
+    };
+    for (const auto& r : rows) {
+        view->LanguageMenu()->setCurrentIndex(r.row);
+        EXPECT_TRUE(view->OutputText().contains(S(r.has))) << r.has;
+        EXPECT_EQ(Settings::GetInteger(LanguageKey, 0), r.row);
+    }
+    Settings::ResetForTesting(); // read back from the saved file
+    EXPECT_EQ(Settings::GetInteger(LanguageKey, 0), 8);
+
+    QTest::mouseClick(view->CopyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), view->OutputText());
+    EXPECT_EQ(Status(), S("Copied."));
+
+    QStringList sent;
+    ToolView::SetToolSender([&sent](const QString& name, const QString& text) { sent << name << text; });
+    QTest::mouseClick(view->RestClientButton(), Qt::LeftButton);
+    EXPECT_EQ(sent, (QStringList{S("REST Client"), CurlToCodeLogic::Sample()}));
+}
+
+TEST_F(CurlToCodeUITest, BadInputSaysSoAndKeepsTheInput)
+{
+    Open();
+    view->ReceiveText(S("curl https://example.com"));
+    ASSERT_FALSE(view->OutputText().isEmpty());
+    QApplication::clipboard()->setText(S("untouched"));
+
+    view->ReceiveText(S("GET https://example.com"));
+    EXPECT_EQ(Status(), S("That is not a cURL command. It should start with \"curl\"."));
+    EXPECT_EQ(TextColor(view->StatusLabel()), QColor(220, 60, 50));
+    EXPECT_TRUE(view->OutputText().isEmpty());
+    EXPECT_EQ(view->InputArea()->Text(), S("GET https://example.com"));
+    EXPECT_FALSE(view->RestClientButton()->isEnabled());
+    QStringList sent;
+    ToolView::SetToolSender([&sent](const QString& name, const QString&) { sent << name; });
+    QTest::mouseClick(view->CopyButton(), Qt::LeftButton);
+    QTest::mouseClick(view->RestClientButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), S("untouched"));
+    EXPECT_TRUE(sent.isEmpty());
+
+    view->ReceiveText(S("curl -H 'X: 1'"));
+    EXPECT_EQ(Status(), S("That cURL command has no URL."));
+
+    // Typing waits for the pause before converting.
+    view->InputArea()->ReplaceAllText(S("curl example.org"));
+    EXPECT_EQ(Status(), S("That cURL command has no URL."));
+    view->ProcessTimerFired();
+    EXPECT_EQ(Status(), S("JavaScript (fetch): GET example.org"));
+}
+
+TEST_F(CurlToCodeUITest, LongCommandsConvertOffTheUIThread)
+{
+    Open();
+    // Long enough for the worker and for the shortened display.
+    const QString body = S("{\"text\": \"") + QString(CurlToCodeLogic::PreviewChars, QLatin1Char('x'))
+        + S("\u00e9\\n\"}");
+    const QString command = S("curl https://big.example/upload --data-raw '") + body + S("'");
+    QSignalSpy finished(view.get(), &CurlToCodeUI::BackgroundFinished);
+    view->ReceiveText(command);
+    EXPECT_TRUE(view->Converting());
+    EXPECT_TRUE(Status().startsWith(S("Converting ")));
+    EXPECT_FALSE(view->RestClientButton()->isEnabled());
+    ASSERT_TRUE(finished.wait(-1) || finished.count() == 1);
+    EXPECT_FALSE(view->Converting());
+    EXPECT_TRUE(Status().startsWith(S("JavaScript (fetch): POST big.example. Long texts are cut short here; "
+                                      "Copy and Save\u2026 give all 1,048,")));
+    // The editor shows the snippet with the body cut short; Copy gives all of it.
+    EXPECT_LT(view->OutputText().size(), 5000);
+    EXPECT_TRUE(view->OutputText().contains(S("xxx\u2026',")));
+    EXPECT_TRUE(view->Code().contains(S("\u00e9\\\\n\"}',")));
+    EXPECT_GT(view->Code().size(), CurlToCodeLogic::PreviewChars);
+    EXPECT_TRUE(view->RestClientButton()->isEnabled());
+    QTest::mouseClick(view->CopyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), view->Code());
+
+    // A new input while a run is going: only the newest result shows.
+    view->ReceiveText(command);
+    view->ReceiveText(S("curl https://small.example"));
+    EXPECT_FALSE(view->Converting());
+    EXPECT_EQ(Status(), S("JavaScript (fetch): GET small.example"));
+    EXPECT_EQ(view->Code(), view->OutputText());
+}
