@@ -19,7 +19,7 @@ QComboBox* MakeMenu(QWidget* parent, const QString& name)
     return menu;
 }
 
-void Fill(QComboBox* menu, const QStringList& rows)
+void FillMenu(QComboBox* menu, const QStringList& rows)
 {
     menu->clear();
     menu->addItems(rows);
@@ -87,11 +87,11 @@ void DateCalculatorUI::Event_Opening()
     QFont mono(MonospaceFontName());
     mono.setPointSize(14);
     mResultArea->setFont(mono);
-    Fill(mModeMenu, {QStringLiteral("Days between two dates"), QStringLiteral("Add or subtract time"),
+    FillMenu(mModeMenu, {QStringLiteral("Days between two dates"), QStringLiteral("Add or subtract time"),
                      QStringLiteral("About a date")});
-    Fill(mUnitMenu, {QStringLiteral("Days"), QStringLiteral("Weeks"), QStringLiteral("Months"), QStringLiteral("Years"),
+    FillMenu(mUnitMenu, {QStringLiteral("Days"), QStringLiteral("Weeks"), QStringLiteral("Months"), QStringLiteral("Years"),
                      QStringLiteral("Business days")});
-    Fill(mDirMenu, {QStringLiteral("Add"), QStringLiteral("Subtract")});
+    FillMenu(mDirMenu, {QStringLiteral("Add"), QStringLiteral("Subtract")});
     const QDate today = DateCalculatorLogic::Today();
     mField1->setText(DateCalculatorLogic::FieldText(today));
     mField2->setText(DateCalculatorLogic::FieldText(today.addDays(30)));
