@@ -75,6 +75,18 @@ void BM_PastedDates_50MB(benchmark::State& state)
 }
 BENCHMARK(BM_PastedDates_50MB)->Unit(benchmark::kMillisecond);
 
+// The worst case of the white-space trim: a date inside 50 MB of blanks.
+void BM_PaddedDate_50MB(benchmark::State& state)
+{
+    const QString pad(kBig / 2, QLatin1Char(' '));
+    Inputs in;
+    in.first = pad + QStringLiteral("2026-10-19") + pad;
+    in.second = QStringLiteral("\n\t") + pad + QStringLiteral("2026-12-25");
+    Run(state, in);
+    state.SetBytesProcessed(state.iterations() * qint64(in.first.size() + in.second.size()) * 2);
+}
+BENCHMARK(BM_PaddedDate_50MB)->Unit(benchmark::kMillisecond);
+
 void BM_PastedAmount_50MB(benchmark::State& state)
 {
     Inputs in;

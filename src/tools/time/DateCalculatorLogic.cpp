@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <cstdlib>
+#include <optional>
 
 namespace DateCalculatorLogic {
 
@@ -15,6 +16,21 @@ constexpr int kMaxDateText = 64;
 constexpr qint64 kHugeAmount = 1000000000000000000LL;
 
 const QString kTooFar = QStringLiteral("That is too far away to calculate.");
+
+// The text without white space at either end, or nothing when what remains
+// is longer than `limit` (no copy of a long text is made).
+std::optional<QString> TrimmedWithin(const QString& text, qsizetype limit)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).isSpace())
+        ++begin;
+    while (end > begin && text.at(end - 1).isSpace())
+        --end;
+    if (end - begin > limit)
+        return std::nullopt;
+    return text.mid(begin, end - begin);
+}
 
 bool InRange(const QDate& date)
 {
@@ -89,9 +105,10 @@ QString FieldText(const QDate& date)
 
 bool ParseDate(const QString& text, const QDate& today, QDate& result)
 {
-    const QString t = text.trimmed();
-    if (t.size() > kMaxDateText)
+    const std::optional<QString> trimmed = TrimmedWithin(text, kMaxDateText);
+    if (!trimmed)
         return false;
+    const QString& t = *trimmed;
     if (t.compare(QLatin1String("today"), Qt::CaseInsensitive) == 0) {
         if (!InRange(today))
             return false;
@@ -126,8 +143,8 @@ bool ParseDate(const QString& text, const QDate& today, QDate& result)
 
 qint64 ParseAmount(const QString& text)
 {
-    const QString t = text.trimmed();
-    int i = 0;
+    const QStringView t = QStringView(text).trimmed();
+    qsizetype i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) {
         negative = t[i] == QLatin1Char('-');

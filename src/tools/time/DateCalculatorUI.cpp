@@ -12,6 +12,10 @@
 using namespace ToolWidgets;
 
 namespace {
+// A single-line field lays out its whole text: megabytes of pasted text
+// would hold the window for seconds. No date or amount comes near this.
+constexpr int kFieldLimit = 4096;
+
 QComboBox* MakeMenu(QWidget* parent, const QString& name)
 {
     auto* menu = new QComboBox(parent);
@@ -46,7 +50,7 @@ DateCalculatorUI::DateCalculatorUI(QWidget* parent) : KitView(parent)
     mUnitMenu = MakeMenu(card, QStringLiteral("UnitMenu"));
     mDirMenu = MakeMenu(card, QStringLiteral("DirMenu"));
     for (QLineEdit* field : {mField1, mField2, mAmountField})
-        field->setMaxLength(std::numeric_limits<int>::max());
+        field->setMaxLength(kFieldLimit);
     mResultArea = MakeOutputArea(this, QStringLiteral("ResultArea"), false);
     mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
 

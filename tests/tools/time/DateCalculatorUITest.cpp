@@ -197,3 +197,16 @@ TEST_F(DateCalculatorView, ResizeFollowsTheAnchors)
     EXPECT_EQ(view->CopyButton()->geometry(), QRect(12, 814, 70, 20));
     EXPECT_EQ(view->StatusLabel()->geometry(), QRect(92, 814, 840, 20));
 }
+
+TEST_F(DateCalculatorView, PastedMegabytesStayBounded)
+{
+    // A field never holds more than a few thousand characters, so a huge paste
+    // cannot stall the window's text layout; the first date is then unreadable.
+    view->Field1()->clear();
+    view->Field1()->insert(QString(1 << 20, QLatin1Char('7')));
+    EXPECT_EQ(view->Field1()->text().size(), 4096);
+    EXPECT_EQ(view->StatusLabel()->text(), S("Enter the first date like 2026-10-19, or click Today."));
+    view->ReceiveText(QString(1 << 20, QLatin1Char(' ')) + S("2026-10-19") + QString(1 << 20, QLatin1Char('\n')));
+    EXPECT_EQ(view->Field1()->text(), S("2026-10-19"));
+    EXPECT_TRUE(view->StatusLabel()->text().isEmpty());
+}
