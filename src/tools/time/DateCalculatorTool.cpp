@@ -1,4 +1,5 @@
 #include "tools/time/DateCalculatorTool.h"
+#include "tools/time/DateCalculatorUI.h"
 
 DateCalculatorTool::DateCalculatorTool()
     : ToolBase(QStringLiteral("Date Calculator"),
@@ -7,4 +8,9 @@ DateCalculatorTool::DateCalculatorTool()
                QStringLiteral("date calculator days between difference add subtract business days weekday week number leap year age countdown"),
                QStringLiteral("Dc"))
 {
+}
+
+ToolView* DateCalculatorTool::CreateView()
+{
+    return new DateCalculatorUI();
 }

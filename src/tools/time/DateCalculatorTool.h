@@ -4,4 +4,5 @@
 class DateCalculatorTool : public ToolBase {
 public:
     DateCalculatorTool();
+    ToolView* CreateView() override;
 };
