@@ -31,10 +31,17 @@ bool ParseTime(const QString& text, const QTimeZone& zone, double& instant)
         instant = DateTimeUtil::NowSeconds();
         return true;
     }
-    t.replace(QLatin1Char('T'), QLatin1Char(' '));
-    t.replace(QLatin1Char('t'), QLatin1Char(' '));
-    t.replace(QLatin1Char('/'), QLatin1Char('-'));
-    const QStringList tokens = t.split(QLatin1Char(' '));
+    // A letter T separates like a space and "/" reads as "-". Only the first
+    // three tokens count, so the rest of a long text is never split.
+    QStringList tokens;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= t.size() && tokens.size() < 3; ++i) {
+        const QChar c = i < t.size() ? t.at(i) : QLatin1Char(' ');
+        if (c == QLatin1Char(' ') || c == QLatin1Char('T') || c == QLatin1Char('t')) {
+            tokens.append(t.mid(start, i - start).replace(QLatin1Char('/'), QLatin1Char('-')));
+            start = i + 1;
+        }
+    }
 
     const QStringList date = tokens.at(0).split(QLatin1Char('-'));
     if (date.size() != 3)

@@ -34,6 +34,9 @@ TimeZoneConverterUI::TimeZoneConverterUI(QWidget* parent) : KitView(parent)
     mTimeLabel = MakeLabel(card, QStringLiteral("TimeLabel"), QStringLiteral("Time"));
     mTimeField = MakeField(card, QStringLiteral("TimeField"), QString());
     mTimeField->setPlaceholderText(QStringLiteral("yyyy-mm-dd hh:mm"));
+    // A time is a few characters; the field's own limit keeps a pasted file
+    // from stalling the conversion that every change runs.
+    mTimeField->setMaxLength(32767);
     mInLabel = MakeLabel(card, QStringLiteral("InLabel"), QStringLiteral("In"));
     mSourceMenu = MakeMenu(card, QStringLiteral("SourceMenu"));
     mNowButton = MakeButton(card, QStringLiteral("NowButton"), QStringLiteral("Now"));

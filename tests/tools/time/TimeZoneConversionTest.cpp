@@ -63,6 +63,15 @@ TEST(TimeZoneConversion, ParseTimeReadsTheAcceptedForms)
     }
 }
 
+TEST(TimeZoneConversion, ParseTimeIgnoresWhatFollowsTheMarker)
+{
+    const QString tail = QString(200000, QLatin1Char('x')) + QStringLiteral(" 2027-01-01T00:00 Zürich ✓ 12:00 am");
+    double instant = 0;
+    EXPECT_TRUE(TimeZoneConversion::ParseTime(QStringLiteral("2026-10-19 2:30 pm ") + tail, QTimeZone::utc(), instant));
+    EXPECT_EQ(instant, Utc("2026-10-19T14:30:00Z"));
+    EXPECT_FALSE(TimeZoneConversion::ParseTime(tail, QTimeZone::utc(), instant));
+}
+
 TEST(TimeZoneConversion, ParseTimeRefusesOtherText)
 {
     for (const char* text : {"2026-10-19 14", "2026-10-19 14:30:00:00", "19.10.2026 14:30", "2026-10 14:30",
