@@ -46,7 +46,6 @@ void BM_ParseTime_50MB(benchmark::State& state)
         double instant = 0;
         benchmark::DoNotOptimize(TimeZoneConversion::ParseTime(text, zone, instant));
     }
-    state.SetBytesProcessed(state.iterations() * qint64(text.size()) * 2);
     ReportMemory(state);
 }
 BENCHMARK(BM_ParseTime_50MB)->Unit(benchmark::kMillisecond);

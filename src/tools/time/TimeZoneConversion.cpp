@@ -26,23 +26,23 @@ bool ReadField(const QString& text, qint64& value)
 
 bool ParseTime(const QString& text, const QTimeZone& zone, double& instant)
 {
-    QString t = text.trimmed();
+    // Read through a view: a pasted text can be long and is never copied.
+    const QStringView t = QStringView(text).trimmed();
     if (t.isEmpty() || t.compare(QLatin1String("now"), Qt::CaseInsensitive) == 0) {
         instant = DateTimeUtil::NowSeconds();
         return true;
     }
     // A letter T separates like a space and "/" reads as "-". Only the first
-    // three tokens count, so the rest of a long text is never split.
+    // three tokens count, so the rest of a long text is never looked at.
     QStringList tokens;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= t.size() && tokens.size() < 3; ++i) {
         const QChar c = i < t.size() ? t.at(i) : QLatin1Char(' ');
         if (c == QLatin1Char(' ') || c == QLatin1Char('T') || c == QLatin1Char('t')) {
-            tokens.append(t.mid(start, i - start).replace(QLatin1Char('/'), QLatin1Char('-')));
+            tokens.append(t.mid(start, i - start).toString().replace(QLatin1Char('/'), QLatin1Char('-')));
             start = i + 1;
         }
     }
-
     const QStringList date = tokens.at(0).split(QLatin1Char('-'));
     if (date.size() != 3)
         return false;
@@ -150,9 +150,12 @@ Result Convert(const QString& sourceId, const QString& timeText, bool hour24, co
         result.rows.append(row);
     }
     result.ok = true;
-    result.status = QStringLiteral("Showing ") + timeText.trimmed() + QStringLiteral(" in ")
-        + TimeZones::CityName(sourceId) + QStringLiteral(" as local time in ") + QString::number(result.rows.size())
-        + QStringLiteral(" zones.");
+    const QStringView typed = QStringView(timeText).trimmed();
+    const QString city = TimeZones::CityName(sourceId);
+    const QString count = QString::number(result.rows.size());
+    result.status.reserve(typed.size() + city.size() + 48);
+    result.status.append(QLatin1String("Showing ")).append(typed).append(QLatin1String(" in ")).append(city)
+        .append(QLatin1String(" as local time in ")).append(count).append(QLatin1String(" zones."));
     return result;
 }
 
