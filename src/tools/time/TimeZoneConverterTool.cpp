@@ -1,4 +1,5 @@
 #include "tools/time/TimeZoneConverterTool.h"
+#include "tools/time/TimeZoneConverterUI.h"
 
 TimeZoneConverterTool::TimeZoneConverterTool()
     : ToolBase(QStringLiteral("Time Zone Converter"),
@@ -7,4 +8,9 @@ TimeZoneConverterTool::TimeZoneConverterTool()
                QStringLiteral("time zone timezone convert converter utc gmt meeting schedule world clock offset dst"),
                QStringLiteral("TZ"))
 {
+}
+
+ToolView* TimeZoneConverterTool::CreateView()
+{
+    return new TimeZoneConverterUI();
 }

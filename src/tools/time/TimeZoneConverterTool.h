@@ -4,4 +4,5 @@
 class TimeZoneConverterTool : public ToolBase {
 public:
     TimeZoneConverterTool();
+    ToolView* CreateView() override;
 };

@@ -1,4 +1,5 @@
 #include "tools/time/WorldClockTool.h"
+#include "tools/time/WorldClockUI.h"
 
 WorldClockTool::WorldClockTool()
     : ToolBase(QStringLiteral("World Clock"),
@@ -7,4 +8,9 @@ WorldClockTool::WorldClockTool()
                QStringLiteral("world clock time zone cities live clocks timezone"),
                QStringLiteral("WC"))
 {
+}
+
+ToolView* WorldClockTool::CreateView()
+{
+    return new WorldClockUI();
 }

@@ -4,4 +4,5 @@
 class WorldClockTool : public ToolBase {
 public:
     WorldClockTool();
+    ToolView* CreateView() override;
 };
