@@ -9,6 +9,8 @@
 //   place reached by a jump; median, worst, and worst first key after a jump.
 //   The keys start right after the first paint, while the highlighter still
 //   works through the rest of the text.
+// - Open_Editor_* also waits for the highlighter to finish (at most 5 min)
+//   and reports the RSS growth then (settled_bytes_per_char).
 #include "app/Appearance.h"
 #include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
@@ -186,7 +188,9 @@ int RunChild(const QString& side, const QString& input)
     // Let the background highlighter finish (bounded) and measure again.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 300000) {
+    // GEARLOFT_BENCH_NO_SETTLE skips the wait (first-paint figures only).
+    const qint64 settleLimit = qEnvironmentVariableIsSet("GEARLOFT_BENCH_NO_SETTLE") ? 0 : 300000;
+    while (settle.elapsed() < settleLimit) {
         QApplication::processEvents();
         auto h = e.HighLighterTask(false);
         if (e.ModifiedLines().IsEmpty() && (!h || !h->IsBusy()))
