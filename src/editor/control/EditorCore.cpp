@@ -6,9 +6,11 @@
 #include "editor/control/ColorHelpers.h"
 #include "editor/text/UndoRecords.h"
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPalette>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 namespace SyntaxArea {
@@ -144,10 +146,20 @@ TextString EditorCore::TextValue() const
 
 void EditorCore::SetText(const QString& text)
 {
-    SetTextValue(ToText(text));
+    if (DisableReset && mUndoManager) {
+        SetTextValue(ToText(text));
+        return;
+    }
+    // Straight into the storage: no code-point copy of the whole text.
+    LoadText([&text](GapBuffer& storage) { storage.SetText(QStringView(text)); }, nullptr);
 }
 
 void EditorCore::SetTextValue(const TextString& text)
+{
+    LoadText([&text](GapBuffer& storage) { storage.SetText(TextView(text)); }, &text);
+}
+
+void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text)
 {
     StopHighlighter();
     auto lines = Lines();
@@ -160,7 +172,8 @@ void EditorCore::SetTextValue(const TextString& text)
     if (DisableReset) {
         if (mUndoManager) {
             const TextString old = storage->GetAllText();
-            mUndoManager->Push(std::make_shared<UndoableReplace>(this, 0, qint64(old.size()), old, text,
+            const TextString fresh = text ? *text : TextString();
+            mUndoManager->Push(std::make_shared<UndoableReplace>(this, 0, qint64(old.size()), old, fresh,
                                                                  TextLineAttributesList{}, mCaretPos, CurrentEventID,
                                                                  QStringLiteral("Change Text")));
         }
@@ -169,7 +182,7 @@ void EditorCore::SetTextValue(const TextString& text)
         mUndoManager->Reset();
     }
     mModifiedLines.Clear();
-    storage->SetText(TextView(text));
+    fill(*storage);
     mBrackets.Build(*storage);
     lines->SetText(storage->Length());
     mCaretLineIndex = 0;
@@ -826,12 +839,21 @@ void EditorCore::LineHighlighted(qint64 index)
         // the lines lock here.
         if (auto definition = mHighlighter->Definition()) {
             auto above = mLines->GetLine(index - 1);
-            TextString text = mTextStorage->GetText(line->Offset(), line->Length() - line->DelimiterLength);
-            size_t lead = 0;
-            while (lead < text.size() && (text[lead] == U' ' || text[lead] == U'\t'))
+            // Only the start of a huge line counts (the definition's limit):
+            // no copy of the whole line.
+            const qint64 textLength = line->Length() - line->DelimiterLength;
+            qint64 lead = 0;
+            while (lead < textLength) {
+                const char32_t c = mTextStorage->CharAt(line->Offset() + lead);
+                if (c != U' ' && c != U'\t')
+                    break;
                 ++lead;
+            }
+            const qint64 limit = definition->HighlightLimit();
+            const qint64 count = limit > 0 ? std::min(textLength - lead, limit) : textLength - lead;
+            const TextString text = mTextStorage->GetText(line->Offset() + lead, count);
             line->UpdateIndentationState(definition.get(), above ? above->IndentationStateOut() : QString(),
-                                         TextView(text).substr(lead));
+                                         TextView(text));
         }
     }
     if (!line->LineSymbols || line->LineSymbols->isEmpty())
@@ -881,6 +903,13 @@ void EditorCore::LineCountChangedOnUiThread()
     CalculateMaxVerticalSB();
 }
 
+namespace {
+// Longer lines get an estimated width at once and their exact width from
+// slices of measuring between events.
+constexpr qint64 kMeasureAtOnce = 1 << 18;
+constexpr qint64 kMeasureSlice = 8192;
+} // namespace
+
 void EditorCore::MaxLineLengthChanged(qint64 index)
 {
     LinesLock linesLock(*Lines());
@@ -892,8 +921,61 @@ void EditorCore::MaxLineLengthChanged(qint64 index)
     if (std::abs(line->Length() - mLastLongestLineLength) < 2)
         return;
     mLastLongestLineLength = line->Length();
-    const float width = LinePainter::TextWidth(*line, *TextStorage(), TemporaryPicture(),
-                                               DisplayInvisibleCharacters(), -1);
+    if (line->Length() > kMeasureAtOnce) {
+        LineGraphics& g = TemporaryPicture();
+        g.SetStyle(false, false, false);
+        const double advance = g.FixedAdvance() > 0 ? g.FixedAdvance() : g.TextWidth(QStringLiteral("x"));
+        const qint64 textLength = line->Length() - line->DelimiterLength;
+        if (g.FixedAdvance() > 0 && line->Words().empty() && !DisplayInvisibleCharacters()
+            && LinePainter::PlainAscii(*TextStorage(), line->Offset(), textLength)) {
+            mLongestMeasuredChars = -1; // exact: every character has the same advance
+            ApplyLongestLineWidth(float(double(textLength) * advance));
+            return;
+        }
+        const bool started = mLongestMeasuredChars >= 0;
+        mLongestMeasuredChars = 0;
+        if (!started)
+            QTimer::singleShot(0, this, [this] { MeasureLongestLineStep(); });
+        ApplyLongestLineWidth(float(double(line->Length()) * advance));
+        return;
+    }
+    mLongestMeasuredChars = -1;
+    ApplyLongestLineWidth(LinePainter::TextWidth(*line, *TextStorage(), TemporaryPicture(),
+                                                 DisplayInvisibleCharacters(), -1));
+}
+
+void EditorCore::MeasureLongestLineStep()
+{
+    if (mLongestMeasuredChars < 0 || !mLines)
+        return;
+    LinesLock linesLock(*Lines());
+    auto line = mLines->GetLine(mLines->LongestLineIdx());
+    if (!line || line->Length() <= kMeasureAtOnce) {
+        mLongestMeasuredChars = -1;
+        return;
+    }
+    // The pieces measured here stay cached: the whole width at the end
+    // costs little.
+    QElapsedTimer t;
+    t.start();
+    qint64 n = std::min(mLongestMeasuredChars, line->Length());
+    while (n < line->Length() && t.elapsed() < 6) {
+        n = std::min(line->Length(), n + kMeasureSlice);
+        LinePainter::TextWidth(*line, *TextStorage(), TemporaryPicture(), DisplayInvisibleCharacters(), n);
+    }
+    if (n < line->Length()) {
+        mLongestMeasuredChars = n;
+        QTimer::singleShot(0, this, [this] { MeasureLongestLineStep(); });
+        return;
+    }
+    mLongestMeasuredChars = -1;
+    line->Width = 0;
+    ApplyLongestLineWidth(LinePainter::TextWidth(*line, *TextStorage(), TemporaryPicture(),
+                                                 DisplayInvisibleCharacters(), -1));
+}
+
+void EditorCore::ApplyLongestLineWidth(float width)
+{
     if (width == mLastLongestLinePixels)
         return;
     mLastLongestLinePixels = width;

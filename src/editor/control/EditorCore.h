@@ -339,6 +339,12 @@ public:
     // Lines that carry document symbols.
     std::vector<TextLinePtr> CurrentDocumentSymbolLines() const;
     void MaxLineLengthChanged(qint64 index);
+    // SetText's work; `fill` puts the new text into the storage, `text` is
+    // the same text, needed only for an undoable replacement (DisableReset).
+    void LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text);
+    // A huge longest line is measured in slices between events.
+    void MeasureLongestLineStep();
+    void ApplyLongestLineWidth(float width);
 
     // ------------------------------------------------------------------
     // Appearance
@@ -569,6 +575,7 @@ private:
     std::atomic<qint64> mVisibleRangeLength{0};
     float mLastLongestLinePixels = 0.0f;
     qint64 mLastLongestLineLength = 0;
+    qint64 mLongestMeasuredChars = -1; // -1: no slice measuring under way
     bool mUpdatingScrollBars = false;
     std::unique_ptr<LineGraphics> mTempPicture;
 

@@ -1,10 +1,12 @@
 #include "editor/control/PaintLine.h"
 #include "editor/control/ColorHelpers.h"
 #include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace SyntaxArea {
@@ -25,6 +27,7 @@ void LineGraphics::SetFont(const QFont& font, const QString& fontName, qint64 fo
         mFont = font;
         mFontName = fontName;
         mFontSize = fontSize;
+        mFontKey.clear();
         for (auto& m : mMetrics)
             m.reset();
         mAdvances.fill(-1);
@@ -62,11 +65,59 @@ const QFontMetricsF& LineGraphics::Metrics()
     return *slot;
 }
 
+namespace {
+
+// Widths of short texts that need the font's shaping (not plain ASCII), per
+// font and style: a line is re-coloured after every edit and its runs are
+// rebuilt, but most of them hold the same texts as before.
+struct ShapedWidths {
+    QString FontKey;
+    QHash<QString, double> Widths[8];
+};
+std::mutex gShapedMutex;
+ShapedWidths gShaped;
+constexpr qsizetype kShapedTextMax = 256;
+constexpr qsizetype kShapedEntriesMax = 65536;
+
+bool PlainAscii(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() - 0x20u > 0x5Eu)
+            return false;
+    return true;
+}
+
+} // namespace
+
 double LineGraphics::TextWidth(const QString& text)
 {
     if (text.isEmpty())
         return 0.0;
-    return Metrics().horizontalAdvance(text);
+    if (text.size() > kShapedTextMax || PlainAscii(text))
+        return Metrics().horizontalAdvance(text);
+    if (mFontKey.isEmpty())
+        mFontKey = mFont.key();
+    const size_t style = size_t(StyleIndex());
+    {
+        std::lock_guard<std::mutex> guard(gShapedMutex);
+        if (gShaped.FontKey != mFontKey) {
+            gShaped.FontKey = mFontKey;
+            for (auto& h : gShaped.Widths)
+                h.clear();
+        }
+        const auto it = gShaped.Widths[style].constFind(text);
+        if (it != gShaped.Widths[style].constEnd())
+            return *it;
+    }
+    const double w = Metrics().horizontalAdvance(text);
+    std::lock_guard<std::mutex> guard(gShapedMutex);
+    if (gShaped.FontKey == mFontKey) {
+        auto& h = gShaped.Widths[style];
+        if (h.size() >= kShapedEntriesMax)
+            h.clear();
+        h.insert(text, w);
+    }
+    return w;
 }
 
 // True when the stored characters [offset, offset + length) are all
@@ -265,23 +316,74 @@ void BuildRunIndex(const TextLine& line, const LineGraphics& g)
 }
 
 // Prefixes of very long text runs (a huge line with few breaks) are
-// measured in pieces whose ends are kept per run, so measuring any prefix
-// costs at most one piece. Runs are replaced whenever their line changes,
-// so a live run with the same place and font still has the same text.
-constexpr qint64 kPiece = 2048;
+// measured in pieces. Piece widths are kept per buffer, font and style in
+// document offsets and follow the buffer's edits (pieces an edit touched
+// are dropped, later ones move), so after an edit only the pieces around
+// it are measured again.
+constexpr qint64 kPiece = 512;
+
+struct Piece {
+    qint64 Start = 0;
+    qint64 Length = 0;
+    double Width = 0;
+};
 
 struct PieceWidths {
-    std::weak_ptr<TextSegment> Run;
-    qint64 Start = -1; // document offset of the run
-    qint64 Length = 0;
+    quint64 Buffer = 0; // GapBuffer::Id
+    quint64 Version = 0;
     QString FontName;
     qint64 FontSize = 0;
     int Style = -1;
-    std::vector<double> Ends; // width up to the end of each piece measured so far
+    std::vector<Piece> Pieces; // by Start, not overlapping
 };
 
 std::array<PieceWidths, 4> gPieceWidths;
 size_t gNextPieceWidths = 0;
+
+void FollowEdit(std::vector<Piece>& pieces, const GapBuffer::Edit& e)
+{
+    const qint64 delta = e.Inserted - e.Removed;
+    size_t out = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Piece p = pieces[i];
+        if (p.Start + p.Length <= e.Offset) {
+            // before the edit: unchanged
+        } else if (p.Start >= e.Offset + e.Removed) {
+            p.Start += delta;
+        } else {
+            continue; // touched by the edit
+        }
+        pieces[out++] = p;
+    }
+    pieces.resize(out);
+}
+
+PieceWidths& PiecesFor(const GapBuffer& storage, const LineGraphics& g, int style)
+{
+    for (PieceWidths& p : gPieceWidths) {
+        if (p.Buffer != storage.Id() || p.Style != style || p.FontSize != g.FontSize() || p.FontName != g.FontName())
+            continue;
+        if (p.Version != storage.Version()) {
+            std::vector<GapBuffer::Edit> edits;
+            if (storage.EditsSince(p.Version, edits)) {
+                for (const GapBuffer::Edit& e : edits)
+                    FollowEdit(p.Pieces, e);
+            } else {
+                p.Pieces.clear();
+            }
+            p.Version = storage.Version();
+        }
+        return p;
+    }
+    PieceWidths& slot = gPieceWidths[gNextPieceWidths++ % gPieceWidths.size()];
+    slot.Pieces.clear();
+    slot.Buffer = storage.Id();
+    slot.Version = storage.Version();
+    slot.FontName = g.FontName();
+    slot.FontSize = g.FontSize();
+    slot.Style = style;
+    return slot;
+}
 
 // Width of the first n characters (0 < n <= length) of a long text run, in
 // the run's style (already set on g).
@@ -289,34 +391,45 @@ double LongRunPrefixWidth(const TextLine& line, const GapBuffer& storage, LineGr
                           qint64 n)
 {
     const qint64 start = run->Offset() + line.Offset();
+    const qint64 runEnd = start + run->Length();
+    const qint64 end = start + std::clamp<qint64>(n, 0, run->Length());
     const int style = (run->Bold ? 1 : 0) | (run->Italic ? 2 : 0) | (run->Underline ? 4 : 0);
-    PieceWidths* slot = nullptr;
-    for (PieceWidths& p : gPieceWidths) {
-        if (p.Start == start && p.Length == run->Length() && p.Style == style && p.FontSize == g.FontSize()
-            && p.FontName == g.FontName() && p.Run.lock() == run) {
-            slot = &p;
-            break;
+    std::vector<Piece>& pieces = PiecesFor(storage, g, style).Pieces;
+    auto byStart = [](const Piece& p, qint64 at) { return p.Start < at; };
+    double sum = 0.0;
+    qint64 pos = start;
+    size_t i = size_t(std::lower_bound(pieces.begin(), pieces.end(), pos, byStart) - pieces.begin());
+    while (pos < end) {
+        if (i < pieces.size() && pieces[i].Start == pos && pieces[i].Start + pieces[i].Length <= runEnd) {
+            const Piece& p = pieces[i];
+            if (pos + p.Length > end)
+                return sum + g.StoredTextWidth(storage, pos, end - pos);
+            sum += p.Width;
+            pos += p.Length;
+            ++i;
+            continue;
         }
+        // No usable piece here: measure one, up to the next piece at most.
+        qint64 limit = std::min(pos + kPiece, runEnd);
+        if (i < pieces.size() && pieces[i].Start > pos)
+            limit = std::min(limit, pieces[i].Start);
+        Piece fresh{pos, limit - pos, g.StoredTextWidth(storage, pos, limit - pos)};
+        // Drop pieces that overlap the new one (they reach outside the run).
+        size_t first = i;
+        while (first > 0 && pieces[first - 1].Start + pieces[first - 1].Length > pos)
+            --first;
+        size_t last = i;
+        while (last < pieces.size() && pieces[last].Start < limit)
+            ++last;
+        pieces.erase(pieces.begin() + qsizetype(first), pieces.begin() + qsizetype(last));
+        pieces.insert(pieces.begin() + qsizetype(first), fresh);
+        i = first + 1;
+        if (limit > end)
+            return sum + g.StoredTextWidth(storage, pos, end - pos);
+        sum += fresh.Width;
+        pos = limit;
     }
-    if (!slot) {
-        slot = &gPieceWidths[gNextPieceWidths++ % gPieceWidths.size()];
-        slot->Ends.clear();
-        slot->Run = run;
-        slot->Start = start;
-        slot->Length = run->Length();
-        slot->FontName = g.FontName();
-        slot->FontSize = g.FontSize();
-        slot->Style = style;
-    }
-    // Pieces are measured once, as far as a prefix has needed them.
-    const qint64 whole = n / kPiece;
-    while (qint64(slot->Ends.size()) < whole) {
-        const qint64 p = qint64(slot->Ends.size()) * kPiece;
-        const double sum = slot->Ends.empty() ? 0.0 : slot->Ends.back();
-        slot->Ends.push_back(sum + g.StoredTextWidth(storage, start + p, std::min(kPiece, run->Length() - p)));
-    }
-    const double before = whole > 0 ? slot->Ends[size_t(whole - 1)] : 0.0;
-    return before + g.StoredTextWidth(storage, start + whole * kPiece, n - whole * kPiece);
+    return sum;
 }
 
 // Draws text that starts at document offset s and stands for `length`
@@ -508,6 +621,11 @@ void Paint(TextLine& line, const GapBuffer& storage, LineGraphics& g, double x, 
     }
 }
 
+bool PlainAscii(const GapBuffer& storage, qint64 offset, qint64 length)
+{
+    return PrintableAscii(storage, offset, length);
+}
+
 QString CharToDisplayAt(const TextLine& line, const GapBuffer& storage, qint64 offset, bool showInvisibles)
 {
     const qint64 at = line.Offset() + offset;
@@ -622,8 +740,13 @@ float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool 
             default:
                 if (length < run.Offset() + run.Length())
                     n = length - run.Offset();
-                text = StoredText(storage, run.Offset() + line.Offset(), n);
-                break;
+                g.SetStyle(run.Bold, run.Italic, run.Underline);
+                sum = float(sum + g.StoredTextWidth(storage, run.Offset() + line.Offset(), n));
+                run.LastFont = g.FontName();
+                run.LastSize = g.FontSize();
+                if (run.Offset() + run.Length() >= length)
+                    return sum;
+                continue;
             }
             g.SetStyle(run.Bold, run.Italic, run.Underline);
             sum = float(sum + g.TextWidth(text));

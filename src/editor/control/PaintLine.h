@@ -56,6 +56,7 @@ private:
 
     QPainter* mPainter;
     QFont mFont;
+    QString mFontKey; // mFont.key(), made on first use
     QString mFontName;
     qint64 mFontSize;
     double mWidth;
@@ -82,6 +83,9 @@ QString CharToDisplayAt(const TextLine& line, const GapBuffer& storage, qint64 o
 
 // The run under a pixel position measured from the start of the line's text.
 TextSegmentPtr LocalSegmentForXPos(const TextLine& line, qint64 x);
+
+// True when the stored characters are all printable ASCII.
+bool PlainAscii(const GapBuffer& storage, qint64 offset, qint64 length);
 
 // Text runs at least this long have their prefixes measured in pieces.
 constexpr qint64 kLongRunLength = 16384;

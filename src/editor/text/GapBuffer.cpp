@@ -1,4 +1,5 @@
 #include "editor/text/GapBuffer.h"
+#include <atomic>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,8 @@ void StorageMemoryBlock::Copy(const IBufferStorage& source, qint64 sourceIndex, 
 
 GapBuffer::GapBuffer()
 {
+    static std::atomic<quint64> lastId{0};
+    mId = ++lastId;
     SetStorage(GetBufferStorage(0));
 }
 
@@ -202,6 +205,24 @@ void GapBuffer::Replace(qint64 index, qint64 count, TextView text)
     if (len > 0)
         std::memcpy(mBuffer->Data() + mGapStart, text.data(), static_cast<size_t>(len) * sizeof(char32_t));
     mGapStart += len;
+    if (removable > 0 || len > 0)
+        Log(index, removable, len);
+}
+
+void GapBuffer::Log(qint64 offset, qint64 removed, qint64 inserted)
+{
+    mLog[size_t(mVersion % kLogSize)] = Edit{offset, removed, inserted};
+    ++mVersion;
+}
+
+bool GapBuffer::EditsSince(quint64 version, std::vector<Edit>& edits) const
+{
+    edits.clear();
+    if (version > mVersion || version < mLogBase || mVersion - version > kLogSize)
+        return false;
+    for (quint64 v = version; v < mVersion; ++v)
+        edits.push_back(mLog[size_t(v % kLogSize)]);
+    return true;
 }
 
 bool GapBuffer::Remove(qint64 index, qint64 count)
@@ -214,6 +235,8 @@ bool GapBuffer::Remove(qint64 index, qint64 count)
 
 char32_t* GapBuffer::PrepareForText(qint64 length)
 {
+    ++mVersion;
+    mLogBase = mVersion;
     // Free the old text before allocating the new one (peak memory).
     SetStorage(GetBufferStorage(0));
     mGapStart = mGapEnd = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // The editor's whole text: a gap buffer of code points (4 bytes each).
 #include "editor/text/TextTypes.h"
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace SyntaxArea {
 
@@ -83,6 +85,22 @@ public:
     void SetText(TextView text);
     void SetText(QStringView text);
 
+    // One change of the text: `Removed` characters at `Offset` gave way to
+    // `Inserted` ones.
+    struct Edit {
+        qint64 Offset = 0;
+        qint64 Removed = 0;
+        qint64 Inserted = 0;
+    };
+    // Unique per buffer in the process (keys caches; never reused).
+    quint64 Id() const { return mId; }
+    // Counts every change of the text (SetText included).
+    quint64 Version() const { return mVersion; }
+    // The changes made since `version`, oldest first. False when they are no
+    // longer known (too many, or a SetText in between): caches keyed by
+    // offsets are then rebuilt.
+    bool EditsSince(quint64 version, std::vector<Edit>& edits) const;
+
     // Internals, exposed for tests and diagnostics.
     qint64 GapStart() const { return mGapStart; }
     qint64 GapEnd() const { return mGapEnd; }
@@ -98,6 +116,14 @@ private:
     qint64 GrowGap() const;
     char32_t* PrepareForText(qint64 length);
     void SetStorage(std::unique_ptr<IBufferStorage> storage);
+
+    void Log(qint64 offset, qint64 removed, qint64 inserted);
+
+    static constexpr size_t kLogSize = 64;
+    quint64 mId = 0;
+    quint64 mVersion = 0;
+    quint64 mLogBase = 0; // edits before this version are unknown
+    std::array<Edit, kLogSize> mLog{};
 
     std::unique_ptr<IBufferStorage> mBuffer;
     // mBuffer's cells and size, kept at hand for CharAt and Length.

@@ -441,9 +441,22 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
     const size_t entries = split.Lengths.size();
     made.reserve(entries);
     qint64 sum = 0;
+    // Many lines at once (a text being loaded) are made in blocks that share
+    // one allocation and one reference count: no allocation per line.
+    constexpr size_t kBlockLines = 4096;
+    std::shared_ptr<std::vector<TextLine>> block;
+    auto makeLine = [&](qint64 at, qint64 length, qint64 delimiter) -> TextLinePtr {
+        if (entries < 64)
+            return std::make_shared<TextLine>(at, length, delimiter, mTabwidth, indent, isContinuedFromLine);
+        if (!block || block->size() == block->capacity()) {
+            block = std::make_shared<std::vector<TextLine>>();
+            block->reserve(std::min(kBlockLines, entries - made.size()));
+        }
+        block->emplace_back(at, length, delimiter, mTabwidth, indent, isContinuedFromLine);
+        return TextLinePtr(block, &block->back());
+    };
     for (size_t k = 0; k + 1 < entries; ++k) {
-        auto line = std::make_shared<TextLine>(offset + sum, split.Lengths[k], split.DelimiterLengths[k], mTabwidth,
-                                               indent, isContinuedFromLine);
+        auto line = makeLine(offset + sum, split.Lengths[k], split.DelimiterLengths[k]);
         if (markDirty)
             line->IsDirty = true;
         made.push_back(std::move(line));
@@ -452,8 +465,7 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
     // The remainder after the last delimiter becomes a line only at the end
     // of the table (the line being replaced does not count).
     if ((replaceAtLine ? atLine + 1 : atLine) >= Count()) {
-        auto line = std::make_shared<TextLine>(offset + sum, textLength - sum, 0, mTabwidth, indent,
-                                               isContinuedFromLine);
+        auto line = makeLine(offset + sum, textLength - sum, 0);
         if (markDirty)
             line->IsDirty = true;
         made.push_back(std::move(line));

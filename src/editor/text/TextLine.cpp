@@ -69,7 +69,11 @@ void TextLine::AddWord(qint64 offset, qint64 length, qint64 type, Color color)
 void TextLine::ParseLine(const GapBuffer& buffer, Color textColor)
 {
     mWords.clear();
-    const Text s = buffer.GetText(Offset(), Length());
+    // A huge line is split only up to kMaxParsedLength; the rest up to the
+    // line end is one text run (measured and drawn in pieces).
+    const qint64 textLength = Length() - DelimiterLength;
+    const bool cut = textLength > kMaxParsedLength;
+    const Text s = buffer.GetText(Offset(), cut ? kMaxParsedLength : Length());
     const qint64 n = static_cast<qint64>(s.size());
     qint64 pos = 0;
     for (qint64 i = 0; i < n; ++i) {
@@ -93,8 +97,13 @@ void TextLine::ParseLine(const GapBuffer& buffer, Color textColor)
         i += len - 1;
         pos = i + 1;
     }
-    if (pos < n)
-        AddWord(pos, n - pos, SegmentText, textColor);
+    if (!cut) {
+        if (pos < n)
+            AddWord(pos, n - pos, SegmentText, textColor);
+        return;
+    }
+    AddWord(pos, textLength - pos, SegmentText, textColor);
+    AddWord(textLength, DelimiterLength, SegmentLineEnd, textColor);
 }
 
 HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const GapBuffer& buffer,

@@ -82,6 +82,8 @@ public:
     qint64 ScreenWidth() const { return TotalWidth(); }
 
     void InvalidateWords() { mWords.clear(); }
+    // ParseLine splits at most this many characters of a line.
+    static constexpr qint64 kMaxParsedLength = 32768;
     // Plain segmentation: words, single spaces, single tabs, line ends.
     void ParseLine(const GapBuffer& buffer, Color textColor);
     // Rebuilds the segments with the definition (or ParseLine without one).

@@ -130,3 +130,41 @@ TEST(GapBufferTest, RandomEditsMatchPlainString)
     }
     EXPECT_EQ(b.GetAllText(), ref);
 }
+
+// The edit log lets offset-keyed caches follow changes instead of starting over.
+TEST(GapBufferTest, EditsSinceReportTheChangesInOrder)
+{
+    GapBuffer b;
+    b.SetText(TextView(U"hello world"));
+    const quint64 start = b.Version();
+    b.Insert(5, TextView(U","));
+    b.Remove(0, 1);
+    b.Replace(2, 3, TextView(U"LLOX"));
+    b.Remove(b.Length(), 1); // nothing removed: no edit
+    std::vector<GapBuffer::Edit> edits;
+    ASSERT_TRUE(b.EditsSince(start, edits));
+    struct E { qint64 offset, removed, inserted; };
+    const E expected[] = {{5, 0, 1}, {0, 1, 0}, {2, 3, 4}};
+    ASSERT_EQ(edits.size(), std::size(expected));
+    for (size_t i = 0; i < edits.size(); ++i) {
+        EXPECT_EQ(edits[i].Offset, expected[i].offset) << i;
+        EXPECT_EQ(edits[i].Removed, expected[i].removed) << i;
+        EXPECT_EQ(edits[i].Inserted, expected[i].inserted) << i;
+    }
+    ASSERT_TRUE(b.EditsSince(b.Version(), edits));
+    EXPECT_TRUE(edits.empty());
+
+    // Unknown: before a SetText, too far back, or a version not reached yet.
+    const quint64 beforeSet = b.Version();
+    b.SetText(TextView(U"new"));
+    EXPECT_FALSE(b.EditsSince(beforeSet, edits));
+    const quint64 afterSet = b.Version();
+    for (int i = 0; i < 200; ++i)
+        b.Insert(0, TextView(U"x"));
+    EXPECT_FALSE(b.EditsSince(afterSet, edits));
+    EXPECT_TRUE(b.EditsSince(b.Version() - 10, edits));
+    EXPECT_EQ(edits.size(), 10u);
+    EXPECT_FALSE(b.EditsSince(b.Version() + 1, edits));
+    GapBuffer other;
+    EXPECT_NE(other.Id(), b.Id());
+}

@@ -1,6 +1,7 @@
 #include "FakeDefinition.h"
 #include "editor/text/TextLine.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace SyntaxArea;
 using TestSupport::FakeDefinition;
@@ -200,4 +201,47 @@ TEST(TextLineTest, LongLineIsHighlightedUpToTheDefinitionsLimit)
     shortLine.Highlight(&def, buffer, nullptr, 0);
     EXPECT_EQ(def.LastText, Text(U"short\r\r"));
     EXPECT_EQ(shortLine.Words().back()->Type, SegmentLineEnd);
+}
+
+// A huge line is split only at its start; the rest is one text run and the
+// line end keeps a run of its own.
+TEST(TextLineTest, ParseLineSplitsOnlyTheStartOfAHugeLine)
+{
+    constexpr qint64 cut = TextLine::kMaxParsedLength;
+    struct Case { qint64 length; Text delimiter; };
+    const Case cases[] = {{cut, U"\r"}, {cut + 1, U"\r"}, {3 * cut + 7, U"\r\n"}, {2 * cut, U""}};
+    for (const auto& c : cases) {
+        Text t;
+        while (static_cast<qint64>(t.size()) < c.length)
+            t += U"ab c\t";
+        t.resize(static_cast<size_t>(c.length));
+        GapBuffer buffer;
+        buffer.SetText(t + c.delimiter);
+        const qint64 delimiter = static_cast<qint64>(c.delimiter.size());
+        TextLine line(0, c.length + delimiter, delimiter, 4, 0);
+        line.ParseLine(buffer, 0);
+        const auto segs = Segs(line);
+        ASSERT_FALSE(segs.empty());
+        // The runs cover the line without gaps.
+        qint64 at = 0;
+        for (const auto& s : segs) {
+            EXPECT_EQ(s.offset, at) << c.length;
+            at += s.length;
+        }
+        EXPECT_EQ(at, c.length + delimiter) << c.length;
+        if (c.length <= cut) {
+            EXPECT_GT(segs.size(), size_t(c.length / 5)) << c.length;
+            continue;
+        }
+        // Past the cut: one text run up to the line end, then the line end.
+        const Seg& last = segs.back();
+        const Seg& tail = delimiter > 0 ? segs[segs.size() - 2] : last;
+        EXPECT_EQ(tail.type, 0) << c.length;
+        EXPECT_EQ(tail.offset + tail.length, c.length) << c.length;
+        EXPECT_LE(tail.offset, cut) << c.length;
+        if (delimiter > 0)
+            EXPECT_TRUE(last == (Seg{c.length, delimiter, 3})) << c.length;
+        const auto afterCut = std::count_if(segs.begin(), segs.end(), [](const Seg& s) { return s.offset > cut; });
+        EXPECT_EQ(afterCut, delimiter > 0 ? 1 : 0) << c.length;
+    }
 }
