@@ -135,7 +135,7 @@ void MarkdownUI::InputArea_TextChanged()
 void MarkdownUI::RenderTimerFired()
 {
     // The direct render after a replaced text already took this text.
-    if (mConvertedOnce && !mWatcher.isRunning() && mConvertedEdits == mEdits)
+    if (mConvertedOnce && !mConverting && mConvertedEdits == mEdits)
         return;
     Render();
 }
@@ -143,7 +143,7 @@ void MarkdownUI::RenderTimerFired()
 void MarkdownUI::Render()
 {
     mRenderWanted = true;
-    if (mWatcher.isRunning())
+    if (mConverting)
         return; // the newest text is taken when the running conversion ends
     StartConversion();
 }
@@ -153,6 +153,7 @@ void MarkdownUI::StartConversion()
     mRenderWanted = false;
     const QString text = mInputArea->Text();
     mRunningEdits = mEdits;
+    mConverting = true;
     if (text.size() >= kShowProgressFrom)
         SetStatus(QStringLiteral("Rendering\u2026"), false);
     auto promise = std::make_shared<QPromise<PreviewLogic::MarkdownRender>>();
@@ -168,8 +169,9 @@ void MarkdownUI::StartConversion()
 void MarkdownUI::ConversionFinished()
 {
     const QFuture<PreviewLogic::MarkdownRender> future = mWatcher.future();
-    if (future.resultCount() < 1)
+    if (!mConverting || future.resultCount() < 1)
         return;
+    mConverting = false;
     const quint64 startedAt = mRunningEdits;
     // The text changed while it was converted: convert the newest instead.
     if (mRenderWanted && startedAt != mEdits) {

@@ -29,7 +29,7 @@ public:
 
     QString HTML() const { return mHTML; }
     bool PageReady() const { return mPageReady; }
-    bool Rendering() const { return mWatcher.isRunning(); }
+    bool Rendering() const { return mConverting; }
     QTimer* RenderTimer() const { return mRenderTimer; }
 
     QPushButton* SelectFileButton() const { return mSelectFileButton; }
@@ -76,6 +76,7 @@ private:
     bool mRenderWanted = false;
     QFutureWatcher<PreviewLogic::MarkdownRender> mWatcher;
     quint64 mRunningEdits = 0;
+    bool mConverting = false;
 
     QPushButton* mSelectFileButton;
     QPushButton* mClipboardButton;

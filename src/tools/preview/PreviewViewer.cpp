@@ -238,7 +238,7 @@ PreviewViewer::PreviewViewer(const QString& host, QWidget* parent) : QWebEngineV
 {
     // A private profile: nothing of the pages is kept on disk, and the
     // scheme handler serves only these pages.
-    mProfile = new QWebEngineProfile(this);
+    mProfile = new QWebEngineProfile();
     mProfile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     mProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     mProfile->setSpellCheckEnabled(false);
@@ -249,16 +249,16 @@ PreviewViewer::PreviewViewer(const QString& host, QWidget* parent) : QWebEngineV
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     connect(mPage, &PreviewPage::DocumentComplete, this, &PreviewViewer::DocumentComplete);
+    // The profile must outlive its page, which goes with the view.
+    QWebEngineProfile* profile = mProfile;
+    connect(mPage, &QObject::destroyed, [profile] { delete profile; });
     for (QObject* child : children())
         child->installEventFilter(this);
 }
 
 PreviewViewer::~PreviewViewer()
 {
-    // The page must go before its profile.
     mPage->disconnect(this);
-    delete mPage;
-    mPage = nullptr;
 }
 
 qint64 PreviewViewer::ScrollY() const
