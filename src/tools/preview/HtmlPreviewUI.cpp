@@ -128,6 +128,7 @@ QString HtmlPreviewUI::SampleRequested()
 
 void HtmlPreviewUI::InputArea_TextChanged()
 {
+    ++mEdits;
     if (!mRenderTimer) {
         mRenderTimer = new QTimer(this);
         mRenderTimer->setSingleShot(true);
@@ -140,6 +141,10 @@ void HtmlPreviewUI::InputArea_TextChanged()
 
 void HtmlPreviewUI::RenderTimerFired()
 {
+    // The direct render after a replaced text already showed this text; a
+    // second load would only reset what the page's scripts did.
+    if (mEdits == mRenderedEdits)
+        return;
     Render();
 }
 
@@ -160,6 +165,7 @@ void HtmlPreviewUI::Render()
     if (mPageLoaded)
         mScrollY = mViewer->ScrollY();
     mPageLoaded = false;
+    mRenderedEdits = mEdits;
     const QString text = mInputArea->Text();
     const bool scripts = mScriptsCheck->isChecked();
     // Scripts run only when ticked, whatever the page says of itself.

@@ -69,6 +69,8 @@ private:
     bool mPageLoaded = false;
     QTimer* mRenderTimer = nullptr;
     qint64 mScrollY = 0;
+    quint64 mEdits = 0;
+    quint64 mRenderedEdits = ~quint64(0);
     QString mTemporaryFolder;
 
     QPushButton* mSelectFileButton;
