@@ -11,7 +11,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
+#include <memory>
 #include <QTimer>
 #include <QUrl>
 
@@ -19,6 +22,8 @@ using namespace ToolWidgets;
 
 namespace {
 constexpr int kRenderDelayMs = 400;
+// Pages of this many characters and more are built off the UI thread.
+constexpr qsizetype kBuildOffThreadFrom = 1 << 20;
 const QString kBrowserFileName = QStringLiteral("gearloft-preview.html");
 } // namespace
 
@@ -166,12 +171,55 @@ void HtmlPreviewUI::Render()
         mScrollY = mViewer->ScrollY();
     mPageLoaded = false;
     mRenderedEdits = mEdits;
+    mBuildWanted = true;
+    if (!mBuilding)
+        StartBuild();
+}
+
+void HtmlPreviewUI::StartBuild()
+{
+    mBuildWanted = false;
     const QString text = mInputArea->Text();
     const bool scripts = mScriptsCheck->isChecked();
+    if (text.size() < kBuildOffThreadFrom) {
+        const PreviewLogic::HtmlRender r = PreviewLogic::RenderHtml(text, scripts);
+        ShowPage(r.page, r.status, scripts);
+        return;
+    }
+    // A large page is built on a worker; the newest text wins.
+    mBuilding = true;
+    SetStatus(QStringLiteral("Rendering\u2026"), false);
+    QPointer<HtmlPreviewUI> self(this);
+    // The relay lives on the UI thread until the result reaches it, also
+    // when the view is gone by then.
+    auto* relay = new QObject;
+    QThreadPool::globalInstance()->start([relay, self, text, scripts] {
+        auto result = std::make_shared<PreviewLogic::HtmlRender>(PreviewLogic::RenderHtml(text, scripts));
+        QMetaObject::invokeMethod(relay, [relay, self, result, scripts] {
+            relay->deleteLater();
+            if (self)
+                self->BuildFinished(*result, scripts);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void HtmlPreviewUI::BuildFinished(const PreviewLogic::HtmlRender& result, bool scripts)
+{
+    mBuilding = false;
+    if (mBuildWanted) {
+        StartBuild();
+        return;
+    }
+    ShowPage(result.page, result.status, scripts);
+}
+
+void HtmlPreviewUI::ShowPage(const QByteArray& page, const QString& status, bool scripts)
+{
     // Scripts run only when ticked, whatever the page says of itself.
     mViewer->SetScriptsEnabled(scripts);
-    mViewer->LoadPage(PreviewLogic::HtmlPageSource(text, scripts));
-    SetStatus(PreviewLogic::HtmlStatus(text), false);
+    mViewer->LoadPageUtf8(page);
+    SetStatus(status, false);
+    emit Rendered();
 }
 
 void HtmlPreviewUI::Viewer_DocumentComplete()

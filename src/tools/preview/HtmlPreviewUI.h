@@ -3,6 +3,7 @@
 // a tablet or a phone width, with the page's scripts blocked unless "Run
 // scripts" is ticked; Open in Browser, Save... and the counts.
 #include "app/toolkit/KitView.h"
+#include "tools/preview/PreviewLogic.h"
 
 class QCheckBox;
 class QLabel;
@@ -27,6 +28,8 @@ public:
     // when empty; tests point it elsewhere).
     void SetTemporaryFolder(const QString& folder) { mTemporaryFolder = folder; }
 
+    // A large page is built off the UI thread; true until it is shown.
+    bool Rendering() const { return mBuilding; }
     bool PageLoaded() const { return mPageLoaded; }
     qint64 ScrollY() const { return mScrollY; }
     QTimer* RenderTimer() const { return mRenderTimer; }
@@ -48,6 +51,8 @@ public:
     void SaveButton_Pressed();
 
 signals:
+    // A render's page went to the viewer.
+    void Rendered();
     // The viewer finished loading the page of the last render.
     void PageShown();
 
@@ -65,10 +70,15 @@ private:
     void InputArea_TextChanged();
     void ScriptsCheck_ValueChanged();
     void Viewer_DocumentComplete();
+    void StartBuild();
+    void BuildFinished(const PreviewLogic::HtmlRender& result, bool scripts);
+    void ShowPage(const QByteArray& page, const QString& status, bool scripts);
 
     bool mPageLoaded = false;
     QTimer* mRenderTimer = nullptr;
     qint64 mScrollY = 0;
+    bool mBuilding = false;
+    bool mBuildWanted = false;
     quint64 mEdits = 0;
     quint64 mRenderedEdits = ~quint64(0);
     QString mTemporaryFolder;

@@ -252,6 +252,11 @@ QString HtmlPageSource(const QString& text, bool runScripts)
     return ScriptBlockTag() + text;
 }
 
+HtmlRender RenderHtml(const QString& text, bool runScripts)
+{
+    return HtmlRender{HtmlPageSource(text, runScripts).toUtf8(), HtmlStatus(text)};
+}
+
 QString HtmlSample()
 {
     return QStringList{

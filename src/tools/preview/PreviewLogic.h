@@ -39,6 +39,12 @@ MarkdownRender RenderMarkdown(const QString& text, bool pageLoaded);
 QString ScriptBlockTag();
 // The typed document, with the script-blocking tag put in unless scripts run.
 QString HtmlPageSource(const QString& text, bool runScripts);
+// One render of the HTML preview: the page as UTF-8 and the status line.
+struct HtmlRender {
+    QByteArray page;
+    QString status;
+};
+HtmlRender RenderHtml(const QString& text, bool runScripts);
 // "N characters, N lines".
 QString HtmlStatus(const QString& text);
 QString HtmlSample();

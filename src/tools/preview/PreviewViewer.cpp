@@ -165,14 +165,14 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
             [this](const QWebEngineLoadingInfo& info) { LoadingChanged(info); });
 }
 
-void PreviewPage::LoadPage(const QString& html)
+void PreviewPage::LoadPageUtf8(const QByteArray& html)
 {
     QUrl url;
     url.setScheme(QString::fromLatin1(PreviewSchemeHandler::Scheme()));
     url.setHost(mHost);
     url.setPath(QStringLiteral("/page-%1.html").arg(++mSerial));
     mPending = url;
-    mHandler->SetPage(url, html.toUtf8());
+    mHandler->SetPage(url, html);
     load(url);
 }
 

@@ -42,7 +42,8 @@ public:
                 QObject* parent = nullptr);
 
     // Shows this document; DocumentComplete follows once it has loaded.
-    void LoadPage(const QString& html);
+    void LoadPage(const QString& html) { LoadPageUtf8(html.toUtf8()); }
+    void LoadPageUtf8(const QByteArray& html);
     // Runs a script in the application's own world, not the page's: page
     // policies and the page's scripts switch neither it nor its result.
     void ExecuteJavaScript(const QString& script);
@@ -82,6 +83,7 @@ public:
 
     PreviewPage* Page() const { return mPage; }
     void LoadPage(const QString& html) { mPage->LoadPage(html); }
+    void LoadPageUtf8(const QByteArray& html) { mPage->LoadPageUtf8(html); }
     void ExecuteJavaScript(const QString& script) { mPage->ExecuteJavaScript(script); }
     // The page's vertical scroll offset as last reported, in CSS pixels.
     qint64 ScrollY() const;

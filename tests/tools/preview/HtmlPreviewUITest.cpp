@@ -104,6 +104,20 @@ TEST_F(HtmlView, OpenInBrowserWritesThePolicedPageAndOpensIt)
     EXPECT_EQ(dialogs.urls.size(), 1);
 }
 
+TEST_F(HtmlView, ALargePageIsBuiltOffTheUiThreadAndTheNewestWins)
+{
+    const QString big(1 << 21, QLatin1Char('x'));
+    view->ReceiveText(big);
+    EXPECT_TRUE(view->Rendering());
+    view->InputArea()->SetText(big + QStringLiteral("\nyz"));
+    view->RenderTimerFired();
+    QSignalSpy rendered(view.get(), &HtmlPreviewUI::Rendered);
+    while (view->Rendering())
+        ASSERT_TRUE(rendered.wait(kLoadWaitMs));
+    EXPECT_EQ(rendered.size(), 1);
+    EXPECT_EQ(Status(), QStringLiteral("2,097,155 characters, 2 lines"));
+}
+
 // The page in the engine: loaded, scripts blocked, scroll kept across
 // reloads, and a clicked web link handed to the desktop.
 TEST_F(HtmlView, SmokeReloadsKeepTheScrollAndLinksLeave)
