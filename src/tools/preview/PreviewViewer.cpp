@@ -1,5 +1,6 @@
 #include "tools/preview/PreviewViewer.h"
 
+#include "app/Appearance.h"
 #include "app/Dialogs.h"
 
 #include <QBuffer>
@@ -44,6 +45,23 @@ NavigationKind KindOf(QWebEnginePage::NavigationType type)
     case QWebEnginePage::NavigationTypeRedirect: return NavigationKind::Redirect;
     default: return NavigationKind::Other;
     }
+}
+
+// Pages that offer a dark style (the Markdown page does) take it when the
+// program runs dark. The engine reads its switches once, when it starts, so
+// this is set before the first viewer starts it.
+void FollowAppearanceAtStart()
+{
+    static const bool done = [] {
+        if (Appearance::IsDark()) {
+            QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+            if (!flags.contains("--force-dark-mode"))
+                qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? QByteArray("--force-dark-mode")
+                                                                      : flags + " --force-dark-mode");
+        }
+        return true;
+    }();
+    Q_UNUSED(done);
 }
 
 void OpenWithDesktop(const QUrl& url)
@@ -234,7 +252,7 @@ QWebEnginePage* PreviewPage::createWindow(WebWindowType type)
 
 // ---- PreviewViewer ----------------------------------------------------
 
-PreviewViewer::PreviewViewer(const QString& host, QWidget* parent) : QWebEngineView(parent)
+PreviewViewer::PreviewViewer(const QString& host, QWidget* parent) : QWebEngineView((FollowAppearanceAtStart(), parent))
 {
     // A private profile: nothing of the pages is kept on disk, and the
     // scheme handler serves only these pages.
