@@ -2,6 +2,7 @@
 #include "tools/preview/MarkdownTool.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -11,6 +12,12 @@ struct DetectCase {
     qint64 markdown;
     qint64 html;
 };
+
+void PrintTo(const DetectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 class PreviewDetect : public ::testing::TestWithParam<DetectCase> {};
 

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace PreviewLogic;
 
@@ -13,6 +14,12 @@ struct CountCase {
     QString text;
     qint64 words, characters, lines;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 class Counts : public ::testing::TestWithParam<CountCase> {};
 
@@ -115,6 +122,12 @@ struct SourceCase {
     QString expected; // "@" marks where the tag goes
 };
 
+void PrintTo(const SourceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
 class PageSource : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(PageSource, PutsTheScriptBlockWhereTheMarksSay)
@@ -152,6 +165,12 @@ struct SplitCase {
     int viewport;
     QRect input, label, viewer;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 class Split : public ::testing::TestWithParam<SplitCase> {};
 
@@ -195,6 +214,12 @@ struct NavCase {
     bool user;
     NavigationAction expected;
 };
+
+void PrintTo(const NavCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 class Navigation : public ::testing::TestWithParam<NavCase> {};
 
