@@ -189,10 +189,17 @@ void MarkdownUI::ConversionFinished()
         return;
     }
     mHTML = r.fragment;
-    if (mPageReady)
-        mViewer->ExecuteJavaScript(r.script.isEmpty() ? PreviewLogic::MarkdownUpdateScript(mHTML) : r.script);
-    else
-        mViewer->LoadPage(r.page.isEmpty() ? PreviewLogic::MarkdownPage(mHTML) : r.page);
+    if (!r.script.isEmpty()) {
+        if (mPageReady)
+            mViewer->ExecuteJavaScript(r.script);
+        else
+            mViewer->LoadPage(PreviewLogic::MarkdownPage(mHTML));
+    } else {
+        // A new page: keep the reader's place in it.
+        if (mPageReady)
+            mRestoreScrollY = mViewer->ScrollY();
+        mViewer->LoadPageUtf8(r.page);
+    }
     SetStatus(r.status, false);
     emit Rendered();
 }
@@ -200,6 +207,9 @@ void MarkdownUI::ConversionFinished()
 void MarkdownUI::Viewer_DocumentComplete()
 {
     mPageReady = true;
+    if (mRestoreScrollY > 0)
+        mViewer->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, %1);").arg(mRestoreScrollY));
+    mRestoreScrollY = 0;
 }
 
 void MarkdownUI::CopyButton_Pressed()

@@ -77,6 +77,7 @@ private:
     QFutureWatcher<PreviewLogic::MarkdownRender> mWatcher;
     quint64 mRunningEdits = 0;
     bool mConverting = false;
+    qint64 mRestoreScrollY = 0;
 
     QPushButton* mSelectFileButton;
     QPushButton* mClipboardButton;

@@ -192,10 +192,10 @@ MarkdownRender RenderMarkdown(const QString& text, bool pageLoaded)
         r.error = QStringLiteral("Could not render this Markdown: ") + Gearloft::ExceptionMessage(e);
         return r;
     }
-    if (pageLoaded)
+    if (pageLoaded && r.fragment.size() <= kMaxScriptFragment)
         r.script = MarkdownUpdateScript(r.fragment);
     else
-        r.page = MarkdownPage(r.fragment);
+        r.page = MarkdownPage(r.fragment).toUtf8();
     r.status = MarkdownStatus(text);
     r.ok = true;
     return r;

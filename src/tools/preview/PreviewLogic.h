@@ -2,6 +2,7 @@
 // What the two preview views compute, on QtCore only: the page texts, the
 // status counts, the split between editor and viewer, and which navigations
 // the viewer may follow.
+#include <QByteArray>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -27,10 +28,14 @@ struct MarkdownRender {
     bool ok = false;
     QString error;    // "Could not render this Markdown: ..."
     QString fragment;
-    QString page;     // set when the page is not loaded yet
-    QString script;   // set when it is
+    QByteArray page;  // UTF-8; set when the page is not loaded yet, or the
+                      // fragment is too large to hand over as a script
+    QString script;   // set otherwise
     QString status;
 };
+// Above this many characters a fragment goes to the viewer as a new page:
+// the engine drops scripts this large.
+constexpr qsizetype kMaxScriptFragment = 4 * 1024 * 1024;
 MarkdownRender RenderMarkdown(const QString& text, bool pageLoaded);
 
 // ---- HTML preview -----------------------------------------------------

@@ -95,12 +95,16 @@ TEST(MarkdownRender, ConvertsAndBuildsPageOrScript)
     const MarkdownRender first = RenderMarkdown(QStringLiteral("# Hi"), false);
     ASSERT_TRUE(first.ok);
     EXPECT_TRUE(first.fragment.contains(QStringLiteral("<h1>Hi</h1>")));
-    EXPECT_EQ(first.page, MarkdownPage(first.fragment));
+    EXPECT_EQ(first.page, MarkdownPage(first.fragment).toUtf8());
     EXPECT_TRUE(first.script.isEmpty());
     EXPECT_EQ(first.status, QStringLiteral("2 words, 4 characters, 1 line"));
     const MarkdownRender later = RenderMarkdown(QStringLiteral("# Hi"), true);
     EXPECT_EQ(later.script, MarkdownUpdateScript(first.fragment));
     EXPECT_TRUE(later.page.isEmpty());
+    // A fragment too large for a script comes as a whole page.
+    const MarkdownRender big = RenderMarkdown(QString(kMaxScriptFragment, QLatin1Char('x')), true);
+    EXPECT_TRUE(big.script.isEmpty());
+    EXPECT_TRUE(big.page.startsWith("<!DOCTYPE html>"));
 }
 
 TEST(Samples, LineCountsAndKeyLines)
