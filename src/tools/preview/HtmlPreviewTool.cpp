@@ -1,4 +1,5 @@
 #include "tools/preview/HtmlPreviewTool.h"
+#include "tools/preview/HtmlPreviewUI.h"
 
 HtmlPreviewTool::HtmlPreviewTool()
     : ToolBase(QStringLiteral("HTML Preview"),
@@ -21,4 +22,9 @@ qint64 HtmlPreviewTool::Detect(const QString& text)
             score += 15;
     }
     return qMin<qint64>(score, 55);
+}
+
+ToolView* HtmlPreviewTool::CreateView()
+{
+    return new HtmlPreviewUI();
 }

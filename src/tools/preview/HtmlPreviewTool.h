@@ -4,5 +4,6 @@
 class HtmlPreviewTool : public ToolBase {
 public:
     HtmlPreviewTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

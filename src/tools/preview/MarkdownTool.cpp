@@ -1,4 +1,5 @@
 #include "tools/preview/MarkdownTool.h"
+#include "tools/preview/MarkdownUI.h"
 #include <QList>
 
 MarkdownTool::MarkdownTool()
@@ -34,4 +35,9 @@ qint64 MarkdownTool::Detect(const QString& text)
     if (unified.contains(QLatin1String("](")))
         score += 8;
     return qMin<qint64>(score, 55);
+}
+
+ToolView* MarkdownTool::CreateView()
+{
+    return new MarkdownUI();
 }

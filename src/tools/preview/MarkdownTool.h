@@ -4,5 +4,6 @@
 class MarkdownTool : public ToolBase {
 public:
     MarkdownTool();
+    ToolView* CreateView() override;
     qint64 Detect(const QString& text) override;
 };

@@ -1,0 +1,349 @@
+#include "tools/preview/PreviewLogic.h"
+
+#include "common/Exceptions.h"
+#include "common/Format.h"
+#include "markdown/ToHTML.h"
+
+#include <QStringList>
+#include <cmath>
+#include <exception>
+
+namespace PreviewLogic {
+
+namespace {
+
+const QString kStyle = QStringLiteral(
+    "body{font:14px/1.55 -apple-system,BlinkMacSystemFont,Segoe UI,Roboto,sans-serif;margin:16px 20px;color:#1d1d1f;background:#fff}"
+    "h1,h2{border-bottom:1px solid #d8d8dc;padding-bottom:.3em}"
+    "h1,h2,h3,h4{line-height:1.25;margin:1.2em 0 .5em}"
+    "code{font:12.5px/1.4 Menlo,Consolas,monospace;background:rgba(127,127,127,.18);padding:.15em .35em;border-radius:5px}"
+    "pre{background:rgba(127,127,127,.14);padding:12px 14px;border-radius:8px;overflow:auto}"
+    "pre code{background:none;padding:0}"
+    "blockquote{margin:1em 0;padding:0 1em;color:#6b6b70;border-left:4px solid #c8c8cc}"
+    "a{color:#0a66d8}"
+    "img{max-width:100%}"
+    "hr{border:0;border-top:1px solid #d8d8dc}"
+    "table{border-collapse:collapse}"
+    "td,th{border:1px solid #c8c8cc;padding:5px 10px}"
+    "@media (prefers-color-scheme:dark){body{color:#e6e6e8;background:#1e1e20}h1,h2,hr{border-color:#48484c}"
+    "blockquote{color:#a0a0a8;border-color:#58585c}a{color:#6cb2ff}td,th{border-color:#58585c}}");
+
+const QString kPageHead = QStringLiteral(
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src https: data:; style-src 'unsafe-inline'\">"
+    "<meta name=\"color-scheme\" content=\"light dark\">"
+    "<style>");
+const QString kPageBody = QStringLiteral("</style></head><body><div id=\"c\">");
+const QString kPageTail = QStringLiteral("</div></body></html>");
+
+inline char16_t LowerAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+// First place of an ASCII mark in the text, ignoring the case of ASCII
+// letters only, so positions always refer to the text as typed.
+qsizetype FindAsciiNoCase(QStringView text, QLatin1StringView mark)
+{
+    const qsizetype n = mark.size();
+    if (n == 0 || text.size() < n)
+        return -1;
+    const char16_t first = char16_t(mark.at(0).unicode());
+    const qsizetype last = text.size() - n;
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (LowerAscii(data[i]) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < n && LowerAscii(data[i + k]) == char16_t(mark.at(k).unicode()))
+            ++k;
+        if (k == n)
+            return i;
+    }
+    return -1;
+}
+
+QString Plural(qint64 n, const char* one, const char* many)
+{
+    return Gearloft::FormatCount(n) + QLatin1String(n == 1 ? one : many);
+}
+
+} // namespace
+
+QString MarkdownPage(const QString& fragment)
+{
+    QString page;
+    page.reserve(kPageHead.size() + kStyle.size() + kPageBody.size() + fragment.size() + kPageTail.size());
+    page += kPageHead;
+    page += kStyle;
+    page += kPageBody;
+    page += fragment;
+    page += kPageTail;
+    return page;
+}
+
+QString JsonString(const QString& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    out += QLatin1Char('"');
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        switch (c) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        default:
+            // Control characters must be escaped; the two line separators
+            // end a line in older script engines, so escape them too.
+            if (c < 0x20 || c == 0x2028 || c == 0x2029) {
+                out += QLatin1String("\\u");
+                out += QLatin1Char(hex[(c >> 12) & 15]);
+                out += QLatin1Char(hex[(c >> 8) & 15]);
+                out += QLatin1Char(hex[(c >> 4) & 15]);
+                out += QLatin1Char(hex[c & 15]);
+            } else {
+                out += qc;
+            }
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString MarkdownUpdateScript(const QString& fragment)
+{
+    return QStringLiteral("document.getElementById('c').innerHTML = ({\"html\":") + JsonString(fragment)
+        + QStringLiteral("}).html;");
+}
+
+TextCounts Count(const QString& text)
+{
+    TextCounts counts;
+    bool inWord = false;
+    qint64 breaks = 0;
+    const qsizetype n = text.size();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i];
+        if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(data[i - 1]))
+            continue; // the pair counts once, at its high half
+        ++counts.characters;
+        if (c == u'\r') {
+            ++breaks;
+            if (i + 1 < n && data[i + 1] == u'\n') {
+                ++i;
+                ++counts.characters;
+            }
+            inWord = false;
+        } else if (c == u'\n') {
+            ++breaks;
+            inWord = false;
+        } else if (c == u' ') {
+            inWord = false;
+        } else if (!inWord) {
+            // Only spaces and line endings split words; a piece made only of
+            // other white space (a tab alone) is trimmed to nothing.
+            if (!QChar::isSpace(c)) {
+                inWord = true;
+                ++counts.words;
+            } else {
+                qsizetype j = i + 1;
+                while (j < n && data[j] != u' ' && data[j] != u'\r' && data[j] != u'\n' && QChar::isSpace(data[j]))
+                    ++j;
+                if (j < n && data[j] != u' ' && data[j] != u'\r' && data[j] != u'\n') {
+                    inWord = true;
+                    ++counts.words;
+                }
+                counts.characters += j - i - 1;
+                i = j - 1;
+            }
+        }
+    }
+    counts.lines = n == 0 ? 0 : breaks + 1;
+    return counts;
+}
+
+QString MarkdownStatus(const QString& text)
+{
+    const TextCounts c = Count(text);
+    return Plural(c.words, " word, ", " words, ") + Gearloft::FormatCount(c.characters)
+        + QLatin1String(" characters, ") + Plural(c.lines, " line", " lines");
+}
+
+QString HtmlStatus(const QString& text)
+{
+    const TextCounts c = Count(text);
+    return Gearloft::FormatCount(c.characters) + QLatin1String(" characters, ") + Plural(c.lines, " line", " lines");
+}
+
+MarkdownRender RenderMarkdown(const QString& text, bool pageLoaded)
+{
+    MarkdownRender r;
+    try {
+        r.fragment = DozevazaDed::ToHTML(text);
+    } catch (const std::bad_alloc&) {
+        r.error = QStringLiteral("Could not render this Markdown: out of memory");
+        return r;
+    } catch (const std::exception& e) {
+        r.error = QStringLiteral("Could not render this Markdown: ") + Gearloft::ExceptionMessage(e);
+        return r;
+    }
+    if (pageLoaded && r.fragment.size() <= kMaxScriptFragment)
+        r.script = MarkdownUpdateScript(r.fragment);
+    else
+        r.page = MarkdownPage(r.fragment).toUtf8();
+    r.status = MarkdownStatus(text);
+    r.ok = true;
+    return r;
+}
+
+QString MarkdownSample()
+{
+    return QStringList{
+        QStringLiteral("# Markdown Preview"),
+        QString(),
+        QStringLiteral("Write **Markdown** on the left and see it rendered on the right as you type."),
+        QString(),
+        QStringLiteral("## What works"),
+        QString(),
+        QStringLiteral("- *Emphasis*, **strong text** and `inline code`"),
+        QStringLiteral("- [Links](https://www.markdownguide.org/basic-syntax/) open in your browser"),
+        QStringLiteral("- Lists, quotes and code blocks"),
+        QString(),
+        QStringLiteral("1. First step"),
+        QStringLiteral("2. Second step"),
+        QStringLiteral("3. Third step"),
+        QString(),
+        QStringLiteral("> A block quote makes a good aside."),
+        QString(),
+        QStringLiteral("```json"),
+        QStringLiteral("{ \"name\": \"Gearloft\", \"tools\": 18 }"),
+        QStringLiteral("```"),
+        QString(),
+        QStringLiteral("---"),
+        QString(),
+        QStringLiteral("Open a .md file, paste from the clipboard, or just start typing."),
+    }.join(QLatin1Char('\n'));
+}
+
+QString ScriptBlockTag()
+{
+    return QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">");
+}
+
+QString HtmlPageSource(const QString& text, bool runScripts)
+{
+    if (runScripts)
+        return text;
+    static const char* const marks[] = {"<head", "<html", "<!doctype"};
+    for (const char* mark : marks) {
+        const qsizetype at = FindAsciiNoCase(text, QLatin1StringView(mark));
+        if (at < 0)
+            continue;
+        const qsizetype close = text.indexOf(QLatin1Char('>'), at);
+        if (close < 0)
+            continue;
+        return text.left(close + 1) + ScriptBlockTag() + text.mid(close + 1);
+    }
+    return ScriptBlockTag() + text;
+}
+
+HtmlRender RenderHtml(const QString& text, bool runScripts)
+{
+    return HtmlRender{HtmlPageSource(text, runScripts).toUtf8(), HtmlStatus(text)};
+}
+
+QString HtmlSample()
+{
+    return QStringList{
+        QStringLiteral("<!DOCTYPE html>"),
+        QStringLiteral("<html>"),
+        QStringLiteral("<head>"),
+        QStringLiteral("  <meta charset=\"utf-8\">"),
+        QStringLiteral("  <title>Hello</title>"),
+        QStringLiteral("  <style>"),
+        QStringLiteral("    body { font-family: -apple-system, Helvetica, sans-serif; margin: 2rem; }"),
+        QStringLiteral("    h1 { color: #0a66d8; }"),
+        QStringLiteral("    .card { border: 1px solid #ccc; border-radius: 10px; padding: 1rem; max-width: 24rem; }"),
+        QStringLiteral("    button { padding: .4rem .9rem; border-radius: 6px; }"),
+        QStringLiteral("  </style>"),
+        QStringLiteral("</head>"),
+        QStringLiteral("<body>"),
+        QStringLiteral("  <h1>Hello, Gearloft!</h1>"),
+        QStringLiteral("  <div class=\"card\">"),
+        QStringLiteral("    <p>Edit the HTML above and this preview updates as you type.</p>"),
+        QStringLiteral("    <ul>"),
+        QStringLiteral("      <li>Resize the preview with Tablet or Phone</li>"),
+        QStringLiteral("      <li>Tick <b>Run scripts</b> to try the button</li>"),
+        QStringLiteral("    </ul>"),
+        QStringLiteral("    <button onclick=\"this.textContent = 'Clicked!'\">Click me</button>"),
+        QStringLiteral("  </div>"),
+        QStringLiteral("</body>"),
+        QStringLiteral("</html>"),
+    }.join(QLatin1Char('\n'));
+}
+
+SplitGeometry Split(QSize size, int viewport)
+{
+    const int h = size.height();
+    const int w = size.width();
+    const int half = (h - 180) / 2;
+    SplitGeometry g;
+    g.input = QRect(12, 72, w - 24, half);
+    g.previewLabel = QRect(12, 72 + half + 8, 300, 20);
+    const int viewerTop = g.previewLabel.top() + 20;
+    const int avail = w - 24;
+    int target = avail;
+    if (viewport == 1)
+        target = 768;
+    else if (viewport == 2)
+        target = 390;
+    const int width = qMin(avail, target);
+    g.viewer = QRect((avail - width) / 2 + 12, viewerTop, width, (h - 80) - viewerTop);
+    return g;
+}
+
+qint64 ScrollOffset(double y)
+{
+    if (!std::isfinite(y) || y <= 0)
+        return 0;
+    if (y >= 9.0e15)
+        return qint64(9.0e15);
+    return qint64(std::llround(y));
+}
+
+bool OpensOutside(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && url.isValid()
+        && !url.host().isEmpty();
+}
+
+NavigationAction DecideNavigation(const NavigationRequest& r)
+{
+    // The view's own load of its page.
+    if (r.mainFrame && !r.pendingPage.isEmpty() && r.url == r.pendingPage)
+        return NavigationAction::Load;
+    // A jump to an anchor of the page shown now.
+    if (r.mainFrame && r.url.hasFragment() && !r.currentPage.isEmpty()
+        && r.url.adjusted(QUrl::RemoveFragment) == r.currentPage.adjusted(QUrl::RemoveFragment)
+        && r.kind != NavigationKind::Reload && r.kind != NavigationKind::FormSubmitted)
+        return NavigationAction::Load;
+    // Inline frames whose content comes with the page itself.
+    if (!r.mainFrame && r.kind != NavigationKind::LinkClicked) {
+        const QString s = r.url.toString();
+        if (s == QLatin1String("about:blank") || s == QLatin1String("about:srcdoc"))
+            return NavigationAction::Load;
+    }
+    if (r.kind == NavigationKind::LinkClicked && r.userInitiated && OpensOutside(r.url))
+        return NavigationAction::OpenOutside;
+    return NavigationAction::Refuse;
+}
+
+} // namespace PreviewLogic

@@ -1,0 +1,98 @@
+#pragma once
+// What the two preview views compute, on QtCore only: the page texts, the
+// status counts, the split between editor and viewer, and which navigations
+// the viewer may follow.
+#include <QByteArray>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+namespace PreviewLogic {
+
+// ---- Markdown preview -------------------------------------------------
+
+// The locked-down page around a rendered fragment.
+QString MarkdownPage(const QString& fragment);
+// The script that swaps the fragment into a loaded page's container "c".
+QString MarkdownUpdateScript(const QString& fragment);
+// A JSON string value (quotes included) that JavaScript reads back exactly.
+QString JsonString(const QString& text);
+// "N words, N characters, N lines".
+QString MarkdownStatus(const QString& text);
+QString MarkdownSample();
+
+// One conversion, as the view runs it off the UI thread. Either `error` is
+// set, or `fragment` and `status` are (and `page` or `script`, as asked).
+struct MarkdownRender {
+    bool ok = false;
+    QString error;    // "Could not render this Markdown: ..."
+    QString fragment;
+    QByteArray page;  // UTF-8; set when the page is not loaded yet, or the
+                      // fragment is too large to hand over as a script
+    QString script;   // set otherwise
+    QString status;
+};
+// Above this many characters a fragment goes to the viewer as a new page:
+// the engine drops scripts this large.
+constexpr qsizetype kMaxScriptFragment = 4 * 1024 * 1024;
+MarkdownRender RenderMarkdown(const QString& text, bool pageLoaded);
+
+// ---- HTML preview -----------------------------------------------------
+
+// The meta tag that forbids every script of the page.
+QString ScriptBlockTag();
+// The typed document, with the script-blocking tag put in unless scripts run.
+QString HtmlPageSource(const QString& text, bool runScripts);
+// One render of the HTML preview: the page as UTF-8 and the status line.
+struct HtmlRender {
+    QByteArray page;
+    QString status;
+};
+HtmlRender RenderHtml(const QString& text, bool runScripts);
+// "N characters, N lines".
+QString HtmlStatus(const QString& text);
+QString HtmlSample();
+
+// ---- Shared -----------------------------------------------------------
+
+struct TextCounts {
+    qint64 words = 0;
+    qint64 characters = 0; // code points, line endings included
+    qint64 lines = 0;
+};
+TextCounts Count(const QString& text);
+
+// Editor, preview label and viewer for a view of `size`. viewport: 0 fits
+// the viewer to the width, 1 is the tablet width, 2 the phone width.
+struct SplitGeometry {
+    QRect input;
+    QRect previewLabel;
+    QRect viewer;
+};
+SplitGeometry Split(QSize size, int viewport);
+
+// A scroll offset the page reported, as a whole number of pixels.
+qint64 ScrollOffset(double y);
+
+// ---- Navigation -------------------------------------------------------
+
+enum class NavigationKind { LinkClicked, Typed, FormSubmitted, BackForward, Reload, Redirect, Other };
+enum class NavigationAction { Load, OpenOutside, Refuse };
+
+struct NavigationRequest {
+    QUrl url;
+    NavigationKind kind = NavigationKind::Other;
+    bool mainFrame = true;
+    bool userInitiated = false; // the user clicked or pressed a key just before
+    QUrl pendingPage;           // the page the view itself is loading, if any
+    QUrl currentPage;           // the page shown now
+};
+// The viewer follows only its own page loads and jumps within the shown
+// page; a user's click on an http, https or mailto link goes to the desktop;
+// everything else is refused.
+NavigationAction DecideNavigation(const NavigationRequest& request);
+// Whether an address may be handed to the desktop's browser or mail program.
+bool OpensOutside(const QUrl& url);
+
+} // namespace PreviewLogic

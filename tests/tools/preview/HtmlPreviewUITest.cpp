@@ -1,0 +1,166 @@
+#include "tools/preview/HtmlPreviewTool.h"
+#include "tools/preview/HtmlPreviewUI.h"
+#include "tools/preview/PreviewLogic.h"
+#include "tools/preview/PreviewViewer.h"
+#include "FakeDialogs.h"
+#include "ViewTestSupport.h"
+#include "WebEngineTestSupport.h"
+#include "app/SegmentedButton.h"
+#include "editor/control/Editor.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineSettings>
+
+namespace {
+
+class HtmlView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dialogs::SetService(&dialogs);
+        view = OpenView<HtmlPreviewUI>(tool);
+        ASSERT_TRUE(view);
+        view->SetTemporaryFolder(temp.path());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        Dialogs::SetService(nullptr);
+    }
+    void WaitShown()
+    {
+        QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
+        while (!view->PageLoaded())
+            ASSERT_TRUE(shown.wait(kLoadWaitMs));
+    }
+    QString Status() const { return view->StatusLabel()->text(); }
+
+    QTemporaryDir temp;
+    FakeDialogs dialogs;
+    HtmlPreviewTool tool;
+    std::unique_ptr<HtmlPreviewUI> view;
+};
+
+TEST_F(HtmlView, ViewportWidthsCentreTheViewer)
+{
+    view->resize(744, 776);
+    EXPECT_EQ(view->Viewer()->geometry(), QRect(12, 398, 720, 298));
+    view->ViewportMenu()->Segment(2)->click();
+    EXPECT_EQ(view->Viewer()->geometry(), QRect(177, 398, 390, 298));
+    view->resize(1000, 776);
+    view->ViewportMenu()->Segment(1)->click();
+    EXPECT_EQ(view->Viewer()->geometry(), QRect(116, 398, 768, 298));
+    EXPECT_EQ(view->InputArea()->geometry(), QRect(12, 72, 976, 298));
+}
+
+TEST_F(HtmlView, RendersCountsAndBlocksScriptsUntilTicked)
+{
+    EXPECT_EQ(Status(), QStringLiteral("0 characters, 0 lines"));
+    EXPECT_EQ(view->PageSource(), PreviewLogic::ScriptBlockTag());
+    view->SampleButton()->click();
+    EXPECT_EQ(Status(), QStringLiteral("711 characters, 24 lines"));
+    EXPECT_EQ(PreviewLogic::HtmlSample().size(), 711);
+    EXPECT_TRUE(view->PageSource().contains(QStringLiteral("<head>") + PreviewLogic::ScriptBlockTag()));
+    EXPECT_FALSE(view->Viewer()->ScriptsEnabled());
+    view->ScriptsCheck()->click();
+    EXPECT_TRUE(view->Viewer()->ScriptsEnabled());
+    EXPECT_FALSE(view->PageSource().contains(PreviewLogic::ScriptBlockTag()));
+    EXPECT_EQ(view->RenderTimer()->interval(), 400);
+}
+
+TEST_F(HtmlView, SaveWritesTheTextAsTyped)
+{
+    view->SaveButton()->click();
+    EXPECT_EQ(dialogs.saveCalls, 0);
+    view->ReceiveText(QStringLiteral("<p>hi</p>"));
+    dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
+    view->SaveButton()->click();
+    EXPECT_EQ(dialogs.suggested, QStringLiteral("page.html"));
+    QFile saved(dialogs.saveFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("<p>hi</p>"));
+}
+
+TEST_F(HtmlView, OpenInBrowserWritesThePolicedPageAndOpensIt)
+{
+    view->BrowserButton()->click();
+    ASSERT_EQ(dialogs.urls.size(), 1);
+    const QString path = dialogs.urls.first().toLocalFile();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/gearloft-preview.html")));
+    EXPECT_TRUE(path.startsWith(temp.path()));
+    QFile page(path);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(page.readAll()), PreviewLogic::ScriptBlockTag());
+    EXPECT_EQ(page.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    view->SetTemporaryFolder(QStringLiteral("/nonexistent-gearloft-folder"));
+    view->BrowserButton()->click();
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Could not open the browser: "))) << qPrintable(Status());
+    EXPECT_EQ(dialogs.urls.size(), 1);
+}
+
+TEST_F(HtmlView, ALargePageIsBuiltOffTheUiThreadAndTheNewestWins)
+{
+    const QString big(1 << 21, QLatin1Char('x'));
+    view->ReceiveText(big);
+    EXPECT_TRUE(view->Rendering());
+    view->InputArea()->SetText(big + QStringLiteral("\nyz"));
+    view->RenderTimerFired();
+    QSignalSpy rendered(view.get(), &HtmlPreviewUI::Rendered);
+    while (view->Rendering())
+        ASSERT_TRUE(rendered.wait(kLoadWaitMs));
+    EXPECT_EQ(rendered.size(), 1);
+    EXPECT_EQ(Status(), QStringLiteral("2,097,155 characters, 2 lines"));
+}
+
+// The page in the engine: loaded, scripts blocked, scroll kept across
+// reloads, and a clicked web link handed to the desktop.
+TEST_F(HtmlView, SmokeReloadsKeepTheScrollAndLinksLeave)
+{
+    REQUIRE_WEB_ENGINE();
+    view->resize(744, 776);
+    QString long_page = QStringLiteral("<html><head><title>Long</title></head><body>"
+                                       "<a id=\"out\" href=\"https://example.com/x\">out</a>"
+                                       "<script>document.title = 'ran';</script>");
+    for (int i = 0; i < 400; ++i)
+        long_page += QStringLiteral("<p>line %1</p>").arg(i);
+    long_page += QStringLiteral("</body></html>");
+    view->ReceiveText(long_page);
+    // The timed render after a replaced text finds nothing new to load.
+    view->RenderTimer()->stop();
+    view->RenderTimerFired();
+    WaitShown();
+    PreviewPage* page = view->Viewer()->Page();
+    EXPECT_EQ(Evaluate(page, QStringLiteral("document.title")).toString(), QStringLiteral("Long"));
+
+    QSignalSpy scrolled(page, &QWebEnginePage::scrollPositionChanged);
+    view->Viewer()->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, 600);"));
+    while (view->Viewer()->ScrollY() != 600)
+        ASSERT_TRUE(scrolled.wait(kLoadWaitMs));
+    view->InputArea()->SetText(long_page + QStringLiteral("<p>more</p>"));
+    view->RenderTimerFired();
+    EXPECT_EQ(view->ScrollY(), 600);
+    WaitShown();
+    while (view->Viewer()->ScrollY() != 600)
+        ASSERT_TRUE(scrolled.wait(kLoadWaitMs));
+
+    // A script's click is refused; the user's own click goes to the desktop.
+    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.getElementById('out').click();"));
+    Evaluate(page, QStringLiteral("1"));
+    EXPECT_TRUE(dialogs.urls.isEmpty());
+    page->NoteUserInput();
+    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.getElementById('out').click();"));
+    QSignalSpy title(page, &QWebEnginePage::titleChanged);
+    for (int i = 0; i < 50 && dialogs.urls.isEmpty(); ++i)
+        Evaluate(page, QStringLiteral("1"));
+    ASSERT_EQ(dialogs.urls.size(), 1);
+    EXPECT_EQ(dialogs.urls.first(), QUrl(QStringLiteral("https://example.com/x")));
+    EXPECT_EQ(page->url().scheme(), QStringLiteral("gearloft-preview"));
+}
+
+} // namespace

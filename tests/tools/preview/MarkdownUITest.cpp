@@ -1,0 +1,145 @@
+#include "tools/preview/MarkdownTool.h"
+#include "tools/preview/MarkdownUI.h"
+#include "tools/preview/PreviewViewer.h"
+#include "FakeDialogs.h"
+#include "ViewTestSupport.h"
+#include "WebEngineTestSupport.h"
+#include "app/Appearance.h"
+#include "app/ToolWidgets.h"
+#include "editor/control/Editor.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+class MarkdownView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dialogs::SetService(&dialogs);
+        view = OpenView<MarkdownUI>(tool);
+        ASSERT_TRUE(view);
+        WaitRendered();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        Dialogs::SetService(nullptr);
+    }
+    // Waits until the view shows the conversion of its current text.
+    void WaitRendered()
+    {
+        QSignalSpy spy(view.get(), &MarkdownUI::Rendered);
+        while (view->Rendering())
+            ASSERT_TRUE(spy.wait(kLoadWaitMs));
+    }
+    QString Status() const { return view->StatusLabel()->text(); }
+
+    FakeDialogs dialogs;
+    MarkdownTool tool;
+    std::unique_ptr<MarkdownUI> view;
+};
+
+TEST_F(MarkdownView, LayoutSharesTheHeight)
+{
+    EXPECT_EQ(view->InputArea()->geometry(), QRect(12, 72, 720, 268));
+    EXPECT_EQ(view->PreviewLabel()->geometry(), QRect(12, 348, 300, 20));
+    EXPECT_EQ(view->Viewer()->geometry(), QRect(12, 368, 720, 268));
+    view->resize(1000, 776);
+    EXPECT_EQ(view->Viewer()->geometry(), QRect(12, 398, 976, 298));
+    EXPECT_EQ(view->StatusLabel()->geometry(), QRect(244, 714, 744, 20));
+    EXPECT_EQ(view->CopyButton()->geometry(), QRect(12, 712, 100, 20));
+    EXPECT_TRUE(view->CanOpenFile());
+}
+
+TEST_F(MarkdownView, OpensEmptyAndRendersTheSample)
+{
+    EXPECT_EQ(Status(), QStringLiteral("0 words, 0 characters, 0 lines"));
+    EXPECT_TRUE(view->HTML().isEmpty());
+    view->SampleButton()->click();
+    EXPECT_EQ(view->InputArea()->Text().count(QChar(u'\r')) + view->InputArea()->Text().count(QChar(u'\n')), 22);
+    WaitRendered();
+    EXPECT_TRUE(view->HTML().contains(QStringLiteral("<h1>Markdown Preview</h1>")));
+    EXPECT_TRUE(view->HTML().contains(QStringLiteral("<blockquote>")));
+    EXPECT_TRUE(Status().endsWith(QStringLiteral(" characters, 23 lines"))) << qPrintable(Status());
+}
+
+TEST_F(MarkdownView, TypingWaitsForAPauseAndRendersTheNewestText)
+{
+    view->ReceiveText(QStringLiteral("# One"));
+    // The replaced text arms the timer for a second, timed render.
+    ASSERT_TRUE(view->RenderTimer());
+    EXPECT_TRUE(view->RenderTimer()->isActive());
+    EXPECT_EQ(view->RenderTimer()->interval(), 250);
+    // Edits while the first conversion runs are not lost.
+    view->InputArea()->SetText(QStringLiteral("# Two"));
+    view->RenderTimerFired();
+    view->InputArea()->SetText(QString::fromUtf8("# Three \"q\" \\ \xC3\xA9"));
+    view->RenderTimerFired();
+    QSignalSpy spy(view.get(), &MarkdownUI::Rendered);
+    while (view->Rendering() || !view->HTML().contains(QStringLiteral("Three")))
+        ASSERT_TRUE(spy.wait(kLoadWaitMs));
+    EXPECT_TRUE(view->HTML().startsWith(QStringLiteral("<h1>Three")));
+    EXPECT_EQ(Status(), QStringLiteral("5 words, 15 characters, 1 line"));
+}
+
+TEST_F(MarkdownView, CopyAndSaveUseTheLastFragment)
+{
+    view->SaveButton()->click();
+    EXPECT_EQ(dialogs.saveCalls, 0);
+    view->ReceiveText(QStringLiteral("*hi*"));
+    WaitRendered();
+    view->CopyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), view->HTML());
+    QTemporaryDir dir;
+    dialogs.saveFile = dir.filePath(QStringLiteral("out.html"));
+    view->SaveButton()->click();
+    EXPECT_EQ(dialogs.suggested, QStringLiteral("preview.html"));
+    QFile saved(dialogs.saveFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), MarkdownUI::PageHTML(view->HTML()));
+}
+
+TEST_F(MarkdownView, FileErrorsGoToTheStatusLine)
+{
+    QTemporaryDir dir;
+    view->LoadFile(dir.path());
+    EXPECT_EQ(Status(), QStringLiteral("That is a folder, not a file."));
+    EXPECT_EQ(TextColor(view->StatusLabel()), ErrorColor());
+}
+
+TEST_F(MarkdownView, LinksLeaveThePreviewOnlyWhenClicked)
+{
+    view->Viewer()->Page()->OpenOutside(QUrl(QStringLiteral("https://example.com/")));
+    ASSERT_EQ(dialogs.urls.size(), 1);
+    EXPECT_EQ(dialogs.urls.first(), QUrl(QStringLiteral("https://example.com/")));
+}
+
+// The page in the engine: loaded once, then updated by script in place.
+TEST_F(MarkdownView, SmokeThePreviewPageUpdatesInPlace)
+{
+    REQUIRE_WEB_ENGINE();
+    if (!view->PageReady()) {
+        QSignalSpy complete(view->Viewer(), &PreviewViewer::DocumentComplete);
+        ASSERT_TRUE(complete.wait(kLoadWaitMs));
+    }
+    ASSERT_TRUE(view->PageReady());
+    const QUrl page = view->Viewer()->Page()->CurrentPage();
+    view->ReceiveText(QString::fromUtf8("# Title \"x\" \\ \xC3\xA9\n\n[a](https://example.com/) <script>document.title='ran'</script>"));
+    WaitRendered();
+    const QString heading = Evaluate(view->Viewer()->Page(), QStringLiteral("document.querySelector('#c h1').textContent")).toString();
+    EXPECT_EQ(heading, QString::fromUtf8("Title \"x\" \\ \xC3\xA9"));
+    EXPECT_EQ(view->Viewer()->Page()->CurrentPage(), page);
+    EXPECT_NE(Evaluate(view->Viewer()->Page(), QStringLiteral("document.title")).toString(), QStringLiteral("ran"));
+    // A script-driven click is no user's click: the link stays put.
+    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.querySelector('#c a').click();"));
+    Evaluate(view->Viewer()->Page(), QStringLiteral("1"));
+    EXPECT_TRUE(dialogs.urls.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+#include "tools/preview/PreviewLogic.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <ostream>
+
+using namespace PreviewLogic;
+
+namespace {
+
+struct CountCase {
+    const char* name;
+    QString text;
+    qint64 words, characters, lines;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class Counts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(Counts, WordsCharactersAndLines)
+{
+    const CountCase& c = GetParam();
+    const TextCounts got = Count(c.text);
+    EXPECT_EQ(got.words, c.words);
+    EXPECT_EQ(got.characters, c.characters);
+    EXPECT_EQ(got.lines, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Counts,
+    ::testing::Values(CountCase{"Empty", QString(), 0, 0, 0}, CountCase{"Hello", QStringLiteral("Hello"), 1, 5, 1},
+                      CountCase{"TwoWords", QStringLiteral("a b"), 2, 3, 1},
+                      CountCase{"TabJoins", QStringLiteral("a\tb"), 1, 3, 1},
+                      CountCase{"LineFeed", QStringLiteral("a\nb"), 2, 3, 2},
+                      CountCase{"TrailingBreak", QStringLiteral("a\n"), 1, 2, 2},
+                      CountCase{"CrLfIsOneBreak", QStringLiteral("a\r\nb"), 2, 4, 2},
+                      CountCase{"LoneCr", QStringLiteral("a\rb\r"), 2, 4, 3},
+                      CountCase{"OnlyWhiteSpace", QStringLiteral(" \t \n\t"), 0, 5, 2},
+                      CountCase{"TabBeforeWord", QStringLiteral("\tword next"), 2, 10, 1},
+                      CountCase{"AstralIsOne", QString::fromUtf8("\xF0\x9F\x98\x80 x"), 2, 3, 1},
+                      CountCase{"Accents", QString::fromUtf8("caf\xC3\xA9 na\xC3\xAFve"), 2, 10, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Status, MarkdownAndHtmlTexts)
+{
+    EXPECT_EQ(MarkdownStatus(QString()), QStringLiteral("0 words, 0 characters, 0 lines"));
+    EXPECT_EQ(MarkdownStatus(QStringLiteral("Hello")), QStringLiteral("1 word, 5 characters, 1 line"));
+    EXPECT_EQ(MarkdownStatus(QStringLiteral("a")), QStringLiteral("1 word, 1 characters, 1 line"));
+    EXPECT_EQ(HtmlStatus(QString()), QStringLiteral("0 characters, 0 lines"));
+    EXPECT_EQ(HtmlStatus(QStringLiteral("abc")), QStringLiteral("3 characters, 1 line"));
+    EXPECT_EQ(HtmlStatus(QStringLiteral("abc\n")), QStringLiteral("4 characters, 2 lines"));
+    QStringList words;
+    for (int i = 0; i < 1234; ++i)
+        words << QStringLiteral("w");
+    EXPECT_TRUE(MarkdownStatus(words.join(QLatin1Char(' '))).startsWith(QStringLiteral("1,234 words, 2,467 characters")));
+}
+
+TEST(MarkdownPage, WrapsTheFragmentInTheLockedPage)
+{
+    const QString page = MarkdownPage(QStringLiteral("<p>x</p>"));
+    EXPECT_TRUE(page.startsWith(QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" "
+        "content=\"default-src 'none'; img-src https: data:; style-src 'unsafe-inline'\"><meta name=\"color-scheme\" "
+        "content=\"light dark\"><style>body{font:14px/1.55")));
+    EXPECT_TRUE(page.endsWith(QStringLiteral("td,th{border-color:#58585c}}</style></head><body><div id=\"c\"><p>x</p></div></body></html>")));
+    EXPECT_EQ(page.count(QStringLiteral("{")), page.count(QStringLiteral("}")));
+    EXPECT_EQ(MarkdownPage(QString()).count(QStringLiteral("<div id=\"c\"></div>")), 1);
+}
+
+TEST(MarkdownPage, UpdateScriptCarriesTheFragmentAsJson)
+{
+    const QString fragment = QString::fromUtf8("<p title=\"q\">a\\b\nc \xE2\x80\xA8 \xC3\xA9 \xF0\x9F\x98\x80 </script> \x01</p>");
+    const QString script = MarkdownUpdateScript(fragment);
+    const QString head = QStringLiteral("document.getElementById('c').innerHTML = (");
+    const QString tail = QStringLiteral(").html;");
+    ASSERT_TRUE(script.startsWith(head));
+    ASSERT_TRUE(script.endsWith(tail));
+    const QString json = script.mid(head.size(), script.size() - head.size() - tail.size());
+    EXPECT_FALSE(json.contains(QLatin1Char('\n')));
+    EXPECT_FALSE(json.contains(QChar(0x2028)));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(doc.object().value(QStringLiteral("html")).toString(), fragment);
+}
+
+TEST(MarkdownRender, ConvertsAndBuildsPageOrScript)
+{
+    const MarkdownRender first = RenderMarkdown(QStringLiteral("# Hi"), false);
+    ASSERT_TRUE(first.ok);
+    EXPECT_TRUE(first.fragment.contains(QStringLiteral("<h1>Hi</h1>")));
+    EXPECT_EQ(first.page, MarkdownPage(first.fragment).toUtf8());
+    EXPECT_TRUE(first.script.isEmpty());
+    EXPECT_EQ(first.status, QStringLiteral("2 words, 4 characters, 1 line"));
+    const MarkdownRender later = RenderMarkdown(QStringLiteral("# Hi"), true);
+    EXPECT_EQ(later.script, MarkdownUpdateScript(first.fragment));
+    EXPECT_TRUE(later.page.isEmpty());
+    // A fragment too large for a script comes as a whole page.
+    const MarkdownRender big = RenderMarkdown(QString(kMaxScriptFragment, QLatin1Char('x')), true);
+    EXPECT_TRUE(big.script.isEmpty());
+    EXPECT_TRUE(big.page.startsWith("<!DOCTYPE html>"));
+}
+
+TEST(Samples, LineCountsAndKeyLines)
+{
+    const QStringList md = MarkdownSample().split(QLatin1Char('\n'));
+    ASSERT_EQ(md.size(), 23);
+    EXPECT_EQ(md[6], QStringLiteral("- *Emphasis*, **strong text** and `inline code`"));
+    EXPECT_TRUE(md[7].startsWith(QStringLiteral("- [Links](https://")));
+    EXPECT_EQ(md[17], QStringLiteral("{ \"name\": \"Gearloft\", \"tools\": 18 }"));
+    const QStringList html = HtmlSample().split(QLatin1Char('\n'));
+    ASSERT_EQ(html.size(), 24);
+    EXPECT_EQ(html[20], QStringLiteral("    <button onclick=\"this.textContent = 'Clicked!'\">Click me</button>"));
+    EXPECT_FALSE(HtmlSample().endsWith(QLatin1Char('\n')));
+}
+
+struct SourceCase {
+    const char* name;
+    QString text;
+    QString expected; // "@" marks where the tag goes
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class PageSource : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(PageSource, PutsTheScriptBlockWhereTheMarksSay)
+{
+    const SourceCase& c = GetParam();
+    QString expected = c.expected;
+    expected.replace(QLatin1Char('@'), ScriptBlockTag());
+    EXPECT_EQ(HtmlPageSource(c.text, false), expected);
+    EXPECT_EQ(HtmlPageSource(c.text, true), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, PageSource,
+    ::testing::Values(
+        SourceCase{"AfterHead", QStringLiteral("<html><head><title>t</title>"), QStringLiteral("<html><head>@<title>t</title>")},
+        SourceCase{"CapitalsKept", QStringLiteral("<HTML LANG=en><BODY>x"), QStringLiteral("<HTML LANG=en>@<BODY>x")},
+        SourceCase{"DoctypeOnly", QStringLiteral("<!DOCTYPE html><p>x"), QStringLiteral("<!DOCTYPE html>@<p>x")},
+        SourceCase{"Fragment", QStringLiteral("<p>hi</p>"), QStringLiteral("@<p>hi</p>")},
+        SourceCase{"Empty", QString(), QStringLiteral("@")},
+        SourceCase{"HeaderWinsOverEarlierHtml", QStringLiteral("<html lang=x><header class=a>h"),
+                   QStringLiteral("<html lang=x><header class=a>@h")},
+        SourceCase{"OpenHeadFallsBack", QStringLiteral("<html>x<head"), QStringLiteral("<html>@x<head")},
+        SourceCase{"NonAsciiBefore", QString::fromUtf8("\xC3\x89t\xC3\xA9<HeAd>x"),
+                   QString::fromUtf8("\xC3\x89t\xC3\xA9<HeAd>@x")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageSource, TagText)
+{
+    EXPECT_EQ(ScriptBlockTag(), QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">"));
+}
+
+struct SplitCase {
+    const char* name;
+    QSize size;
+    int viewport;
+    QRect input, label, viewer;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class Split : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(Split, SharesHeightAndCentresNarrowViewers)
+{
+    const SplitCase& c = GetParam();
+    const SplitGeometry g = PreviewLogic::Split(c.size, c.viewport);
+    EXPECT_EQ(g.input, c.input);
+    EXPECT_EQ(g.previewLabel, c.label);
+    EXPECT_EQ(g.viewer, c.viewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Split,
+    ::testing::Values(
+        SplitCase{"Design", {744, 776}, 0, {12, 72, 720, 298}, {12, 378, 300, 20}, {12, 398, 720, 298}},
+        SplitCase{"Panel", {744, 716}, 0, {12, 72, 720, 268}, {12, 348, 300, 20}, {12, 368, 720, 268}},
+        SplitCase{"OddHeight", {744, 717}, 0, {12, 72, 720, 268}, {12, 348, 300, 20}, {12, 368, 720, 269}},
+        SplitCase{"Wide", {1000, 776}, 0, {12, 72, 976, 298}, {12, 378, 300, 20}, {12, 398, 976, 298}},
+        SplitCase{"TabletTooWide", {744, 776}, 1, {12, 72, 720, 298}, {12, 378, 300, 20}, {12, 398, 720, 298}},
+        SplitCase{"Phone", {744, 776}, 2, {12, 72, 720, 298}, {12, 378, 300, 20}, {177, 398, 390, 298}},
+        SplitCase{"WideTablet", {1000, 776}, 1, {12, 72, 976, 298}, {12, 378, 300, 20}, {116, 398, 768, 298}},
+        SplitCase{"WidePhone", {1000, 776}, 2, {12, 72, 976, 298}, {12, 378, 300, 20}, {305, 398, 390, 298}},
+        SplitCase{"NoSelection", {1000, 776}, -1, {12, 72, 976, 298}, {12, 378, 300, 20}, {12, 398, 976, 298}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScrollOffset, WholePixelsAndNonsense)
+{
+    EXPECT_EQ(ScrollOffset(600.0), 600);
+    EXPECT_EQ(ScrollOffset(599.6), 600);
+    EXPECT_EQ(ScrollOffset(-3.0), 0);
+    EXPECT_EQ(ScrollOffset(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(ScrollOffset(std::numeric_limits<double>::infinity()), 0);
+}
+
+struct NavCase {
+    const char* name;
+    QString url;
+    NavigationKind kind;
+    bool mainFrame;
+    bool user;
+    NavigationAction expected;
+};
+
+void PrintTo(const NavCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class Navigation : public ::testing::TestWithParam<NavCase> {};
+
+const QUrl kPending(QStringLiteral("gearloft-preview://html/page-2.html"));
+const QUrl kCurrent(QStringLiteral("gearloft-preview://html/page-1.html"));
+
+TEST_P(Navigation, FollowsOnlyItsOwnPagesAndHandsUserLinksOut)
+{
+    const NavCase& c = GetParam();
+    NavigationRequest r;
+    r.url = QUrl(c.url);
+    r.kind = c.kind;
+    r.mainFrame = c.mainFrame;
+    r.userInitiated = c.user;
+    r.pendingPage = kPending;
+    r.currentPage = kCurrent;
+    EXPECT_EQ(int(DecideNavigation(r)), int(c.expected));
+}
+
+using K = NavigationKind;
+using A = NavigationAction;
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Navigation,
+    ::testing::Values(
+        NavCase{"OwnLoad", QStringLiteral("gearloft-preview://html/page-2.html"), K::Typed, true, false, A::Load},
+        NavCase{"OwnLoadInFrame", QStringLiteral("gearloft-preview://html/page-2.html"), K::Other, false, false, A::Refuse},
+        NavCase{"OldPageAgain", QStringLiteral("gearloft-preview://html/page-1.html"), K::Typed, true, false, A::Refuse},
+        NavCase{"Fragment", QStringLiteral("gearloft-preview://html/page-1.html#sec"), K::LinkClicked, true, true, A::Load},
+        NavCase{"ScriptFragment", QStringLiteral("gearloft-preview://html/page-1.html#x"), K::Other, true, false, A::Load},
+        NavCase{"FragmentReload", QStringLiteral("gearloft-preview://html/page-1.html#x"), K::Reload, true, false, A::Refuse},
+        NavCase{"Https", QStringLiteral("https://example.com/a"), K::LinkClicked, true, true, A::OpenOutside},
+        NavCase{"HttpsCapitals", QStringLiteral("HTTPS://EXAMPLE.COM/"), K::LinkClicked, true, true, A::OpenOutside},
+        NavCase{"Http", QStringLiteral("http://example.com/"), K::LinkClicked, true, true, A::OpenOutside},
+        NavCase{"Mailto", QStringLiteral("mailto:someone@example.com"), K::LinkClicked, true, true, A::OpenOutside},
+        NavCase{"LinkInFrame", QStringLiteral("https://example.com/"), K::LinkClicked, false, true, A::OpenOutside},
+        NavCase{"NoClick", QStringLiteral("https://example.com/"), K::LinkClicked, true, false, A::Refuse},
+        NavCase{"Redirect", QStringLiteral("https://example.com/"), K::Redirect, true, true, A::Refuse},
+        NavCase{"ScriptNavigation", QStringLiteral("https://example.com/"), K::Other, true, true, A::Refuse},
+        NavCase{"FormPost", QStringLiteral("https://example.com/"), K::FormSubmitted, true, true, A::Refuse},
+        NavCase{"FrameLoad", QStringLiteral("https://example.com/"), K::Other, false, false, A::Refuse},
+        NavCase{"File", QStringLiteral("file:///etc/passwd"), K::LinkClicked, true, true, A::Refuse},
+        NavCase{"Data", QStringLiteral("data:text/html,<p>x"), K::LinkClicked, true, true, A::Refuse},
+        NavCase{"JavaScript", QStringLiteral("javascript:alert(1)"), K::LinkClicked, true, true, A::Refuse},
+        NavCase{"Relative", QStringLiteral("gearloft-preview://html/other.html"), K::LinkClicked, true, true, A::Refuse},
+        NavCase{"OtherScheme", QStringLiteral("ftp://example.com/"), K::LinkClicked, true, true, A::Refuse},
+        NavCase{"HostlessHttps", QStringLiteral("https:"), K::LinkClicked, true, true, A::Refuse},
+        NavCase{"SrcdocFrame", QStringLiteral("about:srcdoc"), K::Other, false, false, A::Load},
+        NavCase{"BlankMain", QStringLiteral("about:blank"), K::Other, true, false, A::Refuse}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
