@@ -10,12 +10,10 @@
 #include "tools/preview/PrivateTempFile.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QThreadPool>
 #include <memory>
-#include <QTimer>
 #include <QUrl>
 
 using namespace ToolWidgets;
@@ -27,103 +25,41 @@ constexpr qsizetype kBuildOffThreadFrom = 1 << 20;
 const QString kBrowserFileName = QStringLiteral("gearloft-preview.html");
 } // namespace
 
-HtmlPreviewUI::HtmlPreviewUI(QWidget* parent) : KitView(parent)
+HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
+    : PreviewEditorView(QStringLiteral("html"), QStringLiteral("HTML"), kRenderDelayMs, parent)
 {
-    ToolCard* card = AddCard(QRect(4, 4, 736, 40));
-    mSelectFileButton = MakeButton(card, QStringLiteral("SelectFileButton"), QStringLiteral("Open File\u2026"));
-    mClipboardButton = MakeButton(card, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(card, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(card, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
-    mScriptsCheck = MakeCheck(card, QStringLiteral("ScriptsCheck"), QStringLiteral("Run scripts"), false);
-    mViewportMenu = new SegmentedButton({QStringLiteral("Fit"), QStringLiteral("Tablet"), QStringLiteral("Phone")}, card);
+    mScriptsCheck = MakeCheck(TopCard(), QStringLiteral("ScriptsCheck"), QStringLiteral("Run scripts"), false);
+    mViewportMenu =
+        new SegmentedButton({QStringLiteral("Fit"), QStringLiteral("Tablet"), QStringLiteral("Phone")}, TopCard());
     mViewportMenu->setObjectName(QStringLiteral("ViewportMenu"));
     mViewportMenu->SetSelectedSegmentIndex(0);
     mViewportMenu->setFocusPolicy(Qt::NoFocus);
-    mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("HTML"));
-    mInputArea = new SyntaxArea::Editor(this);
-    mInputArea->setObjectName(QStringLiteral("InputArea"));
-    mPreviewLabel = MakeLabel(this, QStringLiteral("PreviewLabel"), QStringLiteral("Preview"));
-    mViewer = new PreviewViewer(QStringLiteral("html"), this);
-    mViewer->setObjectName(QStringLiteral("Viewer"));
     mBrowserButton = MakeButton(this, QStringLiteral("BrowserButton"), QStringLiteral("Open in Browser"));
     mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save\u2026"));
 
     Place({
-        {mSelectFileButton, QRect(12, 12, 100, 20)},
-        {mClipboardButton, QRect(120, 12, 90, 20)},
-        {mSampleButton, QRect(218, 12, 80, 20)},
-        {mClearButton, QRect(306, 12, 70, 20)},
         {mScriptsCheck, QRect(392, 13, 110, 20)},
         {mViewportMenu, QRect(514, 10, 210, 24), TopRight},
-        {mInputLabel, QRect(12, 52, 300, 20)},
     });
-    // The editor, the preview's label and the viewer share the height and
-    // the viewer takes the chosen width: Arrange places them.
+    // The viewer takes the chosen width.
     AddBottomRow({{mBrowserButton, 130}, {mSaveButton, 80}}, BottomRowTop, StatusTop, 244);
-    SetTabChain({mSelectFileButton, mClipboardButton, mSampleButton, mClearButton, mScriptsCheck, mInputArea,
-                 mBrowserButton, mSaveButton, mViewer});
-    SetOpensFiles(true);
+    SetTabChain({SelectFileButton(), ClipboardButton(), SampleButton(), ClearButton(), mScriptsCheck, InputArea(),
+                 mBrowserButton, mSaveButton, Viewer()});
     Arrange();
 
-    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { OpenTextFile(); });
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mScriptsCheck, &QCheckBox::toggled, this, [this] { ScriptsCheck_ValueChanged(); });
     connect(mViewportMenu, &SegmentedButton::Pressed, this, [this](int) { ArrangeControls(); });
     connect(mBrowserButton, &QPushButton::clicked, this, [this] { BrowserButton_Pressed(); });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
-    connect(mViewer, &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
-    mInputArea->OnTextChanged = [this] { InputArea_TextChanged(); };
-    mInputArea->OnRequestDefinitionExtension = [this](const QString& name) {
-        return CodeEditors::NewDefinition(mInputArea, name);
+    connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
+    InputArea()->OnRequestDefinitionExtension = [this](const QString& name) {
+        return CodeEditors::NewDefinition(InputArea(), name);
     };
 }
 
-void HtmlPreviewUI::Event_Opening()
+int HtmlPreviewUI::ViewportIndex() const
 {
-    SetPrimaryInput(mInputArea);
-    CodeEditors::Setup(mInputArea, QStringLiteral("html"), MonospaceFontName(), 13, true, false);
-    AcceptFileDrops(mInputArea);
-    Render();
-}
-
-void HtmlPreviewUI::Arrange()
-{
-    const PreviewLogic::SplitGeometry g = PreviewLogic::Split(size(), mViewportMenu->SelectedSegmentIndex());
-    mInputArea->setGeometry(g.input);
-    mPreviewLabel->setGeometry(g.previewLabel);
-    mViewer->setGeometry(g.viewer);
-}
-
-void HtmlPreviewUI::resizeEvent(QResizeEvent* event)
-{
-    KitView::resizeEvent(event);
-    Arrange();
-}
-
-void HtmlPreviewUI::TextReceived(const QString& text)
-{
-    mInputArea->SetText(text);
-    Render();
-}
-
-void HtmlPreviewUI::FileLoaded(const QString& text, const QString& file)
-{
-    Q_UNUSED(file);
-    mInputArea->SetText(text);
-    Render();
-}
-
-void HtmlPreviewUI::FileError(const QString& message)
-{
-    SetStatus(message, true);
-}
-
-void HtmlPreviewUI::ClearRequested()
-{
-    mInputArea->SetText(QString());
-    Render();
+    return mViewportMenu ? mViewportMenu->SelectedSegmentIndex() : 0;
 }
 
 QString HtmlPreviewUI::SampleRequested()
@@ -131,24 +67,11 @@ QString HtmlPreviewUI::SampleRequested()
     return PreviewLogic::HtmlSample();
 }
 
-void HtmlPreviewUI::InputArea_TextChanged()
-{
-    ++mEdits;
-    if (!mRenderTimer) {
-        mRenderTimer = new QTimer(this);
-        mRenderTimer->setSingleShot(true);
-        mRenderTimer->setInterval(kRenderDelayMs);
-        connect(mRenderTimer, &QTimer::timeout, this, [this] { RenderTimerFired(); });
-    }
-    mRenderTimer->stop();
-    mRenderTimer->start();
-}
-
 void HtmlPreviewUI::RenderTimerFired()
 {
     // The direct render after a replaced text already showed this text; a
     // second load would only reset what the page's scripts did.
-    if (mEdits == mRenderedEdits)
+    if (Edits() == mRenderedEdits)
         return;
     Render();
 }
@@ -160,7 +83,7 @@ void HtmlPreviewUI::ScriptsCheck_ValueChanged()
 
 QString HtmlPreviewUI::PageSource() const
 {
-    return PreviewLogic::HtmlPageSource(mInputArea->Text(), mScriptsCheck->isChecked());
+    return PreviewLogic::HtmlPageSource(InputArea()->Text(), mScriptsCheck->isChecked());
 }
 
 void HtmlPreviewUI::Render()
@@ -168,9 +91,9 @@ void HtmlPreviewUI::Render()
     // The offset the engine last reported: no script, so a busy page cannot
     // hold the window.
     if (mPageLoaded)
-        mScrollY = mViewer->ScrollY();
+        mScrollY = Viewer()->ScrollY();
     mPageLoaded = false;
-    mRenderedEdits = mEdits;
+    mRenderedEdits = Edits();
     mBuildWanted = true;
     if (!mBuilding)
         StartBuild();
@@ -179,7 +102,7 @@ void HtmlPreviewUI::Render()
 void HtmlPreviewUI::StartBuild()
 {
     mBuildWanted = false;
-    const QString text = mInputArea->Text();
+    const QString text = InputArea()->Text();
     const bool scripts = mScriptsCheck->isChecked();
     if (text.size() < kBuildOffThreadFrom) {
         const PreviewLogic::HtmlRender r = PreviewLogic::RenderHtml(text, scripts);
@@ -216,8 +139,8 @@ void HtmlPreviewUI::BuildFinished(const PreviewLogic::HtmlRender& result, bool s
 void HtmlPreviewUI::ShowPage(const QByteArray& page, const QString& status, bool scripts)
 {
     // Scripts run only when ticked, whatever the page says of itself.
-    mViewer->SetScriptsEnabled(scripts);
-    mViewer->LoadPageUtf8(page);
+    Viewer()->SetScriptsEnabled(scripts);
+    Viewer()->LoadPageUtf8(page);
     SetStatus(status, false);
     emit Rendered();
 }
@@ -226,7 +149,7 @@ void HtmlPreviewUI::Viewer_DocumentComplete()
 {
     mPageLoaded = true;
     if (mScrollY > 0)
-        mViewer->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, %1);").arg(mScrollY));
+        Viewer()->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, %1);").arg(mScrollY));
     emit PageShown();
 }
 
@@ -245,7 +168,7 @@ void HtmlPreviewUI::BrowserButton_Pressed()
 
 void HtmlPreviewUI::SaveButton_Pressed()
 {
-    const QString text = mInputArea->Text();
+    const QString text = InputArea()->Text();
     if (text.isEmpty())
         return;
     SaveTextFile(text, QStringLiteral("page.html"));

@@ -1,15 +1,12 @@
 #include "tools/preview/MarkdownUI.h"
 
 #include "app/ToolWidgets.h"
-#include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "tools/preview/PreviewViewer.h"
 
-#include <QLabel>
 #include <QPromise>
 #include <QPushButton>
 #include <QThreadPool>
-#include <QTimer>
 #include <memory>
 
 using namespace ToolWidgets;
@@ -20,46 +17,20 @@ constexpr int kRenderDelayMs = 250;
 constexpr qsizetype kShowProgressFrom = 1 << 20;
 } // namespace
 
-MarkdownUI::MarkdownUI(QWidget* parent) : KitView(parent)
+MarkdownUI::MarkdownUI(QWidget* parent)
+    : PreviewEditorView(QStringLiteral("markdown"), QStringLiteral("Markdown"), kRenderDelayMs, parent)
 {
-    ToolCard* card = AddCard(QRect(4, 4, 736, 40));
-    mSelectFileButton = MakeButton(card, QStringLiteral("SelectFileButton"), QStringLiteral("Open File\u2026"));
-    mClipboardButton = MakeButton(card, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(card, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(card, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
-    mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Markdown"));
-    mPreviewLabel = MakeLabel(this, QStringLiteral("PreviewLabel"), QStringLiteral("Preview"));
-    mInputArea = new SyntaxArea::Editor(this);
-    mInputArea->setObjectName(QStringLiteral("InputArea"));
-    mViewer = new PreviewViewer(QStringLiteral("markdown"), this);
-    mViewer->setObjectName(QStringLiteral("Viewer"));
     mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy HTML"));
     mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save HTML\u2026"));
-
-    Place({
-        {mSelectFileButton, QRect(12, 12, 100, 20)},
-        {mClipboardButton, QRect(120, 12, 90, 20)},
-        {mSampleButton, QRect(218, 12, 80, 20)},
-        {mClearButton, QRect(306, 12, 70, 20)},
-        {mInputLabel, QRect(12, 52, 300, 20)},
-    });
-    // The editor, the preview's label and the viewer share the height:
-    // Arrange places them.
     AddBottomRow({{mCopyButton, 100}, {mSaveButton, 110}}, BottomRowTop, StatusTop, 244);
-    SetTabChain({mSelectFileButton, mClipboardButton, mClearButton, mSampleButton, mInputArea, mCopyButton,
-                 mSaveButton, mViewer});
-    SetOpensFiles(true);
+    SetTabChain({SelectFileButton(), ClipboardButton(), ClearButton(), SampleButton(), InputArea(), mCopyButton,
+                 mSaveButton, Viewer()});
     Arrange();
 
-    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { OpenTextFile(); });
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyButton_Pressed(); });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
-    connect(mViewer, &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
+    connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
     connect(&mWatcher, &QFutureWatcherBase::finished, this, [this] { ConversionFinished(); });
-    mInputArea->OnTextChanged = [this] { InputArea_TextChanged(); };
 }
 
 MarkdownUI::~MarkdownUI()
@@ -68,74 +39,15 @@ MarkdownUI::~MarkdownUI()
     mWatcher.disconnect(this);
 }
 
-void MarkdownUI::Event_Opening()
-{
-    SetPrimaryInput(mInputArea);
-    CodeEditors::Setup(mInputArea, QStringLiteral("markdown"), MonospaceFontName(), 13, true, false);
-    AcceptFileDrops(mInputArea);
-    Render();
-}
-
-void MarkdownUI::Arrange()
-{
-    const PreviewLogic::SplitGeometry g = PreviewLogic::Split(size(), 0);
-    mInputArea->setGeometry(g.input);
-    mPreviewLabel->setGeometry(g.previewLabel);
-    mViewer->setGeometry(g.viewer);
-}
-
-void MarkdownUI::resizeEvent(QResizeEvent* event)
-{
-    KitView::resizeEvent(event);
-    Arrange();
-}
-
-void MarkdownUI::TextReceived(const QString& text)
-{
-    mInputArea->SetText(text);
-    Render();
-}
-
-void MarkdownUI::FileLoaded(const QString& text, const QString& file)
-{
-    Q_UNUSED(file);
-    mInputArea->SetText(text);
-    Render();
-}
-
-void MarkdownUI::FileError(const QString& message)
-{
-    SetStatus(message, true);
-}
-
-void MarkdownUI::ClearRequested()
-{
-    mInputArea->SetText(QString());
-    Render();
-}
-
 QString MarkdownUI::SampleRequested()
 {
     return PreviewLogic::MarkdownSample();
 }
 
-void MarkdownUI::InputArea_TextChanged()
-{
-    ++mEdits;
-    if (!mRenderTimer) {
-        mRenderTimer = new QTimer(this);
-        mRenderTimer->setSingleShot(true);
-        mRenderTimer->setInterval(kRenderDelayMs);
-        connect(mRenderTimer, &QTimer::timeout, this, [this] { RenderTimerFired(); });
-    }
-    mRenderTimer->stop();
-    mRenderTimer->start();
-}
-
 void MarkdownUI::RenderTimerFired()
 {
     // The direct render after a replaced text already took this text.
-    if (mConvertedOnce && !mConverting && mConvertedEdits == mEdits)
+    if (mConvertedOnce && !mConverting && mConvertedEdits == Edits())
         return;
     Render();
 }
@@ -151,8 +63,8 @@ void MarkdownUI::Render()
 void MarkdownUI::StartConversion()
 {
     mRenderWanted = false;
-    const QString text = mInputArea->Text();
-    mRunningEdits = mEdits;
+    const QString text = InputArea()->Text();
+    mRunningEdits = Edits();
     mConverting = true;
     if (text.size() >= kShowProgressFrom)
         SetStatus(QStringLiteral("Rendering\u2026"), false);
@@ -174,7 +86,7 @@ void MarkdownUI::ConversionFinished()
     mConverting = false;
     const quint64 startedAt = mRunningEdits;
     // The text changed while it was converted: convert the newest instead.
-    if (mRenderWanted && startedAt != mEdits) {
+    if (mRenderWanted && startedAt != Edits()) {
         StartConversion();
         return;
     }
@@ -191,14 +103,14 @@ void MarkdownUI::ConversionFinished()
     mHTML = r.fragment;
     if (!r.script.isEmpty()) {
         if (mPageReady)
-            mViewer->ExecuteJavaScript(r.script);
+            Viewer()->ExecuteJavaScript(r.script);
         else
-            mViewer->LoadPage(PreviewLogic::MarkdownPage(mHTML));
+            Viewer()->LoadPage(PreviewLogic::MarkdownPage(mHTML));
     } else {
         // A new page: keep the reader's place in it.
         if (mPageReady)
-            mRestoreScrollY = mViewer->ScrollY();
-        mViewer->LoadPageUtf8(r.page);
+            mRestoreScrollY = Viewer()->ScrollY();
+        Viewer()->LoadPageUtf8(r.page);
     }
     SetStatus(r.status, false);
     emit Rendered();
@@ -208,7 +120,7 @@ void MarkdownUI::Viewer_DocumentComplete()
 {
     mPageReady = true;
     if (mRestoreScrollY > 0)
-        mViewer->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, %1);").arg(mRestoreScrollY));
+        Viewer()->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, %1);").arg(mRestoreScrollY));
     mRestoreScrollY = 0;
 }
 

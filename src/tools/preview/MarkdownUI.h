@@ -3,7 +3,7 @@
 // Copy HTML, Save HTML... and the word, character and line counts. The
 // conversion runs off the UI thread; a result for text that has changed
 // since is dropped and the newest text converted instead.
-#include "app/toolkit/KitView.h"
+#include "tools/preview/PreviewEditorView.h"
 #include "tools/preview/PreviewLogic.h"
 
 #include <QFutureWatcher>
@@ -16,30 +16,21 @@ namespace SyntaxArea {
 class Editor;
 }
 
-class MarkdownUI : public KitView {
+class MarkdownUI : public PreviewEditorView {
     Q_OBJECT
 public:
     explicit MarkdownUI(QWidget* parent = nullptr);
     ~MarkdownUI() override;
 
     static QString PageHTML(const QString& fragment) { return PreviewLogic::MarkdownPage(fragment); }
-    void Render();
-    void RenderTimerFired();
-    void SetStatus(const QString& message, bool isError) { KitView::SetStatus(message, isError); }
+
+    void Render() override;
+    void RenderTimerFired() override;
 
     QString HTML() const { return mHTML; }
     bool PageReady() const { return mPageReady; }
     bool Rendering() const { return mConverting; }
-    QTimer* RenderTimer() const { return mRenderTimer; }
 
-    QPushButton* SelectFileButton() const { return mSelectFileButton; }
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
-    QLabel* InputLabel() const { return mInputLabel; }
-    QLabel* PreviewLabel() const { return mPreviewLabel; }
-    SyntaxArea::Editor* InputArea() const { return mInputArea; }
-    PreviewViewer* Viewer() const { return mViewer; }
     QPushButton* CopyButton() const { return mCopyButton; }
     QPushButton* SaveButton() const { return mSaveButton; }
 
@@ -48,17 +39,9 @@ signals:
     void Rendered();
 
 protected:
-    void Event_Opening() override;
-    void TextReceived(const QString& text) override;
     QString SampleRequested() override;
-    void FileLoaded(const QString& text, const QString& file) override;
-    void FileError(const QString& message) override;
-    void ClearRequested() override;
-    void Arrange() override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void InputArea_TextChanged();
     void Viewer_DocumentComplete();
     void CopyButton_Pressed();
     void SaveButton_Pressed();
@@ -67,10 +50,7 @@ private:
 
     QString mHTML;
     bool mPageReady = false;
-    QTimer* mRenderTimer = nullptr;
-    // Every change of the editor's text counts up; a result is shown only
-    // for the count its conversion started at.
-    quint64 mEdits = 0;
+    // A result is shown only for the edit count its conversion started at.
     quint64 mConvertedEdits = 0;
     bool mConvertedOnce = false;
     bool mRenderWanted = false;
@@ -79,14 +59,6 @@ private:
     bool mConverting = false;
     qint64 mRestoreScrollY = 0;
 
-    QPushButton* mSelectFileButton;
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
-    QLabel* mInputLabel;
-    QLabel* mPreviewLabel;
-    SyntaxArea::Editor* mInputArea;
-    PreviewViewer* mViewer;
     QPushButton* mCopyButton;
     QPushButton* mSaveButton;
 };
