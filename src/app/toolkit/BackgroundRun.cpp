@@ -1,0 +1,108 @@
+#include "app/toolkit/BackgroundRun.h"
+
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QThreadPool>
+
+struct BackgroundRun::Link {
+    QMutex mutex;
+    BackgroundRun* owner = nullptr;
+};
+
+BackgroundRun::BackgroundRun(QObject* parent) : QObject(parent), mLink(std::make_shared<Link>())
+{
+    mLink->owner = this;
+}
+
+BackgroundRun::~BackgroundRun()
+{
+    if (mCancel)
+        mCancel->store(true);
+    // A worker posts under the lock, so after this no post names this object;
+    // posts already queued die with it.
+    QMutexLocker lock(&mLink->mutex);
+    mLink->owner = nullptr;
+}
+
+void BackgroundRun::Cancel()
+{
+    if (mCancel)
+        mCancel->store(true);
+    mCancel.reset();
+    ++mGeneration;
+    SetBusy(false);
+}
+
+quint64 BackgroundRun::RunJobNow(Job job)
+{
+    if (mCancel)
+        mCancel->store(true);
+    mCancel.reset();
+    const quint64 generation = ++mGeneration;
+    SetBusy(false);
+    const CancelFlag never(false);
+    const std::function<void()> deliver = job(never);
+    deliver();
+    emit Finished(generation);
+    return generation;
+}
+
+quint64 BackgroundRun::StartJob(Job job)
+{
+    if (mCancel)
+        mCancel->store(true);
+    auto cancel = std::make_shared<CancelFlag>(false);
+    mCancel = cancel;
+    const quint64 generation = ++mGeneration;
+    SetBusy(true);
+    emit Started(generation);
+
+    std::shared_ptr<Link> link = mLink;
+    QThreadPool::globalInstance()->start([job = std::move(job), cancel, link, generation]() mutable {
+        std::function<void()> deliver;
+        QString error;
+        if (!cancel->load()) {
+            try {
+                deliver = job(*cancel);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+                if (error.isEmpty())
+                    error = QStringLiteral("unknown error");
+            } catch (...) {
+                error = QStringLiteral("unknown error");
+            }
+        }
+        // The job (and what it captured) goes with this thread, not the UI's.
+        job = nullptr;
+        QMutexLocker lock(&link->mutex);
+        BackgroundRun* owner = link->owner;
+        if (!owner)
+            return;
+        QMetaObject::invokeMethod(
+            owner,
+            [owner, generation, cancel, deliver = std::move(deliver), error] {
+                owner->JobDone(generation, cancel->load(), deliver, error);
+            },
+            Qt::QueuedConnection);
+    });
+    return generation;
+}
+
+void BackgroundRun::JobDone(quint64 generation, bool cancelled, const std::function<void()>& deliver,
+                            const QString& error)
+{
+    if (cancelled || generation != mGeneration || (!deliver && error.isEmpty())) {
+        emit Dropped(generation);
+        return;
+    }
+    mCancel.reset();
+    SetBusy(false);
+    if (!error.isEmpty()) {
+        emit Failed(generation, error);
+        return;
+    }
+    deliver();
+    emit Finished(generation);
+}
