@@ -26,11 +26,20 @@ BackgroundRun::~BackgroundRun()
     mLink->owner = nullptr;
 }
 
+void BackgroundRun::DropPending()
+{
+    if (!mPending)
+        return;
+    mPending = nullptr;
+    emit Dropped(mPendingGeneration);
+}
+
 void BackgroundRun::Cancel()
 {
     if (mCancel)
         mCancel->store(true);
     mCancel.reset();
+    DropPending();
     ++mGeneration;
     SetBusy(false);
 }
@@ -40,6 +49,7 @@ quint64 BackgroundRun::RunJobNow(Job job)
     if (mCancel)
         mCancel->store(true);
     mCancel.reset();
+    DropPending();
     const quint64 generation = ++mGeneration;
     SetBusy(false);
     const CancelFlag never(false);
@@ -57,8 +67,20 @@ quint64 BackgroundRun::StartJob(Job job)
     mCancel = cancel;
     const quint64 generation = ++mGeneration;
     SetBusy(true);
+    DropPending();
     emit Started(generation);
+    if (mInFlight) {
+        mPending = std::move(job);
+        mPendingGeneration = generation;
+    } else {
+        Launch(std::move(job), cancel, generation);
+    }
+    return generation;
+}
 
+void BackgroundRun::Launch(Job job, std::shared_ptr<CancelFlag> cancel, quint64 generation)
+{
+    mInFlight = true;
     std::shared_ptr<Link> link = mLink;
     QThreadPool::globalInstance()->start([job = std::move(job), cancel, link, generation]() mutable {
         std::function<void()> deliver;
@@ -87,12 +109,17 @@ quint64 BackgroundRun::StartJob(Job job)
             },
             Qt::QueuedConnection);
     });
-    return generation;
 }
 
 void BackgroundRun::JobDone(quint64 generation, bool cancelled, const std::function<void()>& deliver,
                             const QString& error)
 {
+    mInFlight = false;
+    if (mPending) {
+        Job next = std::move(mPending);
+        mPending = nullptr;
+        Launch(std::move(next), mCancel, mPendingGeneration);
+    }
     if (cancelled || generation != mGeneration || (!deliver && error.isEmpty())) {
         emit Dropped(generation);
         return;

@@ -6,7 +6,10 @@
 // Each run gets the next generation number. Starting a run supersedes the
 // one before it: its cancel flag is set (the work may poll it and stop early)
 // and whatever it returns is dropped. Only the latest run's result reaches
-// its deliver function, on the thread that owns this object.
+// its deliver function, on the thread that owns this object. One run of a
+// runner is on a worker at a time: a run started meanwhile waits for it (a
+// newer one replaces a waiting one), so typing never piles up copies of a
+// large input.
 //
 // The work must be pure: it gets copies of the input and the options (read on
 // the UI thread before the run starts) and must not touch widgets or state
@@ -99,6 +102,8 @@ private:
 
     quint64 StartJob(Job job);
     quint64 RunJobNow(Job job);
+    void Launch(Job job, std::shared_ptr<CancelFlag> cancel, quint64 generation);
+    void DropPending();
     void JobDone(quint64 generation, bool cancelled, const std::function<void()>& deliver, const QString& error);
     void SetBusy(bool busy) { mBusy = busy; }
 
@@ -107,6 +112,11 @@ private:
     struct Link;
     std::shared_ptr<Link> mLink;
     std::shared_ptr<CancelFlag> mCancel;
+    // A worker is running one of this runner's jobs (maybe a superseded one).
+    bool mInFlight = false;
+    // The run waiting for that worker to end.
+    Job mPending;
+    quint64 mPendingGeneration = 0;
     quint64 mGeneration = 0;
     qsizetype mThreshold = DefaultThreshold;
     bool mBusy = false;

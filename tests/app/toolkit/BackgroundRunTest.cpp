@@ -74,16 +74,37 @@ TEST(BackgroundRun, OnlyTheLatestRunIsDelivered)
     EXPECT_EQ(started.count(), 2);
     EXPECT_TRUE(runner.IsBusy());
 
-    // The newer run ends first and is shown; the older one ends later and is
-    // not allowed to overwrite it.
+    // The older run ends first: its result is dropped, and the newer run,
+    // which waited for the worker, is the one shown.
     second.gate->release();
-    ASSERT_TRUE(WaitFor(finished, g2));
-    EXPECT_EQ(got.values, std::vector<int>{2});
-    EXPECT_FALSE(runner.IsBusy());
     first.gate->release();
+    ASSERT_TRUE(WaitFor(finished, g2));
     ASSERT_TRUE(WaitFor(dropped, g1));
     EXPECT_EQ(got.values, std::vector<int>{2});
+    EXPECT_FALSE(runner.IsBusy());
     EXPECT_EQ(finished.count(), 1);
+}
+
+TEST(BackgroundRun, ANewerRunReplacesOneStillWaiting)
+{
+    BackgroundRun runner;
+    QSignalSpy finished(&runner, &BackgroundRun::Finished);
+    QSignalSpy dropped(&runner, &BackgroundRun::Dropped);
+    Delivered got;
+    const Gated running{.value = 1};
+    const Gated waiting{.value = 2};
+    const Gated latest{.value = 3};
+    const quint64 g1 = runner.Start(running, got.Sink());
+    const quint64 g2 = runner.Start(waiting, got.Sink());
+    const quint64 g3 = runner.Start(latest, got.Sink());
+    // The waiting run never reaches a worker.
+    ASSERT_TRUE(WaitFor(dropped, g2));
+    latest.gate->release();
+    running.gate->release();
+    ASSERT_TRUE(WaitFor(finished, g3));
+    ASSERT_TRUE(WaitFor(dropped, g1));
+    EXPECT_EQ(got.values, std::vector<int>{3});
+    EXPECT_EQ(waiting.gate->available(), 0);
 }
 
 TEST(BackgroundRun, CancelledAndSupersededRunsAreDropped)
