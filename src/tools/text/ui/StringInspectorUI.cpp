@@ -1,5 +1,4 @@
 #include "tools/text/ui/StringInspectorUI.h"
-#include "tools/text/ui/BusyScope.h"
 #include "app/SegmentedButton.h"
 #include "tools/text/StringInspection.h"
 #include "tools/text/ui/TextArea.h"
@@ -106,8 +105,14 @@ void StringInspectorUI::Analyze()
 {
     mAnalyzeTimer->stop();
     const QString input = mInputArea->Text();
-    const BusyScope busy(this, input.size());
-    const StringInspection::Result r = StringInspection::Analyze(input);
+    Runner()->Run(
+        input.size(),
+        [input](const BackgroundRun::CancelFlag& cancel) { return StringInspection::Analyze(input, &cancel); },
+        [this](const StringInspection::Result& r) { ShowResult(r); });
+}
+
+void StringInspectorUI::ShowResult(const StringInspection::Result& r)
+{
     mSummaryList->clear();
     QList<QTreeWidgetItem*> stats;
     for (const StringInspection::Stat& s : r.stats)

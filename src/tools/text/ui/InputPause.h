@@ -1,0 +1,33 @@
+#pragma once
+// When a text view runs its logic: at once after a change of a small input,
+// after a pause in typing for a large one. Reading a large text area and
+// starting a run on every key would make typing lag.
+#include <QObject>
+#include <QtGlobal>
+
+#include <functional>
+
+class QTimer;
+
+class InputPause : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int DelayMs = 300;
+
+    // threshold: sizes from here on wait for the pause (UTF-16 units).
+    InputPause(QObject* parent, qsizetype threshold, std::function<void()> run);
+
+    // The input changed; size is its length (QTextDocument::characterCount
+    // is cheap). Runs now or restarts the pause.
+    void Changed(qsizetype size);
+    // A run is starting anyway: the pending one is not needed.
+    void Stop();
+    // The pause ended: runs.
+    void TimerFired();
+    QTimer* Timer() const { return mTimer; }
+
+private:
+    qsizetype mThreshold;
+    std::function<void()> mRun;
+    QTimer* mTimer;
+};
