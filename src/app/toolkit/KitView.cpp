@@ -4,10 +4,10 @@
 
 KitView::KitView(QWidget* parent)
     : ToolView(parent), mLayout(new AnchorLayout(this, QSize(DesignWidth, DesignHeight))),
-      mRunner(new BackgroundRun(this))
+      mRunner(new BackgroundRunner(this))
 {
-    connect(mRunner, &BackgroundRun::Started, this, [this] { SetStatus(BusyText(), false); });
-    connect(mRunner, &BackgroundRun::Failed, this, [this](quint64, const QString& message) {
+    connect(mRunner, &BackgroundRunner::Started, this, [this] { SetStatus(BusyText(), false); });
+    connect(mRunner, &BackgroundRunner::Failed, this, [this](quint64, const QString& message) {
         SetStatus(QStringLiteral("The run failed: ") + message, true);
     });
 }

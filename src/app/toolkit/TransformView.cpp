@@ -134,7 +134,7 @@ void TransformView::Process(bool moveToError)
         const auto size = qsizetype(text.size());
         Runner()->Run(
             size,
-            [work = std::move(work), text = std::move(text)](const BackgroundRun::CancelFlag& cancel) {
+            [work = std::move(work), text = std::move(text)](const BackgroundRunner::CancelFlag& cancel) {
                 return work(LogicText(SyntaxArea::ToQString(text)), cancel);
             },
             [this, moveToError](const Result& r) { ShowResult(r, moveToError); });

@@ -86,7 +86,7 @@ protected:
     // cancels the run in progress and only the latest run's result is shown.
     // The input stays in the editor throughout. Empty (the default): every
     // run calls Transform on the UI thread.
-    using Work = std::function<Result(const QString& input, const BackgroundRun::CancelFlag& cancel)>;
+    using Work = std::function<Result(const QString& input, const BackgroundRunner::CancelFlag& cancel)>;
     virtual Work BackgroundTransform() { return {}; }
     // After a run's output and status are shown.
     virtual void Processed(const Result& result) { Q_UNUSED(result); }

@@ -42,7 +42,7 @@ CaseConverterUI::CaseConverterUI(QWidget* parent) : KitView(parent)
     connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
     connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
     connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
-    mPause = new InputPause(this, BackgroundRun::DefaultThreshold, [this] { Convert(); });
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Convert(); }, Runner());
     connect(mInputArea, &QPlainTextEdit::textChanged, this,
             [this] { mPause->Changed(mInputArea->document()->characterCount()); });
     connect(mCopyButton, &QPushButton::clicked, this, [this] {
@@ -88,7 +88,7 @@ void CaseConverterUI::Convert()
     };
     Runner()->Run(
         input.size(),
-        [input, style](const BackgroundRun::CancelFlag& cancel) {
+        [input, style](const BackgroundRunner::CancelFlag& cancel) {
             const bool blank = std::all_of(input.begin(), input.end(), [](QChar c) { return c.isSpace(); });
             return Converted{CaseConverter::Convert(input, style, &cancel), blank};
         },

@@ -1,9 +1,11 @@
 #include "tools/text/ui/InputPause.h"
 
+#include "app/toolkit/BackgroundRunner.h"
+
 #include <QTimer>
 
-InputPause::InputPause(QObject* parent, qsizetype threshold, std::function<void()> run)
-    : QObject(parent), mThreshold(threshold), mRun(std::move(run)), mTimer(new QTimer(this))
+InputPause::InputPause(QObject* parent, qsizetype threshold, std::function<void()> run, BackgroundRunner* runner)
+    : QObject(parent), mThreshold(threshold), mRun(std::move(run)), mRunner(runner), mTimer(new QTimer(this))
 {
     mTimer->setSingleShot(true);
     mTimer->setInterval(DelayMs);
@@ -17,6 +19,8 @@ void InputPause::Changed(qsizetype size)
         mRun();
         return;
     }
+    if (mRunner && mRunner->IsBusy())
+        mRunner->Cancel();
     mTimer->start();
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class BackgroundRunner;
 class QTimer;
 
 class InputPause : public QObject {
@@ -15,10 +16,13 @@ public:
     static constexpr int DelayMs = 300;
 
     // threshold: sizes from here on wait for the pause (UTF-16 units).
-    InputPause(QObject* parent, qsizetype threshold, std::function<void()> run);
+    // runner: its run in progress is over an input that no longer exists, so
+    // a change waiting for the pause cancels it.
+    InputPause(QObject* parent, qsizetype threshold, std::function<void()> run, BackgroundRunner* runner = nullptr);
 
     // The input changed; size is its length (QTextDocument::characterCount
-    // is cheap). Runs now or restarts the pause.
+    // is cheap). Runs now, or cancels the run in progress and restarts the
+    // pause.
     void Changed(qsizetype size);
     // A run is starting anyway: the pending one is not needed.
     void Stop();
@@ -29,5 +33,6 @@ public:
 private:
     qsizetype mThreshold;
     std::function<void()> mRun;
+    BackgroundRunner* mRunner;
     QTimer* mTimer;
 };

@@ -55,7 +55,7 @@ LineSortUI::LineSortUI(QWidget* parent) : KitView(parent)
     for (QCheckBox* check : {mDedupeCheck, mIgnoreCaseCheck, mTrimCheck, mBlankCheck})
         connect(check, &QCheckBox::toggled, this, [this] { Process(); });
     connect(mSortMenu, &SegmentedButton::Pressed, this, [this](int) { Process(); });
-    mPause = new InputPause(this, BackgroundRun::DefaultThreshold, [this] { Process(); });
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Process(); }, Runner());
     connect(mInputArea, &QPlainTextEdit::textChanged, this,
             [this] { mPause->Changed(mInputArea->document()->characterCount()); });
 }
@@ -81,7 +81,7 @@ void LineSortUI::Process()
     mPause->Stop();
     const QString input = mInputArea->Text();
     Runner()->Run(
-        input.size(), [input, o](const BackgroundRun::CancelFlag&) { return LineSort::Process(input, o); },
+        input.size(), [input, o](const BackgroundRunner::CancelFlag&) { return LineSort::Process(input, o); },
         [this](const LineSort::Result& r) {
             mOutputArea->SetText(r.output);
             SetStatus(r.status, false);

@@ -93,7 +93,7 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
     for (QCheckBox* check : {mIgnoreCaseCheck, mMultilineCheck, mDotAllCheck})
         connect(check, &QCheckBox::toggled, this, [this] { Run(); });
     mHighlighter = new RegExpHighlighter(mTestArea->document());
-    mPause = new InputPause(this, BackgroundRun::DefaultThreshold, [this] { Run(); });
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Run(); }, Runner());
     connect(mTestArea, &QPlainTextEdit::textChanged, this,
             [this] { mPause->Changed(mTestArea->document()->characterCount()); });
     connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mResultArea->Text()); });
@@ -199,7 +199,7 @@ void RegExpUI::Run()
     o.dotAll = mDotAllCheck->isChecked();
     Runner()->Run(
         text.size(),
-        [=](const BackgroundRun::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, o, &cancel); },
+        [=](const BackgroundRunner::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, o, &cancel); },
         [this](const Outcome& r) {
             mMatchesArea->SetText(r.result.matches);
             mResultArea->SetText(r.result.replaced);

@@ -76,7 +76,12 @@ StringInspectorUI::StringInspectorUI(QWidget* parent) : KitView(parent)
     connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
     connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
     connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
-    connect(mInputArea, &QPlainTextEdit::textChanged, this, [this] { mAnalyzeTimer->start(); });
+    connect(mInputArea, &QPlainTextEdit::textChanged, this, [this] {
+        // A run over the old text would only be dropped when it ends.
+        if (Runner()->IsBusy())
+            Runner()->Cancel();
+        mAnalyzeTimer->start();
+    });
     connect(mViewMenu, &SegmentedButton::Pressed, this, [this](int index) { ShowList(index); });
     connect(mCopyButton, &QPushButton::clicked, this, [this] {
         CopyText(ListAsText(mViewMenu->SelectedSegmentIndex() == 0 ? mSummaryList : mCharsList));
@@ -107,7 +112,7 @@ void StringInspectorUI::Analyze()
     const QString input = mInputArea->Text();
     Runner()->Run(
         input.size(),
-        [input](const BackgroundRun::CancelFlag& cancel) { return StringInspection::Analyze(input, &cancel); },
+        [input](const BackgroundRunner::CancelFlag& cancel) { return StringInspection::Analyze(input, &cancel); },
         [this](const StringInspection::Result& r) { ShowResult(r); });
 }
 

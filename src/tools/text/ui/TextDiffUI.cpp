@@ -80,7 +80,7 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent)
     connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mIgnoreCaseCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     connect(mIgnoreSpaceCheck, &QCheckBox::toggled, this, [this] { Compare(); });
-    mPause = new InputPause(this, BackgroundRun::DefaultThreshold, [this] { Compare(); });
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Compare(); }, Runner());
     for (TextArea* area : {mLeftArea, mRightArea}) {
         connect(area, &QPlainTextEdit::textChanged, this, [this] {
             mPause->Changed(mLeftArea->document()->characterCount() + mRightArea->document()->characterCount());
@@ -130,7 +130,7 @@ void TextDiffUI::Compare()
     const bool ignoreSpace = mIgnoreSpaceCheck->isChecked();
     Runner()->Run(
         left.size() + right.size(),
-        [=](const BackgroundRun::CancelFlag& cancel) {
+        [=](const BackgroundRunner::CancelFlag& cancel) {
             return TextDiff::Compare(left, right, ignoreCase, ignoreSpace, &cancel);
         },
         [this](const TextDiff::Result& r) { ShowDiff(r); });

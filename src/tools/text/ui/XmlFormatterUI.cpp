@@ -72,7 +72,7 @@ void XmlFormatterUI::Event_Opening()
 
 TransformView::Result XmlFormatterUI::Transform(const QString& input)
 {
-    const BackgroundRun::CancelFlag never(false);
+    const BackgroundRunner::CancelFlag never(false);
     return BackgroundTransform()(input, never);
 }
 
@@ -82,7 +82,7 @@ TransformView::Work XmlFormatterUI::BackgroundTransform()
     const bool minify = mModeMenu->SelectedSegmentIndex() == 1;
     const bool wrap = mWrapCheck->isChecked();
     const bool removeComments = mCommentsCheck->isChecked();
-    return [=](const QString& input, const BackgroundRun::CancelFlag&) {
+    return [=](const QString& input, const BackgroundRunner::CancelFlag&) {
         const XmlFormatterLogic::Result r = XmlFormatterLogic::Reformat(input, indent, minify, wrap, removeComments);
         Result out;
         out.output = r.output;

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -309,10 +310,10 @@ TEST_F(TextViewTest, XmlFormatterFormatsAndKeepsStoredIndent)
 // Waits for the view's latest run to be shown (bounded; no timing assumed).
 bool Settle(KitView* view)
 {
-    BackgroundRun* runner = view->Runner();
+    BackgroundRunner* runner = view->Runner();
     if (!runner->IsBusy())
         return true;
-    QSignalSpy finished(runner, &BackgroundRun::Finished);
+    QSignalSpy finished(runner, &BackgroundRunner::Finished);
     const quint64 latest = runner->Generation();
     for (;;) {
         for (const QList<QVariant>& args : finished) {
@@ -401,7 +402,7 @@ TEST_F(TextViewTest, ANewInputDropsTheRunOverTheOldOne)
     LineSortTool tool;
     auto view = OpenView<LineSortUI>(tool);
     view->Runner()->SetThreshold(0);
-    QSignalSpy dropped(view->Runner(), &BackgroundRun::Dropped);
+    QSignalSpy dropped(view->Runner(), &BackgroundRunner::Dropped);
     view->ReceiveText("c\nb\na");
     const quint64 first = view->Runner()->Generation();
     view->ReceiveText("z\ny");
@@ -430,6 +431,23 @@ TEST(InputPause, SmallInputsRunAtOnceLargeOnesAfterThePause)
     pause.TimerFired();
     EXPECT_FALSE(pause.Timer()->isActive());
     EXPECT_EQ(runs, 2);
+}
+
+TEST(InputPause, ALargeChangeCancelsTheRunInProgress)
+{
+    BackgroundRunner runner;
+    QSignalSpy dropped(&runner, &BackgroundRunner::Dropped);
+    InputPause pause(&runner, 100, [] {}, &runner);
+    auto gate = std::make_shared<QSemaphore>(0);
+    bool delivered = false;
+    const quint64 g = runner.Start([gate](const BackgroundRunner::CancelFlag&) { gate->acquire(); return 1; },
+                                   [&](int) { delivered = true; });
+    pause.Changed(500);
+    EXPECT_FALSE(runner.IsBusy());
+    gate->release();
+    while (!std::any_of(dropped.begin(), dropped.end(), [&](const QList<QVariant>& a) { return a.at(0).toULongLong() == g; }))
+        ASSERT_TRUE(dropped.wait(20000));
+    EXPECT_FALSE(delivered);
 }
 
 TEST(TextArea, KeepsRawTextUntilEdited)

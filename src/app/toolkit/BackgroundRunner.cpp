@@ -1,4 +1,4 @@
-#include "app/toolkit/BackgroundRun.h"
+#include "app/toolkit/BackgroundRunner.h"
 
 #include <QMetaObject>
 #include <QMutex>
@@ -6,17 +6,17 @@
 #include <QPointer>
 #include <QThreadPool>
 
-struct BackgroundRun::Link {
+struct BackgroundRunner::Link {
     QMutex mutex;
-    BackgroundRun* owner = nullptr;
+    BackgroundRunner* owner = nullptr;
 };
 
-BackgroundRun::BackgroundRun(QObject* parent) : QObject(parent), mLink(std::make_shared<Link>())
+BackgroundRunner::BackgroundRunner(QObject* parent) : QObject(parent), mLink(std::make_shared<Link>())
 {
     mLink->owner = this;
 }
 
-BackgroundRun::~BackgroundRun()
+BackgroundRunner::~BackgroundRunner()
 {
     if (mCancel)
         mCancel->store(true);
@@ -26,7 +26,7 @@ BackgroundRun::~BackgroundRun()
     mLink->owner = nullptr;
 }
 
-void BackgroundRun::DropPending()
+void BackgroundRunner::DropPending()
 {
     if (!mPending)
         return;
@@ -34,7 +34,7 @@ void BackgroundRun::DropPending()
     emit Dropped(mPendingGeneration);
 }
 
-void BackgroundRun::Cancel()
+void BackgroundRunner::Cancel()
 {
     if (mCancel)
         mCancel->store(true);
@@ -44,7 +44,7 @@ void BackgroundRun::Cancel()
     SetBusy(false);
 }
 
-quint64 BackgroundRun::RunJobNow(Job job)
+quint64 BackgroundRunner::RunJobNow(Job job)
 {
     if (mCancel)
         mCancel->store(true);
@@ -59,7 +59,7 @@ quint64 BackgroundRun::RunJobNow(Job job)
     return generation;
 }
 
-quint64 BackgroundRun::StartJob(Job job)
+quint64 BackgroundRunner::StartJob(Job job)
 {
     if (mCancel)
         mCancel->store(true);
@@ -78,7 +78,7 @@ quint64 BackgroundRun::StartJob(Job job)
     return generation;
 }
 
-void BackgroundRun::Launch(Job job, std::shared_ptr<CancelFlag> cancel, quint64 generation)
+void BackgroundRunner::Launch(Job job, std::shared_ptr<CancelFlag> cancel, quint64 generation)
 {
     mInFlight = true;
     std::shared_ptr<Link> link = mLink;
@@ -99,7 +99,7 @@ void BackgroundRun::Launch(Job job, std::shared_ptr<CancelFlag> cancel, quint64 
         // The job (and what it captured) goes with this thread, not the UI's.
         job = nullptr;
         QMutexLocker lock(&link->mutex);
-        BackgroundRun* owner = link->owner;
+        BackgroundRunner* owner = link->owner;
         if (!owner)
             return;
         QMetaObject::invokeMethod(
@@ -111,7 +111,7 @@ void BackgroundRun::Launch(Job job, std::shared_ptr<CancelFlag> cancel, quint64 
     });
 }
 
-void BackgroundRun::JobDone(quint64 generation, bool cancelled, const std::function<void()>& deliver,
+void BackgroundRunner::JobDone(quint64 generation, bool cancelled, const std::function<void()>& deliver,
                             const QString& error)
 {
     mInFlight = false;

@@ -25,7 +25,7 @@
 #include <type_traits>
 #include <utility>
 
-class BackgroundRun : public QObject {
+class BackgroundRunner : public QObject {
     Q_OBJECT
 public:
     using CancelFlag = std::atomic<bool>;
@@ -35,9 +35,9 @@ public:
     // run costs less than a round trip through the worker.
     static constexpr qsizetype DefaultThreshold = qsizetype(256) * 1024;
 
-    explicit BackgroundRun(QObject* parent = nullptr);
+    explicit BackgroundRunner(QObject* parent = nullptr);
     // Cancels a run in progress; its result is dropped. Never waits for it.
-    ~BackgroundRun() override;
+    ~BackgroundRunner() override;
 
     qsizetype Threshold() const { return mThreshold; }
     // 0 sends every run to the worker; tests use it to exercise that path.

@@ -2,7 +2,7 @@
 // and cancelled runs are dropped, and a transform view keeps its input while
 // a run is going. Worker runs are held on semaphores the test releases, so
 // nothing depends on timing.
-#include "app/toolkit/BackgroundRun.h"
+#include "app/toolkit/BackgroundRunner.h"
 #include "app/toolkit/TransformView.h"
 #include "editor/control/Editor.h"
 
@@ -42,7 +42,7 @@ bool WaitFor(QSignalSpy& spy, quint64 generation)
 struct Gated {
     std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>(0);
     int value = 0;
-    std::pair<int, bool> operator()(const BackgroundRun::CancelFlag& cancel) const
+    std::pair<int, bool> operator()(const BackgroundRunner::CancelFlag& cancel) const
     {
         gate->acquire();
         return {value, cancel.load()};
@@ -57,12 +57,12 @@ struct Delivered {
     }
 };
 
-TEST(BackgroundRun, OnlyTheLatestRunIsDelivered)
+TEST(BackgroundRunner, OnlyTheLatestRunIsDelivered)
 {
-    BackgroundRun runner;
-    QSignalSpy finished(&runner, &BackgroundRun::Finished);
-    QSignalSpy dropped(&runner, &BackgroundRun::Dropped);
-    QSignalSpy started(&runner, &BackgroundRun::Started);
+    BackgroundRunner runner;
+    QSignalSpy finished(&runner, &BackgroundRunner::Finished);
+    QSignalSpy dropped(&runner, &BackgroundRunner::Dropped);
+    QSignalSpy started(&runner, &BackgroundRunner::Started);
     Delivered got;
 
     const Gated first{.value = 1};
@@ -85,11 +85,11 @@ TEST(BackgroundRun, OnlyTheLatestRunIsDelivered)
     EXPECT_EQ(finished.count(), 1);
 }
 
-TEST(BackgroundRun, ANewerRunReplacesOneStillWaiting)
+TEST(BackgroundRunner, ANewerRunReplacesOneStillWaiting)
 {
-    BackgroundRun runner;
-    QSignalSpy finished(&runner, &BackgroundRun::Finished);
-    QSignalSpy dropped(&runner, &BackgroundRun::Dropped);
+    BackgroundRunner runner;
+    QSignalSpy finished(&runner, &BackgroundRunner::Finished);
+    QSignalSpy dropped(&runner, &BackgroundRunner::Dropped);
     Delivered got;
     const Gated running{.value = 1};
     const Gated waiting{.value = 2};
@@ -107,7 +107,7 @@ TEST(BackgroundRun, ANewerRunReplacesOneStillWaiting)
     EXPECT_EQ(waiting.gate->available(), 0);
 }
 
-TEST(BackgroundRun, CancelledAndSupersededRunsAreDropped)
+TEST(BackgroundRunner, CancelledAndSupersededRunsAreDropped)
 {
     struct Case {
         const char* name;
@@ -115,15 +115,15 @@ TEST(BackgroundRun, CancelledAndSupersededRunsAreDropped)
     };
     for (const Case& c : {Case{"cancel", true}, Case{"run at once", false}}) {
         SCOPED_TRACE(c.name);
-        BackgroundRun runner;
-        QSignalSpy dropped(&runner, &BackgroundRun::Dropped);
+        BackgroundRunner runner;
+        QSignalSpy dropped(&runner, &BackgroundRunner::Dropped);
         Delivered got;
         const Gated slow{.value = 1};
         const quint64 g = runner.Start(slow, got.Sink());
         if (c.cancel)
             runner.Cancel();
         else
-            runner.RunNow([](const BackgroundRun::CancelFlag&) { return std::pair<int, bool>{7, false}; }, got.Sink());
+            runner.RunNow([](const BackgroundRunner::CancelFlag&) { return std::pair<int, bool>{7, false}; }, got.Sink());
         EXPECT_FALSE(runner.IsBusy());
         slow.gate->release();
         ASSERT_TRUE(WaitFor(dropped, g));
@@ -131,17 +131,17 @@ TEST(BackgroundRun, CancelledAndSupersededRunsAreDropped)
     }
 }
 
-TEST(BackgroundRun, WorkThatPollsItsFlagStopsWhenSuperseded)
+TEST(BackgroundRunner, WorkThatPollsItsFlagStopsWhenSuperseded)
 {
-    BackgroundRun runner;
-    QSignalSpy dropped(&runner, &BackgroundRun::Dropped);
-    QSignalSpy finished(&runner, &BackgroundRun::Finished);
+    BackgroundRunner runner;
+    QSignalSpy dropped(&runner, &BackgroundRunner::Dropped);
+    QSignalSpy finished(&runner, &BackgroundRunner::Finished);
     Delivered got;
     auto saw = std::make_shared<std::atomic<bool>>(false);
     auto running = std::make_shared<QSemaphore>(0);
     // Runs until its flag is set: only superseding it ends it.
     const quint64 g1 = runner.Start(
-        [saw, running](const BackgroundRun::CancelFlag& cancel) {
+        [saw, running](const BackgroundRunner::CancelFlag& cancel) {
             running->release();
             while (!cancel.load())
                 std::this_thread::yield();
@@ -150,7 +150,7 @@ TEST(BackgroundRun, WorkThatPollsItsFlagStopsWhenSuperseded)
         },
         got.Sink());
     ASSERT_TRUE(running->tryAcquire(1, kBound));
-    const quint64 g2 = runner.Start([](const BackgroundRun::CancelFlag&) { return std::pair<int, bool>{2, false}; },
+    const quint64 g2 = runner.Start([](const BackgroundRunner::CancelFlag&) { return std::pair<int, bool>{2, false}; },
                                     got.Sink());
     ASSERT_TRUE(WaitFor(dropped, g1));
     ASSERT_TRUE(WaitFor(finished, g2));
@@ -158,14 +158,14 @@ TEST(BackgroundRun, WorkThatPollsItsFlagStopsWhenSuperseded)
     EXPECT_EQ(got.values, std::vector<int>{2});
 }
 
-TEST(BackgroundRun, SmallInputsRunAtOnceLargeOnesOnAWorker)
+TEST(BackgroundRunner, SmallInputsRunAtOnceLargeOnesOnAWorker)
 {
-    BackgroundRun runner;
+    BackgroundRunner runner;
     runner.SetThreshold(100);
-    QSignalSpy started(&runner, &BackgroundRun::Started);
-    QSignalSpy finished(&runner, &BackgroundRun::Finished);
+    QSignalSpy started(&runner, &BackgroundRunner::Started);
+    QSignalSpy finished(&runner, &BackgroundRunner::Finished);
     Delivered got;
-    auto value = [](int v) { return [v](const BackgroundRun::CancelFlag&) { return std::pair<int, bool>{v, false}; }; };
+    auto value = [](int v) { return [v](const BackgroundRunner::CancelFlag&) { return std::pair<int, bool>{v, false}; }; };
 
     const quint64 g1 = runner.Run(99, value(1), got.Sink());
     EXPECT_EQ(got.values, std::vector<int>{1});
@@ -180,23 +180,23 @@ TEST(BackgroundRun, SmallInputsRunAtOnceLargeOnesOnAWorker)
     EXPECT_EQ(got.values, (std::vector<int>{1, 2}));
 }
 
-TEST(BackgroundRun, AThrowingRunReportsAFailure)
+TEST(BackgroundRunner, AThrowingRunReportsAFailure)
 {
-    BackgroundRun runner;
-    QSignalSpy failed(&runner, &BackgroundRun::Failed);
-    const quint64 g = runner.Start([](const BackgroundRun::CancelFlag&) -> int { throw std::runtime_error("bad input"); },
+    BackgroundRunner runner;
+    QSignalSpy failed(&runner, &BackgroundRunner::Failed);
+    const quint64 g = runner.Start([](const BackgroundRunner::CancelFlag&) -> int { throw std::runtime_error("bad input"); },
                                    [](int) { ADD_FAILURE() << "delivered a failed run"; });
     ASSERT_TRUE(WaitFor(failed, g));
     EXPECT_EQ(failed.last().at(1).toString(), "bad input");
     EXPECT_FALSE(runner.IsBusy());
 }
 
-TEST(BackgroundRun, ARunOutlivingItsRunnerDeliversNothing)
+TEST(BackgroundRunner, ARunOutlivingItsRunnerDeliversNothing)
 {
     Delivered got;
     const Gated slow{.value = 1};
     {
-        BackgroundRun runner;
+        BackgroundRunner runner;
         runner.Start(slow, got.Sink());
     }
     slow.gate->release();
@@ -235,7 +235,7 @@ protected:
     Work BackgroundTransform() override
     {
         auto gate = this->gate;
-        return [gate](const QString& input, const BackgroundRun::CancelFlag&) {
+        return [gate](const QString& input, const BackgroundRunner::CancelFlag&) {
             if (!input.isEmpty())
                 gate->acquire();
             return Result{input.toUpper(), QStringLiteral("%1 characters").arg(input.size())};
@@ -244,15 +244,15 @@ protected:
     void Processed(const Result&) override { ++processed; }
 };
 
-TEST(BackgroundRun, TransformViewKeepsTypingAndShowsTheLatestInput)
+TEST(BackgroundRunner, TransformViewKeepsTypingAndShowsTheLatestInput)
 {
     SlowUpperView view;
     view.resize(744, 776);
     view.show();
     view.Open();
     view.Runner()->SetThreshold(0);
-    QSignalSpy finished(view.Runner(), &BackgroundRun::Finished);
-    QSignalSpy dropped(view.Runner(), &BackgroundRun::Dropped);
+    QSignalSpy finished(view.Runner(), &BackgroundRunner::Finished);
+    QSignalSpy dropped(view.Runner(), &BackgroundRunner::Dropped);
 
     view.LoadText(QStringLiteral("ab"));
     const quint64 first = view.Runner()->Generation();
@@ -281,7 +281,7 @@ TEST(BackgroundRun, TransformViewKeepsTypingAndShowsTheLatestInput)
     EXPECT_EQ(view.processed, 2); // the empty start and "abcd"
 }
 
-TEST(BackgroundRun, TransformViewRunsSmallInputsAtOnce)
+TEST(BackgroundRunner, TransformViewRunsSmallInputsAtOnce)
 {
     SlowUpperView view;
     view.resize(744, 776);
