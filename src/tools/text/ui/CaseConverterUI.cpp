@@ -42,7 +42,7 @@ CaseConverterUI::CaseConverterUI(QWidget* parent) : KitView(parent)
     connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
     connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
     connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
-    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Convert(); }, Runner());
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Convert(); }, this);
     connect(mInputArea, &QPlainTextEdit::textChanged, this,
             [this] { mPause->Changed(mInputArea->document()->characterCount()); });
     connect(mCopyButton, &QPushButton::clicked, this, [this] {

@@ -1,11 +1,13 @@
 #include "tools/text/ui/InputPause.h"
 
-#include "app/toolkit/BackgroundRunner.h"
+#include "app/toolkit/KitView.h"
+
+#include <QLabel>
 
 #include <QTimer>
 
-InputPause::InputPause(QObject* parent, qsizetype threshold, std::function<void()> run, BackgroundRunner* runner)
-    : QObject(parent), mThreshold(threshold), mRun(std::move(run)), mRunner(runner), mTimer(new QTimer(this))
+InputPause::InputPause(QObject* parent, qsizetype threshold, std::function<void()> run, KitView* view)
+    : QObject(parent), mThreshold(threshold), mRun(std::move(run)), mView(view), mTimer(new QTimer(this))
 {
     mTimer->setSingleShot(true);
     mTimer->setInterval(DelayMs);
@@ -19,8 +21,8 @@ void InputPause::Changed(qsizetype size)
         mRun();
         return;
     }
-    if (mRunner && mRunner->IsBusy())
-        mRunner->Cancel();
+    if (mView && mView->Runner()->IsBusy())
+        mView->Runner()->Cancel();
     mTimer->start();
 }
 
@@ -32,5 +34,11 @@ void InputPause::Stop()
 void InputPause::TimerFired()
 {
     mTimer->stop();
+    // Reading an edited large text takes a moment: say so first.
+    if (mView) {
+        mView->SetStatus(KitView::BusyText(), false);
+        if (QLabel* status = mView->StatusLabel())
+            status->repaint();
+    }
     mRun();
 }

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class BackgroundRunner;
+class KitView;
 class QTimer;
 
 class InputPause : public QObject {
@@ -16,9 +16,10 @@ public:
     static constexpr int DelayMs = 300;
 
     // threshold: sizes from here on wait for the pause (UTF-16 units).
-    // runner: its run in progress is over an input that no longer exists, so
-    // a change waiting for the pause cancels it.
-    InputPause(QObject* parent, qsizetype threshold, std::function<void()> run, BackgroundRunner* runner = nullptr);
+    // view: its runner's run in progress is over an input that no longer
+    // exists, so a change waiting for the pause cancels it; when the pause
+    // ends its status line says "Working…" before the large text is read.
+    InputPause(QObject* parent, qsizetype threshold, std::function<void()> run, KitView* view = nullptr);
 
     // The input changed; size is its length (QTextDocument::characterCount
     // is cheap). Runs now, or cancels the run in progress and restarts the
@@ -33,6 +34,6 @@ public:
 private:
     qsizetype mThreshold;
     std::function<void()> mRun;
-    BackgroundRunner* mRunner;
+    KitView* mView;
     QTimer* mTimer;
 };

@@ -55,7 +55,7 @@ LineSortUI::LineSortUI(QWidget* parent) : KitView(parent)
     for (QCheckBox* check : {mDedupeCheck, mIgnoreCaseCheck, mTrimCheck, mBlankCheck})
         connect(check, &QCheckBox::toggled, this, [this] { Process(); });
     connect(mSortMenu, &SegmentedButton::Pressed, this, [this](int) { Process(); });
-    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Process(); }, Runner());
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Process(); }, this);
     connect(mInputArea, &QPlainTextEdit::textChanged, this,
             [this] { mPause->Changed(mInputArea->document()->characterCount()); });
 }

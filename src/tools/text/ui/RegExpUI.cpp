@@ -93,7 +93,7 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
     for (QCheckBox* check : {mIgnoreCaseCheck, mMultilineCheck, mDotAllCheck})
         connect(check, &QCheckBox::toggled, this, [this] { Run(); });
     mHighlighter = new RegExpHighlighter(mTestArea->document());
-    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Run(); }, Runner());
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Run(); }, this);
     connect(mTestArea, &QPlainTextEdit::textChanged, this,
             [this] { mPause->Changed(mTestArea->document()->characterCount()); });
     connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mResultArea->Text()); });

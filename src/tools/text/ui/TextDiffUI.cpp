@@ -80,7 +80,7 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent)
     connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mIgnoreCaseCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     connect(mIgnoreSpaceCheck, &QCheckBox::toggled, this, [this] { Compare(); });
-    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Compare(); }, Runner());
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Compare(); }, this);
     for (TextArea* area : {mLeftArea, mRightArea}) {
         connect(area, &QPlainTextEdit::textChanged, this, [this] {
             mPause->Changed(mLeftArea->document()->characterCount() + mRightArea->document()->characterCount());
@@ -138,7 +138,8 @@ void TextDiffUI::Compare()
 
 void TextDiffUI::ShowDiff(const TextDiff::Result& r)
 {
-    mDiffArea->SetText(r.text);
+    // Colours go on the finished blocks.
+    mDiffArea->SetText(r.text, !r.coloured);
     mSummaryLabel->setText(r.summary);
     if (r.coloured && (r.added > 0 || r.removed > 0)) {
         QTextCharFormat added;

@@ -435,9 +435,10 @@ TEST(InputPause, SmallInputsRunAtOnceLargeOnesAfterThePause)
 
 TEST(InputPause, ALargeChangeCancelsTheRunInProgress)
 {
-    BackgroundRunner runner;
+    KitView view;
+    BackgroundRunner& runner = *view.Runner();
     QSignalSpy dropped(&runner, &BackgroundRunner::Dropped);
-    InputPause pause(&runner, 100, [] {}, &runner);
+    InputPause pause(&view, 100, [] {}, &view);
     auto gate = std::make_shared<QSemaphore>(0);
     bool delivered = false;
     const quint64 g = runner.Start([gate](const BackgroundRunner::CancelFlag&) { gate->acquire(); return 1; },
@@ -459,6 +460,41 @@ TEST(TextArea, KeepsRawTextUntilEdited)
     area.moveCursor(QTextCursor::End);
     area.insertPlainText("d");
     EXPECT_EQ(area.Text(), QString("a\nb") + QChar(0xA0) + "\ncd");
+}
+
+TEST(TextArea, AddsALargeTextInSlicesWithTheSameResult)
+{
+    QString big;
+    const QString piece = QString("line \u00e9 ") + QString::fromUcs4(U"\U0001F600") + QChar(0xA0) + "x\r\nnext\rlone\n";
+    while (big.size() < TextArea::SlicedFrom + 3 * TextArea::SliceUnits)
+        big += piece;
+    big += QString(TextArea::SliceUnits + 5, QChar('w')); // a slice without a line break
+    big += "\r\nend";
+    TextArea whole(nullptr, "W", true, false, true);
+    whole.SetText(big, false);
+    TextArea sliced(nullptr, "S", true, false, true);
+    QSignalSpy changed(&sliced, &QPlainTextEdit::textChanged);
+    QSignalSpy loaded(&sliced, &TextArea::Loaded);
+    sliced.SetText(big);
+    EXPECT_TRUE(sliced.Loading());
+    EXPECT_TRUE(sliced.isReadOnly());
+    EXPECT_EQ(sliced.Text(), big);
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_FALSE(sliced.Loading());
+    EXPECT_FALSE(sliced.isReadOnly());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(sliced.Text(), big);
+    EXPECT_EQ(sliced.document()->blockCount(), whole.document()->blockCount());
+    EXPECT_EQ(sliced.document()->toRawText(), whole.document()->toRawText());
+
+    // A newer text replaces a load in progress.
+    sliced.SetText(big);
+    sliced.SetText("short");
+    EXPECT_FALSE(sliced.Loading());
+    EXPECT_EQ(sliced.document()->toRawText(), "short");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sliced.document()->toRawText(), "short");
 }
 
 } // namespace
