@@ -94,8 +94,12 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
         connect(check, &QCheckBox::toggled, this, [this] { Run(); });
     mHighlighter = new RegExpHighlighter(mTestArea->document());
     mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Run(); }, this);
-    connect(mTestArea, &QPlainTextEdit::textChanged, this,
-            [this] { mPause->Changed(mTestArea->document()->characterCount()); });
+    // Colouring the matches changes the document's formats, which raises
+    // textChanged too: that is not a new input.
+    connect(mTestArea, &QPlainTextEdit::textChanged, this, [this] {
+        if (!mBusy)
+            mPause->Changed(mTestArea->document()->characterCount());
+    });
     connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mResultArea->Text()); });
 }
 
@@ -201,10 +205,13 @@ void RegExpUI::Run()
         text.size(),
         [=](const BackgroundRunner::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, o, &cancel); },
         [this](const Outcome& r) {
+            const bool busy = mBusy;
+            mBusy = true;
             mMatchesArea->SetText(r.result.matches);
             mResultArea->SetText(r.result.replaced);
             mHighlighter->SetPieces(r.pieces);
             SetStatus(r.result.status, r.result.isError);
+            mBusy = busy;
         });
     mBusy = false;
 }

@@ -390,6 +390,9 @@ TEST_F(TextViewTest, LargeInputsRunOnAWorker)
         ASSERT_TRUE(view->Runner()->IsBusy());
         EXPECT_EQ(Status(view.get()), KitView::BusyText());
         ASSERT_TRUE(Settle(view.get()));
+        // Showing the result must not start another run.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view->Runner()->IsBusy());
         EXPECT_EQ(c.output(view.get()), c.expectedOutput);
         if (!c.expectedStatus.isEmpty())
             EXPECT_EQ(Status(view.get()), c.expectedStatus);
