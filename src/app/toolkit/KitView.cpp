@@ -3,8 +3,13 @@
 #include <QPushButton>
 
 KitView::KitView(QWidget* parent)
-    : ToolView(parent), mLayout(new AnchorLayout(this, QSize(DesignWidth, DesignHeight)))
+    : ToolView(parent), mLayout(new AnchorLayout(this, QSize(DesignWidth, DesignHeight))),
+      mRunner(new BackgroundRunner(this))
 {
+    connect(mRunner, &BackgroundRunner::Started, this, [this] { SetStatus(BusyText(), false); });
+    connect(mRunner, &BackgroundRunner::Failed, this, [this](quint64, const QString& message) {
+        SetStatus(QStringLiteral("The run failed: ") + message, true);
+    });
 }
 
 void KitView::SetStatus(const QString& text, bool isError)

@@ -5,6 +5,7 @@
 #include "app/AnchorLayout.h"
 #include "app/ToolView.h"
 #include "app/ToolWidgets.h"
+#include "app/toolkit/BackgroundRunner.h"
 #include <QPointer>
 #include <QPushButton>
 #include <initializer_list>
@@ -27,6 +28,11 @@ public:
     QPushButton* DefaultButton() const { return mDefaultButton; }
     // The status line's text in the palette's colour, or in the error colour.
     void SetStatus(const QString& text, bool isError);
+    // The view's background runner (see BackgroundRunner.h). While a worker run
+    // is in progress the status line says BusyText; a run whose work throws
+    // shows the error there.
+    BackgroundRunner* Runner() const { return mRunner; }
+    static QString BusyText() { return QStringLiteral("Working\u2026"); }
 
 protected:
     using Edges = AnchorLayout::Edges;
@@ -77,4 +83,5 @@ private:
     StatusLine* mStatus = nullptr;
     QPointer<QPushButton> mDefaultButton;
     int mCards = 0;
+    BackgroundRunner* mRunner;
 };

@@ -127,7 +127,24 @@ QString TransformView::LogicText(const QString& editorText)
 void TransformView::Process(bool moveToError)
 {
     mInputChanged = false;
-    const Result r = Transform(LogicText(mInputArea->Text()));
+    if (Work work = BackgroundTransform()) {
+        // The editor's code points are copied here; turning them into the
+        // logic's text is part of the work.
+        SyntaxArea::Text text = mInputArea->TextValue();
+        const auto size = qsizetype(text.size());
+        Runner()->Run(
+            size,
+            [work = std::move(work), text = std::move(text)](const BackgroundRunner::CancelFlag& cancel) {
+                return work(LogicText(SyntaxArea::ToQString(text)), cancel);
+            },
+            [this, moveToError](const Result& r) { ShowResult(r, moveToError); });
+        return;
+    }
+    ShowResult(Transform(LogicText(mInputArea->Text())), moveToError);
+}
+
+void TransformView::ShowResult(const Result& r, bool moveToError)
+{
     mShowingError = r.isError;
     mErrorChar = r.isError ? r.errorChar : -1;
     SetOutput(r.output);
@@ -159,6 +176,9 @@ void TransformView::ProcessTimerFired()
 void TransformView::InputArea_TextChanged()
 {
     mInputChanged = true;
+    // A run over the old input would only be dropped when it ends.
+    if (Runner()->IsBusy())
+        Runner()->Cancel();
     // Restarting keeps one pending run: processing waits for a pause.
     mTimer->start();
 }

@@ -6,6 +6,8 @@
 // buttons. A tool supplies its design numbers and `Transform`.
 #include "app/toolkit/KitView.h"
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -76,6 +78,16 @@ public:
 protected:
     // The tool's logic: input text (see LogicText) to a result.
     virtual Result Transform(const QString& input) = 0;
+
+    // Background runs, for a view whose logic can take long. The view returns
+    // its logic as a pure function with the options it needs read now (on the
+    // UI thread); an input of Runner()->Threshold() units or more is then
+    // transformed on a worker while the status line says BusyText(). Typing
+    // cancels the run in progress and only the latest run's result is shown.
+    // The input stays in the editor throughout. Empty (the default): every
+    // run calls Transform on the UI thread.
+    using Work = std::function<Result(const QString& input, const BackgroundRunner::CancelFlag& cancel)>;
+    virtual Work BackgroundTransform() { return {}; }
     // After a run's output and status are shown.
     virtual void Processed(const Result& result) { Q_UNUSED(result); }
     // The name Save suggests.
@@ -100,6 +112,7 @@ protected:
 
 private:
     void InputArea_TextChanged();
+    void ShowResult(const Result& r, bool moveToError);
 
     Design mDesign;
     QTimer* mTimer;

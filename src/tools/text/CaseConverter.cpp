@@ -255,7 +255,7 @@ QStringList StyleNames()
             QStringLiteral("aLtErNaTiNg"),   QStringLiteral("sWAP cASE")};
 }
 
-QString Convert(const QString& text, qint64 style)
+QString Convert(const QString& text, qint64 style, const std::atomic<bool>* cancel)
 {
     const U32 t = ToU32(text);
     U32 out;
@@ -264,6 +264,8 @@ QString Convert(const QString& text, qint64 style)
     const size_t n = t.size();
     for (size_t i = 0; i <= n; ++i) {
         if (i == n || t[i] == '\n' || t[i] == '\r') {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return {};
             out += ConvertLineU32(line, style);
             line.clear();
             if (i == n)

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <atomic>
 #include <string>
 
 namespace CaseConverter {
@@ -12,7 +13,9 @@ QStringList StyleNames();
 
 // Every line converted on its own; lines are joined with LF whatever the
 // input used. A style outside 0..13 leaves non-blank lines unchanged.
-QString Convert(const QString& text, qint64 style);
+// cancel, when given, is polled between lines; a set flag ends the run with
+// an empty result.
+QString Convert(const QString& text, qint64 style, const std::atomic<bool>* cancel = nullptr);
 QString ConvertLine(const QString& line, qint64 style);
 
 QStringList Words(const QString& text);

@@ -1,12 +1,13 @@
 #include "tools/text/ui/CaseConverterUI.h"
-#include "tools/text/ui/BusyScope.h"
 #include "app/Settings.h"
 #include "tools/text/CaseConverter.h"
+#include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/TextArea.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -41,7 +42,9 @@ CaseConverterUI::CaseConverterUI(QWidget* parent) : KitView(parent)
     connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
     connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
     connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
-    connect(mInputArea, &QPlainTextEdit::textChanged, this, [this] { Convert(); });
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Convert(); }, this);
+    connect(mInputArea, &QPlainTextEdit::textChanged, this,
+            [this] { mPause->Changed(mInputArea->document()->characterCount()); });
     connect(mCopyButton, &QPushButton::clicked, this, [this] {
         CopyText(mOutputArea->Text());
         SetStatus(QStringLiteral("Copied."), false);
@@ -76,13 +79,23 @@ void CaseConverterUI::Event_Opening()
 
 void CaseConverterUI::Convert()
 {
+    mPause->Stop();
     const QString input = mInputArea->Text();
-    const BusyScope busy(this, input.size());
-    mOutputArea->SetText(CaseConverter::Convert(input, mStyleMenu->currentIndex()));
-    if (input.trimmed().isEmpty())
-        SetStatus(QStringLiteral("Type or paste some text to convert it."), false);
-    else
-        SetStatus(QString(), false);
+    const qint64 style = mStyleMenu->currentIndex();
+    struct Converted {
+        QString output;
+        bool blank;
+    };
+    Runner()->Run(
+        input.size(),
+        [input, style](const BackgroundRunner::CancelFlag& cancel) {
+            const bool blank = std::all_of(input.begin(), input.end(), [](QChar c) { return c.isSpace(); });
+            return Converted{CaseConverter::Convert(input, style, &cancel), blank};
+        },
+        [this](const Converted& r) {
+            mOutputArea->SetText(r.output);
+            SetStatus(r.blank ? QStringLiteral("Type or paste some text to convert it.") : QString(), false);
+        });
 }
 
 void CaseConverterUI::TextReceived(const QString& text)

@@ -4,6 +4,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class InputPause;
 class TextArea;
 
 class CaseConverterUI : public KitView {
@@ -21,7 +22,9 @@ public:
     QComboBox* StyleMenu() const { return mStyleMenu; }
     TextArea* OutputArea() const { return mOutputArea; }
     QPushButton* CopyButton() const { return mCopyButton; }
+    InputPause* Pause() const { return mPause; }
 
+    // Converts the input; a large one on a worker (see Runner()).
     void Convert();
 
 protected:
@@ -41,4 +44,5 @@ private:
     QComboBox* mStyleMenu;
     TextArea* mOutputArea;
     QPushButton* mCopyButton;
+    InputPause* mPause;
 };

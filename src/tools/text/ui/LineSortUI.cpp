@@ -1,12 +1,13 @@
 #include "tools/text/ui/LineSortUI.h"
-#include "tools/text/ui/BusyScope.h"
 #include "app/SegmentedButton.h"
 #include "tools/text/LineSortLogic.h"
+#include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/TextArea.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 using namespace ToolWidgets;
 
@@ -54,7 +55,9 @@ LineSortUI::LineSortUI(QWidget* parent) : KitView(parent)
     for (QCheckBox* check : {mDedupeCheck, mIgnoreCaseCheck, mTrimCheck, mBlankCheck})
         connect(check, &QCheckBox::toggled, this, [this] { Process(); });
     connect(mSortMenu, &SegmentedButton::Pressed, this, [this](int) { Process(); });
-    connect(mInputArea, &QPlainTextEdit::textChanged, this, [this] { Process(); });
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Process(); }, this);
+    connect(mInputArea, &QPlainTextEdit::textChanged, this,
+            [this] { mPause->Changed(mInputArea->document()->characterCount()); });
 }
 
 void LineSortUI::Event_Opening()
@@ -75,11 +78,14 @@ void LineSortUI::Process()
     o.trim = mTrimCheck->isChecked();
     o.dropBlanks = mBlankCheck->isChecked();
     o.order = mSortMenu->SelectedSegmentIndex();
+    mPause->Stop();
     const QString input = mInputArea->Text();
-    const BusyScope busy(this, input.size());
-    const LineSort::Result r = LineSort::Process(input, o);
-    mOutputArea->SetText(r.output);
-    SetStatus(r.status, false);
+    Runner()->Run(
+        input.size(), [input, o](const BackgroundRunner::CancelFlag&) { return LineSort::Process(input, o); },
+        [this](const LineSort::Result& r) {
+            mOutputArea->SetText(r.output);
+            SetStatus(r.status, false);
+        });
 }
 
 void LineSortUI::TextReceived(const QString& text)

@@ -4,6 +4,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class InputPause;
 class SegmentedButton;
 class TextArea;
 
@@ -26,7 +27,9 @@ public:
     QLabel* OutputLabel() const { return mOutputLabel; }
     TextArea* OutputArea() const { return mOutputArea; }
     QPushButton* CopyButton() const { return mCopyButton; }
+    InputPause* Pause() const { return mPause; }
 
+    // Sorts the input; a large one on a worker (see Runner()).
     void Process();
 
 protected:
@@ -50,4 +53,5 @@ private:
     QLabel* mOutputLabel;
     TextArea* mOutputArea;
     QPushButton* mCopyButton;
+    InputPause* mPause;
 };

@@ -1,6 +1,6 @@
 #include "tools/text/ui/RegExpUI.h"
-#include "tools/text/ui/BusyScope.h"
 #include "tools/text/RegExpRun.h"
+#include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/TextArea.h"
 
 #include <QCheckBox>
@@ -93,7 +93,13 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
     for (QCheckBox* check : {mIgnoreCaseCheck, mMultilineCheck, mDotAllCheck})
         connect(check, &QCheckBox::toggled, this, [this] { Run(); });
     mHighlighter = new RegExpHighlighter(mTestArea->document());
-    connect(mTestArea, &QPlainTextEdit::textChanged, this, [this] { Run(); });
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Run(); }, this);
+    // Colouring the matches changes the document's formats, which raises
+    // textChanged too: that is not a new input.
+    connect(mTestArea, &QPlainTextEdit::textChanged, this, [this] {
+        if (!mBusy)
+            mPause->Changed(mTestArea->document()->characterCount());
+    });
     connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mResultArea->Text()); });
 }
 
@@ -111,25 +117,20 @@ void RegExpUI::Event_Opening()
     Run();
 }
 
-void RegExpUI::Run()
-{
-    if (mBusy)
-        return;
-    mBusy = true;
-    ++mRuns;
-    const QString text = mTestArea->Text();
-    const BusyScope busy(this, text.size());
-    mHighlighter->SetPieces({});
-    mMatchesArea->SetText(QString());
-    mResultArea->SetText(QString());
+namespace {
 
-    RegExpRun::Options o;
-    o.ignoreCase = mIgnoreCaseCheck->isChecked();
-    o.multiline = mMultilineCheck->isChecked();
-    o.dotAll = mDotAllCheck->isChecked();
-    const RegExpRun::Result r = RegExpRun::Run(mPatternField->text(), mReplaceField->text(), text, o);
-    mMatchesArea->SetText(r.matches);
-    mResultArea->SetText(r.replaced);
+struct Outcome {
+    RegExpRun::Result result;
+    std::vector<RegExpHighlighter::Piece> pieces;
+};
+
+// One run and its highlight pieces in document positions; touches no widget.
+Outcome Evaluate(const QString& pattern, const QString& replacement, const QString& text,
+                 const RegExpRun::Options& o, const std::atomic<bool>* cancel)
+{
+    Outcome out;
+    out.result = RegExpRun::Run(pattern, replacement, text, o, cancel);
+    const RegExpRun::Result& r = out.result;
 
     // The highlights are drawn by a highlighter: they leave the document (and
     // its undo history) alone and raise no change event. The area shows CR LF
@@ -178,12 +179,40 @@ void RegExpUI::Run()
     }
     flush();
 
-    std::vector<RegExpHighlighter::Piece> docPieces;
-    docPieces.reserve(pieces.size());
+    out.pieces.reserve(pieces.size());
     for (const Piece& p : pieces)
-        docPieces.push_back({docPos(p.start), docPos(p.end), p.group});
-    mHighlighter->SetPieces(std::move(docPieces));
-    SetStatus(r.status, r.isError);
+        out.pieces.push_back({docPos(p.start), docPos(p.end), p.group});
+    return out;
+}
+
+} // namespace
+
+void RegExpUI::Run()
+{
+    if (mBusy)
+        return;
+    mBusy = true;
+    ++mRuns;
+    mPause->Stop();
+    const QString text = mTestArea->Text();
+    const QString pattern = mPatternField->text();
+    const QString replacement = mReplaceField->text();
+    RegExpRun::Options o;
+    o.ignoreCase = mIgnoreCaseCheck->isChecked();
+    o.multiline = mMultilineCheck->isChecked();
+    o.dotAll = mDotAllCheck->isChecked();
+    Runner()->Run(
+        text.size(),
+        [=](const BackgroundRunner::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, o, &cancel); },
+        [this](const Outcome& r) {
+            const bool busy = mBusy;
+            mBusy = true;
+            mMatchesArea->SetText(r.result.matches);
+            mResultArea->SetText(r.result.replaced);
+            mHighlighter->SetPieces(r.pieces);
+            SetStatus(r.result.status, r.result.isError);
+            mBusy = busy;
+        });
     mBusy = false;
 }
 

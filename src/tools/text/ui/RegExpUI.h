@@ -9,6 +9,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class InputPause;
 class TextArea;
 
 // Colours the matches and groups of the last run in the test text.
@@ -52,7 +53,10 @@ public:
     QPushButton* CopyButton() const { return mCopyButton; }
     int RunCount() const { return mRuns; }
     RegExpHighlighter* Highlighter() const { return mHighlighter; }
+    InputPause* Pause() const { return mPause; }
 
+    // Runs the pattern over the test text; a large text on a worker (see
+    // Runner()).
     void Run();
 
 protected:
@@ -81,6 +85,7 @@ private:
     TextArea* mResultArea;
     QPushButton* mCopyButton;
     RegExpHighlighter* mHighlighter = nullptr;
+    InputPause* mPause;
     bool mBusy = false;
     int mRuns = 0;
 };

@@ -1,5 +1,4 @@
 #include "tools/text/ui/StringInspectorUI.h"
-#include "tools/text/ui/BusyScope.h"
 #include "app/SegmentedButton.h"
 #include "tools/text/StringInspection.h"
 #include "tools/text/ui/TextArea.h"
@@ -77,7 +76,12 @@ StringInspectorUI::StringInspectorUI(QWidget* parent) : KitView(parent)
     connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
     connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
     connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
-    connect(mInputArea, &QPlainTextEdit::textChanged, this, [this] { mAnalyzeTimer->start(); });
+    connect(mInputArea, &QPlainTextEdit::textChanged, this, [this] {
+        // A run over the old text would only be dropped when it ends.
+        if (Runner()->IsBusy())
+            Runner()->Cancel();
+        mAnalyzeTimer->start();
+    });
     connect(mViewMenu, &SegmentedButton::Pressed, this, [this](int index) { ShowList(index); });
     connect(mCopyButton, &QPushButton::clicked, this, [this] {
         CopyText(ListAsText(mViewMenu->SelectedSegmentIndex() == 0 ? mSummaryList : mCharsList));
@@ -106,8 +110,14 @@ void StringInspectorUI::Analyze()
 {
     mAnalyzeTimer->stop();
     const QString input = mInputArea->Text();
-    const BusyScope busy(this, input.size());
-    const StringInspection::Result r = StringInspection::Analyze(input);
+    Runner()->Run(
+        input.size(),
+        [input](const BackgroundRunner::CancelFlag& cancel) { return StringInspection::Analyze(input, &cancel); },
+        [this](const StringInspection::Result& r) { ShowResult(r); });
+}
+
+void StringInspectorUI::ShowResult(const StringInspection::Result& r)
+{
     mSummaryList->clear();
     QList<QTreeWidgetItem*> stats;
     for (const StringInspection::Stat& s : r.stats)

@@ -7,6 +7,9 @@ class QTimer;
 class QTreeWidget;
 class SegmentedButton;
 class TextArea;
+namespace StringInspection {
+struct Result;
+}
 
 class StringInspectorUI : public KitView {
     Q_OBJECT
@@ -27,6 +30,7 @@ public:
     QPushButton* CopyButton() const { return mCopyButton; }
     QTimer* AnalyzeTimer() const { return mAnalyzeTimer; }
 
+    // Analyses the input; a large one on a worker (see Runner()).
     void Analyze();
     void AnalyzeTimerFired();
     static QString ListAsText(QTreeWidget* list);
@@ -39,6 +43,7 @@ protected:
 
 private:
     void ShowList(int index);
+    void ShowResult(const StringInspection::Result& r);
 
     ToolCard* mCard1;
     QPushButton* mSelectFileButton;

@@ -2,10 +2,13 @@
 
 #include "app/Appearance.h"
 #include <QPalette>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tabTypes, bool wrap)
-    : QPlainTextEdit(parent)
+    : QPlainTextEdit(parent), mEditable(editable)
 {
     setObjectName(name);
     setReadOnly(!editable);
@@ -24,13 +27,64 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     });
 }
 
-void TextArea::SetText(const QString& text)
+void TextArea::SetText(const QString& text, bool sliced)
 {
-    mSetting = true;
+    const quint64 load = ++mLoad;
     mRaw = text;
     mRawValid = true;
-    setPlainText(text);
-    mSetting = false;
+    if (!sliced || text.size() < SlicedFrom) {
+        mLoadAt = -1;
+        setReadOnly(!mEditable);
+        mSetting = true;
+        setPlainText(text);
+        mSetting = false;
+        return;
+    }
+    // The user must not edit a half-built document; the raw text is whole.
+    setReadOnly(true);
+    {
+        const QSignalBlocker quiet(this);
+        mSetting = true;
+        setPlainText(QString());
+        mSetting = false;
+    }
+    mLoadAt = 0;
+    AddSlice(load);
+}
+
+void TextArea::AddSlice(quint64 load)
+{
+    if (load != mLoad || mLoadAt < 0)
+        return;
+    const qsizetype n = mRaw.size();
+    qsizetype end = std::min(n, mLoadAt + SliceUnits);
+    // Cut after a line break (and never inside a CR LF pair or a surrogate
+    // pair) so each slice adds whole blocks.
+    if (end < n) {
+        const qsizetype lf = mRaw.lastIndexOf(QLatin1Char('\n'), end - 1);
+        if (lf >= mLoadAt)
+            end = lf + 1;
+        else if (mRaw.at(end - 1).isHighSurrogate() || mRaw.at(end - 1) == QLatin1Char('\r'))
+            --end;
+    }
+    {
+        const QSignalBlocker quiet(this);
+        mSetting = true;
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(mRaw.mid(mLoadAt, end - mLoadAt));
+        mSetting = false;
+    }
+    if (end < n) {
+        mLoadAt = end;
+        QTimer::singleShot(0, this, [this, load] { AddSlice(load); });
+        return;
+    }
+    mLoadAt = -1;
+    setReadOnly(!mEditable);
+    moveCursor(QTextCursor::Start);
+    emit textChanged();
+    emit Loaded();
 }
 
 QString TextArea::Text() const

@@ -4,20 +4,43 @@
 // back as a space; tools that count characters need the raw text, so the
 // area keeps what was set until the user edits it, and otherwise reads the
 // document's raw text.
+//
+// Building the document for a large text takes seconds, so a large text is
+// added in slices between events: the window keeps answering, and the area is
+// read-only until the last slice is in. Text() gives the whole text at once;
+// textChanged fires once, when the text is complete.
 #include <QPlainTextEdit>
 
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // Texts from this size on (UTF-16 units) are added in slices of about
+    // SliceUnits, each well under 100 ms.
+    static constexpr qsizetype SlicedFrom = qsizetype(1) << 20;
+    static constexpr qsizetype SliceUnits = qsizetype(1) << 17;
+
     // editable: the user may type; tabTypes: the Tab key types a tab instead
     // of moving the focus; wrap: lines wrap at the area's width.
     TextArea(QWidget* parent, const QString& name, bool editable, bool tabTypes, bool wrap);
 
-    void SetText(const QString& text);
+    // sliced false: the whole document is built now, e.g. before formats
+    // are laid on its blocks.
+    void SetText(const QString& text, bool sliced = true);
     QString Text() const;
+    // A large text is still being added.
+    bool Loading() const { return mLoadAt >= 0; }
+
+signals:
+    // The last slice of a large text is in.
+    void Loaded();
 
 private:
+    void AddSlice(quint64 load);
+
     QString mRaw;
     bool mRawValid = true;
     bool mSetting = false;
+    bool mEditable;
+    qsizetype mLoadAt = -1; // next slice's start in mRaw, -1 when not loading
+    quint64 mLoad = 0;      // the latest SetText; older slices stop
 };

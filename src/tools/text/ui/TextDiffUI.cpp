@@ -1,7 +1,7 @@
 #include "tools/text/ui/TextDiffUI.h"
-#include "tools/text/ui/BusyScope.h"
 #include "app/Dialogs.h"
 #include "tools/text/TextDiffLogic.h"
+#include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/TextArea.h"
 
 #include <QCheckBox>
@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 using namespace ToolWidgets;
 
@@ -79,8 +80,12 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent)
     connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mIgnoreCaseCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     connect(mIgnoreSpaceCheck, &QCheckBox::toggled, this, [this] { Compare(); });
-    connect(mLeftArea, &QPlainTextEdit::textChanged, this, [this] { Compare(); });
-    connect(mRightArea, &QPlainTextEdit::textChanged, this, [this] { Compare(); });
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Compare(); }, this);
+    for (TextArea* area : {mLeftArea, mRightArea}) {
+        connect(area, &QPlainTextEdit::textChanged, this, [this] {
+            mPause->Changed(mLeftArea->document()->characterCount() + mRightArea->document()->characterCount());
+        });
+    }
     connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mDiffArea->Text()); });
     Arrange();
 }
@@ -118,12 +123,23 @@ void TextDiffUI::resizeEvent(QResizeEvent* event)
 
 void TextDiffUI::Compare()
 {
+    mPause->Stop();
     const QString left = mLeftArea->Text();
     const QString right = mRightArea->Text();
-    const BusyScope busy(this, left.size() + right.size());
-    const TextDiff::Result r = TextDiff::Compare(left, right, mIgnoreCaseCheck->isChecked(),
-                                                 mIgnoreSpaceCheck->isChecked());
-    mDiffArea->SetText(r.text);
+    const bool ignoreCase = mIgnoreCaseCheck->isChecked();
+    const bool ignoreSpace = mIgnoreSpaceCheck->isChecked();
+    Runner()->Run(
+        left.size() + right.size(),
+        [=](const BackgroundRunner::CancelFlag& cancel) {
+            return TextDiff::Compare(left, right, ignoreCase, ignoreSpace, &cancel);
+        },
+        [this](const TextDiff::Result& r) { ShowDiff(r); });
+}
+
+void TextDiffUI::ShowDiff(const TextDiff::Result& r)
+{
+    // Colours go on the finished blocks.
+    mDiffArea->SetText(r.text, !r.coloured);
     mSummaryLabel->setText(r.summary);
     if (r.coloured && (r.added > 0 || r.removed > 0)) {
         QTextCharFormat added;

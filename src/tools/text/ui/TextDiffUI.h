@@ -4,7 +4,11 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class InputPause;
 class TextArea;
+namespace TextDiff {
+struct Result;
+}
 
 class TextDiffUI : public KitView {
     Q_OBJECT
@@ -30,6 +34,9 @@ public:
     TextArea* DiffArea() const { return mDiffArea; }
     QPushButton* CopyButton() const { return mCopyButton; }
 
+    InputPause* Pause() const { return mPause; }
+
+    // Compares the two texts; large ones on a worker (see Runner()).
     void Compare();
     void ReadFileInto(TextArea* area, const QString& file);
     void OpenInto(TextArea* area);
@@ -44,6 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowDiff(const TextDiff::Result& r);
+
     ToolCard* mCard1;
     QPushButton* mPasteLeftButton;
     QPushButton* mPasteRightButton;
@@ -62,4 +71,5 @@ private:
     QLabel* mSummaryLabel;
     TextArea* mDiffArea;
     QPushButton* mCopyButton;
+    InputPause* mPause;
 };

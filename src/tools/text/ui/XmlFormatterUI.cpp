@@ -1,5 +1,4 @@
 #include "tools/text/ui/XmlFormatterUI.h"
-#include "tools/text/ui/BusyScope.h"
 #include "app/SegmentedButton.h"
 #include "app/Settings.h"
 #include "tools/text/XmlFormatter.h"
@@ -73,15 +72,24 @@ void XmlFormatterUI::Event_Opening()
 
 TransformView::Result XmlFormatterUI::Transform(const QString& input)
 {
-    const BusyScope busy(this, input.size());
-    const XmlFormatterLogic::Result r = XmlFormatterLogic::Reformat(
-        input, mIndentMenu->SelectedSegmentIndex(), mModeMenu->SelectedSegmentIndex() == 1, mWrapCheck->isChecked(),
-        mCommentsCheck->isChecked());
-    Result out;
-    out.output = r.output;
-    out.status = r.status;
-    out.isError = r.isError;
-    return out;
+    const BackgroundRunner::CancelFlag never(false);
+    return BackgroundTransform()(input, never);
+}
+
+TransformView::Work XmlFormatterUI::BackgroundTransform()
+{
+    const int indent = mIndentMenu->SelectedSegmentIndex();
+    const bool minify = mModeMenu->SelectedSegmentIndex() == 1;
+    const bool wrap = mWrapCheck->isChecked();
+    const bool removeComments = mCommentsCheck->isChecked();
+    return [=](const QString& input, const BackgroundRunner::CancelFlag&) {
+        const XmlFormatterLogic::Result r = XmlFormatterLogic::Reformat(input, indent, minify, wrap, removeComments);
+        Result out;
+        out.output = r.output;
+        out.status = r.status;
+        out.isError = r.isError;
+        return out;
+    };
 }
 
 QString XmlFormatterUI::SampleRequested()

@@ -16,6 +16,7 @@ public:
 
 protected:
     Result Transform(const QString& input) override;
+    Work BackgroundTransform() override;
     QString SampleRequested() override;
     QString SuggestedFileName() const override { return QStringLiteral("formatted.xml"); }
     void CopyRequested() override;

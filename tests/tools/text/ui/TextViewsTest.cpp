@@ -4,6 +4,7 @@
 #include "app/SegmentedButton.h"
 #include "app/Settings.h"
 #include "app/toolkit/TransformView.h"
+#include "editor/control/Editor.h"
 #include "tools/text/CaseConverterTool.h"
 #include "tools/text/LineSortLogic.h"
 #include "tools/text/TextDiffLogic.h"
@@ -19,6 +20,7 @@
 #include "tools/text/ui/TextArea.h"
 #include "tools/text/ui/TextDiffUI.h"
 #include "tools/text/ui/XmlFormatterUI.h"
+#include "tools/text/ui/InputPause.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +42,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -302,6 +307,153 @@ TEST_F(TextViewTest, XmlFormatterFormatsAndKeepsStoredIndent)
     EXPECT_EQ(dialogs.saveCalls, 0);
 }
 
+// Waits for the view's latest run to be shown (bounded; no timing assumed).
+bool Settle(KitView* view)
+{
+    BackgroundRunner* runner = view->Runner();
+    if (!runner->IsBusy())
+        return true;
+    QSignalSpy finished(runner, &BackgroundRunner::Finished);
+    const quint64 latest = runner->Generation();
+    for (;;) {
+        for (const QList<QVariant>& args : finished) {
+            if (args.at(0).toULongLong() == latest)
+                return true;
+        }
+        if (!finished.wait(20000))
+            return false;
+    }
+}
+
+// Every text view run on a worker shows the same result it shows when run
+// at once, says "Working…" meanwhile, and keeps its input.
+TEST_F(TextViewTest, LargeInputsRunOnAWorker)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<KitView>()> open;
+        std::function<void(KitView*)> act;
+        std::function<QString(KitView*)> input;
+        std::function<QString(KitView*)> output;
+        QString expectedOutput;
+        QString expectedStatus;
+    };
+    CaseConverterTool caseTool;
+    LineSortTool sortTool;
+    RegExpTool regExpTool;
+    StringInspectorTool inspectorTool;
+    TextDiffTool diffTool;
+    XmlFormatterTool xmlTool;
+    const std::vector<Case> cases = {
+        {"case converter", [&] { return std::unique_ptr<KitView>(OpenView<CaseConverterUI>(caseTool)); },
+         [](KitView* v) { v->ReceiveText("hello big world"); },
+         [](KitView* v) { return static_cast<CaseConverterUI*>(v)->InputArea()->Text(); },
+         [](KitView* v) { return static_cast<CaseConverterUI*>(v)->OutputArea()->Text(); }, "helloBigWorld", ""},
+        {"line sort", [&] { return std::unique_ptr<KitView>(OpenView<LineSortUI>(sortTool)); },
+         [](KitView* v) { v->ReceiveText("pear\napple\nfig"); },
+         [](KitView* v) { return static_cast<LineSortUI*>(v)->InputArea()->Text(); },
+         [](KitView* v) { return static_cast<LineSortUI*>(v)->OutputArea()->Text(); }, "apple\nfig\npear",
+         "3 lines in, 3 out."},
+        {"regexp",
+         [&] {
+             auto view = OpenView<RegExpUI>(regExpTool);
+             view->PatternField()->setText("a");
+             return std::unique_ptr<KitView>(std::move(view));
+         },
+         [](KitView* v) { v->ReceiveText("banana"); },
+         [](KitView* v) { return static_cast<RegExpUI*>(v)->TestArea()->Text(); },
+         [](KitView* v) { return static_cast<RegExpUI*>(v)->MatchesArea()->Text(); },
+         "#1  [1-2]  a\n#2  [3-4]  a\n#3  [5-6]  a", "3 matches."},
+        {"string inspector", [&] { return std::unique_ptr<KitView>(OpenView<StringInspectorUI>(inspectorTool)); },
+         [](KitView* v) { v->ReceiveText("ab"); },
+         [](KitView* v) { return static_cast<StringInspectorUI*>(v)->InputArea()->Text(); },
+         [](KitView* v) { return QString::number(static_cast<StringInspectorUI*>(v)->CharsList()->topLevelItemCount()); },
+         "2", ""},
+        {"text diff", [&] { return std::unique_ptr<KitView>(OpenView<TextDiffUI>(diffTool)); },
+         [](KitView* v) { Click(static_cast<TextDiffUI*>(v)->SampleButton()); },
+         [](KitView* v) { return static_cast<TextDiffUI*>(v)->LeftArea()->Text(); },
+         [](KitView* v) { return static_cast<TextDiffUI*>(v)->SummaryLabel()->text(); },
+         "+3 added   -3 removed   2 unchanged", "Compared 5 and 5 lines."},
+        {"xml formatter", [&] { return std::unique_ptr<KitView>(OpenView<XmlFormatterUI>(xmlTool)); },
+         [](KitView* v) { v->ReceiveText("<a><b/></a>"); },
+         [](KitView* v) { return static_cast<XmlFormatterUI*>(v)->InputArea()->Text(); },
+         [](KitView* v) { return static_cast<XmlFormatterUI*>(v)->OutputText(); }, "<a>\n  <b/>\n</a>",
+         "Well-formed XML: 11 bytes in, 15 out, 3 lines."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<KitView> view = c.open();
+        ASSERT_TRUE(Settle(view.get()));
+        view->Runner()->SetThreshold(0);
+        c.act(view.get());
+        const QString input = c.input(view.get());
+        ASSERT_TRUE(view->Runner()->IsBusy());
+        EXPECT_EQ(Status(view.get()), KitView::BusyText());
+        ASSERT_TRUE(Settle(view.get()));
+        // Showing the result must not start another run.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view->Runner()->IsBusy());
+        EXPECT_EQ(c.output(view.get()), c.expectedOutput);
+        if (!c.expectedStatus.isEmpty())
+            EXPECT_EQ(Status(view.get()), c.expectedStatus);
+        EXPECT_EQ(c.input(view.get()), input);
+    }
+}
+
+TEST_F(TextViewTest, ANewInputDropsTheRunOverTheOldOne)
+{
+    LineSortTool tool;
+    auto view = OpenView<LineSortUI>(tool);
+    view->Runner()->SetThreshold(0);
+    QSignalSpy dropped(view->Runner(), &BackgroundRunner::Dropped);
+    view->ReceiveText("c\nb\na");
+    const quint64 first = view->Runner()->Generation();
+    view->ReceiveText("z\ny");
+    EXPECT_GT(view->Runner()->Generation(), first);
+    ASSERT_TRUE(Settle(view.get()));
+    EXPECT_EQ(view->OutputArea()->Text(), "y\nz");
+    EXPECT_EQ(view->InputArea()->Text(), "z\ny");
+    EXPECT_EQ(Status(view.get()), "2 lines in, 2 out.");
+    while (!std::any_of(dropped.begin(), dropped.end(),
+                        [&](const QList<QVariant>& a) { return a.at(0).toULongLong() == first; }))
+        ASSERT_TRUE(dropped.wait(20000));
+    EXPECT_EQ(view->OutputArea()->Text(), "y\nz");
+}
+
+TEST(InputPause, SmallInputsRunAtOnceLargeOnesAfterThePause)
+{
+    int runs = 0;
+    QObject owner;
+    InputPause pause(&owner, 100, [&] { ++runs; });
+    pause.Changed(99);
+    EXPECT_EQ(runs, 1);
+    pause.Changed(100);
+    pause.Changed(5000);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(pause.Timer()->isActive());
+    pause.TimerFired();
+    EXPECT_FALSE(pause.Timer()->isActive());
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(InputPause, ALargeChangeCancelsTheRunInProgress)
+{
+    KitView view;
+    BackgroundRunner& runner = *view.Runner();
+    QSignalSpy dropped(&runner, &BackgroundRunner::Dropped);
+    InputPause pause(&view, 100, [] {}, &view);
+    auto gate = std::make_shared<QSemaphore>(0);
+    bool delivered = false;
+    const quint64 g = runner.Start([gate](const BackgroundRunner::CancelFlag&) { gate->acquire(); return 1; },
+                                   [&](int) { delivered = true; });
+    pause.Changed(500);
+    EXPECT_FALSE(runner.IsBusy());
+    gate->release();
+    while (!std::any_of(dropped.begin(), dropped.end(), [&](const QList<QVariant>& a) { return a.at(0).toULongLong() == g; }))
+        ASSERT_TRUE(dropped.wait(20000));
+    EXPECT_FALSE(delivered);
+}
+
 TEST(TextArea, KeepsRawTextUntilEdited)
 {
     TextArea area(nullptr, "A", true, false, true);
@@ -311,6 +463,41 @@ TEST(TextArea, KeepsRawTextUntilEdited)
     area.moveCursor(QTextCursor::End);
     area.insertPlainText("d");
     EXPECT_EQ(area.Text(), QString("a\nb") + QChar(0xA0) + "\ncd");
+}
+
+TEST(TextArea, AddsALargeTextInSlicesWithTheSameResult)
+{
+    QString big;
+    const QString piece = QString("line \u00e9 ") + QString::fromUcs4(U"\U0001F600") + QChar(0xA0) + "x\r\nnext\rlone\n";
+    while (big.size() < TextArea::SlicedFrom + 3 * TextArea::SliceUnits)
+        big += piece;
+    big += QString(TextArea::SliceUnits + 5, QChar('w')); // a slice without a line break
+    big += "\r\nend";
+    TextArea whole(nullptr, "W", true, false, true);
+    whole.SetText(big, false);
+    TextArea sliced(nullptr, "S", true, false, true);
+    QSignalSpy changed(&sliced, &QPlainTextEdit::textChanged);
+    QSignalSpy loaded(&sliced, &TextArea::Loaded);
+    sliced.SetText(big);
+    EXPECT_TRUE(sliced.Loading());
+    EXPECT_TRUE(sliced.isReadOnly());
+    EXPECT_EQ(sliced.Text(), big);
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_FALSE(sliced.Loading());
+    EXPECT_FALSE(sliced.isReadOnly());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(sliced.Text(), big);
+    EXPECT_EQ(sliced.document()->blockCount(), whole.document()->blockCount());
+    EXPECT_EQ(sliced.document()->toRawText(), whole.document()->toRawText());
+
+    // A newer text replaces a load in progress.
+    sliced.SetText(big);
+    sliced.SetText("short");
+    EXPECT_FALSE(sliced.Loading());
+    EXPECT_EQ(sliced.document()->toRawText(), "short");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sliced.document()->toRawText(), "short");
 }
 
 } // namespace
