@@ -1,6 +1,6 @@
 #include "tools/security/HashUI.h"
 #include "app/Dialogs.h"
-#include "tools/security/BackgroundRun.h"
+#include "app/toolkit/BackgroundRunner.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +14,7 @@ namespace {
 const char* const kRowNames[AlgorithmCount] = {"Md5", "Sha1", "Sha256", "Sha512", "Sha3256", "Sha3512"};
 }
 
-HashUI::HashUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRun(this))
+HashUI::HashUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(this))
 {
     ToolCard* card1 = AddCard(QRect(4, 4, 736, 72));
     mClipboardButton = MakeButton(card1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
@@ -128,8 +128,8 @@ void HashUI::Compute()
         field->setText(QStringLiteral("\u2026"));
     const QString status = mFileData ? StatusLabel()->text() : TextStatus(data.size(), !key.isEmpty());
     SetStatus(status + QStringLiteral(" \u2013 hashing\u2026"), false);
-    mWorker->Start<QStringList>(
-        [data, key, upper](const std::atomic_bool& cancel) { return DigestAll(data, key, upper, &cancel); },
+    mWorker->Start(
+        [data, key, upper](const BackgroundRunner::CancelFlag& cancel) { return DigestAll(data, key, upper, &cancel); },
         [this, status](QStringList digests) {
             ShowDigests(digests);
             SetStatus(status, false);
@@ -183,8 +183,8 @@ void HashUI::HashFile(const QString& path)
         FileRead read;
         QStringList digests;
     };
-    mWorker->Start<Outcome>(
-        [path, key, upper](const std::atomic_bool& cancel) {
+    mWorker->Start(
+        [path, key, upper](const BackgroundRunner::CancelFlag& cancel) {
             Outcome o;
             o.read = ReadFile(path, MaxFileBytes, &cancel);
             if (o.read.ok)

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <optional>
 
-class BackgroundRun;
+class BackgroundRunner;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -29,7 +29,7 @@ public:
     SyntaxArea::Editor* InputArea() const { return mInputArea; }
     QLineEdit* DigestField(int row) const { return mFields[row]; }
     QPushButton* CopyButton(int row) const { return mCopyButtons[row]; }
-    BackgroundRun* Worker() const { return mWorker; }
+    BackgroundRunner* Worker() const { return mWorker; }
     bool InFileMode() const { return mFileData.has_value(); }
 
     void Compute();
@@ -60,7 +60,7 @@ private:
     QLabel* mLabels[HashLogic::AlgorithmCount];
     QLineEdit* mFields[HashLogic::AlgorithmCount];
     QPushButton* mCopyButtons[HashLogic::AlgorithmCount];
-    BackgroundRun* mWorker;
+    BackgroundRunner* mWorker;
     std::optional<QByteArray> mFileData;
     bool mSettingInput = false;
     bool mReadingFile = false;

@@ -2,7 +2,7 @@
 #include "app/Appearance.h"
 #include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
-#include "tools/security/BackgroundRun.h"
+#include "app/toolkit/BackgroundRunner.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,7 +19,7 @@ QString RawText(const SyntaxArea::Editor* area)
 }
 } // namespace
 
-JWTUI::JWTUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRun(this))
+JWTUI::JWTUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(this))
 {
     ToolCard* card = AddCard(QRect(4, 4, 736, 72));
     mClipboardButton = MakeButton(card, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
@@ -126,8 +126,8 @@ void JWTUI::Decode()
     JwtLogic::Result pending;
     pending.status = QStringLiteral("Decoding\u2026");
     Show(pending);
-    mWorker->Start<JwtLogic::Result>(
-        [token, secret, now](const std::atomic_bool&) { return JwtLogic::Decode(token, secret, now); },
+    mWorker->Start(
+        [token, secret, now](const BackgroundRunner::CancelFlag&) { return JwtLogic::Decode(token, secret, now); },
         [this](JwtLogic::Result r) { Show(r); });
 }
 

@@ -3,7 +3,7 @@
 #include "tools/security/JwtLogic.h"
 #include <functional>
 
-class BackgroundRun;
+class BackgroundRunner;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -32,7 +32,7 @@ public:
     QLabel* SignatureLabel() const { return mSignatureLabel; }
     QPushButton* CopyHeaderButton() const { return mCopyHeaderButton; }
     QPushButton* CopyPayloadButton() const { return mCopyPayloadButton; }
-    BackgroundRun* Worker() const { return mWorker; }
+    BackgroundRunner* Worker() const { return mWorker; }
 
     void Decode();
     // The clock the claims are measured against (tests fix it).
@@ -65,7 +65,7 @@ private:
     QLabel* mSignatureLabel;
     QPushButton* mCopyHeaderButton;
     QPushButton* mCopyPayloadButton;
-    BackgroundRun* mWorker;
+    BackgroundRunner* mWorker;
     std::function<double()> mNow = &JwtLogic::NowSeconds;
     bool mSettingToken = false;
 };

@@ -2,7 +2,7 @@
 #include "FakeDialogs.h"
 #include "app/Dialogs.h"
 #include "editor/control/Editor.h"
-#include "tools/security/BackgroundRun.h"
+#include "app/toolkit/BackgroundRunner.h"
 #include "tools/security/HashTool.h"
 #include "tools/security/HashUI.h"
 #include "tools/security/JWTTool.h"
@@ -38,11 +38,11 @@ QString Status(KitView* view)
     return view->StatusLabel()->text();
 }
 
-void WaitForWorker(BackgroundRun* worker)
+void WaitForWorker(BackgroundRunner* worker)
 {
-    if (!worker->Running())
+    if (!worker->IsBusy())
         return;
-    QSignalSpy spy(worker, &BackgroundRun::Finished);
+    QSignalSpy spy(worker, &BackgroundRunner::Finished);
     ASSERT_TRUE(spy.wait(60000));
 }
 } // namespace
@@ -150,7 +150,7 @@ TEST(HashView, LargeInputIsHashedOffTheUiThread)
     auto view = OpenView<HashUI>(tool);
     const QString big(int(HashUI::SyncBytes) + 10, QLatin1Char('x'));
     view->InputArea()->SetText(big);
-    EXPECT_TRUE(view->Worker()->Running());
+    EXPECT_TRUE(view->Worker()->IsBusy());
     EXPECT_TRUE(Status(view.get()).contains(QStringLiteral("hashing")));
     WaitForWorker(view->Worker());
     EXPECT_EQ(view->DigestField(0)->text(), HashLogic::DigestOf(big.toUtf8(), HashLogic::Md5, {}, false));
@@ -159,7 +159,7 @@ TEST(HashView, LargeInputIsHashedOffTheUiThread)
     // A newer small input cancels the run; its result never shows.
     view->InputArea()->SetText(big);
     view->InputArea()->SetText(QString());
-    EXPECT_FALSE(view->Worker()->Running());
+    EXPECT_FALSE(view->Worker()->IsBusy());
     EXPECT_EQ(view->DigestField(0)->text(), kEmptyMd5);
 }
 
