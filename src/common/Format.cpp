@@ -1,5 +1,7 @@
 #include "common/Format.h"
 
+#include <cmath>
+
 namespace Gearloft {
 
 QString FormatCount(qint64 value)
@@ -17,6 +19,23 @@ QString FormatCount(qint64 value)
         out += digits[i];
     }
     return negative ? QLatin1Char('-') + out : out;
+}
+
+namespace {
+QString OneDecimal(double value)
+{
+    const qint64 tenths = qint64(std::llround(value * 10.0));
+    return FormatCount(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10);
+}
+} // namespace
+
+QString FormatBytes(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < 1048576)
+        return OneDecimal(double(bytes) / 1024.0) + QStringLiteral(" KB");
+    return OneDecimal(double(bytes) / 1048576.0) + QStringLiteral(" MB");
 }
 
 } // namespace Gearloft

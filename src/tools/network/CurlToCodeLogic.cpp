@@ -1,7 +1,7 @@
 #include "tools/network/CurlToCodeLogic.h"
 #include "tools/network/CurlCodeGen.h"
 #include "tools/network/RestSpec.h"
-#include <QLocale>
+#include "common/Format.h"
 #include <algorithm>
 #include <QUrl>
 
@@ -20,14 +20,6 @@ QString Shortened(const QString& text)
     if (text.at(cut - 1).isHighSurrogate())
         --cut;
     return text.left(cut) + QChar(0x2026);
-}
-
-// "#,0" whatever the system locale (this engine does not link the app's helpers).
-QString Grouped(qint64 n)
-{
-    QLocale en(QLocale::English, QLocale::UnitedStates);
-    en.setNumberOptions(QLocale::DefaultNumberOptions);
-    return en.toString(n);
 }
 
 QString HostOf(const QString& url)
@@ -86,7 +78,7 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
         r.status += QStringLiteral(". The body names a file; the code sends that name as text.");
     if (!r.preview.isEmpty())
         r.status += QStringLiteral(". Long texts are cut short here; Copy and Save\u2026 give all ")
-            + Grouped(r.output.size()) + QStringLiteral(" characters.");
+            + Gearloft::FormatCount(r.output.size()) + QStringLiteral(" characters.");
     return r;
 }
 

@@ -1,18 +1,10 @@
 #include "tools/network/RestResponse.h"
+#include "common/Format.h"
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStringDecoder>
 
 namespace RestResponse {
-
-QString FormatSize(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < 1024 * 1024)
-        return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
-    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
-}
 
 bool LooksLikeJson(const QString& text)
 {
@@ -86,7 +78,7 @@ Body ShowBody(const QByteArray& content)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(content);
     if (decoder.hasError() || content.contains('\0'))
-        return {QStringLiteral("(Binary response, ") + FormatSize(content.size()) + QStringLiteral(". Not shown.)"),
+        return {QStringLiteral("(Binary response, ") + Gearloft::FormatBytes(content.size()) + QStringLiteral(". Not shown.)"),
                 false};
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -112,7 +104,7 @@ QString ResultLine(int status, const QString& reason, qint64 millis, qint64 byte
     QString line = QString::number(status);
     if (!reason.trimmed().isEmpty())
         line += QLatin1Char(' ') + reason.trimmed();
-    line += QStringLiteral(" · ") + QString::number(millis) + QStringLiteral(" ms · ") + FormatSize(bytes);
+    line += QStringLiteral(" · ") + QString::number(millis) + QStringLiteral(" ms · ") + Gearloft::FormatBytes(bytes);
     if (certificateIgnored)
         line += QStringLiteral(" · certificate not verified");
     return line;

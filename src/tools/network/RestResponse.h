@@ -15,8 +15,6 @@ struct Body {
     bool isJson = false;
 };
 
-// "512 B", "4.2 KB", "12.5 MB".
-QString FormatSize(qint64 bytes);
 // True when the trimmed text begins with "{" or "[".
 bool LooksLikeJson(const QString& text);
 // The body as the response pane shows it: valid UTF-8 (without NUL) as

@@ -5,7 +5,6 @@
 #include <QMimeData>
 #include <QStringDecoder>
 #include <algorithm>
-#include <cmath>
 
 namespace ClipboardLogic {
 
@@ -17,12 +16,6 @@ qint64 CodePoints(const QString& text)
 }
 
 // "#,0.0": grouped thousands and exactly one decimal, rounded.
-QString OneDecimal(double value)
-{
-    const qint64 tenths = qint64(std::llround(value * 10.0));
-    return Gearloft::FormatCount(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10);
-}
-
 qint64 Utf8Length(const QString& text)
 {
     qint64 bytes = 0;
@@ -174,15 +167,6 @@ QString PlainStatus(const QString& text)
 {
     return QStringLiteral("The clipboard now holds only plain text (") + Gearloft::FormatCount(CodePoints(text)) +
            QStringLiteral(" characters).");
-}
-
-QString FormatBytes(qint64 n)
-{
-    if (n < 1024)
-        return QString::number(n) + QStringLiteral(" B");
-    if (n < 1048576)
-        return OneDecimal(double(n) / 1024.0) + QStringLiteral(" KB");
-    return OneDecimal(double(n) / 1048576.0) + QStringLiteral(" MB");
 }
 
 bool LooksLikeImage(const QString& name)

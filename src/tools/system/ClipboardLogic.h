@@ -3,6 +3,8 @@
 // with its tags and sizes, the change signature, and the texts that describe
 // one format (facts of a text, hex dump). QtCore only: the view reads the
 // clipboard into a Snapshot and shows what these functions return.
+#include "common/Format.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRectF>
@@ -54,7 +56,7 @@ QString FoundStatus(int rowCount);
 QString EmptyStatus();
 QString PlainStatus(const QString& text);
 
-QString FormatBytes(qint64 n);
+using Gearloft::FormatBytes;
 bool LooksLikeImage(const QString& name);
 bool LooksLikeText(const QString& name);
 

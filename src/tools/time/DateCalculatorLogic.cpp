@@ -3,6 +3,8 @@
 #include "tools/converters/DateTimeUtil.h"
 
 #include <QDateTime>
+#include "common/Format.h"
+
 #include <QLocale>
 #include <cstdlib>
 #include <optional>
@@ -35,14 +37,6 @@ std::optional<QString> TrimmedWithin(const QString& text, qsizetype limit)
 bool InRange(const QDate& date)
 {
     return date.isValid() && date.year() >= 1 && date.year() <= 9999;
-}
-
-// "#,0": thousands grouped with "," whatever the system locale.
-QString Count(qint64 value)
-{
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::DefaultNumberOptions);
-    return c.toString(value);
 }
 
 QString Plain(qint64 value)
@@ -246,8 +240,8 @@ QString RelativeText(qint64 days)
     if (days == -1)
         return QStringLiteral("Yesterday");
     if (days > 0)
-        return QStringLiteral("In ") + Count(days) + QStringLiteral(" days");
-    return Count(-days) + QStringLiteral(" days ago");
+        return QStringLiteral("In ") + Gearloft::FormatCount(days) + QStringLiteral(" days");
+    return Gearloft::FormatCount(-days) + QStringLiteral(" days ago");
 }
 
 QString FullDate(const QDate& date)
@@ -295,12 +289,12 @@ void DifferenceLines(const QDate& first, const QDate& second, bool includeEnd, Q
         lines << QStringLiteral("      The dates were swapped so the start comes first.");
     lines << QString();
     Add(lines, QStringLiteral("Difference"), IntervalText(interval));
-    Add(lines, QStringLiteral("Total days"), Count(days));
+    Add(lines, QStringLiteral("Total days"), Gearloft::FormatCount(days));
     Add(lines, QStringLiteral("Weeks and days"),
         Plain(days / 7) + QLatin1String(days / 7 == 1 ? " week, " : " weeks, ") + Plural(days % 7, "day", "days"));
-    Add(lines, QStringLiteral("Weekdays (Mon-Fri)"), Count(weekdays));
-    Add(lines, QStringLiteral("Weekend days"), Count(days - weekdays));
-    Add(lines, QStringLiteral("Hours"), Count(days * 24));
+    Add(lines, QStringLiteral("Weekdays (Mon-Fri)"), Gearloft::FormatCount(weekdays));
+    Add(lines, QStringLiteral("Weekend days"), Gearloft::FormatCount(days - weekdays));
+    Add(lines, QStringLiteral("Hours"), Gearloft::FormatCount(days * 24));
 }
 
 bool AddLines(const QDate& start, qint64 amount, int unit, QStringList& lines, QString& error)

@@ -1,4 +1,5 @@
 #include "tools/network/RestResponse.h"
+#include "common/Format.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,7 +15,7 @@ TEST(RestResponse, FormatSizeAndResultLine)
         {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {4300, "4.2 KB"}, {5 * 1024 * 1024 + 512 * 1024, "5.5 MB"},
     };
     for (const auto& c : sizes)
-        EXPECT_EQ(RestResponse::FormatSize(c.bytes), S(c.text));
+        EXPECT_EQ(Gearloft::FormatBytes(c.bytes), S(c.text));
     EXPECT_EQ(RestResponse::ResultLine(200, S("OK"), 123, 4300, false), S("200 OK · 123 ms · 4.2 KB"));
     EXPECT_EQ(RestResponse::ResultLine(404, QString(), 7, 0, true), S("404 · 7 ms · 0 B · certificate not verified"));
 }
