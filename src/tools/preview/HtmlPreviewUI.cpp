@@ -10,10 +10,7 @@
 #include "tools/preview/PrivateTempFile.h"
 
 #include <QCheckBox>
-#include <QPointer>
 #include <QPushButton>
-#include <QThreadPool>
-#include <memory>
 #include <QUrl>
 
 using namespace ToolWidgets;
@@ -52,6 +49,7 @@ HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
     connect(mBrowserButton, &QPushButton::clicked, this, [this] { BrowserButton_Pressed(); });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
     connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
+    RenderRunner()->SetThreshold(kBuildOffThreadFrom);
     InputArea()->OnRequestDefinitionExtension = [this](const QString& name) {
         return CodeEditors::NewDefinition(InputArea(), name);
     };
@@ -94,46 +92,15 @@ void HtmlPreviewUI::Render()
         mScrollY = Viewer()->ScrollY();
     mPageLoaded = false;
     mRenderedEdits = Edits();
-    mBuildWanted = true;
-    if (!mBuilding)
-        StartBuild();
-}
-
-void HtmlPreviewUI::StartBuild()
-{
-    mBuildWanted = false;
     const QString text = InputArea()->Text();
     const bool scripts = mScriptsCheck->isChecked();
-    if (text.size() < kBuildOffThreadFrom) {
-        const PreviewLogic::HtmlRender r = PreviewLogic::RenderHtml(text, scripts);
-        ShowPage(r.page, r.status, scripts);
-        return;
-    }
     // A large page is built on a worker; the newest text wins.
-    mBuilding = true;
-    SetStatus(QStringLiteral("Rendering\u2026"), false);
-    QPointer<HtmlPreviewUI> self(this);
-    // The relay lives on the UI thread until the result reaches it, also
-    // when the view is gone by then.
-    auto* relay = new QObject;
-    QThreadPool::globalInstance()->start([relay, self, text, scripts] {
-        auto result = std::make_shared<PreviewLogic::HtmlRender>(PreviewLogic::RenderHtml(text, scripts));
-        QMetaObject::invokeMethod(relay, [relay, self, result, scripts] {
-            relay->deleteLater();
-            if (self)
-                self->BuildFinished(*result, scripts);
-        }, Qt::QueuedConnection);
-    });
-}
-
-void HtmlPreviewUI::BuildFinished(const PreviewLogic::HtmlRender& result, bool scripts)
-{
-    mBuilding = false;
-    if (mBuildWanted) {
-        StartBuild();
-        return;
-    }
-    ShowPage(result.page, result.status, scripts);
+    if (text.size() >= RenderRunner()->Threshold())
+        SetStatus(QStringLiteral("Rendering\u2026"), false);
+    RenderRunner()->Run(
+        text.size(),
+        [text, scripts](const BackgroundRunner::CancelFlag&) { return PreviewLogic::RenderHtml(text, scripts); },
+        [this, scripts](const PreviewLogic::HtmlRender& r) { ShowPage(r.page, r.status, scripts); });
 }
 
 void HtmlPreviewUI::ShowPage(const QByteArray& page, const QString& status, bool scripts)

@@ -27,8 +27,6 @@ public:
     // when empty; tests point it elsewhere).
     void SetTemporaryFolder(const QString& folder) { mTemporaryFolder = folder; }
 
-    // A large page is built off the UI thread; true until it is shown.
-    bool Rendering() const { return mBuilding; }
     bool PageLoaded() const { return mPageLoaded; }
     qint64 ScrollY() const { return mScrollY; }
 
@@ -53,14 +51,10 @@ protected:
 private:
     void ScriptsCheck_ValueChanged();
     void Viewer_DocumentComplete();
-    void StartBuild();
-    void BuildFinished(const PreviewLogic::HtmlRender& result, bool scripts);
     void ShowPage(const QByteArray& page, const QString& status, bool scripts);
 
     bool mPageLoaded = false;
     qint64 mScrollY = 0;
-    bool mBuilding = false;
-    bool mBuildWanted = false;
     quint64 mRenderedEdits = ~quint64(0);
     QString mTemporaryFolder;
 

@@ -4,10 +4,7 @@
 #include "editor/control/Editor.h"
 #include "tools/preview/PreviewViewer.h"
 
-#include <QPromise>
 #include <QPushButton>
-#include <QThreadPool>
-#include <memory>
 
 using namespace ToolWidgets;
 
@@ -30,13 +27,6 @@ MarkdownUI::MarkdownUI(QWidget* parent)
     connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyButton_Pressed(); });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
     connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
-    connect(&mWatcher, &QFutureWatcherBase::finished, this, [this] { ConversionFinished(); });
-}
-
-MarkdownUI::~MarkdownUI()
-{
-    // A conversion still running finishes on its own; nothing waits for it.
-    mWatcher.disconnect(this);
 }
 
 QString MarkdownUI::SampleRequested()
@@ -47,54 +37,34 @@ QString MarkdownUI::SampleRequested()
 void MarkdownUI::RenderTimerFired()
 {
     // The direct render after a replaced text already took this text.
-    if (mConvertedOnce && !mConverting && mConvertedEdits == Edits())
+    if (mConvertedOnce && !Rendering() && mConvertedEdits == Edits())
         return;
     Render();
 }
 
 void MarkdownUI::Render()
 {
-    mRenderWanted = true;
-    if (mConverting)
-        return; // the newest text is taken when the running conversion ends
-    StartConversion();
-}
-
-void MarkdownUI::StartConversion()
-{
-    mRenderWanted = false;
+    // The running conversion already has this text.
+    if (Rendering() && mRunningEdits == Edits())
+        return;
     const QString text = InputArea()->Text();
-    mRunningEdits = Edits();
-    mConverting = true;
+    const bool pageReady = mPageReady;
+    const quint64 startedAt = Edits();
+    mRunningEdits = startedAt;
     if (text.size() >= kShowProgressFrom)
         SetStatus(QStringLiteral("Rendering\u2026"), false);
-    auto promise = std::make_shared<QPromise<PreviewLogic::MarkdownRender>>();
-    promise->start();
-    mWatcher.setFuture(promise->future());
-    const bool pageReady = mPageReady;
-    QThreadPool::globalInstance()->start([promise, text, pageReady] {
-        promise->addResult(PreviewLogic::RenderMarkdown(text, pageReady));
-        promise->finish();
-    });
+    // A newer text drops this conversion's result.
+    RenderRunner()->Start(
+        [text, pageReady](const BackgroundRunner::CancelFlag&) {
+            return PreviewLogic::RenderMarkdown(text, pageReady);
+        },
+        [this, startedAt](const PreviewLogic::MarkdownRender& r) { ShowConversion(r, startedAt); });
 }
 
-void MarkdownUI::ConversionFinished()
+void MarkdownUI::ShowConversion(const PreviewLogic::MarkdownRender& r, quint64 startedAt)
 {
-    const QFuture<PreviewLogic::MarkdownRender> future = mWatcher.future();
-    if (!mConverting || future.resultCount() < 1)
-        return;
-    mConverting = false;
-    const quint64 startedAt = mRunningEdits;
-    // The text changed while it was converted: convert the newest instead.
-    if (mRenderWanted && startedAt != Edits()) {
-        StartConversion();
-        return;
-    }
-    mRenderWanted = false;
     mConvertedOnce = true;
     mConvertedEdits = startedAt;
-    PreviewLogic::MarkdownRender r = future.resultAt(0);
-    mWatcher.setFuture(QFuture<PreviewLogic::MarkdownRender>());
     if (!r.ok) {
         SetStatus(r.error, true);
         emit Rendered();

@@ -6,7 +6,6 @@
 #include "tools/preview/PreviewEditorView.h"
 #include "tools/preview/PreviewLogic.h"
 
-#include <QFutureWatcher>
 
 class QLabel;
 class QPushButton;
@@ -20,7 +19,6 @@ class MarkdownUI : public PreviewEditorView {
     Q_OBJECT
 public:
     explicit MarkdownUI(QWidget* parent = nullptr);
-    ~MarkdownUI() override;
 
     static QString PageHTML(const QString& fragment) { return PreviewLogic::MarkdownPage(fragment); }
 
@@ -29,7 +27,6 @@ public:
 
     QString HTML() const { return mHTML; }
     bool PageReady() const { return mPageReady; }
-    bool Rendering() const { return mConverting; }
 
     QPushButton* CopyButton() const { return mCopyButton; }
     QPushButton* SaveButton() const { return mSaveButton; }
@@ -45,18 +42,15 @@ private:
     void Viewer_DocumentComplete();
     void CopyButton_Pressed();
     void SaveButton_Pressed();
-    void StartConversion();
-    void ConversionFinished();
+    void ShowConversion(const PreviewLogic::MarkdownRender& r, quint64 startedAt);
 
     QString mHTML;
     bool mPageReady = false;
     // A result is shown only for the edit count its conversion started at.
     quint64 mConvertedEdits = 0;
     bool mConvertedOnce = false;
-    bool mRenderWanted = false;
-    QFutureWatcher<PreviewLogic::MarkdownRender> mWatcher;
+    // The edit count of the text the running conversion started from.
     quint64 mRunningEdits = 0;
-    bool mConverting = false;
     qint64 mRestoreScrollY = 0;
 
     QPushButton* mCopyButton;

@@ -14,7 +14,7 @@ using namespace ToolWidgets;
 
 PreviewEditorView::PreviewEditorView(const QString& language, const QString& caption, int renderDelayMs,
                                      QWidget* parent)
-    : KitView(parent), mLanguage(language), mRenderDelayMs(renderDelayMs)
+    : KitView(parent), mLanguage(language), mRenderDelayMs(renderDelayMs), mRenderRunner(new BackgroundRunner(this))
 {
     mTopCard = AddCard(QRect(4, 4, 736, 40));
     mSelectFileButton = MakeButton(mTopCard, QStringLiteral("SelectFileButton"), QStringLiteral("Open File\u2026"));

@@ -2,6 +2,7 @@
 // What the two preview views share: the Open File... / Clipboard / Sample /
 // Clear row, a source editor above a live viewer that split the height, and
 // a debounced render after each edit. A replaced text renders at once.
+#include "app/toolkit/BackgroundRunner.h"
 #include "app/toolkit/KitView.h"
 
 class QLabel;
@@ -19,6 +20,8 @@ public:
     virtual void Render() = 0;
     virtual void RenderTimerFired() = 0;
     QTimer* RenderTimer() const { return mRenderTimer; }
+    // A render is under way on the worker (true until its page is shown).
+    bool Rendering() const { return mRenderRunner->IsBusy(); }
 
     QPushButton* SelectFileButton() const { return mSelectFileButton; }
     QPushButton* ClipboardButton() const { return mClipboardButton; }
@@ -37,6 +40,9 @@ protected:
     ToolCard* TopCard() const { return mTopCard; }
     // The segment of the width menu the viewer takes (0: the full width).
     virtual int ViewportIndex() const { return 0; }
+    // Renders off the UI thread; a newer render drops the one before. Its own
+    // runner, so the status line keeps the view's "Rendering..." text.
+    BackgroundRunner* RenderRunner() const { return mRenderRunner; }
     // Counts every change of the editor's text.
     quint64 Edits() const { return mEdits; }
 
@@ -54,6 +60,7 @@ private:
     int mRenderDelayMs;
     QTimer* mRenderTimer = nullptr;
     quint64 mEdits = 0;
+    BackgroundRunner* mRenderRunner;
 
     ToolCard* mTopCard;
     QPushButton* mSelectFileButton;
