@@ -40,10 +40,8 @@ std::vector<DocumentSymbol> Editor::DocumentSymbols()
     std::vector<DocumentSymbol> result;
     auto lines = Lines();
     LinesLock lock(*lines);
-    // Settle the table's deferred line offsets so that held lines read
-    // their current start.
-    if (lines->Count() > 0)
-        lines->GetLine(lines->Count() - 1);
+    // Held lines read their current start.
+    lines->SettleLineOffsets();
     for (const TextLinePtr& line : CurrentDocumentSymbolLines()) {
         if (!line)
             continue;

@@ -34,24 +34,44 @@ namespace Detail {
 void LineSlots::MoveGap(size_t pos)
 {
     if (pos < mGapStart) {
-        std::move_backward(mItems.begin() + static_cast<std::ptrdiff_t>(pos),
-                           mItems.begin() + static_cast<std::ptrdiff_t>(mGapStart),
-                           mItems.begin() + static_cast<std::ptrdiff_t>(mGapEnd));
+        const auto from = static_cast<std::ptrdiff_t>(pos);
+        const auto to = static_cast<std::ptrdiff_t>(mGapStart);
+        const auto dest = static_cast<std::ptrdiff_t>(mGapEnd);
+        std::move_backward(mItems.begin() + from, mItems.begin() + to, mItems.begin() + dest);
+        std::move_backward(mOffsets.begin() + from, mOffsets.begin() + to, mOffsets.begin() + dest);
         mGapEnd -= mGapStart - pos;
         mGapStart = pos;
     } else if (pos > mGapStart) {
         const size_t k = pos - mGapStart;
-        std::move(mItems.begin() + static_cast<std::ptrdiff_t>(mGapEnd),
-                  mItems.begin() + static_cast<std::ptrdiff_t>(mGapEnd + k),
-                  mItems.begin() + static_cast<std::ptrdiff_t>(mGapStart));
+        const auto from = static_cast<std::ptrdiff_t>(mGapEnd);
+        const auto to = static_cast<std::ptrdiff_t>(mGapEnd + k);
+        const auto dest = static_cast<std::ptrdiff_t>(mGapStart);
+        std::move(mItems.begin() + from, mItems.begin() + to, mItems.begin() + dest);
+        std::move(mOffsets.begin() + from, mOffsets.begin() + to, mOffsets.begin() + dest);
         mGapStart += k;
         mGapEnd += k;
     }
 }
 
-void LineSlots::insert(size_t pos, const std::vector<TextLinePtr>& lines)
+void LineSlots::Shift(size_t from, size_t to, qint64 delta)
 {
-    const size_t n = lines.size();
+    // Two plain runs (before and after the gap) the compiler can vectorise.
+    auto run = [&](size_t a, size_t b) {
+        qint64* p = mOffsets.data();
+        for (size_t i = a; i < b; ++i)
+            p[i] += delta;
+    };
+    if (from >= to)
+        return;
+    if (from < mGapStart)
+        run(from, std::min(to, mGapStart));
+    if (to > mGapStart)
+        run(std::max(from, mGapStart) + (mGapEnd - mGapStart), to + (mGapEnd - mGapStart));
+}
+
+void LineSlots::insert(size_t pos, std::vector<LineSlot>& items, const std::vector<qint64>& offsets)
+{
+    const size_t n = items.size();
     if (n == 0)
         return;
     if (mGapEnd - mGapStart < n) {
@@ -59,22 +79,32 @@ void LineSlots::insert(size_t pos, const std::vector<TextLinePtr>& lines)
         // beyond the inserted lines, so growth stays amortized and the first
         // edit after loading a text does not reallocate the whole table.
         const size_t gap = n + std::max((size() + n) / 16, size_t(64));
-        std::vector<TextLinePtr> items;
-        items.reserve(size() + gap);
         const size_t count = size();
-        for (size_t i = 0; i < pos; ++i)
+        std::vector<LineSlot> items;
+        std::vector<qint64> offs;
+        items.reserve(count + gap);
+        offs.reserve(count + gap);
+        for (size_t i = 0; i < pos; ++i) {
             items.push_back(std::move((*this)[i]));
+            offs.push_back(Offset(i));
+        }
         items.resize(pos + gap);
-        for (size_t i = pos; i < count; ++i)
+        offs.resize(pos + gap);
+        for (size_t i = pos; i < count; ++i) {
             items.push_back(std::move((*this)[i]));
+            offs.push_back(Offset(i));
+        }
         mItems = std::move(items);
+        mOffsets = std::move(offs);
         mGapStart = pos;
         mGapEnd = pos + gap;
     } else {
         MoveGap(pos);
     }
-    for (size_t k = 0; k < n; ++k)
-        mItems[mGapStart + k] = lines[k];
+    for (size_t k = 0; k < n; ++k) {
+        mItems[mGapStart + k] = std::move(items[k]);
+        mOffsets[mGapStart + k] = offsets[k];
+    }
     mGapStart += n;
 }
 
@@ -84,7 +114,7 @@ void LineSlots::erase(size_t start, size_t end)
         return;
     MoveGap(start);
     for (size_t i = mGapEnd; i < mGapEnd + (end - start); ++i)
-        mItems[i].reset();
+        mItems[i] = LineSlot();
     mGapEnd += end - start;
 }
 
@@ -92,6 +122,8 @@ void LineSlots::clear()
 {
     mItems.clear();
     mItems.shrink_to_fit();
+    mOffsets.clear();
+    mOffsets.shrink_to_fit();
     mGapStart = mGapEnd = 0;
 }
 
@@ -212,9 +244,9 @@ void LineManager::RemoveLineSymbols(qint64 first, qint64 last)
     const qint64 from = std::max<qint64>(first, 0);
     const qint64 to = std::min(last, Count() - 1);
     for (qint64 i = from; i <= to; ++i) {
-        TextLine* l = Raw(i);
-        if (l->LineSymbols && !l->LineSymbols->isEmpty())
-            lines.push_back(mLines[static_cast<size_t>(i)]);
+        TextLine* l = Peek(i);
+        if (l && l->LineSymbols && !l->LineSymbols->isEmpty())
+            lines.push_back(SlotAt(i).Ptr());
     }
     if (lines.empty())
         return;
@@ -233,8 +265,30 @@ qint64 LineManager::LineOffset(qint64 index) const
 {
     if (index < 0 || index >= Count())
         return -1;
-    const qint64 stored = Raw(index)->Offset();
+    const qint64 stored = mLines.Offset(static_cast<size_t>(index));
     return index >= mStepLine ? stored + mStepDelta : stored;
+}
+
+void LineManager::SettleLineOffsets() const
+{
+    const qint64 count = Count();
+    for (qint64 i = 0; i < count; ++i)
+        if (TextLine* l = Peek(i))
+            l->SetOffset(LineOffset(i));
+}
+
+TextLine* LineManager::Raw(qint64 index) const
+{
+    Detail::LineSlot& slot = mLines[static_cast<size_t>(index)];
+    if (!slot.Made) {
+        auto line = std::make_shared<TextLine>(0, static_cast<qint64>(slot.Packed >> 3),
+                                               static_cast<qint64>((slot.Packed >> 1) & 3), mTabwidth, 0, -1);
+        line->IsDirty = (slot.Packed & 1) != 0;
+        slot.SetLine(std::move(line));
+    }
+    TextLine* line = slot.Line();
+    line->SetOffset(LineOffset(index));
+    return line;
 }
 
 void LineManager::MoveStep(qint64 line) const
@@ -242,13 +296,10 @@ void LineManager::MoveStep(qint64 line) const
     const qint64 count = Count();
     line = std::clamp<qint64>(line, 0, count);
     if (mStepDelta != 0) {
-        if (line > mStepLine) {
-            for (qint64 i = mStepLine; i < line; ++i)
-                Raw(i)->SetOffset(Raw(i)->Offset() + mStepDelta);
-        } else {
-            for (qint64 i = line; i < mStepLine; ++i)
-                Raw(i)->SetOffset(Raw(i)->Offset() - mStepDelta);
-        }
+        if (line > mStepLine)
+            mLines.Shift(static_cast<size_t>(mStepLine), static_cast<size_t>(line), mStepDelta);
+        else
+            mLines.Shift(static_cast<size_t>(line), static_cast<size_t>(mStepLine), -mStepDelta);
     }
     mStepLine = line;
     if (mStepLine >= count)
@@ -266,21 +317,21 @@ void LineManager::FixOffsets(qint64 fromLine, qint64 offset)
     mStepDelta += d;
 }
 
-void LineManager::InsertLinesAt(qint64 index, const std::vector<TextLinePtr>& lines)
+void LineManager::InsertLinesAt(qint64 index, std::vector<Detail::LineSlot>& made, std::vector<qint64>& offsets)
 {
-    if (lines.empty())
+    if (made.empty())
         return;
-    const qint64 n = static_cast<qint64>(lines.size());
+    const qint64 n = static_cast<qint64>(made.size());
     if (index >= mStepLine) {
         if (mStepDelta != 0)
-            for (const auto& l : lines)
-                l->SetOffset(l->Offset() - mStepDelta);
+            for (qint64& o : offsets)
+                o -= mStepDelta;
     } else {
         mStepLine += n;
     }
-    for (const auto& l : lines)
-        CountSlotIn(l.get());
-    mLines.insert(static_cast<size_t>(index), lines);
+    for (const auto& s : made)
+        CountSlotIn(s);
+    mLines.insert(static_cast<size_t>(index), made, offsets);
     if (mLongestLineIndex >= index)
         mLongestLineIndex += n;
 }
@@ -295,7 +346,7 @@ void LineManager::EraseLines(qint64 start, qint64 end)
     else if (mStepLine > start)
         mStepLine = start;
     for (qint64 i = start; i < end; ++i)
-        CountSlotOut(Raw(i));
+        CountSlotOut(SlotAt(i));
     mLines.erase(static_cast<size_t>(start), static_cast<size_t>(end));
     if (mLongestLineIndex >= end)
         mLongestLineIndex -= n;
@@ -307,18 +358,25 @@ void LineManager::EraseLines(qint64 start, qint64 end)
 
 // ---- table maintenance
 
-void LineManager::CountSlotIn(const TextLine* line)
+void LineManager::CountSlotIn(const Detail::LineSlot& slot)
 {
-    mLengthCounts.Add(line->Length());
-    if (!line->Visible)
+    mLengthCounts.Add(slot.Length());
+    if (!slot.Visible())
         ++mInvisibleCount;
 }
 
-void LineManager::CountSlotOut(const TextLine* line)
+void LineManager::CountSlotOut(const Detail::LineSlot& slot)
 {
-    mLengthCounts.Remove(line->Length());
-    if (!line->Visible)
+    mLengthCounts.Remove(slot.Length());
+    if (!slot.Visible())
         --mInvisibleCount;
+}
+
+void LineManager::SetVisibleAt(qint64 index, bool visible)
+{
+    if (visible && !Peek(index))
+        return; // a line not made yet is visible
+    SetLineVisible(Raw(index), visible);
 }
 
 void LineManager::SetLineVisible(TextLine* line, bool visible)
@@ -331,24 +389,26 @@ void LineManager::SetLineVisible(TextLine* line, bool visible)
 
 void LineManager::LongestLineCheck(qint64 index)
 {
-    TextLine* l = Raw(index);
-    if (mLongestLineLength < l->Length()) {
+    const qint64 length = LengthAt(index);
+    if (mLongestLineLength < length) {
         mLongestLineIndex = index;
-        mLongestLineLength = l->Length();
+        mLongestLineLength = length;
         NotifyMaxLineLengthChanged(mLongestLineIndex);
     }
 }
 
 void LineManager::AppendLine(const TextLinePtr& line)
 {
-    InsertLinesAt(Count(), {line});
-    LongestLineCheck(Count() - 1);
+    InsertLine(Count(), line);
 }
 
 void LineManager::InsertLine(qint64 index, const TextLinePtr& line)
 {
     index = std::clamp<qint64>(index, 0, Count());
-    InsertLinesAt(index, {line});
+    std::vector<Detail::LineSlot> made(1);
+    made[0].SetLine(line);
+    std::vector<qint64> offsets{line->Offset()};
+    InsertLinesAt(index, made, offsets);
     LongestLineCheck(index);
 }
 
@@ -437,41 +497,54 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
     Split split;
     FindLineLengths(a, b, split);
 
-    std::vector<TextLinePtr> made;
     const size_t entries = split.Lengths.size();
+    // A text loaded in bulk makes no line objects: each slot keeps the
+    // line's length and the object is made when the line is first asked for.
+    const bool lazy = entries >= 64 && indent == 0 && isContinuedFromLine < 0;
+    std::vector<Detail::LineSlot> made;
+    std::vector<qint64> offsets;
     made.reserve(entries);
+    offsets.reserve(entries);
     qint64 sum = 0;
-    // Many lines at once (a text being loaded) are made in blocks that share
-    // one allocation and one reference count: no allocation per line.
+    // Other batches of many lines are made in blocks that share one
+    // allocation and one reference count: no allocation per line.
     constexpr size_t kBlockLines = 4096;
     std::shared_ptr<std::vector<TextLine>> block;
-    auto makeLine = [&](qint64 at, qint64 length, qint64 delimiter) -> TextLinePtr {
-        if (entries < 64)
-            return std::make_shared<TextLine>(at, length, delimiter, mTabwidth, indent, isContinuedFromLine);
-        if (!block || block->size() == block->capacity()) {
-            block = std::make_shared<std::vector<TextLine>>();
-            block->reserve(std::min(kBlockLines, entries - made.size()));
+    auto makeLine = [&](qint64 at, qint64 length, qint64 delimiter) {
+        Detail::LineSlot slot;
+        if (lazy) {
+            slot.Packed = Detail::LineSlot::Pack(length, delimiter, markDirty);
+        } else if (entries < 64) {
+            slot.SetLine(std::make_shared<TextLine>(at, length, delimiter, mTabwidth, indent, isContinuedFromLine));
+        } else {
+            if (!block || block->size() == block->capacity()) {
+                block = std::make_shared<std::vector<TextLine>>();
+                block->reserve(std::min(kBlockLines, entries - made.size()));
+            }
+            block->emplace_back(at, length, delimiter, mTabwidth, indent, isContinuedFromLine);
+            slot.SetLine(TextLinePtr(block, &block->back()));
         }
-        block->emplace_back(at, length, delimiter, mTabwidth, indent, isContinuedFromLine);
-        return TextLinePtr(block, &block->back());
+        if (slot.Made && markDirty)
+            slot.Line()->IsDirty = true;
+        made.push_back(std::move(slot));
+        offsets.push_back(at);
     };
     for (size_t k = 0; k + 1 < entries; ++k) {
-        auto line = makeLine(offset + sum, split.Lengths[k], split.DelimiterLengths[k]);
-        if (markDirty)
-            line->IsDirty = true;
-        made.push_back(std::move(line));
+        makeLine(offset + sum, split.Lengths[k], split.DelimiterLengths[k]);
         sum += split.Lengths[k];
     }
     // The remainder after the last delimiter becomes a line only at the end
     // of the table (the line being replaced does not count).
-    if ((replaceAtLine ? atLine + 1 : atLine) >= Count()) {
-        auto line = makeLine(offset + sum, textLength - sum, 0);
-        if (markDirty)
-            line->IsDirty = true;
-        made.push_back(std::move(line));
+    if ((replaceAtLine ? atLine + 1 : atLine) >= Count())
+        makeLine(offset + sum, textLength - sum, 0);
+    if (markDirty && !made.empty()) {
+        Detail::LineSlot& lastMade = made.back();
+        if (lastMade.Made)
+            lastMade.Line()->IsDirty = false;
+        else
+            lastMade.Packed &= ~quint64(1);
     }
-    if (markDirty && !made.empty())
-        made.back()->IsDirty = false;
+    const qint64 n = static_cast<qint64>(made.size());
 
     if (replaceAtLine) {
         // Reuse the replaced line's slot: one shift of the table at most.
@@ -479,27 +552,29 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
         if (made.empty()) {
             EraseLines(atLine, atLine + 1);
         } else {
-            CountSlotOut(Raw(atLine));
-            CountSlotIn(made.front().get());
-            mLines[static_cast<size_t>(atLine)] = made.front();
-            InsertLinesAt(atLine + 1, std::vector<TextLinePtr>(made.begin() + 1, made.end()));
+            CountSlotOut(SlotAt(atLine));
+            CountSlotIn(made.front());
+            mLines[static_cast<size_t>(atLine)] = std::move(made.front());
+            mLines.Offset(static_cast<size_t>(atLine)) = offsets.front(); // below the step: stored exact
+            made.erase(made.begin());
+            offsets.erase(offsets.begin());
+            InsertLinesAt(atLine + 1, made, offsets);
         }
     } else {
-        InsertLinesAt(atLine, made);
+        InsertLinesAt(atLine, made, offsets);
     }
-    for (qint64 k = 0; k < static_cast<qint64>(made.size()); ++k)
+    for (qint64 k = 0; k < n; ++k)
         LongestLineCheck(atLine + k);
-    const qint64 n = static_cast<qint64>(made.size());
     NotifyLineChangedRange(atLine, n);
     return n;
 }
 
 qint64 LineManager::GetNumberOfAffectedLines(qint64 line, qint64 offset, qint64 length) const
 {
-    TextLine* l = Raw(line);
-    if (length == 0 || l->DelimiterLength == 0)
+    const Detail::LineSlot& l = SlotAt(line);
+    if (length == 0 || l.Delimiter() == 0)
         return 1;
-    const qint64 end = LineOffset(line) + l->Length();
+    const qint64 end = LineOffset(line) + l.Length();
     if (offset + length < end)
         return 1;
     if (offset + length == end)
@@ -543,14 +618,14 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
 {
     qint64 textLength = static_cast<qint64>(text.size());
     // The removed range cannot reach past the text the table describes.
-    const qint64 tableLength = Count() > 0 ? LineOffset(Count() - 1) + Raw(Count() - 1)->Length() : 0;
+    const qint64 tableLength = Count() > 0 ? LineOffset(Count() - 1) + LengthAt(Count() - 1) : 0;
     length = std::clamp<qint64>(length, 0, std::max<qint64>(0, tableLength - offset));
 
     // Text that puts an LF right after a line ending in a lone CR joins the
     // two into one CR LF delimiter: widen the change to take in the CR.
     {
         const qint64 line = offset > 0 ? FindLineNumberForOffset(offset) : 0;
-        if (line > 0 && line < Count() && offset == LineOffset(line) && Raw(line - 1)->DelimiterLength == 1 &&
+        if (line > 0 && line < Count() && offset == LineOffset(line) && SlotAt(line - 1).Delimiter() == 1 &&
             mTextStorage->CharAt(offset - 1) == CR && mTextStorage->CharAt(offset) == LF) {
             offset -= 1;
             length += 1;
@@ -566,8 +641,8 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
 
     if (m >= 0 && m < Count()) {
         MoveStep(m + 1);
-        TextLinePtr firstPtr = mLines[static_cast<size_t>(m)];
-        TextLine* first = firstPtr.get();
+        TextLine* first = Raw(m);
+        const TextLinePtr firstPtr = SlotAt(m).Ptr(); // kept alive while its slot is replaced
         const qint64 firstOldEnd = first->Offset() + first->Length();
         const qint64 firstOldDelimiter = first->DelimiterLength;
         HighlightContextPtr rememberedContext;
@@ -627,7 +702,7 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
                 Raw(m)->AdoptLine(*first);
             const qint64 r = std::max<qint64>(m + n - 1, 0);
             if (newLength != 0 && r < Count())
-                FixOffsets(m + n, LineOffset(r) + Raw(r)->Length());
+                FixOffsets(m + n, LineOffset(r) + LengthAt(r));
             if (rememberedContext && m < Count()) {
                 Raw(m)->Context = rememberedContext;
                 NotifyLineChangedRange(m, 1);
@@ -652,9 +727,8 @@ TextLinePtr LineManager::GetLine(qint64 index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    if (index >= mStepLine && mStepDelta != 0)
-        MoveStep(index + 1);
-    return mLines[static_cast<size_t>(index)];
+    Raw(index);
+    return SlotAt(index).Ptr();
 }
 
 qint64 LineManager::FindLineNumberForOffset(qint64 offset) const
@@ -681,7 +755,7 @@ qint64 LineManager::GetLineNumberForOffset(qint64 offset, qint64 adjust) const
     if (offset == TextLength() + adjust) {
         if (Count() == 0)
             return 0;
-        return Raw(Count() - 1)->DelimiterLength > 0 ? Count() : Count() - 1;
+        return SlotAt(Count() - 1).Delimiter() > 0 ? Count() : Count() - 1;
     }
     return FindLineNumberForOffset(offset);
 }
@@ -726,7 +800,7 @@ void LineManager::RescanLengths()
     mLongestLineIndex = -1;
     mLongestLineLength = -1;
     for (qint64 i = 0; i < Count(); ++i) {
-        const qint64 len = Raw(i)->Length();
+        const qint64 len = LengthAt(i);
         if (len > mLongestLineLength) {
             mLongestLineIndex = i;
             mLongestLineLength = len;
@@ -747,13 +821,13 @@ void LineManager::SettleLongestLine()
         return;
     }
     qint64 index = -1;
-    if (mLongestLineIndex >= 0 && mLongestLineIndex < Count() && Raw(mLongestLineIndex)->Length() == maxLength &&
+    if (mLongestLineIndex >= 0 && mLongestLineIndex < Count() && LengthAt(mLongestLineIndex) == maxLength &&
         mLengthCounts.CountOf(maxLength) == 1) {
         index = mLongestLineIndex;
     } else {
         const qint64 count = Count();
         for (qint64 i = 0; i < count; ++i) {
-            if (Raw(i)->Length() == maxLength) {
+            if (LengthAt(i) == maxLength) {
                 index = i;
                 break;
             }
@@ -773,7 +847,12 @@ void LineManager::SettleLongestLine()
 
 void LineManager::ClearDirtyLines()
 {
-    mLines.ForEach([](const TextLinePtr& l) { l->IsDirty = false; });
+    mLines.ForEach([](Detail::LineSlot& s) {
+        if (s.Made)
+            s.Line()->IsDirty = false;
+        else
+            s.Packed &= ~quint64(1);
+    });
 }
 
 void LineManager::MarkAllLinesAsChanged()
@@ -805,7 +884,11 @@ void LineManager::IndentationFinished()
 void LineManager::SetTabWidth(qint64 tabWidth)
 {
     mTabwidth = tabWidth;
-    mLines.ForEach([tabWidth](const TextLinePtr& l) { l->SetTabWidth(tabWidth); });
+    // Lines not made yet take the width when they are made.
+    mLines.ForEach([tabWidth](Detail::LineSlot& s) {
+        if (s.Made)
+            s.Line()->SetTabWidth(tabWidth);
+    });
 }
 
 // ---- folding
@@ -821,7 +904,7 @@ qint64 LineManager::CalculateInvisibleLines()
     // Full recount; InvisibleLines keeps the same number up to date.
     ClearRowCaches();
     qint64 n = 0;
-    mLines.ForEach([&n](const TextLinePtr& l) { n += l->Visible ? 0 : 1; });
+    mLines.ForEach([&n](Detail::LineSlot& s) { n += s.Visible() ? 0 : 1; });
     return n;
 }
 
@@ -839,7 +922,9 @@ qint64 LineManager::NextBlockEndLine(qint64 line, bool anyLine)
     qint64 depth = 0;
     const qint64 last = Count() - 1;
     for (qint64 i = line + 1; i <= last; ++i) {
-        TextLine* c = Raw(i);
+        const TextLine* c = Peek(i);
+        if (!c)
+            continue; // not made yet: opens and closes nothing
         const bool f = c->IsBlockEnd(rule);
         if (depth == 0 && f)
             return i;
@@ -860,7 +945,9 @@ qint64 LineManager::PreviousBlockStartLine(qint64 line, bool anyLine)
     const RegExPtr rule = l->BlockEndRule();
     qint64 depth = 0;
     for (qint64 i = line - 1; i >= 0; --i) {
-        TextLine* c = Raw(i);
+        const TextLine* c = Peek(i);
+        if (!c)
+            continue;
         const bool e = c->IsBlockStart(rule);
         if (depth == 0 && e)
             return i;
@@ -887,8 +974,10 @@ qint64 LineManager::ToggleLineFolding(qint64 line)
             end = Count() - 1;
         std::vector<bool> stack{true};
         for (qint64 i = line + 1; i <= end; ++i) {
-            TextLine* c = Raw(i);
-            SetLineVisible(c, stack.back());
+            SetVisibleAt(i, stack.back());
+            const TextLine* c = Peek(i);
+            if (!c)
+                continue;
             const bool j = c->IsBlockStart();
             const bool k = c->IsBlockEnd();
             if (j && !k)
@@ -923,12 +1012,14 @@ qint64 LineManager::ToggleLineFolding(qint64 line)
     s->Folded = !s->Folded;
     if (s->Folded) {
         for (qint64 i = start + 1; i <= end; ++i)
-            SetLineVisible(Raw(i), false);
+            SetVisibleAt(i, false);
     } else {
         std::vector<bool> stack{true};
         for (qint64 i = start + 1; i <= end; ++i) {
-            TextLine* c = Raw(i);
-            SetLineVisible(c, stack.back());
+            SetVisibleAt(i, stack.back());
+            const TextLine* c = Peek(i);
+            if (!c)
+                continue;
             const bool j = c->IsBlockStart(rule);
             const bool k = c->IsBlockEnd(rule);
             if (j && !k)
@@ -955,9 +1046,11 @@ void LineManager::FoldAll()
 void LineManager::UnfoldAll()
 {
     const qint64 before = Count() - InvisibleLines();
-    mLines.ForEach([](const TextLinePtr& l) {
-        l->Folded = false;
-        l->Visible = true;
+    mLines.ForEach([](Detail::LineSlot& s) {
+        if (s.Made) {
+            s.Line()->Folded = false;
+            s.Line()->Visible = true;
+        }
     });
     mInvisibleCount = 0;
     ClearRowCaches();
@@ -968,9 +1061,9 @@ void LineManager::UnfoldAll()
 void LineManager::RevealLine(qint64 line)
 {
     for (qint64 i = std::min(line, Count() - 1); i >= 0; --i) {
-        if (Raw(i)->Folded)
+        if (const TextLine* l = Peek(i); l && l->Folded)
             ToggleLineFolding(i);
-        if (Raw(i)->Visible)
+        if (SlotAt(i).Visible())
             break;
     }
 }
@@ -980,7 +1073,7 @@ qint64 LineManager::NextVisibleLine(qint64 line)
     if (InvisibleLines() == 0)
         return line;
     for (qint64 i = std::max<qint64>(line, 0); i < Count(); ++i)
-        if (Raw(i)->Visible)
+        if (SlotAt(i).Visible())
             return i;
     return PreviousVisibleLine(line);
 }
@@ -990,7 +1083,7 @@ qint64 LineManager::PreviousVisibleLine(qint64 line)
     if (InvisibleLines() == 0)
         return line;
     for (qint64 i = std::min(line, Count() - 1); i >= 0; --i)
-        if (Raw(i)->Visible)
+        if (SlotAt(i).Visible())
             return i;
     return -1;
 }
@@ -1005,7 +1098,7 @@ qint64 LineManager::GetNumberOfVisibleLinesUpToLine(qint64 line)
     qint64 hidden = 0;
     const qint64 to = std::min(line, Count() - 1);
     for (qint64 i = 0; i <= to; ++i)
-        if (!Raw(i)->Visible)
+        if (!SlotAt(i).Visible())
             ++hidden;
     const qint64 row = line - hidden;
     mVisibleCache.insert(line, row);
@@ -1022,7 +1115,7 @@ qint64 LineManager::GetNumberOfLinesNeededToView(qint64 row)
     qint64 result = Count() - 1;
     qint64 visible = 0;
     for (qint64 i = 0; i < Count(); ++i) {
-        if (Raw(i)->Visible && ++visible > row) {
+        if (SlotAt(i).Visible() && ++visible > row) {
             result = i;
             break;
         }

@@ -21,17 +21,44 @@ namespace SyntaxArea {
 class IEditor;
 
 namespace Detail {
-// The table's line slots: a gap vector, so inserting or removing lines
-// shifts only the slots between the previous edit and this one.
+// One line of the table. The line object is made when the line is first
+// asked for (a text loaded in bulk makes none); until then the slot holds
+// the line's length, line-end length and dirty mark. Once made, the object
+// holds them and the packed copy is no longer read.
+struct LineSlot {
+    // Boxed, so a slot whose line was never made costs 16 bytes.
+    std::unique_ptr<TextLinePtr> Made;
+    quint64 Packed = 0; // length << 3 | delimiter length << 1 | dirty
+
+    static quint64 Pack(qint64 length, qint64 delimiter, bool dirty)
+    {
+        return (static_cast<quint64>(length) << 3) | (static_cast<quint64>(delimiter & 3) << 1) | (dirty ? 1u : 0u);
+    }
+    TextLine* Line() const { return Made ? Made->get() : nullptr; }
+    const TextLinePtr& Ptr() const { return *Made; }
+    void SetLine(TextLinePtr line) { Made = std::make_unique<TextLinePtr>(std::move(line)); }
+    qint64 Length() const { return Made ? Line()->Length() : static_cast<qint64>(Packed >> 3); }
+    qint64 Delimiter() const { return Made ? Line()->DelimiterLength : static_cast<qint64>((Packed >> 1) & 3); }
+    bool Visible() const { return !Made || Line()->Visible; }
+};
+
+// The table's slots and their stored offsets: two gap vectors sharing one
+// gap, so inserting or removing lines shifts only the entries between the
+// previous edit and this one. Offsets sit apart from the slots so walks over
+// them touch 8 bytes per line.
 class LineSlots {
 public:
     size_t size() const { return mItems.size() - (mGapEnd - mGapStart); }
-    const TextLinePtr& operator[](size_t i) const { return mItems[i < mGapStart ? i : i + (mGapEnd - mGapStart)]; }
-    TextLinePtr& operator[](size_t i) { return mItems[i < mGapStart ? i : i + (mGapEnd - mGapStart)]; }
-    void insert(size_t pos, const std::vector<TextLinePtr>& lines);
+    const LineSlot& operator[](size_t i) const { return mItems[At(i)]; }
+    LineSlot& operator[](size_t i) { return mItems[At(i)]; }
+    qint64 Offset(size_t i) const { return mOffsets[At(i)]; }
+    qint64& Offset(size_t i) { return mOffsets[At(i)]; }
+    // Adds `delta` to the stored offsets of [from, to).
+    void Shift(size_t from, size_t to, qint64 delta);
+    void insert(size_t pos, std::vector<LineSlot>& items, const std::vector<qint64>& offsets);
     void erase(size_t start, size_t end);
     void clear();
-    template <class F> void ForEach(F&& f) const
+    template <class F> void ForEach(F&& f)
     {
         for (size_t i = 0; i < mGapStart; ++i)
             f(mItems[i]);
@@ -40,8 +67,10 @@ public:
     }
 
 private:
+    size_t At(size_t i) const { return i < mGapStart ? i : i + (mGapEnd - mGapStart); }
     void MoveGap(size_t pos);
-    std::vector<TextLinePtr> mItems;
+    std::vector<LineSlot> mItems;
+    std::vector<qint64> mOffsets;
     size_t mGapStart = 0;
     size_t mGapEnd = 0;
 };
@@ -107,6 +136,9 @@ public:
     TextLinePtr GetLine(qint64 index) const;
     // Document offset of a line's first character without touching the line.
     qint64 LineOffset(qint64 index) const;
+    // Brings the Offset of every line object made so far up to date, for
+    // callers that hold lines across edits (O(Count)).
+    void SettleLineOffsets() const;
     // Offset 0 -> 0; TextLength + adjust -> the last line (Count when the
     // text ends with a delimiter, 0 for an empty table); else the line
     // holding the offset (-1 before line 0 or for an empty table).
@@ -187,24 +219,31 @@ private:
     void SettleLongestLine();
     void ClearRowCaches();
     void SetLineVisible(TextLine* line, bool visible);
-    void CountSlotIn(const TextLine* line);
-    void CountSlotOut(const TextLine* line);
+    // Sets a line's visibility without making a line that stays visible.
+    void SetVisibleAt(qint64 index, bool visible);
+    void CountSlotIn(const Detail::LineSlot& slot);
+    void CountSlotOut(const Detail::LineSlot& slot);
     MessagePtr NewMessage(qint64 kind) const;
     void Send(const MessagePtr& message) const;
 
     // Lazy offsets: lines at index >= mStepLine lack mStepDelta in their
-    // stored Offset, so an edit shifts the rest of the table in O(1) and
-    // the correction is applied as lines are visited.
+    // stored offset, so an edit shifts the rest of the table in O(1) and
+    // the correction is applied as the step moves.
     void MoveStep(qint64 line) const;
-    void InsertLinesAt(qint64 index, const std::vector<TextLinePtr>& lines);
+    void InsertLinesAt(qint64 index, std::vector<Detail::LineSlot>& items, std::vector<qint64>& offsets);
     void EraseLines(qint64 start, qint64 end);
-    TextLine* Raw(qint64 index) const { return mLines[static_cast<size_t>(index)].get(); }
+    const Detail::LineSlot& SlotAt(qint64 index) const { return mLines[static_cast<size_t>(index)]; }
+    // The line object, made on first use, its Offset brought up to date.
+    TextLine* Raw(qint64 index) const;
+    // The line object if it was made, else null (its state is the default).
+    TextLine* Peek(qint64 index) const { return SlotAt(index).Line(); }
+    qint64 LengthAt(qint64 index) const { return SlotAt(index).Length(); }
 
     friend class LinesLock;
     mutable std::recursive_mutex mLinesLock;
     mutable std::atomic<int> mLockWaiters{0};
     std::shared_ptr<GapBuffer> mTextStorage;
-    Detail::LineSlots mLines;
+    mutable Detail::LineSlots mLines;
     mutable qint64 mStepLine = 0;
     mutable qint64 mStepDelta = 0;
     Text mLineEnding;

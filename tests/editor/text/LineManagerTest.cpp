@@ -316,6 +316,92 @@ TEST_P(RandomEdits, MatchNaiveSplit)
 
 INSTANTIATE_TEST_SUITE_P(LineManagerTest, RandomEdits, ::testing::Values(7, 8, 9, 10));
 
+// Texts of many lines are loaded without line objects; the objects are made
+// when asked for. Offsets, counts and lookups must agree with a naive split
+// while most lines have never been made, through edits and pastes of many lines.
+TEST(LineManagerTest, LinesNotYetMadeFollowBulkEdits)
+{
+    std::mt19937_64 rng(42);
+    auto pick = [&](qint64 lo, qint64 hi) { return std::uniform_int_distribution<qint64>(lo, hi)(rng); };
+    const char32_t alphabet[] = {U'a', U' ', U'{', U'\u00E9', U'\U0001F600'};
+    auto randomLines = [&](qint64 lines) {
+        Text t;
+        for (qint64 i = 0; i < lines; ++i) {
+            for (qint64 k = pick(0, 12); k > 0; --k)
+                t += alphabet[pick(0, 4)];
+            const qint64 d = pick(0, 5);
+            t += d == 0 ? Text(U"\r") : d == 1 ? Text(U"\r\n") : Text(U"\n");
+        }
+        return t;
+    };
+    Model m;
+    Text ref = randomLines(3000);
+    m.Set(ref);
+    auto lightCheck = [&](int step) {
+        const auto want = NaiveSplit(ref);
+        ASSERT_EQ(m.Lines->Count(), static_cast<qint64>(want.size())) << "step " << step;
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(m.Lines->LineOffset(static_cast<qint64>(i)), want[i].Offset) << "step " << step << " line " << i;
+        for (int k = 0; k < 3; ++k) {
+            const qint64 i = pick(0, static_cast<qint64>(want.size()) - 1);
+            ASSERT_EQ(m.Lines->GetLineNumberForOffset(want[static_cast<size_t>(i)].Offset), i);
+            if (k == 0) { // makes one line object
+                auto l = m.Lines->GetLine(i);
+                ASSERT_EQ(l->Offset(), want[static_cast<size_t>(i)].Offset);
+                ASSERT_EQ(l->Length(), want[static_cast<size_t>(i)].Length);
+                ASSERT_EQ(l->DelimiterLength, want[static_cast<size_t>(i)].Delimiter);
+            }
+        }
+    };
+    lightCheck(-1);
+    for (int step = 0; step < 300; ++step) {
+        const qint64 len = static_cast<qint64>(ref.size());
+        const qint64 at = std::clamp<qint64>(pick(0, len), 0, len);
+        const int op = static_cast<int>(pick(0, 3));
+        if (op == 0) {
+            const Text t = randomLines(pick(64, 400)); // a paste of many lines
+            m.Insert(at, t);
+            ref.insert(static_cast<size_t>(at), t);
+        } else if (op == 1 && len > 0) {
+            const qint64 n = std::min(pick(1, 3000), len - at);
+            m.Remove(at, n);
+            ref.erase(static_cast<size_t>(at), static_cast<size_t>(n));
+        } else {
+            const Text t(1, alphabet[pick(0, 4)]);
+            m.Insert(at, t);
+            ref.insert(static_cast<size_t>(at), t);
+        }
+        ASSERT_NO_FATAL_FAILURE(lightCheck(step));
+    }
+    ASSERT_TRUE(MatchesNaive(m));
+    while (MessageCentre::DeliverNextQueuedMessage()) {
+    }
+}
+
+// A line made late looks as it would have if it had been made at once:
+// the table's tab width, and the dirty mark of a pasted line.
+TEST(LineManagerTest, LinesMadeLateMatchLinesMadeAtOnce)
+{
+    for (const qint64 pasted : {10, 200}) {
+        Model m;
+        m.Set(Text(U"first\rsecond"));
+        Text t;
+        for (qint64 i = 0; i < pasted; ++i)
+            t += U"line\r";
+        m.Insert(6, t);
+        m.Lines->SetTabWidth(7);
+        ASSERT_EQ(m.Lines->Count(), pasted + 2);
+        for (qint64 i = 0; i < m.Lines->Count(); ++i) {
+            auto l = m.Lines->GetLine(i);
+            EXPECT_EQ(l->TabWidth(), 7) << pasted << " line " << i;
+            // Pasted lines are marked; the line the paste ends in is not.
+            EXPECT_EQ(l->IsDirty, i >= 1 && i <= pasted) << pasted << " line " << i;
+        }
+        m.Lines->ClearDirtyLines();
+        EXPECT_FALSE(m.Lines->GetLine(pasted / 2)->IsDirty);
+    }
+}
+
 // ---- folding
 
 namespace {
