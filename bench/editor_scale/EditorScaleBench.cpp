@@ -9,6 +9,9 @@
 //   place reached by a jump; median, worst, and worst first key after a jump.
 //   The keys start right after the first paint, while the highlighter still
 //   works through the rest of the text.
+//   Keys_*_AfterPause: the same, but between the jump and the first key the
+//   event loop runs until the editor's idle work for the jump is done, as
+//   when a user clicks somewhere and then starts typing.
 // - Open_Editor_* also waits for the highlighter to finish (at most 5 min)
 //   and reports the RSS growth then (settled_bytes_per_char).
 #include "app/Appearance.h"
@@ -244,7 +247,7 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void Keys(benchmark::State& state, const char* input)
+void Keys(benchmark::State& state, const char* input, bool pause)
 {
     const QString& text = Input(QLatin1String(input));
     const bool verbose = qEnvironmentVariableIsSet("GEARLOFT_BENCH_VERBOSE");
@@ -269,6 +272,10 @@ void Keys(benchmark::State& state, const char* input)
             e.RevealOffset(offset);
             e.viewport()->repaint();
             jumps.push_back(double(t.nsecsElapsed()) / 1e6);
+            // A user's pause between the click and the first key: the event
+            // loop runs until the editor's idle work for the jump is done.
+            for (int i = 0; pause && i < 100000 && e.GapPlacementPending(); ++i)
+                QApplication::processEvents();
             for (size_t k = 0; k < std::size(typed); ++k) {
                 t.restart();
                 if (typed[k] == '\b')
@@ -295,8 +302,9 @@ void Keys(benchmark::State& state, const char* input)
     }
 }
 
-void BM_Keys_Editor_Pretty(benchmark::State& s) { Keys(s, "pretty"); }
-void BM_Keys_Editor_OneLine(benchmark::State& s) { Keys(s, "oneline"); }
+void BM_Keys_Editor_Pretty(benchmark::State& s) { Keys(s, "pretty", false); }
+void BM_Keys_Editor_Pretty_AfterPause(benchmark::State& s) { Keys(s, "pretty", true); }
+void BM_Keys_Editor_OneLine(benchmark::State& s) { Keys(s, "oneline", false); }
 
 } // namespace
 
@@ -305,6 +313,7 @@ BENCHMARK(BM_Open_PlainTextEdit_Pretty)->Iterations(1)->UseManualTime()->Unit(be
 BENCHMARK(BM_Open_Editor_OneLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open_PlainTextEdit_OneLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keys_Editor_Pretty)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keys_Editor_Pretty_AfterPause)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keys_Editor_OneLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

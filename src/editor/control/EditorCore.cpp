@@ -76,6 +76,9 @@ EditorCore::EditorCore(QWidget* parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    mGapTimer.setSingleShot(true);
+    mGapTimer.setInterval(0);
+    connect(&mGapTimer, &QTimer::timeout, this, &EditorCore::PlaceGapStep);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -101,6 +104,7 @@ void EditorCore::Event_Closing()
     StopHighlighter();
     mHighlighter.reset();
     mCaretBlinker.reset();
+    mGapTimer.stop();
     mWindowIsClosing = true;
 }
 
@@ -575,6 +579,7 @@ void EditorCore::ChangeSelection(qint64 start, qint64 length, bool flag)
         ViewToCharPos(mCaretLineIndex, mCaretPos);
     }
     EnableBlinker(length == 0);
+    PlaceGapSoon();
 
     if (mUndoManager && !mUndoManager->IsUndoing()) {
         const qint64 lineOffset = startLine ? startLine->Offset() : 0;

@@ -188,6 +188,9 @@ public:
     qint64 SelectionStart() const override { return mSelectionStart; }
     void SetSelectionStart(qint64 offset) override;
     qint64 CaretLineIndex() const { return mCaretLineIndex; }
+    // True while the text's gap is being moved toward the caret between
+    // events (a big text after a jump); see PlaceGapSoon.
+    bool GapPlacementPending() const { return mGapTimer.isActive(); }
     TextLinePtr CaretLine();
     qint64 CaretColumn();
     bool CaretIsAtEndOfLine();
@@ -525,6 +528,11 @@ private:
     void PaintRowRanges(QPainter& G, qint64 i, double top, double rh, qint64 L, double W,
                         const std::vector<CharSelectionPtr>& ranges);
     void SyncScrollBars();
+    // Moves the gap toward the caret in slices while the event loop is
+    // idle, so the first key typed after a jump in a big text does not wait
+    // for a move of the whole text.
+    void PlaceGapSoon();
+    void PlaceGapStep();
     bool OnUiThread() const;
     static Color SystemHighlightColor();
 
@@ -534,6 +542,7 @@ private:
     // Bracket partner search, told about every change of mTextStorage.
     BracketIndex mBrackets;
     std::unique_ptr<CaretBlinker> mCaretBlinker;
+    QTimer mGapTimer;
     bool mReadOnly = false;
     qint64 mTabwidth = 4;
     QString mIndentString;

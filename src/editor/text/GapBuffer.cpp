@@ -166,6 +166,17 @@ void GapBuffer::PlaceGap(qint64 position)
     }
 }
 
+bool GapBuffer::MoveGapToward(qint64 position, qint64 limit)
+{
+    position = std::clamp<qint64>(position, 0, Length());
+    limit = std::max<qint64>(limit, 1);
+    if (position < mGapStart)
+        PlaceGap(std::max(position, mGapStart - limit));
+    else if (position > mGapStart)
+        PlaceGap(std::min(position, mGapStart + limit));
+    return mGapStart == position || mBuffer->Size() == 0;
+}
+
 void GapBuffer::EnsureBufferSize(qint64 needed)
 {
     const qint64 gap = GapLength();

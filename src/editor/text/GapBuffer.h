@@ -101,6 +101,11 @@ public:
     // offsets are then rebuilt.
     bool EditsSince(quint64 version, std::vector<Edit>& edits) const;
 
+    // Moves the gap at most `limit` cells toward `position` (clamped to the
+    // text); the text and Version do not change, but spans handed out before
+    // are no longer valid. True when the gap starts at `position`.
+    bool MoveGapToward(qint64 position, qint64 limit);
+
     // Internals, exposed for tests and diagnostics.
     qint64 GapStart() const { return mGapStart; }
     qint64 GapEnd() const { return mGapEnd; }

@@ -168,3 +168,35 @@ TEST(GapBufferTest, EditsSinceReportTheChangesInOrder)
     GapBuffer other;
     EXPECT_NE(other.Id(), b.Id());
 }
+
+// Moving the gap toward a place changes neither the text nor its version,
+// and stops at the limit.
+TEST(GapBufferTest, MoveGapTowardKeepsTheText)
+{
+    GapBuffer b;
+    Text text;
+    for (int i = 0; i < 5000; ++i)
+        text += static_cast<char32_t>(U'a' + i % 26);
+    text += U"\U0001F600\u00E9";
+    b.SetText(text);
+    const quint64 version = b.Version();
+    struct Case {
+        qint64 Target, Limit, WantGap;
+        bool Done;
+    };
+    const qint64 n = b.Length();
+    b.MoveGapToward(0, n); // a known start
+    const Case cases[] = {
+        {4000, 1000, 1000, false}, {4000, 5000, 4000, true}, {10, 1000, 3000, false},
+        {-5, 100000, 0, true},     {n + 9, 100000, n, true}, {n, 1, n, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(b.MoveGapToward(c.Target, c.Limit), c.Done) << c.Target;
+        EXPECT_EQ(b.GapStart(), c.WantGap) << c.Target;
+        EXPECT_EQ(b.GetAllText(), text) << c.Target;
+    }
+    EXPECT_EQ(b.Version(), version);
+    b.Replace(1234, 3, Text(U"xyz"));
+    text.replace(1234, 3, U"xyz");
+    EXPECT_EQ(b.GetAllText(), text);
+}
