@@ -1,6 +1,6 @@
 #pragma once
-// The line table: cuts the GapBuffer's text into TextLines, follows every
-// edit, tracks the longest line and the re-indentation range, folds
+// The line table: cuts the GapBuffer's text into lines (their objects made
+// when first asked for), follows every edit, tracks the longest line and the re-indentation range, folds
 // blocks, and reports changes as Messages (type and sender = the table).
 //
 // Threading: the table takes no lock itself. Everybody who reads or
