@@ -660,7 +660,9 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
             mLengthCounts.Add(first->Length());
             first->DelimiterLength = last->DelimiterLength;
             RemoveLineSlice(m + 1, lastIndex + 1);
-            first->InvalidateWords();
+            // Within one line the paths below rebuild or adjust the runs.
+            if (lastIndex > m)
+                first->InvalidateWords();
         }
 
         const bool oneChar = textLength == 1 && !text.empty() && text[0] != CR && text[0] != LF;
@@ -672,7 +674,8 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
             first->SetLength(first->Length() + 1);
             mLengthCounts.Add(first->Length());
             FixOffsets(m + 1, first->Offset() + first->Length());
-            first->InvalidateWords();
+            if (!first->AbsorbTailEdit(offset - first->Offset(), 1))
+                first->InvalidateWords();
             NotifyLineChangedRange(m, 1);
             LongestLineCheck(m);
         } else if (length == 1 && textLength == 0 && offset < firstOldEnd - firstOldDelimiter) {
@@ -682,7 +685,8 @@ void LineManager::Replace(qint64 offset, qint64 length, TextView text, bool mark
             first->SetLength(first->Length() - 1);
             mLengthCounts.Add(first->Length());
             FixOffsets(m + 1, first->Offset() + first->Length());
-            first->InvalidateWords();
+            if (!first->AbsorbTailEdit(offset - first->Offset(), -1))
+                first->InvalidateWords();
             NotifyLineChangedRange(m, 1);
             if (m == mLongestLineIndex)
                 mNeedsLongestRescan = true;

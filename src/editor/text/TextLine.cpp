@@ -66,9 +66,40 @@ void TextLine::AddWord(qint64 offset, qint64 length, qint64 type, Color color)
     mWords.push_back(std::make_shared<TextSegment>(offset, length, type, color, 0, false, false, false, false));
 }
 
+void TextLine::SetTail(qint64 from, qint64 runStart, bool highlighted, const HighlightContextPtr& previous)
+{
+    auto tail = std::make_unique<Tail>();
+    tail->From = from;
+    tail->RunStart = runStart;
+    tail->Highlighted = highlighted;
+    tail->Previous = previous;
+    Extra().TailRun = std::move(tail);
+}
+
+bool TextLine::AbsorbTailEdit(qint64 at, qint64 delta)
+{
+    const Tail* tail = mExtras ? mExtras->TailRun.get() : nullptr;
+    if (!tail || (delta != 1 && delta != -1) || at < tail->From || mWords.empty())
+        return false;
+    // The tail run is the last text run; only a line-end run may follow it.
+    size_t k = mWords.size() - 1;
+    if (mWords[k]->Type == SegmentLineEnd && k > 0)
+        --k;
+    TextSegment& run = *mWords[k];
+    if (run.Type != SegmentText || run.Offset() != tail->RunStart || at > run.EndOffset() ||
+        (delta < 0 && at >= run.EndOffset()))
+        return false;
+    run.SetLength(run.Length() + delta);
+    run.Width = -1;
+    for (size_t i = k + 1; i < mWords.size(); ++i)
+        mWords[i]->SetOffset(mWords[i]->Offset() + delta);
+    Width = 0;
+    return true;
+}
+
 void TextLine::ParseLine(const GapBuffer& buffer, Color textColor)
 {
-    mWords.clear();
+    ClearRuns();
     // A huge line is split only up to kMaxParsedLength; the rest up to the
     // line end is one text run (measured and drawn in pieces).
     const qint64 textLength = Length() - DelimiterLength;
@@ -104,12 +135,20 @@ void TextLine::ParseLine(const GapBuffer& buffer, Color textColor)
     }
     AddWord(pos, textLength - pos, SegmentText, textColor);
     AddWord(textLength, DelimiterLength, SegmentLineEnd, textColor);
+    SetTail(n, pos, false, nullptr);
 }
 
 HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const GapBuffer& buffer,
                                         const HighlightContextPtr& previousContext, Color textColor)
 {
-    mWords.clear();
+    // Only the plain tail of a huge line changed since it was highlighted
+    // from the same context: runs, Context and symbols still hold.
+    if (const Tail* tail = mExtras ? mExtras->TailRun.get() : nullptr;
+        tail && tail->Highlighted && mHighlighted && definition && tail->Previous == previousContext &&
+        tail->From == definition->HighlightLimit() && Length() > tail->From && !mWords.empty() &&
+        mWords.back()->Offset() == tail->RunStart && mWords.back()->EndOffset() == Length())
+        return Context;
+    ClearRuns();
     if (mExtras)
         mExtras->Placeholders.clear();
     LineSymbols.reset();
@@ -140,9 +179,11 @@ HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const 
         placeholders.pop_back();
     if (!placeholders.empty())
         Extra().Placeholders = std::move(placeholders);
-    if (cut && Length() > len)
+    if (cut && Length() > len) {
         mWords.push_back(std::make_shared<TextSegment>(len, Length() - len, SegmentText, definition->PlainTextColor(),
                                                        Color(0xFF000000), false, false, false, false));
+        SetTail(len, len, true, previousContext);
+    }
     LineSymbols = definition->ScanSymbols(s);
     mHighlighted = true;
     return Context;

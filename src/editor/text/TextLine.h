@@ -81,7 +81,13 @@ public:
     qint64 TotalWidth() const { return static_cast<qint64>(Width); }
     qint64 ScreenWidth() const { return TotalWidth(); }
 
-    void InvalidateWords() { mWords.clear(); }
+    void InvalidateWords() { ClearRuns(); }
+    // A one-character edit (delta +1 or -1) at line offset `at` in the plain
+    // tail of a huge line (past the part that was split or highlighted) is
+    // taken by the tail run: the other runs, their widths, the Context and
+    // the symbols stay valid. False (nothing changed) when the runs must be
+    // rebuilt instead.
+    bool AbsorbTailEdit(qint64 at, qint64 delta);
     // ParseLine splits at most this many characters of a line.
     static constexpr qint64 kMaxParsedLength = 32768;
     // Plain segmentation: words, single spaces, single tabs, line ends.
@@ -130,11 +136,27 @@ private:
         RegExPtr EndRule;
     };
     // State most lines never need, allocated on first use (keeps lines small).
+    // A huge line's runs end in one plain tail run past `From` (the split or
+    // highlight limit), which starts at `RunStart`.
+    struct Tail {
+        qint64 From = 0;
+        qint64 RunStart = 0;
+        bool Highlighted = false;
+        HighlightContextPtr Previous; // context the line was highlighted from
+    };
     struct Extras {
         PlaceholderList Placeholders;
         std::unique_ptr<IndentInfo> Indent;
         TextLineAttributesPtr Attributes;
+        std::unique_ptr<Tail> TailRun;
     };
+    void ClearRuns()
+    {
+        mWords.clear();
+        if (mExtras)
+            mExtras->TailRun.reset();
+    }
+    void SetTail(qint64 from, qint64 runStart, bool highlighted, const HighlightContextPtr& previous);
     Extras& Extra();
     IndentInfo& Info();
     const IndentInfo* InfoIfAny() const { return mExtras ? mExtras->Indent.get() : nullptr; }

@@ -1,4 +1,5 @@
 #include "FakeDefinition.h"
+#include "ModelFixture.h"
 #include "editor/text/TextLine.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -244,4 +245,62 @@ TEST(TextLineTest, ParseLineSplitsOnlyTheStartOfAHugeLine)
         const auto afterCut = std::count_if(segs.begin(), segs.end(), [](const Seg& s) { return s.offset > cut; });
         EXPECT_EQ(afterCut, delimiter > 0 ? 1 : 0) << c.length;
     }
+}
+
+// One typed or removed character in the plain tail of a huge line (past the
+// part that was split or highlighted) keeps the runs before it, and the next
+// highlighting from the same context does not run the definition again; an
+// edit before the limit rebuilds everything. Either way the runs equal those
+// of a line built fresh from the new text.
+TEST(TextLineTest, EditsInTheTailOfAHugeLineKeepTheRuns)
+{
+    struct Case {
+        qint64 at;
+        bool insert;
+        bool kept;
+    };
+    const Case cases[] = {{12, true, true}, {8, true, true}, {30, false, true}, {7, true, false}, {3, false, false}};
+    for (const Case& c : cases) {
+        TestSupport::Model m;
+        m.Set(Text(U"ab cd ef gh ij kl mn op qr st uv wx yz"));
+        LimitedDefinition def;
+        auto line = m.Lines->GetLine(0);
+        line->Highlight(&def, *m.Buffer, nullptr, 0);
+        const auto firstRun = line->Words().front();
+        const int calls = def.HighlightCalls;
+        if (c.insert)
+            m.Insert(c.at, Text(U"Q"));
+        else
+            m.Remove(c.at, 1);
+        line = m.Lines->GetLine(0);
+        EXPECT_EQ(!line->Words().empty() && line->Words().front() == firstRun, c.kept) << c.at;
+        line->Highlight(&def, *m.Buffer, nullptr, 0);
+        EXPECT_EQ(def.HighlightCalls, c.kept ? calls : calls + 1) << c.at;
+        LimitedDefinition freshDef;
+        TextLine fresh(0, line->Length(), 0, 4, 0);
+        fresh.Highlight(&freshDef, *m.Buffer, nullptr, 0);
+        EXPECT_EQ(Segs(*line), Segs(fresh)) << c.at;
+        // Another starting context means highlighting again.
+        line->Highlight(&def, *m.Buffer, def.Comment, 0);
+        EXPECT_EQ(def.HighlightCalls, c.kept ? calls + 1 : calls + 2) << c.at;
+    }
+
+    // Plain splitting of a huge line: the same for an edit past the split.
+    constexpr qint64 cut = TextLine::kMaxParsedLength;
+    Text t;
+    while (static_cast<qint64>(t.size()) < cut + 500)
+        t += U"ab c\t";
+    TestSupport::Model m;
+    m.Set(t + U"\r\n");
+    auto line = m.Lines->GetLine(0);
+    line->ParseLine(*m.Buffer, 0);
+    const auto firstRun = line->Words().front();
+    m.Insert(cut + 100, Text(U"Z"));
+    m.Remove(cut + 3, 1);
+    line = m.Lines->GetLine(0);
+    ASSERT_FALSE(line->Words().empty());
+    EXPECT_EQ(line->Words().front(), firstRun);
+    TextLine fresh(0, line->Length(), 2, 4, 0);
+    fresh.ParseLine(*m.Buffer, 0);
+    EXPECT_EQ(Segs(*line), Segs(fresh));
 }
