@@ -921,6 +921,7 @@ void EditorCore::MaxLineLengthChanged(qint64 index)
     if (std::abs(line->Length() - mLastLongestLineLength) < 2)
         return;
     mLastLongestLineLength = line->Length();
+    EnsureRuns(*line, index);
     if (line->Length() > kMeasureAtOnce) {
         LineGraphics& g = TemporaryPicture();
         g.SetStyle(false, false, false);
@@ -954,6 +955,7 @@ void EditorCore::MeasureLongestLineStep()
         mLongestMeasuredChars = -1;
         return;
     }
+    EnsureRuns(*line, mLines->LongestLineIdx());
     // The pieces measured here stay cached: the whole width at the end
     // costs little.
     QElapsedTimer t;

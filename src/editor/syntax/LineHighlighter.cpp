@@ -276,6 +276,7 @@ void LineHighlighter::HighlightLine(qint64 a)
         }
     }
     LineHighlighted(a);
+    DropRunsIfFar(*owner, *line, a);
 
     // The walks below stop after a bounded amount of work and hand the rest
     // to the changed set, so that opening a comment at the top of a huge
@@ -305,6 +306,7 @@ void LineHighlighter::HighlightLine(qint64 a)
             if (next->Context != running) {
                 running = next->Highlight(definition.get(), buffer, running, 0);
                 LineHighlighted(a);
+                DropRunsIfFar(*owner, *next, a);
                 --budget;
             }
         }
@@ -325,6 +327,7 @@ void LineHighlighter::HighlightLine(qint64 a)
             }
             running = next->Highlight(definition.get(), buffer, running, 0);
             LineHighlighted(a);
+            DropRunsIfFar(*owner, *next, a);
             --budget;
             ++a;
         }
@@ -333,6 +336,33 @@ void LineHighlighter::HighlightLine(qint64 a)
             owner->InvalidateLine(a);
         }
     }
+}
+
+void LineHighlighter::DropRunsIfFar(IEditor& owner, TextLine& line, qint64 index)
+{
+    if (!line.IsHighlighted() || line.HasPlaceholders())
+        return;
+    const DataRange visible = owner.VisibleLineRange();
+    const qint64 first = std::max<qint64>(0, visible.Offset());
+    const qint64 shown = std::max<qint64>(owner.MaxVisibleLines(), visible.Length());
+    const qint64 margin = kRunScreens * shown;
+    if (index < first - margin || index >= first + shown + margin)
+        line.DropRuns();
+}
+
+bool LineHighlighter::EnsureRuns(TextLine& line, qint64 index)
+{
+    std::shared_ptr<LineManager> lines = mLines.lock();
+    if (!lines)
+        return false;
+    LinesLock guard(*lines);
+    if (!line.RunsDropped())
+        return false;
+    if (index < 0 || index >= lines->Count() || lines->GetLine(index).get() != &line)
+        index = lines->GetLineNumberForOffset(line.Offset(), 0);
+    const TextLinePtr above = index > 0 ? lines->GetLine(index - 1) : nullptr;
+    const std::shared_ptr<HighlightDefinition> definition = Definition();
+    return line.RecreateRuns(definition.get(), *mBuffer, above ? above->Context : nullptr);
 }
 
 void LineHighlighter::Wake()

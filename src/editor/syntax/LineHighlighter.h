@@ -66,6 +66,11 @@ public:
     // under the line table's lock (taken here).
     void HighlightLine(qint64 line);
 
+    // Gives a line whose runs were dropped its runs back (the line at index;
+    // a negative index looks it up by offset). Any thread; takes the line
+    // table's lock. False when the line kept its runs.
+    bool EnsureRuns(TextLine& line, qint64 index = -1);
+
     // The editor, or null once it is gone (which also asks the thread to stop).
     IEditor* Owner() const;
 
@@ -75,6 +80,9 @@ public:
     // looks at most at kWalkVisits) before it leaves the rest to the thread.
     static constexpr qint64 kWalkLines = 256;
     static constexpr qint64 kWalkVisits = 65536;
+    // Lines more than this many screens above or below the visible range
+    // keep only their state after highlighting; their runs are dropped.
+    static constexpr qint64 kRunScreens = 2;
 
 private:
     class TryLock;
@@ -84,6 +92,9 @@ private:
     bool ProcessVisibleLines(LineManager& lines);
     bool ProcessDirtyLines(LineManager& lines);
     void LineHighlighted(qint64 line);
+    // After the line's state is stored: lets its runs go when it is far
+    // from the screen.
+    void DropRunsIfFar(IEditor& owner, TextLine& line, qint64 index);
     void DoneWithScreenLines();
     void HighlightingDone(quint64 run);
     bool StopRequested() const { return mStopRequested.load(); }
