@@ -358,11 +358,45 @@ bool LineHighlighter::EnsureRuns(TextLine& line, qint64 index)
     LinesLock guard(*lines);
     if (!line.RunsDropped())
         return false;
-    if (index < 0 || index >= lines->Count() || lines->GetLine(index).get() != &line)
+    TextLinePtr self = index >= 0 && index < lines->Count() ? lines->GetLine(index) : nullptr;
+    if (self.get() != &line) {
         index = lines->GetLineNumberForOffset(line.Offset(), 0);
+        self = lines->GetLine(index);
+    }
     const TextLinePtr above = index > 0 ? lines->GetLine(index - 1) : nullptr;
     const std::shared_ptr<HighlightDefinition> definition = Definition();
-    return line.RecreateRuns(definition.get(), *mBuffer, above ? above->Context : nullptr);
+    if (!line.RecreateRuns(definition.get(), *mBuffer, above ? above->Context : nullptr))
+        return false;
+    if (self.get() == &line) {
+        mRecreated.push_back(self);
+        if (mRecreated.size() >= 2 * kRecreatedLines)
+            TrimRecreatedLines(*lines);
+    }
+    return true;
+}
+
+void LineHighlighter::TrimRecreatedLines(LineManager& lines)
+{
+    // Only the older half: the newer one holds the lines being painted now,
+    // possibly before the visible range moved to them. Older lines still
+    // near the screen stay remembered.
+    IEditor* owner = Owner();
+    const size_t older = mRecreated.size() / 2;
+    std::vector<std::weak_ptr<TextLine>> kept;
+    for (size_t i = 0; i < older && owner; ++i) {
+        const TextLinePtr line = mRecreated[i].lock();
+        if (!line || line->RunsDropped())
+            continue;
+        const qint64 index = lines.GetLineNumberForOffset(line->Offset(), 0);
+        if (lines.GetLine(index) != line)
+            continue;
+        DropRunsIfFar(*owner, *line, index);
+        if (!line->RunsDropped())
+            kept.push_back(line);
+    }
+    mRecreated.erase(mRecreated.begin(), mRecreated.begin() + std::ptrdiff_t(older));
+    if (kept.size() < kRecreatedLines / 2) // else a trim would follow every call
+        mRecreated.insert(mRecreated.end(), kept.begin(), kept.end());
 }
 
 void LineHighlighter::Wake()

@@ -239,6 +239,35 @@ TEST_F(Background, LinesFarFromTheScreenDropTheirRuns)
     EXPECT_FALSE(highlighter->EnsureRuns(*line, 250));
 }
 
+// Lines given their runs back drop them again once enough others were, if
+// the screen is far from them by then.
+TEST_F(Background, RecreatedLinesFarFromTheScreenDropTheirRunsAgain)
+{
+    const qint64 k = qint64(LineHighlighter::kRecreatedLines);
+    SetLines(int(4 * k));
+    editor.SetVisibleLineRange(DataRange(0, 10));
+    MarkAll();
+    highlighter->Start();
+    ASSERT_TRUE(WaitForRun());
+    LinesLock guard(*editor.mLines);
+    auto line = [&](qint64 i) { return editor.mLines->GetLine(i); };
+    // The screen moves to line 1000 and is painted, then far down.
+    editor.SetVisibleLineRange(DataRange(1000, 10));
+    for (qint64 i = 1000; i < 1010; ++i)
+        ASSERT_TRUE(highlighter->EnsureRuns(*line(i), i));
+    editor.SetVisibleLineRange(DataRange(2 * k, 10));
+    for (qint64 i = 2 * k; i < 4 * k - 10; ++i)
+        ASSERT_TRUE(highlighter->EnsureRuns(*line(i), i));
+    // One trim ran: the older half (lines 1000-1009 and those from 2k on)
+    // dropped its runs where far from the screen.
+    EXPECT_TRUE(line(1000)->RunsDropped());
+    EXPECT_TRUE(line(2 * k + 100)->RunsDropped());
+    for (qint64 i = 2 * k; i < 2 * k + 30; ++i)
+        EXPECT_FALSE(line(i)->RunsDropped()) << "line " << i; // near the screen
+    EXPECT_FALSE(line(4 * k - 11)->RunsDropped()); // newer half
+    EXPECT_FALSE(line(3 * k)->RunsDropped());
+}
+
 TEST_F(Background, OpeningAndClosingACommentWalksTheLinesBelow)
 {
     SetLines(30, QStringLiteral("x y"));
