@@ -926,6 +926,7 @@ void EditorCore::MaxLineLengthChanged(qint64 index)
     if (std::abs(line->Length() - mLastLongestLineLength) < 2)
         return;
     mLastLongestLineLength = line->Length();
+    EnsureRuns(*line, index);
     if (line->Length() > kMeasureAtOnce) {
         LineGraphics& g = TemporaryPicture();
         g.SetStyle(false, false, false);
@@ -959,6 +960,7 @@ void EditorCore::MeasureLongestLineStep()
         mLongestMeasuredChars = -1;
         return;
     }
+    EnsureRuns(*line, mLines->LongestLineIdx());
     // The pieces measured here stay cached: the whole width at the end
     // costs little.
     QElapsedTimer t;

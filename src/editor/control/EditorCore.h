@@ -230,6 +230,10 @@ public:
     void XYAtCharPos(qint64 offset, qint64 lineIndex, double& x, double& y);
     virtual qint64 CharPosAtXY(qint64 x, qint64 y);
     qint64 OffsetForXPos(const TextLine& line, qint64 x);
+    // Re-creates the runs the highlighter dropped from a line while it was
+    // far from the screen (index: the line's, or -1 to look it up). Every
+    // reader of a line's runs calls this first.
+    void EnsureRuns(TextLine& line, qint64 index = -1);
     virtual void ViewToCharPos(qint64 offset);
     virtual void ViewToCharPos(qint64 lineIndex, qint64 offset);
     virtual void RevealOffset(qint64 offset);

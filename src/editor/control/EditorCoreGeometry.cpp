@@ -231,9 +231,16 @@ float EditorCore::XPosForOffset(const TextLine& line, qint64 offset)
 {
     LinesLock linesLock(*Lines());
     auto& l = const_cast<TextLine&>(line);
+    EnsureRuns(l);
     const float w = LinePainter::TextWidth(l, *TextStorage(), TemporaryPicture(), DisplayInvisibleCharacters(),
                                            offset - line.Offset());
     return float(w + line.VisualIndent(IndentVisually()));
+}
+
+void EditorCore::EnsureRuns(TextLine& line, qint64 index)
+{
+    if (mHighlighter)
+        mHighlighter->EnsureRuns(line, index);
 }
 
 void EditorCore::XYAtCharPos(qint64 offset, double& x, double& y)
@@ -276,6 +283,7 @@ qint64 EditorCore::OffsetForXPos(const TextLine& constLine, qint64 x)
 {
     LinesLock linesLock(*Lines());
     auto& line = const_cast<TextLine&>(constLine);
+    EnsureRuns(line);
     x = qint64(std::max<double>(0.0, double(x - line.VisualIndent(IndentVisually()))));
     qint64 local = line.Length();
     TextSegmentPtr seg = LinePainter::LocalSegmentForXPos(line, x);

@@ -157,6 +157,7 @@ void EditorCore::DrawContents(QPainter& g)
 
             // Highlight ranges: marked ranges, word backgrounds, the selection, the bracket mark.
             std::vector<CharSelectionPtr> ranges = mHighlightedRanges.SelectionsForLine(i);
+            EnsureRuns(*line, i);
             line->AppendHighlightedWords(ranges, i);
             ranges.push_back(snapshot);
             if (MatchingBlockHighlight)
@@ -173,7 +174,9 @@ void EditorCore::DrawContents(QPainter& g)
                                mInvisibleCharacterColor, mSelectionStart, mSelectionLength, true, IndentVisually(),
                                &trail);
             if (line->Folded) {
-                if (auto closing = lines->GetLine(lines->NextBlockEndLine(i, false))) {
+                const qint64 closingIndex = lines->NextBlockEndLine(i, false);
+                if (auto closing = lines->GetLine(closingIndex)) {
+                    EnsureRuns(*closing, closingIndex);
                     closing->Italic = true;
                     LinePainter::Paint(*closing, storage, lg, X0 + double(line->TotalWidth()) + trailWidth + 6,
                                        Y - (fh - asc), TextColor(), false, mInvisibleCharacterColor, mSelectionStart,
@@ -411,6 +414,7 @@ qint64 EditorCore::PrintTo(QPainter& painter, const QRectF& area, bool wrap)
         if (y - g.Ascent() > area.bottom())
             break;
         g.SetFont(font, QStringLiteral("print:") + mFontName, mFontSize);
+        EnsureRuns(*line, i);
         const qint64 used = LinePainter::PrinterPaint(*line, *TextStorage(), g, area.left(), y, qint64(area.width()),
                                                       TextColor(), false, wrap, false);
         rows += used;

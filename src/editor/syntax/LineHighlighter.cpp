@@ -276,6 +276,7 @@ void LineHighlighter::HighlightLine(qint64 a)
         }
     }
     LineHighlighted(a);
+    DropRunsIfFar(*owner, *line, a);
 
     // The walks below stop after a bounded amount of work and hand the rest
     // to the changed set, so that opening a comment at the top of a huge
@@ -305,6 +306,7 @@ void LineHighlighter::HighlightLine(qint64 a)
             if (next->Context != running) {
                 running = next->Highlight(definition.get(), buffer, running, 0);
                 LineHighlighted(a);
+                DropRunsIfFar(*owner, *next, a);
                 --budget;
             }
         }
@@ -325,6 +327,7 @@ void LineHighlighter::HighlightLine(qint64 a)
             }
             running = next->Highlight(definition.get(), buffer, running, 0);
             LineHighlighted(a);
+            DropRunsIfFar(*owner, *next, a);
             --budget;
             ++a;
         }
@@ -333,6 +336,67 @@ void LineHighlighter::HighlightLine(qint64 a)
             owner->InvalidateLine(a);
         }
     }
+}
+
+void LineHighlighter::DropRunsIfFar(IEditor& owner, TextLine& line, qint64 index)
+{
+    if (!line.IsHighlighted() || line.HasPlaceholders())
+        return;
+    const DataRange visible = owner.VisibleLineRange();
+    const qint64 first = std::max<qint64>(0, visible.Offset());
+    const qint64 shown = std::max<qint64>(owner.MaxVisibleLines(), visible.Length());
+    const qint64 margin = kRunScreens * shown;
+    if (index < first - margin || index >= first + shown + margin)
+        line.DropRuns();
+}
+
+bool LineHighlighter::EnsureRuns(TextLine& line, qint64 index)
+{
+    std::shared_ptr<LineManager> lines = mLines.lock();
+    if (!lines)
+        return false;
+    LinesLock guard(*lines);
+    if (!line.RunsDropped())
+        return false;
+    TextLinePtr self = index >= 0 && index < lines->Count() ? lines->GetLine(index) : nullptr;
+    if (self.get() != &line) {
+        index = lines->GetLineNumberForOffset(line.Offset(), 0);
+        self = lines->GetLine(index);
+    }
+    const TextLinePtr above = index > 0 ? lines->GetLine(index - 1) : nullptr;
+    const std::shared_ptr<HighlightDefinition> definition = Definition();
+    if (!line.RecreateRuns(definition.get(), *mBuffer, above ? above->Context : nullptr))
+        return false;
+    if (self.get() == &line) {
+        mRecreated.push_back(self);
+        if (mRecreated.size() >= 2 * kRecreatedLines)
+            TrimRecreatedLines(*lines);
+    }
+    return true;
+}
+
+void LineHighlighter::TrimRecreatedLines(LineManager& lines)
+{
+    // Only the older half: the newer one holds the lines being painted now,
+    // possibly before the visible range moved to them. Older lines still
+    // near the screen stay remembered.
+    IEditor* owner = Owner();
+    const size_t older = mRecreated.size() / 2;
+    std::vector<std::weak_ptr<TextLine>> kept;
+    for (size_t i = 0; i < older && owner; ++i) {
+        const TextLinePtr line = mRecreated[i].lock();
+        if (!line || line->RunsDropped())
+            continue;
+        const qint64 index = lines.GetLineNumberForOffset(line->Offset(), 0);
+        if (lines.GetLine(index) != line)
+            continue;
+        DropRunsIfFar(*owner, *line, index);
+        if (!line->RunsDropped())
+            kept.push_back(line);
+    }
+    mRecreated.erase(mRecreated.begin(), mRecreated.begin() + std::ptrdiff_t(older));
+    if (kept.size() < kRecreatedLines / 2) // else a trim would follow every call
+        mRecreated.insert(mRecreated.end(), kept.begin(), kept.end());
 }
 
 void LineHighlighter::Wake()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace SyntaxArea {
 
@@ -66,6 +67,13 @@ public:
     // under the line table's lock (taken here).
     void HighlightLine(qint64 line);
 
+    // Gives a line whose runs were dropped its runs back (the line at index;
+    // a negative index looks it up by offset). Any thread; takes the line
+    // table's lock. False when the line kept its runs.
+    // Lines given their runs back are remembered: once 2 x kRecreatedLines
+    // are, the older half drops its runs again where far from the screen.
+    bool EnsureRuns(TextLine& line, qint64 index = -1);
+
     // The editor, or null once it is gone (which also asks the thread to stop).
     IEditor* Owner() const;
 
@@ -75,6 +83,10 @@ public:
     // looks at most at kWalkVisits) before it leaves the rest to the thread.
     static constexpr qint64 kWalkLines = 256;
     static constexpr qint64 kWalkVisits = 65536;
+    // Lines more than this many screens above or below the visible range
+    // keep only their state after highlighting; their runs are dropped.
+    static constexpr qint64 kRunScreens = 2;
+    static constexpr size_t kRecreatedLines = 2048;
 
 private:
     class TryLock;
@@ -84,6 +96,10 @@ private:
     bool ProcessVisibleLines(LineManager& lines);
     bool ProcessDirtyLines(LineManager& lines);
     void LineHighlighted(qint64 line);
+    // After the line's state is stored: lets its runs go when it is far
+    // from the screen.
+    void DropRunsIfFar(IEditor& owner, TextLine& line, qint64 index);
+    void TrimRecreatedLines(LineManager& lines);
     void DoneWithScreenLines();
     void HighlightingDone(quint64 run);
     bool StopRequested() const { return mStopRequested.load(); }
@@ -104,6 +120,7 @@ private:
     mutable std::atomic<bool> mStopRequested{false};
     std::atomic<bool> mBusy{false};
     std::atomic<quint64> mRequestedRun{0}; // written under mMutex
+    std::vector<std::weak_ptr<TextLine>> mRecreated; // under the line table's lock
 };
 
 using LineHighlighterPtr = std::shared_ptr<LineHighlighter>;

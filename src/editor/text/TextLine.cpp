@@ -153,12 +153,21 @@ HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const 
         mExtras->Placeholders.clear();
     LineSymbols.reset();
     mHighlighted = false;
+    mRunsDropped = false;
     if (Length() == 0)
         return nullptr;
     if (!definition) {
         ParseLine(buffer, textColor);
         return nullptr;
     }
+    Context = BuildRuns(definition, buffer, previousContext, true);
+    mHighlighted = true;
+    return Context;
+}
+
+HighlightContextPtr TextLine::BuildRuns(IHighlightDefinition* definition, const GapBuffer& buffer,
+                                        const HighlightContextPtr& previousContext, bool scanSymbols)
+{
     // A line past the definition's limit is read only up to the limit.
     const qint64 limit = definition->HighlightLimit();
     const bool cut = limit > 0 && Length() > limit;
@@ -168,7 +177,7 @@ HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const 
     const qint64 len = static_cast<qint64>(s.size());
     s.push_back(CR);
     PlaceholderList placeholders;
-    Context = definition->Highlight(s, mWords, placeholders, previousContext);
+    HighlightContextPtr context = definition->Highlight(s, mWords, placeholders, previousContext);
     s.pop_back();
     // Drop the segment made for the added CR; never keep anything past the line.
     while (!mWords.empty() && (!mWords.back() || mWords.back()->Offset() >= len))
@@ -184,9 +193,32 @@ HighlightContextPtr TextLine::Highlight(IHighlightDefinition* definition, const 
                                                        Color(0xFF000000), false, false, false, false));
         SetTail(len, len, true, previousContext);
     }
-    LineSymbols = definition->ScanSymbols(s);
-    mHighlighted = true;
-    return Context;
+    if (scanSymbols)
+        LineSymbols = definition->ScanSymbols(s);
+    return context;
+}
+
+bool TextLine::DropRuns()
+{
+    if (!mHighlighted || mRunsDropped || mWords.empty() || HasPlaceholders())
+        return false;
+    SegmentList().swap(mWords); // the capacity goes too
+    if (mExtras)
+        mExtras->TailRun.reset();
+    mRunsDropped = true;
+    return true;
+}
+
+bool TextLine::RecreateRuns(IHighlightDefinition* definition, const GapBuffer& buffer,
+                            const HighlightContextPtr& previousContext)
+{
+    if (!mRunsDropped)
+        return false;
+    mRunsDropped = false;
+    ClearRuns(); // plain runs a measuring pass may have made meanwhile
+    if (definition && Length() > 0)
+        BuildRuns(definition, buffer, previousContext, false);
+    return true;
 }
 
 TextLine::IndentInfo& TextLine::Info()
@@ -199,7 +231,15 @@ TextLine::IndentInfo& TextLine::Info()
 
 void TextLine::UpdateIndentationState(IHighlightDefinition* definition, const QString& stateIn, TextView lineText)
 {
-    IndentInfo& info = Info();
+    // Most lines have no state and no block: they get no IndentInfo.
+    IndentInfo scratch;
+    IndentInfo* stored = mExtras ? mExtras->Indent.get() : nullptr;
+    IndentInfo& info = stored ? *stored : scratch;
+    auto keep = [&] {
+        if (!stored && (!info.StateIn.isEmpty() || !info.StateOut.isEmpty() || info.BlockIndent != 0 || info.StartRule
+                        || info.EndRule))
+            Info() = std::move(scratch);
+    };
     if (info.StateIn.compare(stateIn, Qt::CaseInsensitive) != 0) {
         info.StateIn = stateIn;
         info.StateOut = stateIn;
@@ -211,6 +251,7 @@ void TextLine::UpdateIndentationState(IHighlightDefinition* definition, const QS
         mIsBlkEnd = false;
         info.StartRule.reset();
         info.EndRule.reset();
+        keep();
         return;
     }
     // Only the highlighted part of a very long line can open or close a block.
@@ -230,6 +271,7 @@ void TextLine::UpdateIndentationState(IHighlightDefinition* definition, const QS
         mChangedIndentState = true;
     }
     mIsBlkStart = info.BlockIndent != 0;
+    keep();
 }
 
 bool TextLine::ChangedIndentStateAndReset()

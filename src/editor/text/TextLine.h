@@ -47,6 +47,7 @@ private:
     qint32 mIndent = 0;
     qint16 mTabWidth = 0;
     bool mHighlighted = false;
+    bool mRunsDropped = false;
     bool mChangedIndentState = true;
     bool mIsBlkStart = false;
     bool mIsBlkEnd = false;
@@ -65,6 +66,10 @@ public:
     const PlaceholderList& Placeholders() const;
     bool HasPlaceholders() const;
     bool IsHighlighted() const { return mHighlighted; }
+    // True once DropRuns let the runs of a highlighted line go: the line keeps
+    // its Context, LineSymbols and block state, and RecreateRuns builds the
+    // same runs again from the Context of the line above.
+    bool RunsDropped() const { return mRunsDropped; }
 
     qint64 Indent() const { return mIndent; }
     // Throws UnsupportedOperationException("Cannot set a line's indent to < 0.").
@@ -81,13 +86,26 @@ public:
     qint64 TotalWidth() const { return static_cast<qint64>(Width); }
     qint64 ScreenWidth() const { return TotalWidth(); }
 
-    void InvalidateWords() { ClearRuns(); }
+    void InvalidateWords()
+    {
+        ClearRuns();
+        mRunsDropped = false;
+    }
     // A one-character edit (delta +1 or -1) at line offset `at` in the plain
     // tail of a huge line (past the part that was split or highlighted) is
     // taken by the tail run: the other runs, their widths, the Context and
     // the symbols stay valid. False (nothing changed) when the runs must be
     // rebuilt instead.
     bool AbsorbTailEdit(qint64 at, qint64 delta);
+    // Frees the runs of a highlighted line (not of one with placeholders:
+    // those stay in reach of the caret code). False when nothing was dropped.
+    bool DropRuns();
+    // Rebuilds dropped runs with the definition that highlighted the line,
+    // starting from the context open at the end of the line above. Context,
+    // LineSymbols and the block state stay as they are. False when the runs
+    // were not dropped.
+    bool RecreateRuns(IHighlightDefinition* definition, const GapBuffer& buffer,
+                      const HighlightContextPtr& previousContext);
     // ParseLine splits at most this many characters of a line.
     static constexpr qint64 kMaxParsedLength = 32768;
     // Plain segmentation: words, single spaces, single tabs, line ends.
@@ -161,6 +179,10 @@ private:
     IndentInfo& Info();
     const IndentInfo* InfoIfAny() const { return mExtras ? mExtras->Indent.get() : nullptr; }
     void AddWord(qint64 offset, qint64 length, qint64 type, Color color);
+    // The runs and placeholders from the definition; returns the context open
+    // at the line end. scanSymbols also sets LineSymbols.
+    HighlightContextPtr BuildRuns(IHighlightDefinition* definition, const GapBuffer& buffer,
+                                  const HighlightContextPtr& previousContext, bool scanSymbols);
 
     SegmentList mWords;
     std::unique_ptr<Extras> mExtras;

@@ -192,6 +192,82 @@ TEST_F(Background, VisibleLinesComeFirst)
     EXPECT_EQ(order[40], 0);
 }
 
+// Lines more than two screens from the visible range keep only their state
+// (context, symbols); their runs come back from the context of the line above.
+TEST_F(Background, LinesFarFromTheScreenDropTheirRuns)
+{
+    const QString pattern[] = {QStringLiteral("if /* a"), QStringLiteral("b"), QStringLiteral("c */ if y")};
+    QStringList text;
+    for (int i = 0; i < 300; ++i)
+        text << pattern[i % 3];
+    editor.SetText(text.join(QLatin1Char('\r')));
+    editor.SetVisibleLineRange(DataRange(100, 40));
+    editor.MaxVisible = 30; // the range is longer: 40 lines, and 80 more on each side
+    MarkAll();
+    highlighter->Start();
+    ASSERT_TRUE(WaitForRun());
+    ExpectConverged();
+    LinesLock guard(*editor.mLines);
+    for (qint64 i = 0; i < 300; ++i) {
+        TextLinePtr line = editor.mLines->GetLine(i);
+        const bool far = i < 20 || i >= 220;
+        ASSERT_EQ(line->RunsDropped(), far) << "line " << i;
+        EXPECT_TRUE(line->IsHighlighted());
+        EXPECT_EQ(line->Words().empty(), far);
+        if (!far)
+            continue;
+        TextLine fresh(line->Offset(), line->Length(), line->DelimiterLength, line->TabWidth(), 0);
+        const HighlightContextPtr above = editor.mLines->GetLine(i - 1) ? editor.mLines->GetLine(i - 1)->Context : nullptr;
+        fresh.Highlight(def.get(), *editor.mBuffer, i > 0 ? above : nullptr, 0);
+        const HighlightContextPtr context = line->Context;
+        EXPECT_TRUE(highlighter->EnsureRuns(*line, i % 2 ? i : -1)); // -1: found by offset
+        EXPECT_FALSE(line->RunsDropped());
+        EXPECT_EQ(line->Context, context);
+        ASSERT_EQ(line->Words().size(), fresh.Words().size()) << "line " << i;
+        for (size_t k = 0; k < fresh.Words().size(); ++k) {
+            EXPECT_EQ(line->Words()[k]->Offset(), fresh.Words()[k]->Offset());
+            EXPECT_EQ(line->Words()[k]->Length(), fresh.Words()[k]->Length());
+            EXPECT_EQ(line->Words()[k]->TextColor, fresh.Words()[k]->TextColor);
+        }
+        EXPECT_FALSE(highlighter->EnsureRuns(*line, i)); // nothing left to do
+    }
+    // Invalidated runs are not re-created: the line waits for highlighting.
+    TextLinePtr line = editor.mLines->GetLine(250);
+    ASSERT_TRUE(line->DropRuns());
+    line->InvalidateWords();
+    EXPECT_FALSE(line->RunsDropped());
+    EXPECT_FALSE(highlighter->EnsureRuns(*line, 250));
+}
+
+// Lines given their runs back drop them again once enough others were, if
+// the screen is far from them by then.
+TEST_F(Background, RecreatedLinesFarFromTheScreenDropTheirRunsAgain)
+{
+    const qint64 k = qint64(LineHighlighter::kRecreatedLines);
+    SetLines(int(4 * k));
+    editor.SetVisibleLineRange(DataRange(0, 10));
+    MarkAll();
+    highlighter->Start();
+    ASSERT_TRUE(WaitForRun());
+    LinesLock guard(*editor.mLines);
+    auto line = [&](qint64 i) { return editor.mLines->GetLine(i); };
+    // The screen moves to line 1000 and is painted, then far down.
+    editor.SetVisibleLineRange(DataRange(1000, 10));
+    for (qint64 i = 1000; i < 1010; ++i)
+        ASSERT_TRUE(highlighter->EnsureRuns(*line(i), i));
+    editor.SetVisibleLineRange(DataRange(2 * k, 10));
+    for (qint64 i = 2 * k; i < 4 * k - 10; ++i)
+        ASSERT_TRUE(highlighter->EnsureRuns(*line(i), i));
+    // One trim ran: the older half (lines 1000-1009 and those from 2k on)
+    // dropped its runs where far from the screen.
+    EXPECT_TRUE(line(1000)->RunsDropped());
+    EXPECT_TRUE(line(2 * k + 100)->RunsDropped());
+    for (qint64 i = 2 * k; i < 2 * k + 30; ++i)
+        EXPECT_FALSE(line(i)->RunsDropped()) << "line " << i; // near the screen
+    EXPECT_FALSE(line(4 * k - 11)->RunsDropped()); // newer half
+    EXPECT_FALSE(line(3 * k)->RunsDropped());
+}
+
 TEST_F(Background, OpeningAndClosingACommentWalksTheLinesBelow)
 {
     SetLines(30, QStringLiteral("x y"));
