@@ -947,7 +947,7 @@ void EditorCore::MaxLineLengthChanged(qint64 index)
     }
     mLongestMeasuredChars = -1;
     ApplyLongestLineWidth(LinePainter::TextWidth(*line, *TextStorage(), TemporaryPicture(),
-                                                 DisplayInvisibleCharacters(), -1));
+                                                 DisplayInvisibleCharacters(), -1, true));
 }
 
 void EditorCore::MeasureLongestLineStep()
@@ -968,7 +968,7 @@ void EditorCore::MeasureLongestLineStep()
     qint64 n = std::min(mLongestMeasuredChars, line->Length());
     while (n < line->Length() && t.elapsed() < 6) {
         n = std::min(line->Length(), n + kMeasureSlice);
-        LinePainter::TextWidth(*line, *TextStorage(), TemporaryPicture(), DisplayInvisibleCharacters(), n);
+        LinePainter::TextWidth(*line, *TextStorage(), TemporaryPicture(), DisplayInvisibleCharacters(), n, true);
     }
     if (n < line->Length()) {
         mLongestMeasuredChars = n;
@@ -978,7 +978,7 @@ void EditorCore::MeasureLongestLineStep()
     mLongestMeasuredChars = -1;
     line->Width = 0;
     ApplyLongestLineWidth(LinePainter::TextWidth(*line, *TextStorage(), TemporaryPicture(),
-                                                 DisplayInvisibleCharacters(), -1));
+                                                 DisplayInvisibleCharacters(), -1, true));
 }
 
 void EditorCore::ApplyLongestLineWidth(float width)

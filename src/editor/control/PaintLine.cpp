@@ -385,14 +385,28 @@ PieceWidths& PiecesFor(const GapBuffer& storage, const LineGraphics& g, int styl
     return slot;
 }
 
+// A call that may estimate measures at most this many characters before the
+// end of the span it was asked for; unmeasured pieces further back count at
+// the font's average advance until the editor measures them between events.
+constexpr qint64 kExactChars = 65536;
+
+double AverageAdvance(LineGraphics& g)
+{
+    const double fixed = g.FixedAdvance();
+    return fixed > 0 ? fixed : g.TextWidth(QStringLiteral("x"));
+}
+
 // Width of the first n characters (0 < n <= length) of a long text run, in
-// the run's style (already set on g).
+// the run's style (already set on g). With `estimated` null every piece is
+// measured; otherwise far unmeasured pieces are estimated and *estimated is
+// set when that happened.
 double LongRunPrefixWidth(const TextLine& line, const GapBuffer& storage, LineGraphics& g, const TextSegmentPtr& run,
-                          qint64 n)
+                          qint64 n, bool* estimated = nullptr)
 {
     const qint64 start = run->Offset() + line.Offset();
     const qint64 runEnd = start + run->Length();
     const qint64 end = start + std::clamp<qint64>(n, 0, run->Length());
+    const qint64 exactFrom = estimated ? std::max(start, end - kExactChars) : start;
     const int style = (run->Bold ? 1 : 0) | (run->Italic ? 2 : 0) | (run->Underline ? 4 : 0);
     std::vector<Piece>& pieces = PiecesFor(storage, g, style).Pieces;
     auto byStart = [](const Piece& p, qint64 at) { return p.Start < at; };
@@ -407,6 +421,18 @@ double LongRunPrefixWidth(const TextLine& line, const GapBuffer& storage, LineGr
             sum += p.Width;
             pos += p.Length;
             ++i;
+            continue;
+        }
+        if (pos < exactFrom) {
+            // Far back and not measured yet: estimated up to the next piece.
+            qint64 to = std::min(exactFrom, end);
+            if (i < pieces.size() && pieces[i].Start > pos)
+                to = std::min(to, pieces[i].Start);
+            sum += double(to - pos) * AverageAdvance(g);
+            *estimated = true;
+            pos = to;
+            while (i < pieces.size() && pieces[i].Start < pos)
+                ++i;
             continue;
         }
         // No usable piece here: measure one, up to the next piece at most.
@@ -432,6 +458,23 @@ double LongRunPrefixWidth(const TextLine& line, const GapBuffer& storage, LineGr
     return sum;
 }
 
+// The last character offset in a long run whose prefix width is at most
+// `width` (a search over the cached pieces; far pieces may be estimated).
+qint64 LongRunCharAt(const TextLine& line, const GapBuffer& storage, LineGraphics& g, const TextSegmentPtr& run,
+                     double width, bool* estimated)
+{
+    qint64 lo = 0;
+    qint64 hi = run->Length();
+    while (lo < hi) {
+        const qint64 mid = lo + (hi - lo + 1) / 2;
+        if (LongRunPrefixWidth(line, storage, g, run, mid, estimated) <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 // Draws text that starts at document offset s and stands for `length`
 // characters there, the selected part in the selection colour.
 void DrawSpan(LineGraphics& g, const QString& display, qint64 s, qint64 length, double x, double y,
@@ -439,7 +482,8 @@ void DrawSpan(LineGraphics& g, const QString& display, qint64 s, qint64 length, 
 
 // Chooses a run's display text and colour, measures it when its cached
 // width is gone, and draws it when `draw` allows and it is in view.
-void PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, const TextSegmentPtr& runPtr, double x,
+// Returns true when the run's width is an estimate (measure it again later).
+bool PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, const TextSegmentPtr& runPtr, double x,
               double y, bool showInvisibles, Color invisibleColor, qint64 selectionStart, qint64 selectionLength,
               double ascent, double textHeight, bool visibleRow)
 {
@@ -452,25 +496,33 @@ void PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, c
         // the characters in view are drawn; no copy of the whole run.
         g.SetColor(run.TextColor);
         g.SetStyle(run.Bold, run.Italic, run.Underline);
+        bool estimated = false;
         if (run.Width < 0)
-            run.Width = LongRunPrefixWidth(line, storage, g, runPtr, run.Length());
+            run.Width = LongRunPrefixWidth(line, storage, g, runPtr, run.Length(), &estimated);
         if (x + run.Width < 0 || x >= g.Width() || !visibleRow)
-            return;
+            return estimated;
         const double advance = g.FixedAdvance();
         if (advance > 0) {
             const qint64 from = std::clamp<qint64>(qint64(std::floor(-x / advance)) - 2, 0, run.Length());
             const qint64 count = std::min<qint64>(run.Length() - from, qint64(std::ceil(g.Width() / advance)) + 4);
-            const double before = from > 0 ? LongRunPrefixWidth(line, storage, g, runPtr, from) : 0.0;
+            const double before = from > 0 ? LongRunPrefixWidth(line, storage, g, runPtr, from, &estimated) : 0.0;
             if (std::abs(before - double(from) * advance) < 0.01
                 && std::abs(g.StoredTextWidth(storage, s + from, count) - double(count) * advance) < 0.01) {
                 DrawSpan(g, ReplaceNul(StoredText(storage, s + from, count)), s + from, count, x + before, y,
                          selectionStart, selectionLength);
-                return;
+                return estimated;
             }
         }
-        DrawSpan(g, ReplaceNul(StoredText(storage, s, run.Length())), s, run.Length(), x, y, selectionStart,
+        // Characters of other widths: the window in view is found through
+        // the pieces, never by drawing the whole run.
+        const double average = AverageAdvance(g);
+        const qint64 from = x < 0 ? std::max<qint64>(0, LongRunCharAt(line, storage, g, runPtr, -x, &estimated) - 2) : 0;
+        const qint64 count =
+            std::min<qint64>(run.Length() - from, 2 * qint64(std::ceil(g.Width() / std::max(average, 1.0))) + 64);
+        const double before = from > 0 ? LongRunPrefixWidth(line, storage, g, runPtr, from, &estimated) : 0.0;
+        DrawSpan(g, ReplaceNul(StoredText(storage, s + from, count)), s + from, count, x + before, y, selectionStart,
                  selectionLength);
-        return;
+        return estimated;
     }
     QString display;
     switch (type) {
@@ -498,7 +550,7 @@ void PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, c
 
     const bool drawable = (type == SegmentText || type == SegmentPlaceholder || showInvisibles);
     if (!drawable || x + run.Width < 0 || x >= g.Width() || !visibleRow)
-        return;
+        return false;
     if (type == SegmentTab)
         display = kTabMark;
     else if (type == SegmentSpace)
@@ -517,6 +569,7 @@ void PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, c
         g.SetColor(k);
     }
     DrawSpan(g, display, s, run.Length(), x, y, selectionStart, selectionLength);
+    return false;
 }
 
 void DrawSpan(LineGraphics& g, const QString& display, qint64 s, qint64 length, double x, double y,
@@ -602,13 +655,14 @@ void Paint(TextLine& line, const GapBuffer& storage, LineGraphics& g, double x, 
                 textSeen = true;
             const bool drawable = (type == SegmentText || type == SegmentPlaceholder || showInvisibles);
             // A run with a valid width outside the view needs no text at all.
+            bool estimated = false;
             if (!(run.Width >= 0 && (!drawable || !visibleRow || x + run.Width < 0 || x >= graphicsWidth)))
-                PaintRun(line, storage, g, runPtr, x, y, showInvisibles, invisibleColor, selectionStart, selectionLength,
-                         ascent, textHeight, visibleRow);
+                estimated = PaintRun(line, storage, g, runPtr, x, y, showInvisibles, invisibleColor, selectionStart,
+                                     selectionLength, ascent, textHeight, visibleRow);
             x += run.Width;
             line.Width += run.Width;
             run.LastFont = g.FontName();
-            run.LastSize = g.FontSize();
+            run.LastSize = estimated ? 0 : g.FontSize(); // an estimate is measured again next time
         }
         if (drawLeadingWhitespace)
             BuildRunIndex(line, g);
@@ -656,8 +710,11 @@ TextSegmentPtr LocalSegmentForXPos(const TextLine& line, qint64 x)
     return words.back();
 }
 
-float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool showInvisibles, qint64 length)
+float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool showInvisibles, qint64 length,
+                bool exact)
 {
+    bool estimatedFlag = false;
+    bool* estimated = exact ? nullptr : &estimatedFlag;
     if (length == 0)
         return 0.0f;
     if (length < 0) {
@@ -683,7 +740,7 @@ float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool 
         if (run.Type == SegmentText && length < run.Offset() + run.Length()) {
             g.SetStyle(run.Bold, run.Italic, run.Underline);
             if (run.Length() >= kLongRunLength)
-                return float(sum + LongRunPrefixWidth(line, storage, g, words[k], length - run.Offset()));
+                return float(sum + LongRunPrefixWidth(line, storage, g, words[k], length - run.Offset(), estimated));
             return float(sum + g.StoredTextWidth(storage, run.Offset() + line.Offset(), length - run.Offset()));
         }
         if (run.Width >= 0)
@@ -715,7 +772,8 @@ float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool 
             && (run.Width < 0 || length < run.Offset() + run.Length())) {
             // A long run is measured in pieces, whole or up to the end of the span.
             g.SetStyle(run.Bold, run.Italic, run.Underline);
-            sum = float(sum + LongRunPrefixWidth(line, storage, g, runPtr, std::min(length - run.Offset(), run.Length())));
+            sum = float(sum + LongRunPrefixWidth(line, storage, g, runPtr, std::min(length - run.Offset(), run.Length()),
+                                                 estimated));
             run.LastFont = g.FontName();
             run.LastSize = g.FontSize();
             if (run.Offset() + run.Length() >= length)

@@ -90,8 +90,11 @@ bool PlainAscii(const GapBuffer& storage, qint64 offset, qint64 length);
 // Text runs at least this long have their prefixes measured in pieces.
 constexpr qint64 kLongRunLength = 16384;
 
-// Width of the first `length` characters (negative: the whole line).
-float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool showInvisibles, qint64 length);
+// Width of the first `length` characters (negative: the whole line). In a
+// very long text run, unmeasured pieces far before `length` are estimated
+// unless `exact` is set (the editor measures them between events).
+float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool showInvisibles, qint64 length,
+                bool exact = false);
 
 // Prints the line within `width` pixels from x, cutting or wrapping;
 // returns the number of rows used.

@@ -1,9 +1,12 @@
 // Huge lines: piece widths of long runs follow edits, and a huge longest
 // line gets its exact width from measuring between events.
 #include "app/Appearance.h"
+#include "editor/control/ColorHelpers.h"
 #include "editor/control/EditorCore.h"
 #include "editor/control/PaintLine.h"
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace SyntaxArea;
@@ -36,7 +39,7 @@ float FreshWidth(const QString& text, qint64 n, LineGraphics& g)
     auto lines = std::make_shared<LineManager>(storage, 4);
     lines->SetText(storage->Length());
     auto line = lines->GetLine(0);
-    return LinePainter::TextWidth(*line, *storage, g, false, n);
+    return LinePainter::TextWidth(*line, *storage, g, false, n, true);
 }
 
 } // namespace
@@ -98,4 +101,47 @@ TEST(CoreHugeLine, LongestLineWidthIsMeasuredBetweenEvents)
         EXPECT_GE(reported.size(), 2u);
         EXPECT_NEAR(reported.back(), exact, 1.0);
     }
+}
+
+// Deep inside a long run that was never measured, widths far back are
+// estimated (no whole-prefix measuring on the way to the screen); measured
+// exactly, they agree with a fresh exact measure. Painting there draws the
+// characters in view even in a proportional font, where the fixed-pitch
+// shortcut does not hold.
+TEST(CoreHugeLine, DeepInAnUnmeasuredRunWidthsAreEstimatedThenExact)
+{
+    QString text;
+    for (qint64 i = 0; text.size() < 300000; ++i)
+        text += (i % 5 == 2) ? QStringLiteral("caf\u00E9\u65E5\u672C|") : QStringLiteral("{\"k\":%1},").arg(i);
+    QFont sans(QStringLiteral("sans-serif"));
+    sans.setPixelSize(12);
+    QImage image(400, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    LineGraphics g(&painter, sans, QStringLiteral("sans-serif"), 12, 400, 40);
+    auto storage = std::make_shared<GapBuffer>();
+    storage->SetText(QStringView(text));
+    auto lines = std::make_shared<LineManager>(storage, 4);
+    lines->SetText(storage->Length());
+    auto line = lines->GetLine(0);
+    const qint64 deep = 250000;
+
+    const float estimate = LinePainter::TextWidth(*line, *storage, g, false, deep);
+    EXPECT_GT(estimate, 0.0f);
+    // The view deep in the line: text from its left edge to its right edge.
+    LinePainter::Paint(*line, *storage, g, -double(estimate) + 10, 20, OpaqueBlack, false, OpaqueBlack, 0, 0, true,
+                       false, nullptr);
+    auto inkIn = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(10, 100));
+    EXPECT_TRUE(inkIn(300, 400));
+
+    const float exact = LinePainter::TextWidth(*line, *storage, g, false, deep, true);
+    EXPECT_NEAR(exact, FreshWidth(text, deep, g), 1.0);
+    EXPECT_NEAR(LinePainter::TextWidth(*line, *storage, g, false, deep), exact, 0.5); // now from the pieces
 }
