@@ -178,8 +178,8 @@ qint64 BracketIndex::Next(const GapBuffer& text, char32_t bracket, char32_t part
     if (p < 0)
         return ScanNextBracket(text, bracket, partner, offset);
     const qint64 total = text.Length();
-    if (offset + 1 >= total)
-        return -1;
+    if (total <= 0 || offset + 1 >= total)
+        return -1; // an empty text has no chunk to start from
     Layout(text);
     const qint64 from = std::max<qint64>(0, offset + 1);
     // Validating first splits a long chunk, so the partial scan stays short.
