@@ -280,14 +280,22 @@ void LineManager::SettleLineOffsets() const
 TextLine* LineManager::Raw(qint64 index) const
 {
     Detail::LineSlot& slot = mLines[static_cast<size_t>(index)];
-    if (!slot.Made) {
-        auto line = std::make_shared<TextLine>(0, static_cast<qint64>(slot.Packed >> 3),
-                                               static_cast<qint64>((slot.Packed >> 1) & 3), mTabwidth, 0, -1);
-        line->IsDirty = (slot.Packed & 1) != 0;
-        slot.SetLine(std::move(line));
-    }
     TextLine* line = slot.Line();
-    line->SetOffset(LineOffset(index));
+    if (!line) {
+        std::lock_guard<std::mutex> guard(mMakeMutex);
+        line = slot.Line();
+        if (!line) {
+            auto made = std::make_shared<TextLine>(LineOffset(index), static_cast<qint64>(slot.Packed >> 3),
+                                                   static_cast<qint64>((slot.Packed >> 1) & 3), mTabwidth, 0, -1);
+            made->IsDirty = (slot.Packed & 1) != 0;
+            line = made.get();
+            slot.SetLine(std::move(made));
+        }
+    }
+    // Written only when it moved: readers on two threads agree on the value.
+    const qint64 offset = LineOffset(index);
+    if (line->Offset() != offset)
+        line->SetOffset(offset);
     return line;
 }
 
@@ -524,7 +532,7 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
             block->emplace_back(at, length, delimiter, mTabwidth, indent, isContinuedFromLine);
             slot.SetLine(TextLinePtr(block, &block->back()));
         }
-        if (slot.Made && markDirty)
+        if (slot.Line() && markDirty)
             slot.Line()->IsDirty = true;
         made.push_back(std::move(slot));
         offsets.push_back(at);
@@ -539,7 +547,7 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
         makeLine(offset + sum, textLength - sum, 0);
     if (markDirty && !made.empty()) {
         Detail::LineSlot& lastMade = made.back();
-        if (lastMade.Made)
+        if (lastMade.Line())
             lastMade.Line()->IsDirty = false;
         else
             lastMade.Packed &= ~quint64(1);
@@ -852,7 +860,7 @@ void LineManager::SettleLongestLine()
 void LineManager::ClearDirtyLines()
 {
     mLines.ForEach([](Detail::LineSlot& s) {
-        if (s.Made)
+        if (s.Line())
             s.Line()->IsDirty = false;
         else
             s.Packed &= ~quint64(1);
@@ -890,7 +898,7 @@ void LineManager::SetTabWidth(qint64 tabWidth)
     mTabwidth = tabWidth;
     // Lines not made yet take the width when they are made.
     mLines.ForEach([tabWidth](Detail::LineSlot& s) {
-        if (s.Made)
+        if (s.Line())
             s.Line()->SetTabWidth(tabWidth);
     });
 }
@@ -1051,7 +1059,7 @@ void LineManager::UnfoldAll()
 {
     const qint64 before = Count() - InvisibleLines();
     mLines.ForEach([](Detail::LineSlot& s) {
-        if (s.Made) {
+        if (s.Line()) {
             s.Line()->Folded = false;
             s.Line()->Visible = true;
         }

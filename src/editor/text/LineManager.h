@@ -26,20 +26,58 @@ namespace Detail {
 // the line's length, line-end length and dirty mark. Once made, the object
 // holds them and the packed copy is no longer read.
 struct LineSlot {
-    // Boxed, so a slot whose line was never made costs 16 bytes.
-    std::unique_ptr<TextLinePtr> Made;
+    // Boxed, so a slot whose line was never made costs 16 bytes. Atomic: a
+    // reader without the LinesLock on the UI thread may meet the highlighter
+    // making the line (lines are made under the table's own mutex).
+    std::atomic<TextLinePtr*> Made{nullptr};
     quint64 Packed = 0; // length << 3 | delimiter length << 1 | dirty
+
+    LineSlot() = default;
+    LineSlot(LineSlot&& other) noexcept
+        : Made(other.Made.exchange(nullptr, std::memory_order_relaxed)), Packed(other.Packed)
+    {
+    }
+    LineSlot& operator=(LineSlot&& other) noexcept
+    {
+        if (this != &other) {
+            delete Made.exchange(other.Made.exchange(nullptr, std::memory_order_relaxed), std::memory_order_acq_rel);
+            Packed = other.Packed;
+        }
+        return *this;
+    }
+    LineSlot(const LineSlot&) = delete;
+    LineSlot& operator=(const LineSlot&) = delete;
+    ~LineSlot() { delete Made.load(std::memory_order_relaxed); }
 
     static quint64 Pack(qint64 length, qint64 delimiter, bool dirty)
     {
         return (static_cast<quint64>(length) << 3) | (static_cast<quint64>(delimiter & 3) << 1) | (dirty ? 1u : 0u);
     }
-    TextLine* Line() const { return Made ? Made->get() : nullptr; }
-    const TextLinePtr& Ptr() const { return *Made; }
-    void SetLine(TextLinePtr line) { Made = std::make_unique<TextLinePtr>(std::move(line)); }
-    qint64 Length() const { return Made ? Line()->Length() : static_cast<qint64>(Packed >> 3); }
-    qint64 Delimiter() const { return Made ? Line()->DelimiterLength : static_cast<qint64>((Packed >> 1) & 3); }
-    bool Visible() const { return !Made || Line()->Visible; }
+    TextLine* Line() const
+    {
+        const TextLinePtr* p = Made.load(std::memory_order_acquire);
+        return p ? p->get() : nullptr;
+    }
+    const TextLinePtr& Ptr() const { return *Made.load(std::memory_order_acquire); }
+    void SetLine(TextLinePtr line)
+    {
+        delete Made.exchange(new TextLinePtr(std::move(line)), std::memory_order_acq_rel);
+    }
+    qint64 Length() const
+    {
+        const TextLine* l = Line();
+        return l ? l->Length() : static_cast<qint64>(Packed >> 3);
+    }
+    qint64 Delimiter() const
+    {
+        const TextLine* l = Line();
+        return l ? l->DelimiterLength : static_cast<qint64>((Packed >> 1) & 3);
+    }
+    bool Visible() const
+    {
+        const TextLine* l = Line();
+        return !l || l->Visible;
+    }
 };
 
 // The table's slots and their stored offsets: two gap vectors sharing one
@@ -241,6 +279,7 @@ private:
 
     friend class LinesLock;
     mutable std::recursive_mutex mLinesLock;
+    mutable std::mutex mMakeMutex; // making line objects (see LineSlot)
     mutable std::atomic<int> mLockWaiters{0};
     std::shared_ptr<GapBuffer> mTextStorage;
     mutable Detail::LineSlots mLines;
