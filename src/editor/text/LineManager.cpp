@@ -69,11 +69,23 @@ void LineSlots::Shift(size_t from, size_t to, qint64 delta)
         run(std::max(from, mGapStart) + (mGapEnd - mGapStart), to + (mGapEnd - mGapStart));
 }
 
-void LineSlots::insert(size_t pos, std::vector<LineSlot>& items, const std::vector<qint64>& offsets)
+void LineSlots::insert(size_t pos, std::vector<LineSlot>& items, std::vector<qint64>& offsets)
 {
     const size_t n = items.size();
     if (n == 0)
         return;
+    if (mItems.empty()) {
+        // A text loaded into an empty table: the vectors are taken over, the
+        // spare room added at their end.
+        const size_t spare = std::max(n / 16, size_t(64));
+        mItems = std::move(items);
+        mOffsets = std::move(offsets);
+        mItems.resize(n + spare);
+        mOffsets.resize(n + spare);
+        mGapStart = n;
+        mGapEnd = n + spare;
+        return;
+    }
     if (mGapEnd - mGapStart < n) {
         // Grow, leaving spare room of 1/16 of the new table (at least 64)
         // beyond the inserted lines, so growth stays amortized and the first
@@ -473,16 +485,14 @@ void LineManager::FindLineLengths(TextView a, TextView b, Split& split)
             if (mLineEnding.empty())
                 mLineEnding = delim == 2 ? Text(U"\r\n") : Text(1, c);
             const qint64 end = static_cast<qint64>(i) + delim;
-            split.Lengths.push_back(end - lineStart);
-            split.DelimiterLengths.push_back(delim);
+            split.Add(end - lineStart, delim);
             lineStart = end;
         }
     };
     scan(a, 0);
     scan(b, na);
     if (n > 0) {
-        split.Lengths.push_back(static_cast<qint64>(n) - lineStart);
-        split.DelimiterLengths.push_back(0);
+        split.Add(static_cast<qint64>(n) - lineStart, 0);
     }
     if (mLineEnding.empty())
         mLineEnding = remembered.empty() ? Text(U"\r\n") : remembered;
@@ -503,16 +513,18 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
     mTextStorage->GetSpans(offset, length, a, b);
     const qint64 textLength = static_cast<qint64>(a.size() + b.size());
     Split split;
+    // Room for short lines up front (pages are only touched when used).
+    split.Entries.reserve(static_cast<size_t>(textLength / 8 + 16));
     FindLineLengths(a, b, split);
 
-    const size_t entries = split.Lengths.size();
+    const size_t entries = split.size();
     // A text loaded in bulk makes no line objects: each slot keeps the
     // line's length and the object is made when the line is first asked for.
     const bool lazy = entries >= 64 && indent == 0 && isContinuedFromLine < 0;
     std::vector<Detail::LineSlot> made;
     std::vector<qint64> offsets;
-    made.reserve(entries);
-    offsets.reserve(entries);
+    made.reserve(entries + std::max(entries / 16, size_t(64)));
+    offsets.reserve(entries + std::max(entries / 16, size_t(64)));
     qint64 sum = 0;
     // Other batches of many lines are made in blocks that share one
     // allocation and one reference count: no allocation per line.
@@ -538,8 +550,8 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
         offsets.push_back(at);
     };
     for (size_t k = 0; k + 1 < entries; ++k) {
-        makeLine(offset + sum, split.Lengths[k], split.DelimiterLengths[k]);
-        sum += split.Lengths[k];
+        makeLine(offset + sum, split.Length(k), split.Delimiter(k));
+        sum += split.Length(k);
     }
     // The remainder after the last delimiter becomes a line only at the end
     // of the table (the line being replaced does not count).

@@ -93,7 +93,7 @@ public:
     qint64& Offset(size_t i) { return mOffsets[At(i)]; }
     // Adds `delta` to the stored offsets of [from, to).
     void Shift(size_t from, size_t to, qint64 delta);
-    void insert(size_t pos, std::vector<LineSlot>& items, const std::vector<qint64>& offsets);
+    void insert(size_t pos, std::vector<LineSlot>& items, std::vector<qint64>& offsets);
     void erase(size_t start, size_t end);
     void clear();
     template <class F> void ForEach(F&& f)
@@ -244,9 +244,13 @@ protected:
     void NotifyMaxLineLengthChanged(qint64 index);
 
 private:
+    // Line lengths (line end included) with their line-end lengths, packed.
     struct Split {
-        std::vector<qint64> Lengths;
-        std::vector<qint64> DelimiterLengths;
+        std::vector<quint64> Entries; // length << 2 | delimiter length
+        void Add(qint64 length, qint64 delimiter) { Entries.push_back((quint64(length) << 2) | quint64(delimiter)); }
+        size_t size() const { return Entries.size(); }
+        qint64 Length(size_t k) const { return qint64(Entries[k] >> 2); }
+        qint64 Delimiter(size_t k) const { return qint64(Entries[k] & 3); }
     };
     void FindLineLengths(TextView a, TextView b, Split& split);
     qint64 CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length, qint64 indent, qint64 isContinuedFromLine,

@@ -16,20 +16,23 @@ qint64 CodePointCount(QStringView s)
 
 Text ToText(QStringView s)
 {
-    Text out;
-    out.reserve(static_cast<size_t>(s.size()));
     const qsizetype len = s.size();
+    Text out(static_cast<size_t>(len), U'\0'); // at most one code point per unit
+    char32_t* d = out.data();
+    const char16_t* p = s.utf16();
+    size_t n = 0;
     for (qsizetype i = 0; i < len; ++i) {
-        const char16_t c = s[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < len && QChar::isLowSurrogate(s[i + 1].unicode())) {
-            out.push_back(QChar::surrogateToUcs4(c, s[i + 1].unicode()));
+        const char16_t c = p[i];
+        if (!QChar::isSurrogate(c)) {
+            d[n++] = c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < len && QChar::isLowSurrogate(p[i + 1])) {
+            d[n++] = QChar::surrogateToUcs4(c, p[i + 1]);
             ++i;
-        } else if (QChar::isSurrogate(c)) {
-            out.push_back(U'\uFFFD');
         } else {
-            out.push_back(c);
+            d[n++] = U'\uFFFD';
         }
     }
+    out.resize(n);
     return out;
 }
 

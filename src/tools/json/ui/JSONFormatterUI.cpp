@@ -56,10 +56,20 @@ JSONFormatterUI::JSONFormatterUI(QWidget* parent) : TransformView(FormatterDesig
 
 TransformView::Result JSONFormatterUI::Transform(const QString& input)
 {
-    const JsonFormatterLogic::Result r = JsonFormatterLogic::Reformat(
-        input, mModeMenu->SelectedSegmentIndex(), mSortKeysCheck->isChecked(), mLenientCheck->isChecked());
-    // An output past the size cap has no place in the input to go to.
-    return {r.output, r.status, r.isError, r.isError && !r.isTooLarge ? r.errorChar : -1};
+    const BackgroundRunner::CancelFlag never(false);
+    return BackgroundTransform()(input, never);
+}
+
+TransformView::Work JSONFormatterUI::BackgroundTransform()
+{
+    const int mode = mModeMenu->SelectedSegmentIndex();
+    const bool sortKeys = mSortKeysCheck->isChecked();
+    const bool lenient = mLenientCheck->isChecked();
+    return [=](const QString& input, const BackgroundRunner::CancelFlag&) -> Result {
+        const JsonFormatterLogic::Result r = JsonFormatterLogic::Reformat(input, mode, sortKeys, lenient);
+        // An output past the size cap has no place in the input to go to.
+        return {r.output, r.status, r.isError, r.isError && !r.isTooLarge ? r.errorChar : -1};
+    };
 }
 
 QString JSONFormatterUI::SampleRequested()

@@ -22,6 +22,8 @@ public:
 
 protected:
     Result Transform(const QString& input) override;
+    // Large inputs are formatted on a worker.
+    Work BackgroundTransform() override;
     QString SampleRequested() override;
     QString SuggestedFileName() const override;
 

@@ -1,4 +1,5 @@
 #include "JsonUiTestSupport.h"
+#include "RunnerWait.h"
 #include "app/SegmentedButton.h"
 #include "editor/control/Editor.h"
 #include "tools/json/ui/JSONFormatterTool.h"
@@ -266,4 +267,25 @@ TEST(TransformViewText, LoneCarriageReturnsBecomeLineFeeds)
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(out.size(), c.in.size());
     }
+}
+
+// A large input is formatted on a worker: "Working…" meanwhile, then the
+// same output, status and error place as a run on the UI thread.
+TEST_F(JSONFormatterUITest, LargeInputsAreFormattedOnAWorker)
+{
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    view->Runner()->SetThreshold(0);
+    view->ReceiveText("{\"a\":[1,2]}");
+    ASSERT_TRUE(view->Runner()->IsBusy());
+    EXPECT_EQ(Status(), KitView::BusyText());
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    EXPECT_EQ(view->OutputText(), "{\n    \"a\": [\n        1,\n        2\n    ]\n}");
+    EXPECT_FALSE(StatusIsError());
+
+    view->ReceiveText("[1,]");
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    EXPECT_TRUE(view->ShowingError());
+    EXPECT_EQ(Status(), "Line 1, column 4: Trailing commas are not allowed");
+    EXPECT_EQ(view->ErrorChar(), 3);
+    EXPECT_EQ(view->InputArea()->Text(), "[1,]");
 }

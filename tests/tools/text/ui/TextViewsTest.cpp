@@ -1,3 +1,4 @@
+#include "RunnerWait.h"
 #include "ViewTestSupport.h"
 #include "FakeDialogs.h"
 #include "app/Dialogs.h"
@@ -307,22 +308,10 @@ TEST_F(TextViewTest, XmlFormatterFormatsAndKeepsStoredIndent)
     EXPECT_EQ(dialogs.saveCalls, 0);
 }
 
-// Waits for the view's latest run to be shown (bounded; no timing assumed).
+// Waits for the view's latest run to be shown.
 bool Settle(KitView* view)
 {
-    BackgroundRunner* runner = view->Runner();
-    if (!runner->IsBusy())
-        return true;
-    QSignalSpy finished(runner, &BackgroundRunner::Finished);
-    const quint64 latest = runner->Generation();
-    for (;;) {
-        for (const QList<QVariant>& args : finished) {
-            if (args.at(0).toULongLong() == latest)
-                return true;
-        }
-        if (!finished.wait(20000))
-            return false;
-    }
+    return SettleRunner(view->Runner());
 }
 
 // Every text view run on a worker shows the same result it shows when run
