@@ -30,10 +30,11 @@ void EditorCore::DrawContents(QPainter& g)
     auto lines = Lines();
     const qint64 gw = viewport()->width();
     const qint64 gh = viewport()->height();
-    // The highlighter can hold the line table for a long time on a huge
-    // line; rather than freeze, show the last picture and try again soon.
-    std::unique_lock<std::recursive_mutex> lock(lines->LinesMutex(), std::try_to_lock);
-    if (!lock.owns_lock()) {
+    // The highlighter steps aside for a waiting paint between lines, but can
+    // hold the line table for a long time on a huge line; rather than
+    // freeze, show the last picture then and try again soon.
+    std::unique_lock<std::recursive_mutex> lock(lines->LinesMutex(), std::defer_lock);
+    if (!lines->TryLockFor(lock, 12)) {
         if (!mBackBuffer.isNull())
             g.drawImage(QRectF(0, 0, double(gw), double(gh)), mBackBuffer);
         else

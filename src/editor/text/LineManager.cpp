@@ -1,6 +1,8 @@
 #include "editor/text/LineManager.h"
 #include "editor/text/IEditor.h"
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -202,6 +204,19 @@ LinesLock::LinesLock(IEditor& editor)
         mMutex = &lines->LinesMutex();
         Acquire(*lines);
     }
+}
+
+bool LineManager::TryLockFor(std::unique_lock<std::recursive_mutex>& lock, int milliseconds) const
+{
+    if (lock.try_lock())
+        return true;
+    mLockWaiters.fetch_add(1, std::memory_order_relaxed);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    bool got = false;
+    while (!(got = lock.try_lock()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    mLockWaiters.fetch_sub(1, std::memory_order_relaxed);
+    return got;
 }
 
 LineManager::LineManager(std::shared_ptr<GapBuffer> storage, qint64 tabWidth)

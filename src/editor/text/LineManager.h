@@ -153,6 +153,10 @@ public:
     // True while some thread waits in a LinesLock for the table: background
     // work lets go of the lock at its next step so the waiter gets in.
     bool LockWanted() const { return mLockWaiters.load(std::memory_order_relaxed) > 0; }
+    // Takes LinesMutex() into `lock` (deferred, not yet owning) within about
+    // `milliseconds`, counting as a waiter meanwhile so background work steps
+    // aside; false when the mutex stayed held (a long piece of work).
+    bool TryLockFor(std::unique_lock<std::recursive_mutex>& lock, int milliseconds) const;
     const std::shared_ptr<GapBuffer>& TextStorage() const { return mTextStorage; }
 
     // ---- whole text

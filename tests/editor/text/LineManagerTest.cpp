@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <limits>
 #include <random>
+#include <thread>
+#include <atomic>
 
 using namespace SyntaxArea;
 using namespace TestSupport;
@@ -606,4 +608,47 @@ TEST(LinesLockTest, ConcurrentEditsAndReads)
     reader.join();
     EXPECT_TRUE(MatchesNaive(m));
     EXPECT_GE(reads.load(), 5);
+}
+
+// A caller that must not block (the painter) waits a bounded time as a
+// counted waiter: background work that steps aside when the lock is wanted
+// lets it in; work that never lets go leaves it without the lock.
+TEST(LineManagerTest, TryLockForCountsAsAWaiter)
+{
+    Model m;
+    m.Set(Text(U"a\rb"));
+    std::atomic<bool> holding{false};
+    std::atomic<bool> stepAside{true};
+    std::thread worker([&] {
+        std::unique_lock<std::recursive_mutex> held(m.Lines->LinesMutex());
+        holding = true;
+        // Holds the table until somebody waits for it (if allowed to step aside).
+        while (!(stepAside && m.Lines->LockWanted()))
+            std::this_thread::yield();
+    });
+    while (!holding)
+        std::this_thread::yield();
+    std::unique_lock<std::recursive_mutex> lock(m.Lines->LinesMutex(), std::defer_lock);
+    EXPECT_TRUE(m.Lines->TryLockFor(lock, 60000));
+    EXPECT_TRUE(lock.owns_lock());
+    EXPECT_FALSE(m.Lines->LockWanted());
+    lock.unlock();
+    worker.join();
+
+    holding = false;
+    stepAside = false;
+    std::atomic<bool> release{false};
+    std::thread stubborn([&] {
+        std::unique_lock<std::recursive_mutex> held(m.Lines->LinesMutex());
+        holding = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!holding)
+        std::this_thread::yield();
+    std::unique_lock<std::recursive_mutex> second(m.Lines->LinesMutex(), std::defer_lock);
+    EXPECT_FALSE(m.Lines->TryLockFor(second, 5));
+    EXPECT_FALSE(m.Lines->LockWanted());
+    release = true;
+    stubborn.join();
 }
