@@ -83,15 +83,15 @@ BENCHMARK(BM_Parse50MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 // limit stops the snippet at 100 MB.
 void BM_WorstCaseBounded(benchmark::State& state)
 {
-    RestSpec spec;
-    spec.Method = QStringLiteral("POST");
-    spec.Url = QStringLiteral("https://example.com");
-    spec.BodyType = 2;
-    spec.Body = QString(50LL * 1024 * 1024, QChar(0x01));
+    RestSpec request;
+    request.Method = QStringLiteral("POST");
+    request.Url = QStringLiteral("https://example.com");
+    request.BodyType = 2;
+    request.Body = QString(50LL * 1024 * 1024, QChar(0x01));
     const int language = int(state.range(0));
     bool complete = true;
     for (auto _ : state) {
-        const CurlCodeGen::Output out = CurlCodeGen::Generate(spec, language);
+        const CurlCodeGen::Output out = CurlCodeGen::Generate(request, language);
         complete = out.complete;
         benchmark::DoNotOptimize(out.code.size());
     }
@@ -107,10 +107,10 @@ namespace {
 // Writing the snippet alone, from the request already read.
 void BM_Generate50MB(benchmark::State& state)
 {
-    static const RestSpec spec = *RestSupport::ParseCurl(Command());
+    static const RestSpec request = *RestSupport::ParseCurl(Command());
     const int language = int(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(CurlCodeGen::Generate(spec, language).code.size());
+        benchmark::DoNotOptimize(CurlCodeGen::Generate(request, language).code.size());
     state.SetLabel(CurlCodeGen::LanguageNames()[language].toStdString());
     ReportMemory(state);
 }

@@ -37,20 +37,20 @@ void ReportMemory(benchmark::State& state, qsizetype bytes)
 
 RestSpec BigPost()
 {
-    RestSpec spec;
-    spec.Method = QStringLiteral("POST");
-    spec.Url = QStringLiteral("https://api.example.com/items?q=ünï");
-    spec.Headers = QStringLiteral("Accept: application/json\nX-Trace: abc");
-    spec.Body = QString::fromUtf8(JsonRecords(kBytes));
-    return spec;
+    RestSpec request;
+    request.Method = QStringLiteral("POST");
+    request.Url = QStringLiteral("https://api.example.com/items?q=ünï");
+    request.Headers = QStringLiteral("Accept: application/json\nX-Trace: abc");
+    request.Body = QString::fromUtf8(JsonRecords(kBytes));
+    return request;
 }
 
 void BM_ToCurl(benchmark::State& state)
 {
-    const RestSpec spec = BigPost();
+    const RestSpec request = BigPost();
     for (auto _ : state)
-        benchmark::DoNotOptimize(spec.ToCurl());
-    ReportMemory(state, spec.Body.size());
+        benchmark::DoNotOptimize(request.ToCurl());
+    ReportMemory(state, request.Body.size());
 }
 
 void BM_ParseCurl(benchmark::State& state)
@@ -79,15 +79,15 @@ void BM_ShowBodyPrettyJson(benchmark::State& state)
 
 void BM_FormBody(benchmark::State& state)
 {
-    RestSpec spec;
-    spec.BodyType = 1;
+    RestSpec request;
+    request.BodyType = 1;
     QString lines;
     std::mt19937 rng(3);
     while (lines.size() < kBytes / 2)
         lines += QStringLiteral("key%1=value with spaces & ünïcödé 😀 %2\n").arg(rng() % 1000).arg(rng());
-    spec.Body = lines;
+    request.Body = lines;
     for (auto _ : state)
-        benchmark::DoNotOptimize(spec.EffectiveBody());
+        benchmark::DoNotOptimize(request.EffectiveBody());
     ReportMemory(state, lines.size() * 2);
 }
 } // namespace

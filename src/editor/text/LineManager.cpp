@@ -307,12 +307,13 @@ void LineManager::SettleLineOffsets() const
 TextLine* LineManager::Raw(qint64 index) const
 {
     Detail::LineSlot& slot = mLines[static_cast<size_t>(index)];
+    const qint64 offset = LineOffset(index);
     TextLine* line = slot.Line();
     if (!line) {
         std::lock_guard<std::mutex> guard(mMakeMutex);
         line = slot.Line();
         if (!line) {
-            auto made = std::make_shared<TextLine>(LineOffset(index), static_cast<qint64>(slot.Packed >> 3),
+            auto made = std::make_shared<TextLine>(offset, static_cast<qint64>(slot.Packed >> 3),
                                                    static_cast<qint64>((slot.Packed >> 1) & 3), mTabwidth, 0, -1);
             made->IsDirty = (slot.Packed & 1) != 0;
             line = made.get();
@@ -320,7 +321,6 @@ TextLine* LineManager::Raw(qint64 index) const
         }
     }
     // Written only when it moved: readers on two threads agree on the value.
-    const qint64 offset = LineOffset(index);
     if (line->Offset() != offset)
         line->SetOffset(offset);
     return line;
