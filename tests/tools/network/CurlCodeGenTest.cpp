@@ -640,3 +640,60 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
     if (ran == 0)
         GTEST_SKIP() << "no node, python3 with requests, or java here";
 }
+
+// A real cURL, run by bash, as the reference for what an imported command
+// sends: method, the headers the import keeps, and those it leaves out.
+TEST(CurlImport, AgreesWithARealCurl)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    RestTestServer server;
+    const QString url = server.Base() + S("/r");
+    const struct {
+        const char* options;
+        QList<QByteArray> absent; // headers neither cURL nor the import sends
+    } cases[] = {
+        {"-H 'Accept:' -H 'X-Empty;' -H 'X-A: 1'", {"Accept"}},
+        {"-H 'X-A: 1' -H 'X-A:'", {}},
+        {"-u ann:pw -H 'Authorization: Token abc'", {}},
+        {"--oauth2-bearer tok -H 'authorization: Bearer typed'", {}},
+        {"-u ann:pw -H 'Authorization:'", {"Authorization"}},
+        {"-u ann:pw", {}},
+        {"-H 'X-Not; sent' -H 'NoColon' -H 'X-B: 2'", {"X-Not", "NoColon"}},
+        {"-F name=Ada -F age=36", {}},
+        {"-X PUT --form-string a=1", {}},
+        {"--json '{}' -H 'Accept:'", {"Accept"}},
+        {"-H $'X-C: \\101\\x42\\q\\cZ!' -H $'X-D: \\303\\251'", {}},
+        {"-d a=1 -H 'User-Agent:'", {"User-Agent"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const QString command = S("curl -s -o /dev/null ") + S(c.options) + S(" '") + url + S("'");
+        server.requests.clear();
+        QProcess process;
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        process.start(bash, {S("-c"), command});
+        loop.exec();
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        ASSERT_EQ(server.requests.size(), 1);
+        const SeenRequest& seen = server.requests.first();
+        const auto spec = RestSupport::ParseCurl(command);
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(seen.method, spec->EffectiveMethod().toUtf8());
+        for (const auto& [name, value] : spec->EffectiveHeaders()) {
+            // The model labels a body's type even where cURL sends multipart or no type.
+            if (name.compare(S("Content-Type"), Qt::CaseInsensitive) == 0)
+                continue;
+            EXPECT_TRUE(seen.Has(name.toUtf8())) << name.toStdString();
+            EXPECT_EQ(seen.Header(name.toUtf8()), value.toUtf8()) << name.toStdString();
+        }
+        for (const QByteArray& name : c.absent) {
+            EXPECT_FALSE(seen.Has(name)) << name.constData();
+            for (const auto& [have, value] : spec->EffectiveHeaders())
+                EXPECT_NE(have.toUtf8().toLower(), name.toLower()) << name.constData();
+        }
+    }
+}
