@@ -11,9 +11,15 @@ namespace {
 
 const char* const kWeekdays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
+// Years before 0 are written "-" and four digits at least, as ISO 8601 does.
+QString YearText(qint64 year)
+{
+    return year < 0 ? QLatin1Char('-') + Pad(-year, 4) : Pad(year, 4);
+}
+
 QString Stamp(const DateTimeUtil::Fields& f, const QString& separator)
 {
-    return Pad(f.year, 4) + QLatin1Char('-') + Pad(f.month, 2) + QLatin1Char('-') + Pad(f.day, 2) + separator
+    return YearText(ShownYear(f.year)) + QLatin1Char('-') + Pad(f.month, 2) + QLatin1Char('-') + Pad(f.day, 2) + separator
         + Pad(f.hour, 2) + QLatin1Char(':') + Pad(f.minute, 2) + QLatin1Char(':') + Pad(f.second, 2);
 }
 
@@ -38,6 +44,28 @@ bool ReadNumber(QStringView text, double& value)
     bool ok = false;
     value = QLocale::c().toDouble(s, &ok);
     return ok && std::isfinite(value);
+}
+
+// The instant of a number text (IsNumberText, already in range) in whole
+// milliseconds, rounded down, from its digits: no double is involved.
+qint64 ExactMillis(QStringView text, bool inMillis)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    qsizetype i = negative ? 1 : 0;
+    qint64 whole = 0;
+    for (; i < text.size() && text.at(i) != QLatin1Char('.'); ++i)
+        whole = whole * 10 + (text.at(i).unicode() - '0');
+    qint64 m = inMillis ? whole : whole * 1000;
+    bool rest = false; // a non-zero digit past the last whole millisecond
+    int place = 0;
+    for (++i; i < text.size(); ++i, ++place) {
+        const int d = text.at(i).unicode() - '0';
+        if (!inMillis && place < 3)
+            m += d * (place == 0 ? 100 : place == 1 ? 10 : 1);
+        else if (d != 0)
+            rest = true;
+    }
+    return negative ? -m - (rest ? 1 : 0) : m;
 }
 
 } // namespace
@@ -80,14 +108,16 @@ Reading Read(const QString& input, int unit, const QTimeZone& local)
     if (text.isEmpty())
         return r;
     double v = 0;
+    bool number = false;
+    bool inMillis = false;
     if (IsNumberText(text)) {
         if (!ReadNumber(text, v)) {
             r.state = State::Unreadable;
             return r;
         }
-        if (unit == UnitMillis)
-            v /= 1000.0;
-        else if (unit != UnitSeconds && std::fabs(v) >= kAutoThreshold)
+        number = true;
+        inMillis = unit == UnitMillis || (unit != UnitSeconds && std::fabs(v) >= kAutoThreshold);
+        if (inMillis)
             v /= 1000.0;
     } else {
         // No date text the reader accepts is this long.
@@ -104,6 +134,8 @@ Reading Read(const QString& input, int unit, const QTimeZone& local)
     }
     r.state = State::Shown;
     r.seconds = v;
+    // A date text is read to whole milliseconds, so rounding finds them back.
+    r.millis = number ? ExactMillis(text, inMillis) : std::llround(v * 1000.0);
     return r;
 }
 
@@ -129,19 +161,31 @@ QStringList Outputs::List() const
 
 Outputs ShowTime(double instant, double now, const QTimeZone& local)
 {
-    const DateTimeUtil::Fields l = DateTimeUtil::FieldsAt(instant, local);
-    const DateTimeUtil::Fields u = DateTimeUtil::FieldsAt(instant, QTimeZone::utc());
+    return ShowMillis(DateTimeUtil::MillisFromSeconds(instant), now, local);
+}
+
+Outputs ShowMillis(qint64 millis, double now, const QTimeZone& local)
+{
+    const DateTimeUtil::Fields l = DateTimeUtil::FieldsAtMSecs(millis, local);
+    const DateTimeUtil::Fields u = DateTimeUtil::FieldsAtMSecs(millis, QTimeZone::utc());
+    // Floor division: -1 ms lies in second -1.
+    const qint64 seconds = millis / 1000 - (millis % 1000 < 0 ? 1 : 0);
     Outputs o;
     o.local = Stamp(l, QStringLiteral(" ")) + QStringLiteral(" (") + OffsetText(l.offsetSeconds) + QLatin1Char(')');
     o.utc = Stamp(u, QStringLiteral("T")) + QLatin1Char('Z');
-    o.relative = Describe(instant - now);
-    o.seconds = QString::number(static_cast<qint64>(std::floor(instant)));
-    o.millis = QString::number(DateTimeUtil::MillisFromSeconds(instant));
+    o.relative = Describe(double(millis) / 1000.0 - now);
+    o.seconds = QString::number(seconds);
+    o.millis = QString::number(millis);
     o.dayOfYear = QString::number(l.dayOfYear);
     o.week = QString::number(l.weekOfYear);
     o.weekday = QString::fromLatin1(kWeekdays[l.dayOfWeek - 1]);
-    o.leap = DateTimeUtil::IsLeapYear(l.year) ? QStringLiteral("true") : QStringLiteral("false");
+    o.leap = DateTimeUtil::IsLeapYear(ShownYear(l.year)) ? QStringLiteral("true") : QStringLiteral("false");
     return o;
+}
+
+qint64 ShownYear(qint64 qtYear)
+{
+    return qtYear < 0 ? qtYear + 1 : qtYear;
 }
 
 QString Pad(qint64 value, qint64 width)

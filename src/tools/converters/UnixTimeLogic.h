@@ -17,6 +17,9 @@ enum class State { Empty, Shown, Unreadable };
 struct Reading {
     State state = State::Empty;
     double seconds = 0;
+    // The instant in whole milliseconds (floor), taken from the typed digits
+    // themselves: seconds x 1000 in doubles can come out one less.
+    qint64 millis = 0;
 };
 
 // "Paste and Detect" score: 85 for 10 or 13 ASCII digits, 60 for 9, 11 or 12.
@@ -36,6 +39,11 @@ struct Outputs {
     QStringList List() const;
 };
 Outputs ShowTime(double instant, double now, const QTimeZone& local);
+// The same for an instant in whole milliseconds, used as it is.
+Outputs ShowMillis(qint64 millis, double now, const QTimeZone& local);
+// Year numbers as shown: astronomical, so the year before 1 is 0 and the
+// Gregorian leap rule holds for it (Qt counts 1 BC as -1).
+qint64 ShownYear(qint64 qtYear);
 
 QString Pad(qint64 value, qint64 width);
 QString OffsetText(qint64 offsetSeconds);

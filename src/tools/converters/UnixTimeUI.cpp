@@ -102,7 +102,7 @@ void UnixTimeUI::Convert()
     case UnixTimeLogic::State::Shown:
         break;
     }
-    const QStringList texts = UnixTimeLogic::ShowTime(r.seconds, DateTimeUtil::NowSeconds(), local).List();
+    const QStringList texts = UnixTimeLogic::ShowMillis(r.millis, DateTimeUtil::NowSeconds(), local).List();
     for (int i = 0; i < mOutputs.size(); ++i) {
         mOutputs[i]->setText(texts[i]);
         mOutputs[i]->setCursorPosition(0);

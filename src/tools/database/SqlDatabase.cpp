@@ -1,6 +1,7 @@
 #include "tools/database/SqlDatabase.h"
 
 #include "common/Format.h"
+#include "common/Utf8.h"
 #include "tools/database/SqlSplitter.h"
 
 #include <QStringDecoder>
@@ -198,5 +199,5 @@ QString SqlRowSet::CellText(int i) const
     const int size = sqlite3_column_bytes(mStmt, i);
     if (!IsValidUtf8(text, size))
         return QStringLiteral("(binary, ") + Gearloft::FormatCount(size) + QStringLiteral(" bytes)");
-    return QString::fromUtf8(text, size);
+    return Gearloft::TextFromUtf8(QByteArrayView(text, size));
 }

@@ -1,5 +1,6 @@
 #include "tools/encoding/BarcodeImage.h"
 #include "common/Exceptions.h"
+#include "common/Utf8.h"
 
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>
@@ -76,7 +77,7 @@ QStringList FromImage(const QImage& picture)
     try {
         for (const ZXing::Result& r : ZXing::ReadBarcodes(view, hints)) {
             if (r.isValid())
-                texts << QString::fromStdString(r.text());
+                texts << Gearloft::TextFromUtf8(r.text());
         }
     } catch (const std::exception& e) {
         throw Gearloft::RuntimeException(QString::fromUtf8(e.what()));

@@ -1,5 +1,6 @@
 #include "tools/encoding/UrlCodec.h"
 #include "tools/encoding/EncodingCommon.h"
+#include "common/Utf8.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -124,7 +125,7 @@ QString PercentDecode(QStringView text, bool plusAsSpace, QString& result, const
     }
     out.truncate(o - out.constData());
     EncodingLogic::CheckCancel(cancel);
-    result = QString::fromUtf8(out);
+    result = Gearloft::TextFromUtf8(out);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "tools/generators/RandomStringGenerator.h"
 #include "tools/generators/GeneratorText.h"
+#include "common/Utf8.h"
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
@@ -86,7 +87,7 @@ QString RandomStringGenerator::RemoveLookalikes(const QString& s)
     out.reserve(s.size());
     for (char32_t c : s.toUcs4()) {
         if (c != U'0' && c != U'O' && c != U'1' && c != U'l' && c != U'I')
-            out += QString::fromUcs4(&c, 1);
+            out += Gearloft::TextFromCodePoint(c);
     }
     return out;
 }
@@ -100,7 +101,7 @@ QString RandomStringGenerator::Dedupe(const QString& s)
         if (seen.contains(c))
             continue;
         seen.insert(c);
-        out += QString::fromUcs4(&c, 1);
+        out += Gearloft::TextFromCodePoint(c);
     }
     return out;
 }
@@ -182,7 +183,7 @@ QString RandomStringGenerator::MakeString(qint64 length, const QList<QList<char3
         list.push_back(pool[RandomBelow(pool.size())]);
     for (qsizetype k = qsizetype(list.size()) - 1; k >= 1; --k)
         std::swap(list[size_t(k)], list[size_t(RandomBelow(k + 1))]);
-    return QString::fromUcs4(list.data(), qsizetype(list.size()));
+    return Gearloft::TextFromCodePoints(list.data(), qsizetype(list.size()));
 }
 
 RandomStringGenerator::Result RandomStringGenerator::Generate(const Options& options)

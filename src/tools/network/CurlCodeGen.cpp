@@ -1,5 +1,6 @@
 #include "tools/network/CurlCodeGen.h"
 #include <QByteArray>
+#include <utility>
 #include <vector>
 
 namespace CurlCodeGen {
@@ -452,12 +453,66 @@ public:
     // Whether the whole snippet was written.
     bool Complete() { return !mBudget.Over(mOut.size()); }
     QString Take() { return std::move(mOut); }
+    void SetNote(const QString& note) { mNote = note; }
+    QString Note() const { return mNote; }
 
 private:
     int mLanguage;
     Budget mBudget;
     QString mOut;
+    QString mNote;
 };
+
+// ---------------------------------------------------------------- header values outside ASCII
+// cURL sends a header value's UTF-8 bytes. Some clients can be made to do
+// the same; the others get ASCII, so the code never fails before sending.
+
+bool HasNonAsciiHeader(const Request& r)
+{
+    for (const Header& h : r.headers)
+        if (!IsAscii(h.value))
+            return true;
+    return r.authKind == 2 && !IsAscii(r.authToken);
+}
+
+// The UTF-8 bytes of characters outside ASCII as %XX; ASCII stays.
+QString PercentEncodeNonAscii(const QString& text)
+{
+    QString out;
+    QByteArray one;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            out += c;
+            continue;
+        }
+        const qsizetype len = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        one = text.mid(i, len).toUtf8();
+        for (const char b : std::as_const(one))
+            AppendHex(out, "%", uchar(b), 2);
+        i += len - 1;
+    }
+    return out;
+}
+
+// For a client that sends header values as ASCII (or Latin-1) only: values
+// outside ASCII go percent-encoded, with a comment in the code and a note.
+Request AsciiHeaderValues(Request r, Writer& w, const char* commentPrefix, const char* client)
+{
+    if (!HasNonAsciiHeader(r))
+        return r;
+    for (Header& h : r.headers)
+        h.value = PercentEncodeNonAscii(h.value);
+    if (r.authKind == 2)
+        r.authToken = PercentEncodeNonAscii(r.authToken);
+    w << commentPrefix << " " << client
+      << " does not reliably send header values outside ASCII as UTF-8 (as cURL does):\n"
+      << commentPrefix << " their non-ASCII characters are sent percent-encoded here.\n";
+    w.SetNote(QLatin1String(client)
+              + QStringLiteral(" does not reliably send header values outside ASCII; the code sends those characters "
+                               "percent-encoded (see its comment)."));
+    return r;
+}
 
 } // namespace
 
@@ -535,6 +590,21 @@ namespace {
 
 void JavaScriptCode(const Request& r, Writer& w)
 {
+    const bool utf8 = HasNonAsciiHeader(r);
+    if (utf8)
+        w << "// fetch sends each character of a header value as one byte (Latin-1): this gives it\n"
+             "// the text's UTF-8 bytes, as cURL sends them.\n"
+             "const utf8 = (text) => Array.from(new TextEncoder().encode(text), (b) => String.fromCharCode(b)).join('');\n\n";
+    // A header value, through utf8() when it holds more than ASCII.
+    const auto value = [&w](const QString& text) {
+        if (IsAscii(text)) {
+            w.Lit(text);
+            return;
+        }
+        w << "utf8(";
+        w.Lit(text);
+        w << ")";
+    };
     w << "const response = await fetch(";
     w.Lit(r.url);
     w << ", {\n";
@@ -550,7 +620,7 @@ void JavaScriptCode(const Request& r, Writer& w)
             w << "    ";
             w.Lit(h.name);
             w << ": ";
-            w.Lit(h.value);
+            value(h.value);
             w << ",\n";
         }
         if (r.authKind == 1) {
@@ -567,7 +637,7 @@ void JavaScriptCode(const Request& r, Writer& w)
             w << ",\n";
         } else if (r.authKind == 2) {
             w << "    'Authorization': ";
-            w.Lit(QStringLiteral("Bearer ") + r.authToken);
+            value(QStringLiteral("Bearer ") + r.authToken);
             w << ",\n";
         }
         w << "  },\n";
@@ -601,12 +671,16 @@ void PythonCode(const Request& r, Writer& w)
     w << "\n";
     const QList<Header> headers = MergedHeaders(r.headers);
     if (!headers.isEmpty()) {
+        if (HasNonAsciiHeader(r))
+            w << "# requests sends str header values as Latin-1: the others go as UTF-8 bytes, as cURL sends them.\n";
         w << "headers = {\n";
         for (const Header& h : headers) {
             w << "    ";
             w.Lit(h.name);
             w << ": ";
             w.Lit(h.value);
+            if (!IsAscii(h.value))
+                w << ".encode('utf-8')";
             w << ",\n";
         }
         w << "}\n";
@@ -820,14 +894,25 @@ void CSharpCode(const Request& r, Writer& w)
         {"GET", "Get"},   {"POST", "Post"},       {"PUT", "Put"},          {"PATCH", "Patch"},
         {"DELETE", "Delete"}, {"HEAD", "Head"}, {"OPTIONS", "Options"}, {"TRACE", "Trace"},
     };
+    // HttpClient writes header values as ASCII and refuses others unless given an encoding.
+    const bool utf8 = HasNonAsciiHeader(r);
     w << "using System;\nusing System.Net.Http;\n";
     if (r.authKind != 0)
         w << "using System.Net.Http.Headers;\n";
-    if (r.hasBody || r.authKind == 1)
+    if (r.hasBody || r.authKind == 1 || utf8)
         w << "using System.Text;\n";
     w << "\n";
     const bool handler = !r.followRedirects || !r.verifyCertificates;
-    if (handler) {
+    if (utf8) {
+        w << "var handler = new SocketsHttpHandler\n{\n"
+             "    // Header values go out as UTF-8 bytes, as cURL sends them (HttpClient allows only ASCII otherwise).\n"
+             "    RequestHeaderEncodingSelector = (_, _) => Encoding.UTF8,\n";
+        if (!r.followRedirects)
+            w << "    AllowAutoRedirect = false,\n";
+        if (!r.verifyCertificates)
+            w << "    SslOptions = { RemoteCertificateValidationCallback = delegate { return true; } },\n";
+        w << "};\nusing var client = new HttpClient(handler);\n";
+    } else if (handler) {
         w << "var handler = new HttpClientHandler\n{\n";
         if (!r.followRedirects)
             w << "    AllowAutoRedirect = false,\n";
@@ -1183,15 +1268,16 @@ Output Generate(const Request& request, int language, const Limits& limits)
     case PHP: PHPCode(request, w); break;
     case Go: GoCode(request, w); break;
     case CSharp: CSharpCode(request, w); break;
-    case Java: JavaCode(request, w); break;
-    case Swift: SwiftCode(request, w); break;
-    case Xojo: XojoCode(request, w); break;
-    case PowerShell: PowerShellCode(request, w); break;
+    // These clients write header values as ASCII (or Latin-1) only.
+    case Java: JavaCode(AsciiHeaderValues(request, w, "//", "Java's HttpClient"), w); break;
+    case Swift: SwiftCode(AsciiHeaderValues(request, w, "//", "URLSession"), w); break;
+    case Xojo: XojoCode(AsciiHeaderValues(request, w, "'", "URLConnection"), w); break;
+    case PowerShell: PowerShellCode(AsciiHeaderValues(request, w, "#", "Invoke-RestMethod"), w); break;
     default: break;
     }
     if (!w.Complete())
-        return {QString(), false};
-    return {w.Take(), true};
+        return {QString(), false, QString()};
+    return {w.Take(), true, w.Note()};
 }
 
 Output Generate(const RestSpec& spec, int language, const Limits& limits)

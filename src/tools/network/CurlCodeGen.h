@@ -56,6 +56,9 @@ struct Limits {
 struct Output {
     QString code;
     bool complete = true;   // false: the limit or a cancel stopped it (code is then empty)
+    // A sentence for the status line when the code cannot send the request
+    // exactly as cURL would (the code says so in a comment too); else empty.
+    QString note;
 };
 
 Output Generate(const Request& request, int language, const Limits& limits = {});

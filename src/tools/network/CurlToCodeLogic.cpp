@@ -37,8 +37,9 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
         r.status = QStringLiteral("Paste a cURL command to turn it into code.");
         return r;
     }
+    RestSupport::CurlImportNotes notes;
     const std::optional<RestSpec> spec =
-        RestSupport::LooksLikeCurl(input) ? RestSupport::ParseCurl(input) : std::nullopt;
+        RestSupport::LooksLikeCurl(input) ? RestSupport::ParseCurl(input, &notes) : std::nullopt;
     if (!spec) {
         r.status = QStringLiteral("That is not a cURL command. It should start with \"curl\".");
         r.isError = true;
@@ -64,6 +65,7 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
         return r;
     }
     r.output = std::move(out.code);
+    const QString codeNote = out.note;
     if (r.output.size() > PreviewChars) {
         RestSpec shortened = *spec;
         for (QString* field : {&shortened.Url, &shortened.Headers, &shortened.AuthUser, &shortened.AuthPass,
@@ -73,12 +75,19 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
     }
     r.status = CurlCodeGen::LanguageNames()[language] + QStringLiteral(" (") + CurlCodeGen::ApiName(language)
         + QStringLiteral("): ") + spec->EffectiveMethod() + QLatin1Char(' ') + HostOf(spec->NormalizedUrl());
+    QStringList notesText;
     // "@file" arguments are kept as text: say so, since cURL would read the file.
     if (spec->SendsBody() && spec->Body.startsWith(QLatin1Char('@')))
-        r.status += QStringLiteral(". The body names a file; the code sends that name as text.");
+        notesText << QStringLiteral("The body names a file; the code sends that name as text.");
+    if (const QString note = RestSupport::CurlImportNoteText(notes); !note.isEmpty())
+        notesText << note;
+    if (!codeNote.isEmpty())
+        notesText << codeNote;
     if (!r.preview.isEmpty())
-        r.status += QStringLiteral(". Long texts are cut short here; Copy and Save\u2026 give all ")
+        notesText << QStringLiteral("Long texts are cut short here; Copy and Save\u2026 give all ")
             + Gearloft::FormatCount(r.output.size()) + QStringLiteral(" characters.");
+    if (!notesText.isEmpty())
+        r.status += QStringLiteral(". ") + notesText.join(QLatin1Char(' '));
     return r;
 }
 

@@ -1,4 +1,5 @@
 #include "tools/network/RestSpec.h"
+#include "common/Utf8.h"
 #include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
@@ -139,8 +140,12 @@ QString RestSpec::ToCurl() const
     if (!VerifyCertificates)
         words << QStringLiteral("-k");
     words << RestSupport::ShellQuote(NormalizedUrl());
-    for (const QString& line : EffectiveHeaderLines())
-        words << QStringLiteral("-H ") + RestSupport::ShellQuote(line);
+    for (const QString& line : EffectiveHeaderLines()) {
+        // cURL reads "Name:" as "leave the header out"; "Name;" sends it empty.
+        const auto pair = RestSupport::SplitHeaderLine(line);
+        words << QStringLiteral("-H ")
+                + RestSupport::ShellQuote(pair && pair->second.isEmpty() ? pair->first + QLatin1Char(';') : line);
+    }
     QString body;
     if (SendsBody())
         body = RestSupport::ShellQuote(EffectiveBody());
@@ -320,10 +325,23 @@ QStringList SplitShellWords(const QString& text)
             i += 2;
             QByteArray bytes;
             auto flush = [&] {
-                word += QString::fromUtf8(bytes);
+                word += Gearloft::TextFromUtf8(bytes);
                 bytes.clear();
             };
+            // As in bash, a NUL byte ends the word's text; the rest of the quote is read and dropped.
+            bool ended = false;
+            auto addByte = [&](qint64 v) {
+                if ((v & 0xFF) == 0)
+                    ended = true;
+                else if (!ended)
+                    bytes += char(v & 0xFF);
+            };
             while (i < n && text.at(i) != QLatin1Char('\'')) {
+                if (ended) {
+                    // Skip escapes too, so an escaped quote does not end the word early.
+                    i += (text.at(i) == QLatin1Char('\\') && i + 1 < n) ? 2 : 1;
+                    continue;
+                }
                 const QChar d = text.at(i);
                 if (d != QLatin1Char('\\') || i + 1 >= n) {
                     flush();
@@ -342,13 +360,33 @@ QStringList SplitShellWords(const QString& text)
                 case 'e': case 'E': flush(); word += QChar(27); break;
                 case 'f': flush(); word += QChar(12); break;
                 case 'v': flush(); word += QChar(11); break;
+                case '\\': case '\'': case '"': case '?': flush(); word += e; break;
                 case 'x': {
                     const qint64 v = hexValue(i, 2);
                     if (v < 0) {
                         flush();
                         word += QLatin1String("\\x");
                     } else {
-                        bytes += char(v);
+                        addByte(v);
+                    }
+                    break;
+                }
+                case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+                    // \NNN: one to three octal digits, one byte.
+                    qint64 v = e.unicode() - '0';
+                    for (int k = 0; k < 2 && i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('7'); ++k)
+                        v = v * 8 + (text.at(i++).unicode() - '0');
+                    addByte(v);
+                    break;
+                }
+                case 'c': {
+                    // \cX: the control character of X; "\c" with nothing usable after it stays.
+                    if (i < n && text.at(i) != QLatin1Char('\'') && text.at(i).unicode() < 0x80) {
+                        const char16_t x = text.at(i++).unicode();
+                        addByte(x == u'?' ? 0x7F : (QChar::toUpper(x) & 0x1F));
+                    } else {
+                        flush();
+                        word += QLatin1String("\\c");
                     }
                     break;
                 }
@@ -357,14 +395,14 @@ QStringList SplitShellWords(const QString& text)
                     flush();
                     if (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
                         word += QLatin1Char('\\') + e;
+                    else if (v == 0)
+                        ended = true;
                     else
-                    {
-                        const char32_t cp = char32_t(v);
-                        word += QString::fromUcs4(&cp, 1);
-                    }
+                        word += Gearloft::TextFromCodePoint(char32_t(v));
                     break;
                 }
-                default: flush(); word += e; break;
+                // Unknown escapes keep their backslash.
+                default: flush(); word += QLatin1Char('\\') + e; break;
                 }
             }
             flush();
@@ -383,7 +421,7 @@ QStringList SplitShellWords(const QString& text)
 namespace {
 
 enum class Opt { None, Method, Header, Data, DataUrlEncode, Json, User, Location, Insecure, Head, MaxTime,
-                 Url, Agent, Cookie, Referer, Bearer, Get, Ignore, IgnoreValue };
+                 Url, Agent, Cookie, Referer, Bearer, Get, Form, Ignore, IgnoreValue };
 
 struct OptionInfo {
     const char* name;
@@ -403,7 +441,7 @@ const OptionInfo kLong[] = {
     {"--output", Opt::IgnoreValue}, {"--write-out", Opt::IgnoreValue}, {"--connect-timeout", Opt::IgnoreValue},
     {"--proxy", Opt::IgnoreValue}, {"--proxy-user", Opt::IgnoreValue}, {"--cert", Opt::IgnoreValue},
     {"--key", Opt::IgnoreValue}, {"--cacert", Opt::IgnoreValue}, {"--capath", Opt::IgnoreValue},
-    {"--form", Opt::IgnoreValue}, {"--form-string", Opt::IgnoreValue}, {"--upload-file", Opt::IgnoreValue},
+    {"--form", Opt::Form}, {"--form-string", Opt::Form}, {"--upload-file", Opt::IgnoreValue},
     {"--range", Opt::IgnoreValue}, {"--cookie-jar", Opt::IgnoreValue}, {"--retry", Opt::IgnoreValue},
     {"--retry-delay", Opt::IgnoreValue}, {"--retry-max-time", Opt::IgnoreValue}, {"--config", Opt::IgnoreValue},
     {"--resolve", Opt::IgnoreValue}, {"--connect-to", Opt::IgnoreValue}, {"--interface", Opt::IgnoreValue},
@@ -430,7 +468,8 @@ Opt ShortOption(QChar c)
     case 'b': return Opt::Cookie;
     case 'e': return Opt::Referer;
     case 'G': return Opt::Get;
-    case 'o': case 'w': case 'x': case 'U': case 'E': case 'F': case 'T': case 'r': case 'c': case 'K':
+    case 'F': return Opt::Form;
+    case 'o': case 'w': case 'x': case 'U': case 'E': case 'T': case 'r': case 'c': case 'K':
     case 'D': case 'y': case 'Y': case 'z': case 'C': case 'Q': case 't':
         return Opt::IgnoreValue;
     default: return Opt::Ignore;
@@ -442,7 +481,7 @@ bool TakesValue(Opt opt)
     switch (opt) {
     case Opt::Method: case Opt::Header: case Opt::Data: case Opt::DataUrlEncode: case Opt::Json:
     case Opt::User: case Opt::MaxTime: case Opt::Url: case Opt::Agent: case Opt::Cookie: case Opt::Referer:
-    case Opt::Bearer: case Opt::IgnoreValue:
+    case Opt::Bearer: case Opt::Form: case Opt::IgnoreValue:
         return true;
     default:
         return false;
@@ -465,11 +504,13 @@ QString UrlEncodeData(const QString& value)
 struct CurlReader {
     RestSpec spec;
     QStringList headers;
+    QStringList removed; // names given as "Name:", which cURL leaves out
     QStringList data;
     QString explicitMethod;
     bool head = false;
     bool get = false;
     bool json = false;
+    bool form = false;
     bool haveUrl = false;
 
     void AddHeader(const QString& name, const QString& value)
@@ -477,11 +518,34 @@ struct CurlReader {
         headers << name + QStringLiteral(": ") + value;
     }
 
+    // -H as cURL reads it: "Name: value" is sent; "Name:" with nothing after
+    // it removes the header; "Name;" sends it with an empty value; anything
+    // else is not a header and is not sent.
+    void TypedHeader(const QString& value)
+    {
+        const qsizetype colon = value.indexOf(QLatin1Char(':'));
+        if (colon < 0) {
+            const qsizetype semicolon = value.indexOf(QLatin1Char(';'));
+            if (semicolon > 0 && value.endsWith(QLatin1Char(';'))
+                && QStringView(value).mid(semicolon + 1).trimmed().isEmpty()
+                && !QStringView(value).left(semicolon).trimmed().isEmpty())
+                headers << value.left(semicolon).trimmed() + QLatin1Char(':');
+            return;
+        }
+        const QString name = value.left(colon).trimmed();
+        if (name.isEmpty())
+            return;
+        if (QStringView(value).mid(colon + 1).trimmed().isEmpty())
+            removed << name;
+        else
+            headers << value;
+    }
+
     void Apply(Opt opt, const QString& value)
     {
         switch (opt) {
         case Opt::Method: explicitMethod = value; break;
-        case Opt::Header: headers << value; break;
+        case Opt::Header: TypedHeader(value); break;
         case Opt::Data: data << value; break;
         case Opt::DataUrlEncode: data << UrlEncodeData(value); break;
         case Opt::Json: data << value; json = true; break;
@@ -508,13 +572,16 @@ struct CurlReader {
         case Opt::Referer: AddHeader(QStringLiteral("Referer"), value); break;
         case Opt::Bearer: spec.AuthKind = 2; spec.AuthToken = value; break;
         case Opt::Get: get = true; break;
+        case Opt::Form: form = true; break;
         case Opt::None: case Opt::Ignore: case Opt::IgnoreValue: break;
         }
     }
 
+    // Given or removed on the command line: either way cURL adds none of its own.
     bool HasHeader(QLatin1String name) const
     {
-        return std::any_of(headers.cbegin(), headers.cend(), [&](const QString& l) { return NameIs(l, name); });
+        return std::any_of(headers.cbegin(), headers.cend(), [&](const QString& l) { return NameIs(l, name); })
+            || removed.contains(name, Qt::CaseInsensitive);
     }
 
     RestSpec Finish()
@@ -528,8 +595,15 @@ struct CurlReader {
         }
         if (method.isEmpty())
             method = head ? QStringLiteral("HEAD")
-                : (!data.isEmpty() && !get) ? QStringLiteral("POST") : QStringLiteral("GET");
+                : ((!data.isEmpty() && !get) || form) ? QStringLiteral("POST") : QStringLiteral("GET");
         spec.Method = method;
+        // A typed Authorization header (or its removal) is what cURL sends, not -u's or the bearer's.
+        if (HasHeader(QLatin1String("Authorization"))) {
+            spec.AuthKind = 0;
+            spec.AuthUser.clear();
+            spec.AuthPass.clear();
+            spec.AuthToken.clear();
+        }
         if (json) {
             if (!HasHeader(QLatin1String("Content-Type")))
                 headers << QStringLiteral("Content-Type: application/json");
@@ -544,6 +618,7 @@ struct CurlReader {
             for (const QString& line : headers)
                 if (NameIs(line, QLatin1String("Content-Type")))
                     contentType = SplitHeaderLine(line)->second;
+            const bool typeRemoved = removed.contains(QStringLiteral("Content-Type"), Qt::CaseInsensitive);
             const QString trimmed = body.trimmed();
             const bool looksJson = trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('['));
             if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)
@@ -552,7 +627,7 @@ struct CurlReader {
             } else {
                 spec.BodyType = 2;
                 // cURL labels -d data as a form unless told otherwise; keep that.
-                if (contentType.isEmpty())
+                if (contentType.isEmpty() && !typeRemoved)
                     headers << QStringLiteral("Content-Type: application/x-www-form-urlencoded");
             }
         }
@@ -564,6 +639,18 @@ struct CurlReader {
 } // namespace
 
 std::optional<RestSpec> ParseCurl(const QString& text)
+{
+    return ParseCurl(text, nullptr);
+}
+
+QString CurlImportNoteText(const CurlImportNotes& notes)
+{
+    if (notes.formFieldsLeftOut)
+        return QStringLiteral("The form fields (-F) were left out: multipart bodies are not supported.");
+    return {};
+}
+
+std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
 {
     if (!LooksLikeCurl(text))
         return std::nullopt;
@@ -620,6 +707,8 @@ std::optional<RestSpec> ParseCurl(const QString& text)
             break;
         }
     }
+    if (notes)
+        notes->formFieldsLeftOut = reader.form;
     return reader.Finish();
 }
 

@@ -49,9 +49,18 @@ struct RestSpec {
 namespace RestSupport {
 // True for text that starts like a cURL command ("curl ..." or "$ curl ...").
 bool LooksLikeCurl(const QString& text);
+// What a cURL import could not carry into the request model.
+struct CurlImportNotes {
+    bool formFieldsLeftOut = false; // -F / --form: multipart bodies are not modelled
+};
 // The request a cURL command describes; nothing when the text is not one.
-// Never reads files: "@file" arguments stay literal text.
+// Never reads files: "@file" arguments stay literal text. Headers follow
+// cURL: "Name:" removes a header, "Name;" sends it empty, and a typed
+// Authorization header wins over -u and --oauth2-bearer.
 std::optional<RestSpec> ParseCurl(const QString& text);
+std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes);
+// A sentence for the status line about what was left out; empty when nothing was.
+QString CurlImportNoteText(const CurlImportNotes& notes);
 
 // True for POST, PUT, PATCH and DELETE (letter case ignored).
 bool MethodSendsBody(const QString& method);

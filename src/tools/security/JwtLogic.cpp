@@ -1,6 +1,7 @@
 #include "tools/security/JwtLogic.h"
 #include "tools/json/JSONParser.h"
 #include "common/Format.h"
+#include "common/Utf8.h"
 
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
@@ -60,7 +61,7 @@ bool Base64UrlDecode(const QString& part, QString& out)
     while (b64.size() % 4 != 0)
         b64.append('=');
     // Lenient decoding: a lone last character of a group is dropped.
-    out = QString::fromUtf8(QByteArray::fromBase64(b64));
+    out = Gearloft::TextFromUtf8(QByteArray::fromBase64(b64));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/system/ClipboardLogic.h"
 #include "textutil/UnicodeUtil.h"
 #include "common/Format.h"
+#include "common/Utf8.h"
 #include <QCryptographicHash>
 #include <QMimeData>
 #include <QStringDecoder>
@@ -197,10 +198,12 @@ TagKind KindOf(const QString& tag, QString* name)
 QString DecodeText(const QString& name, const QByteArray& bytes)
 {
     if (name.contains(QLatin1String("utf16"), Qt::CaseInsensitive)) {
-        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        // The data is shown as it is, byte-order mark included.
+        QStringDecoder decoder(QStringDecoder::Utf16LE,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         return decoder.decode(bytes);
     }
-    return QString::fromUtf8(bytes);
+    return Gearloft::TextFromUtf8(bytes);
 }
 
 QString TextFacts(const QString& text)

@@ -146,11 +146,12 @@ qint64 ParseAmount(const QString& text)
     }
     qint64 value = 0;
     for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (t[i].unicode() - '0');
-        if (value >= kHugeAmount) {
+        // Checked before multiplying, so no digit count can overflow.
+        if (value >= kHugeAmount / 10) {
             value = kHugeAmount;
             break;
         }
+        value = value * 10 + (t[i].unicode() - '0');
     }
     return negative ? -value : value;
 }

@@ -178,6 +178,20 @@ TEST(UnixTimeUI, UnitsActionsAndStates)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 }
 
+// The milliseconds shown and copied are the typed ones, not floor(seconds x 1000).
+TEST(UnixTimeUI, ShowsAndCopiesTheTypedMilliseconds)
+{
+    FixedClock clock(1760000000);
+    UnixTimeTool tool;
+    auto view = OpenView<UnixTimeUI>(tool);
+    for (const char* typed : {"135543870371", "1355438703713", "2147483647999"}) {
+        view->InputField()->setText(QString::fromLatin1(typed));
+        EXPECT_EQ(view->OutputFields()[4]->text(), QString::fromLatin1(typed));
+        view->CopyButton(4)->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromLatin1(typed));
+    }
+}
+
 TEST(UnixTimeUI, FollowsTheViewsWidth)
 {
     UnixTimeTool tool;

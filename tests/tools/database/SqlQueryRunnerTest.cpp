@@ -198,6 +198,8 @@ TEST(SqlDatabaseTest, OpensExistingFilesOnly)
     auto db = Sample();
     EXPECT_THROW(db->Execute(QStringLiteral("delete from orders; delete from customers")), DatabaseException);
     EXPECT_EQ(db->Select(QStringLiteral("select count(*) from orders"))->CellText(0), QStringLiteral("12"));
+    // A cell's leading U+FEFF is data and stays.
+    EXPECT_EQ(db->Select(QStringLiteral("select char(65279) || 'a'"))->CellText(0), QStringLiteral("\uFEFFa"));
 }
 
 // Formatting and minifying must not change what a statement does.

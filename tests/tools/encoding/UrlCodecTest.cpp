@@ -1,6 +1,11 @@
 #include "tools/encoding/UrlCodec.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace UrlCodec;
 
@@ -60,6 +65,94 @@ TEST(UrlCodecTest, PercentDecodeTable)
         const QString error = PercentDecode(QString::fromUtf8(c.input), c.plus, result);
         EXPECT_EQ(error, QString::fromUtf8(c.error));
         EXPECT_EQ(result, c.result ? QString::fromUtf8(c.result) : QStringLiteral("kept"));
+    }
+}
+
+TEST(UrlCodecTest, PercentDecodeKeepsALeadingByteOrderMark)
+{
+    const QString bom(QChar(0xFEFF));
+    struct Case {
+        QString input;
+        QString result;
+    };
+    const Case cases[] = {
+        {QStringLiteral("%EF%BB%BFH"), bom + QStringLiteral("H")},
+        {QStringLiteral("%ef%bb%bf"), bom},
+        {QStringLiteral("%EF%BB%BF%EF%BB%BFx"), bom + bom + QStringLiteral("x")},
+        {bom + QStringLiteral("%41"), bom + QStringLiteral("A")},
+        {QStringLiteral("a%EF%BB%BF"), QStringLiteral("a") + bom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        QString result;
+        EXPECT_EQ(PercentDecode(c.input, true, result), QString());
+        EXPECT_EQ(result, c.result);
+    }
+    const QString parsed = ParseURL(QStringLiteral("https://h/p?q=%EF%BB%BFH&%EF%BB%BFk=v"));
+    EXPECT_TRUE(parsed.contains(QStringLiteral("\n  q = ") + bom + QStringLiteral("H")));
+    EXPECT_TRUE(parsed.contains(QStringLiteral("\n  ") + bom + QStringLiteral("k = v")));
+}
+
+// Python's urllib.parse.unquote_plus as an independent decoder, on well-formed
+// UTF-8 (the two differ only in how they report broken input).
+TEST(UrlCodecTest, PercentDecodeAgreesWithPython)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "no python3 here";
+    const char32_t pool[] = {U'a', U'Z', U'0', U' ', U'+', U'%', U'&', U'=', U'/', U'~', U'\n',
+                             0xFEFF, 0xE9, 0x20AC, 0x6F22, 0x1F600, 0x7F, 0x1};
+    std::mt19937_64 rng(44);
+    std::uniform_int_distribution<int> pick(0, int(std::size(pool)) - 1);
+    std::uniform_int_distribution<int> length(0, 8);
+    std::uniform_int_distribution<int> how(0, 2);
+    QStringList inputs;
+    for (int i = 0; i < 400; ++i) {
+        QString text;
+        const int n = length(rng);
+        for (int k = 0; k < n; ++k) {
+            const char32_t cp = pool[pick(rng)];
+            // Not QString::fromUcs4: it too drops a U+FEFF at the start.
+            QString one;
+            if (QChar::requiresSurrogates(cp))
+                one = QString(QChar(QChar::highSurrogate(cp))) + QChar(QChar::lowSurrogate(cp));
+            else
+                one = QString(QChar(char16_t(cp)));
+            // Each character typed as is (when safe), fully encoded, or lower-case encoded.
+            const int mode = (cp == U'%' || cp == U'+' || cp == U'\n') ? 1 + how(rng) % 2 : how(rng);
+            if (mode == 0) {
+                text += one;
+            } else {
+                for (const char b : one.toUtf8()) {
+                    const QString hex = HexByte(uchar(b));
+                    text += QLatin1Char('%') + (mode == 2 ? hex.toLower() : hex);
+                }
+            }
+        }
+        inputs << text;
+    }
+    // Hex of each input's UTF-8 in, hex of each decoded text's UTF-8 out.
+    QByteArray stdinText;
+    for (const QString& in : inputs)
+        stdinText += in.toUtf8().toHex() + '\n';
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import sys, urllib.parse\n"
+                                    "for line in sys.stdin.read().split('\\n')[:-1]:\n"
+                                    "    s = bytes.fromhex(line).decode('utf-8')\n"
+                                    "    print(urllib.parse.unquote_plus(s, errors='strict').encode('utf-8').hex())\n")});
+    ASSERT_TRUE(p.waitForStarted(-1));
+    p.write(stdinText);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    ASSERT_GE(lines.size(), inputs.size());
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(inputs[i].toStdString());
+        QString result;
+        ASSERT_EQ(PercentDecode(inputs[i], true, result), QString());
+        EXPECT_EQ(result.toUtf8().toHex(), lines[i]);
     }
 }
 

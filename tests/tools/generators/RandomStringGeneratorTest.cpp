@@ -248,3 +248,23 @@ TEST(RandomString, ExtraSetWiderThan65536CharactersTerminates)
     EXPECT_EQ(r.poolSize, 70000);
     EXPECT_EQ(r.output.split(QLatin1Char('\n')).size(), 3);
 }
+
+// U+FEFF is an ordinary character of a custom set: QString::fromUcs4 would drop
+// it at the start of each string (and from the pool altogether).
+TEST(RandomString, ByteOrderMarkInTheExtraSetIsKept)
+{
+    const QChar bom(0xFEFF);
+    EXPECT_EQ(R::Dedupe(QString(bom) + QStringLiteral("a") + QString(bom)), QString(bom) + QStringLiteral("a"));
+    EXPECT_EQ(R::RemoveLookalikes(QString(bom) + QStringLiteral("0x")), QString(bom) + QStringLiteral("x"));
+    R gen(SeededBytes(5));
+    R::Options o;
+    o.upper = o.lower = o.digits = o.symbols = false;
+    o.extra = QString(bom);
+    o.length = 6;
+    o.countText = QStringLiteral("3");
+    const R::Result r = gen.Generate(o);
+    ASSERT_TRUE(r.ok) << r.status.toStdString();
+    EXPECT_EQ(r.poolSize, 1);
+    for (const QString& line : r.output.split(QLatin1Char('\n')))
+        EXPECT_EQ(line, QString(6, bom));
+}

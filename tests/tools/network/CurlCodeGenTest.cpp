@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -129,6 +130,17 @@ std::vector<RestSpec> Requests()
     del.Body = S("why: \"gone\"");
     del.Headers = S("Content-Type: text/x-reason");
     out.push_back(del);
+
+    // Header values outside ASCII, with the client switches and a body.
+    RestSpec utf8 = Spec("POST", "https://example.com/u8");
+    utf8.Headers = S("X-Name: \xe6\xbc\xa2\xe5\xad\x97 'q' \\ \"d\"\nContent-Type: text/plain; name=caf\xc3\xa9");
+    utf8.AuthKind = 2;
+    utf8.AuthToken = S("t\xc3\xb6k\xf0\x9f\x98\x80");
+    utf8.BodyType = 2;
+    utf8.Body = S("x");
+    utf8.FollowRedirects = false;
+    utf8.VerifyCertificates = false;
+    out.push_back(utf8);
     return out;
 }
 
@@ -461,6 +473,29 @@ TEST(CurlToCodeLogic, Convert)
          "C# (HttpClient): POST h.example. The body names a file; the code sends that name as text.",
          "new StringContent(\"@payload.json\""},
         {"CURL https://example.com", 99, false, "JavaScript (fetch): GET example.com", "await fetch('https://example.com'"},
+        // Form fields are not modelled: said, and the method stays cURL's.
+        {"curl -F 'name=Ada' -F 'age=36' https://h.example", 1, false,
+         "Python (requests): POST h.example. The form fields (-F) were left out: multipart bodies are not supported.",
+         "requests.post("},
+        {"curl --form-string a=1 -d @f https://h.example", 3, false,
+         "Go (net/http): POST h.example. The body names a file; the code sends that name as text. The form fields (-F) "
+         "were left out: multipart bodies are not supported.",
+         "strings.NewReader(\"@f\")"},
+        // Header values outside ASCII: sent as UTF-8 where the client can, else said.
+        {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 0, false, "JavaScript (fetch): GET h.example",
+         "'X-Name': utf8('\xe6\xbc\xa2\xe5\xad\x97'),"},
+        {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 1, false, "Python (requests): GET h.example",
+         "'X-Name': '\xe6\xbc\xa2\xe5\xad\x97'.encode('utf-8'),"},
+        {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 4, false, "C# (HttpClient): GET h.example",
+         "RequestHeaderEncodingSelector = (_, _) => Encoding.UTF8,"},
+        {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 5, false,
+         "Java (java.net.http): GET h.example. Java's HttpClient does not reliably send header values outside ASCII; "
+         "the code sends those characters percent-encoded (see its comment).",
+         ".header(\"X-Name\", \"%E6%BC%A2%E5%AD%97\")"},
+        {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 8, false,
+         "PowerShell (Invoke-RestMethod): GET h.example. Invoke-RestMethod does not reliably send header values outside "
+         "ASCII; the code sends those characters percent-encoded (see its comment).",
+         "# Invoke-RestMethod does not reliably send header values outside ASCII"},
     };
     for (const auto& c : cases) {
         const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(S(c.input), c.language);
@@ -539,7 +574,22 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
     form.Url = base + S("/u");
     form.BodyType = 1;
     form.Body = S("name=J\xc3\xb6rg & Co\nnote=50% off");
-    const std::vector<RestSpec> specs{post, purge, form};
+    // Header values outside Latin-1 and ASCII: cURL sends their UTF-8 bytes.
+    RestSpec utf8 = Spec("GET", "");
+    utf8.Url = base + S("/u8");
+    utf8.Headers = S("X-Name: \xe6\xbc\xa2\xe5\xad\x97\nX-Latin: caf\xc3\xa9\nX-Plain: ok");
+    utf8.AuthKind = 2;
+    utf8.AuthToken = S("t\xc3\xb6k\xf0\x9f\x98\x80");
+    const std::vector<RestSpec> specs{post, purge, form, utf8};
+    // Java's client sends only ASCII header values: the snippet percent-encodes the rest.
+    const auto sentAs = [](int language, const QString& value) {
+        if (language != Java)
+            return value.toUtf8();
+        QByteArray out;
+        for (const char b : value.toUtf8())
+            out += uchar(b) < 0x80 ? QByteArray(1, b) : "%" + QByteArray::number(uchar(b), 16).toUpper();
+        return out;
+    };
 
     int ran = 0;
     for (const Runner& r : runners) {
@@ -577,11 +627,73 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
             EXPECT_EQ(S("http://127.0.0.1:") + QString::number(server.Port()) + QString::fromUtf8(seen.target), want.url)
                 << r.program;
             for (const auto& [name, value] : spec.EffectiveHeaders())
-                EXPECT_EQ(seen.Header(name.toUtf8()), value.toUtf8()) << r.program << " " << name.toStdString();
+                EXPECT_EQ(seen.Header(name.toUtf8()), sentAs(r.language, value))
+                    << r.program << " " << name.toStdString();
+            // Code that cannot send the bytes says so in the status line.
+            const bool plain = std::all_of(spec.Headers.cbegin(), spec.Headers.cend(), [](QChar c) { return c.unicode() < 0x80; })
+                && std::all_of(spec.AuthToken.cbegin(), spec.AuthToken.cend(), [](QChar c) { return c.unicode() < 0x80; });
+            EXPECT_EQ(out.note.isEmpty(), plain || r.language != Java) << r.program;
             EXPECT_EQ(seen.body, spec.SendsBody() ? spec.EffectiveBody().toUtf8() : QByteArray()) << r.program;
         }
         ++ran;
     }
     if (ran == 0)
         GTEST_SKIP() << "no node, python3 with requests, or java here";
+}
+
+// A real cURL, run by bash, as the reference for what an imported command
+// sends: method, the headers the import keeps, and those it leaves out.
+TEST(CurlImport, AgreesWithARealCurl)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    RestTestServer server;
+    const QString url = server.Base() + S("/r");
+    const struct {
+        const char* options;
+        QList<QByteArray> absent; // headers neither cURL nor the import sends
+    } cases[] = {
+        {"-H 'Accept:' -H 'X-Empty;' -H 'X-A: 1'", {"Accept"}},
+        {"-H 'X-A: 1' -H 'X-A:'", {}},
+        {"-u ann:pw -H 'Authorization: Token abc'", {}},
+        {"--oauth2-bearer tok -H 'authorization: Bearer typed'", {}},
+        {"-u ann:pw -H 'Authorization:'", {"Authorization"}},
+        {"-u ann:pw", {}},
+        {"-H 'X-Not; sent' -H 'NoColon' -H 'X-B: 2'", {"X-Not", "NoColon"}},
+        {"-F name=Ada -F age=36", {}},
+        {"-X PUT --form-string a=1", {}},
+        {"--json '{}' -H 'Accept:'", {"Accept"}},
+        {"-H $'X-C: \\101\\x42\\q\\cZ!' -H $'X-D: \\303\\251'", {}},
+        {"-d a=1 -H 'User-Agent:'", {"User-Agent"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const QString command = S("curl -s -o /dev/null ") + S(c.options) + S(" '") + url + S("'");
+        server.requests.clear();
+        QProcess process;
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        process.start(bash, {S("-c"), command});
+        loop.exec();
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        ASSERT_EQ(server.requests.size(), 1);
+        const SeenRequest& seen = server.requests.first();
+        const auto spec = RestSupport::ParseCurl(command);
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(seen.method, spec->EffectiveMethod().toUtf8());
+        for (const auto& [name, value] : spec->EffectiveHeaders()) {
+            // The model labels a body's type even where cURL sends multipart or no type.
+            if (name.compare(S("Content-Type"), Qt::CaseInsensitive) == 0)
+                continue;
+            EXPECT_TRUE(seen.Has(name.toUtf8())) << name.toStdString();
+            EXPECT_EQ(seen.Header(name.toUtf8()), value.toUtf8()) << name.toStdString();
+        }
+        for (const QByteArray& name : c.absent) {
+            EXPECT_FALSE(seen.Has(name)) << name.constData();
+            for (const auto& [have, value] : spec->EffectiveHeaders())
+                EXPECT_NE(have.toUtf8().toLower(), name.toLower()) << name.constData();
+        }
+    }
 }

@@ -1,4 +1,7 @@
 #include "tools/network/RestSpec.h"
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -291,4 +294,114 @@ TEST(RestSupport, ToCurlRoundTrips)
         expected.Url = spec.NormalizedUrl();
         EXPECT_TRUE(*RestSupport::ParseCurl(spec.ToCurl()) == expected) << spec.ToCurl().toStdString();
     }
+}
+
+// $'...' words as bash reads them: octal and control escapes, unknown
+// escapes keeping their backslash, a NUL ending the word.
+TEST(RestSupport, DollarQuotesFollowBash)
+{
+    const struct { const char* text; QString word; } cases[] = {
+        {"$'\\101'", S("A")},
+        {"$'\\1011'", S("A1")},
+        {"$'\\0101'", QString(QChar(8)) + S("1")},
+        {"$'\\7'", QString(QChar(7))},
+        {"$'\\q\\w'", S("\\q\\w")},
+        {"$'\\cA\\ca\\c?\\c['", QString(QChar(1)) + QChar(1) + QChar(0x7F) + QChar(27)},
+        {"$'a\\x00b'c", S("ac")},
+        {"$'a\\0b\\'x'", S("a")},
+        {"$'\\\"\\?\\\\'", S("\"?\\")},
+        {"$'\\xEF\\xBB\\xBFx'", QString(QChar(0xFEFF)) + S("x")},
+        {"$'\\uFEFFx'", QString(QChar(0xFEFF)) + S("x")},
+        {"$'\\303\\251'", S("\xC3\xA9")},
+        {"$'\\c'", S("\\c")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(RestSupport::SplitShellWords(S(c.text)), QStringList{c.word});
+    }
+}
+
+// bash itself as the reference for $'...' words.
+TEST(RestSupport, DollarQuotesAgreeWithBash)
+{
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    if (bash.isEmpty())
+        GTEST_SKIP() << "no bash here";
+    const QStringList words = {
+        S("$'\\101\\102\\103'"), S("$'\\q\\z\\%'"), S("$'\\cA\\cz\\c?\\c@x'"), S("$'\\x41\\x4g\\x'"),
+        S("$'\\u00e9\\U0001F600\\u'"), S("$'tab\\there\\nnew\\rret'"), S("$'\\a\\b\\e\\E\\f\\v'"),
+        S("$'\\'\\\"\\?\\\\'"), S("$'\\1\\12\\123\\1234\\8\\9'"), S("$'\\xc3\\xa9\\303\\251'"),
+        S("$'\\xEF\\xBB\\xBFbom'"), S("$'\\uFEFFbom'"), S("$'a\\x00b'"), S("$'\\377\\400'"),
+    };
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(bash, {QStringLiteral("-c"), QStringLiteral("printf '%s\\0' ") + words.join(QLatin1Char(' '))});
+    ASSERT_TRUE(p.waitForStarted(-1));
+    p.waitForFinished(-1);
+    ASSERT_EQ(p.exitCode(), 0);
+    const QList<QByteArray> out = p.readAllStandardOutput().split('\0');
+    ASSERT_GE(out.size(), words.size());
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(words[i].toStdString());
+        const QStringList got = RestSupport::SplitShellWords(words[i]);
+        ASSERT_EQ(got.size(), 1);
+        // Bytes that are no UTF-8 stay apart: compare as UTF-8 where bash's output is valid.
+        if (QString::fromUtf8(out[i]).toUtf8() == out[i])
+            EXPECT_EQ(got.first().toUtf8().toHex(' ').toStdString(), out[i].toHex(' ').toStdString());
+    }
+}
+
+// -H as cURL reads it, -F kept as a POST without its fields, a typed
+// Authorization header over -u and the bearer.
+TEST(RestSupport, ParseCurlHeadersFormsAndAuthorization)
+{
+    const struct {
+        const char* curl;
+        const char* method;
+        const char* headers;
+        qint64 auth;
+        qint64 bodyType;
+        const char* body;
+        bool formLeftOut;
+    } cases[] = {
+        {"curl -F 'name=Ada' -F 'age=36' https://a.test", "POST", "", 0, 0, "", true},
+        {"curl --form name=Ada --form-string x=@y https://a.test", "POST", "", 0, 0, "", true},
+        {"curl -X PUT -F a=1 https://a.test", "PUT", "", 0, 0, "", true},
+        {"curl -H 'Accept:' https://a.test", "GET", "", 0, 0, "", false},
+        {"curl -H 'Accept:   ' -H 'X-A: 1' https://a.test", "GET", "X-A: 1", 0, 0, "", false},
+        {"curl -H 'X-Empty;' https://a.test", "GET", "X-Empty:", 0, 0, "", false},
+        {"curl -H 'X-Not; sent' -H 'NoColon' -H ': nameless' https://a.test", "GET", "", 0, 0, "", false},
+        {"curl -u ann:pw -H 'Authorization: Token abc' https://a.test", "GET", "Authorization: Token abc", 0, 0, "",
+         false},
+        {"curl --oauth2-bearer t -H 'authorization: Bearer typed' https://a.test", "GET",
+         "authorization: Bearer typed", 0, 0, "", false},
+        {"curl -u ann:pw -H 'Authorization:' https://a.test", "GET", "", 0, 0, "", false},
+        {"curl -u ann:pw https://a.test", "GET", "", 1, 0, "", false},
+        {"curl --json '{}' -H 'Accept:' https://a.test", "POST", "Content-Type: application/json", 0, 0, "{}", false},
+        {"curl -d a=1 -H 'Content-Type:' https://a.test", "POST", "", 0, 2, "a=1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(S(c.curl), &notes);
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(spec->Method, S(c.method));
+        EXPECT_EQ(spec->Headers, S(c.headers));
+        EXPECT_EQ(spec->AuthKind, c.auth);
+        EXPECT_EQ(spec->BodyType, c.bodyType);
+        EXPECT_EQ(spec->Body, S(c.body));
+        EXPECT_EQ(notes.formFieldsLeftOut, c.formLeftOut);
+        EXPECT_EQ(RestSupport::CurlImportNoteText(notes).isEmpty(), !c.formLeftOut);
+    }
+    // The typed header is the one sent.
+    const auto typed = RestSupport::ParseCurl(S("curl -u ann:pw -H 'Authorization: Token abc' https://a.test"));
+    EXPECT_EQ(typed->EffectiveHeaderLines(), QStringList{S("Authorization: Token abc")});
+    // An empty header goes back out as "Name;", which cURL sends empty.
+    RestSpec empty;
+    empty.Url = S("https://a.test");
+    empty.Headers = S("X-Empty:");
+    EXPECT_EQ(empty.ToCurl(), S("curl \\\n  -L \\\n  'https://a.test' \\\n  -H 'X-Empty;'"));
+    EXPECT_EQ(RestSupport::ParseCurl(empty.ToCurl())->EffectiveHeaderLines(), QStringList{S("X-Empty:")});
 }

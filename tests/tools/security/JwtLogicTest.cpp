@@ -185,6 +185,9 @@ TEST(JwtLogic, Base64Url)
     EXPECT_EQ(out, QStringLiteral("{\"a\":\"?>?\"}"));
     EXPECT_TRUE(Base64UrlDecode(QStringLiteral("e30"), out) && out == QStringLiteral("{}"));
     EXPECT_TRUE(Base64UrlDecode(QStringLiteral("e30xx"), out)); // remainder of one: the lone character is dropped
+    // A leading byte-order mark is part of the decoded text.
+    EXPECT_TRUE(Base64UrlDecode(QStringLiteral("77u_e30"), out));
+    EXPECT_EQ(out, QStringLiteral("\uFEFF{}"));
 }
 
 TEST(JwtLogic, ConstantTimeCompare)

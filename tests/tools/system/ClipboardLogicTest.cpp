@@ -229,6 +229,9 @@ TEST(ClipboardLogic, DetailTexts)
     EXPECT_EQ(DecodeText(QStringLiteral("text/plain;charset=UTF16"), utf16), QString::fromUtf16(u"hi\0", 3));
     EXPECT_EQ(DecodeText(QStringLiteral("text/plain;charset=utf-16"), QByteArray("h\0", 2)).size(), 2);
     EXPECT_EQ(DecodeText(QStringLiteral("text/html"), "\xC3\xA9"), QStringLiteral("\u00e9"));
+    // The data is shown as it is: a leading byte-order mark stays.
+    EXPECT_EQ(DecodeText(QStringLiteral("text/html"), "\xEF\xBB\xBF" "a"), QStringLiteral("\uFEFFa"));
+    EXPECT_EQ(DecodeText(QStringLiteral("utf16"), QByteArray("\xFF\xFE" "a\0", 4)), QStringLiteral("\uFEFFa"));
 }
 
 TEST(ClipboardLogic, PreviewRect)
