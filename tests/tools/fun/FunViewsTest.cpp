@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "FakeDialogs.h"
 #include "ViewTestSupport.h"
 #include "tools/fun/AsciiArtTool.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -237,4 +239,31 @@ TEST(FractalView, OpensZoomsPicksAndSaves)
     Click(view->SaveButton());
     EXPECT_TRUE(Status(view.get()).startsWith(QStringLiteral("Could not save the image: ")));
     EXPECT_EQ(TextColor(view->StatusLabel()), kError);
+}
+
+TEST(FractalView, ASaveThatFailsPartWayKeepsTheOldPicture)
+{
+    DialogScope dialogs;
+    FractalTool tool;
+    auto view = OpenView<FractalUI>(tool);
+    ASSERT_TRUE(view);
+    for (int i = 0; i < 100000 && view->RenderTimer()->isActive(); ++i)
+        view->RenderTick();
+    QTemporaryDir dir;
+    dialogs.fake.saveFile = dir.filePath(QStringLiteral("keep.png"));
+    {
+        QFile old(dialogs.fake.saveFile);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old picture");
+    }
+    {
+        FileSizeLimit limit(512);
+        Click(view->SaveButton());
+    }
+    EXPECT_EQ(Status(view.get()), QStringLiteral("Could not save the image: ") + qt_error_string(EFBIG));
+    EXPECT_EQ(TextColor(view->StatusLabel()), kError);
+    QFile saved(dialogs.fake.saveFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("the old picture"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("keep.png")}));
 }
