@@ -439,7 +439,8 @@ void Save()
     // Nothing is on its way to the file, so writing now keeps the order.
     if (complete && size <= kWriteAtOnceBytes && writer.Idle()) {
         QString error;
-        const bool ok = Gearloft::WriteFileWhole(path, Join(entries), &error, Gearloft::WriteOptions{kFileMode, true});
+        // Not forced to the disk: that can take longer than a frame.
+        const bool ok = Gearloft::WriteFileWhole(path, Join(entries), &error, Gearloft::WriteOptions{kFileMode, true, false});
         writer.SetError(ok ? QString() : error);
         return;
     }

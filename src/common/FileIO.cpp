@@ -119,7 +119,7 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
         left -= n;
     }
     // Some file systems report a full disk only here.
-    if (::fsync(fd) != 0)
+    if (options.flushToDisk && ::fsync(fd) != 0)
         return abandon(errno);
     const int closed = ::close(fd);
     fd = -1;

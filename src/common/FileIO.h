@@ -17,6 +17,10 @@ struct WriteOptions {
     // Whether a symbolic link at the path is followed (its target replaced)
     // or replaced itself.
     bool followLinks = true;
+    // Whether the data is forced to the disk before the rename. Off only
+    // where a short stall matters more (small settings saves on the UI
+    // thread); the rename still never exposes a half-written file.
+    bool flushToDisk = true;
 };
 
 // Replaces the file at `path` with `bytes`, whole or not at all. On failure
