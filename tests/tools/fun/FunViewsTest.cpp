@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -266,4 +267,21 @@ TEST(FractalView, ASaveThatFailsPartWayKeepsTheOldPicture)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("the old picture"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("keep.png")}));
+}
+
+TEST(AsciiArtView, RefusesWhatIsNotARegularFile)
+{
+    AsciiArtTool tool;
+    auto view = OpenView<AsciiArtUI>(tool);
+    ASSERT_TRUE(view);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir.path()}) {
+        view->LoadImageFile(path);
+        EXPECT_EQ(Status(view.get()), path == dir.path() ? QStringLiteral("That is a folder, not a file.")
+                                                         : QStringLiteral("That is not a regular file."))
+            << path.toStdString();
+        EXPECT_EQ(TextColor(view->StatusLabel()), kError);
+    }
 }
