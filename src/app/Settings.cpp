@@ -422,7 +422,7 @@ void Save()
     for (const QString& key : keys) {
         Entry e{key, store.texts.value(key), QJsonValue(), store.generations.value(key)};
         if (e.text.isNull()) {
-            const QJsonValue& value = store.values[key];
+            const QJsonValue value = store.values.value(key);
             if (IsSmall(value)) {
                 e.text = MemberText(key, value);
                 store.texts.insert(key, e.text);
