@@ -273,6 +273,11 @@ void KeepUnreadable(Store& store, const QString& path, const QString& reason)
     QString error;
     const QString kept = MoveAside(path, &error);
     if (!kept.isEmpty()) {
+        // It may hold the REST history: for the user's eyes only, as settings are.
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(kept);
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::chmod(native.constData(), kFileMode);
         store.notice = QStringLiteral("Gearloft started with default settings because its settings file could not be read (%1). "
                                       "The old file was kept as %2.")
                            .arg(reason, QDir::toNativeSeparators(kept));

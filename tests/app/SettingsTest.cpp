@@ -133,6 +133,9 @@ TEST_F(ShellTest, UnreadableSettingsAreKeptAsideAndReportedOnce)
         Settings::Save();
         EXPECT_EQ(QJsonDocument::fromJson(ReadSettingsFile()).object().value("lastTool").toString(), "Base64") << c.what;
         EXPECT_EQ(ReadFile(SettingsFolder() + "/settings.json.bad"), c.bytes) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(SettingsFolder() + "/settings.json.bad").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << c.what;
     }
 
     // Nesting the reader takes is kept, not moved.
