@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "FileSizeLimit.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -17,31 +18,6 @@
 #include <sys/stat.h>
 
 namespace {
-// Lowers the largest file this process may write (writes past it fail with
-// EFBIG instead of raising SIGXFSZ) until it goes out of scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = mOld;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int) = nullptr;
-};
-
 class ProbeView : public ToolView {
 public:
     QStringList events;
