@@ -328,6 +328,9 @@ void EnsureLoaded()
         reason = QStringLiteral("it is larger than 512 MB");
         break;
     case Gearloft::FileReadResult::Failed:
+        // A link to a file that is not there: the first save creates it.
+        if (read.errorCode == ENOENT)
+            return;
         reason = read.error;
         break;
     }

@@ -164,12 +164,14 @@ FileReadResult ReadRegularFile(const QString& path, qint64 maxBytes)
         return result;
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        result.error = Reason(errno);
+        result.errorCode = errno;
+        result.error = Reason(result.errorCode);
         return result;
     }
     // The path may have been swapped for something else in between.
     if (::fstat(fd, &st) != 0) {
-        result.error = Reason(errno);
+        result.errorCode = errno;
+        result.error = Reason(result.errorCode);
         ::close(fd);
         return result;
     }
@@ -191,7 +193,8 @@ FileReadResult ReadRegularFile(const QString& path, qint64 maxBytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            result.error = Reason(errno);
+            result.errorCode = errno;
+            result.error = Reason(result.errorCode);
             ::close(fd);
             return result;
         }

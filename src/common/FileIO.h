@@ -42,6 +42,7 @@ struct FileReadResult {
     Status status = Failed;
     QByteArray bytes;
     QString error; // the system's reason when Failed
+    int errorCode = 0; // its errno
 };
 
 // Reads a regular file of at most `maxBytes` bytes. Anything else (a folder,

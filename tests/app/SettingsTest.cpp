@@ -4,6 +4,7 @@
 #include "app/AboutHooks.h"
 #include "app/Favorites.h"
 #include "app/MainWindow.h"
+#include <QFileInfo>
 #include <QMenu>
 #include <sys/stat.h>
 #include <QJsonDocument>
@@ -137,6 +138,19 @@ TEST_F(ShellTest, UnreadableSettingsAreKeptAsideAndReportedOnce)
         ASSERT_EQ(::stat(QFile::encodeName(SettingsFolder() + "/settings.json.bad").constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << c.what;
     }
+
+    // A link to a settings file that is not there yet is no unreadable
+    // file: the first save creates its target.
+    QDir(SettingsFolder()).removeRecursively();
+    Settings::ResetForTesting();
+    QDir().mkpath(SettingsFolder());
+    ASSERT_TRUE(QFile::link(SettingsFolder() + "/dotfiles.json", SettingsFolder() + "/settings.json"));
+    EXPECT_EQ(Settings::GetString("favorites", "none"), "none");
+    EXPECT_EQ(Settings::TakeRecoveryNotice(), QString());
+    Settings::SetString("favorites", "A");
+    Settings::Save();
+    EXPECT_TRUE(QFileInfo(SettingsFolder() + "/settings.json").isSymLink());
+    EXPECT_TRUE(ReadFile(SettingsFolder() + "/dotfiles.json").contains("\"favorites\": \"A\""));
 
     // Nesting the reader takes is kept, not moved.
     QDir(SettingsFolder()).removeRecursively();
