@@ -78,6 +78,10 @@ void App::Event_Opening()
     mTray = std::make_unique<TrayController>();
     mTray->Install();
     RebuildToolsMenu();
+    // A settings file that could not be read was kept aside: say where, once.
+    const QString notice = Settings::TakeRecoveryNotice();
+    if (!notice.isEmpty())
+        Dialogs::Service().ShowMessage(QStringLiteral("Gearloft could not read its settings."), notice);
     if (AboutHooks::Current().CheckAtLaunch)
         AboutHooks::Current().CheckAtLaunch();
 }
@@ -85,6 +89,8 @@ void App::Event_Opening()
 void App::Event_Closing()
 {
     Settings::Save();
+    // The last save reaches the disk before the program ends.
+    Settings::WaitForSaves();
     if (mTray)
         mTray->Remove();
 }

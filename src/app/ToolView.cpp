@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/EditorContract.h"
 #include "common/Exceptions.h"
+#include "common/FileIO.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -14,7 +15,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <exception>
 
 ToolView::ToolView(QWidget* parent) : QWidget(parent)
@@ -57,30 +57,33 @@ void ToolView::ShowStatus(QLabel* label, const QString& text, bool isError)
 
 void ToolView::LoadFile(const QString& file)
 {
-    const QFileInfo info(file);
-    if (info.isDir()) {
-        FileError(QStringLiteral("That is a folder, not a file."));
+    // Judged from the file's metadata before it is opened: a pipe or a
+    // device would block the window or never end.
+    const Gearloft::FileReadResult read = Gearloft::ReadRegularFile(file, MaxFileBytes);
+    switch (read.status) {
+    case Gearloft::FileReadResult::Folder:
+        FileError(Gearloft::FolderMessage());
         return;
-    }
-    if (info.size() > MaxFileBytes) {
+    case Gearloft::FileReadResult::NotRegular:
+        FileError(Gearloft::NotRegularFileMessage());
+        return;
+    case Gearloft::FileReadResult::TooLarge:
         FileError(QStringLiteral("That file is too large (the limit is 50 MB)."));
         return;
+    case Gearloft::FileReadResult::Failed:
+        FileError(QStringLiteral("Could not read the file: ") + read.error);
+        return;
+    case Gearloft::FileReadResult::Ok:
+        break;
     }
     try {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            throw Gearloft::IOException(f.errorString());
-        // Read at most one byte past the limit: the file may grow after the check.
-        const QByteArray bytes = f.read(MaxFileBytes + 1);
-        if (f.error() != QFileDevice::NoError)
-            throw Gearloft::IOException(f.errorString());
-        f.close();
-        if (bytes.size() > MaxFileBytes) {
-            FileError(QStringLiteral("That file is too large (the limit is 50 MB)."));
-            return;
-        }
-        FileLoaded(QString::fromUtf8(bytes), file);
+        // Bytes that are not UTF-8 become replacement characters; the status
+        // says so, so saving the text back is not silently lossy.
+        const qint64 invalid = Gearloft::InvalidUtf8Bytes(read.bytes);
+        FileLoaded(QString::fromUtf8(read.bytes), file);
         InputReplaced();
+        if (invalid > 0)
+            FileError(Gearloft::InvalidUtf8Message(invalid));
     } catch (const std::exception& e) {
         FileError(QStringLiteral("Could not read the file: ") + Gearloft::ExceptionMessage(e));
     }
@@ -104,15 +107,9 @@ void ToolView::SaveTextFile(const QString& text, const QString& suggestedName)
     const QString file = Dialogs::Service().GetSaveFileName(this, suggestedName);
     if (file.isEmpty())
         return;
-    // QSaveFile only replaces the old file once everything is written.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        FileError(QStringLiteral("Could not save the file: ") + out.errorString());
-        return;
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        FileError(QStringLiteral("Could not save the file: ") + out.errorString());
+    QString error;
+    if (!Gearloft::WriteFileWhole(file, text.toUtf8(), &error))
+        FileError(QStringLiteral("Could not save the file: ") + error);
 }
 
 void ToolView::AcceptFileDrops(QAbstractItemView* list)

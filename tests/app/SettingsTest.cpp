@@ -1,5 +1,12 @@
 #include "TestSupport.h"
+#include "FileSizeLimit.h"
+#include "app/App.h"
+#include "app/AboutHooks.h"
 #include "app/Favorites.h"
+#include "app/MainWindow.h"
+#include <QFileInfo>
+#include <QMenu>
+#include <sys/stat.h>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
@@ -79,4 +86,183 @@ TEST_F(ShellTest, FavoritesCompareExactlyAndKeepStoredOrder)
     EXPECT_EQ(Settings::GetString("favorites", ""), "B");
     // Saved at once.
     EXPECT_EQ(QJsonDocument::fromJson(ReadSettingsFile()).object().value("favorites").toString(), "B");
+}
+
+namespace {
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+QStringList SettingsEntries()
+{
+    return QDir(SettingsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray Nested(int depth)
+{
+    return "{\"favorites\": \"A|B\", \"deep\": " + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
+}
+} // namespace
+
+TEST_F(ShellTest, UnreadableSettingsAreKeptAsideAndReportedOnce)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"stray comma", R"({"favorites": "A|B", "windowLeft": 5,})"},
+        {"cut off", R"({"favorites": "A|B", "restHistory": "[{\"url\": \"http://exa)"},
+        {"NaN", R"({"favorites": "A|B", "zoom": NaN})"},
+        {"nested too deep for the reader", Nested(5000)},
+        {"an array", R"([{"favorites": "A|B"}])"},
+        {"a string", R"("favorites")"},
+    };
+    for (const Case& c : cases) {
+        QDir(SettingsFolder()).removeRecursively();
+        Settings::ResetForTesting();
+        WriteSettingsFile(c.bytes);
+        EXPECT_EQ(Settings::GetString("favorites", "none"), "none") << c.what;
+        const QString notice = Settings::TakeRecoveryNotice();
+        const QString kept = QDir::toNativeSeparators(SettingsFolder() + "/settings.json.bad");
+        EXPECT_TRUE(notice.contains("The old file was kept as " + kept + ".")) << c.what << ": " << notice.toStdString();
+        EXPECT_EQ(Settings::TakeRecoveryNotice(), QString()) << c.what; // told once
+        // The first save writes a fresh file; the user's file stays as it was.
+        Settings::SetString("lastTool", "Base64");
+        Settings::Save();
+        EXPECT_EQ(QJsonDocument::fromJson(ReadSettingsFile()).object().value("lastTool").toString(), "Base64") << c.what;
+        EXPECT_EQ(ReadFile(SettingsFolder() + "/settings.json.bad"), c.bytes) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(SettingsFolder() + "/settings.json.bad").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << c.what;
+    }
+
+    // A link to a settings file that is not there yet is no unreadable
+    // file: the first save creates its target.
+    QDir(SettingsFolder()).removeRecursively();
+    Settings::ResetForTesting();
+    QDir().mkpath(SettingsFolder());
+    ASSERT_TRUE(QFile::link(SettingsFolder() + "/dotfiles.json", SettingsFolder() + "/settings.json"));
+    EXPECT_EQ(Settings::GetString("favorites", "none"), "none");
+    EXPECT_EQ(Settings::TakeRecoveryNotice(), QString());
+    Settings::SetString("favorites", "A");
+    Settings::Save();
+    EXPECT_TRUE(QFileInfo(SettingsFolder() + "/settings.json").isSymLink());
+    EXPECT_TRUE(ReadFile(SettingsFolder() + "/dotfiles.json").contains("\"favorites\": \"A\""));
+
+    // Nesting the reader takes is kept, not moved.
+    QDir(SettingsFolder()).removeRecursively();
+    Settings::ResetForTesting();
+    WriteSettingsFile(Nested(100));
+    EXPECT_EQ(Settings::GetString("favorites", "none"), "A|B");
+    EXPECT_EQ(Settings::TakeRecoveryNotice(), QString());
+}
+
+TEST_F(ShellTest, AnEarlierKeptSettingsFileIsNeverOverwritten)
+{
+    const QByteArray first = "{\"favorites\": \"first\",";
+    const QByteArray second = "{\"favorites\": \"second\",";
+    const QByteArray third = "{\"favorites\": \"third\",";
+    for (const QByteArray& bad : {first, second, third}) {
+        Settings::ResetForTesting();
+        WriteSettingsFile(bad);
+        Settings::EnsureLoaded();
+    }
+    EXPECT_TRUE(Settings::TakeRecoveryNotice().contains(QDir::toNativeSeparators(SettingsFolder() + "/settings.json.bad-3")));
+    EXPECT_EQ(ReadFile(SettingsFolder() + "/settings.json.bad"), first);
+    EXPECT_EQ(ReadFile(SettingsFolder() + "/settings.json.bad-2"), second);
+    EXPECT_EQ(ReadFile(SettingsFolder() + "/settings.json.bad-3"), third);
+    // An empty file holds nothing to keep.
+    Settings::ResetForTesting();
+    WriteSettingsFile("  \n");
+    Settings::EnsureLoaded();
+    EXPECT_EQ(Settings::TakeRecoveryNotice(), QString());
+    EXPECT_EQ(SettingsEntries(), QStringList({"settings.json", "settings.json.bad", "settings.json.bad-2", "settings.json.bad-3"}));
+}
+
+TEST_F(ShellTest, OpeningTellsWhereTheUnreadableSettingsWereKept)
+{
+    WriteSettingsFile("{\"favorites\": \"A|B\",");
+    App app;
+    app.Event_Opening();
+    ASSERT_EQ(dialogs.messages, QStringList({"Gearloft could not read its settings."}));
+    EXPECT_TRUE(dialogs.explanations[0].contains(QDir::toNativeSeparators(SettingsFolder() + "/settings.json.bad")));
+    // Undo the separator for later tests in this process.
+    QMenu* file = MainMenuBar::Instance().FileMenu();
+    file->removeAction(file->actions().at(1));
+    delete MainWindow::Existing();
+}
+
+TEST_F(ShellTest, ASettingsSaveThatFailsPartWayKeepsTheOldFile)
+{
+    Settings::SetString("favorites", "A|B");
+    Settings::Save();
+    const QByteArray old = ReadSettingsFile();
+    ASSERT_TRUE(old.contains("A|B"));
+    Settings::SetString("restHistory", QString(10 * 1024, QLatin1Char('h')));
+    {
+        FileSizeLimit limit(4096);
+        Settings::Save();
+        Settings::WaitForSaves();
+    }
+    EXPECT_EQ(Settings::LastSaveError(), qt_error_string(EFBIG));
+    EXPECT_EQ(ReadSettingsFile(), old);
+    EXPECT_EQ(SettingsEntries(), QStringList({"settings.json"}));
+    // The next start still has every setting.
+    Settings::ResetForTesting();
+    EXPECT_EQ(Settings::GetString("favorites", ""), "A|B");
+}
+
+TEST_F(ShellTest, SettingsAreWrittenForTheUserOnly)
+{
+    WriteSettingsFile(R"({"favorites": "A"})");
+    ASSERT_EQ(::chmod(QFile::encodeName(SettingsFolder() + "/settings.json").constData(), 0644), 0);
+    Settings::SetString("restHistory", "[]");
+    Settings::Save();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(SettingsFolder() + "/settings.json").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    QDir(SettingsFolder()).removeRecursively();
+    Settings::ResetForTesting();
+    Settings::SetInteger("windowLeft", 1);
+    Settings::Save();
+    ASSERT_EQ(::stat(QFile::encodeName(SettingsFolder() + "/settings.json").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ShellTest, SavesWriteTheSameTextAsBeforeAndKeepBigUnknownMembers)
+{
+    // The text is what QJsonDocument writes for the whole object.
+    const QByteArray original = R"({"zeta": {"a": [1, 2.5, null, {"b": "c"}]}, "flag": true,
+        "\u00e9t\u00e9": "summer", "Upper": 3, "windowTop": 12, "empty": {}, "list": []})";
+    WriteSettingsFile(original);
+    Settings::SetInteger("windowTop", 13);
+    Settings::SetString("lastTool", QString::fromUtf8("JSON \xE2\x99\xA5"));
+    Settings::Save();
+    QJsonObject expected = QJsonDocument::fromJson(original).object();
+    expected.insert("windowTop", 13);
+    expected.insert("lastTool", QString::fromUtf8("JSON \xE2\x99\xA5"));
+    EXPECT_EQ(ReadSettingsFile(), QJsonDocument(expected).toJson(QJsonDocument::Indented));
+    Settings::ResetForTesting();
+    QDir(SettingsFolder()).removeRecursively();
+    Settings::Save();
+    EXPECT_EQ(ReadSettingsFile(), QJsonDocument(QJsonObject()).toJson(QJsonDocument::Indented));
+
+    // A big member the program does not use goes to the background writer
+    // and arrives whole, with the later changes, in the order of the saves.
+    Settings::ResetForTesting();
+    const QString big(3 * 1024 * 1024, QLatin1Char('b'));
+    QJsonObject withBig{{"unknownBig", big}, {"nested", QJsonObject{{"big", big}}}, {"windowLeft", 1}};
+    WriteSettingsFile(QJsonDocument(withBig).toJson(QJsonDocument::Indented));
+    for (int left = 2; left <= 4; ++left) {
+        Settings::SetInteger("windowLeft", left);
+        Settings::Save();
+        QCoreApplication::processEvents(); // texts the writer made come back
+    }
+    Settings::WaitForSaves();
+    withBig.insert("windowLeft", 4);
+    EXPECT_EQ(ReadSettingsFile(), QJsonDocument(withBig).toJson(QJsonDocument::Indented));
+    EXPECT_EQ(Settings::LastSaveError(), QString());
 }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "FileSizeLimit.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -14,33 +15,9 @@
 #include <QDir>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
-// Lowers the largest file this process may write (writes past it fail with
-// EFBIG instead of raising SIGXFSZ) until it goes out of scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = mOld;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int) = nullptr;
-};
-
 class ProbeView : public ToolView {
 public:
     QStringList events;
@@ -256,4 +233,108 @@ TEST_F(ShellTest, DroppingSeveralFilesLoadsOnlyTheFirst)
     delete data;
     EXPECT_TRUE(TextFiles::AnyFile().Extensions.isEmpty());
     EXPECT_EQ(TextFiles::AnyFile().Name, "AnyFile");
+}
+
+TEST_F(ShellTest, ASaveThatFailsPartWayKeepsTheOldFileAndSaysWhy)
+{
+    // 10 KB over a 4 KB limit: small enough to sit in a write buffer until
+    // the end, where a failure used to be missed and the cut copy renamed
+    // over the old file.
+    QTemporaryDir dir;
+    ProbeView view;
+    dialogs.saveFile = dir.filePath("keep.txt");
+    {
+        QFile f(dialogs.saveFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the old text");
+    }
+    {
+        FileSizeLimit limit(4096);
+        view.SaveTextFile(QString(10 * 1024, QLatin1Char('n')), "keep.txt");
+    }
+    EXPECT_EQ(view.events, QStringList({"FileError:Could not save the file: " + qt_error_string(EFBIG)}));
+    QFile f(dialogs.saveFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the old text"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"keep.txt"}));
+}
+
+TEST_F(ShellTest, PipesDevicesAndFoldersAreRefusedBeforeTheyAreOpened)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ProbeView view;
+    // Opening the pipe for reading would wait for a writer for ever; reading
+    // /dev/zero would never end.
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {fifo, "That is not a regular file."},
+        {"/dev/zero", "That is not a regular file."},
+        {dir.path(), "That is a folder, not a file."},
+    };
+    for (const Case& c : cases) {
+        view.events.clear();
+        dialogs.openFile = c.path;
+        view.SetOpensFiles(true);
+        view.OpenFile();
+        EXPECT_EQ(view.events, QStringList({"FileError:" + c.message})) << c.path.toStdString();
+    }
+
+    // Dropped on an input.
+    auto* area = new QPlainTextEdit(&view);
+    view.AcceptFileDrops(area);
+    view.events.clear();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(fifo)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &drop);
+    EXPECT_EQ(view.events, QStringList({"FileError:That is not a regular file."}));
+}
+
+TEST_F(ShellTest, TextThatIsNotUtf8LoadsWithAStatusThatSaysSo)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QByteArray bytes;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9", {"FileLoaded:4"}}, // valid UTF-8: exact, nothing said
+        {"caf\xE9", {"FileLoaded:4", "FileError:1 byte was not valid UTF-8 and was replaced."}},
+        // UTF-16 with its byte order mark: the mark's two bytes are not UTF-8.
+        {QByteArray("\xFF\xFEh\0i\0", 6), {"FileLoaded:6", "FileError:2 bytes were not valid UTF-8 and were replaced."}},
+        {QByteArray(1500, '\x80'), {"FileLoaded:1500", "FileError:1,500 bytes were not valid UTF-8 and were replaced."}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("t%1.txt").arg(n++));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        ProbeView view;
+        view.LoadFile(path);
+        EXPECT_EQ(view.events, c.events) << c.bytes.left(8).toHex().constData();
+    }
+
+    // Through the default status line, in the error colour.
+    const QString latin = dir.filePath("latin.txt");
+    {
+        QFile f(latin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("na\xEFve");
+    }
+    PlainView view;
+    auto* status = new QLabel(&view);
+    view.SetStatusLabel(status);
+    view.LoadFile(latin);
+    EXPECT_EQ(view.received, QStringList({QString::fromUtf8("na\xEF\xBF\xBDve")}));
+    EXPECT_EQ(status->text(), "1 byte was not valid UTF-8 and was replaced.");
 }

@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/ToolWidgets.h"
+#include "common/FileIO.h"
 #include "editor/control/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "tools/database/SqlResultModel.h"
@@ -203,6 +204,11 @@ void SqlQueryUI::OpenButton_Pressed()
 
 void SqlQueryUI::OpenDatabase(const QString& path)
 {
+    // Reading a pipe or a device as a database would block the window.
+    if (const QString why = Gearloft::NonRegularFileReason(path); !why.isEmpty()) {
+        SetStatus(why, true);
+        return;
+    }
     std::shared_ptr<SqlDatabase> db;
     try {
         db = SqlDatabase::OpenFile(path);

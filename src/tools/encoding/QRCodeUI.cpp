@@ -2,10 +2,12 @@
 #include "app/Dialogs.h"
 #include "app/SegmentedButton.h"
 #include "common/Exceptions.h"
+#include "common/FileIO.h"
 #include "tools/encoding/BarcodeImage.h"
 #include "tools/encoding/BarcodeScanner.h"
 #include "tools/encoding/QRCodeLogic.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -18,7 +20,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 using namespace ToolWidgets;
 
@@ -228,13 +229,15 @@ void QRCodeUI::SaveButton_Pressed()
         return;
     try {
         const QImage picture = MakeBarcode(text, ExportSize());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw Gearloft::IOException(file.errorString());
-        if (!picture.save(&file, "PNG"))
+        // Encoded whole first, then written in one checked step.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer, "PNG"))
             throw Gearloft::IOException(QStringLiteral("the PNG could not be written."));
-        if (!file.commit())
-            throw Gearloft::IOException(file.errorString());
+        QString error;
+        if (!Gearloft::WriteFileWhole(path, png, &error))
+            throw Gearloft::IOException(error);
         SetCreateStatus(QStringLiteral("Saved ") + QFileInfo(path).fileName() + QStringLiteral("."), false);
     } catch (const std::exception& e) {
         SetCreateStatus(QStringLiteral("Could not save the image: ") + Gearloft::ExceptionMessage(e), true);
@@ -243,6 +246,11 @@ void QRCodeUI::SaveButton_Pressed()
 
 void QRCodeUI::ReadImageFile(const QString& path)
 {
+    // A pipe or a device would block the window or never end.
+    if (const QString why = Gearloft::NonRegularFileReason(path); !why.isEmpty()) {
+        SetReadStatus(why, true);
+        return;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QImage picture = reader.read();

@@ -1,5 +1,6 @@
 #include "tools/fun/AsciiArtUI.h"
 #include "app/Dialogs.h"
+#include "common/FileIO.h"
 #include "tools/fun/AsciiArtLogic.h"
 
 #include <QApplication>
@@ -121,6 +122,11 @@ void AsciiArtUI::PasteImage()
 
 void AsciiArtUI::LoadImageFile(const QString& file)
 {
+    // A pipe or a device would hold the reading thread for ever.
+    if (const QString why = Gearloft::NonRegularFileReason(file); !why.isEmpty()) {
+        SetStatus(why, true);
+        return;
+    }
     const quint64 token = ++mToken;
     const QString name = QFileInfo(file).fileName();
     SetStatus(QStringLiteral("Loading ") + name + QStringLiteral("..."), false);

@@ -1,7 +1,9 @@
 #include "tools/fun/FractalUI.h"
 #include "app/Dialogs.h"
+#include "common/FileIO.h"
 #include "tools/fun/FunCanvas.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -10,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSlider>
 #include <QTimer>
 #include <QWheelEvent>
@@ -271,10 +272,16 @@ void FractalUI::SavePicture()
     const QString file = Dialogs::Service().GetSaveFileName(this, name.toLower() + QStringLiteral(".png"));
     if (file.isEmpty())
         return;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || !mPicture.save(&out, "PNG") || !out.commit()) {
-        const QString reason = out.errorString().isEmpty() ? QStringLiteral("the picture could not be written.")
-                                                            : out.errorString();
+    // Encoded whole first, then written in one checked step.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QString reason;
+    if (!mPicture.save(&buffer, "PNG"))
+        reason = QStringLiteral("the picture could not be written.");
+    else
+        Gearloft::WriteFileWhole(file, png, &reason);
+    if (!reason.isEmpty()) {
         SetStatus(QStringLiteral("Could not save the image: ") + reason, true);
         return;
     }

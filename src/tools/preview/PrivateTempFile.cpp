@@ -1,8 +1,8 @@
 #include "tools/preview/PrivateTempFile.h"
+#include "common/FileIO.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -62,17 +62,10 @@ QString Write(const QString& base, const QString& name, const QByteArray& data, 
             return {};
         }
     }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    // Written beside the old file and renamed over it, mode 0600 from the
+    // start; a link that appeared meanwhile is replaced, not followed.
+    if (!Gearloft::WriteFileWhole(path, data, error, Gearloft::WriteOptions{0600, false}))
         return {};
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size() || !file.commit()) {
-        *error = file.errorString();
-        return {};
-    }
     if (::chmod(native.constData(), 0600) != 0) {
         *error = SystemError();
         return {};

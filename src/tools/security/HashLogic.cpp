@@ -1,4 +1,5 @@
 #include "tools/security/HashLogic.h"
+#include "common/FileIO.h"
 #include "common/Format.h"
 
 #include <QCryptographicHash>
@@ -110,6 +111,11 @@ FileRead ReadFile(const QString& path, qint64 maxBytes, const std::atomic_bool* 
     const QString tooLarge = QStringLiteral("That file is too large (the limit is %1 MB).").arg(maxBytes / 1048576);
     if (info.isDir()) {
         r.error = QStringLiteral("That is a folder, not a file.");
+        return r;
+    }
+    // A pipe would hold the reading thread for ever, a device never end.
+    if (const QString why = Gearloft::NonRegularFileReason(path); !why.isEmpty()) {
+        r.error = why;
         return r;
     }
     if (info.exists() && info.size() > maxBytes) {

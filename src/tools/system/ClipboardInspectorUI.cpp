@@ -2,6 +2,7 @@
 #include "app/Appearance.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
+#include "common/FileIO.h"
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -358,19 +358,17 @@ void ClipboardInspectorUI::SaveButton_Pressed()
     if (picture && mSelectedPicture.isNull()) {
         problem = QStringLiteral("the picture is no longer on the clipboard.");
     } else {
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly)) {
-            problem = out.errorString();
-        } else {
-            bool written = picture ? mSelectedPicture.save(&out, "PNG")
-                                   : out.write(mSelectedData) == mSelectedData.size();
-            if (!written)
-                problem = picture ? QStringLiteral("the picture could not be encoded as PNG.") : out.errorString();
-            if (written && !out.commit())
-                problem = out.errorString();
-            if (!written)
-                out.cancelWriting();
+        // A picture is encoded whole first; then one checked write.
+        QByteArray bytes = mSelectedData;
+        if (picture) {
+            bytes.clear();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (!mSelectedPicture.save(&buffer, "PNG"))
+                problem = QStringLiteral("the picture could not be encoded as PNG.");
         }
+        if (problem.isEmpty())
+            Gearloft::WriteFileWhole(file, bytes, &problem);
     }
     if (!problem.isEmpty()) {
         SetStatus(QStringLiteral("Could not save the file: ") + problem, true);

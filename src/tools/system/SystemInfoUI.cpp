@@ -120,22 +120,11 @@ SystemReport::Facts SystemInfoUI::GatherFacts()
     for (QScreen* s : screens)
         facts.displays << SystemReport::Display{s->geometry().width(), s->geometry().height(), s->devicePixelRatio()};
 
-    // The root volume first: it is the one the system started from.
-    QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
-    const QStorageInfo root = QStorageInfo::root();
-    for (qsizetype i = 0; i < volumes.size(); ++i) {
-        if (volumes.at(i).rootPath() == root.rootPath()) {
-            volumes.move(i, 0);
-            break;
-        }
-    }
-    for (const QStorageInfo& v : volumes) {
-        if (!v.isValid() || !v.isReady()) {
-            facts.drives << std::nullopt;
-            continue;
-        }
-        facts.drives << SystemReport::Drive{v.displayName(), QDir::toNativeSeparators(v.rootPath()), !v.isReadOnly()};
-    }
+    QList<SystemReport::Volume> volumes;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
+        volumes << SystemReport::Volume{v.displayName(), QDir::toNativeSeparators(v.rootPath()), v.isValid() && v.isReady(),
+                                        v.isReadOnly()};
+    facts.drives = SystemReport::DrivesFrom(volumes, QDir::toNativeSeparators(QStorageInfo::root().rootPath()));
 
     for (const QNetworkInterface& n : QNetworkInterface::allInterfaces())
         facts.interfaces << InterfaceFacts(n);

@@ -80,6 +80,30 @@ QString LocaleText(const QString& identifier)
     return at > 0 ? identifier.left(at) : identifier;
 }
 
+QList<std::optional<Drive>> DrivesFrom(QList<Volume> volumes, const QString& rootPath)
+{
+    QList<std::optional<Drive>> drives;
+    if (volumes.isEmpty())
+        return drives;
+    bool rootFound = false;
+    for (qsizetype i = 0; i < volumes.size(); ++i) {
+        if (volumes.at(i).rootPath == rootPath) {
+            volumes.move(i, 0);
+            rootFound = true;
+            break;
+        }
+    }
+    if (!rootFound)
+        drives << std::nullopt;
+    for (const Volume& v : volumes) {
+        if (!v.ready)
+            drives << std::nullopt;
+        else
+            drives << Drive{v.name, v.rootPath, !v.readOnly};
+    }
+    return drives;
+}
+
 QString Report(const Facts& facts)
 {
     QStringList lines;

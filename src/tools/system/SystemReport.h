@@ -47,6 +47,20 @@ struct Facts {
     QList<std::optional<Interface>> interfaces;
 };
 
+// A mounted volume as the system lists it.
+struct Volume {
+    QString name;
+    QString rootPath;
+    bool ready = true; // valid and ready
+    bool readOnly = false;
+};
+// The report's drives from the mounted volumes: the one mounted at rootPath
+// first (the system started from it); a volume that is not ready stays a
+// missing entry. When no volume is mounted at rootPath (a chroot, a
+// container) the first entry is missing, so no drive is called the boot
+// drive. No volumes give no drives.
+QList<std::optional<Drive>> DrivesFrom(QList<Volume> volumes, const QString& rootPath);
+
 // The whole report, lines joined with LF and no LF after the last.
 QString Report(const Facts& facts);
 

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <sys/stat.h>
 
 namespace {
 
@@ -366,4 +367,17 @@ TEST_F(SqlQueryViewTest, OpeningFilesAndHandingSqlOn)
     EXPECT_EQ(sentTool, QStringLiteral("SQL Formatter"));
     EXPECT_EQ(sentText, QStringLiteral(" select 1 "));
     ToolView::SetToolSender(nullptr);
+}
+
+TEST_F(SqlQueryViewTest, OpenRefusesPipesAndDevices)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        view->OpenDatabase(path);
+        EXPECT_EQ(Status(), QStringLiteral("That is not a regular file.")) << path.toStdString();
+        EXPECT_TRUE(StatusIsError());
+        EXPECT_EQ(view->DbLabel()->text(), QStringLiteral("No database open"));
+    }
 }

@@ -1,9 +1,11 @@
+#include "FileSizeLimit.h"
 #include "EncodingUiTestSupport.h"
 #include "app/SegmentedButton.h"
 #include "tools/encoding/BarcodeImage.h"
 #include "tools/encoding/BarcodeScanner.h"
 #include "tools/encoding/QRCodeTool.h"
 #include "tools/encoding/QRCodeUI.h"
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
@@ -13,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <sys/stat.h>
 
 using namespace EncodingUiTest;
 
@@ -178,4 +181,41 @@ TEST_F(QRCodeUITest, ScanWithoutACameraFails)
     EXPECT_TRUE(IsError(view->ReadStatus()));
     EXPECT_FALSE(view->Scanner()->IsScanning());
     EXPECT_EQ(view->InputArea()->toPlainText(), "kept");
+}
+
+TEST_F(QRCodeUITest, ASaveThatFailsPartWayKeepsTheOldPicture)
+{
+    DialogsScope dialogs;
+    view->ReceiveText(QStringLiteral("Gearloft"));
+    QTemporaryDir dir;
+    dialogs.fake.saveFile = dir.filePath(QStringLiteral("keep.png"));
+    {
+        QFile old(dialogs.fake.saveFile);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old picture");
+    }
+    {
+        FileSizeLimit limit(64);
+        Click(view->SaveButton());
+    }
+    EXPECT_EQ(CreateStatus(), QStringLiteral("Could not save the image: ") + qt_error_string(EFBIG));
+    EXPECT_TRUE(IsError(view->CreateStatus()));
+    QFile saved(dialogs.fake.saveFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("the old picture"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("keep.png")}));
+}
+
+TEST_F(QRCodeUITest, OpenImageRefusesWhatIsNotARegularFile)
+{
+    DialogsScope dialogs;
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        dialogs.fake.openFile = path;
+        Click(view->OpenImageButton());
+        EXPECT_EQ(ReadStatus(), QStringLiteral("That is not a regular file.")) << path.toStdString();
+        EXPECT_TRUE(IsError(view->ReadStatus()));
+    }
 }

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "FakeDialogs.h"
 #include "ViewTestSupport.h"
 #include "tools/fun/AsciiArtTool.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -237,4 +240,48 @@ TEST(FractalView, OpensZoomsPicksAndSaves)
     Click(view->SaveButton());
     EXPECT_TRUE(Status(view.get()).startsWith(QStringLiteral("Could not save the image: ")));
     EXPECT_EQ(TextColor(view->StatusLabel()), kError);
+}
+
+TEST(FractalView, ASaveThatFailsPartWayKeepsTheOldPicture)
+{
+    DialogScope dialogs;
+    FractalTool tool;
+    auto view = OpenView<FractalUI>(tool);
+    ASSERT_TRUE(view);
+    for (int i = 0; i < 100000 && view->RenderTimer()->isActive(); ++i)
+        view->RenderTick();
+    QTemporaryDir dir;
+    dialogs.fake.saveFile = dir.filePath(QStringLiteral("keep.png"));
+    {
+        QFile old(dialogs.fake.saveFile);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old picture");
+    }
+    {
+        FileSizeLimit limit(512);
+        Click(view->SaveButton());
+    }
+    EXPECT_EQ(Status(view.get()), QStringLiteral("Could not save the image: ") + qt_error_string(EFBIG));
+    EXPECT_EQ(TextColor(view->StatusLabel()), kError);
+    QFile saved(dialogs.fake.saveFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("the old picture"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("keep.png")}));
+}
+
+TEST(AsciiArtView, RefusesWhatIsNotARegularFile)
+{
+    AsciiArtTool tool;
+    auto view = OpenView<AsciiArtUI>(tool);
+    ASSERT_TRUE(view);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir.path()}) {
+        view->LoadImageFile(path);
+        EXPECT_EQ(Status(view.get()), path == dir.path() ? QStringLiteral("That is a folder, not a file.")
+                                                         : QStringLiteral("That is not a regular file."))
+            << path.toStdString();
+        EXPECT_EQ(TextColor(view->StatusLabel()), kError);
+    }
 }

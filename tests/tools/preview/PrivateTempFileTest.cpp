@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "tools/preview/PrivateTempFile.h"
 
 #include <QDir>
@@ -90,3 +91,23 @@ TEST(PrivateTempFile, ReportsAMissingBase)
 }
 
 } // namespace
+
+TEST(PrivateTempFile, AWriteThatFailsPartWayKeepsTheOldFile)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    QString error;
+    const QString path = PrivateTempFile::Write(base.path(), QStringLiteral("page.html"), QByteArray("old page"), &error);
+    ASSERT_FALSE(path.isEmpty()) << qPrintable(error);
+    QString written;
+    {
+        FileSizeLimit limit(4096);
+        written = PrivateTempFile::Write(base.path(), QStringLiteral("page.html"), QByteArray(10 * 1024, 'n'), &error);
+    }
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_EQ(error, qt_error_string(EFBIG));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old page"));
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("page.html")}));
+}

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace HashLogic;
 
@@ -104,4 +105,16 @@ TEST(HashLogic, ReadsPastReportedSize)
     const FileRead r = ReadFile(QStringLiteral("/proc/self/status"));
     EXPECT_TRUE(r.ok);
     EXPECT_FALSE(r.data.isEmpty());
+}
+
+TEST(HashLogic, ReadFileRefusesPipesAndDevices)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        const FileRead r = ReadFile(path);
+        EXPECT_FALSE(r.ok) << path.toStdString();
+        EXPECT_EQ(r.error, QStringLiteral("That is not a regular file.")) << path.toStdString();
+    }
 }

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "FakeDialogs.h"
 #include "ViewTestSupport.h"
 #include "app/Dialogs.h"
@@ -382,4 +383,29 @@ TEST_F(ClipboardView, LongTextReachesTheDetailInPieces)
     Select(view->FormatList(), QStringLiteral("text/csv"));
     EXPECT_FALSE(view->IsFeedingDetail());
     EXPECT_EQ(view->DetailArea()->toPlainText(), QStringLiteral("a"));
+}
+
+TEST_F(ClipboardView, ASaveThatFailsPartWayKeepsTheOldFile)
+{
+    const QString text = QString(10 * 1024, QLatin1Char('n'));
+    SetClipboard({}, &text);
+    Open();
+    Select(view->FormatList(), QStringLiteral("Text (plain)"));
+    const QString file = dir.filePath(QStringLiteral("keep.txt"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old text");
+    }
+    dialogs.saveFile = file;
+    {
+        FileSizeLimit limit(4096);
+        QTest::mouseClick(view->SaveButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(view->StatusLabel()->text(), QStringLiteral("Could not save the file: ") + qt_error_string(EFBIG));
+    EXPECT_EQ(TextColor(view->StatusLabel()), kError);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("the old text"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("keep.txt")}));
 }

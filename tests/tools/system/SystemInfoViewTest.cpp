@@ -41,7 +41,8 @@ TEST(SystemInfoView, GatheredFactsAreWhole)
     EXPECT_FALSE(f.version.isEmpty());
     EXPECT_FALSE(f.home.isEmpty());
     ASSERT_FALSE(f.displays.isEmpty());
-    ASSERT_FALSE(f.drives.isEmpty());
-    ASSERT_TRUE(f.drives.first());
-    EXPECT_EQ(f.drives.first()->path, QStringLiteral("/"));
+    // The drives are the machine's own (a chroot lists none): what the report
+    // makes of none or many is tested with given facts (SystemReport tests).
+    const QString report = SystemReport::Report(f);
+    EXPECT_TRUE(report.contains(QStringLiteral("\n\nDRIVES\n")));
 }

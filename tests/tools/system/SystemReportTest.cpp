@@ -163,3 +163,54 @@ TEST(SystemReport, SmallTexts)
     EXPECT_EQ(OperatingSystem(QStringLiteral("Ubuntu 24.04 LTS (linux)"), QStringLiteral("Linux")), QStringLiteral("Ubuntu 24.04 LTS (linux)"));
     EXPECT_EQ(OperatingSystem(QStringLiteral("Fedora 40"), QStringLiteral("Linux")), QStringLiteral("Linux Fedora 40"));
 }
+
+TEST(SystemReport, DrivesFromWhatIsMounted)
+{
+    auto V = [](const char* name, const char* root, bool ready = true, bool readOnly = false) {
+        return Volume{QString::fromUtf8(name), QString::fromUtf8(root), ready, readOnly};
+    };
+    struct Case {
+        const char* what;
+        QList<Volume> volumes;
+        QString drivesSection; // the lines between DRIVES and the blank line before NETWORK
+    };
+    const Case cases[] = {
+        {"none (a chroot)", {}, QString()},
+        {"the root volume moves first",
+         {V("data", "/data"), V("root", "/"), V("backup", "/media/backup", true, true)},
+         QStringLiteral("  root:               / (boot drive)\n"
+                        "  data:               /data\n"
+                        "  backup:             /media/backup (read-only)\n")},
+        {"no root volume: nothing is the boot drive",
+         {V("data", "/data"), V("scratch", "/scratch")},
+         QStringLiteral("  data:               /data\n"
+                        "  scratch:            /scratch\n")},
+        {"volumes that are not ready are left out",
+         {V("root", "/"), V("cd", "/media/cd", false), V("usb", "/media/usb")},
+         QStringLiteral("  root:               / (boot drive)\n"
+                        "  usb:                /media/usb\n")},
+        {"the root volume not ready", {V("root", "/", false), V("data", "/data")}, QStringLiteral("  data:               /data\n")},
+    };
+    for (const Case& c : cases) {
+        Facts f = Sample();
+        f.drives = DrivesFrom(c.volumes, QStringLiteral("/"));
+        const QString report = Report(f);
+        const qsizetype start = report.indexOf(QStringLiteral("\nDRIVES\n")) + 8;
+        const qsizetype end = report.indexOf(QStringLiteral("\nNETWORK\n"));
+        ASSERT_TRUE(start > 8 && end >= start) << c.what;
+        EXPECT_EQ(report.mid(start, end - start), c.drivesSection) << c.what;
+    }
+
+    // Many drives: one line each.
+    QList<Volume> many;
+    for (int i = 0; i < 300; ++i)
+        many << V("disk", qPrintable(QStringLiteral("/mnt/d%1").arg(i)));
+    many << V("root", "/");
+    const QList<std::optional<Drive>> drives = DrivesFrom(many, QStringLiteral("/"));
+    ASSERT_EQ(drives.size(), 301);
+    ASSERT_TRUE(drives.first());
+    EXPECT_EQ(drives.first()->path, QStringLiteral("/"));
+    Facts f = Sample();
+    f.drives = drives;
+    EXPECT_EQ(Report(f).count(QStringLiteral("/mnt/d")), 300);
+}

@@ -1,5 +1,6 @@
 #include "tools/text/ui/TextDiffUI.h"
 #include "app/Dialogs.h"
+#include "common/FileIO.h"
 #include "tools/text/TextDiffLogic.h"
 #include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/TextArea.h"
@@ -182,6 +183,11 @@ void TextDiffUI::ReadFileInto(TextArea* area, const QString& file)
         SetStatus(QStringLiteral("That file is too large (the limit is 50 MB)."), true);
         return;
     }
+    // A pipe or a device would block the window or never end.
+    if (const QString why = Gearloft::NonRegularFileReason(file); !why.isEmpty()) {
+        SetStatus(why, true);
+        return;
+    }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
         SetStatus(QStringLiteral("Could not read the file: ") + f.errorString(), true);
@@ -193,9 +199,12 @@ void TextDiffUI::ReadFileInto(TextArea* area, const QString& file)
         return;
     }
     area->SetText(QString::fromUtf8(bytes));
+    // Bytes that were not UTF-8 are replaced: said, so the change is not silent.
+    const qint64 invalid = Gearloft::InvalidUtf8Bytes(bytes);
     SetStatus(QStringLiteral("Loaded ") + info.fileName() + QStringLiteral(" into the ")
-                  + (area == mLeftArea ? QStringLiteral("original") : QStringLiteral("changed")) + QStringLiteral(" box."),
-              false);
+                  + (area == mLeftArea ? QStringLiteral("original") : QStringLiteral("changed")) + QStringLiteral(" box.")
+                  + (invalid > 0 ? QLatin1Char(' ') + Gearloft::InvalidUtf8Message(invalid) : QString()),
+              invalid > 0);
 }
 
 bool TextDiffUI::eventFilter(QObject* watched, QEvent* event)

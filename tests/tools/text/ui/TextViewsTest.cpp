@@ -1,4 +1,5 @@
 #include "RunnerWait.h"
+#include <sys/stat.h>
 #include "ViewTestSupport.h"
 #include "FakeDialogs.h"
 #include "app/Dialogs.h"
@@ -490,3 +491,26 @@ TEST(TextArea, AddsALargeTextInSlicesWithTheSameResult)
 }
 
 } // namespace
+
+TEST_F(TextViewTest, TextDiffRefusesPipesAndSaysWhenTextWasNotUtf8)
+{
+    TextDiffTool tool;
+    auto view = OpenView<TextDiffUI>(tool);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        view->ReadFileInto(view->LeftArea(), path);
+        EXPECT_EQ(Status(view.get()), "That is not a regular file.") << path.toStdString();
+        EXPECT_TRUE(IsError(view.get()));
+        EXPECT_TRUE(view->LeftArea()->Text().isEmpty());
+    }
+    const QString latin = dir.filePath("latin.txt");
+    QFile f(latin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("caf\xE9");
+    f.close();
+    view->ReadFileInto(view->LeftArea(), latin);
+    EXPECT_EQ(Status(view.get()), "Loaded latin.txt into the original box. 1 byte was not valid UTF-8 and was replaced.");
+    EXPECT_TRUE(IsError(view.get()));
+}

@@ -1,0 +1,282 @@
+#include "common/FileIO.h"
+#include "common/Format.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Gearloft {
+
+namespace {
+
+QString Reason(int code)
+{
+    // qt_error_string is safe on any thread (the settings writer uses it).
+    return qt_error_string(code);
+}
+
+// Where the new file is written before it replaces the old one: beside it,
+// hidden, under a name no one else picks.
+QString TemporaryName(const QString& target, quint32 salt)
+{
+    const QFileInfo info(target);
+    const QString suffix = QStringLiteral(".%1.tmp").arg(salt, 8, 16, QLatin1Char('0'));
+    QString name = QLatin1Char('.') + info.fileName();
+    // Keep within the usual 255-byte limit of one name.
+    if (QFile::encodeName(name).size() + suffix.size() > 240)
+        name = QStringLiteral(".gearloft-save");
+    return info.absolutePath() + QLatin1Char('/') + name + suffix;
+}
+
+} // namespace
+
+QString FolderMessage()
+{
+    return QStringLiteral("That is a folder, not a file.");
+}
+
+QString NotRegularFileMessage()
+{
+    return QStringLiteral("That is not a regular file.");
+}
+
+bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(Reason(ENOENT));
+
+    // A link is followed to the file it names (also when that file does not
+    // exist yet), so saving through it keeps the link.
+    QString target = QFileInfo(path).absoluteFilePath();
+    if (options.followLinks) {
+        for (int hops = 0; hops < 40; ++hops) {
+            const QFileInfo info(target);
+            if (!info.isSymLink())
+                break;
+            target = info.symLinkTarget();
+        }
+    }
+    const QByteArray native = QFile::encodeName(target);
+
+    struct stat st {};
+    const bool exists = ::lstat(native.constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode) && !(S_ISLNK(st.st_mode) && !options.followLinks))
+        return fail(S_ISDIR(st.st_mode) ? FolderMessage() : NotRegularFileMessage());
+    int mode = options.mode;
+    if (mode < 0 && exists && S_ISREG(st.st_mode))
+        mode = int(st.st_mode & 07777);
+
+    QString temporary;
+    QByteArray temporaryNative;
+    int fd = -1;
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        temporary = TemporaryName(target, QRandomGenerator::global()->generate());
+        temporaryNative = QFile::encodeName(temporary);
+        fd = ::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode >= 0 ? mode_t(mode) : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return fail(Reason(errno));
+    }
+    if (fd < 0)
+        return fail(Reason(EEXIST));
+
+    auto abandon = [&](int code) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporaryNative.constData());
+        return fail(Reason(code));
+    };
+    // open() leaves out what the umask removes; a mode asked for (0600) or
+    // the old file's mode is set as it is.
+    if (mode >= 0)
+        ::fchmod(fd, mode_t(mode));
+
+    // Unbuffered, every count checked: a write that stops part way (a full
+    // disk, a file size limit) is an error, never a shorter file.
+    const char* data = bytes.data();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(left, qint64(1) << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return abandon(errno);
+        }
+        if (n == 0)
+            return abandon(EIO);
+        data += n;
+        left -= n;
+    }
+    // Some file systems report a full disk only here.
+    if (options.flushToDisk && ::fsync(fd) != 0)
+        return abandon(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return abandon(errno);
+    if (::rename(temporaryNative.constData(), native.constData()) != 0)
+        return abandon(errno);
+    return true;
+}
+
+QString NonRegularFileReason(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return FolderMessage();
+    if (!S_ISREG(st.st_mode))
+        return NotRegularFileMessage();
+    return {};
+}
+
+FileReadResult ReadRegularFile(const QString& path, qint64 maxBytes)
+{
+    FileReadResult result;
+    const QByteArray native = QFile::encodeName(path);
+    auto judge = [&](const struct stat& st) {
+        if (S_ISDIR(st.st_mode))
+            result.status = FileReadResult::Folder;
+        else if (!S_ISREG(st.st_mode))
+            result.status = FileReadResult::NotRegular;
+        else if (qint64(st.st_size) > maxBytes)
+            result.status = FileReadResult::TooLarge;
+        else
+            return true;
+        return false;
+    };
+    struct stat st {};
+    // Judged before opening: opening a pipe waits for a writer, and opening
+    // some devices does something.
+    if (::stat(native.constData(), &st) == 0 && !judge(st))
+        return result;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        result.errorCode = errno;
+        result.error = Reason(result.errorCode);
+        return result;
+    }
+    // The path may have been swapped for something else in between.
+    if (::fstat(fd, &st) != 0) {
+        result.errorCode = errno;
+        result.error = Reason(result.errorCode);
+        ::close(fd);
+        return result;
+    }
+    if (!judge(st)) {
+        ::close(fd);
+        return result;
+    }
+    // Read at most one byte past the limit: the file may grow meanwhile.
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::min<qint64>(qint64(st.st_size), maxBytes) + 1));
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > maxBytes)
+                break;
+            bytes.resize(qsizetype(std::min<qint64>(got * 2 + 4096, maxBytes + 1)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            result.errorCode = errno;
+            result.error = Reason(result.errorCode);
+            ::close(fd);
+            return result;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > maxBytes) {
+        result.status = FileReadResult::TooLarge;
+        return result;
+    }
+    bytes.resize(qsizetype(got));
+    result.bytes = std::move(bytes);
+    result.status = FileReadResult::Ok;
+    return result;
+}
+
+qint64 InvalidUtf8Bytes(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qint64 n = bytes.size();
+    qint64 invalid = 0;
+    qint64 i = 0;
+    while (i < n) {
+        // ASCII runs, eight bytes at a time.
+        while (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // Well-formed sequences (Unicode table 3-7): the second byte's range
+        // depends on the first, which excludes overlong forms, surrogates and
+        // code points above U+10FFFF.
+        int length = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                lo = 0xA0;
+            else if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;
+        }
+        bool ok = length > 0 && i + length <= n;
+        if (ok)
+            ok = p[i + 1] >= lo && p[i + 1] <= hi;
+        for (int k = 2; ok && k < length; ++k)
+            ok = p[i + k] >= 0x80 && p[i + k] <= 0xBF;
+        if (ok) {
+            i += length;
+        } else {
+            // Counted byte by byte: every byte outside a well-formed
+            // sequence is counted once.
+            ++invalid;
+            ++i;
+        }
+    }
+    return invalid;
+}
+
+QString InvalidUtf8Message(qint64 count)
+{
+    if (count == 1)
+        return QStringLiteral("1 byte was not valid UTF-8 and was replaced.");
+    return FormatCount(count) + QStringLiteral(" bytes were not valid UTF-8 and were replaced.");
+}
+
+} // namespace Gearloft

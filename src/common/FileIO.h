@@ -1,0 +1,58 @@
+#pragma once
+// The one way this program writes a file, and the one way it reads a file the
+// user names. A write goes to a new file beside the target, is checked at
+// every step and only then renamed over the old one, so a failed save leaves
+// the old file exactly as it was. A read looks at what the path is before
+// opening it, so a pipe or a device never blocks the caller.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace Gearloft {
+
+struct WriteOptions {
+    // Mode of the new file (for example 0600). -1: the old file's mode, or
+    // the usual mode for a new file (0666 less the umask).
+    int mode = -1;
+    // Whether a symbolic link at the path is followed (its target replaced)
+    // or replaced itself.
+    bool followLinks = true;
+    // Whether the data is forced to the disk before the rename. Off only
+    // where a short stall matters more (small settings saves on the UI
+    // thread); the rename still never exposes a half-written file.
+    bool flushToDisk = true;
+};
+
+// Replaces the file at `path` with `bytes`, whole or not at all. On failure
+// returns false with the system's reason in `error`; the old file is
+// untouched and the temporary file removed.
+bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {});
+
+// "That is a folder, not a file." and "That is not a regular file."
+QString FolderMessage();
+QString NotRegularFileMessage();
+
+// Why `path` cannot be read as a file, judged from its metadata alone (it is
+// not opened): one of the two messages above, or empty when it is a regular
+// file or does not exist (opening it then gives the system's reason).
+QString NonRegularFileReason(const QString& path);
+
+struct FileReadResult {
+    enum Status { Ok, Folder, NotRegular, TooLarge, Failed };
+    Status status = Failed;
+    QByteArray bytes;
+    QString error; // the system's reason when Failed
+    int errorCode = 0; // its errno
+};
+
+// Reads a regular file of at most `maxBytes` bytes. Anything else (a folder,
+// a pipe, a device) is refused before it is read, without blocking.
+FileReadResult ReadRegularFile(const QString& path, qint64 maxBytes);
+
+// The number of bytes that are not part of well-formed UTF-8 (each such byte
+// becomes a replacement character when the text is decoded).
+qint64 InvalidUtf8Bytes(QByteArrayView bytes);
+// "N bytes were not valid UTF-8 and were replaced."
+QString InvalidUtf8Message(qint64 count);
+
+} // namespace Gearloft
