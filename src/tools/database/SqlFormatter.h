@@ -69,6 +69,7 @@ private:
 
     // Shared by Format and Minify.
     bool NeedSpace(const SqlToken* prev, const SqlToken& cur) const;
+    bool SpaceByRule(const SqlToken* prev, const SqlToken& cur) const;
     bool IsUnaryPosition(const SqlToken* prev) const;
     QString ApplyCase(const SqlToken& tok) const;
 
