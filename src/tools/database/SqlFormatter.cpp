@@ -490,9 +490,7 @@ QString SqlFormatter::Format(const QString& text, const QString& unit, qint64 ca
     mOut.reserve(text.size() + text.size() / 4);
     mOutLines = 0;
     mEmptyLinesPending = 0;
-    mCtxBase.clear();
-    mCtxKind.clear();
-    mCtxClause.clear();
+    ClearContexts();
     mCaseIndents.clear();
     mCur.clear();
     mClause.clear();
@@ -550,9 +548,7 @@ QString SqlFormatter::Format(const QString& text, const QString& unit, qint64 ca
         case SqlToken::KindSemicolon:
             Emit(u";", false);
             statementEnded = true;
-            mCtxBase.clear();
-            mCtxKind.clear();
-            mCtxClause.clear();
+            ClearContexts();
             mCaseIndents.clear();
             mClause.clear();
             mPendingBreak = false;
@@ -689,7 +685,7 @@ void SqlFormatter::PrintWord(const SqlToken& tok)
     const QString& q = tok.Upper;
     // The pending break belongs to the context of its clause word; words inside
     // a bracket after TOP leave it for the first item after the bracket.
-    if (mPendingBreak && mCtxKind.size() == mPendingLevel) {
+    if (mPendingBreak && mCtxDepth == mPendingLevel) {
         if (q == u"DISTINCT" || q == u"ALL") {
             EmitToken(tok, true);
             mPrevUnary = false;
@@ -710,7 +706,7 @@ void SqlFormatter::PrintWord(const SqlToken& tok)
         mClause = IsJoin(q) ? QStringLiteral("JOIN") : q;
         if (q == u"SELECT" || q == u"VALUES" || q == u"SET") {
             mPendingBreak = true;
-            mPendingLevel = mCtxKind.size();
+            mPendingLevel = mCtxDepth;
         }
         mBetween = false;
         mPrevUnary = false;
@@ -765,14 +761,12 @@ void SqlFormatter::PrintOpenParen(const SqlToken& tok, const SqlToken* next)
     }
     // A bracket as the first item of SELECT, SET or VALUES (a tuple, a bracketed
     // expression) takes the pending break itself; after TOP it stays on the line.
-    if (mPendingBreak && mCtxKind.size() == mPendingLevel && !mTopNumber)
+    if (mPendingBreak && mCtxDepth == mPendingLevel && !mTopNumber)
         TakePendingBreak();
     else if (mTopNumber)
         mTopNumber = false;
     Emit(u"(", spaced);
-    mCtxBase.append(mLineIndent + 1);
-    mCtxKind.append(kind);
-    mCtxClause.append(mClause);
+    PushContext(mLineIndent + 1, kind, mClause);
     if (kind == CtxTableDef) {
         BreakLine(mLineIndent + 1);
         mClause = QStringLiteral("TABLEDEF");
@@ -782,6 +776,28 @@ void SqlFormatter::PrintOpenParen(const SqlToken& tok, const SqlToken* next)
         mClause.clear();
     }
     mPrevUnary = false;
+}
+
+void SqlFormatter::PushContext(qint64 base, qint64 kind, const QString& clause)
+{
+    ++mCtxDepth;
+    if (!mCtx.isEmpty()) {
+        Context& top = mCtx.last();
+        if (top.Base == base && top.Kind == kind && top.Clause == clause) {
+            ++top.Count;
+            return;
+        }
+    }
+    mCtx.append(Context{base, kind, clause, 1});
+}
+
+QString SqlFormatter::PopContext()
+{
+    --mCtxDepth;
+    Context& top = mCtx.last();
+    if (--top.Count > 0)
+        return top.Clause;
+    return mCtx.takeLast().Clause;
 }
 
 void SqlFormatter::PrintCloseParen()
@@ -795,14 +811,12 @@ void SqlFormatter::PrintCloseParen()
     if (CtxKind() == CtxSubquery || CtxKind() == CtxTableDef)
         BreakLine(std::max<qint64>(0, base - 1));
     Emit(u")", false);
-    mCtxBase.removeLast();
-    mCtxKind.removeLast();
-    mClause = mCtxClause.takeLast();
+    mClause = PopContext();
 }
 
 void SqlFormatter::PrintPlain(const SqlToken& tok)
 {
-    if (mPendingBreak && mCtxKind.size() == mPendingLevel) {
+    if (mPendingBreak && mCtxDepth == mPendingLevel) {
         if (mTopNumber && tok.Kind == SqlToken::KindNumber)
             mTopNumber = false;
         else
