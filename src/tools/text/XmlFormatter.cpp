@@ -623,7 +623,7 @@ QString XmlFormatter::Check(const QString& text, QStringView body)
         bool first = true;
         while (scanner.Next(t, mError)) {
             if (later.isEmpty() && nesting.Feed(t, later))
-                rules.Feed(t, first && body.data() == text.constData() + (text.size() - body.size()), later);
+                rules.Feed(t, first, later);
             first = false;
         }
         if (!mError.isEmpty())

@@ -191,3 +191,27 @@ TEST(SqlSplitterTest, LongTriggerBodyStaysWhole)
     EXPECT_TRUE(parts[0].endsWith(QStringLiteral("END; END")));
     EXPECT_EQ(parts[1], QStringLiteral("SELECT 2"));
 }
+
+TEST(SqlSplitterTest, PiecesRunInSqlite)
+{
+    // The trigger arrives whole, so SQLite accepts it and it fires.
+    const QString script = QStringLiteral(
+        "create table a (x); create table b (c); create table log (n);\n"
+        "CREATE  TRIGGER t AFTER INSERT ON a BEGIN UPDATE b SET c = CASE WHEN new.x THEN 1 ELSE 0 END; "
+        "INSERT INTO log VALUES (1); END; -- weekend\n"
+        "insert into b values (5); insert into [a] values (1); select [c;] from (select c as [c;] from b)");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const QStringList pieces = SqlSplitter::Split(script);
+    ASSERT_EQ(pieces.size(), 7);
+    for (const QString& piece : pieces)
+        EXPECT_EQ(sqlite3_exec(db, piece.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << piece.toStdString() << ": " << sqlite3_errmsg(db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "select c, (select count(*) from log) from b", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+    EXPECT_EQ(sqlite3_column_int(stmt, 1), 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
