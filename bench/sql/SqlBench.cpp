@@ -7,6 +7,9 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <string>
+
 namespace {
 
 constexpr qint64 kMB = 1024 * 1024;
@@ -37,6 +40,30 @@ QString Inserts(qint64 bytes)
         "insert into t (name, note, amount) values ('caf\xC3\xA9 \xF0\x9F\x98\x80', 'a;b -- not a comment', 12.5);\n");
     const qint64 unitBytes = unit.toUtf8().size();
     return unit.repeated(qsizetype(bytes / unitBytes + 1));
+}
+
+qint64 StatusKb(const char* key)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k(key);
+    while (std::getline(f, line))
+        if (line.compare(0, k.size(), k) == 0)
+            return std::stoll(line.substr(k.size() + 1));
+    return 0;
+}
+
+// Peak memory of one call beyond what the process held before it, as a
+// multiple of the input's UTF-8 size. Freed memory stays with the allocator,
+// so only the first iteration is measured.
+template <typename F>
+double PeakTimesInput(const QString& input, F&& run)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const qint64 before = StatusKb("VmRSS:");
+    run();
+    const qint64 peak = StatusKb("VmHWM:") - before;
+    return double(peak) * 1024.0 / double(input.toUtf8().size());
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
@@ -93,6 +120,50 @@ void BM_RunInserts(benchmark::State& state)
     Done(state);
 }
 BENCHMARK(BM_RunInserts)->Apply(Sizes);
+
+// "select ((((...1))))": every bracket opens a context of its own.
+void BM_FormatNestedParens(benchmark::State& state)
+{
+    const qsizetype depth = qsizetype(state.range(0) / 2);
+    const QString text = QStringLiteral("select ") + QString(depth, u'(') + u'1' + QString(depth, u')');
+    double peak = -1;
+    for (auto _ : state) {
+        SqlFormatter f;
+        if (peak < 0)
+            peak = PeakTimesInput(text, [&] { benchmark::DoNotOptimize(f.Format(text, QStringLiteral("  "), 0)); });
+        else
+            benchmark::DoNotOptimize(f.Format(text, QStringLiteral("  "), 0));
+    }
+    state.counters["peak_x_input"] = peak;
+    Done(state);
+}
+BENCHMARK(BM_FormatNestedParens)->Arg(1 * kMB)->Arg(10 * kMB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One trigger whose body holds statements up to the given size.
+void BM_SplitTriggerBody(benchmark::State& state)
+{
+    const QString inner = QStringLiteral("SELECT CASE WHEN new.x THEN 1 END; ");
+    const QString text = QStringLiteral("CREATE TRIGGER t AFTER INSERT ON a BEGIN ")
+                         + inner.repeated(qsizetype(state.range(0) / inner.size() + 1)) + "END; SELECT 1;";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SqlSplitter::Split(text));
+    Done(state);
+}
+BENCHMARK(BM_SplitTriggerBody)->Arg(100 * 1024)->Arg(1 * kMB)->Arg(10 * kMB)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+
+void BM_FormatPeak(benchmark::State& state)
+{
+    const QString text = Script(state.range(0));
+    double peak = -1;
+    for (auto _ : state) {
+        SqlFormatter f;
+        peak = PeakTimesInput(text, [&] { benchmark::DoNotOptimize(f.Format(text, QStringLiteral("  "), 0)); });
+    }
+    state.counters["peak_x_input"] = peak;
+    Done(state);
+}
+BENCHMARK(BM_FormatPeak)->Arg(10 * kMB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

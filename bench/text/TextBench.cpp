@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -112,6 +114,45 @@ void BM_XmlFormat(benchmark::State& state)
     SetBytes(state, Xml());
 }
 
+qint64 StatusKb(const char* key)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k(key);
+    while (std::getline(f, line))
+        if (line.compare(0, k.size(), k) == 0)
+            return std::stoll(line.substr(k.size() + 1));
+    return 0;
+}
+
+// A flat document: one root and many small siblings, the shape that costs
+// the most per input byte. Arg 0: "<a/>" elements; 1: "<b k='v'>t</b>".
+QString FlatXml(qsizetype bytes, bool records)
+{
+    const QString unit = records ? QStringLiteral("<b k='v'>t</b>") : QStringLiteral("<a/>");
+    return QStringLiteral("<r>") + unit.repeated(bytes / unit.size()) + QStringLiteral("</r>");
+}
+
+// Peak memory of the first run beyond what the process held before it, as a
+// multiple of the input's UTF-8 size (freed memory stays with the allocator).
+void BM_XmlFormatFlatPeak(benchmark::State& state)
+{
+    const QString text = FlatXml(20 * 1024 * 1024, state.range(0) != 0);
+    double peak = -1;
+    for (auto _ : state) {
+        if (peak < 0) {
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const qint64 before = StatusKb("VmRSS:");
+            benchmark::DoNotOptimize(XmlFormatterLogic::Reformat(text, 0, false, false, false));
+            peak = double(StatusKb("VmHWM:") - before) * 1024.0 / double(text.toUtf8().size());
+        } else {
+            benchmark::DoNotOptimize(XmlFormatterLogic::Reformat(text, 0, false, false, false));
+        }
+    }
+    state.counters["peak_x_input"] = peak;
+    SetBytes(state, text);
+}
+
 // Largest table the diff accepts (2,000 x 2,000 lines), and one empty side
 // against the whole 50 MB.
 void BM_TextDiffSquare(benchmark::State& state)
@@ -138,6 +179,7 @@ BENCHMARK(BM_LineSortDedupeAZ)->Arg(1)->Arg(4)->Arg(6)->Unit(benchmark::kMillise
 BENCHMARK(BM_RegExpRun)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StringInspect)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_XmlFormat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_XmlFormatFlatPeak)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TextDiffSquare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TextDiffOneSide)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -45,7 +45,7 @@ bool IsAsciiLetter(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c
 // character outside the BMP exactly as its code point would be treated.
 bool IsWordStart(char16_t c) { return IsAsciiLetter(c) || c == '_' || c == '#' || c > 127; }
 bool IsWordPart(char16_t c) { return IsDigit(c) || IsAsciiLetter(c) || c == '_' || c == '$' || c > 127; }
-bool IsParamPart(char16_t c) { return IsDigit(c) || IsAsciiLetter(c) || c == '_' || c == '@' || c > 127; }
+bool IsParamPart(char16_t c) { return IsDigit(c) || IsAsciiLetter(c) || c == '_' || c == '$' || c == '@' || c > 127; }
 bool IsWhite(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Characters that gather into one operator token ("<>", ">=", "||", "->>").
@@ -100,6 +100,185 @@ bool HasNonWhite(QStringView s)
 
 // ---------------------------------------------------------------- tokenizer
 
+namespace {
+
+// The scanner reads through one of these, so that the spacing check can ask
+// how two tokens written side by side would read without copying them.
+struct ViewSource {
+    QStringView s;
+    qsizetype size() const { return s.size(); }
+    char16_t operator[](qsizetype i) const { return s[i].unicode(); }
+};
+
+struct PairSource {
+    QStringView a, b;
+    qsizetype size() const { return a.size() + b.size(); }
+    char16_t operator[](qsizetype i) const { return i < a.size() ? a[i].unicode() : b[i - a.size()].unicode(); }
+};
+
+// SQLite's blanks; a "(" suffix of a parameter name stops at them.
+bool IsSqliteBlank(char16_t c) { return IsWhite(c) || c == '\f' || c == '\v'; }
+
+// End of a ":", "@" or "$" parameter starting at start, or start when the
+// sigil begins none. The name follows SQLite: name characters, "::" inside
+// the name, and a "(...)" suffix without blanks ($a::b(c) is one parameter).
+template <typename Src>
+qsizetype ParameterEnd(const Src& s, qsizetype start)
+{
+    const qsizetype n = s.size();
+    qsizetype i = start + 1;
+    qsizetype count = 0;
+    while (i < n) {
+        const char16_t c = s[i];
+        if (IsParamPart(c)) {
+            ++count;
+            ++i;
+        } else if (c == '(' && count > 0) {
+            qsizetype j = i + 1;
+            while (j < n && !IsSqliteBlank(s[j]) && s[j] != ')')
+                ++j;
+            if (j < n && s[j] == ')')
+                i = j + 1;
+            break;
+        } else if (c == ':' && i + 1 < n && s[i + 1] == ':') {
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    return count > 0 ? i : start;
+}
+
+enum Unclosed { NothingOpen, CommentOpen, QuoteOpen };
+
+// One token starting at start (not white space): its end and kind.
+template <typename Src>
+qsizetype ScanToken(const Src& s, qsizetype start, qint64& kind, Unclosed& open)
+{
+    const qsizetype n = s.size();
+    const char16_t c = s[start];
+    const char16_t c2 = start + 1 < n ? s[start + 1] : 0;
+    const bool hasNext = start + 1 < n;
+    kind = SqlToken::KindOperator;
+    open = NothingOpen;
+    qsizetype end = start + 1;
+
+    if (c == '-' && c2 == '-') {
+        end = start + 2;
+        while (end < n && s[end] != '\n' && s[end] != '\r')
+            ++end;
+        kind = SqlToken::KindLineComment;
+    } else if (c == '/' && c2 == '*') {
+        end = -1;
+        for (qsizetype j = start + 2; j + 1 < n; ++j) {
+            if (s[j] == '*' && s[j + 1] == '/') {
+                end = j + 2;
+                break;
+            }
+        }
+        if (end < 0) {
+            end = n;
+            open = CommentOpen;
+        }
+        kind = SqlToken::KindBlockComment;
+    } else if (c == '\'' || c == '"' || c == '`') {
+        qsizetype j = start + 1;
+        end = -1;
+        while (j < n) {
+            if (s[j] == c) {
+                if (j + 1 < n && s[j + 1] == c) {
+                    j += 2;
+                    continue;
+                }
+                end = j + 1;
+                break;
+            }
+            ++j;
+        }
+        if (end < 0) {
+            end = n;
+            open = QuoteOpen;
+        }
+        kind = c == '\'' ? SqlToken::KindString : SqlToken::KindQuotedName;
+    } else if (IsDigit(c)) {
+        const bool hex = hasNext && c == '0' && (c2 == 'x' || c2 == 'X');
+        while (end < n) {
+            const char16_t d = s[end];
+            if (IsDigit(d) || d == '.' || IsAsciiLetter(d)) {
+                ++end;
+            } else if ((d == '+' || d == '-') && !hex && (s[end - 1] == 'e' || s[end - 1] == 'E')) {
+                ++end;
+            } else {
+                break;
+            }
+        }
+        kind = SqlToken::KindNumber;
+    } else if (IsWordStart(c)) {
+        while (end < n && IsWordPart(s[end]))
+            ++end;
+        kind = SqlToken::KindWord;
+    } else if (c == '(') {
+        kind = SqlToken::KindOpenParen;
+    } else if (c == ')') {
+        kind = SqlToken::KindCloseParen;
+    } else if (c == ',') {
+        kind = SqlToken::KindComma;
+    } else if (c == ';') {
+        kind = SqlToken::KindSemicolon;
+    } else if (c == '.') {
+        kind = SqlToken::KindDot;
+    } else if (c == ':' && c2 == ':') {
+        end = start + 2;
+    } else if ((c == ':' || c == '@' || c == '$') && ParameterEnd(s, start) > start) {
+        end = ParameterEnd(s, start);
+        kind = SqlToken::KindParameter;
+    } else if (c == '?') {
+        // ?NNN is one numbered parameter.
+        while (end < n && IsDigit(s[end]))
+            ++end;
+        kind = SqlToken::KindParameter;
+    } else if (IsOperatorChar(c)) {
+        while (end < n && end - start < 3) {
+            const char16_t d = s[end];
+            const char16_t d2 = end + 1 < n ? s[end + 1] : 0;
+            if (!IsOperatorChar(d) || (d == '-' && d2 == '-') || (d == '/' && d2 == '*'))
+                break;
+            ++end;
+        }
+    }
+    return end;
+}
+
+// A sigil next to "::" starts a parameter name once a name follows: "x:::p"
+// and "@::n" are single parameters to SQLite, whatever the source said.
+bool SigilMeetsColon(QStringView a, QStringView b)
+{
+    const QChar last = a.back();
+    return (last == u':' || last == u'@' || last == u'$') && b.front() == u':';
+}
+
+// Whether b written right after a reads as the same two tokens. A merged
+// phrase is checked by its last word, which is what touches b.
+bool ReadsApart(QStringView a, QStringView b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return true;
+    // No token takes in these, and none of them changes how a ends.
+    const char16_t first = b[0].unicode();
+    if (first == ',' || first == ';' || first == ')')
+        return true;
+    if (SigilMeetsColon(a, b))
+        return false;
+    // SQLite reads ".5" as a number.
+    if (a.back() == u'.' && IsDigit(first))
+        return false;
+    qint64 kind;
+    Unclosed open;
+    return ScanToken(PairSource{a, b}, 0, kind, open) == a.size() && open == NothingOpen;
+}
+
+} // namespace
+
 class SqlFormatter::Lexer {
 public:
     Lexer(QStringView text, QString* warning) : mS(text), mWarning(warning) {}
@@ -107,115 +286,29 @@ public:
     bool Next(SqlToken& tok)
     {
         const qsizetype n = mS.size();
+        bool lineBreak = false;
         while (mI < n && IsWhite(mS[mI].unicode())) {
             mPending = true;
+            if (mS[mI] == u'\n' || mS[mI] == u'\r')
+                lineBreak = true;
             ++mI;
         }
         if (mI >= n)
             return false;
         const qsizetype start = mI;
-        const char16_t c = mS[mI].unicode();
-        const char16_t c2 = mI + 1 < n ? mS[mI + 1].unicode() : 0;
-        const bool hasNext = mI + 1 < n;
-        qint64 kind = SqlToken::KindOperator;
-        qsizetype end = start + 1;
-
-        if (c == '-' && c2 == '-') {
-            end = start + 2;
-            while (end < n && mS[end] != u'\n' && mS[end] != u'\r')
-                ++end;
-            kind = SqlToken::KindLineComment;
-        } else if (c == '/' && c2 == '*') {
-            qsizetype j = start + 2;
-            end = -1;
-            for (; j + 1 < n; ++j) {
-                if (mS[j] == u'*' && mS[j + 1] == u'/') {
-                    end = j + 2;
-                    break;
-                }
-            }
-            if (end < 0) {
-                end = n;
-                *mWarning = QStringLiteral("A comment is not closed.");
-            }
-            kind = SqlToken::KindBlockComment;
-        } else if (c == '\'' || c == '"' || c == '`') {
-            qsizetype j = start + 1;
-            end = -1;
-            while (j < n) {
-                if (mS[j].unicode() == c) {
-                    if (j + 1 < n && mS[j + 1].unicode() == c) {
-                        j += 2;
-                        continue;
-                    }
-                    end = j + 1;
-                    break;
-                }
-                ++j;
-            }
-            if (end < 0) {
-                end = n;
-                *mWarning = QStringLiteral("A quoted string or name is not closed.");
-            }
-            kind = c == '\'' ? SqlToken::KindString : SqlToken::KindQuotedName;
-        } else if (IsDigit(c)) {
-            const bool hex = hasNext && c == '0' && (c2 == 'x' || c2 == 'X');
-            end = start + 1;
-            while (end < n) {
-                const char16_t d = mS[end].unicode();
-                if (IsDigit(d) || d == '.' || IsAsciiLetter(d)) {
-                    ++end;
-                } else if ((d == '+' || d == '-') && !hex && (mS[end - 1] == u'e' || mS[end - 1] == u'E')) {
-                    ++end;
-                } else {
-                    break;
-                }
-            }
-            kind = SqlToken::KindNumber;
-        } else if (IsWordStart(c)) {
-            end = start + 1;
-            while (end < n && IsWordPart(mS[end].unicode()))
-                ++end;
-            kind = SqlToken::KindWord;
-        } else if (c == '(') {
-            kind = SqlToken::KindOpenParen;
-        } else if (c == ')') {
-            kind = SqlToken::KindCloseParen;
-        } else if (c == ',') {
-            kind = SqlToken::KindComma;
-        } else if (c == ';') {
-            kind = SqlToken::KindSemicolon;
-        } else if (c == '.') {
-            kind = SqlToken::KindDot;
-        } else if (c == ':' && c2 == ':') {
-            end = start + 2;
-        } else if ((c == ':' || c == '@') && hasNext && (IsAsciiLetter(c2) || c2 == '_' || (c == '@' && c2 == '@'))) {
-            end = start + 1;
-            while (end < n && IsParamPart(mS[end].unicode()))
-                ++end;
-            kind = SqlToken::KindParameter;
-        } else if (c == '$' && IsDigit(c2)) {
-            end = start + 1;
-            while (end < n && IsDigit(mS[end].unicode()))
-                ++end;
-            kind = SqlToken::KindParameter;
-        } else if (c == '?') {
-            kind = SqlToken::KindParameter;
-        } else if (IsOperatorChar(c)) {
-            end = start + 1;
-            while (end < n && end - start < 3) {
-                const char16_t d = mS[end].unicode();
-                const char16_t d2 = end + 1 < n ? mS[end + 1].unicode() : 0;
-                if (!IsOperatorChar(d) || (d == '-' && d2 == '-') || (d == '/' && d2 == '*'))
-                    break;
-                ++end;
-            }
-        }
+        qint64 kind;
+        Unclosed open;
+        const qsizetype end = ScanToken(ViewSource{mS}, start, kind, open);
+        if (open == CommentOpen)
+            *mWarning = QStringLiteral("A comment is not closed.");
+        else if (open == QuoteOpen)
+            *mWarning = QStringLiteral("A quoted string or name is not closed.");
 
         tok = SqlToken();
         tok.Kind = kind;
         tok.Source = mS.sliced(start, end - start);
         tok.SpaceBefore = mPending;
+        tok.LineBreakBefore = lineBreak;
         mPending = false;
         mI = end;
         return true;
@@ -397,9 +490,7 @@ QString SqlFormatter::Format(const QString& text, const QString& unit, qint64 ca
     mOut.reserve(text.size() + text.size() / 4);
     mOutLines = 0;
     mEmptyLinesPending = 0;
-    mCtxBase.clear();
-    mCtxKind.clear();
-    mCtxClause.clear();
+    ClearContexts();
     mCaseIndents.clear();
     mCur.clear();
     mClause.clear();
@@ -416,10 +507,32 @@ QString SqlFormatter::Format(const QString& text, const QString& unit, qint64 ca
     bool hasCur = merger.Next(cur);
     bool hasNext = hasCur && merger.Next(next);
     bool statementOpen = false;
+    bool statementEnded = false; // the line break after a ";" is still to come
     qint64 count = 0;
     while (hasCur) {
         if ((++count & 1023) == 0 && Stopped())
             break;
+        if (statementEnded) {
+            statementEnded = false;
+            // A comment on the line of a ";" belongs to that statement.
+            const bool trailing = !cur.LineBreakBefore
+                                  && (cur.Kind == SqlToken::KindLineComment
+                                      || (cur.Kind == SqlToken::KindBlockComment && (!hasNext || next.LineBreakBefore)));
+            if (trailing)
+                Emit(cur.Text(), true);
+            BreakLine(0);
+            ++mEmptyLinesPending;
+            if (trailing) {
+                prev = std::move(cur);
+                mPrev = &prev;
+                hasCur = hasNext;
+                if (hasCur) {
+                    cur = std::move(next);
+                    hasNext = merger.Next(next);
+                }
+                continue;
+            }
+        }
         if (mForceBreak) {
             BreakLine(mLineIndent);
             mForceBreak = false;
@@ -434,11 +547,8 @@ QString SqlFormatter::Format(const QString& text, const QString& unit, qint64 ca
             break;
         case SqlToken::KindSemicolon:
             Emit(u";", false);
-            BreakLine(0);
-            ++mEmptyLinesPending;
-            mCtxBase.clear();
-            mCtxKind.clear();
-            mCtxClause.clear();
+            statementEnded = true;
+            ClearContexts();
             mCaseIndents.clear();
             mClause.clear();
             mPendingBreak = false;
@@ -575,7 +685,7 @@ void SqlFormatter::PrintWord(const SqlToken& tok)
     const QString& q = tok.Upper;
     // The pending break belongs to the context of its clause word; words inside
     // a bracket after TOP leave it for the first item after the bracket.
-    if (mPendingBreak && mCtxKind.size() == mPendingLevel) {
+    if (mPendingBreak && mCtxDepth == mPendingLevel) {
         if (q == u"DISTINCT" || q == u"ALL") {
             EmitToken(tok, true);
             mPrevUnary = false;
@@ -596,7 +706,7 @@ void SqlFormatter::PrintWord(const SqlToken& tok)
         mClause = IsJoin(q) ? QStringLiteral("JOIN") : q;
         if (q == u"SELECT" || q == u"VALUES" || q == u"SET") {
             mPendingBreak = true;
-            mPendingLevel = mCtxKind.size();
+            mPendingLevel = mCtxDepth;
         }
         mBetween = false;
         mPrevUnary = false;
@@ -651,14 +761,12 @@ void SqlFormatter::PrintOpenParen(const SqlToken& tok, const SqlToken* next)
     }
     // A bracket as the first item of SELECT, SET or VALUES (a tuple, a bracketed
     // expression) takes the pending break itself; after TOP it stays on the line.
-    if (mPendingBreak && mCtxKind.size() == mPendingLevel && !mTopNumber)
+    if (mPendingBreak && mCtxDepth == mPendingLevel && !mTopNumber)
         TakePendingBreak();
     else if (mTopNumber)
         mTopNumber = false;
     Emit(u"(", spaced);
-    mCtxBase.append(mLineIndent + 1);
-    mCtxKind.append(kind);
-    mCtxClause.append(mClause);
+    PushContext(mLineIndent + 1, kind, mClause);
     if (kind == CtxTableDef) {
         BreakLine(mLineIndent + 1);
         mClause = QStringLiteral("TABLEDEF");
@@ -668,6 +776,28 @@ void SqlFormatter::PrintOpenParen(const SqlToken& tok, const SqlToken* next)
         mClause.clear();
     }
     mPrevUnary = false;
+}
+
+void SqlFormatter::PushContext(qint64 base, qint64 kind, const QString& clause)
+{
+    ++mCtxDepth;
+    if (!mCtx.isEmpty()) {
+        Context& top = mCtx.last();
+        if (top.Base == base && top.Kind == kind && top.Clause == clause) {
+            ++top.Count;
+            return;
+        }
+    }
+    mCtx.append(Context{base, kind, clause, 1});
+}
+
+QString SqlFormatter::PopContext()
+{
+    --mCtxDepth;
+    Context& top = mCtx.last();
+    if (--top.Count > 0)
+        return top.Clause;
+    return mCtx.takeLast().Clause;
 }
 
 void SqlFormatter::PrintCloseParen()
@@ -681,14 +811,12 @@ void SqlFormatter::PrintCloseParen()
     if (CtxKind() == CtxSubquery || CtxKind() == CtxTableDef)
         BreakLine(std::max<qint64>(0, base - 1));
     Emit(u")", false);
-    mCtxBase.removeLast();
-    mCtxKind.removeLast();
-    mClause = mCtxClause.takeLast();
+    mClause = PopContext();
 }
 
 void SqlFormatter::PrintPlain(const SqlToken& tok)
 {
-    if (mPendingBreak && mCtxKind.size() == mPendingLevel) {
+    if (mPendingBreak && mCtxDepth == mPendingLevel) {
         if (mTopNumber && tok.Kind == SqlToken::KindNumber)
             mTopNumber = false;
         else
@@ -706,6 +834,23 @@ bool SqlFormatter::NeedSpace(const SqlToken* prev, const SqlToken& cur) const
 {
     if (!prev)
         return false;
+    if (SpaceByRule(prev, cur))
+        return true;
+    // Never glue two tokens into different ones (?1, 1.5, a parameter
+    // swallowing "::"): the output must read as the same tokens.
+    QStringView last = prev->Text();
+    if (!prev->Phrase.isNull()) {
+        last = last.sliced(last.lastIndexOf(u' ') + 1);
+    } else if (!last.isEmpty() && !cur.Text().isEmpty() && SigilMeetsColon(last, cur.Text())) {
+        return true;
+    } else if (prev->Source.data() + prev->Source.size() == cur.Source.data()) {
+        return false; // side by side in the source already
+    }
+    return !ReadsApart(last, cur.Text());
+}
+
+bool SqlFormatter::SpaceByRule(const SqlToken* prev, const SqlToken& cur) const
+{
     const QStringView pt = prev->Text();
     const QStringView ct = cur.Text();
     // Two tokens must never run together into a comment opener ("- -1").

@@ -53,8 +53,15 @@ private:
     bool Stopped();
 
     // Layout (Format).
-    qint64 Base() const { return mCtxBase.isEmpty() ? 0 : mCtxBase.last(); }
-    qint64 CtxKind() const { return mCtxKind.isEmpty() ? -1 : mCtxKind.last(); }
+    qint64 Base() const { return mCtx.isEmpty() ? 0 : mCtx.last().Base; }
+    qint64 CtxKind() const { return mCtx.isEmpty() ? -1 : mCtx.last().Kind; }
+    void PushContext(qint64 base, qint64 kind, const QString& clause);
+    QString PopContext();
+    void ClearContexts()
+    {
+        mCtx.clear();
+        mCtxDepth = 0;
+    }
     void BreakLine(qint64 depth);
     void Emit(QStringView text, bool spaced);
     void EmitToken(const SqlToken& tok, bool spaced);
@@ -69,6 +76,7 @@ private:
 
     // Shared by Format and Minify.
     bool NeedSpace(const SqlToken* prev, const SqlToken& cur) const;
+    bool SpaceByRule(const SqlToken* prev, const SqlToken& cur) const;
     bool IsUnaryPosition(const SqlToken* prev) const;
     QString ApplyCase(const SqlToken& tok) const;
 
@@ -89,9 +97,16 @@ private:
     QString mCur;
     bool mAtLineStart = true;
     qint64 mLineIndent = 0;
-    QList<qint64> mCtxBase;
-    QList<qint64> mCtxKind;
-    QList<QString> mCtxClause;
+    // The open bracket contexts, run-length coded: deep nesting of alike
+    // brackets on one line ("((((1))))") costs one entry, not one per level.
+    struct Context {
+        qint64 Base = 0;
+        qint64 Kind = 0;
+        QString Clause; // the clause word before the bracket, restored after it
+        qint64 Count = 1;
+    };
+    QList<Context> mCtx;
+    qsizetype mCtxDepth = 0;
     QList<qint64> mCaseIndents;
     QString mClause;
     bool mPendingBreak = false;

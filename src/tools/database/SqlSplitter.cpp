@@ -1,5 +1,9 @@
 #include "tools/database/SqlSplitter.h"
 
+#include <sqlite3.h>
+
+#include <string>
+
 namespace SqlSplitter {
 
 namespace {
@@ -72,14 +76,69 @@ qsizetype QuoteEnd(QStringView s, qsizetype i)
     return s.size();
 }
 
-bool OpensTrigger(QStringView piece)
+// Position after the "]" that closes a bracketed name opened at i, or n.
+qsizetype BracketEnd(QStringView s, qsizetype i)
 {
-    const QString probe = Trim(StripComments(piece)).toString().toUpper();
-    const bool prefix = probe.startsWith(QLatin1String("CREATE TRIGGER"))
-                        || probe.startsWith(QLatin1String("CREATE TEMP TRIGGER"))
-                        || probe.startsWith(QLatin1String("CREATE TEMPORARY TRIGGER"));
-    return prefix && !probe.endsWith(QLatin1String("END"));
+    const qsizetype j = s.indexOf(u']', i + 1);
+    return j < 0 ? s.size() : j + 1;
 }
+
+// Whether a statement ends at a semicolon is SQLite's own decision
+// (sqlite3_complete), so a trigger body is cut exactly where SQLite would cut
+// it. To stay linear, each call sees only the text since the last semicolon:
+// inside a trigger body SQLite's scanner is in the same state after every
+// semicolon that does not end the statement, and "CREATE TRIGGER t;" puts it
+// into that state, so it stands in for the body read so far.
+class Completeness {
+public:
+    // The text from the statement's start (or from the last semicolon inside
+    // a trigger body) through the semicolon. True when the statement ends.
+    bool EndsAt(QStringView segment)
+    {
+        mBuf.clear();
+        if (mInTrigger)
+            mBuf.append("CREATE TRIGGER t;");
+        for (qsizetype k = 0; k < segment.size(); ++k) {
+            char32_t c = segment[k].unicode();
+            if (QChar::isHighSurrogate(c) && k + 1 < segment.size() && segment[k + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(char16_t(c), segment[k + 1].unicode());
+                ++k;
+            }
+            // Our line comments also end at a lone CR, and a NUL would end
+            // SQLite's C string early; neither changes where a word starts.
+            if (c == '\r' || c == 0)
+                c = c == 0 ? ' ' : '\n';
+            AppendUtf8(c);
+        }
+        const bool done = sqlite3_complete(mBuf.c_str()) != 0;
+        mInTrigger = !done;
+        return done;
+    }
+    bool InTrigger() const { return mInTrigger; }
+
+private:
+    void AppendUtf8(char32_t c)
+    {
+        if (c < 0x80) {
+            mBuf.push_back(char(c));
+        } else if (c < 0x800) {
+            mBuf.push_back(char(0xC0 | (c >> 6)));
+            mBuf.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            mBuf.push_back(char(0xE0 | (c >> 12)));
+            mBuf.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            mBuf.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            mBuf.push_back(char(0xF0 | (c >> 18)));
+            mBuf.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            mBuf.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            mBuf.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+
+    std::string mBuf;
+    bool mInTrigger = false;
+};
 
 } // namespace
 
@@ -88,30 +147,28 @@ QStringList Split(const QString& script)
     const QStringView s(script);
     const qsizetype n = s.size();
     QStringList out;
-    qsizetype start = 0, i = 0;
+    Completeness complete;
+    qsizetype start = 0, segment = 0, i = 0;
     while (i < n) {
         const QChar c = s[i];
         if (c == u'\'' || c == u'"' || c == u'`') {
             i = QuoteEnd(s, i);
+        } else if (c == u'[') {
+            i = BracketEnd(s, i);
         } else if (LineCommentAt(s, i)) {
             i = LineCommentEnd(s, i);
         } else if (BlockCommentAt(s, i)) {
             i = BlockCommentEnd(s, i);
         } else if (c == u';') {
-            const QStringView piece = s.sliced(start, i - start);
-            // The trigger test only matters for a statement that starts with
-            // CREATE; skipping it otherwise keeps long scripts linear.
-            const QStringView head = Trim(piece);
-            const bool maybeTrigger = head.startsWith(u'c', Qt::CaseInsensitive) || head.startsWith(u'-')
-                                      || head.startsWith(u'/');
-            if (maybeTrigger && OpensTrigger(piece)) {
-                ++i;
+            ++i;
+            if (!complete.EndsAt(s.sliced(segment, i - segment))) {
+                segment = i; // the semicolon belongs to a trigger body
                 continue;
             }
+            const QStringView piece = s.sliced(start, i - 1 - start);
             if (HasContent(piece))
                 out.append(Trim(piece).toString());
-            ++i;
-            start = i;
+            start = segment = i;
         } else {
             ++i;
         }

@@ -1,7 +1,8 @@
 #pragma once
 // Cuts an SQL script into statements for the SQL Query tool and names each
-// statement's first keyword. Knows quotes, comments, the semicolon and trigger
-// bodies; nothing else. Every rule tests ASCII characters only, so scanning
+// statement's first keyword. Knows quotes, bracketed names, comments and the
+// semicolon; whether a semicolon ends the statement (trigger bodies) is asked
+// of SQLite's own rule. Every rule tests ASCII characters only, so scanning
 // UTF-16 units cuts text exactly as scanning code points would.
 #include <QString>
 #include <QStringList>

@@ -31,6 +31,8 @@ struct SqlToken {
     bool IsKeyword = false;
     bool IsFunction = false;
     bool SpaceBefore = false;
+    // A line break stood between the previous token and this one.
+    bool LineBreakBefore = false;
 
     QStringView Text() const { return Phrase.isNull() ? Source : QStringView(Phrase); }
 };

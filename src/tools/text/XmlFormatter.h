@@ -1,6 +1,7 @@
 #pragma once
-// The XML engine: a lexical tokenizer, a start/end tag nesting check and a
-// pretty-printer / minifier. Bad input is reported through ErrorMessage and
+// The XML engine: a lexical tokenizer, a well-formedness check (the
+// tokenizer's own findings and tag nesting first, then XML 1.0's full rules)
+// and a pretty-printer / minifier. Bad input is reported through ErrorMessage and
 // an empty result, never an exception.
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,12 @@ public:
     static bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 private:
+    class Scanner;
+    class Nesting;
+
+    // The first reason the text is not well-formed XML, or an empty string.
+    // body is the text without a leading byte-order mark.
+    QString Check(const QString& text, QStringView body);
     static qsizetype FindClose(QStringView chars, qsizetype start, QStringView delimiter);
     static qsizetype FindDoctypeEnd(QStringView chars, qsizetype start);
     static qsizetype FindTagEnd(QStringView chars, qsizetype start);

@@ -1,6 +1,9 @@
 #include "tools/database/SqlFormatter.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <random>
 
 namespace {
 
@@ -65,9 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"0x1e-5", "3:0x1e|4:-|3:5", ""}, TokenCase{"0X1E+5", "3:0X1E|4:+|3:5", ""},
         TokenCase{"1..2", "3:1..2", ""}, TokenCase{"1_000", "3:1|0:_000", ""},
         TokenCase{"#tmp x$y \xC3\xA9t\xC3\xA9", "0:#tmp|_0:x$y|_0:\xC3\xA9t\xC3\xA9", ""},
-        TokenCase{"a#b", "0:a|0:#b", ""}, TokenCase{"$x", "4:$|0:x", ""},
-        TokenCase{"x::int", "0:x|4:::|0:int", ""}, TokenCase{":1", "4::|3:1", ""},
-        TokenCase{"a:b", "0:a|12::b", ""}, TokenCase{"$12ab", "12:$12|0:ab", ""},
+        TokenCase{"a#b", "0:a|0:#b", ""}, TokenCase{"$x", "12:$x", ""},
+        TokenCase{"x::int", "0:x|4:::|0:int", ""}, TokenCase{":1", "12::1", ""},
+        TokenCase{"a:b", "0:a|12::b", ""}, TokenCase{"$12ab", "12:$12ab", ""},
+        // Every parameter form SQLite reads as one stays one token.
+        TokenCase{"?1+?23 ?", "12:?1|4:+|12:?23|_12:?", ""},
+        TokenCase{"$a::b(c) $a(b c) $::x", "12:$a::b(c)|_12:$a|5:(|0:b|_0:c|6:)|_12:$::x", ""},
+        TokenCase{":a$b @x1 :\xC3\xA9", "12::a$b|_12:@x1|_12::\xC3\xA9", ""},
+        TokenCase{"x:::p :: :", "0:x|4:::|12::p|_4:::|_4::", ""},
+        TokenCase{"$ @", "4:$|_4:@", ""},
         TokenCase{"??", "12:?|12:?", ""}, TokenCase{"@p1 @@ROWCOUNT", "12:@p1|_12:@@ROWCOUNT", ""},
         TokenCase{"a<>=b", "0:a|4:<>=|0:b", ""}, TokenCase{"a<=>=b", "0:a|4:<=>|4:=|0:b", ""},
         TokenCase{"=--c", "4:=|10:--c", ""}, TokenCase{"*/*c*/", "4:*|11:/*c*/", ""},
@@ -180,7 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "INSERT INTO t (a, b)\nVALUES\n  (1, 2),\n  (3, 4)", 1},
         FormatCase{"select top (10) a from t", "SELECT TOP (10)\n  a\nFROM t", 1},
         FormatCase{"select - -1", "SELECT\n  - -1", 1},
-        FormatCase{"select 'open", "SELECT\n  'open", 1}));
+        FormatCase{"select 'open", "SELECT\n  'open", 1},
+        // A comment on the line of a ";" stays with its statement.
+        FormatCase{"select 1; -- one\nselect 2; -- two", "SELECT\n  1; -- one\n\nSELECT\n  2; -- two", 2},
+        FormatCase{"select 1; /* one */\nselect 2", "SELECT\n  1; /* one */\n\nSELECT\n  2", 2},
+        FormatCase{"select 1;\n-- next\nselect 2", "SELECT\n  1;\n\n-- next\nSELECT\n  2", 2},
+        FormatCase{"select 1; -- a\n-- b\nselect 2", "SELECT\n  1; -- a\n\n-- b\nSELECT\n  2", 2},
+        FormatCase{"select 1; -- end", "SELECT\n  1; -- end", 1},
+        // Parameters stay whole, and nothing glues into another token.
+        FormatCase{"select ?1 + ?2, $p, :n, @a, ?, $a::b(c) from t where x = :1",
+                   "SELECT\n  ?1 + ?2,\n  $p,\n  :n,\n  @a,\n  ?,\n  $a::b(c)\nFROM t\nWHERE x = :1", 1},
+        FormatCase{"select x :: :p, 1 .5, ? 1, $a ::int, - -1",
+                   "SELECT\n  x:: :p,\n  1 .5,\n  ? 1,\n  $a ::INT,\n  - -1", 1}));
 
 TEST(SqlFormatTest, SampleGivesThirtyNineLines)
 {
@@ -307,7 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MinifyCase{"select - -1", 0, "SELECT - -1", 1},
                       MinifyCase{"select 2 - -1, 4/ *x", 0, "SELECT 2 - -1, 4 / * x", 1},
                       MinifyCase{"select 'a\nb' -- c", 1, "select 'a\nb'", 1},
-                      MinifyCase{"select 'open", 0, "SELECT 'open", 1}));
+                      MinifyCase{"select 'open", 0, "SELECT 'open", 1},
+                      MinifyCase{"select ?1 + ?2", 0, "SELECT ?1 + ?2", 1},
+                      MinifyCase{"select $p, @q, :r, $a::b(c), :1", 0, "SELECT $p, @q, :r, $a::b(c), :1", 1},
+                      MinifyCase{"SELECT x :: :p", 0, "SELECT x:: :p", 1},
+                      MinifyCase{"SELECT 1 .5", 0, "SELECT 1 .5", 1},
+                      MinifyCase{"select ? 1, $a ::b, t . 5, a/**/.5", 1, "select ? 1, $a ::b, t. 5, a.5", 1},
+                      MinifyCase{"select t.x, a.b, 1.5, x::int", 0, "SELECT t.x, a.b, 1.5, x::INT", 1}));
 
 TEST(SqlMinifyTest, Sample)
 {
@@ -324,4 +350,117 @@ TEST(SqlMinifyTest, Sample)
     EXPECT_EQ(f.StatementCount(), 2);
     f.Minify(QStringLiteral("select 'x"), 0);
     EXPECT_EQ(f.Warning(), QStringLiteral("A quoted string or name is not closed."));
+}
+
+namespace {
+
+struct Prepared {
+    bool ok = false;
+    QStringList names; // parameter names, in index order
+    QStringList row;   // the first row, every parameter bound to its index
+};
+
+// What SQLite makes of a statement: a reference that shares nothing with
+// the formatter's own tokenizer.
+Prepared PrepareInSqlite(const QString& sql)
+{
+    Prepared p;
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_exec(db, "create table t (x, y); insert into t values (1, 'a'), (2, 'b')", nullptr, nullptr, nullptr);
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    p.ok = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) == SQLITE_OK && stmt;
+    if (p.ok) {
+        const int count = sqlite3_bind_parameter_count(stmt);
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(stmt, i);
+            p.names << (name ? QString::fromUtf8(name) : QStringLiteral("?"));
+            sqlite3_bind_int(stmt, i, i * 10);
+        }
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                p.row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return p;
+}
+
+// Tokens of a text as (kind, text) pairs, comments left out; words compared
+// without letter case, since keywords are re-cased.
+QStringList TokenStream(const QString& text)
+{
+    SqlFormatter f;
+    QStringList out;
+    for (const SqlToken& t : f.Tokenize(text)) {
+        if (t.Kind == SqlToken::KindLineComment || t.Kind == SqlToken::KindBlockComment)
+            continue;
+        const QString body = t.Kind == SqlToken::KindWord ? t.Text().toString().toUpper() : t.Text().toString();
+        out << QString::number(t.Kind) + QLatin1Char(':') + body;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SqlFormatterMeaningTest, SqliteReadsFormattedAndMinifiedTheSame)
+{
+    const char* statements[] = {
+        "select ?1 + ?2",
+        "select ? , ?, ?5",
+        "select $p + :q - @r",
+        "select $a::b(c), $x(y), :a::b",
+        "select :1 + @2 + $3",
+        "select x from t where x = :x and y <> $y",
+        "select 1 .5",
+        "select x :: :p",
+        "select 1 + - -1, 2 - -1, 3 -- c\n, 4/**/.5",
+        "select [x] from t",
+        "select x'0f', 'it''s', \"x\" from t",
+        "select t.x, t . y from t where t.x in (1, 2) order by 1",
+        "select case when ?1 > 5 then 'big' else 'small' end, coalesce(null, $z)",
+        "select count(*) from t group by y having count(*) >= 1",
+        "select json_extract('{\"a\":1}', '$.a'), 2->3",
+    };
+    for (const char* sql : statements) {
+        const QString text = QString::fromUtf8(sql);
+        const Prepared want = PrepareInSqlite(text);
+        for (qint64 mode = 0; mode <= 2; ++mode) {
+            SqlFormatter f;
+            const QString formatted = f.Format(text, QStringLiteral("  "), mode);
+            const QString minified = f.Minify(text, mode);
+            for (const QString& out : {formatted, minified}) {
+                const Prepared got = PrepareInSqlite(out);
+                EXPECT_EQ(got.ok, want.ok) << sql << " -> " << out.toStdString();
+                EXPECT_EQ(got.names, want.names) << sql << " -> " << out.toStdString();
+                EXPECT_EQ(got.row, want.row) << sql << " -> " << out.toStdString();
+            }
+        }
+    }
+}
+
+TEST(SqlFormatterMeaningTest, OutputReadsAsTheSameTokens)
+{
+    const char* pieces[] = {"select", "from", "group", "by", "x", "N", "X", "t1", "#tmp", "1", "1.5", "0x1e", "1e5",
+                            "5", "'a'", "'it''s'", "\"q\"", "`b`", "?", "?1", "?", ":a", "@b", "$c", "$a::b(c)", ":1",
+                            "-", "+", "*", "/", "<", ">", "=", "!", "|", "::", ":", "$", "@", "~", "&", "%", "^",
+                            "[", "]", "(", ")", ",", ";", ".", ".", "-- c\n", "/* c */", "\xC3\xA9", "e", "E"};
+    const char* gaps[] = {"", "", "", " ", "\n"};
+    std::mt19937 rng(19);
+    for (int round = 0; round < 4000; ++round) {
+        QString text;
+        const int count = int(rng() % 12) + 1;
+        for (int k = 0; k < count; ++k) {
+            text += QString::fromUtf8(pieces[rng() % std::size(pieces)]);
+            text += QString::fromUtf8(gaps[rng() % std::size(gaps)]);
+        }
+        const QStringList want = TokenStream(text);
+        for (qint64 mode = 0; mode <= 2; ++mode) {
+            SqlFormatter f;
+            ASSERT_EQ(TokenStream(f.Format(text, QStringLiteral("\t"), mode)), want) << text.toStdString();
+            ASSERT_EQ(TokenStream(f.Minify(text, mode)), want) << text.toStdString();
+        }
+    }
 }

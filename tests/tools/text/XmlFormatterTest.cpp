@@ -1,6 +1,14 @@
 #include "tools/text/XmlFormatter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -102,9 +110,8 @@ TEST(XmlFormat, Errors)
         {"</a>", "Line 1: found </a> with no matching start tag."},
         {"<a>\n<b>", "<b> opened on line 2 is never closed."},
         {"<a></a b>", "Line 1: expected </a> (opened on line 1) but found </a b>."},
-        // An apostrophe in a comment inside a DOCTYPE subset opens a quote: a
-        // known false rejection of the lexical scan.
-        {"<!DOCTYPE r [ <!-- it's --> ]><r/>", "Line 1: a tag, comment or section that starts here is never closed."},
+        // The tokenizer's own failure wins over faults before it.
+        {"<a/><b/>&x; <c", "Line 1: a tag, comment or section that starts here is never closed."},
     };
     for (const ErrorCase& c : cases) {
         XmlFormatter f;
@@ -146,7 +153,15 @@ TEST(XmlFormat, Output)
         {"remove comments", "<!-- c --><r><!-- d --></r>", "  ", false, false, true, "<r>\n</r>"},
         {"remove comments minify", "<!-- c --><r><!-- d --></r>", "  ", true, false, true, "<r></r>"},
         {"tab", "<a><b><c/></b></a>", "\t", false, false, false, "<a>\n\t<b>\n\t\t<c/>\n\t</b>\n</a>"},
-        {"text only", "  just   text \n", "  ", false, false, false, "just text"},
+        {"subset comment", "<!DOCTYPE r [ <!-- it's --> <!ELEMENT r ANY> ]><r/>", "  ", false, false, false,
+         "<!DOCTYPE r [ <!-- it's --> <!ELEMENT r ANY> ]>\n<r/>"},
+        {"subset pi", "<!DOCTYPE r [ <?p don't?> ]><r/>", "  ", true, false, false, "<!DOCTYPE r [ <?p don't?> ]><r/>"},
+        {"bom", "\xEF\xBB\xBF<?xml version='1.0'?><r><a/></r>", "  ", false, false, false,
+         "\xEF\xBB\xBF<?xml version='1.0'?>\n<r>\n  <a/>\n</r>"},
+        {"bom minify", "\xEF\xBB\xBF<?xml version='1.0'?>\n<r> <a/> </r>", "  ", true, false, false,
+         "\xEF\xBB\xBF<?xml version='1.0'?><r><a/></r>"},
+        {"entities", "<!DOCTYPE r [<!ENTITY e 'v'>]><r a='&e;&#65;'>&e; &amp;&lt;&gt;&quot;&apos;&#x41;</r>", "  ",
+         false, false, false, "<!DOCTYPE r [<!ENTITY e 'v'>]>\n<r a='&e;&#65;'>&e; &amp;&lt;&gt;&quot;&apos;&#x41;</r>"},
         {"verbatim comment", "<r><!-- a\n     b --></r>", "  ", false, false, false, "<r>\n  <!-- a\n     b -->\n</r>"},
     };
     for (const FormatCase& c : cases) {
@@ -154,6 +169,192 @@ TEST(XmlFormat, Output)
         const QString out = f.Format(U(c.input), U(c.unit), c.minify, c.wrap, c.removeComments);
         EXPECT_TRUE(f.ErrorMessage().isEmpty()) << c.name << ": " << f.ErrorMessage().toStdString();
         EXPECT_EQ(out, U(c.output)) << c.name;
+    }
+}
+
+// Documents that are not well-formed XML: each refused with its line and a
+// message that names the fault.
+TEST(XmlFormat, NotWellFormed)
+{
+    const ErrorCase cases[] = {
+        {"<a/><b/>", "Line 1: a second root element <b> follows the first; a document has exactly one root element."},
+        {"<a/>\n<b></b>", "Line 2: a second root element <b> follows the first; a document has exactly one root element."},
+        {"<a/>\ntext", "Line 2: text is not allowed outside the root element."},
+        {"  just   text \n", "Line 1: text is not allowed outside the root element."},
+        {"<!-- only -->", "There is no root element: an XML document needs exactly one."},
+        {"<a>\n&x;</a>", "Line 2: Entity 'x' not declared."},
+        {"<!DOCTYPE r [<!ENTITY e 'v'>]><r>&f;</r>", "Line 1: Entity 'f' not declared."},
+        {"<a x='1' x='2'/>", "Line 1: the attribute x appears twice in <a>."},
+        {"<a x=1/>", "Line 1: the value of x in <a> must be in quotes."},
+        {"<a\n x='<'/>", "Line 1: the value of x in <a> contains \"<\"; write &lt; instead."},
+        {"<option selected></option>", "Line 1: the attribute selected in <option> has no value; write selected=\"...\"."},
+        {"<a>\n\nx & y</a>", "Line 3: a \"&\" must start a reference such as &amp; or &#38; (write &amp; for the character "
+                             "itself)."},
+        {"<a b='x&y'/>", "Line 1: a \"&\" must start a reference such as &amp; or &#38; (write &amp; for the character "
+                         "itself)."},
+        {"<a>&#;</a>", "Line 1: a \"&\" must start a reference such as &amp; or &#38; (write &amp; for the character "
+                       "itself)."},
+        {"<a>x ]]> y</a>", "Line 1: \"]]>\" is not allowed in text; write ]]&gt; instead."},
+        {"<a><!-- a -- b --></a>", "Line 1: a comment must not contain \"--\"."},
+        {"<a><!-- a ---></a>", "Line 1: a comment must not contain \"--\"."},
+        {"<1a/>", "Line 1: \"1a\" is not a valid element name."},
+        {"<a 1b='x'/>", "Line 1: \"1b\" in <a> is not a valid attribute name."},
+        {"<a / ></a>", "Line 1: \"/\" in <a> is not a valid attribute name."},
+        {"<a/><?xml version='1.0'?>", "Line 1: the XML declaration <?xml ...?> must stand at the very start of the "
+                                      "document, with nothing before it."},
+        {" <?xml version='1.0'?><a/>", "Line 1: the XML declaration <?xml ...?> must stand at the very start of the "
+                                       "document, with nothing before it."},
+        {"<a>\x01</a>", "Line 1: the character U+0001 is not allowed in XML."},
+        {"<a>\n\x0C</a>", "Line 2: the character U+000C is not allowed in XML."},
+        {"<a>\xEF\xBF\xBF</a>", "Line 1: the character U+FFFF is not allowed in XML."},
+        {"<a/><!DOCTYPE a>", "Line 1: a document type declaration must come before the root element."},
+        {"<![CDATA[x]]><a/>", "Line 1: a CDATA section is only allowed inside the root element."},
+        {"<a>&#0;</a>", "Line 1: Invalid character reference."},
+        {"<a b='1'c='2'/>", "Line 1: Expected '>' or '/', but got '[a-zA-Z]'."},
+        {"<?xml version='2.0'?><a/>", "Line 1: Unsupported XML version."},
+    };
+    for (const ErrorCase& c : cases) {
+        XmlFormatter f;
+        EXPECT_EQ(f.Format(U(c.input), "  ", false, false, false), QString()) << c.input;
+        EXPECT_EQ(f.ErrorMessage(), U(c.message)) << c.input;
+    }
+}
+
+// Hand-made documents plus random ones built from good and bad pieces.
+std::vector<QString> MixedDocuments()
+{
+    std::vector<QString> docs = {
+        "<a/>", "<a></a >", "<a x='1' y=\"2\">t</a>", "<?xml version='1.0' encoding='UTF-8'?>\n<a/>",
+        "<!DOCTYPE r [ <!-- it's --> <!ELEMENT r ANY> ]><r/>", "<!DOCTYPE r [<!ENTITY e 'v'>]><r>&e;</r>",
+        "<a>&amp;&lt;&gt;&quot;&apos;&#65;&#x41;</a>", "<a><![CDATA[ <x> & ]]></a>", "<!-- c --><a/><?p x?>",
+        "\xEF\xBB\xBF<?xml version='1.0'?><a/>", "<a b='&lt;'/>", "<a>\xF0\x9F\x98\x80 \xC3\xA9</a>",
+        "<a/><b/>", "<a>&x;</a>", "<a x='1' x='2'/>", "<a x=1/>", "<a x='<'/>", "<a>&</a>", "<a>]]></a>",
+        "<!-- a -- b --><a/>", "<1a/>", "<a/><?xml version='1.0'?>", " <?xml version='1.0'?><a/>", "<a>\x01</a>",
+        "<a / ></a>", "text", "<a b='1'c='2'/>", "<a>&#0;</a>", "<option selected/>", "<a><b></a></b>",
+    };
+    const char* pieces[] = {"<a>", "</a>", "<b/>", "<c k='v'>", "</c>", "text", " ", "\n", "&amp;", "&", "&x;",
+                            "&#65;", "<!-- c -->", "<!-- - -->", "<!---->", "<![CDATA[ ]]>", "]]>", "]]", ">",
+                            "<d x='1' x='2'/>", "<?p x?>", "<e y=\"<\"/>", "<f z=3/>", "\x01", "\t", "'", "\""};
+    std::mt19937 rng(4);
+    for (int round = 0; round < 400; ++round) {
+        QString doc = "<r>";
+        const int count = int(rng() % 8);
+        for (int k = 0; k < count; ++k)
+            doc += U(pieces[rng() % std::size(pieces)]);
+        doc += "</r>";
+        if (rng() % 8 == 0)
+            doc += U(pieces[rng() % std::size(pieces)]);
+        docs.push_back(doc);
+    }
+    return docs;
+}
+
+bool Accepted(const QString& doc)
+{
+    XmlFormatter f;
+    f.Format(doc, "  ", false, false, false);
+    return f.ErrorMessage().isEmpty();
+}
+
+TEST(XmlFormat, AgreesWithXmllint)
+{
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<QString> docs = MixedDocuments();
+    QStringList files;
+    for (size_t i = 0; i < docs.size(); ++i) {
+        const QString name = dir.filePath(QString("d%1.xml").arg(i));
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(docs[i].toUtf8());
+        files << name;
+    }
+    // One run over all files; each rejected file is named in the report.
+    QProcess p;
+    p.start(xmllint, QStringList{"--noout", "--nonet"} + files);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString report = QString::fromUtf8(p.readAllStandardError());
+    for (size_t i = 0; i < docs.size(); ++i) {
+        const bool rejected = report.contains(files[int(i)] + ":");
+        EXPECT_EQ(Accepted(docs[i]), !rejected) << docs[i].toStdString();
+    }
+}
+
+// What a document says, white space aside (pretty-printing re-spaces text by
+// design): the events of a full parser, with the white space of each text
+// removed and texts that meet (a removed comment between them) joined.
+QStringList Meaning(const QString& doc, bool withComments)
+{
+    QStringList out;
+    QXmlStreamReader r(doc);
+    QString text;
+    auto flush = [&] {
+        QString t;
+        for (QChar c : text)
+            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+                t += c;
+        if (!t.isEmpty())
+            out << "T:" + t;
+        text.clear();
+    };
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::Characters:
+            text += r.text();
+            break;
+        case QXmlStreamReader::StartElement: {
+            flush();
+            QString e = "S:" + r.qualifiedName().toString();
+            for (const QXmlStreamAttribute& a : r.attributes())
+                e += " " + a.qualifiedName().toString() + "=" + a.value().toString();
+            out << e;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            flush();
+            out << "E:" + r.qualifiedName().toString();
+            break;
+        case QXmlStreamReader::Comment:
+            if (withComments) {
+                flush();
+                out << "C:" + r.text().toString();
+            }
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            flush();
+            out << "P:" + r.processingInstructionTarget().toString() + " " + r.processingInstructionData().toString();
+            break;
+        case QXmlStreamReader::DTD:
+            out << "D:" + r.text().toString();
+            break;
+        default:
+            break;
+        }
+    }
+    flush();
+    EXPECT_FALSE(r.hasError()) << doc.toStdString();
+    return out;
+}
+
+TEST(XmlFormat, OutputIsAcceptedAndMeansTheSame)
+{
+    std::vector<QString> docs = MixedDocuments();
+    docs.push_back(XmlFormatterLogic::Sample());
+    docs.push_back("<r>\n  <p>Hello <b>world</b> again</p>\r\n<q a='x\ny'/>\n</r>");
+    for (const QString& doc : docs) {
+        if (!Accepted(doc))
+            continue;
+        for (int mode = 0; mode < 8; ++mode) {
+            const bool minify = mode & 1, wrap = mode & 2, removeComments = mode & 4;
+            XmlFormatter f;
+            const QString out = f.Format(doc, "\t", minify, wrap, removeComments);
+            ASSERT_TRUE(f.ErrorMessage().isEmpty()) << doc.toStdString();
+            EXPECT_TRUE(Accepted(out)) << doc.toStdString() << "\n->\n" << out.toStdString();
+            EXPECT_EQ(Meaning(out, !removeComments), Meaning(doc, !removeComments)) << doc.toStdString();
+        }
     }
 }
 
