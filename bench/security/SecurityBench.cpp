@@ -114,12 +114,20 @@ void BM_FileSixDigests(benchmark::State& state)
     const QString& path = BigFile();
     const double before = RssMB();
     const QByteArray key = state.range(0) ? QByteArray("Jefe") : QByteArray();
+    rusage start{};
+    getrusage(RUSAGE_SELF, &start);
     for (auto _ : state) {
         const HashLogic::FileDigests r = HashLogic::DigestFile(path, key, false);
         if (!r.ok)
             state.SkipWithError(r.error.toStdString().c_str());
         benchmark::DoNotOptimize(r.digests);
     }
+    rusage end{};
+    getrusage(RUSAGE_SELF, &end);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    // All threads' CPU per pass: the work the six digests take together.
+    state.counters["process_cpu_ms"] = (ms(end.ru_utime) + ms(end.ru_stime) - ms(start.ru_utime) - ms(start.ru_stime))
+                                       / double(state.iterations());
     state.SetBytesProcessed(state.iterations() * 200LL * 1024 * 1024);
     ReportMemory(state);
     state.counters["rss_before_MB"] = before;
