@@ -7,7 +7,10 @@
 #include "tools/encoding/URLToolsLogic.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <fstream>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,9 +50,19 @@ void Report(benchmark::State& state, qsizetype outputChars)
     state.counters["output_Mchars"] = double(outputChars) / 1e6;
 }
 
+// Resident memory now, to set against peak_rss_MB (run one row per process).
+double RssMB()
+{
+    long pages = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
 void BM_Base64Encode(benchmark::State& state)
 {
     MixedText(); // built once, outside the timing
+    const double before = RssMB();
     qsizetype n = 0;
     for (auto _ : state) {
         auto r = Base64Logic::Convert(MixedText(), Base64Logic::Encode, false);
@@ -57,12 +70,14 @@ void BM_Base64Encode(benchmark::State& state)
         benchmark::DoNotOptimize(r);
     }
     Report(state, n);
+    state.counters["rss_before_MB"] = before;
 }
 
 void BM_Base64Decode(benchmark::State& state)
 {
     const QString encoded = Base64Logic::Convert(MixedText(), Base64Logic::Encode, false).output;
     MixedText(); // built once, outside the timing
+    const double before = RssMB();
     qsizetype n = 0;
     for (auto _ : state) {
         auto r = Base64Logic::Convert(encoded, Base64Logic::Decode, false);
@@ -70,6 +85,40 @@ void BM_Base64Decode(benchmark::State& state)
         benchmark::DoNotOptimize(r);
     }
     Report(state, n);
+    state.counters["rss_before_MB"] = before;
+}
+
+// The peer: OpenSSL's EVP_EncodeBlock / EVP_DecodeBlock on the same text's
+// UTF-8 bytes (bytes in, bytes out: no text conversion on either side).
+void BM_OpenSslBase64Encode(benchmark::State& state)
+{
+    const QByteArray bytes = MixedText().toUtf8();
+    const double before = RssMB();
+    QByteArray out;
+    for (auto _ : state) {
+        out.resize((bytes.size() + 2) / 3 * 4 + 1);
+        const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                      reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+        out.truncate(n);
+        benchmark::DoNotOptimize(out.data());
+    }
+    Report(state, out.size());
+    state.counters["rss_before_MB"] = before;
+}
+
+void BM_OpenSslBase64Decode(benchmark::State& state)
+{
+    const QByteArray encoded = MixedText().toUtf8().toBase64();
+    const double before = RssMB();
+    QByteArray out;
+    for (auto _ : state) {
+        out.resize(encoded.size() / 4 * 3);
+        const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                      reinterpret_cast<const unsigned char*>(encoded.constData()), int(encoded.size()));
+        benchmark::DoNotOptimize(n);
+    }
+    Report(state, out.size());
+    state.counters["rss_before_MB"] = before;
 }
 
 void BM_UrlEncode(benchmark::State& state)
@@ -180,6 +229,8 @@ void BM_BarcodeMakeAndRead(benchmark::State& state)
 
 BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenSslBase64Encode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenSslBase64Decode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UrlEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UrlDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UrlParse)->Unit(benchmark::kMillisecond)->Iterations(3);

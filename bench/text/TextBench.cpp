@@ -1,5 +1,6 @@
 // The text tools' engines on about 50 MB of varied input: mixed scripts,
-// emoji, long and short lines, XML records.
+// emoji, long and short lines, XML records, a server log and prose; GNU sort,
+// a UTF-8 decode and a memcpy as yardsticks.
 #include "tools/text/CaseConverter.h"
 #include "tools/text/LineSortLogic.h"
 #include "tools/text/RegExpRun.h"
@@ -8,11 +9,17 @@
 #include "tools/text/XmlFormatter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <cstring>
 #include <fstream>
 #include <random>
-#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +66,111 @@ const QString& Xml()
         return out;
     }();
     return text;
+}
+
+// About 50 MB (UTF-8) of server log: timestamps, levels, request lines with
+// ids and paths, stack-trace lines, user names with accents, CJK and emoji,
+// a share of repeated lines (for dedupe) and a few very long lines.
+const QByteArray& LogUtf8()
+{
+    static const QByteArray text = [] {
+        std::mt19937 rng(21);
+        const char* const levels[] = {"INFO", "WARN", "ERROR", "DEBUG", "info", "Trace"};
+        const char* const users[] = {"ada", "Zoë", "jürgen", "\xe5\xb1\xb1\xe7\x94\xb0", "Łukasz", "bob", "ÉMILE", "\xf0\x9f\x9a\x80ops"};
+        const char* const paths[] = {"/api/v1/items", "/api/v1/users/", "/static/app.js", "/Login", "/search?q=caf%C3%A9"};
+        QByteArray out;
+        out.reserve(52 * 1024 * 1024);
+        std::vector<QByteArray> recent;
+        while (out.size() < 50 * 1024 * 1024) {
+            QByteArray line;
+            if (!recent.empty() && rng() % 5 == 0) {
+                line = recent[rng() % recent.size()]; // a repeat
+            } else if (rng() % 200 == 0) {
+                line = "    at com.example.Service.handle(Service.java:" + QByteArray::number(int(rng() % 900)) + ")";
+            } else {
+                char stamp[64];
+                std::snprintf(stamp, sizeof stamp, "2026-%02u-%02u %02u:%02u:%02u.%03u ", 1 + rng() % 12, 1 + rng() % 28,
+                              rng() % 24, rng() % 60, rng() % 60, rng() % 1000);
+                line = stamp;
+                line += levels[rng() % 6];
+                line += " user=";
+                line += users[rng() % 8];
+                line += " path=";
+                line += paths[rng() % 5];
+                line += QByteArray::number(int(rng() % 5000));
+                line += " status=" + QByteArray::number(int(200 + rng() % 4 * 100)) + " ms=" + QByteArray::number(int(rng() % 3000));
+                if (rng() % 500 == 0)
+                    line += " payload=" + QByteArray(int(2000 + rng() % 20000), 'x');
+            }
+            if (recent.size() < 5000)
+                recent.push_back(line);
+            else
+                recent[rng() % recent.size()] = line;
+            out += line;
+            out += '\n';
+        }
+        return out;
+    }();
+    return text;
+}
+
+const QString& Log()
+{
+    static const QString text = QString::fromUtf8(LogUtf8());
+    return text;
+}
+
+// About 50 MB (UTF-8) of prose: sentences in English, German, French,
+// Greek, Russian and Japanese, paragraphs of varied length, some identifiers
+// and a few paragraphs that are one very long line.
+const QByteArray& ProseUtf8()
+{
+    static const QByteArray text = [] {
+        std::mt19937 rng(5);
+        const char* const sentences[] = {
+            "The quick brown fox jumps over the lazy dog. ",
+            "It was the best of times, it was the worst of times! ",
+            "Größere Straßen führen über die Brücke nach Köln. ",
+            "Ça coûte très cher, n'est-ce pas? ",
+            "Η γρήγορη καφέ αλεπού πηδά πάνω από τον τεμπέλη σκύλο. ",
+            "Съешь же ещё этих мягких французских булок, да выпей чаю. ",
+            "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87\xe7\xab\xa0\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82 ",
+            "Call parseJSONResponse() or my_helper_fn before HTTPServerError happens. ",
+            "(See chapter 12/appendix B - \xe2\x80\x9cnotes\xe2\x80\x9d \xf0\x9f\x93\x9a.) ",
+        };
+        QByteArray out;
+        out.reserve(52 * 1024 * 1024);
+        while (out.size() < 50 * 1024 * 1024) {
+            const int count = rng() % 100 == 0 ? 2000 : int(1 + rng() % 8);
+            for (int i = 0; i < count; ++i)
+                out += sentences[rng() % 9];
+            out += rng() % 3 == 0 ? "\n\n" : "\n";
+        }
+        return out;
+    }();
+    return text;
+}
+
+const QString& Prose()
+{
+    static const QString text = QString::fromUtf8(ProseUtf8());
+    return text;
+}
+
+double RssMB()
+{
+    long pages = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+void ReportMemory(benchmark::State& state, double before)
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["peak_rss_MB"] = double(u.ru_maxrss) / 1024.0;
+    state.counters["rss_before_MB"] = before;
 }
 
 void SetBytes(benchmark::State& state, const QString& text)
@@ -171,8 +283,99 @@ void BM_TextDiffOneSide(benchmark::State& state)
     SetBytes(state, Lines());
 }
 
+// Line Sort A-Z with dedupe (exact), the 50 MB log.
+void BM_LineSortLog(benchmark::State& state)
+{
+    const QString& text = Log();
+    const double before = RssMB();
+    LineSort::Options o;
+    o.dedupe = true;
+    o.ignoreCase = state.range(0) != 0;
+    o.order = LineSort::AToZ;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LineSort::Process(text, o));
+    state.SetBytesProcessed(int64_t(state.iterations()) * LogUtf8().size());
+    ReportMemory(state, before);
+}
+
+// The peer: GNU sort on the same log as a file, run as a command; its CPU
+// (user + system, all its threads) is the time reported.
+void BM_GnuSortLog(benchmark::State& state)
+{
+    const char* path = "/tmp/gearloft-sort-bench.log";
+    {
+        QFile f(QString::fromLatin1(path));
+        if (f.size() != LogUtf8().size() && f.open(QIODevice::WriteOnly))
+            f.write(LogUtf8());
+    }
+    long peakKB = 0;
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            setenv("LC_ALL", "C", 1);
+            if (state.range(0))
+                execlp("sort", "sort", "-f", "-u", path, static_cast<char*>(nullptr));
+            else
+                execlp("sort", "sort", "-u", path, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage u{};
+        wait4(pid, &status, 0, &u);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("sort did not run");
+            break;
+        }
+        state.SetIterationTime(double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+                               + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6);
+        peakKB = std::max(peakKB, long(u.ru_maxrss));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * LogUtf8().size());
+    state.counters["sort_peak_rss_MB"] = double(peakKB) / 1024.0;
+}
+
+// Case conversion of the 50 MB prose: UPPERCASE (11), camelCase (0), Title (8).
+void BM_CaseProse(benchmark::State& state)
+{
+    const QString& text = Prose();
+    const double before = RssMB();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CaseConverter::Convert(text, state.range(0)));
+    state.SetBytesProcessed(int64_t(state.iterations()) * ProseUtf8().size());
+    ReportMemory(state, before);
+}
+
+// The yardsticks: decoding the prose's UTF-8 into a QString, and a memcpy.
+void BM_Utf8DecodeProse(benchmark::State& state)
+{
+    const QByteArray& bytes = ProseUtf8();
+    const double before = RssMB();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QString::fromUtf8(bytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    ReportMemory(state, before);
+}
+
+void BM_MemcpyProse(benchmark::State& state)
+{
+    const QString& text = Prose();
+    QByteArray copy(text.size() * 2, Qt::Uninitialized);
+    for (auto _ : state) {
+        std::memcpy(copy.data(), text.constData(), size_t(copy.size()));
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * ProseUtf8().size());
+}
+
 } // namespace
 
+BENCHMARK(BM_LineSortLog)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GnuSortLog)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_CaseProse)->Arg(11)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Utf8DecodeProse)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MemcpyProse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CaseConvertCamel)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CaseConvertTitle)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LineSortDedupeAZ)->Arg(1)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -467,6 +467,14 @@ QString Text()
                      kApache2});
     lines << QString();
 
+    AddEntry(lines, {"OpenSSL (libcrypto)", "https://github.com/openssl/openssl", nullptr,
+                     "Used by the Hash Generator to compute the MD5, SHA-1, SHA-2 and SHA-3 digests and HMACs.",
+                     "Apache License, Version 2.0",
+                     "Copyright (c) 1998-2024 The OpenSSL Project Authors, Copyright (c) 1995-1998 Eric A. Young, "
+                     "Tim J. Hudson",
+                     kApache2});
+    lines << QString();
+
     AddEntry(lines, {"SQLite", "https://sqlite.org/src", nullptr,
                      "Used by the SQLite Query tool to open and query database files.", "Public Domain",
                      "All of the code and documentation in SQLite has been dedicated to the public domain by the authors.",

@@ -14,6 +14,11 @@ EncodingLogic::Result EncodeText(QStringView text, bool urlSafe, const std::atom
 // the padding; reports the first character outside the alphabet.
 EncodingLogic::Result DecodeText(QStringView text, const std::atomic<bool>* cancel = nullptr);
 
+// The mode for text handed to the tool (Paste and Detect): Decode when the
+// text is valid Base64 of well-formed UTF-8 text without control characters
+// (tab and line breaks allowed), else Encode.
+int ModeForReceivedText(QStringView text);
+
 // Empty input gives the prompt; otherwise EncodeText or DecodeText.
 EncodingLogic::Result Convert(QStringView input, int mode, bool urlSafe, const std::atomic<bool>* cancel = nullptr);
 

@@ -56,3 +56,10 @@ void Base64UI::UseAsInputRequested()
                                                                                               : Base64Logic::Encode);
     LoadText(output);
 }
+
+void Base64UI::TextReceived(const QString& text)
+{
+    // Base64 of text is decoded rather than encoded a second time.
+    mModeMenu->SetSelectedSegmentIndex(Base64Logic::ModeForReceivedText(text));
+    LoadText(text);
+}

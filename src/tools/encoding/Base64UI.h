@@ -19,6 +19,7 @@ protected:
     QString SampleRequested() override;
     QString SuggestedFileName() const override { return QStringLiteral("base64.txt"); }
     void UseAsInputRequested() override;
+    void TextReceived(const QString& text) override;
 
 private:
     SegmentedButton* mModeMenu;

@@ -1,6 +1,6 @@
 #pragma once
 // Digests and HMACs of the Hash Generator, and reading a file to hash.
-// QtCore only; safe to call from a worker thread.
+// QtCore and libcrypto; safe to call from a worker thread.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -19,8 +19,9 @@ QString AlgorithmLabel(Algorithm algorithm);
 // One digest (empty key) or HMAC (any non-empty key, used as given) as hex.
 QString DigestOf(const QByteArray& data, Algorithm algorithm, const QByteArray& key, bool upper);
 
-// All six digests in row order. Works through the data in slices so a
-// raised cancel flag stops it early; a cancelled run returns an empty list.
+// All six digests in row order, in one pass over the data (large data on
+// several threads). A raised cancel flag stops it early; a cancelled run
+// returns an empty list.
 QStringList DigestAll(const QByteArray& data, const QByteArray& key, bool upper,
                       const std::atomic_bool* cancel = nullptr);
 
@@ -39,5 +40,21 @@ struct FileRead {
 // hint), refusing folders and anything past maxBytes.
 FileRead ReadFile(const QString& path, qint64 maxBytes = MaxFileBytes,
                   const std::atomic_bool* cancel = nullptr);
+
+struct FileDigests {
+    bool ok = false;
+    QStringList digests; // in row order when ok
+    qint64 byteCount = 0;
+    QString fileName;     // name with extension, no folder
+    QString error;        // the status line text when not ok
+    QByteArray data;      // the file's bytes when it has at most keepBytes of them
+};
+
+// The six digests of a file, read in chunks and hashed as it is read: memory
+// does not grow with the file. Same refusals and messages as ReadFile. A file
+// of at most keepBytes also hands back its bytes, so a new key can be applied
+// without reading it again.
+FileDigests DigestFile(const QString& path, const QByteArray& key, bool upper, qint64 maxBytes = MaxFileBytes,
+                       const std::atomic_bool* cancel = nullptr, qint64 keepBytes = 0);
 
 } // namespace HashLogic

@@ -71,7 +71,7 @@ HashUI::HashUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(
     connect(mInputArea, &SyntaxArea::EditorCore::textChanged, this, [this] {
         if (mSettingInput)
             return;
-        mFileData.reset();
+        mFile.reset();
         mReadingFile = false;
         Compute();
     });
@@ -111,13 +111,17 @@ void HashUI::Compute()
         return;
     QByteArray data;
     const QByteArray key = mHmacField->text().toUtf8();
-    if (mFileData) {
-        data = *mFileData;
+    const bool upper = mUpperCheck->isChecked();
+    if (mFile && !mFile->data) {
+        HashFileAgain(key, upper);
+        return;
+    }
+    if (mFile) {
+        data = *mFile->data;
     } else {
         data = InputText().toUtf8();
         SetStatus(TextStatus(data.size(), !key.isEmpty()), false);
     }
-    const bool upper = mUpperCheck->isChecked();
     if (data.size() <= SyncBytes) {
         mWorker->Cancel();
         ShowDigests(DigestAll(data, key, upper));
@@ -126,7 +130,7 @@ void HashUI::Compute()
     // Large input: the fields wait for the worker; a newer change cancels it.
     for (QLineEdit* field : mFields)
         field->setText(QStringLiteral("\u2026"));
-    const QString status = mFileData ? StatusLabel()->text() : TextStatus(data.size(), !key.isEmpty());
+    const QString status = mFile ? FileStatus(mFile->fileName, mFile->byteCount) : TextStatus(data.size(), !key.isEmpty());
     SetStatus(status + QStringLiteral(" \u2013 hashing\u2026"), false);
     mWorker->Start(
         [data, key, upper](const BackgroundRunner::CancelFlag& cancel) { return DigestAll(data, key, upper, &cancel); },
@@ -144,7 +148,7 @@ void HashUI::ShowDigests(const QStringList& digests)
 
 void HashUI::TextReceived(const QString& text)
 {
-    mFileData.reset();
+    mFile.reset();
     mReadingFile = false;
     SetInputText(text);
     Compute();
@@ -157,7 +161,7 @@ QString HashUI::SampleRequested()
 
 void HashUI::ClearRequested()
 {
-    mFileData.reset();
+    mFile.reset();
     mReadingFile = false;
     SetInputText(QString());
     Compute();
@@ -173,37 +177,57 @@ void HashUI::HashFileButton_Pressed()
 
 void HashUI::HashFile(const QString& path)
 {
-    // Reading and hashing run off the UI thread; the mode and digests change
-    // only once the file has been read whole.
+    // Reading and hashing run off the UI thread in one pass; the mode and
+    // digests change only once the whole file has been hashed. The limit is
+    // the hash engine's own, not the general file limit of the views.
     const QByteArray key = mHmacField->text().toUtf8();
     const bool upper = mUpperCheck->isChecked();
     SetStatus(QStringLiteral("Reading the file\u2026"), false);
     mReadingFile = true;
-    struct Outcome {
-        FileRead read;
-        QStringList digests;
-    };
     mWorker->Start(
         [path, key, upper](const BackgroundRunner::CancelFlag& cancel) {
-            Outcome o;
-            o.read = ReadFile(path, MaxFileBytes, &cancel);
-            if (o.read.ok)
-                o.digests = DigestAll(o.read.data, key, upper, &cancel);
-            return o;
+            return DigestFile(path, key, upper, HashLogic::MaxFileBytes, &cancel, SyncBytes);
         },
-        [this, key, upper](Outcome o) {
+        [this, path, key, upper](FileDigests o) {
             mReadingFile = false;
-            if (!o.read.ok) {
-                SetStatus(o.read.error, true);
+            if (!o.ok) {
+                SetStatus(o.error, true);
                 return;
             }
             // The key or case changed while the file was read: hash again.
             const bool stale = key != mHmacField->text().toUtf8() || upper != mUpperCheck->isChecked();
-            mFileData = o.read.data;
-            SetStatus(FileStatus(o.read.fileName, o.read.data.size()), false);
+            mFile = FileInput{path, o.fileName, o.byteCount, std::nullopt};
+            if (o.byteCount <= SyncBytes)
+                mFile->data = std::move(o.data);
+            SetStatus(FileStatus(o.fileName, o.byteCount), false);
             if (stale)
                 Compute();
             else
                 ShowDigests(o.digests);
+        });
+}
+
+void HashUI::HashFileAgain(const QByteArray& key, bool upper)
+{
+    for (QLineEdit* field : mFields)
+        field->setText(QStringLiteral("\u2026"));
+    const QString status = FileStatus(mFile->fileName, mFile->byteCount);
+    SetStatus(status + QStringLiteral(" \u2013 hashing\u2026"), false);
+    mWorker->Start(
+        [path = mFile->path, key, upper](const BackgroundRunner::CancelFlag& cancel) {
+            return DigestFile(path, key, upper, HashLogic::MaxFileBytes, &cancel);
+        },
+        [this](FileDigests o) {
+            if (!mFile)
+                return;
+            if (!o.ok) {
+                // The file changed or went away since it was chosen.
+                ShowDigests({});
+                SetStatus(o.error, true);
+                return;
+            }
+            mFile->byteCount = o.byteCount;
+            ShowDigests(o.digests);
+            SetStatus(FileStatus(mFile->fileName, o.byteCount), false);
         });
 }

@@ -30,7 +30,7 @@ public:
     QLineEdit* DigestField(int row) const { return mFields[row]; }
     QPushButton* CopyButton(int row) const { return mCopyButtons[row]; }
     BackgroundRunner* Worker() const { return mWorker; }
-    bool InFileMode() const { return mFileData.has_value(); }
+    bool InFileMode() const { return mFile.has_value(); }
 
     void Compute();
     // The input area's text with its line breaks as LF.
@@ -47,6 +47,16 @@ private:
     void SetInputText(const QString& text);
     void ShowDigests(const QStringList& digests);
     void HashFile(const QString& path);
+    void HashFileAgain(const QByteArray& key, bool upper);
+
+    // The file being hashed. A small file keeps its bytes; a larger one is read
+    // again, in a streaming pass, when the key or case changes.
+    struct FileInput {
+        QString path;
+        QString fileName;
+        qint64 byteCount = 0;
+        std::optional<QByteArray> data;
+    };
 
     QPushButton* mClipboardButton;
     QPushButton* mSampleButton;
@@ -61,7 +71,7 @@ private:
     QLineEdit* mFields[HashLogic::AlgorithmCount];
     QPushButton* mCopyButtons[HashLogic::AlgorithmCount];
     BackgroundRunner* mWorker;
-    std::optional<QByteArray> mFileData;
+    std::optional<FileInput> mFile;
     bool mSettingInput = false;
     bool mReadingFile = false;
 };

@@ -2,6 +2,11 @@
 #include "textutil/UnicodeUtil.h"
 
 #include <QChar>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#endif
 
 // All case mappings here are the simple one-to-one Unicode mappings, applied
 // code point by code point, so the whole-string and per-character forms agree.
@@ -255,29 +260,297 @@ QStringList StyleNames()
             QStringLiteral("aLtErNaTiNg"),   QStringLiteral("sWAP cASE")};
 }
 
-QString Convert(const QString& text, qint64 style, const std::atomic<bool>* cancel)
+namespace {
+
+// A large buffer is filled once, front to back. Where each 4 KiB page fault
+// is expensive (some virtual machines take tens of microseconds), 2 MiB
+// pages make filling it many times cheaper; the advice is only a hint.
+void AdviseHugePages(void* start, qsizetype bytes)
 {
-    const U32 t = ToU32(text);
-    U32 out;
-    out.reserve(t.size());
-    U32 line;
-    const size_t n = t.size();
-    for (size_t i = 0; i <= n; ++i) {
-        if (i == n || t[i] == '\n' || t[i] == '\r') {
-            if (cancel && cancel->load(std::memory_order_relaxed))
-                return {};
-            out += ConvertLineU32(line, style);
-            line.clear();
-            if (i == n)
-                break;
-            if (t[i] == '\r' && i + 1 < n && t[i + 1] == '\n')
-                ++i;
-            out.push_back('\n');
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr Huge = quintptr(2) << 20;
+    if (bytes < qsizetype(2 * Huge))
+        return;
+    const quintptr from = (quintptr(start) + Huge - 1) & ~(Huge - 1);
+    const quintptr to = (quintptr(start) + quintptr(bytes)) & ~(Huge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(start);
+    Q_UNUSED(bytes);
+#endif
+}
+
+// Converted text written straight into one QString, grown only when a style
+// makes a line longer than the room left.
+class Writer {
+public:
+    explicit Writer(qsizetype expected)
+    {
+        mOut = QString(qMax<qsizetype>(expected, 16), Qt::Uninitialized);
+        AdviseHugePages(mOut.data(), mOut.size() * qsizetype(sizeof(QChar)));
+        mAt = Begin();
+        mEnd = mAt + mOut.size();
+    }
+    inline void Unit(char16_t u)
+    {
+        if (mAt == mEnd) [[unlikely]]
+            Grow();
+        *mAt++ = u;
+    }
+    inline void Put(char32_t cp)
+    {
+        if (cp < 0x10000) {
+            Unit((cp & 0xF800) == 0xD800 ? char16_t(UnicodeUtil::ReplacementChar) : char16_t(cp));
+        } else if (cp <= 0x10FFFF) {
+            Unit(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            Unit(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
         } else {
-            line.push_back(t[i]);
+            Unit(char16_t(UnicodeUtil::ReplacementChar));
         }
     }
-    return FromU32(out);
+    QString Take()
+    {
+        mOut.truncate(mAt - Begin());
+        return std::move(mOut);
+    }
+
+private:
+    char16_t* Begin() { return reinterpret_cast<char16_t*>(mOut.data()); }
+    void Grow()
+    {
+        const qsizetype used = mAt - Begin();
+        QString bigger(used + used / 2 + 64, Qt::Uninitialized);
+        AdviseHugePages(bigger.data(), bigger.size() * qsizetype(sizeof(QChar)));
+        std::memcpy(bigger.data(), mOut.constData(), size_t(used) * sizeof(QChar));
+        mOut = std::move(bigger);
+        mAt = Begin() + used;
+        mEnd = Begin() + mOut.size();
+    }
+
+    QString mOut;
+    char16_t* mAt;
+    char16_t* mEnd;
+};
+
+// Code points of a line read in place (a lone surrogate reads as U+FFFD).
+struct Reader {
+    QStringView s;
+    qsizetype i = 0;
+    bool More() const { return i < s.size(); }
+    char32_t Next() { return UnicodeUtil::NextCodePoint(s, i); }
+    char32_t Peek() const
+    {
+        qsizetype k = i;
+        return UnicodeUtil::NextCodePoint(s, k);
+    }
+};
+
+bool IsBlankLine(QStringView line)
+{
+    for (Reader r{line}; r.More();) {
+        if (!IsWhite(r.Next()))
+            return false;
+    }
+    return true;
+}
+
+// The words of text as WordsU32 finds them, handed out one character at a
+// time: startWord() before each word's first character, then put(lowered
+// character, whether it is the word's first).
+template <typename StartWord, typename Put>
+void StreamWords(QStringView text, StartWord&& startWord, Put&& put)
+{
+    bool inWord = false;
+    char32_t prev = 0;
+    for (Reader r{text}; r.More();) {
+        const char32_t ch = r.Next();
+        if (IsSeparator(ch)) {
+            inWord = false;
+            continue;
+        }
+        if (inWord && IsUpper(ch)) {
+            const bool split = IsLowerOrDigit(prev)
+                               || (r.More() && IsLowerOrDigit(r.Peek()) && IsCased(r.Peek()));
+            if (split)
+                inWord = false;
+        }
+        const bool first = !inWord;
+        if (first)
+            startWord();
+        put(Lower(ch), first);
+        prev = ch;
+        inWord = true;
+    }
+}
+
+bool IsIdentifierToken(QStringView token)
+{
+    char32_t prev = 0;
+    bool havePrev = false;
+    for (Reader r{token}; r.More();) {
+        const char32_t ch = r.Next();
+        if (ch == '_')
+            return true;
+        if (havePrev && IsUpper(ch) && !IsUpper(prev) && !IsSeparator(prev))
+            return true;
+        prev = ch;
+        havePrev = true;
+    }
+    return false;
+}
+
+// ExpandU32 streamed: space-separated tokens, identifiers spelled out as
+// lowered words joined by spaces; each resulting character goes to put.
+template <typename Emit>
+void StreamExpanded(QStringView line, Emit&& put)
+{
+    qsizetype start = 0;
+    const qsizetype n = line.size();
+    for (qsizetype k = 0; k <= n; ++k) {
+        if (k < n && line[k] != u' ')
+            continue;
+        const QStringView token = line.sliced(start, k - start);
+        if (IsIdentifierToken(token)) {
+            bool any = false;
+            StreamWords(
+                token,
+                [&] {
+                    if (any)
+                        put(U' ');
+                    any = true;
+                },
+                [&](char32_t c, bool) { put(c); });
+        } else {
+            for (Reader r{token}; r.More();)
+                put(r.Next());
+        }
+        if (k < n)
+            put(U' ');
+        start = k + 1;
+    }
+}
+
+void ConvertLineInto(QStringView line, qint64 style, Writer& w)
+{
+    if (IsBlankLine(line))
+        return;
+    const char16_t* s = line.utf16();
+    const qsizetype n = line.size();
+    switch (style) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: {
+        static const char32_t separators[8] = {0, 0, '_', '_', '-', '-', '.', '/'};
+        const char32_t sep = separators[style];
+        bool any = false;
+        bool capitalize = false;
+        StreamWords(
+            line,
+            [&] {
+                if (any && sep)
+                    w.Unit(char16_t(sep));
+                capitalize = style == 1 || style == 5 || (style == 0 && any);
+                any = true;
+            },
+            [&](char32_t c, bool first) {
+                if (style == 3 || (first && capitalize))
+                    c = Upper(c);
+                w.Put(c);
+            });
+        return;
+    }
+    case 8: {
+        bool start = true;
+        StreamExpanded(line, [&](char32_t c) {
+            c = Lower(c);
+            const char32_t orig = c;
+            if (start && IsCased(c))
+                c = Upper(c);
+            start = orig == ' ' || orig == '-' || orig == '(' || orig == '\t' || orig == '_' || orig == '/';
+            w.Put(c);
+        });
+        return;
+    }
+    case 9: {
+        bool cap = true;
+        StreamExpanded(line, [&](char32_t c) {
+            c = Lower(c);
+            const char32_t orig = c;
+            if (cap && IsCased(c)) {
+                c = Upper(c);
+                cap = false;
+            }
+            if (orig == '.' || orig == '!' || orig == '?')
+                cap = true;
+            w.Put(c);
+        });
+        return;
+    }
+    case 10:
+    case 11: {
+        const bool upper = style == 11;
+        for (qsizetype i = 0; i < n;) {
+            const char16_t u = s[i];
+            if (u < 0x80) {
+                w.Unit(upper ? ((u >= 'a' && u <= 'z') ? char16_t(u - 32) : u)
+                             : ((u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u));
+                ++i;
+            } else {
+                const char32_t c = UnicodeUtil::NextCodePoint(line, i);
+                w.Put(upper ? Upper(c) : Lower(c));
+            }
+        }
+        return;
+    }
+    case 12: {
+        qint64 counter = 0;
+        for (Reader r{line}; r.More();) {
+            char32_t c = r.Next();
+            if (IsCased(c)) {
+                c = (counter % 2 == 0) ? Lower(c) : Upper(c);
+                ++counter;
+            }
+            w.Put(c);
+        }
+        return;
+    }
+    case 13:
+        for (Reader r{line}; r.More();) {
+            const char32_t c = r.Next();
+            w.Put(IsUpper(c) ? Lower(c) : Upper(c));
+        }
+        return;
+    default:
+        for (Reader r{line}; r.More();)
+            w.Put(r.Next());
+        return;
+    }
+}
+
+} // namespace
+
+QString Convert(const QString& text, qint64 style, const std::atomic<bool>* cancel)
+{
+    // Read in place, line by line, into one output string: no copy of the
+    // text as code points and no per-line strings.
+    Writer w(text.size() + text.size() / 8);
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    const char16_t* s = all.utf16();
+    qsizetype start = 0;
+    for (qsizetype i = 0;; ++i) {
+        if (i < n && s[i] != '\n' && s[i] != '\r')
+            continue;
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return {};
+        ConvertLineInto(all.sliced(start, i - start), style, w);
+        if (i == n)
+            break;
+        if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
+            ++i;
+        w.Unit(u'\n');
+        start = i + 1;
+    }
+    return w.Take();
 }
 
 QString ConvertLine(const QString& line, qint64 style)

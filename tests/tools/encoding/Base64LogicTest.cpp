@@ -1,6 +1,8 @@
 #include "tools/encoding/Base64Logic.h"
 
+#include <QStringDecoder>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace Base64Logic;
 
@@ -94,4 +96,146 @@ TEST(Base64LogicTest, CancelStopsTheRun)
     std::atomic<bool> cancel{true};
     EXPECT_THROW(Convert(QStringLiteral("abcd"), Encode, false, &cancel), EncodingLogic::Cancelled);
     EXPECT_THROW(Convert(QStringLiteral("abcd"), Decode, false, &cancel), EncodingLogic::Cancelled);
+}
+
+// Decoded text keeps a byte-order mark wherever it stands, the start included.
+TEST(Base64LogicTest, DecodeKeepsALeadingByteOrderMark)
+{
+    const struct {
+        const char* input;
+        const char16_t* output;
+        const char* status;
+    } rows[] = {
+        {"77u/YWJj", u"\uFEFFabc", "Decoded 6 bytes."},
+        {"77u/", u"\uFEFF", "Decoded 3 bytes."},
+        {"77u/77u/", u"\uFEFF\uFEFF", "Decoded 6 bytes."},
+        {"YWJj77u/", u"abc\uFEFF", "Decoded 6 bytes."},
+        {"77u_YWJj", u"\uFEFFabc", "Decoded 6 bytes."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        const EncodingLogic::Result r = Convert(QString::fromLatin1(row.input), Decode, false);
+        EXPECT_EQ(r.output, QString(reinterpret_cast<const QChar*>(row.output), qsizetype(std::char_traits<char16_t>::length(row.output))));
+        EXPECT_EQ(r.status, QString::fromLatin1(row.status));
+        // And back: the mark is encoded as the bytes it came from.
+        EXPECT_EQ(EncodeText(r.output, row.input[3] == '_').output.left(4), QString::fromLatin1(row.input).left(4));
+    }
+}
+
+TEST(Base64LogicTest, ModeForReceivedText)
+{
+    const struct {
+        const char* text;
+        int mode;
+    } rows[] = {
+        {"SGVsbG8sIFdvcmxkIQ==", Decode},
+        {"SGVsbG8", Decode},                  // padding left out
+        {"SGVs\r\nbG8=\n", Decode},           // line breaks
+        {"w6k=", Decode},                     // é
+        {"77u/YWJj", Decode},                 // byte-order mark, then text
+        {"CWE=", Decode},                     // a tab is text
+        {"", Encode},
+        {"====", Encode},                     // decodes to nothing
+        {"Hello world", Encode},
+        {"abcd", Encode},                     // bytes that are no UTF-8
+        {"AAECAw==", Encode},                 // control characters
+        {"fw==", Encode},                     // DEL
+        {"SGVsbG8=!", Encode},
+        {"https://example.com/a?b=c", Encode},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(ModeForReceivedText(QString::fromUtf8(row.text)), row.mode);
+    }
+}
+
+namespace {
+
+// The decoder as it was before the single-pass one: filter, check, fromBase64.
+EncodingLogic::Result ReferenceDecode(const QString& text)
+{
+    QByteArray clean;
+    qsizetype firstBad = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == ' ' || u == '\t' || u == '\n' || u == '\r')
+            continue;
+        if (u == '-')
+            clean.append('+');
+        else if (u == '_')
+            clean.append('/');
+        else if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/'
+                 || u == '=')
+            clean.append(char(u));
+        else {
+            firstBad = i;
+            break;
+        }
+    }
+    qsizetype len = clean.size();
+    if (firstBad < 0)
+        while (len > 0 && clean[len - 1] == '=')
+            --len;
+    EncodingLogic::Result r;
+    const qsizetype eq = clean.indexOf('=');
+    if (eq >= 0 && eq < len) {
+        r.status = QStringLiteral("= at %1").arg(eq + 1);
+        r.isError = true;
+    } else if (firstBad >= 0) {
+        r.status = QStringLiteral("bad at %1").arg(clean.size() + 1);
+        r.isError = true;
+    } else if (len % 4 == 1) {
+        r.status = QStringLiteral("length");
+        r.isError = true;
+    } else {
+        clean.truncate(len);
+        while (clean.size() % 4)
+            clean.append('=');
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        r.output = decoder.decode(QByteArray::fromBase64(clean));
+    }
+    return r;
+}
+
+QString Digits(const EncodingLogic::Result& r)
+{
+    // The position in an error status, or "length".
+    if (r.status.endsWith(QStringLiteral("not valid.")))
+        return QStringLiteral("length");
+    const qsizetype at = r.status.lastIndexOf(QLatin1Char(' '));
+    return r.status.mid(at + 1).remove(QLatin1Char(',')).remove(QLatin1Char('.'));
+}
+
+} // namespace
+
+// Random texts (lone surrogates, emoji, layout, stray "=" and foreign
+// characters) give the same results as the reference conversions.
+TEST(Base64LogicTest, AgreesWithTheReferenceOnRandomText)
+{
+    std::mt19937 rng(43);
+    const char16_t pieces[] = {u'a', u'Z', u'0', u'+', u'/', u'-', u'_', u'=', u' ', u'\n', u'\r', u'\t',
+                               u'!', 0xE9, 0x20AC, 0xD83D, 0xDE00, 0xFEFF, 0x7F};
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int length = int(rng() % 40);
+        const bool mostlyDigits = rng() % 2;
+        for (int k = 0; k < length; ++k) {
+            const size_t pick = mostlyDigits && rng() % 8 ? rng() % 5 : rng() % std::size(pieces);
+            text.append(QChar(pieces[pick]));
+        }
+        SCOPED_TRACE(text.toUtf8().toHex().toStdString());
+        for (bool urlSafe : {false, true}) {
+            const QByteArray expected = text.toUtf8().toBase64(
+                urlSafe ? QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals : QByteArray::Base64Encoding);
+            EXPECT_EQ(EncodeText(text, urlSafe).output, QString::fromLatin1(expected));
+        }
+        const EncodingLogic::Result got = DecodeText(text);
+        const EncodingLogic::Result want = ReferenceDecode(text);
+        EXPECT_EQ(got.isError, want.isError) << got.status.toStdString();
+        if (want.isError)
+            EXPECT_EQ(Digits(got), Digits(want)) << got.status.toStdString() << " / " << want.status.toStdString();
+        else
+            EXPECT_EQ(got.output, want.output);
+    }
 }

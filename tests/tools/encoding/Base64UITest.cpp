@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QToolButton>
 
 using namespace EncodingUiTest;
@@ -72,18 +73,47 @@ TEST_F(Base64UITest, SwapRoundTripsAUrlSafeEncode)
     EXPECT_EQ(Status(), "Decoded 8 bytes.");
 }
 
-TEST_F(Base64UITest, ReceivedTextKeepsTheModeAndCopyTakesTheOutput)
+TEST_F(Base64UITest, ReceivedTextPicksTheModeAndCopyTakesTheOutput)
 {
+    // Base64 of text opens decoded, never encoded a second time.
     view->ReceiveText(QStringLiteral("SGVsbG8="));
-    EXPECT_EQ(view->OutputText(), "U0dWc2JHOD0=");
-    SelectMode(1);
+    EXPECT_EQ(view->ModeMenu()->SelectedSegmentIndex(), 1);
     EXPECT_EQ(view->OutputText(), "Hello");
+    SelectMode(0);
+    EXPECT_EQ(view->OutputText(), "U0dWc2JHOD0=");
     view->ReceiveText(QStringLiteral("SGk="));
     EXPECT_EQ(view->ModeMenu()->SelectedSegmentIndex(), 1);
     EXPECT_EQ(view->OutputText(), "Hi");
     view->ReceiveText(QStringLiteral("SGVsbG8="));
     Click(view->CopyButton());
     EXPECT_EQ(Clipboard(), "Hello");
+}
+
+// Paste and Detect hands the tool its text: each row is the mode it opens in
+// and what it shows.
+TEST_F(Base64UITest, ReceivedTextOpensInTheModeItNeeds)
+{
+    const struct {
+        const char* text;
+        int mode;
+        const char* output;
+    } rows[] = {
+        {"SGVsbG8sIFdvcmxkIQ==", 1, "Hello, World!"},
+        {"  Q2Fmw6kgY3LDqG1lCmxpbmUgdHdv\n", 1, "Caf\u00e9 cr\u00e8me\nline two"},
+        {"77u/YWJj", 1, "\uFEFFabc"},
+        {"Hello there", 0, "SGVsbG8gdGhlcmU="},
+        {"abcd", 0, "YWJjZA=="},          // valid Base64, but of bytes that are no text
+        {"AAECAw==", 0, "QUFFQ0F3PT0="},  // control characters
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        SelectMode(row.mode == 0 ? 1 : 0); // start from the other mode
+        view->ReceiveText(QString::fromUtf8(row.text));
+        EXPECT_EQ(view->ModeMenu()->SelectedSegmentIndex(), row.mode);
+        // Not fromUtf8: it would drop the byte-order mark the row expects.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        EXPECT_EQ(view->OutputText(), QString(utf8.decode(QByteArray(row.output))));
+    }
 }
 
 TEST_F(Base64UITest, LargeInputsConvertOffTheUiThread)

@@ -1,6 +1,8 @@
 #include "tools/security/HashLogic.h"
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -117,4 +119,109 @@ TEST(HashLogic, ReadFileRefusesPipesAndDevices)
         EXPECT_FALSE(r.ok) << path.toStdString();
         EXPECT_EQ(r.error, QStringLiteral("That is not a regular file.")) << path.toStdString();
     }
+}
+
+namespace {
+
+// Bytes of every value, runs of text and zeros: large enough for the
+// threaded pass and not a multiple of any block or read size.
+QByteArray CraftedBytes(qsizetype size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (qsizetype i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const qsizetype block = i / 4096;
+        data[i] = block % 3 == 0 ? char(x) : block % 3 == 1 ? char('a' + x % 26) : char(0);
+    }
+    return data;
+}
+
+// openssl dgst's hex digest of path, or an empty string if it cannot run.
+QString OpensslDigest(const QString& path, const char* algorithm, const QByteArray& key)
+{
+    QStringList args{QStringLiteral("dgst"), QStringLiteral("-") + QString::fromLatin1(algorithm), QStringLiteral("-r")};
+    if (!key.isEmpty())
+        args << QStringLiteral("-hmac") << QString::fromLatin1(key);
+    args << path;
+    QProcess p;
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).trimmed();
+}
+
+} // namespace
+
+// A crafted file hashed in one streaming pass agrees with openssl dgst for
+// every digest, with and without a key, and with the in-memory pass.
+TEST(HashLogic, FileDigestsMatchOpensslDgst)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        GTEST_SKIP() << "openssl is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray data = CraftedBytes((9 << 20) + 12345);
+    const QString path = WriteFile(dir, "crafted.bin", data);
+    static const char* const names[] = {"md5", "sha1", "sha256", "sha512", "sha3-256", "sha3-512"};
+    for (const QByteArray& key : {QByteArray(), QByteArray("Jefe"), QByteArray(200, 'k')}) {
+        SCOPED_TRACE(key.size());
+        const FileDigests file = DigestFile(path, key, false);
+        ASSERT_TRUE(file.ok) << file.error.toStdString();
+        EXPECT_EQ(file.byteCount, data.size());
+        EXPECT_EQ(file.fileName, QStringLiteral("crafted.bin"));
+        EXPECT_TRUE(file.data.isEmpty()); // nothing kept unless asked
+        const QStringList memory = DigestAll(data, key, false);
+        for (int a = 0; a < AlgorithmCount; ++a) {
+            const QString openssl = OpensslDigest(path, names[a], key);
+            if (openssl.isEmpty())
+                GTEST_SKIP() << "openssl dgst -" << names[a] << " did not run";
+            EXPECT_EQ(file.digests.value(a), openssl) << names[a];
+            EXPECT_EQ(memory.value(a), openssl) << names[a];
+        }
+        EXPECT_EQ(DigestFile(path, key, true).digests, QString(file.digests.join(QLatin1Char(' '))).toUpper().split(QLatin1Char(' ')));
+    }
+}
+
+// DigestFile refuses what ReadFile refuses, with the same messages, keeps
+// the bytes of small files only, and stops when cancelled.
+TEST(HashLogic, DigestFileRefusalsKeepAndCancel)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString small = WriteFile(dir, "small.txt", "file bytes");
+    const QString big = WriteFile(dir, "big.bin", CraftedBytes(5 << 20));
+    const struct {
+        QString path;
+        qint64 limit;
+        qint64 keep;
+        bool ok;
+        const char* error;
+        qint64 kept;
+    } rows[] = {
+        {small, MaxFileBytes, 100, true, "", 10},
+        {small, 10, 9, true, "", 0},
+        {small, 9, 0, false, "That file is too large (the limit is 0 MB).", 0},
+        {big, 4 << 20, 0, false, "That file is too large (the limit is 4 MB).", 0},
+        {big, MaxFileBytes, 1 << 20, true, "", 0},
+        {dir.path(), MaxFileBytes, 0, false, "That is a folder, not a file.", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString() + " " + std::to_string(row.limit));
+        const FileDigests r = DigestFile(row.path, {}, false, row.limit, nullptr, row.keep);
+        EXPECT_EQ(r.ok, row.ok);
+        EXPECT_EQ(r.error, QString::fromLatin1(row.error));
+        EXPECT_EQ(r.data.size(), row.kept);
+        if (row.ok)
+            EXPECT_EQ(r.digests.value(2), DigestOf(ReadFile(row.path).data, Sha256, {}, false));
+    }
+    EXPECT_TRUE(DigestFile(dir.filePath(QStringLiteral("missing")), {}, false).error.startsWith(
+        QStringLiteral("Could not read the file: ")));
+    std::atomic_bool cancel{true};
+    const FileDigests cancelled = DigestFile(big, {}, false, MaxFileBytes, &cancel);
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.error, QStringLiteral("Could not read the file: cancelled"));
+    EXPECT_TRUE(cancelled.digests.isEmpty());
 }

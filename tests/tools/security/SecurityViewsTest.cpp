@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -142,6 +143,84 @@ TEST(HashView, HashesFilesAndReturnsToText)
     view->InputArea()->Event_InsertText(QStringLiteral("!"));
     EXPECT_FALSE(view->InFileMode());
     EXPECT_TRUE(Status(view.get()).endsWith(QStringLiteral(" bytes of text")));
+}
+
+// Files are hashed up to the hash engine's own 200 MB limit, not the 50 MB
+// limit of the other file views.
+TEST(HashView, HashesFilesUpToTwoHundredMegabytes)
+{
+    DialogScope dialogs;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        qint64 size;
+        const char* status; // empty: hashed
+    } rows[] = {
+        {50 * 1048576 + 1, ""},
+        {HashLogic::MaxFileBytes, ""},
+        {HashLogic::MaxFileBytes + 1, "That file is too large (the limit is 200 MB)."},
+    };
+    HashTool tool;
+    auto view = OpenView<HashUI>(tool);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        // Sparse: all zeros, no disk written.
+        const QString path = dir.filePath(QStringLiteral("zeros-%1.bin").arg(row.size));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(row.size));
+        f.close();
+        dialogs.fake.openFile = path;
+        view->HashFileButton_Pressed();
+        WaitForWorker(view->Worker());
+        if (*row.status) {
+            EXPECT_EQ(Status(view.get()), QString::fromLatin1(row.status));
+            continue;
+        }
+        EXPECT_EQ(Status(view.get()), HashLogic::FileStatus(QFileInfo(path).fileName(), row.size));
+        EXPECT_EQ(view->DigestField(0)->text(), HashLogic::DigestOf(QByteArray(row.size, '\0'), HashLogic::Md5, {}, false));
+        QFile::remove(path);
+    }
+}
+
+// A file too large to keep in memory is read again for a new key or case,
+// off the UI thread, and keeps its file status.
+TEST(HashView, LargeFileIsHashedAgainForANewKey)
+{
+    DialogScope dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    QByteArray data;
+    for (int i = 0; data.size() <= 2 * HashUI::SyncBytes; ++i)
+        data += "line " + QByteArray::number(i) + " caf\xc3\xa9\n";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+
+    HashTool tool;
+    auto view = OpenView<HashUI>(tool);
+    dialogs.fake.openFile = path;
+    view->HashFileButton_Pressed();
+    WaitForWorker(view->Worker());
+    ASSERT_TRUE(view->InFileMode());
+    EXPECT_EQ(view->DigestField(3)->text(), HashLogic::DigestOf(data, HashLogic::Sha512, {}, false));
+
+    view->HmacField()->setText(QStringLiteral("Jefe"));
+    EXPECT_TRUE(view->Worker()->IsBusy());
+    WaitForWorker(view->Worker());
+    EXPECT_EQ(view->DigestField(4)->text(), HashLogic::DigestOf(data, HashLogic::Sha3_256, "Jefe", false));
+    EXPECT_EQ(Status(view.get()), HashLogic::FileStatus(QStringLiteral("big.txt"), data.size()));
+    view->UpperCheck()->setChecked(true);
+    WaitForWorker(view->Worker());
+    EXPECT_EQ(view->DigestField(1)->text(), HashLogic::DigestOf(data, HashLogic::Sha1, "Jefe", true));
+
+    // The file went away: the status says so in the error colour.
+    ASSERT_TRUE(QFile::remove(path));
+    view->HmacField()->clear();
+    WaitForWorker(view->Worker());
+    EXPECT_TRUE(Status(view.get()).startsWith(QStringLiteral("Could not read the file: ")));
+    EXPECT_EQ(TextColor(view->StatusLabel()), kError);
 }
 
 TEST(HashView, LargeInputIsHashedOffTheUiThread)

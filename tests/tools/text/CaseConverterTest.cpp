@@ -1,6 +1,7 @@
 #include "tools/text/CaseConverter.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -126,3 +127,41 @@ TEST(CaseConverterClasses, Characters)
 }
 
 } // namespace
+
+// Whole texts converted in place agree with the line-by-line conversion over
+// code points for every style, on random lines of identifiers, prose,
+// non-ASCII letters, emoji, lone surrogates and every line end.
+TEST(CaseConverterConvert, InPlaceAgreesWithLineByLine)
+{
+    const QString pieces[] = {"the", "Quick", "HTTPServer", "Error", "jumpsOver", "my_function", "kebab-case", "x2",
+                              "2x", " ", "  ", "\t", ".", "!", "?", "(", "/", "_", "-", "\u00e9t\u00e9", "\u00c9T\u00c9",
+                              "Stra\u00dfe", "\u0130stanbul", "\u212a", "\u01c5", "\u0394\u03b5\u03bb\u03c4\u03b1",
+                              QString::fromUcs4(U"\U00010400\U00010428", 2), QString::fromUcs4(U"\U0001F600", 1),
+                              QString(QChar(0xD800)), QString(QChar(0xDC00)), "\u00a0", "\u2028", "A", "b", "9"};
+    const QString breaks[] = {"\n", "\r\n", "\r"};
+    std::mt19937 rng(44);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        const int count = int(rng() % 60);
+        for (int k = 0; k < count; ++k)
+            text += rng() % 8 == 0 ? breaks[rng() % 3] : pieces[rng() % std::size(pieces)];
+        // CR LF, CR and LF each end a line.
+        QStringList lines{QString()};
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\r' || text[i] == u'\n') {
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+                lines << QString();
+            } else {
+                lines.last() += text[i];
+            }
+        }
+        for (qint64 style = 0; style <= 14; ++style) {
+            QStringList expected;
+            for (const QString& l : lines)
+                expected << CaseConverter::ConvertLine(l, style);
+            SCOPED_TRACE(text.toUtf8().toStdString() + " style " + std::to_string(style));
+            ASSERT_EQ(CaseConverter::Convert(text, style), expected.join(QLatin1Char('\n')));
+        }
+    }
+}

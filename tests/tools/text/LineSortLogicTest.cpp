@@ -1,6 +1,9 @@
 #include "tools/text/LineSortLogic.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -106,3 +109,86 @@ TEST(LineSortSample, Shape)
 }
 
 } // namespace
+
+namespace {
+
+// The list-of-strings implementation the in-place one replaced.
+QString ReferenceProcess(const QString& input, const Options& o)
+{
+    QString text = input;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QStringList kept;
+    for (QString& line : lines) {
+        if (o.trim)
+            line = line.trimmed();
+        if (o.dropBlanks && std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); }))
+            continue;
+        kept.append(line);
+    }
+    if (o.dedupe) {
+        QSet<QString> seen;
+        QStringList unique;
+        for (const QString& line : kept) {
+            const QString key = o.ignoreCase ? line.toLower() : line;
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                unique.append(line);
+            }
+        }
+        kept = unique;
+    }
+    const auto less = [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; };
+    if (o.order == LineSort::AToZ || o.order == LineSort::ZToA)
+        std::stable_sort(kept.begin(), kept.end(), less);
+    if (o.order == LineSort::ZToA || o.order == LineSort::Reverse)
+        kept = LineSort::Reversed(kept);
+    if (o.order == LineSort::Length)
+        std::stable_sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) {
+            const auto low = [](QChar c) { return c.isLowSurrogate(); };
+            return a.size() - std::count_if(a.begin(), a.end(), low) < b.size() - std::count_if(b.begin(), b.end(), low);
+        });
+    if (o.order == LineSort::Numeric)
+        std::stable_sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) {
+            return LineSort::LeadingNumber(a) < LineSort::LeadingNumber(b);
+        });
+    return kept.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// Random lists with mixed case, accents, letters that fold to ASCII (Kelvin
+// sign, long s), emoji, lone surrogates, spaces and every line end sort and
+// dedupe exactly as the reference does, for every option.
+TEST(LineSortProcess, AgreesWithTheReferenceOnRandomLists)
+{
+    const QString pieces[] = {"a", "A", "b", "B", "z", "Z", "apple", "Apple", "APPLE", "10", "9", "-2.5", " ", "\t",
+                              "\u00e9", "\u00c9", "\u212a", "k", "K", "\u017f", "s", "S", "\u00df", "\u1e9e",
+                              QString::fromUcs4(U"\U0001F600", 1), QString::fromUcs4(U"\U00010400", 1),
+                              QString::fromUcs4(U"\U00010428", 1), QString(QChar(0xD800)), QString(QChar(0xDC00)),
+                              "_", "[", "~", "\u0130", "i", "I", "\u0131"};
+    const QString breaks[] = {"\n", "\r\n", "\r"};
+    std::mt19937 rng(12);
+    for (int round = 0; round < 400; ++round) {
+        QString text;
+        const int lines = int(rng() % 30);
+        for (int l = 0; l < lines; ++l) {
+            const int len = int(rng() % 6);
+            for (int k = 0; k < len; ++k)
+                text += pieces[rng() % std::size(pieces)];
+            text += breaks[rng() % 3];
+        }
+        if (rng() % 2)
+            text.chop(1);
+        for (int mask = 0; mask < 16; ++mask) {
+            for (int order : {0, 1, 2, 3, 4, 5}) {
+                const Options o = Opt(mask & 1, mask & 2, mask & 4, mask & 8, order);
+                SCOPED_TRACE(text.toUtf8().toStdString() + " mask " + std::to_string(mask) + " order " + std::to_string(order));
+                ASSERT_EQ(LineSort::Process(text, o).output, ReferenceProcess(text, o));
+            }
+        }
+    }
+}
