@@ -1,4 +1,5 @@
 #include "tools/encoding/Base64Logic.h"
+#include "common/Memory.h"
 #include "common/Format.h"
 #include "textutil/UnicodeUtil.h"
 
@@ -6,7 +7,6 @@
 #include <QStringDecoder>
 
 #ifdef Q_OS_UNIX
-#include <sys/mman.h>
 #endif
 
 namespace Base64Logic {
@@ -16,25 +16,6 @@ using EncodingLogic::Result;
 using Gearloft::FormatCount;
 
 namespace {
-
-// A large buffer is filled once, front to back. Where each 4 KiB page fault
-// is expensive (some virtual machines take tens of microseconds), 2 MiB
-// pages make filling it many times cheaper; the advice is only a hint.
-void AdviseHugePages(void* start, qsizetype bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr quintptr Huge = quintptr(2) << 20;
-    if (bytes < qsizetype(2 * Huge))
-        return;
-    const quintptr from = (quintptr(start) + Huge - 1) & ~(Huge - 1);
-    const quintptr to = (quintptr(start) + quintptr(bytes)) & ~(Huge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(start);
-    Q_UNUSED(bytes);
-#endif
-}
 
 constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -114,7 +95,7 @@ Decoded DecodeBytes(QStringView text, const std::atomic<bool>* cancel)
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
     d.bytes.resize(n / 4 * 3 + 3);
-    AdviseHugePages(d.bytes.data(), d.bytes.size());
+    Gearloft::AdviseHugePages(d.bytes.data(), d.bytes.size());
     unsigned char* const begin = reinterpret_cast<unsigned char*>(d.bytes.data());
     unsigned char* o = begin;
     quint32 acc = 0;
@@ -199,7 +180,7 @@ QString TextOf(const QByteArray& bytes, bool* valid = nullptr)
     QStringDecoder decoder(QStringConverter::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
-    AdviseHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
+    Gearloft::AdviseHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
     const QChar* end = decoder.appendToBuffer(text.data(), bytes);
     text.truncate(end - text.constData());
     if (valid)
@@ -229,7 +210,7 @@ Result EncodeText(QStringView text, bool urlSafe, const std::atomic<bool>* cance
     }
     const char* const alphabet = urlSafe ? kUrlSafe : kStandard;
     QString out(qsizetype(chars), Qt::Uninitialized);
-    AdviseHugePages(out.data(), out.size() * qsizetype(sizeof(QChar)));
+    Gearloft::AdviseHugePages(out.data(), out.size() * qsizetype(sizeof(QChar)));
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();

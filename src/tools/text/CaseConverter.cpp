@@ -1,11 +1,11 @@
 #include "tools/text/CaseConverter.h"
+#include "common/Memory.h"
 #include "textutil/UnicodeUtil.h"
 
 #include <QChar>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
-#include <sys/mman.h>
 #endif
 
 // All case mappings here are the simple one-to-one Unicode mappings, applied
@@ -262,25 +262,6 @@ QStringList StyleNames()
 
 namespace {
 
-// A large buffer is filled once, front to back. Where each 4 KiB page fault
-// is expensive (some virtual machines take tens of microseconds), 2 MiB
-// pages make filling it many times cheaper; the advice is only a hint.
-void AdviseHugePages(void* start, qsizetype bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr quintptr Huge = quintptr(2) << 20;
-    if (bytes < qsizetype(2 * Huge))
-        return;
-    const quintptr from = (quintptr(start) + Huge - 1) & ~(Huge - 1);
-    const quintptr to = (quintptr(start) + quintptr(bytes)) & ~(Huge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(start);
-    Q_UNUSED(bytes);
-#endif
-}
-
 // Converted text written straight into one QString, grown only when a style
 // makes a line longer than the room left.
 class Writer {
@@ -288,7 +269,7 @@ public:
     explicit Writer(qsizetype expected)
     {
         mOut = QString(qMax<qsizetype>(expected, 16), Qt::Uninitialized);
-        AdviseHugePages(mOut.data(), mOut.size() * qsizetype(sizeof(QChar)));
+        Gearloft::AdviseHugePages(mOut.data(), mOut.size() * qsizetype(sizeof(QChar)));
         mAt = Begin();
         mEnd = mAt + mOut.size();
     }
@@ -321,7 +302,7 @@ private:
     {
         const qsizetype used = mAt - Begin();
         QString bigger(used + used / 2 + 64, Qt::Uninitialized);
-        AdviseHugePages(bigger.data(), bigger.size() * qsizetype(sizeof(QChar)));
+        Gearloft::AdviseHugePages(bigger.data(), bigger.size() * qsizetype(sizeof(QChar)));
         std::memcpy(bigger.data(), mOut.constData(), size_t(used) * sizeof(QChar));
         mOut = std::move(bigger);
         mAt = Begin() + used;

@@ -1,10 +1,10 @@
 #include "tools/text/LineSortLogic.h"
+#include "common/Memory.h"
 #include "common/Format.h"
 
 #include <cstring>
 
 #ifdef Q_OS_UNIX
-#include <sys/mman.h>
 #endif
 
 #include <algorithm>
@@ -84,25 +84,6 @@ double LeadingNumber(QStringView s)
 }
 
 namespace {
-
-// A large buffer is filled once, front to back. Where each 4 KiB page fault
-// is expensive (some virtual machines take tens of microseconds), 2 MiB
-// pages make filling it many times cheaper; the advice is only a hint.
-void AdviseHugePages(void* start, qsizetype bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr quintptr Huge = quintptr(2) << 20;
-    if (bytes < qsizetype(2 * Huge))
-        return;
-    const quintptr from = (quintptr(start) + Huge - 1) & ~(Huge - 1);
-    const quintptr to = (quintptr(start) + quintptr(bytes)) & ~(Huge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(start);
-    Q_UNUSED(bytes);
-#endif
-}
 
 using Lines = std::vector<QStringView>;
 
@@ -369,7 +350,7 @@ Result Process(const QString& input, const Options& o)
     for (QStringView s : lines)
         total += s.size();
     QString output(total, Qt::Uninitialized);
-    AdviseHugePages(output.data(), output.size() * qsizetype(sizeof(QChar)));
+    Gearloft::AdviseHugePages(output.data(), output.size() * qsizetype(sizeof(QChar)));
     char16_t* w = reinterpret_cast<char16_t*>(output.data());
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k)

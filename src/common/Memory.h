@@ -1,0 +1,11 @@
+#pragma once
+#include <QtGlobal>
+
+namespace Gearloft {
+
+// A large buffer is filled once, front to back. Where each 4 KiB page fault
+// is expensive (some virtual machines take tens of microseconds), 2 MiB
+// pages make filling it many times cheaper; the advice is only a hint.
+void AdviseHugePages(void* start, qsizetype bytes);
+
+} // namespace Gearloft
