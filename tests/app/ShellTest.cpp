@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QThread>
 #include <QUrlQuery>
 
 namespace {
@@ -90,6 +92,65 @@ TEST_F(ShellTest, PasteAndDetectPicksHighestScoreAndEarlierOnTies)
     QGuiApplication::clipboard()->setMimeData(new QMimeData());
     app.PasteAndDetect();
     EXPECT_EQ(dialogs.messages, QStringList({"There is no text on the clipboard."}));
+    delete w;
+}
+
+namespace {
+// Declines every text, noting the thread that asked.
+class ThreadNotingTool : public FakeTool {
+public:
+    using FakeTool::FakeTool;
+    qint64 Detect(const QString& text) override
+    {
+        thread = QThread::currentThread();
+        return FakeTool::Detect(text);
+    }
+    QThread* thread = nullptr;
+};
+} // namespace
+
+// A huge clipboard is judged on a worker: the command returns at once, the
+// tool opens when the judging is done, and a newer Paste and Detect
+// replaces one still being judged.
+TEST_F(ShellTest, PasteAndDetectJudgesHugeTextsOnAWorker)
+{
+    FakeRegistry reg;
+    reg.Add("Alpha", "A", 30);
+    FakeTool* beta = reg.Add("Beta", "B", 40);
+    auto noting = std::make_unique<ThreadNotingTool>("Gamma", "C", 0);
+    ThreadNotingTool* gamma = noting.get();
+    reg.pending.push_back(std::move(noting));
+    App app;
+    const QString big(App::DetectOnWorkerChars + 1, QLatin1Char('x'));
+    QGuiApplication::clipboard()->setText(big);
+    QSignalSpy finished(&app, &App::PasteAndDetectFinished);
+    app.PasteAndDetect();
+    EXPECT_TRUE(app.IsDetecting());
+    EXPECT_TRUE(finished.isEmpty());
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(app.IsDetecting());
+    EXPECT_NE(gamma->thread, nullptr);
+    EXPECT_NE(gamma->thread, QThread::currentThread());
+    EXPECT_EQ(beta->lastDetected.size(), big.size());
+    MainWindow* w = MainWindow::Existing();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->CurrentToolName(), "Beta");
+    auto* view = static_cast<FakeView*>(w->CurrentView());
+    EXPECT_EQ(view->received, QStringList({big}));
+
+    // Texts up to the bound are still judged at once, on this thread.
+    QGuiApplication::clipboard()->setText(big + QStringLiteral("y"));
+    app.PasteAndDetect();
+    const QString small(App::DetectOnWorkerChars, QLatin1Char('s'));
+    QGuiApplication::clipboard()->setText(small);
+    app.PasteAndDetect();
+    EXPECT_EQ(gamma->thread, QThread::currentThread());
+    EXPECT_EQ(view->received, QStringList({big, small}));
+    while (app.IsDetecting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->received, QStringList({big, small})); // the older judgement was dropped
+    EXPECT_TRUE(dialogs.messages.isEmpty());
     delete w;
 }
 
