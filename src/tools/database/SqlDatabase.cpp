@@ -136,7 +136,13 @@ std::unique_ptr<SqlDatabase> SqlDatabase::OpenFile(const QString& path)
         // folder that cannot be written a read-only open can still read it,
         // and an immutable one (no locking, no journal) always can. The
         // URI form is needed for those parameters, so the path is escaped.
-        if (!QFileInfo::exists(path))
+        // Only for failures a write-protected file or folder gives: a locked
+        // or damaged database is reported as it is (an immutable open would
+        // read past another program's lock).
+        bool writeProblem = false;
+        for (int code : {SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_PERM, SQLITE_IOERR})
+            writeProblem = writeProblem || first.Message() == QString::fromUtf8(sqlite3_errstr(code));
+        if (!writeProblem || !QFileInfo::exists(path))
             throw;
         const QByteArray uri = QByteArrayLiteral("file:") + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
         for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {

@@ -391,6 +391,24 @@ TEST(SqlDatabaseTest, FallsBackToReadOnly)
         }
     }
     EXPECT_FALSE(SqlDatabase::OpenFile(path)->IsReadOnly());
+
+    // A database another connection holds locked is not read past its lock.
+    const QString locked = dir.filePath(QStringLiteral("locked.db"));
+    {
+        QFile f(locked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto holder = SqlDatabase::OpenFile(locked);
+    holder->Execute(QStringLiteral("create table items (name text)"));
+    holder->Execute(QStringLiteral("begin exclusive"));
+    holder->Execute(QStringLiteral("insert into items values ('half done')"));
+    try {
+        SqlDatabase::OpenFile(locked);
+        FAIL() << "opened past the lock";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("database is locked"));
+    }
+    holder->Execute(QStringLiteral("rollback"));
 }
 
 // The real case: a WAL database in a folder the user cannot write.
