@@ -62,6 +62,8 @@ App::~App()
 {
     // A judgement still running reads the tools, which outlive this object;
     // wait for it rather than leave a running thread behind.
+    if (!mDetectThreads.isEmpty())
+        QGuiApplication::restoreOverrideCursor();
     for (QThread* worker : std::as_const(mDetectThreads)) {
         worker->disconnect(this);
         worker->wait();
@@ -134,10 +136,15 @@ void App::PasteAndDetect()
     // text they are given.
     auto winner = std::make_shared<ITool*>(nullptr);
     QThread* worker = QThread::create([tools, text, winner] { *winner = ToolRegistry::DetectBest(tools, text); });
+    // The busy cursor says the command is under way until the last judgement ends.
+    if (mDetectThreads.isEmpty())
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     mDetectThreads.append(worker);
     connect(worker, &QThread::finished, this, [this, worker, winner, text, generation] {
         mDetectThreads.removeOne(worker);
         worker->deleteLater();
+        if (mDetectThreads.isEmpty())
+            QGuiApplication::restoreOverrideCursor();
         if (generation == mDetectGeneration)
             ShowDetected(*winner, text);
     });

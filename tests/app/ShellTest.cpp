@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QCursor>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUrlQuery>
@@ -127,8 +128,11 @@ TEST_F(ShellTest, PasteAndDetectJudgesHugeTextsOnAWorker)
     app.PasteAndDetect();
     EXPECT_TRUE(app.IsDetecting());
     EXPECT_TRUE(finished.isEmpty());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_FALSE(app.IsDetecting());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_NE(gamma->thread, nullptr);
     EXPECT_NE(gamma->thread, QThread::currentThread());
     EXPECT_EQ(beta->lastDetected.size(), big.size());
