@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 App* gApp = nullptr;
@@ -62,12 +63,11 @@ App::~App()
 {
     // A judgement still running reads the tools, which outlive this object;
     // wait for it rather than leave a running thread behind.
-    if (!mDetectThreads.isEmpty())
-        QGuiApplication::restoreOverrideCursor();
     for (QThread* worker : std::as_const(mDetectThreads)) {
         worker->disconnect(this);
         worker->wait();
         delete worker;
+        QGuiApplication::restoreOverrideCursor();
     }
     if (gApp == this)
         gApp = nullptr;
@@ -123,30 +123,42 @@ void App::PasteAndDetect()
     }
     const QString text = data->text();
     // A judgement still running is for an older clipboard: its answer is dropped.
-    const quint64 generation = ++mDetectGeneration;
-    const ToolRegistry::ToolList tools = ToolRegistry::All();
+    ++mDetectGeneration;
     if (text.size() <= DetectOnWorkerChars) {
-        ShowDetected(ToolRegistry::DetectBest(tools, text), text);
+        mWaitingText = QString();
+        ShowDetected(ToolRegistry::DetectBest(ToolRegistry::All(), text), text);
         return;
     }
+    // One judgement at a time, so memory stays at one text's: a newer huge
+    // text waits for the running one and replaces any that waited before it.
+    mWaitingText = text;
+    if (mDetectThreads.isEmpty())
+        StartDetecting();
+}
+
+void App::StartDetecting()
+{
     // Every tool reads the whole text, which takes seconds for tens of
     // megabytes: a worker judges it, one tool after the other (so memory
     // stays at one tool's need), and the answer comes back queued to this
     // object on the UI thread. The tools' Detect functions only read the
     // text they are given.
+    const QString text = std::exchange(mWaitingText, QString());
+    const quint64 generation = mDetectGeneration;
+    const ToolRegistry::ToolList tools = ToolRegistry::All();
     auto winner = std::make_shared<ITool*>(nullptr);
     QThread* worker = QThread::create([tools, text, winner] { *winner = ToolRegistry::DetectBest(tools, text); });
     // The busy cursor says the command is under way until the last judgement ends.
-    if (mDetectThreads.isEmpty())
-        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     mDetectThreads.append(worker);
     connect(worker, &QThread::finished, this, [this, worker, winner, text, generation] {
         mDetectThreads.removeOne(worker);
         worker->deleteLater();
-        if (mDetectThreads.isEmpty())
-            QGuiApplication::restoreOverrideCursor();
+        QGuiApplication::restoreOverrideCursor();
         if (generation == mDetectGeneration)
             ShowDetected(*winner, text);
+        else if (!mWaitingText.isNull())
+            StartDetecting();
     });
     worker->start();
 }

@@ -69,9 +69,11 @@ signals:
 private:
     bool _EditPasteAndDetect_Action();
     void ShowDetected(ITool* winner, const QString& text);
+    void StartDetecting();
 
     QList<QThread*> mDetectThreads;
     quint64 mDetectGeneration = 0;
+    QString mWaitingText; // a huge text waiting for the running judgement; null when none
 
     std::unique_ptr<TrayController> mTray;
     double mQuietUntilTicks = 0;

@@ -154,6 +154,19 @@ TEST_F(ShellTest, PasteAndDetectJudgesHugeTextsOnAWorker)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     EXPECT_EQ(view->received, QStringList({big, small})); // the older judgement was dropped
+
+    // One judgement at a time: a huge text pasted while one runs waits for
+    // it, and only the newest waiting text is judged and shown.
+    const QString second = big + QStringLiteral("2"), third = big + QStringLiteral("3");
+    for (const QString& t : {big, second, third}) {
+        QGuiApplication::clipboard()->setText(t);
+        app.PasteAndDetect();
+    }
+    finished.clear();
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(app.IsDetecting());
+    EXPECT_EQ(view->received, QStringList({big, small, third}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(dialogs.messages.isEmpty());
     delete w;
 }

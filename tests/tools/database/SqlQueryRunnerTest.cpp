@@ -1,3 +1,4 @@
+#include "common/Format.h"
 #include "tools/database/SqlFormatter.h"
 #include "tools/database/SqlQueryRunner.h"
 
@@ -328,9 +329,8 @@ TEST(SqlQueryRunnerTest, HugeCellsAreCut)
     EXPECT_LE(qsizetype(wide.Table.Rows.size() - 1) * 2 * (SqlResultTable::MaxCellChars + 3),
               SqlResultTable::MaxTotalChars);
     EXPECT_GE(wide.Table.Rows.size() * perRow, SqlResultTable::MaxTotalChars);
-    EXPECT_EQ(wide.InfoText, QStringLiteral("Showing the first ") + QString::number(wide.Table.Rows.size())
-                                 .replace(QRegularExpression(QStringLiteral("(\\d)(?=(\\d{3})+$)")), QStringLiteral("\\1,"))
-                                 + QStringLiteral(" rows"));
+    EXPECT_EQ(wide.InfoText,
+              QStringLiteral("Showing the first ") + Gearloft::FormatCount(wide.Table.Rows.size()) + QStringLiteral(" rows"));
 }
 
 namespace {
