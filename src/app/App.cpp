@@ -12,8 +12,11 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QThread>
 #include <algorithm>
+#include <memory>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 App* gApp = nullptr;
@@ -58,6 +61,14 @@ App::App()
 
 App::~App()
 {
+    // A judgement still running reads the tools, which outlive this object;
+    // wait for it rather than leave a running thread behind.
+    for (QThread* worker : std::as_const(mDetectThreads)) {
+        worker->disconnect(this);
+        worker->wait();
+        delete worker;
+        QGuiApplication::restoreOverrideCursor();
+    }
     if (gApp == this)
         gApp = nullptr;
 }
@@ -113,20 +124,56 @@ void App::PasteAndDetect()
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText()) {
         Dialogs::Service().ShowMessage(QStringLiteral("There is no text on the clipboard."));
+        emit PasteAndDetectFinished();
         return;
     }
     const QString text = data->text();
-    ITool* winner = nullptr;
-    qint64 best = 19;
-    for (ITool* tool : ToolRegistry::All()) {
-        const qint64 score = tool->Detect(text);
-        if (score > best) {
-            best = score;
-            winner = tool;
-        }
+    // A judgement still running is for an older clipboard: its answer is dropped.
+    ++mDetectGeneration;
+    if (text.size() <= DetectOnWorkerChars) {
+        mWaitingText = QString();
+        ShowDetected(ToolRegistry::DetectBest(ToolRegistry::All(), text), text);
+        return;
     }
+    // One judgement at a time, so memory stays at one text's: a newer huge
+    // text waits for the running one and replaces any that waited before it.
+    mWaitingText = text;
+    if (mDetectThreads.isEmpty())
+        StartDetecting();
+}
+
+void App::StartDetecting()
+{
+    // Every tool reads the whole text, which takes seconds for tens of
+    // megabytes: a worker judges it, one tool after the other (so memory
+    // stays at one tool's need), and the answer comes back queued to this
+    // object on the UI thread. The tools' Detect functions only read the
+    // text they are given.
+    const QString text = std::exchange(mWaitingText, QString());
+    const quint64 generation = mDetectGeneration;
+    const ToolRegistry::ToolList tools = ToolRegistry::All();
+    auto winner = std::make_shared<ITool*>(nullptr);
+    QThread* worker = QThread::create([tools, text, winner] { *winner = ToolRegistry::DetectBest(tools, text); });
+    // The busy cursor says the command is under way until the last judgement ends.
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    mDetectThreads.append(worker);
+    connect(worker, &QThread::finished, this, [this, worker, winner, text, generation] {
+        mDetectThreads.removeOne(worker);
+        worker->deleteLater();
+        QGuiApplication::restoreOverrideCursor();
+        if (generation == mDetectGeneration)
+            ShowDetected(*winner, text);
+        else if (!mWaitingText.isNull())
+            StartDetecting();
+    });
+    worker->start();
+}
+
+void App::ShowDetected(ITool* winner, const QString& text)
+{
     if (!winner) {
         Dialogs::Service().ShowMessage(QStringLiteral("Gearloft could not tell which tool this text is for."));
+        emit PasteAndDetectFinished();
         return;
     }
     MainWindow* window = MainWindow::Instance();
@@ -134,6 +181,7 @@ void App::PasteAndDetect()
     window->ShowTool(winner->ToolName(), text);
     if (mTray)
         mTray->ActivateApp();
+    emit PasteAndDetectFinished();
 }
 
 void App::ActivateTool(const QString& name)

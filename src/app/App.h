@@ -7,9 +7,12 @@
 #include <QObject>
 #include <QString>
 #include <exception>
+#include <QList>
 #include <memory>
 
 class TrayController;
+class QThread;
+class ITool;
 class QMenu;
 
 // A Tools-menu item that opens the tool named by its tag.
@@ -39,7 +42,14 @@ public:
     void Event_Closing();
     bool Event_UnhandledException(const QString& className, const QString& message);
 
+    // Hands the clipboard's text to the tool that claims it most. Texts of
+    // more than DetectOnWorkerChars are judged on a worker thread, so a
+    // huge clipboard never stalls the window; the tool opens when the
+    // judging is done (PasteAndDetectFinished), and a newer Paste and Detect
+    // replaces one still being judged.
     void PasteAndDetect();
+    static constexpr qsizetype DetectOnWorkerChars = 256 * 1024;
+    bool IsDetecting() const { return !mDetectThreads.isEmpty(); }
     void ActivateTool(const QString& name);
     void RebuildToolsMenu();
     void RefreshToolsMenuChecks();
@@ -51,8 +61,19 @@ public:
     bool MenuAction(const QString& itemName) override;
     bool MenuItemEnabled(const QString& itemName) override;
 
+signals:
+    // Paste and Detect is done: the text went to its tool, or a message said
+    // why not.
+    void PasteAndDetectFinished();
+
 private:
     bool _EditPasteAndDetect_Action();
+    void ShowDetected(ITool* winner, const QString& text);
+    void StartDetecting();
+
+    QList<QThread*> mDetectThreads;
+    quint64 mDetectGeneration = 0;
+    QString mWaitingText; // a huge text waiting for the running judgement; null when none
 
     std::unique_ptr<TrayController> mTray;
     double mQuietUntilTicks = 0;

@@ -95,6 +95,20 @@ ToolList Search(const QString& query)
     return result;
 }
 
+ITool* DetectBest(const ToolList& tools, const QString& text)
+{
+    ITool* winner = nullptr;
+    qint64 best = 19;
+    for (ITool* tool : tools) {
+        const qint64 score = tool->Detect(text);
+        if (score > best) {
+            best = score;
+            winner = tool;
+        }
+    }
+    return winner;
+}
+
 void ResetForTesting(bool markLoaded)
 {
     S().loaded = markLoaded;

@@ -17,6 +17,10 @@ void EnsureLoaded();
 ITool* Find(const QString& name);
 // Tools whose search text holds every space-separated term of `query`.
 ToolList Search(const QString& query);
+// Paste and Detect's choice among `tools`: the first tool with the highest
+// score above 19, or nullptr when none scores above 19. Calls only the
+// tools' Detect, so it may run on a worker once the registry is loaded.
+ITool* DetectBest(const ToolList& tools, const QString& text);
 // Appends without sorting or checking; the registry takes ownership.
 void Register(std::unique_ptr<ITool> tool);
 

@@ -17,6 +17,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QCursor>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QThread>
 #include <QUrlQuery>
 
 namespace {
@@ -90,6 +94,97 @@ TEST_F(ShellTest, PasteAndDetectPicksHighestScoreAndEarlierOnTies)
     QGuiApplication::clipboard()->setMimeData(new QMimeData());
     app.PasteAndDetect();
     EXPECT_EQ(dialogs.messages, QStringList({"There is no text on the clipboard."}));
+    delete w;
+}
+
+namespace {
+// Notes the size of each text it judged and the thread that asked; a huge
+// text may be judged on a worker while this thread judges a small one.
+class ThreadNotingTool : public FakeTool {
+public:
+    using FakeTool::FakeTool;
+    qint64 Detect(const QString& text) override
+    {
+        QMutexLocker lock(&mutex);
+        judged.append({text.size(), QThread::currentThread()});
+        return mScore;
+    }
+    QThread* ThreadFor(qsizetype size)
+    {
+        QMutexLocker lock(&mutex);
+        for (const auto& j : judged)
+            if (j.first == size)
+                return j.second;
+        return nullptr;
+    }
+    QMutex mutex;
+    QList<QPair<qsizetype, QThread*>> judged;
+};
+} // namespace
+
+// A huge clipboard is judged on a worker: the command returns at once, the
+// tool opens when the judging is done, and a newer Paste and Detect
+// replaces one still being judged.
+TEST_F(ShellTest, PasteAndDetectJudgesHugeTextsOnAWorker)
+{
+    FakeRegistry reg;
+    std::vector<ThreadNotingTool*> tools;
+    for (const auto& [name, score] : {std::pair{"Alpha", 30}, std::pair{"Beta", 40}, std::pair{"Gamma", 0}}) {
+        auto tool = std::make_unique<ThreadNotingTool>(QString::fromLatin1(name), QString::fromLatin1(name).left(1), score);
+        tools.push_back(tool.get());
+        reg.pending.push_back(std::move(tool));
+    }
+    ThreadNotingTool* gamma = tools[2];
+    App app;
+    const QString big(App::DetectOnWorkerChars + 1, QLatin1Char('x'));
+    QGuiApplication::clipboard()->setText(big);
+    QSignalSpy finished(&app, &App::PasteAndDetectFinished);
+    app.PasteAndDetect();
+    EXPECT_TRUE(app.IsDetecting());
+    EXPECT_TRUE(finished.isEmpty());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(app.IsDetecting());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    for (ThreadNotingTool* t : tools) { // every tool is asked, on the worker
+        EXPECT_NE(t->ThreadFor(big.size()), nullptr);
+        EXPECT_NE(t->ThreadFor(big.size()), QThread::currentThread());
+    }
+    MainWindow* w = MainWindow::Existing();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->CurrentToolName(), "Beta");
+    auto* view = static_cast<FakeView*>(w->CurrentView());
+    EXPECT_EQ(view->received, QStringList({big}));
+
+    // Texts up to the bound are still judged at once, on this thread, and
+    // a judgement still running for an older text is dropped.
+    QGuiApplication::clipboard()->setText(big + QStringLiteral("y"));
+    app.PasteAndDetect();
+    const QString small(App::DetectOnWorkerChars, QLatin1Char('s'));
+    QGuiApplication::clipboard()->setText(small);
+    app.PasteAndDetect();
+    EXPECT_EQ(gamma->ThreadFor(small.size()), QThread::currentThread());
+    EXPECT_EQ(view->received, QStringList({big, small}));
+    while (app.IsDetecting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->received, QStringList({big, small}));
+
+    // One judgement at a time: a huge text pasted while one runs waits for
+    // it, and only the newest waiting text is judged and shown.
+    const QString second = big + QStringLiteral("22"), third = big + QStringLiteral("333");
+    for (const QString& t : {big, second, third}) {
+        QGuiApplication::clipboard()->setText(t);
+        app.PasteAndDetect();
+    }
+    finished.clear();
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(app.IsDetecting());
+    EXPECT_EQ(view->received, QStringList({big, small, third}));
+    EXPECT_EQ(gamma->ThreadFor(second.size()), nullptr); // replaced while it waited
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
     delete w;
 }
 

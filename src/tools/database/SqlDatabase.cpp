@@ -2,25 +2,103 @@
 
 #include "common/Format.h"
 #include "common/Utf8.h"
+#include <QFileInfo>
 #include "tools/database/SqlSplitter.h"
 
-#include <QStringDecoder>
+#include <QUrl>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
 
-bool IsValidUtf8(const char* data, int size)
+std::function<bool(const QByteArray&, int)>& OpenFailure()
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(QByteArrayView(data, size));
-    Q_UNUSED(decoded);
-    return !decoder.hasError();
+    static std::function<bool(const QByteArray&, int)> fails;
+    return fails;
+}
+
+// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF),
+// checked without building a string: a cell can be many megabytes.
+bool IsValidUtf8(const unsigned char* s, qsizetype size)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        // ASCII runs, eight bytes at a time.
+        while (i + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= size)
+            break;
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else
+            return false;
+        if (i + extra >= size)
+            return false;
+        if (s[i + 1] < lo || s[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// The byte length of the first maxChars code points of valid UTF-8, or -1
+// when the text has no more than that.
+qsizetype PrefixBytes(const unsigned char* s, qsizetype size, qsizetype maxChars)
+{
+    qsizetype chars = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if ((s[i] & 0xC0) == 0x80)
+            continue;
+        if (chars == maxChars)
+            return i;
+        ++chars;
+    }
+    return -1;
+}
+
+QString BinaryText(qint64 size)
+{
+    return QStringLiteral("(binary, ") + Gearloft::FormatCount(size) + QStringLiteral(" bytes)");
 }
 
 } // namespace
 
+void SqlDatabase::SetOpenFailureForTesting(std::function<bool(const QByteArray& name, int flags)> fails)
+{
+    OpenFailure() = std::move(fails);
+}
+
 std::unique_ptr<SqlDatabase> SqlDatabase::Open(const QByteArray& name, int flags)
 {
+    if (OpenFailure() && OpenFailure()(name, flags))
+        throw DatabaseException(QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -46,7 +124,40 @@ std::unique_ptr<SqlDatabase> SqlDatabase::OpenFile(const QString& path)
 {
     // Without SQLITE_OPEN_CREATE a missing file fails instead of appearing
     // empty; without SQLITE_OPEN_URI the path is taken literally.
-    return Open(path.toUtf8(), SQLITE_OPEN_READWRITE);
+    const auto readable = [](SqlDatabase& db) {
+        db.Select(QStringLiteral("SELECT count(*) FROM sqlite_master"))->Close();
+    };
+    try {
+        auto db = Open(path.toUtf8(), SQLITE_OPEN_READWRITE);
+        readable(*db);
+        db->mReadOnly = sqlite3_db_readonly(db->mDB, "main") == 1;
+        return db;
+    } catch (const DatabaseException& first) {
+        // A WAL database needs its -shm and -wal files beside it; in a
+        // folder that cannot be written a read-only open can still read it,
+        // and an immutable one (no locking, no journal) always can. The
+        // URI form is needed for those parameters, so the path is escaped.
+        // Only for failures a write-protected file or folder gives: a locked
+        // or damaged database is reported as it is (an immutable open would
+        // read past another program's lock).
+        bool writeProblem = false;
+        for (int code : {SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_PERM, SQLITE_IOERR})
+            writeProblem = writeProblem || first.Message() == QString::fromUtf8(sqlite3_errstr(code));
+        if (!writeProblem || !QFileInfo::exists(path))
+            throw;
+        const QByteArray uri = QByteArrayLiteral("file:") + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
+        for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+            try {
+                auto db = Open(uri + query, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+                readable(*db);
+                db->mReadOnly = true;
+                return db;
+            } catch (const DatabaseException&) {
+                // Try the next way; when none reads it, the first error says why.
+            }
+        }
+        throw;
+    }
 }
 
 std::unique_ptr<SqlDatabase> SqlDatabase::OpenMemory()
@@ -186,18 +297,24 @@ qint64 SqlRowSet::IntegerValue(int i) const
     return sqlite3_column_int64(mStmt, i);
 }
 
-QString SqlRowSet::CellText(int i) const
+QString SqlRowSet::CellText(int i, qsizetype maxChars, bool* cut) const
 {
+    if (cut)
+        *cut = false;
     const int type = sqlite3_column_type(mStmt, i);
     if (type == SQLITE_NULL)
         return QStringLiteral("NULL");
-    if (type == SQLITE_BLOB) {
-        const int size = sqlite3_column_bytes(mStmt, i);
-        return QStringLiteral("(binary, ") + Gearloft::FormatCount(size) + QStringLiteral(" bytes)");
-    }
-    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(mStmt, i));
+    if (type == SQLITE_BLOB)
+        return BinaryText(sqlite3_column_bytes(mStmt, i));
+    const auto* text = sqlite3_column_text(mStmt, i);
     const int size = sqlite3_column_bytes(mStmt, i);
     if (!IsValidUtf8(text, size))
-        return QStringLiteral("(binary, ") + Gearloft::FormatCount(size) + QStringLiteral(" bytes)");
-    return Gearloft::TextFromUtf8(QByteArrayView(text, size));
+        return BinaryText(size);
+    // Only the part that is kept is decoded, once.
+    const qsizetype keep = maxChars < 0 || size <= maxChars ? -1 : PrefixBytes(text, size, maxChars);
+    if (keep < 0)
+        return Gearloft::TextFromUtf8(QByteArrayView(text, size));
+    if (cut)
+        *cut = true;
+    return Gearloft::TextFromUtf8(QByteArrayView(text, keep)) + QStringLiteral("...");
 }

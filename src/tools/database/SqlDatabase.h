@@ -1,13 +1,15 @@
 #pragma once
 // A thin, exception-based wrapper over the SQLite C API for the SQL Query
-// tool. Files are opened read-write but never created, extension loading is
-// off, and a prepared statement that leaves unread SQL behind is refused.
+// tool. Files are opened read-write (read-only when they cannot be written)
+// but never created, extension loading is off, and a prepared statement
+// that leaves unread SQL behind is refused.
 #include "common/Exceptions.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -27,7 +29,14 @@ public:
     SqlDatabase& operator=(const SqlDatabase&) = delete;
 
     // An existing database file; a missing file is an error, never created.
+    // A file that cannot be opened or read for writing (a WAL database in a
+    // folder the user cannot write, a read-only file) is opened read-only,
+    // and as a last resort as immutable; IsReadOnly then says so.
     static std::unique_ptr<SqlDatabase> OpenFile(const QString& path);
+    bool IsReadOnly() const { return mReadOnly; }
+    // Tests only: an open whose SQLite name and flags make this return true
+    // fails as a write-protected folder makes it fail. Empty restores it.
+    static void SetOpenFailureForTesting(std::function<bool(const QByteArray& name, int flags)> fails);
     // A new, empty database in memory.
     static std::unique_ptr<SqlDatabase> OpenMemory();
 
@@ -53,6 +62,7 @@ private:
     static int Progress(void* self);
 
     sqlite3* mDB = nullptr;
+    bool mReadOnly = false;
     std::atomic_bool mStop{false};
     friend class SqlRowSet;
 };
@@ -66,8 +76,10 @@ public:
     void MoveToNextRow();
     bool IsNull(int i) const;
     // The value as the list shows it: text, a number's text form, a binary
-    // placeholder for BLOBs and invalid UTF-8; "NULL" for SQL NULL.
-    QString CellText(int i) const;
+    // placeholder for BLOBs and invalid UTF-8; "NULL" for SQL NULL. Text of
+    // more than maxChars characters is cut to that many and "..." and *cut
+    // is set; only the part kept is decoded.
+    QString CellText(int i, qsizetype maxChars = -1, bool* cut = nullptr) const;
     qint64 IntegerValue(int i) const;
     void Close();
 

@@ -59,9 +59,17 @@ QString SqlResultTable::ColumnWidths() const
 QString SqlResultTable::CountText() const
 {
     if (Cut)
-        return QStringLiteral("Showing the first ") + FormatCount(RowLimit) + QStringLiteral(" rows");
+        return QStringLiteral("Showing the first ") + FormatCount(Rows.size()) + QStringLiteral(" rows");
     const qsizetype r = Rows.size();
     return FormatCount(r) + (r == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+}
+
+QString SqlResultTable::CutCellsNote() const
+{
+    if (CutCells == 0)
+        return {};
+    return (CutCells == 1 ? QStringLiteral("1 long value is") : FormatCount(CutCells) + QStringLiteral(" long values are"))
+        + QStringLiteral(" cut to ") + FormatCount(MaxCellChars) + QStringLiteral(" characters and \"...\".");
 }
 
 QString SqlResultTable::CSVCell(const QString& value)
@@ -138,15 +146,20 @@ SqlResultTable ReadRows(SqlRowSet& rs)
     const int n = rs.ColumnCount();
     for (int i = 0; i < n; ++i)
         table.Headers << rs.ColumnName(i);
+    qsizetype held = 0;
     while (!rs.AfterLastRow()) {
-        if (table.Rows.size() >= SqlResultTable::RowLimit) {
+        if (table.Rows.size() >= SqlResultTable::RowLimit || held >= SqlResultTable::MaxTotalChars) {
             table.Cut = true;
             break;
         }
         QStringList row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << SqlResultTable::MarkLineBreaks(rs.CellText(i));
+        for (int i = 0; i < n; ++i) {
+            bool cut = false;
+            row << SqlResultTable::MarkLineBreaks(rs.CellText(i, SqlResultTable::MaxCellChars, &cut));
+            held += row.last().size();
+            table.CutCells += cut ? 1 : 0;
+        }
         table.Rows.append(std::move(row));
         rs.MoveToNextRow();
     }

@@ -17,16 +17,25 @@
 struct SqlResultTable {
     static constexpr int RowLimit = 5000;
     static constexpr int WidthSampleRows = 200;
+    // A cell keeps at most this many characters for display ("..." marks
+    // the cut), and a whole result at most MaxTotalChars: rows after that
+    // are left unread as after RowLimit.
+    static constexpr qsizetype MaxCellChars = 10000;
+    static constexpr qsizetype MaxTotalChars = 20000000;
 
     QStringList Headers;
     QList<QStringList> Rows;
-    bool Cut = false;
+    bool Cut = false;        // rows were left unread
+    qint64 CutCells = 0;     // cells shown cut to MaxCellChars
 
     // "60,224,*": widths of every column but the last, which takes the rest.
     QString ColumnWidths() const;
     QList<int> ColumnPixelWidths() const;
     // "12 rows", "1 row", "Showing the first 5,000 rows".
     QString CountText() const;
+    // Empty when no cell was cut; else a sentence saying how many cells
+    // copies and exports give cut, for the status line.
+    QString CutCellsNote() const;
     QString AsCSV() const;
     QString AsTSV() const;
 

@@ -211,15 +211,19 @@ void SqlQueryUI::OpenDatabase(const QString& path)
     }
     std::shared_ptr<SqlDatabase> db;
     try {
-        db = SqlDatabase::OpenFile(path);
-        db->Select(QStringLiteral("SELECT count(*) FROM sqlite_master"))->Close();
+        db = SqlDatabase::OpenFile(path); // reads the schema once, so a file that is no database fails here
     } catch (const DatabaseException& e) {
         SetStatus(QStringLiteral("Could not open that file as a SQLite database: ") + e.Message(), true);
         return;
     }
+    const bool readOnly = db->IsReadOnly();
     UseDatabase(db, QFileInfo(path).fileName());
     mInputArea->SetText(QString());
-    SetStatus(QStringLiteral("Opened ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), false);
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (readOnly)
+        SetStatus(QStringLiteral("Opened read-only. ") + shown + QStringLiteral(" cannot be written from here."), false);
+    else
+        SetStatus(QStringLiteral("Opened ") + shown, false);
 }
 
 void SqlQueryUI::UseDatabase(std::shared_ptr<SqlDatabase> db, const QString& name)
@@ -304,10 +308,17 @@ void SqlQueryUI::FormatButton_Pressed()
 void SqlQueryUI::CopyButton_Pressed()
 {
     CopyText(mModel->Table().AsTSV());
-    SetStatus(QStringLiteral("Copied the results."), false);
+    const QString cut = mModel->Table().CutCellsNote();
+    SetStatus(cut.isEmpty() ? QStringLiteral("Copied the results.") : QStringLiteral("Copied the results. ") + cut,
+              false);
 }
 
 void SqlQueryUI::SaveButton_Pressed()
 {
+    // The file holds the cells as shown; say so before the dialog, and a
+    // failed save replaces the note with its error.
+    const QString cut = mModel->Table().CutCellsNote();
+    if (!cut.isEmpty())
+        SetStatus(QStringLiteral("The CSV holds the results as shown: ") + cut, false);
     SaveTextFile(mModel->Table().AsCSV(), QStringLiteral("results.csv"));
 }

@@ -276,7 +276,13 @@ void RestClientUI::RestoreHistory(int index)
         return;
     ApplySpec(saved.at(index));
     ClearResponse();
-    SetStatus(QStringLiteral("Restored from history (passwords and tokens are not saved)."), false);
+    QStringList leftOut;
+    RestHistory::Sanitized(saved.at(index), &leftOut);
+    QString status = QStringLiteral("Restored from history (passwords and tokens are not saved).");
+    if (!leftOut.isEmpty())
+        status += QStringLiteral(" The values of ") + leftOut.join(QStringLiteral(", "))
+            + QStringLiteral(" were left out.");
+    SetStatus(status, false);
 }
 
 void RestClientUI::HistoryMenu_SelectionChanged()
@@ -347,8 +353,20 @@ void RestClientUI::ResponseArrived(const RestReply& reply)
     mIsJSONResponse = reply.shownIsJson;
     CodeEditors::SetLanguage(mResponseBodyArea, mIsJSONResponse ? QStringLiteral("json") : QStringLiteral("text"));
     mResponseBodyArea->SetText(mBodyText);
-    SetResult(RestResponse::ResultLine(reply.status, reply.reason, reply.millis, reply.body.size(),
-                                       reply.certificateIgnored));
+    const QString line = RestResponse::ResultLine(reply.status, reply.reason, reply.millis, reply.body.size(),
+                                                  reply.certificateIgnored);
+    if (reply.partial) {
+        // Never a plain success: the result line says the transfer failed,
+        // and the body shown is marked as the part that arrived.
+        ShowStatus(mResultLabel, reply.transferError, true);
+        SetStatus(QStringLiteral("Only part of the body arrived; what is shown is partial (") + line
+                      + QStringLiteral(")."),
+                  true);
+    } else {
+        SetResult(line);
+        if (!reply.shownNote.isEmpty())
+            SetStatus(reply.shownNote, false);
+    }
     UpdateButtons();
 }
 

@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QUrl>
 
 namespace {
@@ -35,6 +36,139 @@ QString WithoutCredentials(const QString& url)
     if (at < authorityStart || authorityEnd == authorityStart)
         return url;
     return url.left(authorityStart) + url.mid(at + 1);
+}
+
+void Note(QStringList* names, const QString& name)
+{
+    if (names && !names->contains(name, Qt::CaseInsensitive))
+        names->append(name);
+}
+
+// "Name: value" lines: a secret-looking name keeps its colon, not its value.
+QString ScrubHeaderLines(const QString& headers, QStringList* names)
+{
+    QStringList kept;
+    const QStringList lines = headers.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (IsSecretHeader(line))
+            continue;
+        QString t = line.trimmed();
+        while (t.startsWith(QLatin1Char('#')))
+            t = t.mid(1).trimmed();
+        const qsizetype colon = t.indexOf(QLatin1Char(':'));
+        const QString name = (colon < 0 ? t : t.left(colon)).trimmed();
+        if (name.isEmpty() || !RestHistory::LooksSecretName(name)) {
+            kept << line;
+            continue;
+        }
+        Note(names, name);
+        if (colon >= 0)
+            kept << line.left(line.indexOf(QLatin1Char(':')) + 1);
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+// "a=1&api_key=x" parts: a secret-looking name keeps "=", not its value.
+QString ScrubPairs(const QString& text, QChar separator, QStringList* names)
+{
+    QStringList parts = text.split(separator);
+    for (QString& part : parts) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        const QString rawName = eq < 0 ? part : part.left(eq);
+        QString name = rawName.trimmed();
+        name.replace(QLatin1Char('+'), QLatin1Char(' '));
+        name = QUrl::fromPercentEncoding(name.toUtf8());
+        if (eq < 0 || !RestHistory::LooksSecretName(name))
+            continue;
+        Note(names, name);
+        part = part.left(eq + 1);
+    }
+    return parts.join(separator);
+}
+
+QString ScrubQuery(const QString& url, QStringList* names)
+{
+    const qsizetype q = url.indexOf(QLatin1Char('?'));
+    if (q < 0)
+        return url;
+    qsizetype end = url.indexOf(QLatin1Char('#'), q);
+    if (end < 0)
+        end = url.size();
+    return url.left(q + 1) + ScrubPairs(url.mid(q + 1, end - q - 1), QLatin1Char('&'), names) + url.mid(end);
+}
+
+// The end of the JSON string starting at `i` (a quote): the index after
+// its closing quote.
+qsizetype SkipString(const QString& json, qsizetype i)
+{
+    for (++i; i < json.size(); ++i) {
+        if (json[i] == u'\\')
+            ++i;
+        else if (json[i] == u'"')
+            return i + 1;
+    }
+    return json.size();
+}
+
+// A JSON object body: the values of its top-level secret-looking members
+// become "". The text is edited in place, so order and layout stay.
+QString ScrubJsonBody(const QString& body, QStringList* names)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return body;
+    QString out;
+    qsizetype i = body.indexOf(QLatin1Char('{')) + 1;
+    out += body.left(i);
+    while (i < body.size()) {
+        // Expecting a member name, or the closing brace.
+        const qsizetype keyStart = body.indexOf(QLatin1Char('"'), i);
+        if (keyStart < 0)
+            break;
+        const qsizetype keyEnd = SkipString(body, keyStart);
+        const QString rawKey = body.mid(keyStart, keyEnd - keyStart);
+        const QString key = QJsonDocument::fromJson(QByteArrayLiteral("[") + rawKey.toUtf8() + QByteArrayLiteral("]"))
+                                .array().at(0).toString();
+        qsizetype valueStart = body.indexOf(QLatin1Char(':'), keyEnd) + 1;
+        while (valueStart < body.size() && body[valueStart].isSpace())
+            ++valueStart;
+        // The value runs to the next "," or "}" outside strings and nesting.
+        qsizetype j = valueStart;
+        int depth = 0;
+        while (j < body.size()) {
+            const QChar c = body[j];
+            if (c == u'"') {
+                j = SkipString(body, j);
+                continue;
+            }
+            if (c == u'{' || c == u'[')
+                ++depth;
+            else if (c == u'}' || c == u']') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (c == u',' && depth == 0)
+                break;
+            ++j;
+        }
+        qsizetype valueEnd = j;
+        while (valueEnd > valueStart && body[valueEnd - 1].isSpace())
+            --valueEnd;
+        out += body.mid(i, valueStart - i);
+        if (RestHistory::LooksSecretName(key)) {
+            Note(names, key);
+            out += QStringLiteral("\"\"");
+        } else {
+            out += body.mid(valueStart, valueEnd - valueStart);
+        }
+        out += body.mid(valueEnd, j + 1 - valueEnd);
+        i = j + 1;
+        if (j >= body.size() || body[j] == u'}')
+            break;
+    }
+    out += body.mid(i);
+    return out;
 }
 
 QJsonObject ToJson(const RestSpec& s)
@@ -79,18 +213,27 @@ bool SameRequest(const RestSpec& a, const RestSpec& b)
 
 namespace RestHistory {
 
-RestSpec Sanitized(const RestSpec& spec)
+bool LooksSecretName(QStringView name)
+{
+    static const char* const parts[] = {"token", "key",  "secret",    "password",  "passwd",
+                                        "auth",  "session", "signature", "credential"};
+    for (const char* part : parts)
+        if (name.contains(QLatin1String(part), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+RestSpec Sanitized(const RestSpec& spec, QStringList* leftOut)
 {
     RestSpec s = spec;
     s.AuthPass.clear();
     s.AuthToken.clear();
-    QStringList kept;
-    const QStringList lines = s.Headers.split(QLatin1Char('\n'));
-    for (const QString& line : lines)
-        if (!IsSecretHeader(line))
-            kept << line;
-    s.Headers = kept.join(QLatin1Char('\n'));
-    s.Url = WithoutCredentials(s.Url);
+    s.Headers = ScrubHeaderLines(s.Headers, leftOut);
+    s.Url = ScrubQuery(WithoutCredentials(s.Url), leftOut);
+    if (s.BodyType == 1)
+        s.Body = ScrubPairs(s.Body, QLatin1Char('\n'), leftOut);
+    else
+        s.Body = ScrubJsonBody(s.Body, leftOut);
     return s;
 }
 

@@ -8,10 +8,17 @@
 namespace RestHistory {
 constexpr int MaxEntries = 50;
 
+// True for a header, query or field name that looks like it holds a
+// secret: it contains token, key, secret, password, passwd, auth, session,
+// signature or credential, letter case ignored.
+bool LooksSecretName(QStringView name);
 // The request as it may be stored: no password or token, no
 // Authorization, Proxy-Authorization or Cookie header line (also not one
-// turned off with "#"), no user name or password in the address.
-RestSpec Sanitized(const RestSpec& spec);
+// turned off with "#"), no user name or password in the address, and no
+// value for a header, URL query parameter or top-level form or JSON body
+// field whose name looks secret (the name stays, its value is emptied).
+// `leftOut`, when given, receives those names.
+RestSpec Sanitized(const RestSpec& spec, QStringList* leftOut = nullptr);
 // The saved requests of the stored text; an empty, unreadable or non-array
 // text gives none.
 QList<RestSpec> Load(const QString& stored);

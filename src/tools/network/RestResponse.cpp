@@ -16,15 +16,14 @@ bool LooksLikeJson(const QString& text)
     return false;
 }
 
-QString PrettyJson(const QString& json)
+namespace {
+
+// One walk for both counting and writing, so the count is exactly the size
+// of what would be written.
+template <typename Sink>
+void WalkPretty(QStringView json, Sink& out)
 {
-    QString out;
-    out.reserve(json.size() + json.size() / 4);
-    int depth = 0;
-    auto newline = [&] {
-        out += QLatin1Char('\n');
-        out += QString(depth * 2, QLatin1Char(' '));
-    };
+    qsizetype depth = 0;
     const qsizetype n = json.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = json.at(i);
@@ -32,7 +31,7 @@ QString PrettyJson(const QString& json)
             const qsizetype start = i++;
             while (i < n && json.at(i) != QLatin1Char('"'))
                 i += json.at(i) == QLatin1Char('\\') ? 2 : 1;
-            out += QStringView(json).mid(start, qMin(i, n - 1) - start + 1);
+            out.Add(json.mid(start, qMin(i, n - 1) - start + 1));
             continue;
         }
         switch (c.unicode()) {
@@ -43,34 +42,72 @@ QString PrettyJson(const QString& json)
             while (j < n && json.at(j).isSpace())
                 ++j;
             const QChar close = c == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char(']');
+            out.Add(c);
             if (j < n && json.at(j) == close) {
-                out += c;
-                out += close;
+                out.Add(close);
                 i = j;
                 break;
             }
-            out += c;
             ++depth;
-            newline();
+            out.NewLine(depth);
             break;
         }
         case '}': case ']':
             --depth;
-            newline();
-            out += c;
+            out.NewLine(depth);
+            out.Add(c);
             break;
         case ',':
-            out += c;
-            newline();
+            out.Add(c);
+            out.NewLine(depth);
             break;
         case ':':
-            out += QStringLiteral(": ");
+            out.Add(QStringView(u": "));
             break;
         default:
-            out += c;
+            out.Add(c);
         }
     }
-    return out;
+}
+
+struct CountSink {
+    qint64 size = 0;
+    void Add(QChar) { ++size; }
+    void Add(QStringView text) { size += text.size(); }
+    void NewLine(qsizetype depth) { size += 1 + qMax<qsizetype>(0, depth) * 2; }
+};
+
+struct TextSink {
+    QString out;
+    void Add(QChar c) { out += c; }
+    void Add(QStringView text) { out += text; }
+    void NewLine(qsizetype depth)
+    {
+        out += QLatin1Char('\n');
+        out += QString(qMax<qsizetype>(0, depth) * 2, QLatin1Char(' '));
+    }
+};
+
+} // namespace
+
+qint64 PrettyCap(qint64 bodyBytes)
+{
+    return qMin(MaxPrettyChars, bodyBytes * PrettyGrowth + PrettySlack);
+}
+
+qint64 PrettySize(QStringView json)
+{
+    CountSink sink;
+    WalkPretty(json, sink);
+    return sink.size;
+}
+
+QString PrettyJson(const QString& json)
+{
+    TextSink sink;
+    sink.out.reserve(qsizetype(qMin(PrettySize(json), MaxPrettyChars)));
+    WalkPretty(json, sink);
+    return sink.out;
 }
 
 Body ShowBody(const QByteArray& content)
@@ -85,8 +122,12 @@ Body ShowBody(const QByteArray& content)
     if (content.size() < MaxPrettyBytes && LooksLikeJson(text)) {
         QJsonParseError error;
         QJsonDocument::fromJson(text.toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError)
+        if (error.error == QJsonParseError::NoError) {
+            if (PrettySize(text) > PrettyCap(content.size()))
+                return {text, false,
+                        QStringLiteral("The JSON is shown as received: indented, it would be too large to show.")};
             return {PrettyJson(text), true};
+        }
     }
     return {text, false};
 }
@@ -108,6 +149,15 @@ QString ResultLine(int status, const QString& reason, qint64 millis, qint64 byte
     if (certificateIgnored)
         line += QStringLiteral(" · certificate not verified");
     return line;
+}
+
+QString EndedEarly(qint64 received, qint64 expected)
+{
+    if (expected >= 0)
+        return QStringLiteral("The response ended early: ") + Gearloft::FormatCount(received) + QStringLiteral(" of ")
+            + Gearloft::FormatCount(expected) + QStringLiteral(" bytes.");
+    return QStringLiteral("The response ended early after ") + Gearloft::FormatCount(received)
+        + QStringLiteral(" bytes.");
 }
 
 } // namespace RestResponse

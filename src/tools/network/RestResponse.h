@@ -9,17 +9,32 @@
 namespace RestResponse {
 constexpr qint64 MaxBodyBytes = 52428800;   // larger bodies are not read
 constexpr qint64 MaxPrettyBytes = 2000000;  // larger JSON is shown as received
+// Indenting deep JSON can multiply its size (every element of a 1,000-deep
+// array gets 2,000 blanks), so the pretty form may be at most a few times
+// the body and never more than this many characters.
+constexpr qint64 PrettyGrowth = 4;
+constexpr qint64 PrettySlack = 65536;
+constexpr qint64 MaxPrettyChars = 32000000;
 
 struct Body {
     QString text;
     bool isJson = false;
+    // Said beside the body when it is shown other than the usual way.
+    QString note;
 };
+
+// The most characters the pretty form of a body of this size may take.
+qint64 PrettyCap(qint64 bodyBytes);
+// The number of UTF-16 units PrettyJson would produce, counted without
+// building it.
+qint64 PrettySize(QStringView json);
 
 // True when the trimmed text begins with "{" or "[".
 bool LooksLikeJson(const QString& text);
 // The body as the response pane shows it: valid UTF-8 (without NUL) as
 // text, pretty-printed with two blanks when it is JSON under 2,000,000
-// bytes; anything else as "(Binary response, <size>. Not shown.)".
+// bytes and its pretty form stays under PrettyCap (else as received, with
+// a note); anything else as "(Binary response, <size>. Not shown.)".
 Body ShowBody(const QByteArray& content);
 // Valid JSON re-indented with two blanks, members kept in their order and
 // every string and number exactly as written.
@@ -29,4 +44,7 @@ QString HeaderLines(const QList<QPair<QByteArray, QByteArray>>& headers);
 // "200 OK · 123 ms · 4.2 KB", with " · certificate not verified" when TLS
 // errors were ignored.
 QString ResultLine(int status, const QString& reason, qint64 millis, qint64 bytes, bool certificateIgnored);
+// "The response ended early: 10 of 1,000 bytes." or, when the length was
+// not announced, "The response ended early after 10 bytes."
+QString EndedEarly(qint64 received, qint64 expected);
 }

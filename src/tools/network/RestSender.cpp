@@ -67,6 +67,12 @@ QString RestSender::Start(const RestSpec& spec)
     if (!IsHttp(url))
         return QStringLiteral("only http and https addresses can be sent.");
 
+    // Line breaks or NUL in a method, header or credential would let the
+    // text write headers of its own on the wire.
+    const QString unsafe = spec.ControlCharacterProblem();
+    if (!unsafe.isEmpty())
+        return unsafe;
+
     mSpec = spec;
     mHop = {};
     mHop.url = url;
@@ -205,7 +211,35 @@ void RestSender::ReplyFinished()
     result.reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     result.headers = reply->rawHeaderPairs();
     result.body = mBody;
+    result.transferError = TransferError(reply);
+    result.partial = !result.transferError.isEmpty();
     Decode(result);
+}
+
+QString RestSender::TransferError(QNetworkReply* reply) const
+{
+    // A status arrived, but the body may still have been cut short or may
+    // not have decoded; the HTTP error statuses (4xx, 5xx) are answers, not
+    // transfer failures.
+    const QNetworkReply::NetworkError error = reply->error();
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool statusError = code >= 400
+        && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::ProtocolInvalidOperationError && error < QNetworkReply::ProtocolFailure)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const bool raw = encoding.isEmpty() || encoding == "identity";
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 expected = length.isValid() ? length.toLongLong() : -1;
+    const bool bodyless = mHop.method == "HEAD" || code == 204 || code == 304;
+    if (raw && !bodyless && expected >= 0 && mBody.size() < expected)
+        return RestResponse::EndedEarly(mBody.size(), expected);
+    if (error == QNetworkReply::NoError || statusError)
+        return {};
+    if (!raw && (error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownContentError))
+        return QStringLiteral("The response could not be decoded: ") + reply->errorString();
+    return RestResponse::EndedEarly(mBody.size(), raw ? expected : -1).chopped(1) + QStringLiteral(": ")
+        + reply->errorString();
 }
 
 void RestSender::Decode(RestReply reply)
@@ -222,6 +256,7 @@ void RestSender::Decode(RestReply reply)
         const RestResponse::Body body = RestResponse::ShowBody(shared->body);
         shared->shownText = body.text;
         shared->shownIsJson = body.isJson;
+        shared->shownNote = body.note;
     });
     connect(worker, &QThread::finished, this, [this, shared, generation] {
         if (generation != mGeneration)

@@ -29,6 +29,11 @@ struct RestReply {
     // worked out off the UI thread.
     QString shownText;
     bool shownIsJson = false;
+    QString shownNote; // why the body is shown other than the usual way
+    // The body did not arrive in full (cut short, or its decoding failed):
+    // `transferError` says how, and `body` holds what did arrive.
+    bool partial = false;
+    QString transferError;
 };
 
 class RestSender : public QObject {
@@ -62,6 +67,7 @@ private:
     void ReplyReadyRead();
     void ReplyFinished();
     void Finish(RestReply reply);
+    QString TransferError(QNetworkReply* reply) const;
     void Decode(RestReply reply);
     void Cleanup();
 

@@ -127,6 +127,36 @@ QList<QPair<QString, QString>> RestSpec::EffectiveHeaders() const
     return pairs;
 }
 
+namespace {
+bool HasLineBreakOrNul(QStringView text)
+{
+    for (QChar c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            return true;
+    return false;
+}
+} // namespace
+
+QString RestSpec::ControlCharacterProblem() const
+{
+    const QString tail = QStringLiteral(" holds a line break or NUL character, which cannot be sent.");
+    if (HasLineBreakOrNul(EffectiveMethod()))
+        return QStringLiteral("the method") + tail;
+    if (AuthKind == 2 && HasLineBreakOrNul(AuthToken.trimmed()))
+        return QStringLiteral("the Bearer token") + tail;
+    if (AuthKind == 1 && HasLineBreakOrNul(AuthUser))
+        return QStringLiteral("the user name") + tail;
+    if (AuthKind == 1 && HasLineBreakOrNul(AuthPass))
+        return QStringLiteral("the password") + tail;
+    for (const auto& header : EffectiveHeaders()) {
+        if (HasLineBreakOrNul(header.first))
+            return QStringLiteral("a header name") + tail;
+        if (HasLineBreakOrNul(header.second))
+            return QStringLiteral("the value of the header ") + header.first + tail;
+    }
+    return {};
+}
+
 QString RestSpec::ToCurl() const
 {
     QStringList words{QStringLiteral("curl")};

@@ -42,6 +42,11 @@ struct RestSpec {
     QStringList EffectiveHeaderLines() const;
     // The same as (name, value) pairs.
     QList<QPair<QString, QString>> EffectiveHeaders() const;
+    // Why the request cannot go on the wire as written: the method, a
+    // header's name or value, the Bearer token (trimmed as sent), the user
+    // name or the password holds a line break (CR, LF) or NUL. Empty when
+    // it can be sent.
+    QString ControlCharacterProblem() const;
 
     bool operator==(const RestSpec&) const = default;
 };

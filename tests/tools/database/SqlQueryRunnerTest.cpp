@@ -1,9 +1,15 @@
+#include "common/Format.h"
 #include "tools/database/SqlFormatter.h"
 #include "tools/database/SqlQueryRunner.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -261,4 +267,167 @@ TEST(SqlQueryJobTest, StopInterruptsALongQuery)
     EXPECT_TRUE(outcome.IsError);
     EXPECT_EQ(outcome.Status, QStringLiteral("interrupted"));
     EXPECT_TRUE(job.StopRequested());
+}
+
+namespace {
+// A small database file holding a view whose 100 cells are 20 M characters each.
+QString HugeCellDatabase(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("huge.db"));
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)); // an empty file is an empty database
+    }
+    auto db = SqlDatabase::OpenFile(path);
+    db->Execute(QStringLiteral("create table t (i integer)"));
+    db->Execute(QStringLiteral("insert into t with recursive c(i) as (select 1 union all select i + 1 from c "
+                               "where i < 200) select i from c"));
+    db->Execute(QStringLiteral("create view huge as select printf('%.*c', 20000000, 'x') as v from t limit 100"));
+    return path;
+}
+} // namespace
+
+// Cells keep at most 10,000 characters for display and are decoded once;
+// the file itself is a few kilobytes.
+TEST(SqlQueryRunnerTest, HugeCellsAreCut)
+{
+    QTemporaryDir dir;
+    const QString path = HugeCellDatabase(dir);
+    EXPECT_LT(QFileInfo(path).size(), 20000);
+    auto db = SqlDatabase::OpenFile(path);
+    const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), SqlQueryRunner::TableQuery(QStringLiteral("huge")));
+    ASSERT_FALSE(out.IsError) << out.Status.toStdString();
+    EXPECT_EQ(out.InfoText, QStringLiteral("100 rows"));
+    ASSERT_EQ(out.Table.Rows.size(), 100);
+    EXPECT_EQ(out.Table.Rows[99][0], QString(SqlResultTable::MaxCellChars, QLatin1Char('x')) + QStringLiteral("..."));
+    EXPECT_EQ(out.Table.CutCells, 100);
+    EXPECT_EQ(out.Table.CutCellsNote(), QStringLiteral("100 long values are cut to 10,000 characters and \"...\"."));
+
+    // Cut by characters, never inside one; at the limit nothing is cut;
+    // invalid UTF-8 stays a binary placeholder however long it is.
+    const struct { const char* sql; QString cell; qint64 cut; } cells[] = {
+        {"select printf('%.*c', 20000, char(233))", QString(10000, QChar(0xE9)) + QStringLiteral("..."), 1},
+        {"select replace(printf('%.*c', 15000, 'x'), 'x', char(128512))",
+         QString::fromUcs4(std::u32string(10000, U'\U0001F600').c_str(), 10000) + QStringLiteral("..."), 1},
+        {"select printf('%.*c', 10000, 'y')", QString(10000, QLatin1Char('y')), 0},
+        {"select cast(zeroblob(30000) || x'ff' as text)", QStringLiteral("(binary, 30,001 bytes)"), 0},
+    };
+    for (const auto& c : cells) {
+        const SqlRunOutcome one = SqlQueryRunner::Run(db.get(), QString::fromUtf8(c.sql));
+        ASSERT_EQ(one.Table.Rows.size(), 1) << c.sql << one.Status.toStdString();
+        EXPECT_EQ(one.Table.Rows[0][0], c.cell) << c.sql;
+        EXPECT_EQ(one.Table.CutCells, c.cut) << c.sql;
+        EXPECT_EQ(one.Table.CutCellsNote().isEmpty(), c.cut == 0);
+    }
+
+    // A whole result holds at most MaxTotalChars: wide rows stop early.
+    const SqlRunOutcome wide = SqlQueryRunner::Run(
+        db.get(), QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c where i < 5000) "
+                                 "select printf('%.*c', 20000, 'a'), printf('%.*c', 20000, 'b'), i from c"));
+    ASSERT_FALSE(wide.IsError);
+    EXPECT_TRUE(wide.Table.Cut);
+    const qsizetype perRow = 2 * (SqlResultTable::MaxCellChars + 3) + 1;
+    EXPECT_LT(wide.Table.Rows.size(), 5000);
+    EXPECT_LE(qsizetype(wide.Table.Rows.size() - 1) * 2 * (SqlResultTable::MaxCellChars + 3),
+              SqlResultTable::MaxTotalChars);
+    EXPECT_GE(wide.Table.Rows.size() * perRow, SqlResultTable::MaxTotalChars);
+    EXPECT_EQ(wide.InfoText,
+              QStringLiteral("Showing the first ") + Gearloft::FormatCount(wide.Table.Rows.size()) + QStringLiteral(" rows"));
+}
+
+namespace {
+// A WAL-mode database with one table, closed again (so no -wal or -shm file).
+QString WalDatabase(const QString& path)
+{
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto db = SqlDatabase::OpenFile(path);
+    EXPECT_EQ(db->Select(QStringLiteral("pragma journal_mode=wal"))->CellText(0), QStringLiteral("wal"));
+    db->Execute(QStringLiteral("create table items (name text)"));
+    db->Execute(QStringLiteral("insert into items values ('lamp'), ('mug')"));
+    EXPECT_FALSE(db->IsReadOnly());
+    return path;
+}
+
+struct OpenFailureScope {
+    explicit OpenFailureScope(std::function<bool(const QByteArray&, int)> fails)
+    {
+        SqlDatabase::SetOpenFailureForTesting(std::move(fails));
+    }
+    ~OpenFailureScope() { SqlDatabase::SetOpenFailureForTesting({}); }
+};
+} // namespace
+
+// When a database cannot be opened for writing it is opened read-only (or,
+// failing that, as immutable). The writable open is made to fail the way a
+// write-protected folder makes it fail, which also holds when the tests run
+// as root (root writes anywhere).
+TEST(SqlDatabaseTest, FallsBackToReadOnly)
+{
+    QTemporaryDir dir;
+    // Characters that mean something in a URI stay part of the file name.
+    const QString path = WalDatabase(dir.filePath(QStringLiteral("odd ?#%20name.db")));
+    const struct { const char* name; std::function<bool(const QByteArray&, int)> fails; } cases[] = {
+        {"read-only", [](const QByteArray& name, int) { return !name.startsWith("file:"); }},
+        {"immutable", [](const QByteArray& name, int) { return !name.contains("immutable=1"); }},
+    };
+    for (const auto& c : cases) {
+        OpenFailureScope scope(c.fails);
+        auto db = SqlDatabase::OpenFile(path);
+        EXPECT_TRUE(db->IsReadOnly()) << c.name;
+        const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QStringLiteral("select name from items order by name"));
+        EXPECT_EQ(out.Table.AsCSV(), QStringLiteral("name\nlamp\nmug")) << c.name << out.Status.toStdString();
+        const SqlRunOutcome write = SqlQueryRunner::Run(db.get(), QStringLiteral("insert into items values ('x')"));
+        EXPECT_TRUE(write.IsError) << c.name;
+    }
+    {
+        // When no way opens it, the first error is the one reported.
+        OpenFailureScope scope([](const QByteArray&, int) { return true; });
+        try {
+            SqlDatabase::OpenFile(path);
+            FAIL() << "opened";
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("attempt to write a readonly database"));
+        }
+    }
+    EXPECT_FALSE(SqlDatabase::OpenFile(path)->IsReadOnly());
+
+    // A database another connection holds locked is not read past its lock.
+    const QString locked = dir.filePath(QStringLiteral("locked.db"));
+    {
+        QFile f(locked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto holder = SqlDatabase::OpenFile(locked);
+    holder->Execute(QStringLiteral("create table items (name text)"));
+    holder->Execute(QStringLiteral("begin exclusive"));
+    holder->Execute(QStringLiteral("insert into items values ('half done')"));
+    try {
+        SqlDatabase::OpenFile(locked);
+        FAIL() << "opened past the lock";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("database is locked"));
+    }
+    holder->Execute(QStringLiteral("rollback"));
+}
+
+// The real case: a WAL database in a folder the user cannot write.
+TEST(SqlDatabaseTest, OpensWalDatabaseInReadOnlyFolder)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder; FallsBackToReadOnly covers the fallback";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = WalDatabase(folder + QStringLiteral("/shop.db"));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    auto db = SqlDatabase::OpenFile(path);
+    EXPECT_TRUE(db->IsReadOnly());
+    const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QStringLiteral("select count(*) from items"));
+    EXPECT_EQ(out.Table.AsCSV(), QStringLiteral("count(*)\n2")) << out.Status.toStdString();
+    db.reset();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -380,4 +381,48 @@ TEST_F(SqlQueryViewTest, OpenRefusesPipesAndDevices)
         EXPECT_TRUE(StatusIsError());
         EXPECT_EQ(view->DbLabel()->text(), QStringLiteral("No database open"));
     }
+}
+
+// A view of 100 cells of 20 M characters each, picked from the Tables menu:
+// the list shows them cut, Copy says so; a database that cannot be opened
+// for writing opens read-only and says so.
+TEST_F(SqlQueryViewTest, HugeCellsAndReadOnlyDatabases)
+{
+    DialogsScope dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.db"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    {
+        auto db = SqlDatabase::OpenFile(path);
+        db->Execute(QStringLiteral("create table t (i integer)"));
+        db->Execute(QStringLiteral("insert into t values (1), (2), (3)"));
+        db->Execute(QStringLiteral("create view huge as select printf('%.*c', 20000000, 'x') as v from t limit 100"));
+    }
+    dialogs.fake.openFile = path;
+    Click(view->OpenButton());
+    EXPECT_EQ(Status(), QStringLiteral("Opened ") + QDir::toNativeSeparators(path));
+    const int row = view->TableMenu()->findText(QStringLiteral("huge"));
+    ASSERT_GE(row, 0);
+    view->TableMenu()->setCurrentIndex(row);
+    WaitForRun();
+    ASSERT_EQ(view->Results()->Table().Rows.size(), 3) << Status().toStdString();
+    EXPECT_EQ(view->Results()->data(view->Results()->index(2, 0)).toString().size(), 10003);
+    Click(view->CopyButton());
+    EXPECT_EQ(Status(), QStringLiteral("Copied the results. 3 long values are cut to 10,000 characters and \"...\"."));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().size(), 1 + 3 * 10004); // "v", then a line break and 10,003 characters a row
+
+    SqlDatabase::SetOpenFailureForTesting([](const QByteArray& name, int) { return !name.startsWith("file:"); });
+    Click(view->OpenButton());
+    SqlDatabase::SetOpenFailureForTesting({});
+    EXPECT_EQ(Status(), QStringLiteral("Opened read-only. ") + QDir::toNativeSeparators(path)
+                            + QStringLiteral(" cannot be written from here."));
+    EXPECT_FALSE(StatusIsError());
+    EXPECT_EQ(view->DbLabel()->text(), QStringLiteral("huge.db  -  2 tables and views"));
+    Run(QStringLiteral("select count(*) from t"));
+    EXPECT_EQ(view->Results()->Table().AsCSV(), QStringLiteral("count(*)\n3"));
+    Run(QStringLiteral("delete from t"));
+    EXPECT_TRUE(StatusIsError());
 }

@@ -490,3 +490,39 @@ TEST(RestClientView, DroppedFilesBecomeTheBody)
 }
 
 #include "moc_RestTestServer.cpp"
+
+// A body cut short is never shown as a plain success; a token with a line
+// break is refused before anything is sent; restoring says which secret
+// values were left out of the history.
+TEST(RestClientView, PartialBodiesInjectionAndSecretHistory)
+{
+    RestTestServer server([](const SeenRequest&) {
+        return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n0123456789");
+    });
+    RestClientTool tool;
+    auto view = NewView(tool);
+    view->UrlField()->setText(server.Base() + S("/cut?api_key=k1&page=2"));
+    view->HeadersArea()->SetText(S("Accept: */*\nX-Api-Key: k2"));
+    SendAndWait(view.get());
+    EXPECT_EQ(view->ResultLabel()->text(), S("The response ended early: 10 of 1,000 bytes."));
+    EXPECT_EQ(view->BodyText(), S("0123456789"));
+    EXPECT_TRUE(view->StatusLabel()->text().startsWith(S("Only part of the body arrived"))) << view->StatusLabel()->text().toStdString();
+    const QString stored = Settings::GetString(S("restHistory"), QString());
+    EXPECT_FALSE(stored.contains(S("k1")));
+    EXPECT_FALSE(stored.contains(S("k2")));
+
+    view->HistoryMenu()->setCurrentIndex(1);
+    EXPECT_EQ(view->UrlField()->text(), server.Base() + S("/cut?api_key=&page=2"));
+    EXPECT_EQ(view->StatusLabel()->text(), S("Restored from history (passwords and tokens are not saved). The values of "
+                                             "X-Api-Key, api_key were left out."));
+
+    server.requests.clear();
+    view->AuthMenu()->SetSelectedSegmentIndex(2);
+    view->AuthTokenField()->setText(S("tok\r\nX-Injected-Token: yes"));
+    QTest::mouseClick(view->SendButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->IsSending());
+    EXPECT_EQ(view->ResultLabel()->text(), S("Failed"));
+    EXPECT_EQ(view->StatusLabel()->text(), S("Could not send that request: the Bearer token holds a line break or NUL "
+                                             "character, which cannot be sent."));
+    EXPECT_TRUE(server.requests.isEmpty());
+}

@@ -100,3 +100,54 @@ TEST(RestHistory, MenuTitle)
     s.Url = S("https://h.test/") + QString::fromUcs4(std::u32string(50, U'😀').data(), 50);
     EXPECT_EQ(RestHistory::MenuTitle(s).toUcs4().size(), 60);
 }
+
+TEST(RestHistory, SecretLookingNames)
+{
+    const struct { const char* name; bool secret; } names[] = {
+        {"X-Api-Key", true}, {"X-Auth-Token", true}, {"api_key", true}, {"password", true}, {"PASSWD", true},
+        {"client_secret", true}, {"SessionId", true}, {"X-Amz-Signature", true}, {"aws_credentials", true},
+        {"Authorization", true}, {"access_token", true}, {"Accept", false}, {"Content-Type", false},
+        {"X-Cookie-Note", false}, {"page", false}, {"user", false}, {"name", false}, {"q", false},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(RestHistory::LooksSecretName(S(n.name)), n.secret) << n.name;
+}
+
+// Secret-looking headers, query parameters and top-level body fields keep
+// their names but lose their values; nothing secret reaches the stored text.
+TEST(RestHistory, DropsSecretLookingValues)
+{
+    const struct {
+        const char* headers; const char* url; qint64 bodyType; const char* body;
+        const char* headersOut; const char* urlOut; const char* bodyOut; const char* leftOut;
+    } cases[] = {
+        {"Accept: */*\nX-Api-Key: k1\nx-auth-token: k2\n# X-Session: k3", "https://h.test/a?api_key=k4&page=2#top", 0,
+         "{\"name\": \"ann\", \"Password\": \"k5\", \"nested\": {\"token\": 1}, \"secrets\": [\"k6\", {\"a\": 1}]}",
+         "Accept: */*\nX-Api-Key:\nx-auth-token:\n# X-Session:", "https://h.test/a?api_key=&page=2#top", "{\"name\": \"ann\", \"Password\": \"\", \"nested\": {\"token\": 1}, \"secrets\": \"\"}",
+         "X-Api-Key, x-auth-token, X-Session, api_key, Password, secrets"},
+        {"", "https://h.test/?access%5Ftoken=k7&q=a", 1, "user=ann\npasswd=k8\nnote=x=y", "", "https://h.test/?access%5Ftoken=&q=a",
+         "user=ann\npasswd=\nnote=x=y", "access_token, passwd"},
+        {"", "https://h.test/?q=1", 2, "{ \"client_secret\" : 12 , \"id\":3}", "", "https://h.test/?q=1",
+         "{ \"client_secret\" : \"\" , \"id\":3}", "client_secret"},
+        {"Accept: text/plain", "https://h.test/", 2, "token=abc", "Accept: text/plain", "https://h.test/", "token=abc", ""},
+    };
+    for (const auto& c : cases) {
+        RestSpec s;
+        s.Method = S("POST");
+        s.Headers = S(c.headers);
+        s.Url = S(c.url);
+        s.BodyType = c.bodyType;
+        s.Body = S(c.body);
+        const QString stored = RestHistory::Add(QString(), s);
+        for (const char* secret : {"k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8"})
+            EXPECT_FALSE(stored.contains(S(secret))) << secret;
+        const QList<RestSpec> back = RestHistory::Load(stored);
+        ASSERT_EQ(back.size(), 1);
+        EXPECT_EQ(back[0].Headers, S(c.headersOut));
+        EXPECT_EQ(back[0].Url, S(c.urlOut));
+        EXPECT_EQ(back[0].Body, S(c.bodyOut));
+        QStringList leftOut;
+        RestHistory::Sanitized(s, &leftOut);
+        EXPECT_EQ(leftOut.join(S(", ")), S(c.leftOut));
+    }
+}

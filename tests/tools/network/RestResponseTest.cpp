@@ -52,3 +52,35 @@ TEST(RestResponse, HeaderLines)
               S("Content-Type: application/json\nX-Name: café"));
     EXPECT_EQ(RestResponse::HeaderLines({}), QString());
 }
+
+// 1,000 nested arrays around 990,000 elements: indenting every element by
+// up to 2,000 blanks would take about 2 G characters. The size is counted
+// first and the body is shown as received, with a note.
+TEST(RestResponse, DeepJsonIsShownAsReceivedWhenIndentingWouldBeTooLarge)
+{
+    QByteArray deep = QByteArray(1000, '[');
+    deep.reserve(2000000);
+    for (int i = 0; i < 990000; ++i)
+        deep += i + 1 < 990000 ? "0," : "0";
+    deep += QByteArray(1000, ']');
+    ASSERT_LT(deep.size(), RestResponse::MaxPrettyBytes);
+    EXPECT_GT(RestResponse::PrettySize(QString::fromLatin1(deep)), 1000000000);
+    const RestResponse::Body body = RestResponse::ShowBody(deep);
+    EXPECT_FALSE(body.isJson);
+    EXPECT_EQ(body.text, QString::fromLatin1(deep));
+    EXPECT_FALSE(body.note.isEmpty());
+
+    // Ordinary JSON is indented as before, and the count is exact.
+    const QString json = S("{\"a\":[1,{\"b\":[]},\"x, y\"],\"c\":{}}");
+    EXPECT_EQ(RestResponse::PrettySize(json), RestResponse::PrettyJson(json).size());
+    EXPECT_TRUE(RestResponse::ShowBody(json.toUtf8()).isJson);
+    EXPECT_TRUE(RestResponse::ShowBody(json.toUtf8()).note.isEmpty());
+    EXPECT_EQ(RestResponse::PrettyCap(1000), 1000 * RestResponse::PrettyGrowth + RestResponse::PrettySlack);
+    EXPECT_EQ(RestResponse::PrettyCap(100000000), RestResponse::MaxPrettyChars);
+}
+
+TEST(RestResponse, EndedEarly)
+{
+    EXPECT_EQ(RestResponse::EndedEarly(10, 1000), S("The response ended early: 10 of 1,000 bytes."));
+    EXPECT_EQ(RestResponse::EndedEarly(1234, -1), S("The response ended early after 1,234 bytes."));
+}

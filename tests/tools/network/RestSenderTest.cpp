@@ -8,6 +8,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -389,3 +390,95 @@ TEST(RestSender, ExportedCurlSendsTheSameRequest)
 }
 
 #include "moc_RestTestServer.cpp"
+
+// A body that stops short, a cut chunked body and a broken gzip stream are
+// failed transfers: the reply says so, and keeps the part that arrived.
+TEST(RestSender, BodiesThatEndEarlyAreReportedAsFailures)
+{
+    const QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xcb\x48\xcd\xc9\xc9\x57\x48\xaf\xca\x2c\x00\x00"
+                          "\x19\x6a\xd2\xdf\x0a\x00\x00\x00", 30);
+    RestTestServer server([&](const SeenRequest& r) -> QByteArray {
+        if (r.target == "/short")
+            return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n0123456789";
+        if (r.target == "/chunked")
+            return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n";
+        if (r.target == "/badgzip")
+            return RestTestServer::Answer(200, "OK", "this is not gzip at all", {{"Content-Encoding", "gzip"}});
+        if (r.target == "/gzip")
+            return RestTestServer::Answer(200, "OK", gzip, {{"Content-Encoding", "gzip"}});
+        if (r.target == "/head")
+            return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n";
+        return RestTestServer::Answer(404, "Not Found", "missing");
+    });
+    RestReply reply = Send(Request(S("GET"), server.Base() + S("/short")));
+    ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+    EXPECT_TRUE(reply.partial);
+    EXPECT_EQ(reply.transferError, S("The response ended early: 10 of 1,000 bytes."));
+    EXPECT_EQ(reply.body, "0123456789");
+
+    // A chunked body cut by a closed connection is reported when Qt reports
+    // it; in some packet orders Qt takes the close for the end of the body,
+    // so only the failure's form is checked here.
+    reply = Send(Request(S("GET"), server.Base() + S("/chunked")));
+    ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+    EXPECT_EQ(reply.body, "hello");
+    if (reply.partial)
+        EXPECT_TRUE(reply.transferError.startsWith(S("The response ended early after 5 bytes: ")))
+            << reply.transferError.toStdString();
+
+    reply = Send(Request(S("GET"), server.Base() + S("/badgzip")));
+    ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+    EXPECT_TRUE(reply.partial);
+    EXPECT_FALSE(reply.transferError.isEmpty());
+
+    // Whole transfers stay plain successes.
+    for (const char* path : {"/gzip", "/missing"}) {
+        reply = Send(Request(S("GET"), server.Base() + S(path)));
+        ASSERT_TRUE(reply.ok) << path;
+        EXPECT_FALSE(reply.partial) << path << " " << reply.transferError.toStdString();
+    }
+    EXPECT_EQ(Send(Request(S("GET"), server.Base() + S("/gzip"))).body, "hello gzip");
+    EXPECT_FALSE(Send(Request(S("HEAD"), server.Base() + S("/head"))).partial);
+}
+
+// Line breaks and NUL never reach the wire: the request is refused before
+// anything is sent.
+TEST(RestSender, RefusesLineBreaksInWhatGoesOnTheWire)
+{
+    RestTestServer server;
+    struct Case {
+        const char* name;
+        std::function<void(RestSpec&)> edit;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"token", [](RestSpec& s) { s.AuthKind = 2; s.AuthToken = S("tok\r\nX-Injected-Token: yes"); }, "the Bearer token"},
+        {"token nul", [](RestSpec& s) { s.AuthKind = 2; s.AuthToken = QString(S("tok")) + QChar(0) + S("x"); }, "the Bearer token"},
+        {"header value", [](RestSpec& s) { s.Headers = S("X-Name: a\rX-Injected: yes"); }, "the value of the header X-Name"},
+        {"header name", [](RestSpec& s) { s.Headers = S("X-\rName: a"); }, "a header name"},
+        {"method", [](RestSpec& s) { s.Method = S("GET\r\nX-Injected: yes"); }, "the method"},
+        {"method lf", [](RestSpec& s) { s.Method = S("PO\nST"); }, "the method"},
+        {"user", [](RestSpec& s) { s.AuthKind = 1; s.AuthUser = S("ann\r\n"); }, "the user name"},
+        {"password", [](RestSpec& s) { s.AuthKind = 1; s.AuthUser = S("ann"); s.AuthPass = S("p\nw"); }, "the password"},
+    };
+    for (const Case& c : cases) {
+        RestSpec spec = Request(S("GET"), server.Base() + S("/x"));
+        c.edit(spec);
+        RestSender sender;
+        const QString error = sender.Start(spec);
+        EXPECT_EQ(error, S(c.error) + S(" holds a line break or NUL character, which cannot be sent.")) << c.name;
+        EXPECT_FALSE(sender.IsSending()) << c.name;
+    }
+    // A token pasted with a trailing line break is sent trimmed.
+    RestSpec pasted = Request(S("GET"), server.Base() + S("/ok"));
+    pasted.AuthKind = 2;
+    pasted.AuthToken = S("tok\r\n");
+    const RestReply reply = Send(pasted);
+    ASSERT_TRUE(reply.ok);
+    // Only the last request reached the server.
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests[0].target, "/ok");
+    EXPECT_EQ(server.requests[0].Header("Authorization"), "Bearer tok");
+    EXPECT_FALSE(server.requests[0].Has("X-Injected-Token"));
+    EXPECT_FALSE(server.requests[0].Has("X-Injected"));
+}
