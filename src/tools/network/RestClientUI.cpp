@@ -436,9 +436,13 @@ void RestClientUI::TextReceived(const QString& text)
 {
     const QString t = text.trimmed();
     if (RestSupport::LooksLikeCurl(t)) {
-        if (const auto spec = RestSupport::ParseCurl(t)) {
+        RestSupport::CurlImportNotes notes;
+        if (const auto spec = RestSupport::ParseCurl(t, &notes)) {
             ApplySpec(*spec);
-            SetStatus(QStringLiteral("Imported the cURL command. Press Send to run it."), false);
+            QString status = QStringLiteral("Imported the cURL command. Press Send to run it.");
+            if (const QString note = RestSupport::CurlImportNoteText(notes); !note.isEmpty())
+                status += QLatin1Char(' ') + note;
+            SetStatus(status, false);
             return;
         }
     }

@@ -244,6 +244,13 @@ TEST(RestClientView, ClassifiesReceivedText)
     EXPECT_FALSE(view->FollowCheck()->isChecked());
     EXPECT_EQ(view->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it."));
     EXPECT_FALSE(view->IsSending());
+
+    // Multipart form fields have no place in the request: the import says so.
+    view->ReceiveText(S("curl -F 'name=Ada' -F 'age=36' https://a.test/form"));
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("POST"));
+    EXPECT_EQ(view->StatusLabel()->text(),
+              S("Imported the cURL command. Press Send to run it. "
+                "The form fields (-F) were left out: multipart bodies are not supported."));
 }
 
 TEST(RestClientView, SampleImportsAndCopyAsCurl)
