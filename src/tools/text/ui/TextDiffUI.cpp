@@ -15,10 +15,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace ToolWidgets;
 
-TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent)
+TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff::MaxSteps)
 {
     mCard1 = AddCard(QRect(4, 4, 736, 72));
     mPasteLeftButton = MakeButton(mCard1, QStringLiteral("PasteLeftButton"), QStringLiteral("Paste Original"));
@@ -128,10 +129,11 @@ void TextDiffUI::Compare()
     const QString right = mRightArea->Text();
     const bool ignoreCase = mIgnoreCaseCheck->isChecked();
     const bool ignoreSpace = mIgnoreSpaceCheck->isChecked();
+    const qint64 bound = mSearchBound;
     Runner()->Run(
         left.size() + right.size(),
         [=](const BackgroundRunner::CancelFlag& cancel) {
-            return TextDiff::Compare(left, right, ignoreCase, ignoreSpace, &cancel);
+            return TextDiff::Compare(left, right, ignoreCase, ignoreSpace, &cancel, bound);
         },
         [this](const TextDiff::Result& r) { ShowDiff(r); });
 }
@@ -161,6 +163,7 @@ void TextDiffUI::ShowDiff(const TextDiff::Result& r)
         }
         cursor.endEditBlock();
     }
+    mShowsError = r.isError;
     SetStatus(r.status, r.isError);
 }
 
@@ -193,6 +196,13 @@ void TextDiffUI::ReadFileInto(TextArea* area, const QString& file)
         return;
     }
     area->SetText(QString::fromUtf8(bytes));
+    // A loaded file needs no typing pause: compare at once.
+    if (mPause->Timer()->isActive())
+        Compare();
+    // A comparison that already refused the texts keeps its message; one still
+    // running replaces this one when it ends.
+    if (!Runner()->IsBusy() && mShowsError)
+        return;
     SetStatus(QStringLiteral("Loaded ") + info.fileName() + QStringLiteral(" into the ")
                   + (area == mLeftArea ? QStringLiteral("original") : QStringLiteral("changed")) + QStringLiteral(" box."),
               false);
