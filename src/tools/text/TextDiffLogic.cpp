@@ -124,30 +124,37 @@ public:
         : mA(a.data()), mB(b.data()), mN(int(a.size())), mM(int(b.size())), mCancel(cancel), mMaxSteps(maxSteps)
     {
         mInf = mN + 1;
-        mUpper = int(std::min<qint64>(qint64(mN) + mM, INT_MAX / 2));
     }
 
     Outcome Run(std::vector<quint8>& ops)
     {
-        Layer cur;
-        cur.lo = mN - mM;
-        cur.v.assign(1, SlideBack(mN, mN - mM));
-        const Layer zero = cur;
+        Layer zero;
+        zero.lo = mN - mM;
+        zero.v.assign(1, SlideBack(mN, mN - mM));
+        // A path of cost D >= |n - m| never strays more than (D - |n - m|) / 2
+        // diagonals beside the band between the two corners, so a search that
+        // assumes a bound U only visits that many per layer. U starts small
+        // and doubles its slack until the search reaches the start: texts whose
+        // differences are mostly one-sided (lines only added, or changed into
+        // lines of their own) cost about D layers of a few diagonals each.
+        const qint64 base = std::abs(qint64(mN) - mM);
         int e = 0;
-        Layer next;
-        while (cur.At(0, mInf) != 0) {
-            ++e;
-            if (e > mUpper)
-                return TooLarge;
-            const int klo = std::max({-mM, mN - mM - e, -(mUpper - e)});
-            const int khi = std::min({mN, mN - mM + e, mUpper - e});
-            if (klo > khi)
-                return TooLarge;
-            Step(cur, next, klo, khi);
-            std::swap(cur, next);
-            if (mStopped)
-                return mStopped == 1 ? Cancelled : TooLarge;
+        for (qint64 slack = 64;; slack *= 2) {
+            mUpper = int(std::min<qint64>(base + 2 * slack, qint64(mN) + mM));
+            Layer cur = zero;
+            Layer next;
+            e = 0;
+            while (cur.At(0, mInf) != 0 && e < mUpper) {
+                ++e;
+                Step(cur, next, INT_MIN / 2, INT_MAX / 2, e);
+                std::swap(cur, next);
+                if (mStopped)
+                    return mStopped == 1 ? Cancelled : TooLarge;
+            }
+            if (cur.At(0, mInf) == 0)
+                break;
         }
+        mUpper = e;
         mOps = &ops;
         int i = 0;
         int j = 0;
@@ -191,11 +198,13 @@ private:
         return x;
     }
 
-    // Layer e over diagonals klo..khi from layer e - 1.
-    void Step(const Layer& prev, Layer& next, int klo, int khi)
+    // Layer e over diagonals klo..khi from layer e - 1, within the band that
+    // can hold a point of cost e on a path of cost at most mUpper: at most e
+    // diagonals from the end's and mUpper - e from the start's.
+    void Step(const Layer& prev, Layer& next, int klo, int khi, int e)
     {
-        klo = std::max(klo, -mM);
-        khi = std::min(khi, mN);
+        klo = std::max({klo, -mM, mN - mM - e, -(mUpper - e)});
+        khi = std::min({khi, mN, mN - mM + e, mUpper - e});
         next.lo = klo;
         next.v.assign(size_t(std::max(0, khi - klo + 1)), mInf);
         for (int k = klo; k <= khi; ++k) {
@@ -231,7 +240,7 @@ private:
             std::vector<Layer> layers(size_t(d - lo));
             layers[0] = layerLo;
             for (int e = lo + 1; e < d; ++e)
-                Step(layers[size_t(e - 1 - lo)], layers[size_t(e - lo)], k0 - (d - e), k0 + (d - e));
+                Step(layers[size_t(e - 1 - lo)], layers[size_t(e - lo)], k0 - (d - e), k0 + (d - e), e);
             if (mStopped)
                 return p;
             int i = p.i;
@@ -257,7 +266,7 @@ private:
         Layer cur = layerLo;
         Layer next;
         for (int e = lo + 1; e <= mid; ++e) {
-            Step(cur, next, k0 - (d - e), k0 + (d - e));
+            Step(cur, next, k0 - (d - e), k0 + (d - e), e);
             std::swap(cur, next);
         }
         next = Layer();
@@ -271,7 +280,7 @@ private:
     int mN;
     int mM;
     int mInf;
-    int mUpper;
+    int mUpper = 0;
     const std::atomic<bool>* mCancel;
     qint64 mMaxSteps;
     qint64 mSteps = 0;
