@@ -21,41 +21,32 @@ QString EmptyPrompt() { return QStringLiteral("Enter a regular expression."); }
 namespace {
 
 // UTF-16 index -> code-point index, walking from the last position asked for.
-// Match positions mostly move forward, so a run stays linear.
+// Match positions mostly move forward, so a run stays linear, and the walk
+// ends at the last listed match rather than at the end of the text.
 class PositionMap {
 public:
-    explicit PositionMap(const QString& text) : mText(text)
-    {
-        for (QChar c : text) {
-            if (c.isSurrogate()) {
-                mSurrogates = true;
-                break;
-            }
-        }
-    }
+    explicit PositionMap(const QString& text) : mText(text) {}
 
     qsizetype ToCodePoint(qsizetype u16)
     {
-        if (!mSurrogates)
-            return u16;
         if (u16 < mU16) {
             mU16 = 0;
             mCp = 0;
         }
-        const QChar* d = mText.constData();
+        const char16_t* d = reinterpret_cast<const char16_t*>(mText.constData());
+        const qsizetype n = mText.size();
         while (mU16 < u16) {
-            if (d[mU16].isHighSurrogate() && mU16 + 1 < mText.size() && d[mU16 + 1].isLowSurrogate())
+            if (QChar::isHighSurrogate(d[mU16]) && mU16 + 1 < n && QChar::isLowSurrogate(d[mU16 + 1]))
                 mU16 += 2;
             else
                 mU16 += 1;
             ++mCp;
         }
-        return mCp;
+        return mCp - (mU16 - u16);
     }
 
 private:
     const QString& mText;
-    bool mSurrogates = false;
     qsizetype mU16 = 0;
     qsizetype mCp = 0;
 };
@@ -192,13 +183,25 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     quint32 backrefs = 0;
     pcre2_pattern_info_16(plain.get(), PCRE2_INFO_BACKREFMAX, &backrefs);
 
-    // A callout in front of the whole pattern marks each attempt. Patterns it
-    // cannot be put in front of (leading (*...) settings, a trailing comment
-    // or \Q) and patterns with back references get one before every item.
+    // How a search is watched (cancel flag, time budget):
+    // - in slices: the engine may start matches only up to an offset limit;
+    //   between slices the run looks at the flag and the clock, and sizes the
+    //   next slice so that one takes a few milliseconds. No cost per attempt.
+    //   Patterns whose result depends on where a search starts (\G, and the
+    //   (*...) verbs that end or skip a whole search) cannot be cut so.
+    // - a callout in front of the whole pattern, run at every attempt;
+    // - a callout before every item, for patterns with back references, whose
+    //   single attempts can be long, and patterns the front callout cannot be
+    //   put before (leading (*...) settings, a trailing comment or \Q).
     Code code;
     Watch watch;
     watch.cancel = cancel;
-    if (backrefs == 0) {
+    bool sliced = false;
+    if (backrefs == 0 && !pattern.contains(QLatin1String("(*")) && !pattern.contains(QLatin1String("\\G"))) {
+        code = CompileRaw(pattern, options | PCRE2_USE_OFFSET_LIMIT, error);
+        sliced = bool(code);
+    }
+    if (!code && backrefs == 0) {
         Code wrapped = CompileRaw(QStringLiteral("(?C)(?:") + pattern + QLatin1Char(')'), options, error);
         quint32 wrappedGroups = 0;
         if (wrapped)
@@ -233,7 +236,8 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     pcre2_set_match_limit_16(context.get(), MatchLimit);
     pcre2_set_depth_limit_16(context.get(), DepthLimit);
     pcre2_set_heap_limit_16(context.get(), HeapLimitKiB);
-    pcre2_set_callout_16(context.get(), OnCallout, &watch);
+    if (!sliced)
+        pcre2_set_callout_16(context.get(), OnCallout, &watch);
     if (stack)
         pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
     const qint64 budget = BudgetMs(text.size());
@@ -247,31 +251,72 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // One search from offset; after an empty match first at the same place
     // with a non-empty match anchored there, then one character on (CR LF
     // counting as one where the pattern's line ends include it).
+    PCRE2_SIZE slice = 16;
+    // The first match starting at or after offset, found slice by slice: a
+    // search that finds none up to the limit goes on after it, as one search
+    // without a limit would.
+    auto unanchored = [&](PCRE2_SIZE offset) {
+        if (!sliced) {
+            const int rc = pcre2_match_16(code.get(), sp, length, offset, checked, data.get(), context.get());
+            checked = PCRE2_NO_UTF_CHECK;
+            return rc;
+        }
+        for (;;) {
+            const PCRE2_SIZE limit = std::min(length, offset + slice - 1);
+            pcre2_set_offset_limit_16(context.get(), limit);
+            const auto began = std::chrono::steady_clock::now();
+            const int rc = pcre2_match_16(code.get(), sp, length, offset, checked, data.get(), context.get());
+            checked = PCRE2_NO_UTF_CHECK;
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                watch.stopped = 1;
+                return int(PCRE2_ERROR_CALLOUT);
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now > watch.deadline) {
+                watch.stopped = 2;
+                return int(PCRE2_ERROR_CALLOUT);
+            }
+            const auto took = now - began;
+            if (took < std::chrono::milliseconds(2) && slice < (PCRE2_SIZE(1) << 26))
+                slice *= 4;
+            else if (took > std::chrono::milliseconds(8) && slice > 1)
+                slice /= 2;
+            if (rc != PCRE2_ERROR_NOMATCH || limit >= length)
+                return rc;
+            offset = limit + 1;
+            // Never start inside a surrogate pair.
+            if (offset < length && text[offset].isLowSurrogate() && text[offset - 1].isHighSurrogate())
+                ++offset;
+            if (offset > length)
+                return int(PCRE2_ERROR_NOMATCH);
+        }
+    };
+    // One search from offset; after an empty match first at the same place
+    // with a non-empty match anchored there, then one character on (CR LF
+    // counting as one where the pattern's line ends include it).
     auto search = [&](PCRE2_SIZE offset, bool afterEmpty) {
-        int rc;
         if (afterEmpty) {
-            rc = pcre2_match_16(code.get(), sp, length, offset, checked | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED,
-                                data.get(), context.get());
+            if (sliced)
+                pcre2_set_offset_limit_16(context.get(), PCRE2_UNSET);
+            const int rc = pcre2_match_16(code.get(), sp, length, offset,
+                                          checked | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, data.get(), context.get());
             checked = PCRE2_NO_UTF_CHECK;
             if (rc != PCRE2_ERROR_NOMATCH)
                 return rc;
             if (offset >= length)
-                return PCRE2_ERROR_NOMATCH;
+                return int(PCRE2_ERROR_NOMATCH);
             ++offset;
             if (crlfNewlines && offset < length && text[offset - 1] == u'\r' && text[offset] == u'\n')
                 ++offset;
             else if (offset < length && text[offset].isLowSurrogate())
                 ++offset;
         }
-        rc = pcre2_match_16(code.get(), sp, length, offset, checked, data.get(), context.get());
-        checked = PCRE2_NO_UTF_CHECK;
-        return rc;
+        return unanchored(offset);
     };
 
     PositionMap pos(text);
     QString list;
     QString out;
-    out.reserve(text.size());
     PCRE2_SIZE copied = 0;
     PCRE2_SIZE offset = 0;
     bool afterEmpty = false;
@@ -321,6 +366,8 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                     r.highlights.push_back({qsizetype(ov[2 * g]), gv.size(), true});
             }
         }
+        if (total == 1)
+            out.reserve(text.size() + 64);
         // \K can put a match's start after its end; nothing is copied twice.
         if (start > copied)
             out.append(subject + copied, qsizetype(start - copied));
@@ -329,10 +376,14 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         offset = end;
         afterEmpty = end == start;
     }
-    out.append(subject + copied, qsizetype(length - copied));
-
     r.matches = list;
-    r.replaced = out;
+    if (total == 0) {
+        // Nothing replaced: the text itself, shared rather than copied.
+        r.replaced = text;
+    } else {
+        out.append(subject + copied, qsizetype(length - copied));
+        r.replaced = out;
+    }
     if (r.count == 0) {
         r.status = QStringLiteral("No matches.");
     } else {

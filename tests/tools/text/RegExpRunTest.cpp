@@ -248,18 +248,24 @@ TEST(RegExpRunTest, SameResultsAsQRegularExpression)
         "a", "x*", "(a)|(b)", "(\\w+)@(\\w+)\\.com", "^", "$", "^\\w*$", "(?m)^.*$", "\\b", "\\s*", ".", "(a|ab)(c|bcd)(d*)",
         "(?<=a)b", "a(?=b)", "(\\d+)-(\\d+)", "é+", "\\p{L}+", "[^\\n]*", "(?x) a b # comment", "\\Qa.b", "(*CRLF)^$",
         "(*CRLF).", "(.)\\1", "(?i)straße", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "\\r?\\n", "(?:)", "\U0001F44B?",
-        "(?|(a)|(b))c", "(?<n>a)\\k<n>", "a++b", "(?>a+)b", "\\Ka", "[[:alpha:]]+",
+        "(?|(a)|(b))c", "(?<n>a)\\k<n>", "a++b", "(?>a+)b", "\\Ka", "[[:alpha:]]+", "\\Ga|b", "a(*COMMIT)b", "a(*SKIP)x|b",
     };
     const char* texts[] = {
         "", "banana", "a\r\nb\r\n\r\nc", "anna@example.com\nbert@mailhost.com\nnot an email", "ab abcd abcbcd aab",
         "café straße STRASSE é\xF0\x9F\x91\x8B" "b", "12-34 5-6\n7-8", "aabbccdd\n\nabcdefghijk", "a.b ab a.b",
     };
     const char* replacements[] = {"", "<\\1>", "[\\2\\1]\\\\x\\11", "-"};
+    // Long texts are searched in slices: matches across their edges.
+    QString longText;
+    for (const char* t : texts)
+        longText += QString::fromUtf8(t);
+    longText = longText.repeated(60);
     int round = 0;
     for (const char* p : patterns) {
-        for (const char* t : texts) {
+        for (int ti = 0; ti <= int(std::size(texts)); ++ti) {
+            const char* t = ti < int(std::size(texts)) ? texts[ti] : "(long)";
             const QString pattern = QString::fromUtf8(p);
-            const QString text = QString::fromUtf8(t);
+            const QString text = ti < int(std::size(texts)) ? QString::fromUtf8(t) : longText;
             const QString repl = QString::fromUtf8(replacements[round % 4]);
             const Options o = Opt(round % 3 == 0, round % 5 == 0, round % 7 == 0);
             ++round;
