@@ -11,11 +11,18 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <vector>
+
 #include <map>
 #include <random>
+
+extern char** environ;
 
 namespace {
 
@@ -51,7 +58,12 @@ struct Pair {
 // (replaced, removed or new, 3:1:1).
 const Pair& Data(int lines, int permille)
 {
-    static QTemporaryDir dir;
+    // DIFF_BENCH_DIR keeps the files (to time other tools on them).
+    static QTemporaryDir temp;
+    static const QString keep = qEnvironmentVariable("DIFF_BENCH_DIR");
+    struct Dir {
+        QString filePath(const QString& name) const { return (keep.isEmpty() ? temp.path() : keep) + QLatin1Char('/') + name; }
+    } dir;
     static std::map<std::pair<int, int>, Pair> cache;
     auto it = cache.find({lines, permille});
     if (it != cache.end())
@@ -122,15 +134,41 @@ void Gearloft(benchmark::State& state)
     state.counters["input_mb"] = double(p.left.size() + p.right.size()) / 1e6;
 }
 
+// GNU diff run with posix_spawn (no copy of this large process) and waited
+// for with wait4, which gives that one child's CPU time and peak memory.
 void GnuDiff(benchmark::State& state)
 {
     const Pair& p = Data(int(state.range(0)), int(state.range(1)));
-    const QByteArray command = QStringLiteral("diff %1 %2 %3 > /dev/null")
-                                   .arg(state.range(2) ? QStringLiteral("--minimal") : QString(), p.leftFile, p.rightFile)
-                                   .toLocal8Bit();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(std::system(command.constData()));
-    state.counters["child_max_rss_mib"] = MaxRssMiB(RUSAGE_CHILDREN);
+    const QByteArray left = p.leftFile.toLocal8Bit();
+    const QByteArray right = p.rightFile.toLocal8Bit();
+    std::vector<char*> argv = {const_cast<char*>("diff")};
+    if (state.range(2))
+        argv.push_back(const_cast<char*>("--minimal"));
+    argv.push_back(const_cast<char*>(left.constData()));
+    argv.push_back(const_cast<char*>(right.constData()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    double cpu = 0;
+    double rss = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "diff", &actions, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("diff not found");
+            break;
+        }
+        int status = 0;
+        rusage u{};
+        wait4(pid, &status, 0, &u);
+        cpu += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+        rss = std::max(rss, double(u.ru_maxrss) / 1024.0);
+        ++runs;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    state.counters["child_cpu_ms"] = runs ? cpu / runs : 0;
+    state.counters["child_max_rss_mib"] = rss;
 }
 
 // {lines (0 = 50 MB), changed per thousand}

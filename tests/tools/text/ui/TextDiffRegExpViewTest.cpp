@@ -6,11 +6,14 @@
 #include "app/Settings.h"
 #include "tools/text/TextDiffLogic.h"
 #include "tools/text/TextDiffTool.h"
+#include "tools/text/RegExpTool.h"
+#include "tools/text/ui/RegExpUI.h"
 #include "tools/text/ui/TextArea.h"
 #include "tools/text/ui/TextDiffUI.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -69,6 +72,35 @@ TEST_F(DiffRegExpViewTest, TextDiffFileThatCannotBeComparedShowsTheRefusal)
         EXPECT_TRUE(IsError(view.get())) << c.name;
         EXPECT_TRUE(view->DiffArea()->Text().isEmpty()) << c.name;
         EXPECT_TRUE(view->SummaryLabel()->text().isEmpty()) << c.name;
+    }
+}
+
+struct RunawayCase {
+    const char* name;
+    const char* pattern;
+    QString text;
+};
+
+// Searches whose attempts add up to n^2 or n^3 steps end with the error in
+// the status line and nothing else shown, small texts (run at once) and large
+// ones (on the worker) alike.
+TEST_F(DiffRegExpViewTest, RegExpRunawaySearchShowsTheError)
+{
+    const RunawayCase cases[] = {
+        {"back reference", "(a*)\\1b", QString("a").repeated(10000) + "cb"},
+        {"bounded repeats", "a{0,1000}a{0,1000}$", (QString("a").repeated(1000) + "\n").repeated(300) + "!"},
+    };
+    for (const RunawayCase& c : cases) {
+        RegExpTool tool;
+        auto view = OpenView<RegExpUI>(tool);
+        view->TestArea()->SetText(c.text);
+        ASSERT_TRUE(SettleRunner(view->Runner())) << c.name;
+        view->PatternField()->setText(c.pattern);
+        ASSERT_TRUE(SettleRunner(view->Runner())) << c.name;
+        EXPECT_TRUE(Status(view.get()).startsWith("Could not run that pattern: ")) << c.name << ": " << Status(view.get()).toStdString();
+        EXPECT_TRUE(IsError(view.get())) << c.name;
+        EXPECT_TRUE(view->MatchesArea()->Text().isEmpty()) << c.name;
+        EXPECT_TRUE(view->ResultArea()->Text().isEmpty()) << c.name;
     }
 }
 
