@@ -206,22 +206,28 @@ private:
         klo = std::max({klo, -mM, mN - mM - e, -(mUpper - e)});
         khi = std::min({khi, mN, mN - mM + e, mUpper - e});
         next.lo = klo;
-        next.v.assign(size_t(std::max(0, khi - klo + 1)), mInf);
+        next.v.resize(size_t(std::max(0, khi - klo + 1)));
+        const int plo = prev.lo;
+        const unsigned pn = unsigned(prev.v.size());
+        const int* pv = prev.v.data();
+        int* out = next.v.data();
+        const int inf = mInf;
         for (int k = klo; k <= khi; ++k) {
-            const int same = prev.At(k, mInf);
-            int c = same;
+            const int idx = k - plo;
+            const int same = unsigned(idx) < pn ? pv[idx] : inf;
             // A removal leads to diagonal k + 1, an addition to k - 1.
-            const int down = prev.At(k + 1, mInf);
-            if (down != mInf && down - 1 >= 0 && down - 1 - k >= 0 && down - 1 < c)
+            const int down = unsigned(idx + 1) < pn ? pv[idx + 1] : inf;
+            const int right = unsigned(idx - 1) < pn ? pv[idx - 1] : inf;
+            int c = same;
+            if (down != inf && down - 1 >= 0 && down - 1 >= k && down - 1 < c)
                 c = down - 1;
-            const int right = prev.At(k - 1, mInf);
-            if (right != mInf && right - k >= 0 && right < c)
+            if (right != inf && right >= k && right < c)
                 c = right;
             if (c < same)
                 c = SlideBack(c, k);
-            next.v[size_t(k - klo)] = c;
+            out[k - klo] = c;
         }
-        mSteps += khi - klo + 1;
+        mSteps += std::max(0, khi - klo + 1);
         if (mCancel && mCancel->load(std::memory_order_relaxed))
             mStopped = 1;
         else if (mSteps > mMaxSteps)

@@ -17,9 +17,12 @@ enum Kind : quint8 { Unchanged = 0, Added = 1, Removed = 2 };
 
 // Steps (diagonals visited plus lines compared) one comparison may take; past
 // them it is refused. Lines found in only one text are set aside before the
-// search and never count, so the steps grow with the square of the number of
-// other differences, about 2.5 D^2 (D = 30,000 fits), not with the length of
-// the texts. A few seconds at the bound; memory stays linear in the texts.
+// search and never count, so the steps grow with D, the number of other
+// differences, times the width of the band the path can wander in (at most
+// D), not with the length of the texts. Two 50 MB texts with 5% of their
+// lines changed take 1 to 2.5 billion; the bound is reached after 8-18 s on a
+// busy 8-core machine, on the worker and cancellable. Memory stays linear in
+// the texts whatever the bound.
 inline constexpr qint64 MaxSteps = qint64(2500000000);
 // Outputs with more lines than this are shown without colours.
 inline constexpr qint64 MaxColouredLines = 4000;
