@@ -135,7 +135,9 @@ void Gearloft(benchmark::State& state)
 }
 
 // GNU diff run with posix_spawn (no copy of this large process) and waited
-// for with wait4, which gives that one child's CPU time and peak memory.
+// for with wait4, which gives that one child's CPU time. Its peak memory is
+// not reliable here (the spawned child starts out sharing this process): run
+// /usr/bin/time -f %M diff on the files kept with DIFF_BENCH_DIR.
 void GnuDiff(benchmark::State& state)
 {
     const Pair& p = Data(int(state.range(0)), int(state.range(1)));
@@ -151,7 +153,6 @@ void GnuDiff(benchmark::State& state)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     double cpu = 0;
-    double rss = 0;
     int runs = 0;
     for (auto _ : state) {
         pid_t pid = 0;
@@ -163,12 +164,10 @@ void GnuDiff(benchmark::State& state)
         rusage u{};
         wait4(pid, &status, 0, &u);
         cpu += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-        rss = std::max(rss, double(u.ru_maxrss) / 1024.0);
         ++runs;
     }
     posix_spawn_file_actions_destroy(&actions);
     state.counters["child_cpu_ms"] = runs ? cpu / runs : 0;
-    state.counters["child_max_rss_mib"] = rss;
 }
 
 // {lines (0 = 50 MB), changed per thousand}
