@@ -2,8 +2,11 @@
 #include "common/Format.h"
 #include "textutil/UnicodeUtil.h"
 
-#include <QRegularExpression>
-#include <QRegularExpressionMatch>
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <chrono>
+#include <memory>
 
 namespace RegExpRun {
 
@@ -18,48 +21,39 @@ QString EmptyPrompt() { return QStringLiteral("Enter a regular expression."); }
 namespace {
 
 // UTF-16 index -> code-point index, walking from the last position asked for.
-// Match positions mostly move forward, so a run stays linear.
+// Match positions mostly move forward, so a run stays linear, and the walk
+// ends at the last listed match rather than at the end of the text.
 class PositionMap {
 public:
-    explicit PositionMap(const QString& text) : mText(text)
-    {
-        for (QChar c : text) {
-            if (c.isSurrogate()) {
-                mSurrogates = true;
-                break;
-            }
-        }
-    }
+    explicit PositionMap(const QString& text) : mText(text) {}
 
     qsizetype ToCodePoint(qsizetype u16)
     {
-        if (!mSurrogates)
-            return u16;
         if (u16 < mU16) {
             mU16 = 0;
             mCp = 0;
         }
-        const QChar* d = mText.constData();
+        const char16_t* d = reinterpret_cast<const char16_t*>(mText.constData());
+        const qsizetype n = mText.size();
         while (mU16 < u16) {
-            if (d[mU16].isHighSurrogate() && mU16 + 1 < mText.size() && d[mU16 + 1].isLowSurrogate())
+            if (QChar::isHighSurrogate(d[mU16]) && mU16 + 1 < n && QChar::isLowSurrogate(d[mU16 + 1]))
                 mU16 += 2;
             else
                 mU16 += 1;
             ++mCp;
         }
-        return mCp;
+        return mCp - (mU16 - u16);
     }
 
 private:
     const QString& mText;
-    bool mSurrogates = false;
     qsizetype mU16 = 0;
     qsizetype mCp = 0;
 };
 
 // \N (one or two digits, as many as name a group) stands for group N; any
-// other backslash is kept as written.
-void AppendReplacement(QString& out, const QString& repl, const QRegularExpressionMatch& m, int groups)
+// other backslash is kept as written. ov holds the match's offset pairs.
+void AppendReplacement(QString& out, const QString& repl, const QChar* subject, const PCRE2_SIZE* ov, int groups)
 {
     const qsizetype n = repl.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -76,7 +70,8 @@ void AppendReplacement(QString& out, const QString& repl, const QRegularExpressi
                         used = 2;
                     }
                 }
-                out += m.capturedView(no);
+                if (ov[2 * no] != PCRE2_UNSET)
+                    out.append(subject + ov[2 * no], qsizetype(ov[2 * no + 1] - ov[2 * no]));
                 i += used;
                 continue;
             }
@@ -91,7 +86,73 @@ QString Failure()
                           "Simplify the pattern (nested repeats such as (a+)+ can take exponential time).");
 }
 
+QString TooLong(qint64 ms)
+{
+    return QStringLiteral("Could not run that pattern: the search needs more than %1 seconds of work. "
+                          "Simplify the pattern or shorten the text.")
+        .arg(double(ms) / 1000.0, 0, 'f', 2);
+}
+
+QString EngineMessage(int code)
+{
+    char16_t buffer[256];
+    const int n = pcre2_get_error_message_16(code, reinterpret_cast<PCRE2_UCHAR16*>(buffer), 256);
+    return n > 0 ? QString::fromUtf16(buffer, n) : QStringLiteral("error %1").arg(code);
+}
+
+struct CodeFree {
+    void operator()(pcre2_code_16* c) const { pcre2_code_free_16(c); }
+};
+struct MatchDataFree {
+    void operator()(pcre2_match_data_16* d) const { pcre2_match_data_free_16(d); }
+};
+struct MatchContextFree {
+    void operator()(pcre2_match_context_16* c) const { pcre2_match_context_free_16(c); }
+};
+struct JitStackFree {
+    void operator()(pcre2_jit_stack_16* s) const { pcre2_jit_stack_free_16(s); }
+};
+using Code = std::unique_ptr<pcre2_code_16, CodeFree>;
+
+// Called by the engine at the start of every attempt (and, for patterns with
+// back references, whose single attempts can be long, before every item): a
+// newer input stops the search at once, and the search as a whole has a time
+// budget that the attempts share.
+struct Watch {
+    const std::atomic<bool>* cancel = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+    quint32 ticks = 0;
+    quint32 clockMask = 0;
+    int stopped = 0; // 1 cancelled, 2 out of time
+};
+
+int OnCallout(pcre2_callout_block_16*, void* data)
+{
+    Watch* w = static_cast<Watch*>(data);
+    if (w->cancel && w->cancel->load(std::memory_order_relaxed)) {
+        w->stopped = 1;
+        return PCRE2_ERROR_CALLOUT;
+    }
+    if ((++w->ticks & w->clockMask) == 0 && std::chrono::steady_clock::now() > w->deadline) {
+        w->stopped = 2;
+        return PCRE2_ERROR_CALLOUT;
+    }
+    return 0;
+}
+
+Code CompileRaw(const QString& pattern, quint32 options, int& error)
+{
+    PCRE2_SIZE offset = 0;
+    return Code(pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()), options,
+                                 &error, &offset, nullptr));
+}
+
 } // namespace
+
+qint64 BudgetMs(qsizetype textLength)
+{
+    return BudgetBaseMs + qint64(textLength) * BudgetPerMillionMs / 1000000;
+}
 
 Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& o,
            const std::atomic<bool>* cancel)
@@ -101,84 +162,228 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         r.status = EmptyPrompt();
         return r;
     }
-    QRegularExpression::PatternOptions opts = QRegularExpression::NoPatternOption;
+    // The dialect and switches of QRegularExpression: UTF, and the three options.
+    quint32 options = PCRE2_UTF;
     if (o.ignoreCase)
-        opts |= QRegularExpression::CaseInsensitiveOption;
+        options |= PCRE2_CASELESS;
     if (o.dotAll)
-        opts |= QRegularExpression::DotMatchesEverythingOption;
+        options |= PCRE2_DOTALL;
     if (o.multiline)
-        opts |= QRegularExpression::MultilineOption;
-    const QString limited = QStringLiteral("(*LIMIT_MATCH=%1)(*LIMIT_DEPTH=%2)").arg(MatchLimit).arg(DepthLimit) + pattern;
-    const QRegularExpression re(limited, opts);
-    if (!re.isValid()) {
-        r.status = QStringLiteral("Invalid pattern: ") + re.errorString();
+        options |= PCRE2_MULTILINE;
+    int error = 0;
+    const Code plain = CompileRaw(pattern, options, error);
+    if (!plain) {
+        r.status = QStringLiteral("Invalid pattern: ") + EngineMessage(error);
         r.isError = true;
         return r;
     }
-    const int groups = re.captureCount();
+    quint32 groupsInfo = 0;
+    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_CAPTURECOUNT, &groupsInfo);
+    const int groups = int(groupsInfo);
+    quint32 backrefs = 0;
+    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_BACKREFMAX, &backrefs);
+
+    // How a search is watched (cancel flag, time budget):
+    // - in slices: the engine may start matches only up to an offset limit;
+    //   between slices the run looks at the flag and the clock, and sizes the
+    //   next slice so that one takes a few milliseconds. No cost per attempt.
+    //   Patterns whose result depends on where a search starts (\G, and the
+    //   (*...) verbs that end or skip a whole search) cannot be cut so.
+    // - a callout in front of the whole pattern, run at every attempt;
+    // - a callout before every item, for patterns with back references, whose
+    //   single attempts can be long, and patterns the front callout cannot be
+    //   put before (leading (*...) settings, a trailing comment or \Q).
+    Code code;
+    Watch watch;
+    watch.cancel = cancel;
+    bool sliced = false;
+    if (backrefs == 0 && !pattern.contains(QLatin1String("(*")) && !pattern.contains(QLatin1String("\\G"))) {
+        code = CompileRaw(pattern, options | PCRE2_USE_OFFSET_LIMIT, error);
+        sliced = bool(code);
+    }
+    if (!code && backrefs == 0) {
+        Code wrapped = CompileRaw(QStringLiteral("(?C)(?:") + pattern + QLatin1Char(')'), options, error);
+        quint32 wrappedGroups = 0;
+        if (wrapped)
+            pcre2_pattern_info_16(wrapped.get(), PCRE2_INFO_CAPTURECOUNT, &wrappedGroups);
+        if (wrapped && int(wrappedGroups) == groups) {
+            code = std::move(wrapped);
+            watch.clockMask = 15;
+        }
+    }
+    if (!code) {
+        code = CompileRaw(pattern, options | PCRE2_AUTO_CALLOUT, error);
+        watch.clockMask = 255;
+        if (!code) {
+            r.status = QStringLiteral("Invalid pattern: ") + EngineMessage(error);
+            r.isError = true;
+            return r;
+        }
+    }
+    pcre2_jit_compile_16(code.get(), PCRE2_JIT_COMPLETE);
+    quint32 newline = 0;
+    pcre2_pattern_info_16(code.get(), PCRE2_INFO_NEWLINE, &newline);
+    const bool crlfNewlines = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
+
+    std::unique_ptr<pcre2_match_data_16, MatchDataFree> data(pcre2_match_data_create_from_pattern_16(code.get(), nullptr));
+    std::unique_ptr<pcre2_match_context_16, MatchContextFree> context(pcre2_match_context_create_16(nullptr));
+    std::unique_ptr<pcre2_jit_stack_16, JitStackFree> stack(pcre2_jit_stack_create_16(32 * 1024, 1024 * 1024, nullptr));
+    if (!data || !context) {
+        r.status = QStringLiteral("Could not run that pattern: out of memory.");
+        r.isError = true;
+        return r;
+    }
+    pcre2_set_match_limit_16(context.get(), MatchLimit);
+    pcre2_set_depth_limit_16(context.get(), DepthLimit);
+    pcre2_set_heap_limit_16(context.get(), HeapLimitKiB);
+    if (!sliced)
+        pcre2_set_callout_16(context.get(), OnCallout, &watch);
+    if (stack)
+        pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
+    const qint64 budget = BudgetMs(text.size());
+    watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
+
+    const QChar* subject = text.constData();
+    const PCRE2_SPTR16 sp = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
+    const PCRE2_SIZE length = PCRE2_SIZE(text.size());
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data.get());
+    quint32 checked = 0;
+    // One search from offset; after an empty match first at the same place
+    // with a non-empty match anchored there, then one character on (CR LF
+    // counting as one where the pattern's line ends include it).
+    PCRE2_SIZE slice = 16;
+    // The first match starting at or after offset, found slice by slice: a
+    // search that finds none up to the limit goes on after it, as one search
+    // without a limit would.
+    auto unanchored = [&](PCRE2_SIZE offset) {
+        if (!sliced) {
+            const int rc = pcre2_match_16(code.get(), sp, length, offset, checked, data.get(), context.get());
+            checked = PCRE2_NO_UTF_CHECK;
+            return rc;
+        }
+        for (;;) {
+            const PCRE2_SIZE limit = std::min(length, offset + slice - 1);
+            pcre2_set_offset_limit_16(context.get(), limit);
+            const auto began = std::chrono::steady_clock::now();
+            const int rc = pcre2_match_16(code.get(), sp, length, offset, checked, data.get(), context.get());
+            checked = PCRE2_NO_UTF_CHECK;
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                watch.stopped = 1;
+                return int(PCRE2_ERROR_CALLOUT);
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now > watch.deadline) {
+                watch.stopped = 2;
+                return int(PCRE2_ERROR_CALLOUT);
+            }
+            const auto took = now - began;
+            if (took < std::chrono::milliseconds(2) && slice < (PCRE2_SIZE(1) << 26))
+                slice *= 4;
+            else if (took > std::chrono::milliseconds(8) && slice > 1)
+                slice /= 2;
+            if (rc != PCRE2_ERROR_NOMATCH || limit >= length)
+                return rc;
+            offset = limit + 1;
+            // Never start inside a surrogate pair.
+            if (offset < length && text[offset].isLowSurrogate() && text[offset - 1].isHighSurrogate())
+                ++offset;
+            if (offset > length)
+                return int(PCRE2_ERROR_NOMATCH);
+        }
+    };
+    // One search from offset; after an empty match first at the same place
+    // with a non-empty match anchored there, then one character on (CR LF
+    // counting as one where the pattern's line ends include it).
+    auto search = [&](PCRE2_SIZE offset, bool afterEmpty) {
+        if (afterEmpty) {
+            if (sliced)
+                pcre2_set_offset_limit_16(context.get(), PCRE2_UNSET);
+            const int rc = pcre2_match_16(code.get(), sp, length, offset,
+                                          checked | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, data.get(), context.get());
+            checked = PCRE2_NO_UTF_CHECK;
+            if (rc != PCRE2_ERROR_NOMATCH)
+                return rc;
+            if (offset >= length)
+                return int(PCRE2_ERROR_NOMATCH);
+            ++offset;
+            if (crlfNewlines && offset < length && text[offset - 1] == u'\r' && text[offset] == u'\n')
+                ++offset;
+            else if (offset < length && text[offset].isLowSurrogate())
+                ++offset;
+        }
+        return unanchored(offset);
+    };
 
     PositionMap pos(text);
     QString list;
     QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
-    auto fail = [&]() {
-        r = Result{};
-        r.status = Failure();
-        r.isError = true;
-        return r;
-    };
-
-    QRegularExpressionMatchIterator it = re.globalMatch(text);
-    qint64 steps = 0;
-    bool lastWasEmpty = false;
-    while (it.hasNext()) {
-        if (cancel && (++steps & 255) == 0 && cancel->load(std::memory_order_relaxed)) {
+    PCRE2_SIZE copied = 0;
+    PCRE2_SIZE offset = 0;
+    bool afterEmpty = false;
+    int total = 0;
+    for (;;) {
+        const int rc = search(offset, afterEmpty);
+        if (rc == PCRE2_ERROR_NOMATCH)
+            break;
+        if (rc < 0) {
+            // Never a partial result: the whole run gives way to the message.
             r = Result{};
-            r.cancelled = true;
+            if (watch.stopped == 1) {
+                r.cancelled = true;
+                return r;
+            }
+            if (watch.stopped == 2)
+                r.status = TooLong(budget);
+            else if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT)
+                r.status = Failure();
+            else
+                r.status = QStringLiteral("Could not run that pattern: ") + EngineMessage(rc);
+            r.isError = true;
             return r;
         }
-        const QRegularExpressionMatch m = it.next();
-        if (!m.isValid())
-            return fail();
-        if (!m.hasMatch())
-            break;
+        ++total;
+        const PCRE2_SIZE start = ov[0];
+        const PCRE2_SIZE end = ov[1];
         if (r.count < MaxListed) {
             ++r.count;
-            const QStringView w = m.capturedView(0);
-            const qsizetype start = pos.ToCodePoint(m.capturedStart(0));
-            const qsizetype end = start + UnicodeUtil::CodePointCount(w);
+            const QStringView w(subject + start, qsizetype(end - start));
+            const qsizetype cpStart = pos.ToCodePoint(qsizetype(start));
+            const qsizetype cpEnd = cpStart + UnicodeUtil::CodePointCount(w);
             if (!list.isEmpty())
                 list += QLatin1Char('\n');
-            list += QLatin1Char('#') + QString::number(r.count) + QStringLiteral("  [") + QString::number(start)
-                + QLatin1Char('-') + QString::number(end) + QStringLiteral("]  ");
+            list += QLatin1Char('#') + QString::number(r.count) + QStringLiteral("  [") + QString::number(cpStart)
+                + QLatin1Char('-') + QString::number(cpEnd) + QStringLiteral("]  ");
             list += w;
             if (!w.isEmpty())
-                r.highlights.push_back({m.capturedStart(0), w.size(), false});
+                r.highlights.push_back({qsizetype(start), w.size(), false});
             for (int g = 1; g <= groups; ++g) {
-                const QStringView gv = m.capturedView(g);
                 list += QStringLiteral("\n      group ") + QString::number(g) + QStringLiteral(": ");
+                if (ov[2 * g] == PCRE2_UNSET)
+                    continue;
+                const QStringView gv(subject + ov[2 * g], qsizetype(ov[2 * g + 1] - ov[2 * g]));
                 list += gv;
                 if (!gv.isEmpty())
-                    r.highlights.push_back({m.capturedStart(g), gv.size(), true});
+                    r.highlights.push_back({qsizetype(ov[2 * g]), gv.size(), true});
             }
         }
-        out += QStringView(text).mid(copied, m.capturedStart(0) - copied);
-        AppendReplacement(out, replacement, m, groups);
-        copied = m.capturedEnd(0);
-        lastWasEmpty = m.capturedLength(0) == 0;
+        if (total == 1)
+            out.reserve(text.size() + 64);
+        // \K can put a match's start after its end; nothing is copied twice.
+        if (start > copied)
+            out.append(subject + copied, qsizetype(start - copied));
+        AppendReplacement(out, replacement, subject, ov, groups);
+        copied = std::max(copied, end);
+        offset = end;
+        afterEmpty = end == start;
     }
-    // The iterator ends silently when the engine gives up (match or depth
-    // limit); repeat the search it would have made next and look at that.
-    qsizetype resume = copied;
-    if (lastWasEmpty && resume < text.size())
-        resume += (text[resume].isHighSurrogate() && resume + 1 < text.size()) ? 2 : 1;
-    if (resume <= text.size() && !re.match(text, resume).isValid())
-        return fail();
-    out += QStringView(text).mid(copied);
-
     r.matches = list;
-    r.replaced = out;
+    if (total == 0) {
+        // Nothing replaced: the text itself, shared rather than copied.
+        r.replaced = text;
+    } else {
+        out.append(subject + copied, qsizetype(length - copied));
+        r.replaced = out;
+    }
     if (r.count == 0) {
         r.status = QStringLiteral("No matches.");
     } else {

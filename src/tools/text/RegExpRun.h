@@ -10,10 +10,21 @@
 namespace RegExpRun {
 
 inline constexpr int MaxListed = 500;
-// Backtracking steps one search may take before PCRE2 gives up; keeps a
+// Backtracking steps one attempt may take before PCRE2 gives up; keeps a
 // pathological pattern from freezing the tool.
 inline constexpr int MatchLimit = 2000000;
 inline constexpr int DepthLimit = 10000;
+inline constexpr int HeapLimitKiB = 256 * 1024;
+// Attempts add up (n starts of an n-step attempt are n^2 steps): the whole
+// search, all attempts together, gets a time budget of BudgetBaseMs plus
+// BudgetPerMillionMs per million characters of text (2.9 s at the 50 MB
+// limit), checked at the start of attempts and, for patterns with back
+// references, whose single attempts can be long, between items. Past it the
+// run ends with an error and no partial result. Real searches need a small
+// part of it: PCRE2's JIT scans tens of megabytes a second at the least.
+inline constexpr int BudgetBaseMs = 250;
+inline constexpr int BudgetPerMillionMs = 50;
+qint64 BudgetMs(qsizetype textLength);
 
 struct Options {
     bool ignoreCase = false;
@@ -39,7 +50,8 @@ struct Result {
     bool cancelled = false;
 };
 
-// Runs pattern over text. cancel, when given, is polled between searches.
+// Runs pattern over text. cancel, when given, is polled at every attempt and
+// stops a search at once.
 Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& options,
            const std::atomic<bool>* cancel = nullptr);
 

@@ -1,6 +1,13 @@
 #include "tools/text/RegExpRun.h"
 
+#include "textutil/UnicodeUtil.h"
+
+#include <QRegularExpression>
+#include <QRegularExpressionMatch>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -127,6 +134,166 @@ TEST(RegExpRunTest, Sample)
     EXPECT_EQ(lines[1], "mailhost: bert");
     EXPECT_EQ(lines[3], "not an email");
     EXPECT_EQ(r.matches.split('\n').size(), 6);
+}
+
+struct Pathological {
+    const char* name;
+    const char* pattern;
+    QString text;
+};
+
+// Each attempt stays under the per-attempt limit while the attempts add up to
+// n^2 or n^3 steps: the shared budget ends the run with the error and no part
+// of a result.
+TEST(RegExpRunTest, AttemptsThatAddUpEndWithTheError)
+{
+    const Pathological cases[] = {
+        {"back reference after a greedy group", "(a*)\\1b", QString("a").repeated(10000) + "cb"},
+        {"repeated word", "(\\w+)\\s+\\1", QString("a").repeated(100000)},
+        {"two bounded repeats before the end", "a{0,1000}a{0,1000}$", QString("a").repeated(100000) + "!"},
+        {"look-ahead then back reference", "(?=(a+))a*b\\1", QString("a").repeated(400000)},
+    };
+    for (const Pathological& c : cases) {
+        const auto r = RegExpRun::Run(c.pattern, "x", c.text, {});
+        EXPECT_TRUE(r.isError) << c.name;
+        EXPECT_TRUE(r.status.startsWith("Could not run that pattern: ")) << c.name << ": " << r.status.toStdString();
+        EXPECT_TRUE(r.matches.isEmpty()) << c.name;
+        EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
+        EXPECT_TRUE(r.highlights.empty()) << c.name;
+        EXPECT_EQ(r.count, 0) << c.name;
+        EXPECT_FALSE(r.cancelled) << c.name;
+    }
+}
+
+// A newer input sets the flag: the search stops at its next attempt, even in
+// the middle of one long search that finds nothing.
+TEST(RegExpRunTest, CancelStopsASearchInProgress)
+{
+    std::atomic<bool> cancel{true};
+    const auto r = RegExpRun::Run("a{0,1000}a{0,1000}$", "", QString("a").repeated(100000) + "!", {}, &cancel);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.matches.isEmpty());
+    EXPECT_TRUE(r.replaced.isEmpty());
+    const auto backref = RegExpRun::Run("(a*)\\1b", "", QString("a").repeated(20000) + "cb", {}, &cancel);
+    EXPECT_TRUE(backref.cancelled);
+}
+
+// The run as QRegularExpression gives it: the reference for the results.
+RegExpRun::Result Reference(const QString& pattern, const QString& replacement, const QString& text, const Options& o)
+{
+    RegExpRun::Result r;
+    QRegularExpression::PatternOptions opts;
+    if (o.ignoreCase)
+        opts |= QRegularExpression::CaseInsensitiveOption;
+    if (o.dotAll)
+        opts |= QRegularExpression::DotMatchesEverythingOption;
+    if (o.multiline)
+        opts |= QRegularExpression::MultilineOption;
+    const QRegularExpression re(pattern, opts);
+    if (!re.isValid()) {
+        r.status = "Invalid pattern: " + re.errorString();
+        r.isError = true;
+        return r;
+    }
+    const int groups = re.captureCount();
+    QString list, out;
+    qsizetype copied = 0;
+    auto cp = [&](qsizetype u16) { return UnicodeUtil::CodePointCount(QStringView(text).left(u16)); };
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (r.count < RegExpRun::MaxListed) {
+            ++r.count;
+            if (!list.isEmpty())
+                list += '\n';
+            const qsizetype s = cp(m.capturedStart(0));
+            list += QString("#%1  [%2-%3]  ").arg(r.count).arg(s).arg(s + UnicodeUtil::CodePointCount(m.capturedView(0)));
+            list += m.capturedView(0);
+            if (m.capturedLength(0) > 0)
+                r.highlights.push_back({m.capturedStart(0), m.capturedLength(0), false});
+            for (int g = 1; g <= groups; ++g) {
+                list += QString("\n      group %1: ").arg(g);
+                list += m.capturedView(g);
+                if (m.capturedLength(g) > 0)
+                    r.highlights.push_back({m.capturedStart(g), m.capturedLength(g), true});
+            }
+        }
+        out += QStringView(text).mid(copied, m.capturedStart(0) - copied);
+        for (qsizetype i = 0; i < replacement.size(); ++i) {
+            const int d1 = i + 1 < replacement.size() ? replacement[i + 1].digitValue() : -1;
+            if (replacement[i] == '\\' && d1 > 0 && d1 <= groups) {
+                int no = d1;
+                const int d2 = i + 2 < replacement.size() ? replacement[i + 2].digitValue() : -1;
+                if (d2 >= 0 && no * 10 + d2 <= groups) {
+                    no = no * 10 + d2;
+                    ++i;
+                }
+                ++i;
+                out += m.capturedView(no);
+                continue;
+            }
+            out += replacement[i];
+        }
+        copied = m.capturedEnd(0);
+    }
+    out += QStringView(text).mid(copied);
+    r.matches = list;
+    r.replaced = out;
+    return r;
+}
+
+TEST(RegExpRunTest, SameResultsAsQRegularExpression)
+{
+    const char* patterns[] = {
+        "a", "x*", "(a)|(b)", "(\\w+)@(\\w+)\\.com", "^", "$", "^\\w*$", "(?m)^.*$", "\\b", "\\s*", ".", "(a|ab)(c|bcd)(d*)",
+        "(?<=a)b", "a(?=b)", "(\\d+)-(\\d+)", "é+", "\\p{L}+", "[^\\n]*", "(?x) a b # comment", "\\Qa.b", "(*CRLF)^$",
+        "(*CRLF).", "(.)\\1", "(?i)straße", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "\\r?\\n", "(?:)", "\U0001F44B?",
+        "(?|(a)|(b))c", "(?<n>a)\\k<n>", "a++b", "(?>a+)b", "\\Ka", "[[:alpha:]]+", "\\Ga|b", "a(*COMMIT)b", "a(*SKIP)x|b",
+    };
+    const char* texts[] = {
+        "", "banana", "a\r\nb\r\n\r\nc", "anna@example.com\nbert@mailhost.com\nnot an email", "ab abcd abcbcd aab",
+        "café straße STRASSE é\xF0\x9F\x91\x8B" "b", "12-34 5-6\n7-8", "aabbccdd\n\nabcdefghijk", "a.b ab a.b",
+    };
+    const char* replacements[] = {"", "<\\1>", "[\\2\\1]\\\\x\\11", "-"};
+    // Long texts are searched in slices: matches across their edges.
+    QString longText;
+    for (const char* t : texts)
+        longText += QString::fromUtf8(t);
+    longText = longText.repeated(60);
+    int round = 0;
+    for (const char* p : patterns) {
+        for (int ti = 0; ti <= int(std::size(texts)); ++ti) {
+            const char* t = ti < int(std::size(texts)) ? texts[ti] : "(long)";
+            const QString pattern = QString::fromUtf8(p);
+            const QString text = ti < int(std::size(texts)) ? QString::fromUtf8(t) : longText;
+            const QString repl = QString::fromUtf8(replacements[round % 4]);
+            const Options o = Opt(round % 3 == 0, round % 5 == 0, round % 7 == 0);
+            ++round;
+            const auto got = RegExpRun::Run(pattern, repl, text, o);
+            const auto want = Reference(pattern, repl, text, o);
+            const std::string where = std::string(p) + " on " + t;
+            ASSERT_EQ(got.isError, want.isError) << where << got.status.toStdString();
+            if (want.isError) {
+                EXPECT_EQ(got.status, want.status) << where;
+                continue;
+            }
+            EXPECT_EQ(got.matches, want.matches) << where;
+            EXPECT_EQ(got.replaced, want.replaced) << where;
+            EXPECT_EQ(got.count, want.count) << where;
+            ASSERT_EQ(got.highlights.size(), want.highlights.size()) << where;
+            for (size_t k = 0; k < got.highlights.size(); ++k) {
+                EXPECT_EQ(got.highlights[k].start, want.highlights[k].start) << where;
+                EXPECT_EQ(got.highlights[k].length, want.highlights[k].length) << where;
+                EXPECT_EQ(got.highlights[k].group, want.highlights[k].group) << where;
+            }
+        }
+    }
+    for (const char* bad : {"(a", "a)", "[a", "a{2,1}", "\\", "(?<n>a)(?<n>b)", "(*BOGUS)a"}) {
+        const auto got = RegExpRun::Run(bad, "", "aaa", {});
+        const auto want = Reference(bad, "", "aaa", {});
+        EXPECT_EQ(got.status, want.status) << bad;
+        EXPECT_TRUE(got.isError) << bad;
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 struct SplitCase {
@@ -96,15 +98,15 @@ TEST(TextDiffCompare, SizeLimit)
     EXPECT_EQ(ok.status, "Compared 2,000 and 2,000 lines.");
     EXPECT_EQ(ok.summary, "No differences");
 
+    // Line counts alone no longer refuse a comparison.
     const auto over = TextDiff::Compare(Lines(2001, "a"), Lines(2000, "a"), false, false);
-    EXPECT_EQ(over.state, TextDiff::Result::TooLarge);
-    EXPECT_TRUE(over.isError);
-    EXPECT_EQ(over.status, "These texts are too long to compare (about 2,000 lines each is the limit).");
-    EXPECT_TRUE(over.text.isEmpty());
-    EXPECT_TRUE(over.summary.isEmpty());
+    EXPECT_EQ(over.state, TextDiff::Result::Compared);
+    EXPECT_FALSE(over.isError);
+    EXPECT_EQ(over.summary, "+0 added   -1 removed   2,000 unchanged");
 
     const auto same3000 = TextDiff::Compare(Lines(3000, "a"), Lines(3000, "a"), false, false);
-    EXPECT_EQ(same3000.state, TextDiff::Result::TooLarge);
+    EXPECT_EQ(same3000.state, TextDiff::Result::Compared);
+    EXPECT_EQ(same3000.summary, "No differences");
 
     // One empty side never hits the limit.
     const auto oneSide = TextDiff::Compare(QString(), Lines(5000, "a"), false, false);
@@ -123,6 +125,116 @@ TEST(TextDiffCompare, CancelStopsTheFill)
     std::atomic<bool> cancel{true};
     const auto r = TextDiff::Compare(Lines(1000, "a"), Lines(1000, "b"), false, false, &cancel);
     EXPECT_EQ(r.state, TextDiff::Result::Cancelled);
+}
+
+// The listing as the full longest-common-subsequence table gives it: the
+// reference for the search on inputs small enough for a table.
+QString TableListing(const QString& left, const QString& right, bool ignoreCase, bool ignoreSpace)
+{
+    const QStringList a = TextDiff::SplitLines(left);
+    const QStringList b = TextDiff::SplitLines(right);
+    const qsizetype n = a.size();
+    const qsizetype m = b.size();
+    QStringList ka, kb;
+    for (const QString& l : a)
+        ka << TextDiff::KeyOf(l, ignoreCase, ignoreSpace);
+    for (const QString& l : b)
+        kb << TextDiff::KeyOf(l, ignoreCase, ignoreSpace);
+    std::vector<std::vector<int>> L(size_t(n + 1), std::vector<int>(size_t(m + 1), 0));
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            L[i][j] = ka[i] == kb[j] ? L[i + 1][j + 1] + 1 : std::max(L[i + 1][j], L[i][j + 1]);
+    QStringList out;
+    qsizetype i = 0, j = 0;
+    while (i < n && j < m) {
+        if (ka[i] == kb[j]) {
+            out << "  " + a[i++];
+            ++j;
+        } else if (L[i][j + 1] <= L[i + 1][j]) {
+            out << "- " + a[i++];
+        } else {
+            out << "+ " + b[j++];
+        }
+    }
+    for (; i < n; ++i)
+        out << "- " + a[i];
+    for (; j < m; ++j)
+        out << "+ " + b[j];
+    return out.join('\n');
+}
+
+TEST(TextDiffCompare, SameListingAsTheTableOnRandomTexts)
+{
+    std::mt19937_64 rng(43);
+    const char* words[] = {"a", "b", "c", "A", "a ", "d", "e", ""};
+    int unique = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const int alphabet = 2 + int(rng() % 6);
+        auto text = [&](int lines) {
+            QStringList l;
+            for (int k = 0; k < lines; ++k) {
+                // Some lines occur in one text only.
+                if (rng() % 7 == 0)
+                    l << QString("u%1").arg(unique++);
+                else
+                    l << QString::fromUtf8(words[rng() % alphabet]);
+            }
+            return l.join(rng() % 5 == 0 ? "\r\n" : "\n");
+        };
+        const QString left = text(int(rng() % 30));
+        const QString right = text(int(rng() % 30));
+        const bool ic = rng() % 4 == 0;
+        const bool is = rng() % 4 == 0;
+        const TextDiff::Result r = TextDiff::Compare(left, right, ic, is);
+        if (left.isEmpty() && right.isEmpty())
+            continue;
+        ASSERT_EQ(r.text, TableListing(left, right, ic, is)) << left.toStdString() << "\n--\n" << right.toStdString();
+    }
+}
+
+TEST(TextDiffCompare, LargeTextsWithFewChanges)
+{
+    // 40,000 lines against 40,000 with every 25th line changed, one block
+    // moved and a run of repeated lines: far past the old table's reach.
+    QStringList a, b;
+    for (int i = 0; i < 40000; ++i)
+        a << QString("line %1").arg(i % 5000 == 0 ? 0 : i);
+    b = a;
+    for (int i = 0; i < b.size(); i += 25)
+        b[i] = QString("changed %1").arg(i);
+    for (int i = 0; i < 30; ++i)
+        b.insert(20000, "same");
+    const QStringList moved = b.mid(1000, 50);
+    b.remove(1000, 50);
+    for (int i = 0; i < moved.size(); ++i)
+        b.insert(30000 + i, moved[i]);
+    const auto r = TextDiff::Compare(a.join('\n'), b.join('\n'), false, false);
+    ASSERT_EQ(r.state, TextDiff::Result::Compared);
+    // Every changed line is one removal and one addition; the moved block is
+    // removed once and added once; the repeated lines are added.
+    EXPECT_EQ(r.added, 1600 + 30 + 50 - 2);
+    EXPECT_EQ(r.removed, 1600 + 50 - 2);
+    EXPECT_EQ(r.unchanged + r.removed, 40000);
+    EXPECT_EQ(r.unchanged + r.added, b.size());
+}
+
+TEST(TextDiffCompare, SearchBoundRefusesWithItsMessage)
+{
+    // Lines shared by both texts but in another order: the search has many
+    // differences to resolve, more than this small bound allows.
+    QStringList a, b;
+    for (int i = 0; i < 3000; ++i) {
+        a << QString::number(i % 50);
+        b << QString::number((i * 7) % 50);
+    }
+    const auto r = TextDiff::Compare(a.join('\n'), b.join('\n'), false, false, nullptr, 100000);
+    EXPECT_EQ(r.state, TextDiff::Result::TooLarge);
+    EXPECT_TRUE(r.isError);
+    EXPECT_EQ(r.status, "These texts are too long to compare: they differ in too many places.");
+    EXPECT_TRUE(r.text.isEmpty());
+    EXPECT_TRUE(r.summary.isEmpty());
+    // The default bound compares them.
+    EXPECT_EQ(TextDiff::Compare(a.join('\n'), b.join('\n'), false, false).state, TextDiff::Result::Compared);
 }
 
 } // namespace

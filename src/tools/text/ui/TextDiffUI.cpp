@@ -1,6 +1,7 @@
 #include "tools/text/ui/TextDiffUI.h"
 #include "app/Dialogs.h"
 #include "common/FileIO.h"
+#include "common/Utf8.h"
 #include "tools/text/TextDiffLogic.h"
 #include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/TextArea.h"
@@ -16,10 +17,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace ToolWidgets;
 
-TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent)
+TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff::MaxSteps)
 {
     mCard1 = AddCard(QRect(4, 4, 736, 72));
     mPasteLeftButton = MakeButton(mCard1, QStringLiteral("PasteLeftButton"), QStringLiteral("Paste Original"));
@@ -129,10 +131,11 @@ void TextDiffUI::Compare()
     const QString right = mRightArea->Text();
     const bool ignoreCase = mIgnoreCaseCheck->isChecked();
     const bool ignoreSpace = mIgnoreSpaceCheck->isChecked();
+    const qint64 bound = mSearchBound;
     Runner()->Run(
         left.size() + right.size(),
         [=](const BackgroundRunner::CancelFlag& cancel) {
-            return TextDiff::Compare(left, right, ignoreCase, ignoreSpace, &cancel);
+            return TextDiff::Compare(left, right, ignoreCase, ignoreSpace, &cancel, bound);
         },
         [this](const TextDiff::Result& r) { ShowDiff(r); });
 }
@@ -162,6 +165,7 @@ void TextDiffUI::ShowDiff(const TextDiff::Result& r)
         }
         cursor.endEditBlock();
     }
+    mShowsError = r.isError;
     SetStatus(r.status, r.isError);
 }
 
@@ -198,9 +202,16 @@ void TextDiffUI::ReadFileInto(TextArea* area, const QString& file)
         SetStatus(QStringLiteral("Could not read the file: ") + f.errorString(), true);
         return;
     }
-    area->SetText(QString::fromUtf8(bytes));
+    area->SetText(Gearloft::TextFromUtf8(bytes));
     // Bytes that were not UTF-8 are replaced: said, so the change is not silent.
     const qint64 invalid = Gearloft::InvalidUtf8Bytes(bytes);
+    // A loaded file needs no typing pause: compare at once.
+    if (mPause->Timer()->isActive())
+        Compare();
+    // A comparison that already refused the texts keeps its message; one still
+    // running replaces this one when it ends.
+    if (!Runner()->IsBusy() && mShowsError)
+        return;
     SetStatus(QStringLiteral("Loaded ") + info.fileName() + QStringLiteral(" into the ")
                   + (area == mLeftArea ? QStringLiteral("original") : QStringLiteral("changed")) + QStringLiteral(" box.")
                   + (invalid > 0 ? QLatin1Char(' ') + Gearloft::InvalidUtf8Message(invalid) : QString()),

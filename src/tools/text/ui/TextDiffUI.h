@@ -40,6 +40,8 @@ public:
     void Compare();
     void ReadFileInto(TextArea* area, const QString& file);
     void OpenInto(TextArea* area);
+    // Bound of the search's steps (tests lower it).
+    void SetSearchBound(qint64 steps) { mSearchBound = steps; }
 
 protected:
     void Event_Opening() override;
@@ -72,4 +74,7 @@ private:
     TextArea* mDiffArea;
     QPushButton* mCopyButton;
     InputPause* mPause;
+    qint64 mSearchBound;
+    // The comparison shown refused the texts or failed.
+    bool mShowsError = false;
 };

@@ -1,0 +1,107 @@
+// Text Diff and RegExp Tester views under inputs that their engines refuse.
+#include "RunnerWait.h"
+#include "ViewTestSupport.h"
+#include "FakeDialogs.h"
+#include "app/Dialogs.h"
+#include "app/Settings.h"
+#include "tools/text/TextDiffLogic.h"
+#include "tools/text/TextDiffTool.h"
+#include "tools/text/RegExpTool.h"
+#include "tools/text/ui/RegExpUI.h"
+#include "tools/text/ui/TextArea.h"
+#include "tools/text/ui/TextDiffUI.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kError(220, 60, 50);
+
+class DiffRegExpViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QFile::remove(Settings::SettingsFile());
+        Settings::ResetForTesting();
+        Dialogs::SetService(&dialogs);
+    }
+    void TearDown() override { Dialogs::SetService(nullptr); }
+
+    static QString Status(KitView* view) { return view->StatusLabel()->text(); }
+    static bool IsError(KitView* view) { return TextColor(view->StatusLabel()) == kError; }
+
+    FakeDialogs dialogs;
+};
+
+struct RefusedFileCase {
+    const char* name;
+    int lines; // small texts are compared at once, large ones on the worker
+};
+
+TEST_F(DiffRegExpViewTest, TextDiffFileThatCannotBeComparedShowsTheRefusal)
+{
+    const RefusedFileCase cases[] = {{"small", 3000}, {"large", 12000}};
+    for (const RefusedFileCase& c : cases) {
+        TextDiffTool tool;
+        auto view = OpenView<TextDiffUI>(tool);
+        view->SetSearchBound(100000);
+        QStringList a, b;
+        for (int i = 0; i < c.lines; ++i) {
+            a << QString("shared line %1 of both texts").arg(i % 50);
+            b << QString("shared line %1 of both texts").arg((i * 7) % 50);
+        }
+        view->RightArea()->SetText(b.join('\n'));
+        ASSERT_TRUE(SettleRunner(view->Runner())) << c.name;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("left.txt");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(a.join('\n').toUtf8());
+        f.close();
+        view->ReadFileInto(view->LeftArea(), path);
+        ASSERT_TRUE(SettleRunner(view->Runner())) << c.name;
+        EXPECT_EQ(view->LeftArea()->Text(), a.join('\n')) << c.name;
+        EXPECT_EQ(Status(view.get()), TextDiff::TooLargeMessage()) << c.name;
+        EXPECT_TRUE(IsError(view.get())) << c.name;
+        EXPECT_TRUE(view->DiffArea()->Text().isEmpty()) << c.name;
+        EXPECT_TRUE(view->SummaryLabel()->text().isEmpty()) << c.name;
+    }
+}
+
+struct RunawayCase {
+    const char* name;
+    const char* pattern;
+    QString text;
+};
+
+// Searches whose attempts add up to n^2 or n^3 steps end with the error in
+// the status line and nothing else shown, small texts (run at once) and large
+// ones (on the worker) alike.
+TEST_F(DiffRegExpViewTest, RegExpRunawaySearchShowsTheError)
+{
+    const RunawayCase cases[] = {
+        {"back reference", "(a*)\\1b", QString("a").repeated(10000) + "cb"},
+        {"bounded repeats", "a{0,1000}a{0,1000}$", (QString("a").repeated(1000) + "\n").repeated(300) + "!"},
+    };
+    for (const RunawayCase& c : cases) {
+        RegExpTool tool;
+        auto view = OpenView<RegExpUI>(tool);
+        view->TestArea()->SetText(c.text);
+        ASSERT_TRUE(SettleRunner(view->Runner())) << c.name;
+        view->PatternField()->setText(c.pattern);
+        ASSERT_TRUE(SettleRunner(view->Runner())) << c.name;
+        EXPECT_TRUE(Status(view.get()).startsWith("Could not run that pattern: ")) << c.name << ": " << Status(view.get()).toStdString();
+        EXPECT_TRUE(IsError(view.get())) << c.name;
+        EXPECT_TRUE(view->MatchesArea()->Text().isEmpty()) << c.name;
+        EXPECT_TRUE(view->ResultArea()->Text().isEmpty()) << c.name;
+    }
+}
+
+} // namespace
