@@ -399,6 +399,32 @@ const char* const kApache2 = R"TXT(                                 Apache Licen
    See the License for the specific language governing permissions and
    limitations under the License.)TXT";
 
+const char* const kBsd3Pcre2 = R"TXT(Redistribution and use in source and binary forms, with or without
+modification, are permitted provided that the following conditions are met:
+
+    * Redistributions of source code must retain the above copyright notice,
+      this list of conditions and the following disclaimer.
+
+    * Redistributions in binary form must reproduce the above copyright
+      notice, this list of conditions and the following disclaimer in the
+      documentation and/or other materials provided with the distribution.
+
+    * Neither the name of the University of Cambridge nor the names of any
+      contributors may be used to endorse or promote products derived from this
+      software without specific prior written permission.
+
+THIS SOFTWARE IS PROVIDED BY THE COPYRIGHT HOLDERS AND CONTRIBUTORS "AS IS"
+AND ANY EXPRESS OR IMPLIED WARRANTIES, INCLUDING, BUT NOT LIMITED TO, THE
+IMPLIED WARRANTIES OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR PURPOSE
+ARE DISCLAIMED. IN NO EVENT SHALL THE COPYRIGHT OWNER OR CONTRIBUTORS BE
+LIABLE FOR ANY DIRECT, INDIRECT, INCIDENTAL, SPECIAL, EXEMPLARY, OR
+CONSEQUENTIAL DAMAGES (INCLUDING, BUT NOT LIMITED TO, PROCUREMENT OF
+SUBSTITUTE GOODS OR SERVICES; LOSS OF USE, DATA, OR PROFITS; OR BUSINESS
+INTERRUPTION) HOWEVER CAUSED AND ON ANY THEORY OF LIABILITY, WHETHER IN
+CONTRACT, STRICT LIABILITY, OR TORT (INCLUDING NEGLIGENCE OR OTHERWISE)
+ARISING IN ANY WAY OUT OF THE USE OF THIS SOFTWARE, EVEN IF ADVISED OF THE
+POSSIBILITY OF SUCH DAMAGE.)TXT";
+
 const char* const kSqliteBlessing = R"TXT(The author disclaims copyright to this source code.  In place of
 a legal notice, here is a blessing:
 
@@ -473,6 +499,13 @@ QString Text()
                      "Copyright (c) 1998-2024 The OpenSSL Project Authors, Copyright (c) 1995-1998 Eric A. Young, "
                      "Tim J. Hudson",
                      kApache2});
+    lines << QString();
+
+    AddEntry(lines, {"PCRE2", "https://github.com/PCRE2Project/pcre2", nullptr,
+                     "Used by the RegExp Tester to run regular expressions.",
+                     "BSD License (3-clause)",
+                     "Copyright (c) 1997-2022 University of Cambridge, Copyright (c) 2009-2022 Zoltan Herczeg",
+                     kBsd3Pcre2});
     lines << QString();
 
     AddEntry(lines, {"SQLite", "https://sqlite.org/src", nullptr,
