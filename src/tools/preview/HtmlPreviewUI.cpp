@@ -123,8 +123,11 @@ void HtmlPreviewUI::Viewer_DocumentComplete()
 void HtmlPreviewUI::BrowserButton_Pressed()
 {
     QString error;
-    const QString path =
-        PrivateTempFile::Write(mTemporaryFolder, kBrowserFileName, PageSource().toUtf8(), &error);
+    // The browser runs what the page holds: the copy gets the policy before
+    // any of the page's own bytes, where no markup can move it.
+    const QByteArray page =
+        PreviewLogic::BrowserPageSource(InputArea()->Text(), mScriptsCheck->isChecked()).toUtf8();
+    const QString path = PrivateTempFile::Write(mTemporaryFolder, kBrowserFileName, page, &error);
     if (path.isEmpty()) {
         SetStatus(QStringLiteral("Could not open the browser: ") + error, true);
         return;
