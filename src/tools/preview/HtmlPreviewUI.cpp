@@ -49,6 +49,7 @@ HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
     connect(mBrowserButton, &QPushButton::clicked, this, [this] { BrowserButton_Pressed(); });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
     connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
+    connect(Viewer()->Page(), &PreviewPage::PageStopped, this, [this] { mPageLoaded = false; });
     RenderRunner()->SetThreshold(kBuildOffThreadFrom);
     InputArea()->OnRequestDefinitionExtension = [this](const QString& name) {
         return CodeEditors::NewDefinition(InputArea(), name);

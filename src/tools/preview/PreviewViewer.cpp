@@ -27,9 +27,11 @@ namespace {
 
 // While page scripts may run, the page is asked every tick for a sign of
 // life; without one for this long it counts as hung and its process ends.
+// A page that holds back a new load is ended quickly; a page busy with
+// itself gets longer.
 constexpr int kWatchTickMs = 250;
-constexpr qint64 kHangWhileLoadingMs = 800;
-constexpr qint64 kHangWhileShownMs = 2000;
+constexpr qint64 kHangBeforeNewPageMs = 800;
+constexpr qint64 kHangInOwnPageMs = 2000;
 
 // Looks up, in the application's world, the link under a point (CSS pixels)
 // or the focused one; descends into same-origin frames. Answers the link's
@@ -197,6 +199,11 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
     connect(this, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) { LoadingChanged(info); });
     connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { RendererGone(); });
+    // The new page reached the page's process: from here on a hang is its own.
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (!mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending)
+            mPendingCommitted = true;
+    });
     // A window the page asks for never opens; its address leaves only when
     // it is the link the user activated.
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
@@ -212,6 +219,7 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     url.setPath(QStringLiteral("/page-%1.html").arg(++mSerial));
     mPending = url;
     mPendingStarted = false;
+    mPendingCommitted = false;
     mRetried = false;
     mActivations.Reset();
     mHandler->SetPage(url, html);
@@ -287,6 +295,7 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     mCurrent = mPending;
     mPending.clear();
     mPendingStarted = false;
+    mPendingCommitted = false;
     mScriptsInCurrent = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
     mSinceAnswer.start();
     UpdateWatch();
@@ -379,7 +388,7 @@ void PreviewPage::WatchTick()
         mSinceAnswer.start(); // nothing is shown that could hang
         return;
     }
-    const qint64 limit = mPending.isEmpty() ? kHangWhileShownMs : kHangWhileLoadingMs;
+    const qint64 limit = (!mPending.isEmpty() && !mPendingCommitted) ? kHangBeforeNewPageMs : kHangInOwnPageMs;
     if (mSinceAnswer.isValid() && mSinceAnswer.elapsed() >= limit) {
         EndRenderer();
         return;
@@ -411,6 +420,7 @@ void PreviewPage::RendererGone()
     mCurrent.clear();
     mScriptsInCurrent = false;
     mPendingStarted = false;
+    mPendingCommitted = false;
     // The hang may have been the page before: the new one gets one fresh
     // process. A page that hangs by itself is not loaded again.
     if (!mPending.isEmpty() && !mRetried) {

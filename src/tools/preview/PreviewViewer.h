@@ -94,7 +94,8 @@ private:
     quint64 mSerial = 0;
     QUrl mPending;
     QUrl mCurrent;
-    bool mPendingStarted = false; // the engine began loading mPending
+    bool mPendingStarted = false;   // the engine began loading mPending
+    bool mPendingCommitted = false; // mPending reached the page's process
     bool mRetried = false;        // mPending was loaded again after a hang
     bool mScriptsInCurrent = false;
     PreviewLogic::LinkActivations mActivations;

@@ -364,6 +364,24 @@ TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
               QStringLiteral("next"));
 }
 
+TEST_F(PageScripts, APageThatAsksToStayCannotKeepNewContentOut)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(QStringLiteral(
+        "<p id='text' style='height:100px'>stay</p><script>"
+        "window.addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = 'stay'; });"
+        "document.addEventListener('click', function () { document.title = 'clicked'; });"
+        "</script>")));
+    // The engine asks only once the user has used the page.
+    UserClick(view->Viewer(), ElementCentre(view->Viewer(), QStringLiteral("#text")));
+    ASSERT_TRUE(WaitTitle(QStringLiteral("clicked")));
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>next</p>"), kAfterHangMs));
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
+              QStringLiteral("next"));
+    EXPECT_EQ(modals, 0);
+}
+
 // ---- Same-document navigation -----------------------------------------
 
 struct MoveCase {
