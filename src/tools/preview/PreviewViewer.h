@@ -2,8 +2,9 @@
 // The previews' HTML viewer: a web view with a private, locked-down profile
 // whose pages come from memory through the app's own address scheme (so a
 // page of any size loads), that follows only its own loads and jumps within
-// the page, hands the user's clicks on web and mail links to the desktop and
-// refuses every other navigation.
+// the page, hands a web or mail link the user activated (click or Enter) to
+// the desktop once and refuses every other navigation. The page's dialogs
+// never show, and a page that stops answering has its process ended.
 #include "tools/preview/PreviewLogic.h"
 
 #include <QByteArray>
