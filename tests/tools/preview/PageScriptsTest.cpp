@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <functional>
 
 namespace {
 
@@ -91,9 +93,17 @@ protected:
         if (at.isNull())
             return false;
         UserClick(view->Viewer(), at);
-        for (int i = 0; i < 400 && !dialogs.urls.contains(expected); ++i)
+        return WaitUntil([&] { return dialogs.urls.contains(expected); });
+    }
+    // Round trips to the page until the condition holds, within a generous
+    // bound.
+    bool WaitUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer bound;
+        bound.start();
+        while (!done() && bound.elapsed() < kLoadWaitMs)
             Evaluate(Page(), QStringLiteral("1"));
-        return dialogs.urls.contains(expected);
+        return done();
     }
 
     QTemporaryDir temp;
@@ -274,8 +284,7 @@ TEST_F(PageScripts, LinksLeaveOnClickOrEnterWithScriptsOff)
     Evaluate(Page(), QStringLiteral("document.getElementById('out').focus(); 1"));
     QWidget* target = view->Viewer()->focusProxy() ? view->Viewer()->focusProxy() : view->Viewer();
     QTest::keyClick(target, Qt::Key_Return);
-    for (int i = 0; i < 400 && dialogs.urls.size() < 2; ++i)
-        Evaluate(Page(), QStringLiteral("1"));
+    WaitUntil([this] { return dialogs.urls.size() >= 2; });
     EXPECT_EQ(dialogs.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/blank")),
                                          QUrl(QStringLiteral("https://example.com/out"))}));
     EXPECT_EQ(Page()->url().scheme(), QStringLiteral("gearloft-preview"));
