@@ -201,9 +201,14 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
     connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { RendererGone(); });
     // The new page reached the page's process: from here on a hang is its own.
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        if (!mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending)
+        if (!mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending) {
             mPendingCommitted = true;
+            NoteAlive();
+        }
     });
+    // A process that is still starting has run no page yet, so it cannot
+    // hang on one: it is judged only once it has answered.
+    connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this] { mAliveSeen = false; });
     // A window the page asks for never opens; its address leaves only when
     // it is the link the user activated.
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
@@ -218,9 +223,12 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     url.setHost(mHost);
     url.setPath(QStringLiteral("/page-%1.html").arg(++mSerial));
     mPending = url;
-    mPendingStarted = false;
     mPendingCommitted = false;
     mRetried = false;
+    // Until this page has loaded, the one before may still run scripts, and
+    // a page that never finished loading may have run them too.
+    if (settings()->testAttribute(QWebEngineSettings::JavascriptEnabled))
+        mScriptsMayRun = true;
     mActivations.Reset();
     mHandler->SetPage(url, html);
     load(url);
@@ -275,29 +283,22 @@ void PreviewPage::OfferOutside(const QUrl& url, NavigationType type, bool isMain
 
 void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (mPending.isEmpty())
+    if (mPending.isEmpty() || info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
         return;
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-        if (info.url().adjusted(QUrl::RemoveFragment) == mPending)
-            mPendingStarted = true;
-        return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        break;
-    default:
-        return;
-    }
-    // The page may have moved its address within its own origin while it
-    // loaded (history.pushState, a fragment); the load is still ours.
+    // Once the page has arrived it may move its address within its own
+    // origin while it loads (history.pushState, a fragment); the load is
+    // still ours. Loads that overlap report one start only, so the arrival
+    // is what tells them apart.
     const QUrl url = info.url();
-    if (!mPendingStarted || url.scheme() != mPending.scheme() || url.host() != mPending.host())
+    const bool same = url.adjusted(QUrl::RemoveFragment) == mPending;
+    const bool moved = mPendingCommitted && url.scheme() == mPending.scheme() && url.host() == mPending.host();
+    if (!same && !moved)
         return;
     mCurrent = mPending;
     mPending.clear();
-    mPendingStarted = false;
     mPendingCommitted = false;
-    mScriptsInCurrent = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
-    mSinceAnswer.start();
+    mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+    NoteAlive();
     UpdateWatch();
     emit DocumentComplete(url);
 }
@@ -368,7 +369,7 @@ QStringList PreviewPage::chooseFiles(FileSelectionMode mode, const QStringList& 
 
 void PreviewPage::UpdateWatch()
 {
-    const bool scripts = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled) || mScriptsInCurrent;
+    const bool scripts = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled) || mScriptsMayRun;
     if (!scripts || mEnding) {
         mWatch->stop();
         return;
@@ -389,7 +390,9 @@ void PreviewPage::WatchTick()
         return;
     }
     const qint64 limit = (!mPending.isEmpty() && !mPendingCommitted) ? kHangBeforeNewPageMs : kHangInOwnPageMs;
-    if (mSinceAnswer.isValid() && mSinceAnswer.elapsed() >= limit) {
+    if (!mAliveSeen)
+        mSinceAnswer.start();
+    else if (mSinceAnswer.elapsed() >= limit) {
         EndRenderer();
         return;
     }
@@ -397,8 +400,14 @@ void PreviewPage::WatchTick()
     QPointer<PreviewPage> self(this);
     runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [self](const QVariant&) {
         if (self && !self->mEnding)
-            self->mSinceAnswer.start();
+            self->NoteAlive();
     });
+}
+
+void PreviewPage::NoteAlive()
+{
+    mAliveSeen = true;
+    mSinceAnswer.start();
 }
 
 void PreviewPage::EndRenderer()
@@ -417,9 +426,9 @@ void PreviewPage::EndRenderer()
 void PreviewPage::RendererGone()
 {
     mEnding = false;
+    mAliveSeen = false;
     mCurrent.clear();
-    mScriptsInCurrent = false;
-    mPendingStarted = false;
+    mScriptsMayRun = false;
     mPendingCommitted = false;
     // The hang may have been the page before: the new one gets one fresh
     // process. A page that hangs by itself is not loaded again.

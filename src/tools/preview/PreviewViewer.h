@@ -87,6 +87,7 @@ private:
     // Watching for a page that stops answering, while page scripts may run.
     void UpdateWatch();
     void WatchTick();
+    void NoteAlive();
     void EndRenderer();
     void RendererGone();
 
@@ -95,14 +96,14 @@ private:
     quint64 mSerial = 0;
     QUrl mPending;
     QUrl mCurrent;
-    bool mPendingStarted = false;   // the engine began loading mPending
-    bool mPendingCommitted = false; // mPending reached the page's process
+    bool mPendingCommitted = false; // mPending arrived in the page's process
     bool mRetried = false;        // mPending was loaded again after a hang
-    bool mScriptsInCurrent = false;
+    bool mScriptsMayRun = false;    // scripts may run in the page's process
     PreviewLogic::LinkActivations mActivations;
 
     QTimer* mWatch;
     QElapsedTimer mSinceAnswer; // since the page last showed a sign of life
+    bool mAliveSeen = false;    // the page's process has answered since it started
     bool mEnding = false;
 };
 
