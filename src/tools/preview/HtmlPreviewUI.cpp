@@ -49,6 +49,7 @@ HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
     connect(mBrowserButton, &QPushButton::clicked, this, [this] { BrowserButton_Pressed(); });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
     connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
+    connect(Viewer()->Page(), &PreviewPage::PageStopped, this, [this] { mPageLoaded = false; });
     RenderRunner()->SetThreshold(kBuildOffThreadFrom);
     InputArea()->OnRequestDefinitionExtension = [this](const QString& name) {
         return CodeEditors::NewDefinition(InputArea(), name);
@@ -123,8 +124,11 @@ void HtmlPreviewUI::Viewer_DocumentComplete()
 void HtmlPreviewUI::BrowserButton_Pressed()
 {
     QString error;
-    const QString path =
-        PrivateTempFile::Write(mTemporaryFolder, kBrowserFileName, PageSource().toUtf8(), &error);
+    // The browser runs what the page holds: the copy gets the policy before
+    // any of the page's own bytes, where no markup can move it.
+    const QByteArray page =
+        PreviewLogic::BrowserPageSource(InputArea()->Text(), mScriptsCheck->isChecked()).toUtf8();
+    const QString path = PrivateTempFile::Write(mTemporaryFolder, kBrowserFileName, page, &error);
     if (path.isEmpty()) {
         SetStatus(QStringLiteral("Could not open the browser: ") + error, true);
         return;

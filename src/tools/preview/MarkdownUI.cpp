@@ -27,6 +27,9 @@ MarkdownUI::MarkdownUI(QWidget* parent)
     connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyButton_Pressed(); });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
     connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
+    // A page whose process ended has nothing to update: the next render
+    // loads it whole.
+    connect(Viewer()->Page(), &PreviewPage::PageStopped, this, [this] { mPageReady = false; });
 }
 
 QString MarkdownUI::SampleRequested()

@@ -44,6 +44,11 @@ PreviewEditorView::PreviewEditorView(const QString& language, const QString& cap
     connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
     connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     mInputArea->OnTextChanged = [this] { InputArea_TextChanged(); };
+    // The page's own dialogs never show: they would hold the whole window.
+    connect(mViewer->Page(), &PreviewPage::DialogBlocked, this,
+            [this] { SetStatus(QStringLiteral("The page tried to show a dialog."), false); });
+    connect(mViewer->Page(), &PreviewPage::PageStopped, this,
+            [this] { SetStatus(QStringLiteral("The page stopped answering, so it was closed."), true); });
 }
 
 void PreviewEditorView::Event_Opening()

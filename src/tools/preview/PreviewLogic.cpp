@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <utility>
 #include <exception>
 
 namespace PreviewLogic {
@@ -252,6 +253,29 @@ QString HtmlPageSource(const QString& text, bool runScripts)
     return ScriptBlockTag() + text;
 }
 
+QString BrowserPageSource(const QString& text, bool runScripts)
+{
+    if (runScripts)
+        return text;
+    // Only blanks may come before a doctype, and its first ">" always ends
+    // it (even inside a quoted identifier); the doctype keeps the page's
+    // standards mode and the tag still opens the head. Anything else goes
+    // after the tag.
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text.at(i).unicode();
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+            break;
+        ++i;
+    }
+    if (FindAsciiNoCase(QStringView(text).mid(i, 9), QLatin1StringView("<!doctype")) == 0) {
+        const qsizetype close = text.indexOf(QLatin1Char('>'), i);
+        if (close >= 0)
+            return text.left(close + 1) + ScriptBlockTag() + text.mid(close + 1);
+    }
+    return ScriptBlockTag() + text;
+}
+
 HtmlRender RenderHtml(const QString& text, bool runScripts)
 {
     return HtmlRender{HtmlPageSource(text, runScripts).toUtf8(), HtmlStatus(text)};
@@ -323,6 +347,49 @@ bool OpensOutside(const QUrl& url)
         return !url.path().isEmpty();
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && url.isValid()
         && !url.host().isEmpty();
+}
+
+quint64 LinkActivations::Begin()
+{
+    mOpen = ++mLast;
+    mLink.clear();
+    mWaiting.clear();
+    return mOpen;
+}
+
+QUrl LinkActivations::Resolve(quint64 id, const QUrl& link)
+{
+    if (id == 0 || id != mOpen)
+        return {};
+    mOpen = 0;
+    const QList<QUrl> waiting = std::exchange(mWaiting, {});
+    if (link.isEmpty() || !link.isValid())
+        return {};
+    if (waiting.contains(link))
+        return link;
+    mLink = link;
+    return {};
+}
+
+LinkActivations::Verdict LinkActivations::Offer(const QUrl& url)
+{
+    if (!mLink.isEmpty() && url == mLink) {
+        mLink.clear();
+        return Verdict::Open;
+    }
+    if (mOpen != 0) {
+        if (mWaiting.size() < kMaxWaiting && !mWaiting.contains(url))
+            mWaiting.append(url);
+        return Verdict::Wait;
+    }
+    return Verdict::Refuse;
+}
+
+void LinkActivations::Reset()
+{
+    mOpen = 0;
+    mLink.clear();
+    mWaiting.clear();
 }
 
 NavigationAction DecideNavigation(const NavigationRequest& r)

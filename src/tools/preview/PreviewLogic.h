@@ -3,6 +3,7 @@
 // status counts, the split between editor and viewer, and which navigations
 // the viewer may follow.
 #include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -44,6 +45,10 @@ MarkdownRender RenderMarkdown(const QString& text, bool pageLoaded);
 QString ScriptBlockTag();
 // The typed document, with the script-blocking tag put in unless scripts run.
 QString HtmlPageSource(const QString& text, bool runScripts);
+// The copy for the desktop's browser. Unless scripts run, the tag comes
+// before every byte of the page (after a leading doctype only), so the
+// parser puts it in the head it makes whatever the page holds.
+QString BrowserPageSource(const QString& text, bool runScripts);
 // One render of the HTML preview: the page as UTF-8 and the status line.
 struct HtmlRender {
     QByteArray page;
@@ -84,7 +89,7 @@ struct NavigationRequest {
     QUrl url;
     NavigationKind kind = NavigationKind::Other;
     bool mainFrame = true;
-    bool userInitiated = false; // the user clicked or pressed a key just before
+    bool userInitiated = false; // the user activated a link with this very address
     QUrl pendingPage;           // the page the view itself is loading, if any
     QUrl currentPage;           // the page shown now
 };
@@ -94,5 +99,32 @@ struct NavigationRequest {
 NavigationAction DecideNavigation(const NavigationRequest& request);
 // Whether an address may be handed to the desktop's browser or mail program.
 bool OpensOutside(const QUrl& url);
+
+// Pairs the user's activations of links (a click, Enter) with the
+// navigations that would leave the viewer. The link under an activation is
+// looked up in the page, which answers later; a navigation that arrives
+// before the answer waits for it. Each activation lets one navigation to its
+// own link out; nothing else goes.
+class LinkActivations {
+public:
+    enum class Verdict { Open, Wait, Refuse };
+
+    // A real activation began; returns its number for Resolve.
+    quint64 Begin();
+    // The link under activation `id` (empty: none). Returns the address to
+    // hand out now when a navigation to it already waits, else an empty one.
+    QUrl Resolve(quint64 id, const QUrl& link);
+    // A navigation that would leave the viewer.
+    Verdict Offer(const QUrl& url);
+    // A new page: earlier activations count no more.
+    void Reset();
+
+private:
+    static constexpr int kMaxWaiting = 16;
+    quint64 mLast = 0;
+    quint64 mOpen = 0; // the activation whose link is being looked up
+    QUrl mLink;        // the activated link, until a navigation takes it
+    QList<QUrl> mWaiting;
+};
 
 } // namespace PreviewLogic

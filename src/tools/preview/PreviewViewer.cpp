@@ -5,6 +5,10 @@
 
 #include <QBuffer>
 #include <QChildEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTouchEvent>
+#include <QWebEngineNewWindowRequest>
 #include <QKeyEvent>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -13,6 +17,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <csignal>
 #include <unistd.h>
 
 using PreviewLogic::NavigationAction;
@@ -20,8 +25,49 @@ using PreviewLogic::NavigationKind;
 
 namespace {
 
-// A click counts as the user's own for this long after the button or key.
-constexpr qint64 kUserInputWindowMs = 1000;
+// While page scripts may run, the page is asked every tick for a sign of
+// life; without one for this long it counts as hung and its process ends.
+// A page that holds back a new load is ended quickly; a page busy with
+// itself gets longer.
+constexpr int kWatchTickMs = 250;
+constexpr qint64 kHangBeforeNewPageMs = 800;
+constexpr qint64 kHangInOwnPageMs = 2000;
+
+// Looks up, in the application's world, the link under a point (CSS pixels)
+// or the focused one; descends into same-origin frames. Answers the link's
+// absolute address or an empty text.
+const char* const kFindLinkScript = R"JS((function (x, y, byFocus) {
+  var doc = document, el = null;
+  for (var depth = 0; depth < 8; ++depth) {
+    el = byFocus ? doc.activeElement : doc.elementFromPoint(x, y);
+    if (!el || (el.localName !== 'iframe' && el.localName !== 'frame')) break;
+    var inner = null;
+    try { inner = el.contentDocument; } catch (e) { inner = null; }
+    if (!inner) break;
+    if (!byFocus) {
+      var r = el.getBoundingClientRect();
+      x -= r.left + el.clientLeft;
+      y -= r.top + el.clientTop;
+    }
+    doc = inner;
+  }
+  for (var n = el; n; n = n.parentNode || n.host) {
+    if (n.nodeType !== 1 || (n.localName !== 'a' && n.localName !== 'area')) continue;
+    var raw = n.getAttribute('href');
+    if (raw === null) raw = n.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
+    if (raw === null) continue;
+    try { return new URL(raw, n.baseURI).href; } catch (e) { return ''; }
+  }
+  return '';
+})(%1, %2, %3))JS";
+
+// What the engine asks when a page with an unload handler is left; the
+// answer is always yes, so a page can never keep new content out.
+QString UnloadQuestion()
+{
+    return QCoreApplication::translate("QWebEnginePage",
+                                       "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
 
 // The scheme must be known before the web engine starts, so it is registered
 // while the program loads, together with the viewer that needs it.
@@ -68,38 +114,6 @@ void OpenWithDesktop(const QUrl& url)
 {
     Dialogs::Service().OpenUrl(url);
 }
-
-// Takes the address of a window the page asks for (a link with a target) and
-// hands it to the desktop when the user clicked it; the window never shows.
-class WindowCatcher : public QWebEnginePage {
-public:
-    WindowCatcher(QWebEngineProfile* profile, PreviewPage* owner) : QWebEnginePage(profile, owner), mOwner(owner) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        Q_UNUSED(isMainFrame);
-        if (!mDone && mOwner) {
-            mDone = true;
-            PreviewLogic::NavigationRequest r;
-            r.url = url;
-            r.kind = KindOf(type);
-            r.userInitiated = mOwner->RecentUserInput();
-            // A new window opens only from a click (scripts may not open
-            // windows), so its first load is the clicked link.
-            if (r.kind == NavigationKind::Typed || r.kind == NavigationKind::Other)
-                r.kind = NavigationKind::LinkClicked;
-            if (PreviewLogic::DecideNavigation(r) == NavigationAction::OpenOutside && mOwner->OpenOutside)
-                mOwner->OpenOutside(url);
-        }
-        deleteLater();
-        return false;
-    }
-
-private:
-    QPointer<PreviewPage> mOwner;
-    bool mDone = false;
-};
 
 void LockDown(QWebEngineSettings* s)
 {
@@ -176,11 +190,30 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 
 PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handler, const QString& host,
                          QObject* parent)
-    : QWebEnginePage(profile, parent), OpenOutside(OpenWithDesktop), mHandler(handler), mHost(host)
+    : QWebEnginePage(profile, parent), OpenOutside(OpenWithDesktop), mHandler(handler), mHost(host),
+      mWatch(new QTimer(this))
 {
     LockDown(settings());
+    mWatch->setInterval(kWatchTickMs);
+    connect(mWatch, &QTimer::timeout, this, [this] { WatchTick(); });
     connect(this, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) { LoadingChanged(info); });
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { RendererGone(); });
+    // The new page reached the page's process: from here on a hang is its own.
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (!mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending) {
+            mPendingCommitted = true;
+            NoteAlive();
+        }
+    });
+    // A process that is still starting has run no page yet, so it cannot
+    // hang on one: it is judged only once it has answered.
+    connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this] { mAliveSeen = false; });
+    // A window the page asks for never opens; its address leaves only when
+    // it is the link the user activated.
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        OfferOutside(request.requestedUrl(), NavigationTypeLinkClicked, true);
+    });
 }
 
 void PreviewPage::LoadPageUtf8(const QByteArray& html)
@@ -190,8 +223,16 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     url.setHost(mHost);
     url.setPath(QStringLiteral("/page-%1.html").arg(++mSerial));
     mPending = url;
+    mPendingCommitted = false;
+    mRetried = false;
+    // Until this page has loaded, the one before may still run scripts, and
+    // a page that never finished loading may have run them too.
+    if (settings()->testAttribute(QWebEngineSettings::JavascriptEnabled))
+        mScriptsMayRun = true;
+    mActivations.Reset();
     mHandler->SetPage(url, html);
     load(url);
+    UpdateWatch();
 }
 
 void PreviewPage::ExecuteJavaScript(const QString& script)
@@ -199,25 +240,67 @@ void PreviewPage::ExecuteJavaScript(const QString& script)
     runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
 
-void PreviewPage::NoteUserInput()
+void PreviewPage::NoteActivation(const QPoint& pos)
 {
-    mLastInput.start();
+    const qreal zoom = zoomFactor() > 0 ? zoomFactor() : 1.0;
+    LookUpActivatedLink(QString::fromLatin1(kFindLinkScript)
+                            .arg(QString::number(pos.x() / zoom), QString::number(pos.y() / zoom),
+                                 QStringLiteral("false")));
 }
 
-bool PreviewPage::RecentUserInput() const
+void PreviewPage::NoteKeyActivation()
 {
-    return mLastInput.isValid() && mLastInput.elapsed() <= kUserInputWindowMs;
+    LookUpActivatedLink(QString::fromLatin1(kFindLinkScript).arg(QStringLiteral("0"), QStringLiteral("0"),
+                                                                   QStringLiteral("true")));
+}
+
+void PreviewPage::LookUpActivatedLink(const QString& script)
+{
+    const quint64 id = mActivations.Begin();
+    QPointer<PreviewPage> self(this);
+    runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, id](const QVariant& value) {
+        if (!self)
+            return;
+        const QString href = value.toString();
+        const QUrl out = self->mActivations.Resolve(id, href.isEmpty() ? QUrl() : QUrl(href));
+        if (!out.isEmpty() && self->OpenOutside)
+            self->OpenOutside(out);
+    });
+}
+
+void PreviewPage::OfferOutside(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    PreviewLogic::NavigationRequest r;
+    r.url = url;
+    r.kind = KindOf(type);
+    r.mainFrame = isMainFrame;
+    r.userInitiated = true; // whether it really was is the activations' call
+    if (PreviewLogic::DecideNavigation(r) != NavigationAction::OpenOutside)
+        return;
+    if (mActivations.Offer(url) == PreviewLogic::LinkActivations::Verdict::Open && OpenOutside)
+        OpenOutside(url);
 }
 
 void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
+    if (mPending.isEmpty() || info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
         return;
-    if (mPending.isEmpty() || info.url().adjusted(QUrl::RemoveFragment) != mPending)
+    // Once the page has arrived it may move its address within its own
+    // origin while it loads (history.pushState, a fragment); the load is
+    // still ours. Loads that overlap report one start only, so the arrival
+    // is what tells them apart.
+    const QUrl url = info.url();
+    const bool same = url.adjusted(QUrl::RemoveFragment) == mPending;
+    const bool moved = mPendingCommitted && url.scheme() == mPending.scheme() && url.host() == mPending.host();
+    if (!same && !moved)
         return;
     mCurrent = mPending;
     mPending.clear();
-    emit DocumentComplete(info.url());
+    mPendingCommitted = false;
+    mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+    NoteAlive();
+    UpdateWatch();
+    emit DocumentComplete(url);
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
@@ -226,15 +309,14 @@ bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     r.url = url;
     r.kind = KindOf(type);
     r.mainFrame = isMainFrame;
-    r.userInitiated = RecentUserInput();
+    r.userInitiated = true;
     r.pendingPage = mPending;
     r.currentPage = mCurrent;
     switch (PreviewLogic::DecideNavigation(r)) {
     case NavigationAction::Load:
         return true;
     case NavigationAction::OpenOutside:
-        if (OpenOutside)
-            OpenOutside(url);
+        OfferOutside(url, type, isMainFrame);
         return false;
     case NavigationAction::Refuse:
         break;
@@ -245,9 +327,121 @@ bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 QWebEnginePage* PreviewPage::createWindow(WebWindowType type)
 {
     Q_UNUSED(type);
-    if (!RecentUserInput())
-        return nullptr;
-    return new WindowCatcher(profile(), this);
+    return nullptr;
+}
+
+void PreviewPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
+{
+    Q_UNUSED(securityOrigin);
+    Q_UNUSED(msg);
+    emit DialogBlocked();
+}
+
+bool PreviewPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
+{
+    Q_UNUSED(securityOrigin);
+    if (msg == UnloadQuestion())
+        return true;
+    emit DialogBlocked();
+    return false;
+}
+
+bool PreviewPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                                   QString* result)
+{
+    Q_UNUSED(securityOrigin);
+    Q_UNUSED(msg);
+    Q_UNUSED(defaultValue);
+    Q_UNUSED(result);
+    emit DialogBlocked();
+    return false; // the page's prompt() answers null
+}
+
+QStringList PreviewPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                     const QStringList& acceptedMimeTypes)
+{
+    Q_UNUSED(mode);
+    Q_UNUSED(oldFiles);
+    Q_UNUSED(acceptedMimeTypes);
+    emit DialogBlocked();
+    return {};
+}
+
+void PreviewPage::UpdateWatch()
+{
+    const bool scripts = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled) || mScriptsMayRun;
+    if (!scripts || mEnding) {
+        mWatch->stop();
+        return;
+    }
+    if (!mWatch->isActive()) {
+        mSinceAnswer.start();
+        mWatch->start();
+        WatchTick();
+    }
+}
+
+void PreviewPage::WatchTick()
+{
+    if (mEnding)
+        return;
+    if (mPending.isEmpty() && mCurrent.isEmpty()) {
+        mSinceAnswer.start(); // nothing is shown that could hang
+        return;
+    }
+    const qint64 limit = (!mPending.isEmpty() && !mPendingCommitted) ? kHangBeforeNewPageMs : kHangInOwnPageMs;
+    if (!mAliveSeen)
+        mSinceAnswer.start();
+    else if (mSinceAnswer.elapsed() >= limit) {
+        EndRenderer();
+        return;
+    }
+    // A ping lost to a new document is no matter: the next one answers.
+    QPointer<PreviewPage> self(this);
+    runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [self](const QVariant&) {
+        if (self && !self->mEnding)
+            self->NoteAlive();
+    });
+}
+
+void PreviewPage::NoteAlive()
+{
+    mAliveSeen = true;
+    mSinceAnswer.start();
+}
+
+void PreviewPage::EndRenderer()
+{
+    const qint64 pid = renderProcessPid();
+    // In a single-process engine the page runs in this very process.
+    if (pid <= 0 || pid == qint64(::getpid())) {
+        mSinceAnswer.start();
+        return;
+    }
+    mEnding = true;
+    mWatch->stop();
+    ::kill(pid_t(pid), SIGKILL);
+}
+
+void PreviewPage::RendererGone()
+{
+    mEnding = false;
+    mAliveSeen = false;
+    mCurrent.clear();
+    mScriptsMayRun = false;
+    mPendingCommitted = false;
+    // The hang may have been the page before: the new one gets one fresh
+    // process. A page that hangs by itself is not loaded again.
+    if (!mPending.isEmpty() && !mRetried) {
+        mRetried = true;
+        load(mPending);
+        mWatch->stop();
+        UpdateWatch();
+        return;
+    }
+    mPending.clear();
+    UpdateWatch();
+    emit PageStopped();
 }
 
 // ---- PreviewViewer ----------------------------------------------------
@@ -306,17 +500,33 @@ bool PreviewViewer::event(QEvent* event)
 
 bool PreviewViewer::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only the user's own clicks and keys reach these events; a page's
+    // scripts cannot make them.
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::TouchBegin:
-        if (mPage)
-            mPage->NoteUserInput();
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mPage && (mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton)) {
+            QPoint pos = mouse->position().toPoint();
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget != this)
+                pos = widget->mapTo(this, pos);
+            mPage->NoteActivation(pos);
+        }
         break;
+    }
+    case QEvent::TouchEnd: {
+        auto* touch = static_cast<QTouchEvent*>(event);
+        if (mPage && !touch->points().isEmpty()) {
+            QPoint pos = touch->points().first().position().toPoint();
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget != this)
+                pos = widget->mapTo(this, pos);
+            mPage->NoteActivation(pos);
+        }
+        break;
+    }
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (mPage && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space))
-            mPage->NoteUserInput();
+        if (mPage && (key == Qt::Key_Return || key == Qt::Key_Enter))
+            mPage->NoteKeyActivation();
         break;
     }
     default:

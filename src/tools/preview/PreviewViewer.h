@@ -2,12 +2,15 @@
 // The previews' HTML viewer: a web view with a private, locked-down profile
 // whose pages come from memory through the app's own address scheme (so a
 // page of any size loads), that follows only its own loads and jumps within
-// the page, hands the user's clicks on web and mail links to the desktop and
-// refuses every other navigation.
+// the page, hands a web or mail link the user activated (click or Enter) to
+// the desktop once and refuses every other navigation. The page's dialogs
+// never show, and a page that stops answering has its process ended.
 #include "tools/preview/PreviewLogic.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QPoint>
+#include <QTimer>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
@@ -49,29 +52,59 @@ public:
     void ExecuteJavaScript(const QString& script);
     QUrl PendingPage() const { return mPending; }
     QUrl CurrentPage() const { return mCurrent; }
-    // The user pressed a mouse button or a key in the viewer now.
-    void NoteUserInput();
-    bool RecentUserInput() const;
+    // The user activated what lies at `pos` (a click; view coordinates), or
+    // the focused element (Enter): a link there may leave the viewer, once.
+    void NoteActivation(const QPoint& pos);
+    void NoteKeyActivation();
     // Where addresses leaving the viewer go (the dialog service by default).
     std::function<void(const QUrl&)> OpenOutside;
 
 signals:
     void DocumentComplete(const QUrl& url);
+    // The page asked for an alert, confirm, prompt or file dialog; none shows.
+    void DialogBlocked();
+    // The page stopped answering (or its process died) with no load of ours
+    // waiting; its process was ended and the viewer shows nothing.
+    void PageStopped();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override;
 
 private:
     void LoadingChanged(const QWebEngineLoadingInfo& info);
+    // A navigation that may leave: out when it is the link the user
+    // activated, else refused (or held until the activation's link is known).
+    void OfferOutside(const QUrl& url, NavigationType type, bool isMainFrame);
+    void LookUpActivatedLink(const QString& script);
+    // Watching for a page that stops answering, while page scripts may run.
+    void UpdateWatch();
+    void WatchTick();
+    void NoteAlive();
+    void EndRenderer();
+    void RendererGone();
 
     PreviewSchemeHandler* mHandler;
     QString mHost;
     quint64 mSerial = 0;
     QUrl mPending;
     QUrl mCurrent;
-    QElapsedTimer mLastInput;
+    bool mPendingCommitted = false; // mPending arrived in the page's process
+    bool mRetried = false;        // mPending was loaded again after a hang
+    bool mScriptsMayRun = false;    // scripts may run in the page's process
+    PreviewLogic::LinkActivations mActivations;
+
+    QTimer* mWatch;
+    QElapsedTimer mSinceAnswer; // since the page last showed a sign of life
+    bool mAliveSeen = false;    // the page's process has answered since it started
+    bool mEnding = false;
 };
 
 class PreviewViewer : public QWebEngineView {

@@ -153,9 +153,12 @@ TEST_F(HtmlView, SmokeReloadsKeepTheScrollAndLinksLeave)
     view->Viewer()->ExecuteJavaScript(QStringLiteral("document.getElementById('out').click();"));
     Evaluate(page, QStringLiteral("1"));
     EXPECT_TRUE(dialogs.urls.isEmpty());
-    page->NoteUserInput();
-    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.getElementById('out').click();"));
-    QSignalSpy title(page, &QWebEnginePage::titleChanged);
+    view->Viewer()->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, 0);"));
+    while (view->Viewer()->ScrollY() != 0)
+        ASSERT_TRUE(scrolled.wait(kLoadWaitMs));
+    const QPoint link = ElementCentre(view->Viewer(), QStringLiteral("#out"));
+    ASSERT_FALSE(link.isNull());
+    UserClick(view->Viewer(), link);
     for (int i = 0; i < 50 && dialogs.urls.isEmpty(); ++i)
         Evaluate(page, QStringLiteral("1"));
     ASSERT_EQ(dialogs.urls.size(), 1);

@@ -158,6 +158,39 @@ INSTANTIATE_TEST_SUITE_P(
                    QString::fromUtf8("\xC3\x89t\xC3\xA9<HeAd>@x")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class BrowserSource : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(BrowserSource, PutsTheScriptBlockBeforeThePage)
+{
+    const SourceCase& c = GetParam();
+    QString expected = c.expected;
+    expected.replace(QLatin1Char('@'), ScriptBlockTag());
+    EXPECT_EQ(BrowserPageSource(c.text, false), expected);
+    EXPECT_EQ(BrowserPageSource(c.text, true), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, BrowserSource,
+    ::testing::Values(
+        SourceCase{"Empty", QString(), QStringLiteral("@")},
+        SourceCase{"HeadInAComment", QStringLiteral("<!-- <head> --><script>x</script>"),
+                   QStringLiteral("@<!-- <head> --><script>x</script>")},
+        SourceCase{"HeaderLater", QStringLiteral("<html><body><script>x</script><header>"),
+                   QStringLiteral("@<html><body><script>x</script><header>")},
+        SourceCase{"HtmlInAnAttribute", QStringLiteral("<p title='<html>'>"), QStringLiteral("@<p title='<html>'>")},
+        SourceCase{"Doctype", QStringLiteral("<!DOCTYPE html><html><head>"), QStringLiteral("<!DOCTYPE html>@<html><head>")},
+        SourceCase{"BlanksThenDoctype", QStringLiteral(" \n\t<!doctype HTML>x"), QStringLiteral(" \n\t<!doctype HTML>@x")},
+        SourceCase{"QuotedDoctype", QStringLiteral("<!DOCTYPE html SYSTEM \"a>b\">x"),
+                   QStringLiteral("<!DOCTYPE html SYSTEM \"a>@b\">x")},
+        SourceCase{"UnclosedDoctype", QStringLiteral("<!DOCTYPE html"), QStringLiteral("@<!DOCTYPE html")},
+        SourceCase{"CommentBeforeDoctype", QStringLiteral("<!-- a --><!DOCTYPE html>"),
+                   QStringLiteral("@<!-- a --><!DOCTYPE html>")},
+        SourceCase{"NoBreakSpaceIsNoBlank", QString(QChar(0xA0)) + QStringLiteral("<!DOCTYPE html>"),
+                   QStringLiteral("@") + QString(QChar(0xA0)) + QStringLiteral("<!DOCTYPE html>")},
+        SourceCase{"ScriptFirst", QStringLiteral("<script>x</script><html>"),
+                   QStringLiteral("@<script>x</script><html>")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PageSource, TagText)
 {
     EXPECT_EQ(ScriptBlockTag(), QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">"));
@@ -273,5 +306,60 @@ INSTANTIATE_TEST_SUITE_P(
         NavCase{"SrcdocFrame", QStringLiteral("about:srcdoc"), K::Other, false, false, A::Load},
         NavCase{"BlankMain", QStringLiteral("about:blank"), K::Other, true, false, A::Refuse}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Link activations ----------------------------------------------
+
+const QUrl kLink(QStringLiteral("https://example.com/link"));
+const QUrl kOther(QStringLiteral("http://127.0.0.1:9/other"));
+using Verdict = LinkActivations::Verdict;
+
+TEST(LinkActivations, NothingLeavesWithoutAnActivation)
+{
+    LinkActivations a;
+    EXPECT_EQ(a.Offer(kLink), Verdict::Refuse);
+}
+
+TEST(LinkActivations, TheActivatedLinkLeavesOnce)
+{
+    LinkActivations a;
+    const quint64 id = a.Begin();
+    EXPECT_TRUE(a.Resolve(id, kLink).isEmpty());
+    EXPECT_EQ(a.Offer(kOther), Verdict::Refuse);
+    EXPECT_EQ(a.Offer(kLink), Verdict::Open);
+    EXPECT_EQ(a.Offer(kLink), Verdict::Refuse);
+}
+
+TEST(LinkActivations, ANavigationBeforeTheAnswerWaitsForIt)
+{
+    LinkActivations a;
+    const quint64 id = a.Begin();
+    EXPECT_EQ(a.Offer(kOther), Verdict::Wait);
+    EXPECT_EQ(a.Offer(kLink), Verdict::Wait);
+    EXPECT_EQ(a.Offer(kLink), Verdict::Wait);
+    EXPECT_EQ(a.Resolve(id, kLink), kLink);
+    EXPECT_EQ(a.Offer(kLink), Verdict::Refuse);
+    EXPECT_EQ(a.Offer(kOther), Verdict::Refuse);
+}
+
+TEST(LinkActivations, AClickOnNoLinkLetsNothingOut)
+{
+    LinkActivations a;
+    const quint64 id = a.Begin();
+    EXPECT_EQ(a.Offer(kOther), Verdict::Wait);
+    EXPECT_TRUE(a.Resolve(id, QUrl()).isEmpty());
+    EXPECT_EQ(a.Offer(kOther), Verdict::Refuse);
+}
+
+TEST(LinkActivations, AnOlderAnswerOrANewPageCountsNoMore)
+{
+    LinkActivations a;
+    const quint64 first = a.Begin();
+    const quint64 second = a.Begin();
+    EXPECT_TRUE(a.Resolve(first, kLink).isEmpty());
+    EXPECT_EQ(a.Offer(kLink), Verdict::Wait);
+    EXPECT_TRUE(a.Resolve(second, kOther).isEmpty());
+    a.Reset();
+    EXPECT_EQ(a.Offer(kOther), Verdict::Refuse);
+}
 
 } // namespace

@@ -14,7 +14,10 @@ TEST(PreviewViewer, LoadsAPageAboveTwoMegabytesThroughItsScheme)
     viewer.resize(400, 300);
     viewer.show();
     QString big = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><div id=\"c\">");
-    const QString para = QString::fromUtf8("<p>caf\xC3\xA9 \xF0\x9F\x98\x80 paragraph text</p>");
+    // One paragraph carries a character outside the BMP; in every one of
+    // them its font fallback made the engine take minutes over the page.
+    big += QString::fromUtf8("<p>caf\xC3\xA9 \xF0\x9F\x98\x80 paragraph text</p>");
+    const QString para = QString::fromUtf8("<p>caf\xC3\xA9 paragraph text</p>");
     while (big.size() < 3 * 1024 * 1024)
         big += para;
     big += QStringLiteral("</div></body></html>");

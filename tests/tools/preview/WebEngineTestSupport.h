@@ -2,6 +2,8 @@
 // Starting the web engine in tests: no sandbox and no GPU (the tests run as
 // root, without a display), and a check that the engine can start at all.
 #include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineView>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -55,3 +57,24 @@ inline QVariant Evaluate(QWebEnginePage* page, const QString& script)
     return value;
 }
 
+
+// The centre of the first element matching a selector, in view coordinates
+// (the page at zoom 1); a null point when there is none.
+inline QPoint ElementCentre(QWebEngineView* view, const QString& selector)
+{
+    const QString script = QStringLiteral(
+        "(function () { var e = document.querySelector('%1'); if (!e) return ''; "
+        "var r = e.getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ',' + "
+        "Math.round(r.top + r.height / 2); })()").arg(selector);
+    const QStringList xy = Evaluate(view->page(), script).toString().split(QLatin1Char(','));
+    if (xy.size() != 2)
+        return {};
+    return QPoint(xy.at(0).toInt(), xy.at(1).toInt());
+}
+
+// A real click, as the user makes it: through the widget the engine draws in.
+inline void UserClick(QWebEngineView* view, const QPoint& pos)
+{
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, pos);
+}

@@ -1,0 +1,428 @@
+// Page scripts in the real web engine: they run only where and when the user
+// allows them, and never hold the window or the preview.
+#include "tools/preview/HtmlPreviewTool.h"
+#include "tools/preview/HtmlPreviewUI.h"
+#include "tools/preview/PreviewLogic.h"
+#include "tools/preview/PreviewViewer.h"
+#include "FakeDialogs.h"
+#include "ViewTestSupport.h"
+#include "WebEngineTestSupport.h"
+#include "editor/control/Editor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <functional>
+
+namespace {
+
+// What a page's script leaves behind when it runs.
+const QString kRan = QStringLiteral("document.documentElement.setAttribute('data-ran', '1')");
+const QString kDidRun = QStringLiteral("document.documentElement.getAttribute('data-ran') === '1'");
+
+class PageScripts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dialogs::SetService(&dialogs);
+        view = OpenView<HtmlPreviewUI>(tool);
+        ASSERT_TRUE(view);
+        view->SetTemporaryFolder(temp.path());
+        // A modal dialog would stop the test where it stands: close any
+        // that opens, and count it.
+        QObject::connect(&modalWatch, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++modals;
+                modal->close();
+            }
+        });
+        modalWatch.start(100);
+    }
+    void TearDown() override
+    {
+        modalWatch.stop();
+        view.reset();
+        Dialogs::SetService(nullptr);
+    }
+    PreviewPage* Page() const { return view->Viewer()->Page(); }
+    QString Status() const { return view->StatusLabel()->text(); }
+    void SetScripts(bool on)
+    {
+        if (view->ScriptsCheck()->isChecked() != on)
+            view->ScriptsCheck()->click();
+    }
+    // Shows a text and returns once the page of that render has loaded,
+    // or false when it does not load within `limitMs`.
+    bool Show(const QString& text, int limitMs = kLoadWaitMs)
+    {
+        view->ReceiveText(text);
+        view->RenderTimer()->stop();
+        return WaitShown(limitMs);
+    }
+    bool WaitShown(int limitMs = kLoadWaitMs)
+    {
+        QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
+        while (!view->PageLoaded()) {
+            if (!shown.wait(limitMs))
+                return view->PageLoaded();
+        }
+        return true;
+    }
+    bool WaitTitle(const QString& title)
+    {
+        QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
+        while (Page()->title() != title) {
+            if (!changed.wait(kLoadWaitMs))
+                return Page()->title() == title;
+        }
+        return true;
+    }
+    // Clicks the element and returns once the address it leads to reached
+    // the desktop (or false); everything the page sent out before is in
+    // dialogs.urls too, since a frame's requests are handled in order.
+    bool ClickAndWaitOutside(const QString& selector, const QUrl& expected)
+    {
+        const QPoint at = ElementCentre(view->Viewer(), selector);
+        if (at.isNull())
+            return false;
+        UserClick(view->Viewer(), at);
+        return WaitUntil([&] { return dialogs.urls.contains(expected); });
+    }
+    // Round trips to the page until the condition holds, within a generous
+    // bound.
+    bool WaitUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer bound;
+        bound.start();
+        while (!done() && bound.elapsed() < kLoadWaitMs)
+            Evaluate(Page(), QStringLiteral("1"));
+        return done();
+    }
+
+    QTemporaryDir temp;
+    FakeDialogs dialogs;
+    HtmlPreviewTool tool;
+    std::unique_ptr<HtmlPreviewUI> view;
+    QTimer modalWatch;
+    int modals = 0;
+};
+
+// ---- Open in Browser --------------------------------------------------
+
+struct BrowserCase {
+    const char* name;
+    QString page;
+};
+
+void PrintTo(const BrowserCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BrowserCopy : public PageScripts, public ::testing::WithParamInterface<BrowserCase> {
+protected:
+    // Loads the written file the way a desktop browser does: from its file
+    // address, with scripts on. Returns whether the page's script ran.
+    bool ScriptRanInBrowser(const QString& path, QString* compatMode = nullptr)
+    {
+        QWebEngineProfile profile;
+        QWebEnginePage page(&profile);
+        page.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+        QWebEngineView browser;
+        browser.setPage(&page);
+        browser.resize(400, 300);
+        browser.show();
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(loaded.wait(kLoadWaitMs));
+        const bool ran = Evaluate(&page, kDidRun).toBool();
+        if (compatMode)
+            *compatMode = Evaluate(&page, QStringLiteral("document.compatMode")).toString();
+        browser.setPage(nullptr);
+        return ran;
+    }
+    QString WriteCopy(const QString& text)
+    {
+        view->ReceiveText(text);
+        dialogs.urls.clear();
+        view->BrowserButton()->click();
+        EXPECT_EQ(dialogs.urls.size(), 1) << qPrintable(Status());
+        return dialogs.urls.isEmpty() ? QString() : dialogs.urls.first().toLocalFile();
+    }
+};
+
+TEST_P(BrowserCopy, RunsNoScriptWhenScriptsAreOff)
+{
+    REQUIRE_WEB_ENGINE();
+    const QString text = GetParam().page.arg(kRan);
+    SetScripts(false);
+    const QString path = WriteCopy(text);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_FALSE(ScriptRanInBrowser(path));
+    // The check sees a script that runs: with "Run scripts" ticked it does.
+    SetScripts(true);
+    const QString withScripts = WriteCopy(text);
+    ASSERT_FALSE(withScripts.isEmpty());
+    EXPECT_TRUE(ScriptRanInBrowser(withScripts));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, BrowserCopy,
+    ::testing::Values(
+        BrowserCase{"HeadInAComment", QStringLiteral("<!-- <head> --><script>%1</script>")},
+        BrowserCase{"HeaderAfterScript",
+                    QStringLiteral("<html><body><script>%1</script><header>top</header></body></html>")},
+        BrowserCase{"HtmlInATextarea", QStringLiteral("<textarea><html></textarea><script>%1</script>")},
+        BrowserCase{"ScriptBeforeHtml", QStringLiteral("<script>%1</script><html><head></head><body></body></html>")},
+        BrowserCase{"HtmlInAnAttribute", QStringLiteral("<p title='<html>'>hi</p><script>%1</script>")},
+        BrowserCase{"Doctype",
+                    QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body><script>%1</script>")},
+        BrowserCase{"QuotedDoctype", QStringLiteral("  <!doctype html SYSTEM \"a>b\"><script>%1</script>")},
+        BrowserCase{"EventHandler", QStringLiteral("<img src=\"nowhere:x\" onerror=\"%1\">")},
+        BrowserCase{"OwnLooserPolicy",
+                    QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'unsafe-inline'\">"
+                                   "<script>%1</script>")},
+        BrowserCase{"FrameInPage",
+                    QStringLiteral("<iframe srcdoc=\"<script>parent.%1</script>\"></iframe>"
+                                   "<script>window.addEventListener('load', function () {})</script>")},
+        BrowserCase{"ByteOrderMark", QString(QChar(0xFEFF)) + QStringLiteral("<script>%1</script>")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageScripts, BrowserCopyKeepsTheDoctypeFirst)
+{
+    REQUIRE_WEB_ENGINE();
+    view->ReceiveText(QStringLiteral("<!DOCTYPE html><p>standards</p>"));
+    view->BrowserButton()->click();
+    ASSERT_EQ(dialogs.urls.size(), 1);
+    QFile file(dialogs.urls.first().toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+              QStringLiteral("<!DOCTYPE html>") + PreviewLogic::ScriptBlockTag() + QStringLiteral("<p>standards</p>"));
+    QWebEngineProfile profile;
+    QWebEnginePage page(&profile);
+    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+    page.load(dialogs.urls.first());
+    ASSERT_TRUE(loaded.wait(kLoadWaitMs));
+    EXPECT_EQ(Evaluate(&page, QStringLiteral("document.compatMode")).toString(), QStringLiteral("CSS1Compat"));
+}
+
+// ---- Links ------------------------------------------------------------
+
+const QString kLinkPage = QStringLiteral(
+    "<body style='margin:0'>"
+    "<a id='out' href='https://example.com/out' style='display:block;height:60px'>out</a>"
+    "<p id='text' style='margin:0;height:60px'>plain text</p>"
+    "<a id='blank' target='_blank' href='https://example.com/blank' style='display:block;height:60px'>new</a>"
+    "<a id='last' href='https://example.com/last' style='display:block;height:60px'>last</a>"
+    "<script>%1</script></body>");
+
+TEST_F(PageScripts, TimersAfterAClickSendNothingOut)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(kLinkPage.arg(QStringLiteral(
+        "document.addEventListener('click', function () {"
+        "  var n = 0;"
+        "  var t = setInterval(function () {"
+        "    location.href = 'http://127.0.0.1:9/script-' + n;"
+        "    if (++n == 10) { clearInterval(t); document.title = 'done'; }"
+        "  }, 50);"
+        "}, {once: true});"))));
+    UserClick(view->Viewer(), ElementCentre(view->Viewer(), QStringLiteral("#text")));
+    ASSERT_TRUE(WaitTitle(QStringLiteral("done")));
+    ASSERT_TRUE(ClickAndWaitOutside(QStringLiteral("#last"), QUrl(QStringLiteral("https://example.com/last"))));
+    EXPECT_EQ(dialogs.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.com/last"))});
+}
+
+TEST_F(PageScripts, AWindowOpenedOnMouseDownStaysShut)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(kLinkPage.arg(QStringLiteral(
+        "document.addEventListener('mousedown', function () {"
+        "  window.open('http://127.0.0.1:9/popup');"
+        "  document.title = 'opened';"
+        "}, {once: true});"))));
+    UserClick(view->Viewer(), ElementCentre(view->Viewer(), QStringLiteral("#text")));
+    ASSERT_TRUE(WaitTitle(QStringLiteral("opened")));
+    ASSERT_TRUE(ClickAndWaitOutside(QStringLiteral("#last"), QUrl(QStringLiteral("https://example.com/last"))));
+    EXPECT_EQ(dialogs.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.com/last"))});
+}
+
+TEST_F(PageScripts, AClickedLinkLeavesOnceEvenWhenScriptsFollowIt)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    // The page goes after the clicked address again, and to another one.
+    ASSERT_TRUE(Show(kLinkPage.arg(QStringLiteral(
+        "document.getElementById('out').addEventListener('click', function () {"
+        "  var a = this.href;"
+        "  setTimeout(function () { location.href = a; }, 0);"
+        "  setTimeout(function () { location.href = a; location.href = 'http://127.0.0.1:9/other'; "
+        "    document.title = 'followed'; }, 30);"
+        "});"))));
+    ASSERT_TRUE(ClickAndWaitOutside(QStringLiteral("#out"), QUrl(QStringLiteral("https://example.com/out"))));
+    ASSERT_TRUE(WaitTitle(QStringLiteral("followed")));
+    ASSERT_TRUE(ClickAndWaitOutside(QStringLiteral("#last"), QUrl(QStringLiteral("https://example.com/last"))));
+    EXPECT_EQ(dialogs.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/out")),
+                                         QUrl(QStringLiteral("https://example.com/last"))}));
+}
+
+TEST_F(PageScripts, LinksLeaveOnClickOrEnterWithScriptsOff)
+{
+    REQUIRE_WEB_ENGINE();
+    ASSERT_TRUE(Show(kLinkPage.arg(QString())));
+    ASSERT_TRUE(ClickAndWaitOutside(QStringLiteral("#blank"), QUrl(QStringLiteral("https://example.com/blank"))));
+    // Enter on the focused link.
+    Evaluate(Page(), QStringLiteral("document.getElementById('out').focus(); 1"));
+    QWidget* target = view->Viewer()->focusProxy() ? view->Viewer()->focusProxy() : view->Viewer();
+    QTest::keyClick(target, Qt::Key_Return);
+    WaitUntil([this] { return dialogs.urls.size() >= 2; });
+    EXPECT_EQ(dialogs.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/blank")),
+                                         QUrl(QStringLiteral("https://example.com/out"))}));
+    EXPECT_EQ(Page()->url().scheme(), QStringLiteral("gearloft-preview"));
+}
+
+// ---- Dialogs ----------------------------------------------------------
+
+TEST_F(PageScripts, PageDialogsNeverShow)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(QStringLiteral(
+        "<p>dialogs</p><script>"
+        "var answers = String(confirm('sure?')) + ',' + String(prompt('name?', 'x'));"
+        "var n = 0;"
+        "var t = setInterval(function () {"
+        "  alert(n);"
+        "  if (++n == 30) { clearInterval(t); document.title = answers; }"
+        "}, 20);"
+        "</script>")));
+    ASSERT_TRUE(WaitTitle(QStringLiteral("false,null")));
+    EXPECT_EQ(modals, 0);
+    EXPECT_EQ(Status(), QStringLiteral("The page tried to show a dialog."));
+    // The view still answers: the next text renders and counts.
+    ASSERT_TRUE(Show(QStringLiteral("<p>after</p>")));
+    EXPECT_EQ(Status(), QStringLiteral("12 characters, 1 line"));
+}
+
+// ---- Hung pages -------------------------------------------------------
+
+// New content shows at once after a page hangs; a generous bound, far
+// below the minutes a hung page held the preview.
+constexpr int kAfterHangMs = 30000;
+
+const QString kHangOnCall = QStringLiteral(
+    "<p id='p'>busy</p><script>document.addEventListener('hang', function () { while (true) {} });</script>");
+
+TEST_F(PageScripts, UntickingScriptsEndsAScriptThatLoops)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(kHangOnCall));
+    // The loop starts before the next load reaches the page.
+    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+    SetScripts(false);
+    ASSERT_TRUE(WaitShown(kAfterHangMs));
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
+              QStringLiteral("busy"));
+}
+
+TEST_F(PageScripts, UntickingScriptsEndsAPageThatLoopsWhileLoading)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    view->ReceiveText(QStringLiteral("<p id='p'>busy</p><script>while (true) {}</script>"));
+    view->RenderTimer()->stop();
+    SetScripts(false);
+    ASSERT_TRUE(WaitShown(kAfterHangMs));
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
+              QStringLiteral("busy"));
+}
+
+TEST_F(PageScripts, NewContentEndsAScriptThatLoops)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(kHangOnCall));
+    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>second</p>"), kAfterHangMs));
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
+              QStringLiteral("second"));
+}
+
+TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(kHangOnCall));
+    QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
+    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+    ASSERT_TRUE(ended.wait(kAfterHangMs));
+    EXPECT_EQ(Status(), QStringLiteral("The page stopped answering, so it was closed."));
+    // The next render shows as usual.
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>next</p>"), kAfterHangMs));
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
+              QStringLiteral("next"));
+}
+
+TEST_F(PageScripts, APageThatAsksToStayCannotKeepNewContentOut)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(QStringLiteral(
+        "<p id='text' style='height:100px'>stay</p><script>"
+        "window.addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = 'stay'; });"
+        "document.addEventListener('click', function () { document.title = 'clicked'; });"
+        "</script>")));
+    // The engine asks only once the user has used the page.
+    UserClick(view->Viewer(), ElementCentre(view->Viewer(), QStringLiteral("#text")));
+    ASSERT_TRUE(WaitTitle(QStringLiteral("clicked")));
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>next</p>"), kAfterHangMs));
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
+              QStringLiteral("next"));
+    EXPECT_EQ(modals, 0);
+}
+
+// ---- Same-document navigation -----------------------------------------
+
+struct MoveCase {
+    const char* name;
+    QString script;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PageMoves : public PageScripts, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(PageMoves, PageLoadedStillComes)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(QStringLiteral("<p>one</p><script>%1</script>").arg(GetParam().script), kAfterHangMs));
+    // And for every load after it.
+    for (const QString& text : {QStringLiteral("<p>two</p>"), QStringLiteral("<p id='p'>three</p>")})
+        ASSERT_TRUE(Show(text, kAfterHangMs));
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
+              QStringLiteral("three"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, PageMoves,
+    ::testing::Values(MoveCase{"PushState", QStringLiteral("history.pushState({}, '', 'moved.html');")},
+                      MoveCase{"PushStateElsewhere", QStringLiteral("history.pushState({}, '', '/a/b?c=d');")},
+                      MoveCase{"ReplaceState", QStringLiteral("history.replaceState({}, '', 'other.html');")},
+                      MoveCase{"Hash", QStringLiteral("location.hash = 'part';")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
