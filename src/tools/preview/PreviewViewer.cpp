@@ -291,7 +291,11 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     // is what tells them apart.
     const QUrl url = info.url();
     const bool same = url.adjusted(QUrl::RemoveFragment) == mPending;
-    const bool moved = mPendingCommitted && url.scheme() == mPending.scheme() && url.host() == mPending.host();
+    // The address change that marks the arrival can reach us already moved
+    // (a script that moves it at once): the page's own request then tells.
+    const bool ours = url.scheme() == mPending.scheme() && url.host() == mPending.host();
+    const bool moved =
+        ours && (mPendingCommitted || requestedUrl().adjusted(QUrl::RemoveFragment) == mPending);
     if (!same && !moved)
         return;
     mCurrent = mPending;
