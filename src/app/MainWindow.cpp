@@ -13,6 +13,7 @@
 #include "app/Tray.h"
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,7 +137,14 @@ MainWindow::MainWindow()
     mTitleLabel->setTextFormat(Qt::PlainText);
     QFont titleFont = mTitleLabel->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(22);
+    // Size 22 where the label's 28 px hold the descenders too (g, p, y);
+    // a font with taller lines gets the size that fits.
+    for (double size = 22; size > 12; size -= 0.5) {
+        titleFont.setPointSizeF(size);
+        const QFontMetricsF fm(titleFont);
+        if (fm.ascent() + fm.descent() <= 28)
+            break;
+    }
     mTitleLabel->setFont(titleFont);
     mAnchors->Add(mTitleLabel, QRect(304, 14, 636, 28), E::Left | E::Right | E::Top);
 

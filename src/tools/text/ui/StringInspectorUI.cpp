@@ -58,7 +58,7 @@ StringInspectorUI::StringInspectorUI(QWidget* parent) : KitView(parent)
         {mInputLabel, QRect(12, 52, 300, 20)},
         {mInputArea, QRect(12, 72, 720, 150), TopWide},
         {mViewMenu, QRect(12, 234, 200, 24)},
-        {mHintLabel, QRect(224, 236, 508, 20)},
+        {mHintLabel, QRect(224, 236, 508, 20), TopWide},
         {mSummaryList, QRect(12, 268, 720, 428), Fill},
         {mCharsList, QRect(12, 268, 720, 428), Fill},
     });
