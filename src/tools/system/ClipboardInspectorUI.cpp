@@ -1,4 +1,5 @@
 #include "tools/system/ClipboardInspectorUI.h"
+#include <QShowEvent>
 #include "app/Appearance.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
@@ -145,6 +146,15 @@ void ClipboardInspectorUI::Event_Opening()
     mExtras = ParseExtras(Settings::GetString(kExtrasKey, QString()));
     mReady = true;
     Refresh();
+}
+
+void ClipboardInspectorUI::showEvent(QShowEvent* event)
+{
+    KitView::showEvent(event);
+    // The clipboard may have changed while another tool was shown. (Before
+    // opening there is nothing to refresh: opening reads it.)
+    if (!event->spontaneous() && mReady)
+        Refresh();
 }
 
 ClipboardLogic::Snapshot ClipboardInspectorUI::Read(bool readRaw) const
