@@ -196,10 +196,11 @@ void JWTUI::FollowTokenLength()
 {
     if (mMirroring)
         return;
-    const QString token = mTokenArea->Text();
-    const bool wrap = token.size() <= WrapChars;
+    // Code points, so at most twice as many UTF-16 units: cheap to test
+    // before the text is copied out.
+    const bool wrap = mTokenArea->TextLength() <= WrapChars;
     if (wrap) {
-        QString shown = token;
+        QString shown = mTokenArea->Text();
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (RawText(mTokenWrap) != shown) {
             mMirroring = true;
