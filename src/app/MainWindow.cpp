@@ -10,6 +10,7 @@
 #include "app/ToolRegistry.h"
 #include "app/ToolSidebar.h"
 #include "app/ToolView.h"
+#include "app/ToolWidgets.h"
 #include "app/Tray.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -148,7 +149,9 @@ MainWindow::MainWindow()
     mTitleLabel->setFont(titleFont);
     mAnchors->Add(mTitleLabel, QRect(304, 14, 636, 28), E::Left | E::Right | E::Top);
 
-    mDescLabel = new QLabel(mContent);
+    // One line: a description longer than the header's width (at the
+    // smallest window) ends in "..." and shows whole in its tooltip.
+    mDescLabel = new StatusLine(mContent);
     mDescLabel->setObjectName(QStringLiteral("DescLabel"));
     mDescLabel->setTextFormat(Qt::PlainText);
     mAnchors->Add(mDescLabel, QRect(304, 44, 636, 20), E::Left | E::Right | E::Top);

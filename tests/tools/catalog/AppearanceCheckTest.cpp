@@ -467,5 +467,14 @@ TEST(WindowHeader, EveryToolTitleIsWholeAtTheMinimumWidth)
     for (ITool* tool : ToolRegistry::All())
         EXPECT_LE(fm.horizontalAdvance(tool->ToolName()), qreal(title->contentsRect().width()))
             << qPrintable(tool->ToolName());
+    // A description fits, or ends in "..." with the whole text in the tooltip.
+    auto* desc = qobject_cast<StatusLine*>(window->DescLabel());
+    ASSERT_NE(desc, nullptr) << "the description label does not elide";
+    const QFontMetricsF descFm(desc->font());
+    for (ITool* tool : ToolRegistry::All()) {
+        desc->setText(tool->Description());
+        const bool fits = descFm.horizontalAdvance(tool->Description()) <= qreal(desc->contentsRect().width());
+        EXPECT_EQ(desc->IsElided(), !fits) << qPrintable(tool->ToolName());
+    }
     window->close();
 }
