@@ -31,6 +31,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTextEdit>
+#include <QHeaderView>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
@@ -379,6 +381,15 @@ void CheckNothingIsCut(ToolView* view, const QString& where)
         else if (auto* l = qobject_cast<QLabel*>(w))
             text = l->text().left(60);
         EXPECT_EQ(over, 0) << qPrintable(name) << " \"" << qPrintable(text) << "\" is cut by " << over << " px";
+        // A list without horizontal scrolling keeps its columns inside: the
+        // last one (which takes the rest) keeps room for a short word.
+        if (auto* tree = qobject_cast<QTreeView*>(w); tree && !tree->isHeaderHidden()
+            && tree->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && tree->header()->count() > 0) {
+            const QHeaderView* header = tree->header();
+            const int last = header->logicalIndex(header->count() - 1);
+            EXPECT_LE(header->sectionPosition(last) + 60, tree->viewport()->width())
+                << qPrintable(name) << "'s last column is cut";
+        }
     }
     for (size_t i = 0; i < controls.size(); ++i) {
         for (size_t j = i + 1; j < controls.size(); ++j) {
@@ -438,6 +449,10 @@ TEST_P(PanelSizeCheck, NoControlIsCutOrOverlapping)
         view->resize(GetParam().size);
         view->show();
         view->Open();
+        // As the window sizes its panel once the view is open (lists
+        // stretch their last column on a resize).
+        view->resize(GetParam().size + QSize(1, 1));
+        view->resize(GetParam().size);
         view->ArrangeControls();
         QApplication::processEvents();
         CheckNothingIsCut(view.get(), tool->ToolName() + QStringLiteral(": "));
