@@ -92,6 +92,17 @@ void Start(bool userInitiated)
     checker->Start([](ReleaseFeed::Checker& done) { Finished(done); });
 }
 
+QString RetryExplanation(const QString& failure)
+{
+    QString text = failure.trimmed();
+    static const QString kEnds = QStringLiteral(".!?\u2026");
+    if (!text.isEmpty() && !kEnds.contains(text.back()))
+        text += QLatin1Char('.');
+    if (!text.isEmpty())
+        text += QLatin1Char(' ');
+    return text + QStringLiteral("Please check your internet connection and try again.");
+}
+
 void Finished(ReleaseFeed::Checker& checker)
 {
     const bool userInitiated = mUserInitiated;
@@ -106,7 +117,7 @@ void Finished(ReleaseFeed::Checker& checker)
         if (userInitiated)
             ShowInfo(QStringLiteral("Gearloft could not check for updates."),
                      refused ? checker.ErrorMessage
-                             : checker.ErrorMessage + QStringLiteral(" Please check your internet connection and try again."));
+                             : RetryExplanation(checker.ErrorMessage));
         return;
     }
 

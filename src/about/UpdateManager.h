@@ -26,6 +26,9 @@ void SkipVersion(const QString& version);
 void Start(bool userInitiated);
 void Finished(ReleaseFeed::Checker& checker);
 void ShowInfo(const QString& message, const QString& explanation);
+// A failed check's explanation: the failure's own message (a system's
+// "Host x not found" has no full stop: it gets one) and the hint to retry.
+QString RetryExplanation(const QString& failure);
 
 // Whether the launch check is due: enabled, and at least a day since `last`.
 bool LaunchCheckDue(bool enabled, qint64 last, qint64 now);

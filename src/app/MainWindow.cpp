@@ -10,9 +10,11 @@
 #include "app/ToolRegistry.h"
 #include "app/ToolSidebar.h"
 #include "app/ToolView.h"
+#include "app/ToolWidgets.h"
 #include "app/Tray.h"
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,11 +138,20 @@ MainWindow::MainWindow()
     mTitleLabel->setTextFormat(Qt::PlainText);
     QFont titleFont = mTitleLabel->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(22);
+    // Size 22 where the label's 28 px hold the descenders too (g, p, y);
+    // a font with taller lines gets the size that fits.
+    for (double size = 22; size > 12; size -= 0.5) {
+        titleFont.setPointSizeF(size);
+        const QFontMetricsF fm(titleFont);
+        if (fm.ascent() + fm.descent() <= 28)
+            break;
+    }
     mTitleLabel->setFont(titleFont);
     mAnchors->Add(mTitleLabel, QRect(304, 14, 636, 28), E::Left | E::Right | E::Top);
 
-    mDescLabel = new QLabel(mContent);
+    // One line: a description longer than the header's width (at the
+    // smallest window) ends in "..." and shows whole in its tooltip.
+    mDescLabel = new StatusLine(mContent);
     mDescLabel->setObjectName(QStringLiteral("DescLabel"));
     mDescLabel->setTextFormat(Qt::PlainText);
     mAnchors->Add(mDescLabel, QRect(304, 44, 636, 20), E::Left | E::Right | E::Top);

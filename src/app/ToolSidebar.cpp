@@ -2,6 +2,7 @@
 #include "app/Appearance.h"
 #include "app/Favorites.h"
 #include "app/ToolBadges.h"
+#include "app/ToolRegistry.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -94,6 +95,7 @@ ToolSidebar::ToolSidebar(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    FitNameFont();
 }
 
 void ToolSidebar::SetTools(const std::vector<ITool*>& tools, ITool* selected, bool grouped,
@@ -130,6 +132,7 @@ void ToolSidebar::SetTools(const std::vector<ITool*>& tools, ITool* selected, bo
     }
 
     mScroll = std::min(mScroll, MaxScroll());
+    FitNameFont();
     if (mSelected >= 0 && QString::compare(mSelectedName, previousName, Qt::CaseInsensitive) != 0)
         EnsureVisible(mSelected);
     update();
@@ -389,11 +392,33 @@ void ToolSidebar::wheelEvent(QWheelEvent* event)
 
 namespace {
 constexpr qint64 kNameLeft = 46;
-QFont NameFont()
-{
-    return SystemFont(false, 13);
-}
+constexpr double kNameSize = 13;
+constexpr double kSmallestNameSize = 7;
 } // namespace
+
+void ToolSidebar::FitNameFont()
+{
+    // One size for every row, chosen so that the widest name of the whole
+    // catalogue (and of this list) ends before the heart; a filtered list
+    // keeps it, so the names do not change size while the user types.
+    const qint64 room = width() - kHeartZoneLeft - 2 - kNameLeft;
+    QStringList names;
+    for (const ITool* tool : ToolRegistry::All())
+        names << tool->ToolName();
+    for (const SidebarItem& item : mItems)
+        if (!item.IsHeader)
+            names << item.Title;
+    double size = kNameSize;
+    for (; size > kSmallestNameSize; size -= 0.25) {
+        const QFontMetricsF fm(SystemFont(false, size), this);
+        bool fits = true;
+        for (const QString& name : names)
+            fits = fits && fm.horizontalAdvance(name) <= qreal(room);
+        if (fits)
+            break;
+    }
+    mNameFont = SystemFont(false, size);
+}
 
 qint64 ToolSidebar::NameRight(qint64 index) const
 {
@@ -411,7 +436,7 @@ QString ToolSidebar::ShownName(qint64 index) const
     if (index < 0 || index >= qint64(mItems.size()))
         return {};
     const QString& title = mItems[size_t(index)].Title;
-    const QFontMetricsF fm(NameFont(), const_cast<ToolSidebar*>(this));
+    const QFontMetricsF fm(mNameFont, const_cast<ToolSidebar*>(this));
     const qreal room = qreal(NameRight(index) - kNameLeft);
     if (fm.horizontalAdvance(title) <= room)
         return title;
@@ -443,6 +468,7 @@ void ToolSidebar::resizeEvent(QResizeEvent* event)
 {
     // A taller control may leave less to scroll.
     mScroll = std::min(mScroll, MaxScroll());
+    FitNameFont();
     QWidget::resizeEvent(event);
 }
 
@@ -469,7 +495,7 @@ void ToolSidebar::paintEvent(QPaintEvent* event)
     }
 
     const QFont headerFont = SystemFont(true, 10.5);
-    const QFont nameFont = NameFont();
+    const QFont nameFont = mNameFont;
     const double nameAscent = QFontMetricsF(nameFont, this).ascent();
     const qint64 heartX = w - 22 - 14;
 

@@ -78,6 +78,9 @@ public:
     bool IsNameElided(qint64 index) const { return IsToolRow(index) && ShownName(index) != mItems[size_t(index)].Title; }
     // The right edge the name of a row may reach.
     qint64 NameRight(qint64 index) const;
+    // The font of the tools' names: size 13, or smaller when the longest
+    // name of the catalogue or the list would not fit beside the heart.
+    QFont NameFont() const { return mNameFont; }
 
 signals:
     void ToolChosen(ITool* tool);
@@ -106,6 +109,7 @@ private:
     void MoveSelection(qint64 step);
     qint64 RowHeight(size_t index) const;
     bool IsToolRow(qint64 index) const;
+    void FitNameFont();
 
     std::vector<SidebarItem> mItems;
     std::vector<qint64> mTops;
@@ -119,4 +123,5 @@ private:
     qint64 mDragOffset = 0;
     bool mPressHandled = false;  // a left press reached us, so moves are drags
     int mWheelRemainder = 0;     // angle delta not yet turned into wheel units
+    QFont mNameFont;
 };

@@ -19,10 +19,11 @@ ToolCard::ToolCard(QWidget* view, AnchorLayout* viewLayout, const QRect& design)
     viewLayout->Add(this, design, AnchorLayout::Left | AnchorLayout::Top | AnchorLayout::Right);
 }
 
-void ToolCard::Add(QWidget* child, const QRect& viewDesign, AnchorLayout::Edges edges)
+void ToolCard::Add(QWidget* child, const QRect& viewDesign, AnchorLayout::Edges edges, const QRect& viewNarrow)
 {
     child->setParent(this);
-    mLayout->Add(child, viewDesign.translated(-mOrigin), edges);
+    mLayout->Add(child, viewDesign.translated(-mOrigin), edges,
+                 viewNarrow.isNull() ? QRect() : viewNarrow.translated(-mOrigin));
 }
 
 void ToolCard::paintEvent(QPaintEvent*)

@@ -20,7 +20,8 @@ public:
     ToolCard(QWidget* view, AnchorLayout* viewLayout, const QRect& design);
     // Places a child given its rectangle in the view's coordinates.
     void Add(QWidget* child, const QRect& viewDesign,
-             AnchorLayout::Edges edges = AnchorLayout::Edges(AnchorLayout::Left | AnchorLayout::Top));
+             AnchorLayout::Edges edges = AnchorLayout::Edges(AnchorLayout::Left | AnchorLayout::Top),
+             const QRect& viewNarrow = QRect());
 
 protected:
     void paintEvent(QPaintEvent* event) override;

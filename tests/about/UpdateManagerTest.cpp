@@ -164,6 +164,39 @@ TEST_F(UpdateManagerTest, EmptyFeedAddressFailsAtOnce)
     EXPECT_EQ(server.RequestCount(), 0);
 }
 
+TEST(UpdateManagerRule, RetryExplanationEndsTheFailureWithOneStop)
+{
+    const struct {
+        const char* failure;
+        const char* explanation;
+    } cases[] = {
+        {"Host gearloft.example.org not found", "Host gearloft.example.org not found. Please check your internet connection and try again."},
+        {"The update information could not be read.", "The update information could not be read. Please check your internet connection and try again."},
+        {"Connection refused ", "Connection refused. Please check your internet connection and try again."},
+        {"Is the server up?", "Is the server up? Please check your internet connection and try again."},
+        {"", "Please check your internet connection and try again."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UpdateManager::RetryExplanation(QString::fromUtf8(c.failure)), QString::fromUtf8(c.explanation)) << c.failure;
+}
+
+TEST_F(UpdateManagerTest, SystemFailureMessageGetsItsFullStop)
+{
+    // A port nobody listens on: the system reports the refused connection
+    // in its own words, without a full stop.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    Settings::SetString(QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:%1/latest.json").arg(port));
+    UpdateManager::CheckNow();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(dialogs.explanations.size(), 1);
+    const QString text = dialogs.explanations[0];
+    EXPECT_TRUE(text.endsWith(QStringLiteral(". Please check your internet connection and try again."))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral(".. "))) << qPrintable(text);
+}
+
 TEST_F(UpdateManagerTest, HttpFeedInSettingsIsRefusedAndSaidSo)
 {
     Settings::SetString(QStringLiteral("updateFeedURL"), QStringLiteral("http://gearloft.example.org/latest.json"));

@@ -1,5 +1,7 @@
 #include "app/toolkit/KitView.h"
+#include <QEvent>
 #include <QKeyEvent>
+#include <algorithm>
 #include <QPushButton>
 
 KitView::KitView(QWidget* parent)
@@ -20,17 +22,17 @@ void KitView::SetStatus(const QString& text, bool isError)
 void KitView::Place(std::initializer_list<Row> rows)
 {
     for (const Row& row : rows)
-        Place(row.widget, row.design, row.edges);
+        Place(row.widget, row.design, row.edges, row.narrow);
 }
 
-void KitView::Place(QWidget* widget, const QRect& design, Edges edges)
+void KitView::Place(QWidget* widget, const QRect& design, Edges edges, const QRect& narrow)
 {
     if (!widget)
         return;
     if (auto* card = qobject_cast<ToolCard*>(widget->parentWidget()))
-        card->Add(widget, design, edges);
+        card->Add(widget, design, edges, narrow);
     else
-        mLayout->Add(widget, design, edges);
+        mLayout->Add(widget, design, edges, narrow);
 }
 
 ToolCard* KitView::AddCard(const QRect& design)
@@ -49,15 +51,43 @@ void KitView::AddBottomRow(std::initializer_list<RowButton> buttons, int top, in
         if (b.left >= 0)
             x = b.left;
         mLayout->Add(b.button, QRect(x, top, b.width, 20), BottomLeft);
+        mRowButtons.push_back({b.button, x + b.width});
+        b.button->installEventFilter(this);
         x += b.width + RowGap;
     }
+    mRowDesignRight = x;
     if (statusLeft >= 0)
         x = statusLeft;
     AddStatusLine(QRect(x, statusTop, RowRight - x, 20));
+    mRowStatus = QRect(x, statusTop, RowRight - x, 20);
+    FollowBottomRow();
+}
+
+void KitView::FollowBottomRow()
+{
+    if (!mStatus || mRowStatus.isNull())
+        return;
+    int shownRight = RowLeft;
+    for (const PlacedButton& b : mRowButtons) {
+        if (b.button && !b.button->isHidden())
+            shownRight = std::max(shownRight, b.right + RowGap);
+    }
+    const int left = mRowStatus.left() - (mRowDesignRight - shownRight);
+    const QRect design(left, mRowStatus.top(), mRowStatus.right() + 1 - left, mRowStatus.height());
+    if (mLayout->Design(mStatus) != design)
+        mLayout->SetDesign(mStatus, design);
+}
+
+bool KitView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) && !mRowButtons.empty())
+        FollowBottomRow();
+    return ToolView::eventFilter(watched, event);
 }
 
 void KitView::AddStatusLine(const QRect& design, Edges edges)
 {
+    mRowStatus = QRect(); // a place of its own: no longer the bottom row's
     if (!mStatus) {
         mStatus = ToolWidgets::MakeStatusLine(this, QStringLiteral("StatusLabel"));
         SetStatusLabel(mStatus);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <initializer_list>
+#include <vector>
 
 
 class KitView : public ToolView {
@@ -45,13 +46,16 @@ protected:
 
     // One row of a view's layout table. The rectangle is in the view's
     // coordinates, also for a control whose parent is a card.
+    // `narrow`, when given, is the rectangle at the smallest panel (see
+    // AnchorLayout::NarrowBy), for a control that must move or shrink there.
     struct Row {
         QWidget* widget;
         QRect design;
         Edges edges = TopLeft;
+        QRect narrow = QRect();
     };
     void Place(std::initializer_list<Row> rows);
-    void Place(QWidget* widget, const QRect& design, Edges edges = TopLeft);
+    void Place(QWidget* widget, const QRect& design, Edges edges = TopLeft, const QRect& narrow = QRect());
 
     // A rounded option card, named "Card<n>" in creation order.
     ToolCard* AddCard(const QRect& design);
@@ -77,8 +81,20 @@ protected:
 
     void FileError(const QString& message) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Moves the status line of the bottom row to just after the row's last
+    // shown button (a button that shows only at times, such as Go to Error,
+    // leaves its room to the status while it is hidden).
+    void FollowBottomRow();
+    struct PlacedButton {
+        QPointer<QPushButton> button;
+        int right;
+    };
+    std::vector<PlacedButton> mRowButtons;
+    QRect mRowStatus;        // the status line's design with every button shown
+    int mRowDesignRight = 0; // where the status would start after all buttons
     AnchorLayout* mLayout;
     StatusLine* mStatus = nullptr;
     QPointer<QPushButton> mDefaultButton;

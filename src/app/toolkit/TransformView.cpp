@@ -72,8 +72,8 @@ void TransformView::Event_Opening()
 {
     SetPrimaryInput(mInputArea);
     const QString font = MonospaceFontName();
-    CodeEditors::Setup(mInputArea, mDesign.inputLanguage, font, 13, true, true);
-    CodeEditors::Setup(mOutputArea, mDesign.outputLanguage, font, 13, false, true);
+    CodeEditors::Setup(mInputArea, mDesign.inputLanguage, font, 13, true, mDesign.lineNumbers);
+    CodeEditors::Setup(mOutputArea, mDesign.outputLanguage, font, 13, false, mDesign.lineNumbers);
     AcceptFileDrops(mInputArea);
     Process(false);
 }

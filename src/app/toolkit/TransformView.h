@@ -31,6 +31,7 @@ public:
         QString outputLanguage;
         int delayMs;            // pause in typing before re-processing
         int clearLeft = 306;    // the Clear button's left edge in the top row
+        bool lineNumbers = true; // false: plain text areas, without the line-number column
     };
 
     // What one run of the tool's logic gives.

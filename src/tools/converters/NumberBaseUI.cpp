@@ -43,7 +43,7 @@ NumberBaseUI::NumberBaseUI(QWidget* parent)
     mBinaryField = fields[2];
     mOctalField = fields[3];
     mCustomField = fields[4];
-    AddStatusLine(QRect(12, 230, 720, 20), TopLeft);
+    AddStatusLine(QRect(12, 230, 720, 20), TopWide);
     mClearButton = MakeButton(this, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
     Place(mClearButton, QRect(12, 262, 80, 20));
     SetTabChain({mDecimalField, mCopyButtons[0], mHexField, mCopyButtons[1], mBinaryField, mCopyButtons[2], mOctalField,

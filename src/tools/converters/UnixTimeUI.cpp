@@ -31,7 +31,7 @@ UnixTimeUI::UnixTimeUI(QWidget* parent)
            {mNowButton, QRect(276, 12, 70, 20)},
            {mInputField, QRect(12, 46, 520, 22), TopWide},
            {mUnitMenu, QRect(544, 45, 188, 24), TopRight},
-           {hint, QRect(12, 74, 720, 20)}});
+           {hint, QRect(12, 74, 720, 20), TopWide}});
 
     ToolCard* output = AddCard(QRect(4, 108, 736, 342));
     const char* rows[9][2] = {{"Local", "Local time"},          {"Utc", "UTC (ISO 8601)"},
@@ -54,7 +54,7 @@ UnixTimeUI::UnixTimeUI(QWidget* parent)
         tabs << field << copy;
         connect(copy, &QPushButton::clicked, this, [field] { ToolWidgets::CopyText(field->text()); });
     }
-    AddStatusLine(QRect(12, 462, 720, 20), TopLeft);
+    AddStatusLine(QRect(12, 462, 720, 20), TopWide);
     for (int i = 1; i < tabs.size(); ++i)
         setTabOrder(tabs[i - 1], tabs[i]);
 

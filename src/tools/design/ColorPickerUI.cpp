@@ -67,7 +67,7 @@ ColorPickerUI::ColorPickerUI(QWidget* parent) : KitView(parent)
 
     mPickButton = MakeButton(this, QStringLiteral("PickButton"), QStringLiteral("Pick\u2026"));
     Place(mPickButton, QRect(12, 134, 90, 20));
-    AddStatusLine(QRect(114, 136, 618, 20), TopLeft);
+    AddStatusLine(QRect(114, 136, 618, 20), TopWide);
 
     SetTabChain({mPickButton, mFields[0], mCopyButtons[0], mFields[1], mCopyButtons[1], mFields[2], mCopyButtons[2],
                  mFields[3], mCopyButtons[3], mSliders[0], mValues[0], mSliders[1], mValues[1], mSliders[2], mValues[2]});

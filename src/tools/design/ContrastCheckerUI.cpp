@@ -51,15 +51,16 @@ ContrastCheckerUI::ContrastCheckerUI(QWidget* parent) : KitView(parent)
         p.backButton = MakeButton(mCard1, side + QStringLiteral("BackButton"), QStringLiteral("Choose..."));
         p.swapButton = MakeButton(mCard1, side + QStringLiteral("SwapButton"), QStringLiteral("Swap"));
         p.fixButton = MakeButton(mCard1, side + QStringLiteral("FixButton"), QStringLiteral("Fix Text Color"));
+        // At the smallest panel the row closes up and the buttons narrow.
         Place({{name, QRect(14, top + 2, 74, 20)},
                {textLabel, QRect(92, top + 2, 32, 20)},
                {p.fore, QRect(126, top, 82, 22)},
-               {p.foreButton, QRect(212, top + 1, 76, 20)},
-               {backLabel, QRect(298, top + 2, 78, 20)},
-               {p.back, QRect(378, top, 82, 22)},
-               {p.backButton, QRect(464, top + 1, 76, 20)},
-               {p.swapButton, QRect(546, top + 1, 52, 20)},
-               {p.fixButton, QRect(604, top + 1, 114, 20)}});
+               {p.foreButton, QRect(212, top + 1, 76, 20), TopLeft, QRect(212, top + 1, 66, 20)},
+               {backLabel, QRect(298, top + 2, 78, 20), TopLeft, QRect(284, top + 2, 74, 20)},
+               {p.back, QRect(378, top, 82, 22), TopLeft, QRect(360, top, 82, 22)},
+               {p.backButton, QRect(464, top + 1, 76, 20), TopLeft, QRect(446, top + 1, 66, 20)},
+               {p.swapButton, QRect(546, top + 1, 52, 20), TopLeft, QRect(516, top + 1, 50, 20)},
+               {p.fixButton, QRect(604, top + 1, 114, 20), TopLeft, QRect(570, top + 1, 100, 20)}});
     }
 
     const QStringList criteria = ContrastEvaluation::CriteriaNames();
@@ -67,29 +68,46 @@ ContrastCheckerUI::ContrastCheckerUI(QWidget* parent) : KitView(parent)
         PairControls& p = mPairs[d];
         const QString side = d ? QStringLiteral("Dark") : QStringLiteral("Light");
         const int left = 12 + 366 * d;
+        // The two columns are 354 wide, 324 at the smallest panel.
+        const int narrowLeft = 12 + 336 * d;
+        const auto column = [left, narrowLeft](int x, int top, int width, int height, int narrowWidth) {
+            return std::pair(QRect(left + x, top, width, height), QRect(narrowLeft + x, top, narrowWidth, height));
+        };
         p.rect = new ColorPanel(this, side + QStringLiteral("Rect"), 8, QColor(0, 0, 0),
                                 d ? QColor(18, 18, 18) : QColor(255, 255, 255));
-        Place(p.rect, QRect(left, 92, 354, 140));
+        const auto panel = column(0, 92, 354, 140, 324);
+        Place(p.rect, panel.first, TopLeft, panel.second);
         // The samples lie on the panel: created after it, so they are above.
-        p.samples[0] = SizedLabel(this, side + QStringLiteral("Large"), QStringLiteral("Large text sample"), 22, true, true);
+        // They keep their sizes (that is what they show) and wrap instead.
+        p.samples[0] = SizedLabel(this, side + QStringLiteral("Large"), QStringLiteral("Large text sample"), 22, true);
         p.samples[1] = SizedLabel(this, side + QStringLiteral("Small"),
-                                  QStringLiteral("The quick brown fox jumps over the lazy dog."), 13, false, true);
+                                  QStringLiteral("The quick brown fox jumps over the lazy dog."), 13, false);
         p.samples[2] = SizedLabel(this, side + QStringLiteral("Tiny"),
-                                  QStringLiteral("Small print: Pack my box with five dozen liquor jugs."), 11, false, true);
-        for (QLabel* sample : p.samples)
+                                  QStringLiteral("Small print: Pack my box with five dozen liquor jugs."), 11, false);
+        for (QLabel* sample : p.samples) {
             SetTextColor(sample, QColor(0, 0, 0));
+            sample->setWordWrap(true);
+            sample->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        }
         p.ratio = SizedLabel(this, side + QStringLiteral("Ratio"), QStringLiteral("0.00 : 1"), 30, true);
         p.rating = SizedLabel(this, side + QStringLiteral("Rating"), QString(), 13, false);
-        Place({{p.samples[0], QRect(left + 16, 104, 322, 32)},
-               {p.samples[1], QRect(left + 16, 146, 322, 20)},
-               {p.samples[2], QRect(left + 16, 176, 322, 18)},
-               {p.ratio, QRect(left, 242, 354, 40)},
-               {p.rating, QRect(left, 286, 354, 20)}});
+        const auto large = column(16, 98, 322, 36, 292);
+        const auto small = column(16, 136, 322, 44, 292);
+        const auto tiny = column(16, 184, 322, 40, 292);
+        const auto ratio = column(0, 240, 354, 46, 324);
+        const auto rating = column(0, 286, 354, 22, 324);
+        Place({{p.samples[0], large.first, TopLeft, large.second},
+               {p.samples[1], small.first, TopLeft, small.second},
+               {p.samples[2], tiny.first, TopLeft, tiny.second},
+               {p.ratio, ratio.first, TopLeft, ratio.second},
+               {p.rating, rating.first, TopLeft, rating.second}});
         for (int i = 0; i < 5; ++i) {
             p.names[i] = SizedLabel(this, side + QStringLiteral("Name%1").arg(i), criteria[i], 13, false);
             p.results[i] = SizedLabel(this, side + QStringLiteral("Res%1").arg(i), QString(), 13, true);
-            Place({{p.names[i], QRect(left, 316 + 26 * i, 236, 20)},
-                   {p.results[i], QRect(left + 240, 316 + 26 * i, 100, 20)}});
+            const auto name = column(0, 316 + 26 * i, 236, 20, 220);
+            const QRect result(left + 240, 316 + 26 * i, 100, 20);
+            Place({{p.names[i], name.first, TopLeft, name.second},
+                   {p.results[i], result, TopLeft, QRect(narrowLeft + 224, result.top(), 100, 20)}});
         }
     }
 

@@ -27,9 +27,9 @@ BackslashEscapeUI::BackslashEscapeUI(QWidget* parent)
     SaveButton()->hide();
     Place({
         {mModeMenu, QRect(12, 46, 170, 24)},
-        {mStyleMenu, QRect(194, 45, 230, 22)},
-        {mNonAsciiCheck, QRect(436, 47, 140, 20)},
-        {mWrapCheck, QRect(584, 47, 140, 20)},
+        {mStyleMenu, QRect(194, 45, 230, 22), TopLeft, QRect(194, 45, 180, 22)},
+        {mNonAsciiCheck, QRect(436, 47, 140, 20), TopLeft, QRect(386, 47, 140, 20)},
+        {mWrapCheck, QRect(584, 47, 140, 20), TopLeft, QRect(538, 47, 130, 20)},
     });
     AddBottomRow({{CopyButton(), 80}, {SwapButton(), 150}}, BottomRowTop, StatusTop, 262);
     SetTabChain({SelectFileButton(), ClipboardButton(), SampleButton(), ClearButton(), mStyleMenu, mNonAsciiCheck,

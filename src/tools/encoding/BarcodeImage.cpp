@@ -23,6 +23,27 @@ QString NotCreated()
     return QStringLiteral("Barcode could not be created with the supplied inputs.");
 }
 
+// Code 128 holds ASCII only. The writer names a character it refuses by
+// its lowest byte, which shows garbage for anything else: find it here and
+// name it as it reads, or by its code point when it cannot be shown.
+QString Code128Refusal(const QString& value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char32_t c = value.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(value.at(i), value.at(i + 1));
+            ++i;
+        }
+        if (c < 128)
+            continue;
+        const bool shown = !QChar::isSurrogate(c) && QChar::isPrint(c);
+        const QString name = shown ? QString::fromUcs4(&c, 1)
+                                   : QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        return QStringLiteral("Bad character in input: ") + name;
+    }
+    return {};
+}
+
 } // namespace
 
 QImage Image(const QString& value, int width, int height, int type)
@@ -36,6 +57,9 @@ QImage Image(const QString& value, int width, int height, int type)
     ZXing::BitMatrix matrix;
     try {
         if (type == Code128) {
+            const QString refusal = Code128Refusal(value);
+            if (!refusal.isEmpty())
+                throw Gearloft::RuntimeException(refusal);
             ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::Code128);
             writer.setMargin(qMax(10, width / 20));
             matrix = writer.encode(value.toStdWString(), width, height);

@@ -11,6 +11,7 @@ TransformView::Design TextDesign(int cardHeight, int inputTop, int inputHeight, 
     d.inputHeight = inputHeight;
     d.outputTop = outputTop;
     d.outputHeight = outputHeight;
+    d.lineNumbers = false; // plain text in and out
     d.inputCaption = QStringLiteral("Input");
     d.outputCaption = QStringLiteral("Output");
     d.inputLanguage = QStringLiteral("text");

@@ -27,7 +27,7 @@ URLToolsUI::URLToolsUI(QWidget* parent) : EncodingTransformView(EncodingViews::T
         {ClearButton(), QRect(198, 12, 70, 20)},
         {mModeMenu, QRect(12, 46, 220, 24)},
         {mScopeMenu, QRect(244, 46, 190, 24)},
-        {mPlusCheck, QRect(446, 47, 285, 20)},
+        {mPlusCheck, QRect(446, 47, 285, 20), TopLeft, QRect(446, 47, 222, 20)},
     });
     AddBottomRow({{CopyButton(), 80}});
     SetTabChain({ClipboardButton(), SampleButton(), ClearButton(), mPlusCheck, InputArea(), OutputArea(), CopyButton()});

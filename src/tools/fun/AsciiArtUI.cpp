@@ -44,13 +44,13 @@ AsciiArtUI::AsciiArtUI(QWidget* parent) : KitView(parent)
            {mPasteButton, QRect(130, 12, 100, 20)},
            {mSampleButton, QRect(238, 12, 70, 20)},
            {widthLabel, QRect(12, 46, 44, 20)},
-           {mWidthSlider, QRect(58, 45, 140, 23)},
-           {mWidthValue, QRect(200, 46, 34, 20)},
-           {charsLabel, QRect(244, 46, 70, 20)},
-           {mCharsMenu, QRect(316, 45, 120, 22)},
-           {mInvertCheck, QRect(448, 46, 70, 20)},
-           {contrastLabel, QRect(524, 46, 56, 20)},
-           {mContrastSlider, QRect(582, 45, 146, 23)}});
+           {mWidthSlider, QRect(58, 45, 140, 23), TopLeft, QRect(58, 45, 110, 23)},
+           {mWidthValue, QRect(200, 46, 34, 20), TopLeft, QRect(170, 46, 34, 20)},
+           {charsLabel, QRect(244, 46, 70, 20), TopLeft, QRect(212, 46, 66, 20)},
+           {mCharsMenu, QRect(316, 45, 120, 22), TopLeft, QRect(280, 45, 120, 22)},
+           {mInvertCheck, QRect(448, 46, 70, 20), TopLeft, QRect(410, 46, 66, 20)},
+           {contrastLabel, QRect(524, 46, 56, 20), TopLeft, QRect(482, 46, 56, 20)},
+           {mContrastSlider, QRect(582, 45, 146, 23), TopLeft, QRect(540, 45, 130, 23)}});
     mOutputArea = MakeOutputArea(this, QStringLiteral("OutputArea"), false);
     mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
     mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save..."));

@@ -53,7 +53,7 @@ GameOfLifeUI::GameOfLifeUI(QWidget* parent) : KitView(parent), clock(MonotonicMi
            {mSpeedSlider, QRect(58, 45, 150, 23)},
            {sizeLabel, QRect(228, 46, 56, 20)},
            {mSizeSlider, QRect(286, 45, 150, 23)},
-           {mGenerationLabel, QRect(456, 46, 276, 20)}});
+           {mGenerationLabel, QRect(456, 46, 276, 20), TopWide}});
     mCanvas = new FunCanvas(this, QStringLiteral("LifeCanvas"));
     Place(mCanvas, QRect(4, 88, 736, 618), Fill);
     AddStatusLine(QRect(12, 714, 720, 20), BottomWide);

@@ -41,11 +41,11 @@ DiceRollerUI::DiceRollerUI(QWidget* parent) : KitView(parent)
     totalFont.setBold(true);
     totalFont.setPointSize(36);
     mTotalLabel->setFont(totalFont);
-    mCard2->Add(mTotalLabel, QRect(12, 90, 720, 44));
+    mCard2->Add(mTotalLabel, QRect(12, 90, 720, 44), E::Left | E::Top | E::Right);
     // The detail line is the view's status line.
     mDetailLabel = MakeStatusLine(mCard2, QStringLiteral("DetailLabel"));
     SetStatusLabel(mDetailLabel);
-    mCard2->Add(mDetailLabel, QRect(12, 138, 720, 20));
+    mCard2->Add(mDetailLabel, QRect(12, 138, 720, 20), E::Left | E::Top | E::Right);
 
     mHistoryArea = MakeOutputArea(this, QStringLiteral("HistoryArea"));
     Layout()->Add(mHistoryArea, QRect(12, 172, 720, 524), E::Left | E::Top | E::Right | E::Bottom);

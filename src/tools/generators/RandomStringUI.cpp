@@ -39,17 +39,17 @@ RandomStringUI::RandomStringUI(QWidget* parent) : GeneratorView(parent)
     SetDefaultButton(nullptr);
 
     mUpperCheck = MakeCheck(card, QStringLiteral("UpperCheck"), QStringLiteral("Uppercase"), true);
-    Place(mUpperCheck, QRect(12, 46, 100, 20));
+    Place(mUpperCheck, QRect(12, 46, 100, 20), TopLeft, QRect(12, 46, 90, 20));
     mLowerCheck = MakeCheck(card, QStringLiteral("LowerCheck"), QStringLiteral("Lowercase"), true);
-    Place(mLowerCheck, QRect(116, 46, 100, 20));
+    Place(mLowerCheck, QRect(116, 46, 100, 20), TopLeft, QRect(106, 46, 88, 20));
     mDigitCheck = MakeCheck(card, QStringLiteral("DigitCheck"), QStringLiteral("Digits"), true);
-    Place(mDigitCheck, QRect(220, 46, 80, 20));
+    Place(mDigitCheck, QRect(220, 46, 80, 20), TopLeft, QRect(198, 46, 62, 20));
     mSymbolCheck = MakeCheck(card, QStringLiteral("SymbolCheck"), QStringLiteral("Symbols"), false);
-    Place(mSymbolCheck, QRect(304, 46, 90, 20));
+    Place(mSymbolCheck, QRect(304, 46, 90, 20), TopLeft, QRect(264, 46, 78, 20));
     mLookalikeCheck = MakeCheck(card, QStringLiteral("LookalikeCheck"), QStringLiteral("No look-alikes"), false);
-    Place(mLookalikeCheck, QRect(398, 46, 150, 20));
+    Place(mLookalikeCheck, QRect(398, 46, 150, 20), TopLeft, QRect(346, 46, 110, 20));
     mEachCheck = MakeCheck(card, QStringLiteral("EachCheck"), QStringLiteral("One of each set"), false);
-    Place(mEachCheck, QRect(552, 46, 170, 20));
+    Place(mEachCheck, QRect(552, 46, 170, 20), TopLeft, QRect(460, 46, 170, 20));
     mCustomLabel = MakeLabel(card, QStringLiteral("CustomLabel"), QStringLiteral("Also include"));
     Place(mCustomLabel, QRect(12, 77, 84, 20));
     mCustomField = MakeField(card, QStringLiteral("CustomField"), QString());

@@ -55,8 +55,8 @@ CurlToCodeUI::CurlToCodeUI(QWidget* parent) : TransformView(ViewDesign(), parent
     mRestClientButton = MakeButton(this, QStringLiteral("RestClientButton"), QStringLiteral("Open in REST Client"));
     mRestClientButton->setToolTip(QStringLiteral("Send this cURL command to the REST Client"));
     Place({
-        {mLanguageLabel, QRect(470, 12, 80, 20)},
-        {mLanguageMenu, QRect(558, 11, 170, 22)},
+        {mLanguageLabel, QRect(470, 12, 80, 20), TopLeft, QRect(410, 12, 80, 20)},
+        {mLanguageMenu, QRect(558, 11, 170, 22), TopLeft, QRect(498, 11, 170, 22)},
     });
     AddBottomRow({{CopyButton(), 80}, {SaveButton(), 80}, {mRestClientButton, 150}});
     SetTabChain({SelectFileButton(), ClipboardButton(), SampleButton(), ClearButton(), mLanguageMenu, InputArea(),

@@ -66,7 +66,7 @@ SubnetCalculatorUI::SubnetCalculatorUI(QWidget* parent) : KitView(parent)
         {mClipboardButton, QRect(12, 12, 90, 20)},
         {mSampleButton, QRect(110, 12, 70, 20)},
         {mClearButton, QRect(188, 12, 70, 20)},
-        {mAddressLabel, QRect(12, 56, 720, 20)},
+        {mAddressLabel, QRect(12, 56, 720, 20), TopWide},
         {mInputField, QRect(12, 78, 720, 32), TopWide},
         {mSplitLabel, QRect(12, 122, 80, 20)},
         {mSplitField, QRect(96, 119, 56, 22)},

@@ -35,8 +35,8 @@ HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
     mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save\u2026"));
 
     Place({
-        {mScriptsCheck, QRect(392, 13, 110, 20)},
-        {mViewportMenu, QRect(514, 10, 210, 24), TopRight},
+        {mScriptsCheck, QRect(392, 13, 110, 20), TopLeft, QRect(386, 13, 92, 20)},
+        {mViewportMenu, QRect(514, 10, 210, 24), TopRight, QRect(544, 10, 180, 24)},
     });
     // The viewer takes the chosen width.
     AddBottomRow({{mBrowserButton, 130}, {mSaveButton, 80}}, BottomRowTop, StatusTop, 244);

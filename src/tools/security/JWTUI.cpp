@@ -5,8 +5,11 @@
 #include "app/toolkit/BackgroundRunner.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 
 using namespace ToolWidgets;
 
@@ -15,6 +18,29 @@ QString RawText(const SyntaxArea::Editor* area)
 {
     QString text = area->Text();
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+// A plain text area that hands a paste or drop too long for it to `big`.
+class TokenWrapEdit : public QPlainTextEdit {
+public:
+    TokenWrapEdit(QWidget* parent, std::function<bool(const QString&)> big) : QPlainTextEdit(parent), mBig(std::move(big)) {}
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source && source->hasText() && mBig(source->text()))
+            return;
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    std::function<bool(const QString&)> mBig;
+};
+
+QString RawText(const QPlainTextEdit* area)
+{
+    QString text = area->document()->toRawText();
+    text.replace(QChar(0x2029), QLatin1Char('\n'));
     return text;
 }
 } // namespace
@@ -32,6 +58,13 @@ JWTUI::JWTUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(th
     // line, which the editor lays out quickly at any length.
     mTokenArea = new SyntaxArea::Editor(this);
     mTokenArea->setObjectName(QStringLiteral("TokenArea"));
+    mTokenWrap = new TokenWrapEdit(this, [this](const QString& inserted) { return TokenWrap_BigInsert(inserted); });
+    mTokenWrap->setObjectName(QStringLiteral("TokenWrapArea"));
+    mTokenWrap->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mTokenWrap->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mTokenWrap->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mTokenWrap->setTabChangesFocus(true);
+    mTokenArea->hide();
     mHeaderLabel = MakeLabel(this, QStringLiteral("HeaderLabel"), QStringLiteral("Header"));
     mHeaderArea = new SyntaxArea::Editor(this);
     mHeaderArea->setObjectName(QStringLiteral("HeaderArea"));
@@ -55,6 +88,7 @@ JWTUI::JWTUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(th
         {mSecretField, QRect(66, 46, 420, 22)},
         {mTokenLabel, QRect(12, 80, 300, 20)},
         {mTokenArea, QRect(12, 100, 720, 90), TopWide},
+        {mTokenWrap, QRect(12, 100, 720, 90), TopWide},
         {mHeaderLabel, QRect(12, 198, 300, 20)},
         {mHeaderArea, QRect(12, 218, 350, 110)},
         {mPayloadLabel, QRect(378, 198, 300, 20)},
@@ -66,7 +100,7 @@ JWTUI::JWTUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(th
         {mCopyPayloadButton, QRect(130, 712, 120, 20), BottomLeft},
     });
     AddStatusLine(QRect(262, 714, 468, 20), BottomWide);
-    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mSecretField, mTokenArea, mHeaderArea, mPayloadArea,
+    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mSecretField, mTokenWrap, mTokenArea, mHeaderArea, mPayloadArea,
                  mClaimsArea, mCopyHeaderButton, mCopyPayloadButton});
     // Pin the signature line to the palette's colour before a verdict colours it.
     ShowStatus(mSignatureLabel, QString(), false);
@@ -76,9 +110,11 @@ JWTUI::JWTUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(th
     connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mSecretField, &QLineEdit::textChanged, this, [this] { Decode(); });
     connect(mTokenArea, &SyntaxArea::EditorCore::textChanged, this, [this] {
+        FollowTokenLength();
         if (!mSettingToken)
             Decode();
     });
+    connect(mTokenWrap, &QPlainTextEdit::textChanged, this, [this] { TokenWrap_TextChanged(); });
     connect(mCopyHeaderButton, &QPushButton::clicked, this, [this] { CopyText(mHeaderArea->Text()); });
     connect(mCopyPayloadButton, &QPushButton::clicked, this, [this] { CopyText(mPayloadArea->Text()); });
 }
@@ -88,6 +124,10 @@ void JWTUI::Event_Opening()
     SetPrimaryInput(mTokenArea);
     const QString font = MonospaceFontName();
     CodeEditors::Setup(mTokenArea, QStringLiteral("text"), font, 12, true, false);
+    QFont wrapFont(font);
+    wrapFont.setPointSize(12);
+    mTokenWrap->setFont(wrapFont);
+    FollowTokenLength();
     mClaimsArea->setFont(QFont(font));
     mSecretField->setFont(QFont(font));
     CodeEditors::Setup(mHeaderArea, QStringLiteral("json"), font, 12, false, false);
@@ -150,6 +190,59 @@ void JWTUI::Show(const JwtLogic::Result& r)
         mSignatureLabel->setPalette(pal);
     }
     SetStatus(r.status, r.statusIsError);
+}
+
+void JWTUI::FollowTokenLength()
+{
+    if (mMirroring)
+        return;
+    // Code points, so at most twice as many UTF-16 units: cheap to test
+    // before the text is copied out.
+    const bool wrap = mTokenArea->TextLength() <= WrapChars;
+    if (wrap) {
+        QString shown = mTokenArea->Text();
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (RawText(mTokenWrap) != shown) {
+            mMirroring = true;
+            mTokenWrap->setPlainText(shown);
+            mMirroring = false;
+        }
+    } else if (!mTokenWrap->document()->isEmpty()) {
+        mMirroring = true;
+        mTokenWrap->clear();
+        mMirroring = false;
+    }
+    if (mTokenWrap->isHidden() == !wrap)
+        return;
+    QWidget* from = wrap ? static_cast<QWidget*>(mTokenArea) : mTokenWrap;
+    QWidget* to = wrap ? static_cast<QWidget*>(mTokenWrap) : mTokenArea;
+    const bool focused = from->hasFocus();
+    to->show();
+    from->hide();
+    SetPrimaryInput(to);
+    if (focused)
+        to->setFocus();
+}
+
+void JWTUI::TokenWrap_TextChanged()
+{
+    if (mMirroring)
+        return;
+    mMirroring = true;
+    mTokenArea->SetText(RawText(mTokenWrap));
+    mMirroring = false;
+    FollowTokenLength();
+}
+
+bool JWTUI::TokenWrap_BigInsert(const QString& inserted)
+{
+    const QTextCursor cursor = mTokenWrap->textCursor();
+    const QString text = RawText(mTokenWrap);
+    if (text.size() - (cursor.selectionEnd() - cursor.selectionStart()) + inserted.size() <= WrapChars)
+        return false;
+    // The editor takes the whole token, and shows it from here on.
+    mTokenArea->SetText(text.left(cursor.selectionStart()) + inserted + text.mid(cursor.selectionEnd()));
+    return true;
 }
 
 void JWTUI::SetTokenText(const QString& text)

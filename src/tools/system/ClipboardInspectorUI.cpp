@@ -1,4 +1,5 @@
 #include "tools/system/ClipboardInspectorUI.h"
+#include <QShowEvent>
 #include "app/Appearance.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
@@ -96,12 +97,12 @@ ClipboardInspectorUI::ClipboardInspectorUI(QWidget* parent) : KitView(parent)
     const Edges listEdges = Edges(AnchorLayout::Left | AnchorLayout::Top | AnchorLayout::Bottom);
     Place({
         {mRefreshButton, QRect(12, 12, 80, 20)},
-        {mPlainButton, QRect(100, 12, 140, 20)},
-        {mSaveButton, QRect(248, 12, 120, 20)},
-        {mWatchCheck, QRect(376, 12, 70, 20)},
-        {mExtraLabel, QRect(452, 13, 70, 20)},
-        {mExtraField, QRect(524, 11, 130, 22)},
-        {mExtraButton, QRect(660, 12, 56, 20)},
+        {mPlainButton, QRect(100, 12, 140, 20), TopLeft, QRect(100, 12, 120, 20)},
+        {mSaveButton, QRect(248, 12, 120, 20), TopLeft, QRect(228, 12, 110, 20)},
+        {mWatchCheck, QRect(376, 12, 70, 20), TopLeft, QRect(346, 12, 66, 20)},
+        {mExtraLabel, QRect(452, 13, 70, 20), TopLeft, QRect(418, 13, 64, 20)},
+        {mExtraField, QRect(524, 11, 130, 22), TopLeft, QRect(486, 11, 120, 22)},
+        {mExtraButton, QRect(660, 12, 56, 20), TopLeft, QRect(612, 12, 58, 20)},
         {mFormatList, QRect(12, 56, 300, 650), listEdges},
         {mInfoLabel, QRect(324, 56, 408, 36), TopWide},
         {mDetailArea, QRect(324, 96, 408, 610), Fill},
@@ -145,6 +146,15 @@ void ClipboardInspectorUI::Event_Opening()
     mExtras = ParseExtras(Settings::GetString(kExtrasKey, QString()));
     mReady = true;
     Refresh();
+}
+
+void ClipboardInspectorUI::showEvent(QShowEvent* event)
+{
+    KitView::showEvent(event);
+    // The clipboard may have changed while another tool was shown. (Before
+    // opening there is nothing to refresh: opening reads it.)
+    if (!event->spontaneous() && mReady)
+        Refresh();
 }
 
 ClipboardLogic::Snapshot ClipboardInspectorUI::Read(bool readRaw) const

@@ -65,6 +65,8 @@ public slots:
 
 protected:
     void Event_Opening() override;
+    // Coming back to the view shows the clipboard as it is now.
+    void showEvent(QShowEvent* event) override;
 
 private:
     ClipboardLogic::Snapshot Read(bool readRaw) const;

@@ -1,4 +1,5 @@
 #include "tools/time/TimeZoneConverterUI.h"
+#include <algorithm>
 
 #include "app/Settings.h"
 #include "tools/converters/DateTimeUtil.h"
@@ -99,6 +100,17 @@ QString TimeZoneConverterUI::DefaultList()
 {
     return QStringLiteral(
         "local;America/Los_Angeles;America/New_York;Europe/London;Europe/Paris;Asia/Kolkata;Asia/Tokyo;Australia/Sydney");
+}
+
+void TimeZoneConverterUI::Arrange()
+{
+    QHeaderView* header = mZoneList->header();
+    const QFontMetrics fm(mZoneList->font());
+    // The Hours column holds its longest word whole ("Early or late").
+    const int hours = fm.horizontalAdvance(QStringLiteral("Early or late")) + 16;
+    const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3) + header->sectionSize(4);
+    const int room = mZoneList->viewport()->width() - others - hours;
+    header->resizeSection(0, std::clamp(room, 150, 230));
 }
 
 void TimeZoneConverterUI::Event_Opening()

@@ -37,6 +37,8 @@ public:
 
 protected:
     void Event_Opening() override;
+    // A narrow panel takes the room for the Hours column from the Zone column.
+    void Arrange() override;
     void TextReceived(const QString& text) override;
 
 private:

@@ -93,7 +93,7 @@ WorldClockUI::WorldClockUI(QWidget* parent) : KitView(parent)
         {mAddButton, QRect(272, 12, 50, 20)},
         {mResetButton, QRect(328, 12, 70, 20)},
         {mHour24Check, QRect(410, 12, 80, 20)},
-        {mHintLabel, QRect(500, 13, 230, 20)},
+        {mHintLabel, QRect(500, 13, 230, 20), TopLeft, QRect(500, 13, 170, 20)},
         {mClockCanvas, QRect(4, 52, 736, 654), Fill},
     });
     AddStatusLine(QRect(12, 714, 720, 20));

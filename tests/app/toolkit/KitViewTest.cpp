@@ -93,6 +93,11 @@ TEST(ToolKit, TransformRowsFollowTheDesign)
     EXPECT_EQ(view->CopyButton()->geometry(), QRect(12, 712, 80, 20));
     EXPECT_EQ(view->UseAsInputButton()->geometry(), QRect(188, 712, 120, 20));
     EXPECT_EQ(view->GoToErrorButton()->geometry(), QRect(316, 712, 100, 20));
+    // The status line starts after the row's last shown button: Go to Error
+    // is hidden until there is an error to go to.
+    ASSERT_TRUE(view->GoToErrorButton()->isHidden());
+    EXPECT_EQ(view->StatusLabel()->geometry(), QRect(316, 714, 416, 20));
+    view->GoToErrorButton()->show();
     EXPECT_EQ(view->StatusLabel()->geometry(), QRect(424, 714, 308, 20));
     EXPECT_TRUE(view->CanOpenFile());
 
@@ -101,6 +106,8 @@ TEST(ToolKit, TransformRowsFollowTheDesign)
     EXPECT_EQ(view->OutputArea()->geometry(), QRect(12, 400, 920, 396));
     EXPECT_EQ(view->CopyButton()->geometry(), QRect(12, 812, 80, 20));
     EXPECT_EQ(view->StatusLabel()->geometry(), QRect(424, 814, 508, 20));
+    view->GoToErrorButton()->hide();
+    EXPECT_EQ(view->StatusLabel()->geometry(), QRect(316, 814, 616, 20));
 }
 
 TEST(ToolKit, TypingWaitsForAPauseAndRunsOnce)

@@ -44,6 +44,33 @@ TEST(BarcodeImageTest, ContentTooLargeOrUnencodableFails)
     EXPECT_THROW(Image(QStringLiteral("\u4E2D"), 220, 73, Code128), Gearloft::RuntimeException);
 }
 
+TEST(BarcodeImageTest, Code128RefusalNamesTheCharacter)
+{
+    const struct {
+        QString text;
+        const char* message;
+    } cases[] = {
+        {QStringLiteral("ab\u4E2D"), "Bad character in input: \u4E2D"},
+        {QStringLiteral("caf\u00E9"), "Bad character in input: \u00E9"},
+        {QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"), "Bad character in input: U+D83D"},
+        {QStringLiteral("x") + QChar(0xDE00), "Bad character in input: U+DE00"},
+        {QStringLiteral("a\u0085b"), "Bad character in input: U+0085"},
+        {QStringLiteral("a\u0378"), "Bad character in input: U+0378"}, // unassigned
+        {QStringLiteral("a\U0001F600"), "Bad character in input: \U0001F600"},
+        {QStringLiteral("a\U0010FFFF"), "Bad character in input: U+10FFFF"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Image(c.text, 220, 73, Code128);
+            ADD_FAILURE() << "no exception for " << qPrintable(c.text);
+        } catch (const Gearloft::RuntimeException& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+        }
+    }
+    // Control characters below 128 are Code 128's own.
+    EXPECT_EQ(Image(QStringLiteral("a\tb"), 220, 73, Code128).size(), QSize(220, 73));
+}
+
 TEST(BarcodeImageTest, ReadsEveryCodeAndNothingFromBlankPictures)
 {
     QImage sheet(700, 300, QImage::Format_RGB32);

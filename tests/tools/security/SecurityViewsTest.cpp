@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -331,4 +333,49 @@ TEST(JwtTool, Detect)
     };
     for (const auto& c : cases)
         EXPECT_EQ(tool.Detect(c.text), c.score) << c.text.toStdString();
+}
+
+TEST(JwtView, TokenWrapsAndALongOneStaysInTheEditor)
+{
+    JWTTool tool;
+    auto view = OpenView<JWTUI>(tool);
+    view->resize(744, 716);
+    view->show();
+    view->SetClock([] { return 1700000000.0; });
+    // A 350-character token wraps: several lines, no horizontal scrolling.
+    const QString token = JwtLogic::SampleToken() + QStringLiteral("x").repeated(350 - int(JwtLogic::SampleToken().size()));
+    view->ReceiveText(token);
+    QApplication::processEvents();
+    QPlainTextEdit* wrap = view->TokenWrapArea();
+    ASSERT_TRUE(wrap->isVisible());
+    EXPECT_FALSE(view->TokenArea()->isVisible());
+    EXPECT_EQ(wrap->toPlainText(), token);
+    EXPECT_EQ(wrap->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_GT(wrap->document()->firstBlock().layout()->lineCount(), 1);
+
+    // Typing in it decodes as the editor would.
+    wrap->setPlainText(JwtLogic::SampleToken());
+    EXPECT_EQ(view->TokenArea()->Text(), JwtLogic::SampleToken());
+    EXPECT_EQ(Status(view.get()), QStringLiteral("Decoded."));
+    wrap->setPlainText(QStringLiteral("a.b"));
+    EXPECT_EQ(Status(view.get()), QStringLiteral("A JWT has three parts separated by dots; this has 2."));
+
+    // Past the bound the editor shows the token on one line, quick at any
+    // length; coming back under it wraps again.
+    const QString big = QStringLiteral("a").repeated(int(JWTUI::WrapChars) + 1);
+    view->ReceiveText(big);
+    EXPECT_TRUE(view->TokenArea()->isVisible());
+    EXPECT_FALSE(wrap->isVisible());
+    EXPECT_TRUE(wrap->document()->isEmpty());
+    view->ReceiveText(QStringLiteral("a.b.c"));
+    EXPECT_TRUE(wrap->isVisible());
+    EXPECT_EQ(wrap->toPlainText(), QStringLiteral("a.b.c"));
+
+    // A paste too long for the wrapping area goes to the editor.
+    wrap->setFocus();
+    wrap->selectAll();
+    QApplication::clipboard()->setText(big);
+    wrap->paste();
+    EXPECT_EQ(view->TokenArea()->Text(), big);
+    EXPECT_TRUE(view->TokenArea()->isVisible());
 }

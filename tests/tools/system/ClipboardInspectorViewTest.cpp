@@ -124,6 +124,27 @@ TEST_F(ClipboardView, EmptyClipboard)
     EXPECT_EQ(TextColor(view->StatusLabel()), kError);
 }
 
+TEST_F(ClipboardView, ShowingTheViewAgainReadsTheClipboardAgain)
+{
+    const QString first = QStringLiteral("first");
+    SetClipboard({}, &first);
+    Open();
+    view->show();
+    QApplication::processEvents();
+    ASSERT_EQ(view->DetailArea()->toPlainText(), first);
+    // Another tool is shown while the clipboard changes (no watching).
+    view->hide();
+    const QImage picture(40, 30, QImage::Format_RGB32);
+    SetClipboard({}, nullptr, &picture);
+    QApplication::processEvents();
+    EXPECT_EQ(view->DetailArea()->toPlainText(), first);
+    view->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(Names(view->FormatList()).contains(QStringLiteral("Text (plain)"))) << qPrintable(Names(view->FormatList()).join(", "));
+    EXPECT_FALSE(view->SelectedPicture().isNull());
+    EXPECT_EQ(view->SelectedPicture().size(), QSize(40, 30));
+}
+
 TEST_F(ClipboardView, ListsTextRawAndExtrasAndShowsEach)
 {
     Settings::SetString(QStringLiteral("clipboardExtras"), QStringLiteral("My Format;;application/x-thing"));

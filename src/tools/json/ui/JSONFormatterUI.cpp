@@ -41,7 +41,7 @@ JSONFormatterUI::JSONFormatterUI(QWidget* parent) : TransformView(FormatterDesig
     Place({
         {mModeMenu, QRect(12, 46, 300, 24)},
         {mSortKeysCheck, QRect(362, 47, 90, 20)},
-        {mLenientCheck, QRect(452, 47, 268, 20)},
+        {mLenientCheck, QRect(452, 47, 268, 20), TopLeft, QRect(456, 47, 210, 20)},
     });
     AddBottomRow({{CopyButton(), 80}, {SaveButton(), 80}, {mOpenInViewerButton, 140}, {MakeGoToErrorButton(), 100, 340}});
     InputArea()->SetText(JsonFormatterLogic::InitialDocument());

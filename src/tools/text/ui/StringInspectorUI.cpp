@@ -1,4 +1,6 @@
 #include "tools/text/ui/StringInspectorUI.h"
+#include <QStyledItemDelegate>
+#include <algorithm>
 #include "app/SegmentedButton.h"
 #include "tools/text/StringInspection.h"
 #include "tools/text/ui/TextArea.h"
@@ -13,12 +15,27 @@ using namespace ToolWidgets;
 
 namespace {
 
+// Rows with room above and below the text: the "\u2423" shown for a space
+// sits below the baseline and would otherwise touch the next row's text.
+class PaddedRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int Padding = 3;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height()) + 2 * Padding);
+        return size;
+    }
+};
+
 QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& headers, const QList<int>& widths)
 {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(name);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
+    list->setItemDelegate(new PaddedRows(list));
     list->setColumnCount(int(headers.size()));
     list->setHeaderLabels(headers);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -58,7 +75,7 @@ StringInspectorUI::StringInspectorUI(QWidget* parent) : KitView(parent)
         {mInputLabel, QRect(12, 52, 300, 20)},
         {mInputArea, QRect(12, 72, 720, 150), TopWide},
         {mViewMenu, QRect(12, 234, 200, 24)},
-        {mHintLabel, QRect(224, 236, 508, 20)},
+        {mHintLabel, QRect(224, 236, 508, 20), TopWide},
         {mSummaryList, QRect(12, 268, 720, 428), Fill},
         {mCharsList, QRect(12, 268, 720, 428), Fill},
     });

@@ -44,10 +44,10 @@ XmlFormatterUI::XmlFormatterUI(QWidget* parent) : TransformView(XmlDesign(), par
     mCommentsCheck = MakeCheck(Card1(), QStringLiteral("CommentsCheck"), QStringLiteral("Remove comments"), false);
     mCommentsCheck->setToolTip(QStringLiteral("Remove comments"));
     Place({
-        {mModeMenu, QRect(12, 46, 170, 24)},
-        {mIndentMenu, QRect(194, 46, 250, 24)},
-        {mWrapCheck, QRect(469, 47, 160, 20)},
-        {mCommentsCheck, QRect(628, 47, 92, 20)},
+        {mModeMenu, QRect(12, 46, 170, 24), TopLeft, QRect(12, 46, 160, 24)},
+        {mIndentMenu, QRect(194, 46, 230, 24), TopLeft, QRect(180, 46, 200, 24)},
+        {mWrapCheck, QRect(436, 47, 140, 20), TopLeft, QRect(390, 47, 140, 20)},
+        {mCommentsCheck, QRect(584, 47, 136, 20), TopLeft, QRect(538, 47, 134, 20)},
     });
     AddBottomRow({{CopyButton(), 80}, {SaveButton(), 80}});
     SetOpensFiles(true);

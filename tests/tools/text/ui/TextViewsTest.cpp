@@ -273,6 +273,29 @@ TEST_F(TextViewTest, StringInspectorAnalysesAndCopies)
     EXPECT_FALSE(IsError(view.get()));
 }
 
+TEST_F(TextViewTest, StringInspectorSpaceMarkStaysInItsRow)
+{
+    StringInspectorTool tool;
+    auto view = OpenView<StringInspectorUI>(tool);
+    view->resize(744, 716);
+    view->show();
+    view->ReceiveText(QStringLiteral("a b"));
+    view->Analyze(); // small: at once
+    Click(view->ViewMenu()->Segment(1));
+    QTreeWidget* list = view->CharsList();
+    ASSERT_GE(list->topLevelItemCount(), 3);
+    QTreeWidgetItem* space = list->topLevelItem(1);
+    ASSERT_EQ(space->text(1), QString(QChar(0x2423)));
+    // The mark's ink, placed as the row centres its text, keeps clear of
+    // the row's bottom edge (and so of the next row's text).
+    const QFontMetricsF fm(list->font());
+    const QRect row = list->visualItemRect(space);
+    const qreal baseline = row.top() + (row.height() - fm.height()) / 2 + fm.ascent();
+    const qreal inkBottom = baseline + fm.tightBoundingRect(space->text(1)).bottom();
+    EXPECT_LE(inkBottom, row.bottom() - 1.5) << "row " << row.top() << ".." << row.bottom() << ", ink to " << inkBottom;
+    EXPECT_GE(row.height(), fm.height() + 4);
+}
+
 TEST_F(TextViewTest, XmlFormatterFormatsAndKeepsStoredIndent)
 {
     Settings::SetInteger("xmlIndent", 5);
