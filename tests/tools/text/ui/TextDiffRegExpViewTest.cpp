@@ -1,5 +1,6 @@
 // Text Diff and RegExp Tester views under inputs that their engines refuse.
 #include "RunnerWait.h"
+#include "TextViewFixture.h"
 #include "ViewTestSupport.h"
 #include "FakeDialogs.h"
 #include "app/Dialogs.h"
@@ -23,22 +24,7 @@ namespace {
 
 const QColor kError(220, 60, 50);
 
-class DiffRegExpViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QFile::remove(Settings::SettingsFile());
-        Settings::ResetForTesting();
-        Dialogs::SetService(&dialogs);
-    }
-    void TearDown() override { Dialogs::SetService(nullptr); }
-
-    static QString Status(KitView* view) { return view->StatusLabel()->text(); }
-    static bool IsError(KitView* view) { return TextColor(view->StatusLabel()) == kError; }
-
-    FakeDialogs dialogs;
-};
+class DiffRegExpViewTest : public TextViewFixture {};
 
 struct RefusedFileCase {
     const char* name;

@@ -1,4 +1,5 @@
 #include "RunnerWait.h"
+#include "TextViewFixture.h"
 #include <sys/stat.h>
 #include "ViewTestSupport.h"
 #include "FakeDialogs.h"
@@ -61,22 +62,7 @@ QString Clipboard()
     return QGuiApplication::clipboard()->text();
 }
 
-class TextViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QFile::remove(Settings::SettingsFile());
-        Settings::ResetForTesting();
-        Dialogs::SetService(&dialogs);
-    }
-    void TearDown() override { Dialogs::SetService(nullptr); }
-
-    static QString Status(KitView* view) { return view->StatusLabel()->text(); }
-    static bool IsError(KitView* view) { return TextColor(view->StatusLabel()) == kError; }
-
-    FakeDialogs dialogs;
-};
+class TextViewTest : public TextViewFixture {};
 
 TEST_F(TextViewTest, TextDiffSampleSwapAndClear)
 {
