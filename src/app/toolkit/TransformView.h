@@ -55,6 +55,11 @@ public:
     // The input as the logic reads it: the editor ends lines with CR; a lone
     // CR becomes LF and the length stays, so offsets still match the editor.
     static QString LogicText(const QString& editorText);
+    // The same for a text before it goes into the editor: what LogicText
+    // gives once the editor has made every line end a CR (CR LF, LF, ETX
+    // and CR each give one LF; a lone surrogate gives U+FFFD). Shares the
+    // text when nothing changes.
+    static QString LogicTextOfLoaded(const QString& text);
 
     QString OutputText() const { return mOutputText; }
     bool ShowingError() const { return mShowingError; }
@@ -121,6 +126,11 @@ private:
     qint64 mErrorChar = -1;
     // The input changed since the last run read it.
     bool mInputChanged = false;
+    // A big text LoadText just put into the input, with the input's
+    // version then: Process hands it to the worker instead of copying the
+    // editor's text on the UI thread.
+    QString mLoadedText;
+    quint64 mLoadedVersion = 0;
 
     ToolCard* mCard1;
     QPushButton* mSelectFileButton;
