@@ -184,7 +184,9 @@ void TransformView::Process(bool moveToError)
             Runner()->Run(
                 size,
                 [work = std::move(work), loaded = std::move(loaded)](const BackgroundRunner::CancelFlag& cancel) {
-                    return work(LogicTextOfLoaded(loaded), cancel);
+                    Result r = work(LogicTextOfLoaded(loaded), cancel);
+                    PrepareOutput(r);
+                    return r;
                 },
                 [this, moveToError](const Result& r) { ShowResult(r, moveToError); });
             return;
@@ -196,7 +198,9 @@ void TransformView::Process(bool moveToError)
         Runner()->Run(
             size,
             [work = std::move(work), text = std::move(text)](const BackgroundRunner::CancelFlag& cancel) {
-                return work(LogicText(SyntaxArea::ToQString(text)), cancel);
+                Result r = work(LogicText(SyntaxArea::ToQString(text)), cancel);
+                PrepareOutput(r);
+                return r;
             },
             [this, moveToError](const Result& r) { ShowResult(r, moveToError); });
         return;
@@ -204,11 +208,25 @@ void TransformView::Process(bool moveToError)
     ShowResult(Transform(LogicText(mInputArea->Text())), moveToError);
 }
 
+void TransformView::PrepareOutput(Result& r)
+{
+    if (r.output.size() < SyntaxArea::Editor::BulkReplaceUnits)
+        return;
+    r.preparedOutput = std::make_shared<SyntaxArea::GapBuffer>();
+    r.preparedOutput->SetText(QStringView(r.output));
+}
+
 void TransformView::ShowResult(const Result& r, bool moveToError)
 {
     mShowingError = r.isError;
     mErrorChar = r.isError ? r.errorChar : -1;
-    SetOutput(r.output);
+    if (r.preparedOutput && r.output != mOutputText) {
+        // The same as SetOutput, without converting the text again here.
+        mOutputText = r.output;
+        mOutputArea->SetPreparedText(*r.preparedOutput);
+    } else {
+        SetOutput(r.output);
+    }
     SetStatus(r.status, r.isError);
     if (mGoToErrorButton)
         mGoToErrorButton->setVisible(r.isError && r.errorChar >= 0);

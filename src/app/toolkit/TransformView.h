@@ -7,12 +7,14 @@
 #include "app/toolkit/KitView.h"
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
 class QTimer;
 namespace SyntaxArea {
 class Editor;
+class GapBuffer;
 }
 
 class TransformView : public KitView {
@@ -39,6 +41,8 @@ public:
         QString status;
         bool isError = false;
         qint64 errorChar = -1; // the error's offset in the input (code points), -1 when none
+        // A big output's cells, made on the worker; the output editor takes them.
+        std::shared_ptr<SyntaxArea::GapBuffer> preparedOutput = {};
     };
 
     TransformView(const Design& design, QWidget* parent = nullptr);
@@ -118,6 +122,8 @@ protected:
 private:
     void InputArea_TextChanged();
     void ShowResult(const Result& r, bool moveToError);
+    // On the worker: fills r.preparedOutput for a big output.
+    static void PrepareOutput(Result& r);
 
     Design mDesign;
     QTimer* mTimer;

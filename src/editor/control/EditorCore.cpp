@@ -163,6 +163,15 @@ void EditorCore::SetTextValue(const TextString& text)
     LoadText([&text](GapBuffer& storage) { storage.SetText(TextView(text)); }, &text);
 }
 
+void EditorCore::SetPreparedText(GapBuffer& prepared)
+{
+    if (DisableReset && mUndoManager) {
+        SetTextValue(prepared.GetAllText());
+        return;
+    }
+    LoadText([&prepared](GapBuffer& storage) { storage.TakeText(prepared); }, nullptr);
+}
+
 void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text)
 {
     StopHighlighter();

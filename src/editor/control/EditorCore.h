@@ -130,6 +130,10 @@ public:
     void SetText(const QString& text);
     TextString TextValue() const;
     void SetTextValue(const TextString& text);
+    // SetText with the text already in `prepared` (filled off the UI thread
+    // from the same text with GapBuffer::SetText): the cells are taken, not
+    // copied; `prepared` is left empty.
+    void SetPreparedText(GapBuffer& prepared);
     const std::shared_ptr<GapBuffer>& TextStorage();
     const std::shared_ptr<LineManager>& Lines();
     bool ReadOnly() const { return mReadOnly; }

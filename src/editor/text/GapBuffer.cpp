@@ -361,6 +361,21 @@ void GapBuffer::SetTextWithCRLineEnds(QStringView text)
     });
 }
 
+void GapBuffer::TakeText(GapBuffer& other)
+{
+    if (&other == this)
+        return;
+    ++mVersion;
+    mLogBase = mVersion;
+    SetStorage(std::move(other.mBuffer));
+    mGapStart = other.mGapStart;
+    mGapEnd = other.mGapEnd;
+    ++other.mVersion;
+    other.mLogBase = other.mVersion;
+    other.SetStorage(GetBufferStorage(0));
+    other.mGapStart = other.mGapEnd = 0;
+}
+
 bool GapBuffer::Equals(QStringView text) const
 {
     // Each UTF-16 unit gives at most one code point.

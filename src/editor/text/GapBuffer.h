@@ -90,6 +90,9 @@ public:
     // True when the buffer holds exactly the code points of `text` (a lone
     // surrogate reads as U+FFFD). Stops at the first difference.
     bool Equals(QStringView text) const;
+    // Takes the text of `other` (filled elsewhere, e.g. on a worker) without
+    // copying it; `other` is left empty. Counts as a SetText.
+    void TakeText(GapBuffer& other);
 
     // One change of the text: `Removed` characters at `Offset` gave way to
     // `Inserted` ones.

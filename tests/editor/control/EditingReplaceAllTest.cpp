@@ -138,3 +138,20 @@ TEST(EditingReplaceAll, BigTextReplacedByAnotherAndTheSameTextAgain)
     e->Undo();
     EXPECT_TRUE(e->Text() == two.stored);
 }
+
+TEST(EditingReplaceAll, PreparedTextShowsAsSetTextWouldAndStartsTheHistory)
+{
+    Clock clock(true);
+    auto e = MakeEditor(QStringLiteral("before"));
+    e->Event_InsertText(QStringLiteral("x"));
+    const BigText big = MakeBigText(QStringLiteral("p"));
+    SyntaxArea::GapBuffer prepared;
+    prepared.SetText(QStringView(big.given));
+    e->SetPreparedText(prepared);
+    EXPECT_EQ(prepared.Length(), 0);
+    auto plain = MakeEditor();
+    plain->SetText(big.given);
+    EXPECT_TRUE(e->Text() == plain->Text());
+    EXPECT_EQ(e->LineCount(), plain->LineCount());
+    EXPECT_FALSE(e->CanUndo());
+}

@@ -257,3 +257,22 @@ TEST(GapBufferTest, EqualsComparesCodePointsAcrossTheGap)
     GapBuffer empty;
     EXPECT_TRUE(empty.Equals(QString()));
 }
+
+TEST(GapBufferTest, TakeTextMovesTheCellsAndEmptiesTheSource)
+{
+    GapBuffer source;
+    source.SetText(QStringView(u"made elsewhere \U0001F600"));
+    GapBuffer target;
+    target.SetText(QStringView(u"old"));
+    const quint64 version = target.Version();
+    target.TakeText(source);
+    EXPECT_EQ(target.GetAllText(), std::u32string(U"made elsewhere \U0001F600"));
+    EXPECT_GT(target.Version(), version);
+    std::vector<GapBuffer::Edit> edits;
+    EXPECT_FALSE(target.EditsSince(version, edits));
+    EXPECT_EQ(source.Length(), 0);
+    target.Insert(0, TextView(U">"));
+    EXPECT_EQ(target.GetText(0, 5), std::u32string(U">made"));
+    source.Insert(0, TextView(U"again"));
+    EXPECT_EQ(source.GetAllText(), std::u32string(U"again"));
+}

@@ -331,6 +331,12 @@ TEST_F(JSONFormatterUITest, BigLoadedTextGivesTheResultOfARunOverTheEditorsText)
         const bool error = view->ShowingError();
         const qint64 at = view->ErrorChar();
         EXPECT_EQ(error, given == &broken);
+        if (!error) {
+            // The output editor took cells made on the worker: the same text.
+            EXPECT_GE(output.size(), SyntaxArea::Editor::BulkReplaceUnits);
+            EXPECT_TRUE(view->OutputArea()->Text() == output);
+            EXPECT_EQ(view->OutputArea()->LineCount(), output.count(QLatin1Char('\n')) + 1);
+        }
         view->Process(false);
         ASSERT_TRUE(SettleRunner(view->Runner()));
         EXPECT_EQ(Status(), status);
