@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 using namespace ToolWidgets;
 
@@ -183,8 +184,9 @@ void TransformView::Process(bool moveToError)
             const qsizetype size = loaded.size();
             Runner()->Run(
                 size,
-                [work = std::move(work), loaded = std::move(loaded)](const BackgroundRunner::CancelFlag& cancel) {
-                    Result r = work(LogicTextOfLoaded(loaded), cancel);
+                [work = std::move(work), loaded = std::move(loaded)](const BackgroundRunner::CancelFlag& cancel) mutable {
+                    // The run holds the only copy: it goes with the run, not with the job.
+                    Result r = work(LogicTextOfLoaded(std::exchange(loaded, QString())), cancel);
                     PrepareOutput(r);
                     return r;
                 },
@@ -197,8 +199,11 @@ void TransformView::Process(bool moveToError)
         const auto size = qsizetype(text.size());
         Runner()->Run(
             size,
-            [work = std::move(work), text = std::move(text)](const BackgroundRunner::CancelFlag& cancel) {
-                Result r = work(LogicText(SyntaxArea::ToQString(text)), cancel);
+            [work = std::move(work), text = std::move(text)](const BackgroundRunner::CancelFlag& cancel) mutable {
+                QString input = LogicText(SyntaxArea::ToQString(text));
+                // The code points are not needed once converted.
+                SyntaxArea::Text().swap(text);
+                Result r = work(input, cancel);
                 PrepareOutput(r);
                 return r;
             },
