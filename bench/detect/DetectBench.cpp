@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/MainWindow.h"
 #include "app/ToolRegistry.h"
+#include "app/toolkit/TransformView.h"
 #include "tools/catalog/ToolCatalog.h"
 #include <QApplication>
 #include <QClipboard>
@@ -181,6 +182,54 @@ void BM_ShowTool50MB(benchmark::State& state)
     }
 }
 
+// The JSON Formatter given a 46 MB one-line file's text (as Open File hands
+// it over): time until the formatted output is shown, the longest gap
+// between two turns of the event loop meanwhile, and the memory added
+// (text included) against the file's size, at output and a second later.
+void BM_FormatterOneLine46MB(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MainWindow* window = MainWindow::Instance();
+        window->resize(1000, 800);
+        window->show();
+        window->ShowTool(QStringLiteral("JSON Formatter"), QString());
+        QApplication::processEvents();
+        const long before = CurrentKb();
+        QString text = BigJson(46 * 1000 * 1000);
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const double fileMb = double(text.size()) / (1024.0 * 1024.0);
+        QElapsedTimer clock;
+        clock.start();
+        window->ShowTool(QStringLiteral("JSON Formatter"), text);
+        text.clear();
+        const qint64 call = clock.elapsed();
+        auto* view = qobject_cast<TransformView*>(window->CurrentView());
+        qint64 last = clock.elapsed(), longest = call, shownAt = -1;
+        long atOutput = 0;
+        while (clock.elapsed() < 120000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qint64 now = clock.elapsed();
+            longest = qMax(longest, now - last);
+            last = now;
+            if (shownAt < 0 && view && !view->Runner()->IsBusy() && !view->OutputText().isEmpty()) {
+                shownAt = now;
+                atOutput = CurrentKb();
+            }
+            if (shownAt >= 0 && now - shownAt > 1000)
+                break;
+        }
+        state.SetIterationTime(double(shownAt) / 1000.0);
+        state.counters["call_ms"] = double(call);
+        state.counters["output_shown_ms"] = double(shownAt);
+        state.counters["longest_stall_ms"] = double(longest);
+        state.counters["file_MB"] = fileMb;
+        state.counters["growth_at_output_x"] = double(atOutput - before) / 1024.0 / fileMb;
+        state.counters["growth_1s_later_x"] = double(CurrentKb() - before) / 1024.0 / fileMb;
+        state.counters["output_ok"] = view && !view->ShowingError() ? 1 : 0;
+        delete window;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,6 +243,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("PasteAndDetect50MB", BM_PasteAndDetect50MB)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ShowTool50MB", BM_ShowTool50MB)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FormatterOneLine46MB", BM_FormatterOneLine46MB)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("DetectEachTool50MB", BM_DetectEachTool)
         ->DenseRange(0, tools - 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

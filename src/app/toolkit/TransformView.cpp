@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 using namespace ToolWidgets;
 
@@ -92,7 +93,12 @@ void TransformView::LoadText(const QString& text)
 {
     ReplaceInput(text);
     mInputArea->ResetScroll();
+    if (text.size() >= SyntaxArea::Editor::BulkReplaceUnits && mInputArea->UndoManager() && !mInputArea->ReadOnly()) {
+        mLoadedText = text;
+        mLoadedVersion = mInputArea->TextStorage()->Version();
+    }
     Process(true);
+    mLoadedText.clear();
 }
 
 void TransformView::ReplaceInput(const QString& text)
@@ -108,6 +114,50 @@ void TransformView::SetOutput(const QString& text)
         return;
     mOutputText = text;
     mOutputArea->SetText(text);
+}
+
+QString TransformView::LogicTextOfLoaded(const QString& text)
+{
+    const qsizetype n = text.size();
+    const QChar* s = text.constData();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'\r' || c == char16_t(3))
+            break;
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+    }
+    if (i == n)
+        return text;
+    QString out;
+    out.reserve(n);
+    out.append(QStringView(s, i));
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'\r') {
+            out.append(QLatin1Char('\n'));
+            if (i + 1 < n && s[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c == char16_t(3)) {
+            out.append(QLatin1Char('\n'));
+        } else if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+                out.append(s[i]);
+                out.append(s[++i]);
+            } else {
+                out.append(QChar(0xFFFD));
+            }
+        } else {
+            out.append(s[i]);
+        }
+    }
+    return out;
 }
 
 QString TransformView::LogicText(const QString& editorText)
@@ -128,14 +178,34 @@ void TransformView::Process(bool moveToError)
 {
     mInputChanged = false;
     if (Work work = BackgroundTransform()) {
+        if (!mLoadedText.isNull() && mInputArea->TextStorage()->Version() == mLoadedVersion) {
+            // The text just loaded: the worker reads it as the editor holds it.
+            QString loaded = std::exchange(mLoadedText, QString());
+            const qsizetype size = loaded.size();
+            Runner()->Run(
+                size,
+                [work = std::move(work), loaded = std::move(loaded)](const BackgroundRunner::CancelFlag& cancel) mutable {
+                    // The run holds the only copy: it goes with the run, not with the job.
+                    Result r = work(LogicTextOfLoaded(std::exchange(loaded, QString())), cancel);
+                    PrepareOutput(r);
+                    return r;
+                },
+                [this, moveToError](const Result& r) { ShowResult(r, moveToError); });
+            return;
+        }
         // The editor's code points are copied here; turning them into the
         // logic's text is part of the work.
         SyntaxArea::Text text = mInputArea->TextValue();
         const auto size = qsizetype(text.size());
         Runner()->Run(
             size,
-            [work = std::move(work), text = std::move(text)](const BackgroundRunner::CancelFlag& cancel) {
-                return work(LogicText(SyntaxArea::ToQString(text)), cancel);
+            [work = std::move(work), text = std::move(text)](const BackgroundRunner::CancelFlag& cancel) mutable {
+                QString input = LogicText(SyntaxArea::ToQString(text));
+                // The code points are not needed once converted.
+                SyntaxArea::Text().swap(text);
+                Result r = work(input, cancel);
+                PrepareOutput(r);
+                return r;
             },
             [this, moveToError](const Result& r) { ShowResult(r, moveToError); });
         return;
@@ -143,11 +213,25 @@ void TransformView::Process(bool moveToError)
     ShowResult(Transform(LogicText(mInputArea->Text())), moveToError);
 }
 
+void TransformView::PrepareOutput(Result& r)
+{
+    if (r.output.size() < SyntaxArea::Editor::BulkReplaceUnits)
+        return;
+    r.preparedOutput = std::make_shared<SyntaxArea::GapBuffer>();
+    r.preparedOutput->SetText(QStringView(r.output));
+}
+
 void TransformView::ShowResult(const Result& r, bool moveToError)
 {
     mShowingError = r.isError;
     mErrorChar = r.isError ? r.errorChar : -1;
-    SetOutput(r.output);
+    if (r.preparedOutput && r.output != mOutputText) {
+        // The same as SetOutput, without converting the text again here.
+        mOutputText = r.output;
+        mOutputArea->SetPreparedText(*r.preparedOutput);
+    } else {
+        SetOutput(r.output);
+    }
     SetStatus(r.status, r.isError);
     if (mGoToErrorButton)
         mGoToErrorButton->setVisible(r.isError && r.errorChar >= 0);

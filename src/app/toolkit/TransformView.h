@@ -7,12 +7,14 @@
 #include "app/toolkit/KitView.h"
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
 class QTimer;
 namespace SyntaxArea {
 class Editor;
+class GapBuffer;
 }
 
 class TransformView : public KitView {
@@ -40,6 +42,8 @@ public:
         QString status;
         bool isError = false;
         qint64 errorChar = -1; // the error's offset in the input (code points), -1 when none
+        // A big output's cells, made on the worker; the output editor takes them.
+        std::shared_ptr<SyntaxArea::GapBuffer> preparedOutput = {};
     };
 
     TransformView(const Design& design, QWidget* parent = nullptr);
@@ -56,6 +60,11 @@ public:
     // The input as the logic reads it: the editor ends lines with CR; a lone
     // CR becomes LF and the length stays, so offsets still match the editor.
     static QString LogicText(const QString& editorText);
+    // The same for a text before it goes into the editor: what LogicText
+    // gives once the editor has made every line end a CR (CR LF, LF, ETX
+    // and CR each give one LF; a lone surrogate gives U+FFFD). Shares the
+    // text when nothing changes.
+    static QString LogicTextOfLoaded(const QString& text);
 
     QString OutputText() const { return mOutputText; }
     bool ShowingError() const { return mShowingError; }
@@ -114,6 +123,8 @@ protected:
 private:
     void InputArea_TextChanged();
     void ShowResult(const Result& r, bool moveToError);
+    // On the worker: fills r.preparedOutput for a big output.
+    static void PrepareOutput(Result& r);
 
     Design mDesign;
     QTimer* mTimer;
@@ -122,6 +133,11 @@ private:
     qint64 mErrorChar = -1;
     // The input changed since the last run read it.
     bool mInputChanged = false;
+    // A big text LoadText just put into the input, with the input's
+    // version then: Process hands it to the worker instead of copying the
+    // editor's text on the UI thread.
+    QString mLoadedText;
+    quint64 mLoadedVersion = 0;
 
     ToolCard* mCard1;
     QPushButton* mSelectFileButton;

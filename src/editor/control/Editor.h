@@ -102,6 +102,9 @@ public:
     // that swaps its input): Undo brings the previous text back. Editors
     // without an undo manager, or read-only ones, just take the text.
     void ReplaceAllText(const QString& text);
+    // From this many UTF-16 units (new or old text) ReplaceAllText skips the
+    // change path's copies of the text.
+    static constexpr qsizetype BulkReplaceUnits = 1 << 20;
     bool MenuItemEnabled(const QString& itemName) override;
     // Fills the context menu (Cut, Copy, Paste, Clear, separator, Select
     // All) unless the host's handler builds it; x, y in viewport pixels.

@@ -163,6 +163,15 @@ void EditorCore::SetTextValue(const TextString& text)
     LoadText([&text](GapBuffer& storage) { storage.SetText(TextView(text)); }, &text);
 }
 
+void EditorCore::SetPreparedText(GapBuffer& prepared)
+{
+    if (DisableReset && mUndoManager) {
+        SetTextValue(prepared.GetAllText());
+        return;
+    }
+    LoadText([&prepared](GapBuffer& storage) { storage.TakeText(prepared); }, nullptr);
+}
+
 void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text)
 {
     StopHighlighter();
@@ -173,7 +182,9 @@ void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const Tex
     SetIgnoreRepaint(true);
     mCaretLineIndex = 0;
     ChangeSelection(0, 0, false);
-    if (DisableReset) {
+    if (mKeepHistoryOnLoad) {
+        // The caller records the step.
+    } else if (DisableReset) {
         if (mUndoManager) {
             const TextString old = storage->GetAllText();
             const TextString fresh = text ? *text : TextString();
@@ -208,6 +219,49 @@ void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const Tex
     LoadingDocument = false;
     RefreshHorizontalScroll();
     Redraw(false);
+}
+
+void EditorCore::ReplaceAllInBulk(const QString& text, qint64 eventID)
+{
+    auto lines = Lines();
+    auto storage = TextStorage();
+    TextString old;
+    TextLineAttributesList attributes;
+    qint64 caret = 0;
+    {
+        LinesLock lock(*lines);
+        old = storage->GetAllText();
+        attributes = lines->GetAttributesOfLinesInRange(0, qint64(old.size()));
+        caret = CaretPos();
+    }
+    const qint64 oldLength = qint64(old.size());
+    std::shared_ptr<UndoableReplace> record;
+    if (mUndoManager) {
+        record = std::make_shared<UndoableReplace>(this, 0, oldLength, std::move(old), TextString(),
+                                                   std::move(attributes), caret, eventID,
+                                                   QStringLiteral("Insert Text"));
+    }
+    // LoadText moves the line-folding setting and restarts the highlighter
+    // as a new document does; the history stays.
+    mKeepHistoryOnLoad = true;
+    try {
+        LoadText([&text](GapBuffer& s) { s.SetTextWithCRLineEnds(QStringView(text)); }, nullptr);
+    } catch (...) {
+        mKeepHistoryOnLoad = false;
+        throw;
+    }
+    mKeepHistoryOnLoad = false;
+    if (record) {
+        record->NewTextLength = storage->Length();
+        record->NewTextInStorage = true;
+        mUndoManager->Push(record);
+    }
+    if (ClearHighlightedRangesOnTextChange)
+        ClearHighlightedCharacterRanges();
+    if (oldLength > 0 && OnTextRemoved && record)
+        OnTextRemoved(0, ToQString(record->OriginalText));
+    if (OnTextInserted)
+        OnTextInserted(0, ToQString(storage->GetAllText()));
 }
 
 void EditorCore::SetReadOnly(bool value)

@@ -130,6 +130,10 @@ public:
     void SetText(const QString& text);
     TextString TextValue() const;
     void SetTextValue(const TextString& text);
+    // SetText with the text already in `prepared` (filled off the UI thread
+    // from the same text with GapBuffer::SetText): the cells are taken, not
+    // copied; `prepared` is left empty.
+    void SetPreparedText(GapBuffer& prepared);
     const std::shared_ptr<GapBuffer>& TextStorage();
     const std::shared_ptr<LineManager>& Lines();
     bool ReadOnly() const { return mReadOnly; }
@@ -159,6 +163,11 @@ public:
     void PrivateReplace(qint64 offset, qint64 length, const TextString& text, bool markIndent, qint64 eventID,
                         bool keepSelection, bool noBracketMatch, bool recordUndo) override;
     void PrivateRemove(qint64 offset, qint64 length, bool moveCaret) override;
+    // Replaces the whole text as one undo step without the copies of the
+    // change path: the text goes straight into the storage (line ends made
+    // CR) and the undo record keeps only the old text; the new one is read
+    // back from the storage when the step is undone. For big texts.
+    void ReplaceAllInBulk(const QString& text, qint64 eventID);
     LineManager* PrivateLines() override { return Lines().get(); }
     void HandleTextChanged();
     virtual void Undo();
@@ -349,6 +358,8 @@ public:
     // SetText's work; `fill` puts the new text into the storage, `text` is
     // the same text, needed only for an undoable replacement (DisableReset).
     void LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text);
+    // LoadText leaves the undo history alone (ReplaceAllInBulk records it).
+    bool mKeepHistoryOnLoad = false;
     // A huge longest line is measured in slices between events.
     void MeasureLongestLineStep();
     void ApplyLongestLineWidth(float width);

@@ -12,16 +12,25 @@ void Editor::ReplaceAllText(const QString& text)
         SetText(text);
         return;
     }
-    const TextString replacement = ToText(text);
-    if (TextValue() == replacement)
-        return;
+    const bool bulk = text.size() >= BulkReplaceUnits || TextLength() >= BulkReplaceUnits;
+    if (bulk) {
+        if (TextStorage()->Equals(QStringView(text)))
+            return;
+    }
     // A fresh event id of its own, so the step never joins the typing group
     // before it (or one that started in the same tick).
     qint64 id = Ticks::Now();
     if (const auto top = undo->NextUndo(); top && top->EventID() >= id)
         id = top->EventID() + 1;
     Typing = false;
-    PrivateReplace(0, TextLength(), replacement, false, id, false, true, true);
+    if (bulk) {
+        ReplaceAllInBulk(text, id);
+    } else {
+        const TextString replacement = ToText(text);
+        if (TextValue() == replacement)
+            return;
+        PrivateReplace(0, TextLength(), replacement, false, id, false, true, true);
+    }
     // The caret goes to the start, as for new text.
     {
         LinesLock lock(*Lines());

@@ -306,6 +306,92 @@ void GapBuffer::SetText(QStringView text)
     }
 }
 
+namespace {
+// Calls f(c) for each code point of text; lone surrogates give U+FFFD.
+template <typename F> bool ForEachCodePoint(QStringView text, F&& f)
+{
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                c = QChar::surrogateToUcs4(static_cast<char16_t>(c), s[i + 1]);
+                ++i;
+            } else {
+                c = U'\uFFFD';
+            }
+        }
+        if (!f(c))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void GapBuffer::SetTextWithCRLineEnds(QStringView text)
+{
+    constexpr char32_t CR = U'\r', LF = U'\n', ETX = char32_t(3);
+    // First pass: the length once each line end is one CR.
+    qint64 len = 0;
+    char32_t previous = 0;
+    ForEachCodePoint(text, [&](char32_t c) {
+        if (!(c == LF && previous == CR))
+            ++len;
+        previous = c;
+        return true;
+    });
+    char32_t* d = PrepareForText(len);
+    if (len == 0)
+        return;
+    const qint64 half = mGapStart;
+    const qint64 gap = GapLength();
+    qint64 out = 0;
+    previous = 0;
+    ForEachCodePoint(text, [&](char32_t c) {
+        const bool joined = c == LF && previous == CR;
+        previous = c;
+        if (joined)
+            return true;
+        if (c == LF || c == ETX)
+            c = CR;
+        d[out < half ? out : out + gap] = c;
+        ++out;
+        return true;
+    });
+}
+
+void GapBuffer::TakeText(GapBuffer& other)
+{
+    if (&other == this)
+        return;
+    ++mVersion;
+    mLogBase = mVersion;
+    SetStorage(std::move(other.mBuffer));
+    mGapStart = other.mGapStart;
+    mGapEnd = other.mGapEnd;
+    ++other.mVersion;
+    other.mLogBase = other.mVersion;
+    other.SetStorage(GetBufferStorage(0));
+    other.mGapStart = other.mGapEnd = 0;
+}
+
+bool GapBuffer::Equals(QStringView text) const
+{
+    // Each UTF-16 unit gives at most one code point.
+    if (text.size() < Length())
+        return false;
+    qint64 i = 0;
+    const qint64 n = Length();
+    const bool same = ForEachCodePoint(text, [&](char32_t c) {
+        if (i >= n || CharAt(i) != c)
+            return false;
+        ++i;
+        return true;
+    });
+    return same && i == n;
+}
+
 void GapBuffer::GetTextInto(qint64 start, qint64 count, Text& out) const
 {
     out.clear();

@@ -84,6 +84,15 @@ public:
     void Replace(qint64 index, qint64 count, QStringView text) { Replace(index, count, ToText(text)); }
     void SetText(TextView text);
     void SetText(QStringView text);
+    // SetText with the editor's line ends: LF, CR LF and ETX each become one
+    // CR. Converts straight into the cells (no code-point copy of the text).
+    void SetTextWithCRLineEnds(QStringView text);
+    // True when the buffer holds exactly the code points of `text` (a lone
+    // surrogate reads as U+FFFD). Stops at the first difference.
+    bool Equals(QStringView text) const;
+    // Takes the text of `other` (filled elsewhere, e.g. on a worker) without
+    // copying it; `other` is left empty. Counts as a SetText.
+    void TakeText(GapBuffer& other);
 
     // One change of the text: `Removed` characters at `Offset` gave way to
     // `Inserted` ones.

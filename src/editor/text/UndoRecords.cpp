@@ -27,6 +27,14 @@ void UndoableReplace::Undo()
     IEditor* editor = Owner();
     if (!editor)
         return;
+    if (NewTextInStorage) {
+        // Every later step is undone by now: the range holds the new text.
+        if (LineManager* lines = editor->PrivateLines(); lines && lines->TextStorage()) {
+            const auto& storage = lines->TextStorage();
+            NewText = storage->GetText(std::min(Offset, storage->Length()), NewTextLength);
+        }
+        NewTextInStorage = false;
+    }
     editor->PrivateReplace(Offset, TextLen(NewText), OriginalText, true, -1, false, false, true);
     if (LineManager* lines = editor->PrivateLines())
         lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);

@@ -28,6 +28,11 @@ public:
     Text OriginalText;
     EditorRef Reference;
     Text NewText; // what replaced the range
+    // A whole-text replacement leaves NewText empty while the new text is
+    // in the storage (NewTextLength characters at Offset); Undo reads it
+    // back before putting the old text in, for Redo.
+    bool NewTextInStorage = false;
+    qint64 NewTextLength = 0;
 
 private:
     QString mDescription;

@@ -1,5 +1,6 @@
 // ReplaceAllText: the whole text replaced as one step of the undo history.
 #include "EditingFixture.h"
+#include "editor/text/UndoRecords.h"
 
 using EditingTest::Clock;
 using EditingTest::MakeEditor;
@@ -57,4 +58,100 @@ TEST(EditingReplaceAll, SameTextAddsNoStepAndReadOnlyJustTakesTheText)
     plain.ReplaceAllText(QStringLiteral("text"));
     EXPECT_EQ(plain.Text(), QStringLiteral("text"));
     EXPECT_FALSE(plain.CanUndo());
+}
+
+namespace {
+// A text past the bulk bound, with every kind of line end, a pair and a
+// lone surrogate; `stored` is what the editor holds for it.
+struct BigText {
+    QString given;
+    QString stored;
+};
+
+BigText MakeBigText(const QString& tag)
+{
+    const QString piece = tag + QStringLiteral("ab\r\ncd\ne") + QChar(3) + QStringLiteral("f\r\r\n") +
+                          QString::fromUtf16(u"\U0001F600") + QChar(0xD800) + QStringLiteral("g ");
+    const QString piece2 = tag + QStringLiteral("ab\rcd\re\rf\r\r") + QString::fromUtf16(u"\U0001F600") +
+                           QChar(0xFFFD) + QStringLiteral("g ");
+    BigText t;
+    const qsizetype times = SyntaxArea::Editor::BulkReplaceUnits / piece.size() + 2;
+    t.given.reserve(piece.size() * times);
+    t.stored.reserve(piece2.size() * times);
+    for (qsizetype i = 0; i < times; ++i) {
+        t.given += piece;
+        t.stored += piece2;
+    }
+    return t;
+}
+} // namespace
+
+// Big texts skip the change path's copies but keep its result and its undo.
+TEST(EditingReplaceAll, BigTextIsStoredAsTheChangePathWouldAndUndoRestoresTheOldTextExactly)
+{
+    Clock clock(true);
+    const QString old = QStringLiteral("old\rtext ") + QString::fromUtf16(u"\U0001F600");
+    auto e = MakeEditor(old);
+    const BigText big = MakeBigText(QStringLiteral("x"));
+    e->ReplaceAllText(big.given);
+    EXPECT_TRUE(e->Text() == big.stored);
+    EXPECT_EQ(e->LineCount(), big.stored.count(QLatin1Char('\r')) + 1);
+    EXPECT_EQ(e->CaretPos(), 0);
+
+    // The step keeps the old text only; the new one stays in the editor.
+    const auto record = std::dynamic_pointer_cast<SyntaxArea::UndoableReplace>(e->UndoManager()->NextUndo());
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->NewText.empty());
+    EXPECT_EQ(record->OriginalText, SyntaxArea::ToText(old));
+
+    e->Undo();
+    EXPECT_EQ(e->Text(), old);
+    EXPECT_EQ(e->LineCount(), 2);
+    e->Redo();
+    EXPECT_TRUE(e->Text() == big.stored);
+    e->Undo();
+    EXPECT_EQ(e->Text(), old);
+    EXPECT_FALSE(e->CanUndo());   // SetText started the history
+}
+
+TEST(EditingReplaceAll, BigTextReplacedByAnotherAndTheSameTextAgain)
+{
+    Clock clock(true);
+    auto e = MakeEditor(QStringLiteral("first"));
+    const BigText one = MakeBigText(QStringLiteral("1"));
+    const BigText two = MakeBigText(QStringLiteral("2"));
+    e->ReplaceAllText(one.given);
+    e->ReplaceAllText(two.given);
+    EXPECT_TRUE(e->Text() == two.stored);
+    // The text the editor holds, given again, adds no step.
+    e->ReplaceAllText(two.stored);
+    e->Undo();
+    EXPECT_TRUE(e->Text() == one.stored);
+    e->Undo();
+    EXPECT_EQ(e->Text(), QStringLiteral("first"));
+    e->Redo();
+    e->Redo();
+    EXPECT_TRUE(e->Text() == two.stored);
+    // A small text after a big one: the old big text comes back whole.
+    e->ReplaceAllText(QStringLiteral("small"));
+    EXPECT_EQ(e->Text(), QStringLiteral("small"));
+    e->Undo();
+    EXPECT_TRUE(e->Text() == two.stored);
+}
+
+TEST(EditingReplaceAll, PreparedTextShowsAsSetTextWouldAndStartsTheHistory)
+{
+    Clock clock(true);
+    auto e = MakeEditor(QStringLiteral("before"));
+    e->Event_InsertText(QStringLiteral("x"));
+    const BigText big = MakeBigText(QStringLiteral("p"));
+    SyntaxArea::GapBuffer prepared;
+    prepared.SetText(QStringView(big.given));
+    e->SetPreparedText(prepared);
+    EXPECT_EQ(prepared.Length(), 0);
+    auto plain = MakeEditor();
+    plain->SetText(big.given);
+    EXPECT_TRUE(e->Text() == plain->Text());
+    EXPECT_EQ(e->LineCount(), plain->LineCount());
+    EXPECT_FALSE(e->CanUndo());
 }

@@ -200,3 +200,79 @@ TEST(GapBufferTest, MoveGapTowardKeepsTheText)
     text.replace(1234, 3, U"xyz");
     EXPECT_EQ(b.GetAllText(), text);
 }
+
+TEST(GapBufferTest, SetTextWithCRLineEndsMakesEachLineEndOneCR)
+{
+    struct Case {
+        QString in;
+        std::u32string out;
+    } cases[] = {
+        {QString(), U""},
+        {QStringLiteral("plain"), U"plain"},
+        {QStringLiteral("a\nb\r\nc\rd"), U"a\rb\rc\rd"},
+        {QStringLiteral("\r\r\n\n\r"), U"\r\r\r\r"},
+        {QStringLiteral("x") + QChar(3) + QStringLiteral("\ny"), U"x\r\ry"},
+        {QString::fromUtf16(u"\U0001F600\r\n") + QChar(0xDC00) + QStringLiteral("z"), U"\U0001F600\r\uFFFDz"},
+    };
+    for (const Case& c : cases) {
+        GapBuffer b;
+        b.SetTextWithCRLineEnds(c.in);
+        EXPECT_EQ(b.GetAllText(), c.out) << c.in.toStdString();
+        EXPECT_EQ(b.Length(), qint64(c.out.size()));
+    }
+    // Past the scaled-gap size the text still splits around the gap.
+    QString big;
+    std::u32string expected;
+    for (int i = 0; i < 200000; ++i) {
+        big += QStringLiteral("ab\r\n");
+        expected += U"ab\r";
+    }
+    GapBuffer b;
+    b.SetTextWithCRLineEnds(big);
+    EXPECT_GT(b.GapLength(), 0);
+    EXPECT_TRUE(b.GetAllText() == expected);
+}
+
+TEST(GapBufferTest, EqualsComparesCodePointsAcrossTheGap)
+{
+    GapBuffer b;
+    b.SetText(QStringView(u"ab\U0001F600cd"));
+    b.Insert(2, TextView(U"-"));
+    b.Remove(2, 1);   // the gap now sits inside the text
+    struct Case {
+        QString text;
+        bool equal;
+    } cases[] = {
+        {QString::fromUtf16(u"ab\U0001F600cd"), true},
+        {QString::fromUtf16(u"ab\U0001F600c"), false},
+        {QString::fromUtf16(u"ab\U0001F600cde"), false},
+        {QStringLiteral("abXcd"), false},
+        {QString(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(b.Equals(c.text), c.equal) << c.text.toStdString();
+    GapBuffer lone;
+    lone.SetText(QStringView(u"a\uFFFD"));
+    EXPECT_TRUE(lone.Equals(QStringLiteral("a") + QChar(0xD800)));
+    GapBuffer empty;
+    EXPECT_TRUE(empty.Equals(QString()));
+}
+
+TEST(GapBufferTest, TakeTextMovesTheCellsAndEmptiesTheSource)
+{
+    GapBuffer source;
+    source.SetText(QStringView(u"made elsewhere \U0001F600"));
+    GapBuffer target;
+    target.SetText(QStringView(u"old"));
+    const quint64 version = target.Version();
+    target.TakeText(source);
+    EXPECT_EQ(target.GetAllText(), std::u32string(U"made elsewhere \U0001F600"));
+    EXPECT_GT(target.Version(), version);
+    std::vector<GapBuffer::Edit> edits;
+    EXPECT_FALSE(target.EditsSince(version, edits));
+    EXPECT_EQ(source.Length(), 0);
+    target.Insert(0, TextView(U">"));
+    EXPECT_EQ(target.GetText(0, 5), std::u32string(U">made"));
+    source.Insert(0, TextView(U"again"));
+    EXPECT_EQ(source.GetAllText(), std::u32string(U"again"));
+}

@@ -289,3 +289,58 @@ TEST_F(JSONFormatterUITest, LargeInputsAreFormattedOnAWorker)
     EXPECT_EQ(view->ErrorChar(), 3);
     EXPECT_EQ(view->InputArea()->Text(), "[1,]");
 }
+
+// A loaded text goes to the worker as given; it must read as the editor's
+// text does (line ends made CR, then CR read as LF).
+TEST(JSONFormatterUILogicText, LoadedTextReadsAsTheEditorsText)
+{
+    struct Case {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"[1]", "[1]"},
+        {"a\rb\r\nc\nd", "a\nb\nc\nd"},
+        {"a\r\r\nb\r", "a\n\nb\n"},
+        {QStringLiteral("x") + QChar(3) + "y", "x\ny"},
+        {QString::fromUtf16(u"\U0001F600") + QChar(0xD800) + "q", QString::fromUtf16(u"\U0001F600\uFFFDq")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TransformView::LogicTextOfLoaded(c.in), c.out) << c.in.toStdString();
+    // Nothing to change: the same text, not a copy.
+    const QString plain = QStringLiteral("{\"a\": [1, 2]}\n");
+    EXPECT_EQ(TransformView::LogicTextOfLoaded(plain).constData(), plain.constData());
+}
+
+// A big text handed over goes to the worker without the editor's copy and
+// gives what a run over the editor's text gives.
+TEST_F(JSONFormatterUITest, BigLoadedTextGivesTheResultOfARunOverTheEditorsText)
+{
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    QString valid = QStringLiteral("[\r\n");
+    while (valid.size() < SyntaxArea::Editor::BulkReplaceUnits)
+        valid += QStringLiteral("\"ab\\u00e9\",\r\n{\"k\":\rtrue},\n");
+    const QString broken = valid + QStringLiteral("1,\r\n]");
+    valid += QStringLiteral("1\r\n]");
+    const QString* texts[] = {&valid, &broken};
+    for (const QString* given : texts) {
+        const QString& text = *given;
+        view->ReceiveText(text);
+        ASSERT_TRUE(SettleRunner(view->Runner()));
+        const QString status = Status();
+        const QString output = view->OutputText();
+        const bool error = view->ShowingError();
+        const qint64 at = view->ErrorChar();
+        EXPECT_EQ(error, given == &broken);
+        if (!error) {
+            // The output editor took cells made on the worker: the same text.
+            EXPECT_GE(output.size(), SyntaxArea::Editor::BulkReplaceUnits);
+            EXPECT_TRUE(view->OutputArea()->Text() == output);
+            EXPECT_EQ(view->OutputArea()->LineCount(), output.count(QLatin1Char('\n')) + 1);
+        }
+        view->Process(false);
+        ASSERT_TRUE(SettleRunner(view->Runner()));
+        EXPECT_EQ(Status(), status);
+        EXPECT_TRUE(view->OutputText() == output);
+        EXPECT_EQ(view->ErrorChar(), at);
+    }
+}
