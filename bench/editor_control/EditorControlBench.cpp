@@ -5,6 +5,8 @@
 #include "app/Appearance.h"
 #include "editor/control/CodeEditors.h"
 #include "editor/control/EditorCore.h"
+#include "../common/ProcStatus.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -54,17 +56,6 @@ const QString& OneLineJson(qint64 bytes)
         text += QStringLiteral("null]");
     }
     return text;
-}
-
-qint64 StatusKb(const char* key)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k(key);
-    while (std::getline(f, line))
-        if (line.compare(0, k.size(), k) == 0)
-            return std::stoll(line.substr(k.size() + 1));
-    return 0;
 }
 
 double Paint(EditorCore& editor)

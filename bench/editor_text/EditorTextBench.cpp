@@ -1,6 +1,8 @@
 // Load and keystroke costs of the editor text model on a 50 MB, 1M-line
 // text, with QPlainTextEdit::setPlainText on the same text for comparison.
 #include "editor/text/LineManager.h"
+#include "../common/ProcStatus.h"
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
@@ -28,17 +30,6 @@ const QString& BigText()
         return s;
     }();
     return text;
-}
-
-qint64 StatusKb(const char* key)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k(key);
-    while (std::getline(f, line))
-        if (line.compare(0, k.size(), k) == 0)
-            return std::stoll(line.substr(k.size() + 1));
-    return 0;
 }
 
 void ResetPeak()

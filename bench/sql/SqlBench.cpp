@@ -4,6 +4,8 @@
 #include "tools/database/SqlQueryRunner.h"
 #include "tools/database/SqlSplitter.h"
 
+#include "../common/ProcStatus.h"
+
 #include <QString>
 #include <benchmark/benchmark.h>
 
@@ -40,17 +42,6 @@ QString Inserts(qint64 bytes)
         "insert into t (name, note, amount) values ('caf\xC3\xA9 \xF0\x9F\x98\x80', 'a;b -- not a comment', 12.5);\n");
     const qint64 unitBytes = unit.toUtf8().size();
     return unit.repeated(qsizetype(bytes / unitBytes + 1));
-}
-
-qint64 StatusKb(const char* key)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k(key);
-    while (std::getline(f, line))
-        if (line.compare(0, k.size(), k) == 0)
-            return std::stoll(line.substr(k.size() + 1));
-    return 0;
 }
 
 // Peak memory of one call beyond what the process held before it, as a

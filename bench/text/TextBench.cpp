@@ -8,6 +8,8 @@
 #include "tools/text/TextDiffLogic.h"
 #include "tools/text/XmlFormatter.h"
 
+#include "../common/ProcStatus.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -224,17 +226,6 @@ void BM_XmlFormat(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(XmlFormatterLogic::Reformat(Xml(), 0, state.range(0) != 0, false, false));
     SetBytes(state, Xml());
-}
-
-qint64 StatusKb(const char* key)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k(key);
-    while (std::getline(f, line))
-        if (line.compare(0, k.size(), k) == 0)
-            return std::stoll(line.substr(k.size() + 1));
-    return 0;
 }
 
 // A flat document: one root and many small siblings, the shape that costs
