@@ -36,7 +36,7 @@ public:
     qint64 MaxVisibleLines() const override { return 60; }
     LineManager* PrivateLines() override { return Lines.get(); }
     void PrivateRemove(qint64, qint64, bool) override {}
-    void PrivateReplace(qint64, qint64, const Text&, bool, qint64, bool, bool, bool) override {}
+    void PrivateReplace(qint64, qint64, const Text&, const ReplaceOptions&) override {}
     std::shared_ptr<HighlightDefinition> RaiseRequestDefinitionExtension(const QString&) override { return nullptr; }
     void RedrawCaret() override {}
     qint64 SelectionStart() const override { return 0; }

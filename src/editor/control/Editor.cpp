@@ -287,7 +287,7 @@ void Editor::HandleInsertText(const QString& input)
 
     QString text = input;
     if (SelectionLength() > 0) {
-        PrivateReplace(SelectionStart(), SelectionLength(), ToText(text), true, -1, false, false, true);
+        PrivateReplace(SelectionStart(), SelectionLength(), ToText(text));
     } else {
         bool closed = false;
         if (AutoCloseBrackets) {
@@ -352,7 +352,7 @@ void Editor::DeleteChars(bool forward, bool byWord)
             ChangeSelection(line->Offset() + ph->Offset(), ph->Length(), false);
     }
     if (SelectionLength() > 0) {
-        PrivateReplace(SelectionStart(), SelectionLength(), TextString(), true, -1, false, false, true);
+        PrivateReplace(SelectionStart(), SelectionLength(), TextString());
         return;
     }
     qint64 m = 1;

@@ -133,7 +133,7 @@ void Editor::AutocompleteOptionSelected(const QString& option)
                 }
                 start = std::clamp<qint64>(start, 0, TextLength());
                 end = std::clamp<qint64>(end, start, TextLength());
-                PrivateReplace(start, end - start, ToText(option), true, -1, false, false, true);
+                PrivateReplace(start, end - start, ToText(option));
             } else {
                 SetSelectionText(MidCodePoints(option, LongestCommonPrefixIndex(option, component)));
             }

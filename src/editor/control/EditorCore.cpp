@@ -319,7 +319,7 @@ QString EditorCore::SelectionText() const
 void EditorCore::SetSelectionText(const QString& value)
 {
     CurrentEventID = Ticks::Now();
-    PrivateReplace(SelectionStart(), SelectionLength(), ToText(value), true, -1, false, false, true);
+    PrivateReplace(SelectionStart(), SelectionLength(), ToText(value));
 }
 
 qint64 EditorCore::LineCount()
@@ -349,18 +349,17 @@ qint64 EditorCore::LineNumAtCharPos(qint64 offset)
 
 void EditorCore::Insert(qint64 offset, const TextString& text)
 {
-    PrivateReplace(offset, 0, text, true, -1, false, false, true);
+    PrivateReplace(offset, 0, text);
 }
 
 void EditorCore::Replace(qint64 offset, qint64 length, const QString& text, bool markIndent)
 {
-    PrivateReplace(offset, length, ToText(text), markIndent, -1, false, false, true);
+    PrivateReplace(offset, length, ToText(text), {.MarkLinesDirty = markIndent});
 }
 
 // ---------------------------------------------------------------- change path
 
-void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& text, bool markIndent,
-                                qint64 eventID, bool keepSelection, bool noBracketMatch, bool recordUndo)
+void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& text, const ReplaceOptions& options)
 {
     if (mReadOnly) {
         if (length > 0 || !text.empty())
@@ -380,17 +379,16 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
         length = std::clamp<qint64>(length, 0, total - offset);
         oldText = storage->GetText(offset, length);
         TextLineAttributesList attributes = lines->GetAttributesOfLinesInRange(offset, length);
-        if (eventID < 0)
-            eventID = CurrentEventID;
-        if (mUndoManager && recordUndo)
+        const qint64 eventID = options.EventID < 0 ? CurrentEventID : options.EventID;
+        if (mUndoManager && options.RecordUndo)
             mUndoManager->Push(std::make_shared<UndoableReplace>(this, offset, length, oldText, newText, attributes,
                                                                  CaretPos(), eventID, QStringLiteral("Insert Text")));
         storage->Replace(offset, length, TextView(newText));
         mBrackets.Replaced(offset, length, qint64(newText.size()));
-        lines->Replace(offset, length, TextView(newText), markIndent);
+        lines->Replace(offset, length, TextView(newText), options.MarkLinesDirty);
 
         const qint64 newLength = qint64(newText.size());
-        if (!keepSelection) {
+        if (!options.KeepSelection) {
             ChangeSelection(offset + newLength, 0, false);
         } else {
             const qint64 delta = newLength - length;
@@ -414,7 +412,7 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
         OnTextRemoved(offset, ToQString(oldText));
     if (OnTextInserted)
         OnTextInserted(offset, ToQString(newText));
-    if (noBracketMatch)
+    if (!options.MatchBrackets)
         return;
     const QString inserted = ToQString(newText);
     if (newText.size() <= 1 && IsBlockChar(inserted) && HighlightMatchingBrackets) {

@@ -160,8 +160,8 @@ public:
 
     // ------------------------------------------------------------------
     // Change path and undo
-    void PrivateReplace(qint64 offset, qint64 length, const TextString& text, bool markIndent, qint64 eventID,
-                        bool keepSelection, bool noBracketMatch, bool recordUndo) override;
+    void PrivateReplace(qint64 offset, qint64 length, const TextString& text,
+                        const ReplaceOptions& options = {}) override;
     void PrivateRemove(qint64 offset, qint64 length, bool moveCaret) override;
     // Replaces the whole text as one undo step without the copies of the
     // change path: the text goes straight into the storage (line ends made

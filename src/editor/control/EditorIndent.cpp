@@ -59,7 +59,8 @@ bool Editor::PrivateIndentLine(qint64 lineIndex, bool replaceWhitespace, std::op
     };
 
     if (replaceWhitespace && lead > 0 && IndentVisually()) {
-        PrivateReplace(line->Offset(), lead, TextString(), false, eventID(), true, true, true);
+        PrivateReplace(line->Offset(), lead, TextString(),
+                       {.MarkLinesDirty = false, .EventID = eventID(), .KeepSelection = true, .MatchBrackets = false});
         line = lines->GetLine(lineIndex);
         if (!line)
             return true;
@@ -123,7 +124,8 @@ bool Editor::PrivateIndentLine(qint64 lineIndex, bool replaceWhitespace, std::op
         indent += old;
     if (indent == old)
         return changed;
-    PrivateReplace(line->Offset(), lead, ToText(indent), false, eventID(), true, true, true);
+    PrivateReplace(line->Offset(), lead, ToText(indent),
+                   {.MarkLinesDirty = false, .EventID = eventID(), .KeepSelection = true, .MatchBrackets = false});
     if (auto again = lines->GetLine(lineIndex))
         again->IsDirty = wasDirty;
     return true;

@@ -29,7 +29,7 @@ void Editor::ReplaceAllText(const QString& text)
         const TextString replacement = ToText(text);
         if (TextValue() == replacement)
             return;
-        PrivateReplace(0, TextLength(), replacement, false, id, false, true, true);
+        PrivateReplace(0, TextLength(), replacement, {.MarkLinesDirty = false, .EventID = id, .MatchBrackets = false});
     }
     // The caret goes to the start, as for new text.
     {

@@ -12,6 +12,21 @@ class LineManager;
 class TokenStyle;
 class HighlightDefinition;
 
+// How PrivateReplace makes a change; the defaults are those of an ordinary edit.
+struct ReplaceOptions {
+    // Mark the touched lines dirty (the editor's own re-indentation does not).
+    bool MarkLinesDirty = true;
+    // The undo group; below 0 the editor's current event id.
+    qint64 EventID = -1;
+    // Shift the present selection by the change instead of leaving the caret
+    // right after the new text.
+    bool KeepSelection = false;
+    // Highlight the partner of a typed bracket.
+    bool MatchBrackets = true;
+    // Push an undo record (when the editor has an undo manager).
+    bool RecordUndo = true;
+};
+
 class IEditor;
 // A weak reference to an editor: empty once the editor is destroyed.
 using EditorRef = std::weak_ptr<IEditor* const>;
@@ -39,15 +54,14 @@ public:
     virtual void SetEnableLineFolding(bool value) = 0;
     virtual bool IndentVisually() const = 0;
     virtual void SetIndentVisually(bool value) = 0;
-    // PrivateReplace(offset, 0, text, true, -1, false, false, true).
+    // PrivateReplace(offset, 0, text) with the default options.
     virtual void Insert(qint64 offset, const Text& text) = 0;
     virtual void InvalidateLine(qint64 line) = 0;
     virtual qint64 MaxVisibleLines() const = 0;
     virtual LineManager* PrivateLines() = 0;
     virtual void PrivateRemove(qint64 offset, qint64 length, bool moveCaret) = 0;
-    // eventID < 0 stands for the editor's current event id.
-    virtual void PrivateReplace(qint64 offset, qint64 length, const Text& text, bool markLinesDirty,
-                                qint64 eventID, bool keepSelection, bool matchBrackets, bool recordUndo) = 0;
+    virtual void PrivateReplace(qint64 offset, qint64 length, const Text& text,
+                                const ReplaceOptions& options = {}) = 0;
     virtual std::shared_ptr<HighlightDefinition> RaiseRequestDefinitionExtension(const QString& name) = 0;
     virtual void RedrawCaret() = 0;
     virtual qint64 SelectionStart() const = 0;

@@ -35,7 +35,7 @@ void UndoableReplace::Undo()
         }
         NewTextInStorage = false;
     }
-    editor->PrivateReplace(Offset, TextLen(NewText), OriginalText, true, -1, false, false, true);
+    editor->PrivateReplace(Offset, TextLen(NewText), OriginalText);
     if (LineManager* lines = editor->PrivateLines())
         lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);
     editor->SetSelectionStart(Clamp(editor, OldCaretPos));
@@ -46,7 +46,7 @@ void UndoableReplace::Redo()
     IEditor* editor = Owner();
     if (!editor)
         return;
-    editor->PrivateReplace(Offset, TextLen(OriginalText), NewText, true, -1, false, false, true);
+    editor->PrivateReplace(Offset, TextLen(OriginalText), NewText);
     editor->SetSelectionStart(Clamp(editor, editor->CaretPos()));
 }
 

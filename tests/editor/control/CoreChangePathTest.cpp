@@ -148,7 +148,7 @@ TEST(CoreChangePath, ReadOnlyRefusesEdits)
     e.SetReadOnly(true);
     e.Insert(0, QStringLiteral("x"));
     e.PrivateRemove(0, 1, true);
-    e.PrivateReplace(0, 0, TextString(), true, -1, false, false, true);
+    e.PrivateReplace(0, 0, TextString());
     EXPECT_EQ(e.Text(), QStringLiteral("abc"));
     e.SetText(QStringLiteral("host text")); // the host may always replace it
     EXPECT_EQ(e.Text(), QStringLiteral("host text"));
@@ -161,7 +161,7 @@ TEST(CoreChangePath, OutOfRangeRequestsAreClampedOrIgnored)
     e.PrivateRemove(-1, 1, true);
     e.PrivateRemove(10, 1, true);
     EXPECT_EQ(e.Text(), QStringLiteral("abc"));
-    e.PrivateReplace(10, 5, ToText(QStringLiteral("!")), true, -1, false, false, true);
+    e.PrivateReplace(10, 5, ToText(QStringLiteral("!")));
     EXPECT_EQ(e.Text(), QStringLiteral("abc!"));
     e.PrivateRemove(2, 100, false);
     EXPECT_EQ(e.Text(), QStringLiteral("ab"));
@@ -182,7 +182,8 @@ TEST(CoreChangePath, KeepSelectionShiftsTheSelection)
         EditorCore e;
         e.SetText(QStringLiteral("0123456789"));
         e.ChangeSelection(c.selStart, c.selLength);
-        e.PrivateReplace(c.offset, c.length, ToText(QString::fromLatin1(c.text)), false, -1, true, true, true);
+        e.PrivateReplace(c.offset, c.length, ToText(QString::fromLatin1(c.text)),
+                         {.MarkLinesDirty = false, .KeepSelection = true, .MatchBrackets = false});
         EXPECT_EQ(e.SelectionStart(), c.wantStart) << c.text;
         EXPECT_EQ(e.SelectionLength(), c.wantLength) << c.text;
     }

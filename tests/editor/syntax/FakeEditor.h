@@ -65,7 +65,7 @@ public:
     qint64 MaxVisibleLines() const override { return MaxVisible; }
     LineManager* PrivateLines() override { return mLines.get(); }
     void PrivateRemove(qint64, qint64, bool) override {}
-    void PrivateReplace(qint64, qint64, const Text&, bool, qint64, bool, bool, bool) override {}
+    void PrivateReplace(qint64, qint64, const Text&, const ReplaceOptions&) override {}
     std::shared_ptr<HighlightDefinition> RaiseRequestDefinitionExtension(const QString& name) override
     {
         return RequestExtension ? RequestExtension(name) : nullptr;

@@ -63,7 +63,7 @@ public:
     void SetIndentVisually(bool) override {}
     void Insert(qint64 offset, const Text& text) override
     {
-        PrivateReplace(offset, 0, text, true, -1, false, false, true);
+        PrivateReplace(offset, 0, text);
     }
     void InvalidateLine(qint64) override {}
     qint64 MaxVisibleLines() const override { return 10; }
@@ -83,18 +83,17 @@ public:
         if (moveCaret)
             Caret = std::max<qint64>(0, Caret - length);
     }
-    void PrivateReplace(qint64 offset, qint64 length, const Text& text, bool markLinesDirty, qint64 eventID, bool,
-                        bool, bool recordUndo) override
+    void PrivateReplace(qint64 offset, qint64 length, const Text& text, const ReplaceOptions& options = {}) override
     {
         LinesLock guard(*this);
         const Text old = Buffer->GetText(offset, length);
         auto attrs = Lines->GetAttributesOfLinesInRange(offset, length);
-        if (Undo && recordUndo)
+        if (Undo && options.RecordUndo)
             Undo->Push(std::make_shared<UndoableReplace>(this, offset, length, old, text, attrs, Caret,
-                                                         eventID < 0 ? EventId : eventID,
+                                                         options.EventID < 0 ? EventId : options.EventID,
                                                          QStringLiteral("Insert Text")));
         Buffer->Replace(offset, length, text);
-        Lines->Replace(offset, length, text, markLinesDirty);
+        Lines->Replace(offset, length, text, options.MarkLinesDirty);
         Caret = offset + static_cast<qint64>(text.size());
     }
     std::shared_ptr<HighlightDefinition> RaiseRequestDefinitionExtension(const QString&) override { return nullptr; }
@@ -229,7 +228,7 @@ TEST(UndoRecordsTest, ReplayThroughEditor)
     editor.PrivateRemove(0, 3, true); // "lo there\rworld"
     EXPECT_EQ(editor.Buffer->GetAllText(), U"lo there\rworld");
     editor.EventId = 3;
-    editor.PrivateReplace(9, 5, Text(U"W\r\nX"), true, -1, false, false, true);
+    editor.PrivateReplace(9, 5, Text(U"W\r\nX"));
     EXPECT_EQ(editor.Buffer->GetAllText(), U"lo there\rW\r\nX");
 
     manager.Undo();
