@@ -3,6 +3,7 @@
 #include "editor/control/EditorCore.h"
 #include "editor/control/EmbeddedDefinitions.h"
 #include "editor/control/EmbeddedThemes.h"
+#include "editor/toml/TCParser.h"
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -78,19 +79,20 @@ void SetLanguage(SyntaxArea::EditorCore* editor, const QString& language)
         throw Gearloft::NilObjectException(QStringLiteral("No editor to set a language for."));
     auto definition = NewDefinition(editor, language);
     if (!definition) {
+        static const std::shared_ptr<const TomlCodec::TCDictionary> plain = TomlCodec::ParseTOML(kPlainText);
         definition = SyntaxArea::HighlightDefinition::Create(editor);
-        definition->LoadFromTOML(kPlainText);
+        definition->LoadDocument(*plain);
     }
     editor->SetSyntaxDefinition(definition);
 }
 
 std::shared_ptr<SyntaxArea::HighlightDefinition> NewDefinition(SyntaxArea::EditorCore* editor, const QString& key)
 {
-    const QString text = EmbeddedDefinitionText(key);
-    if (text.isEmpty())
+    const auto document = SyntaxArea::EmbeddedDefinitions::Parsed(key);
+    if (!document)
         return nullptr;
     auto definition = SyntaxArea::HighlightDefinition::Create(editor);
-    definition->LoadFromTOML(text);
+    definition->LoadDocument(*document);
     return definition;
 }
 
@@ -108,9 +110,7 @@ void ApplyTheme(SyntaxArea::EditorCore* editor)
 {
     if (!editor)
         throw Gearloft::NilObjectException(QStringLiteral("No editor to theme."));
-    const bool dark = Appearance::IsDark();
-    auto theme = SyntaxArea::EditorTheme::FromTOML(EmbeddedThemeText(dark));
-    editor->LoadTheme(theme);
+    editor->LoadTheme(SyntaxArea::EmbeddedThemes::Theme(Appearance::IsDark()));
     // Middle grey, partly transparent (alpha byte 90 on the transparency scale).
     editor->SetBorderColor(SyntaxArea::Rgb(128, 128, 128, 255 - 90));
 }

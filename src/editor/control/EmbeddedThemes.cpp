@@ -1,643 +1,93 @@
-// The two embedded editor themes as TOML documents.
+// The embedded editor themes.
 #include "editor/control/EmbeddedThemes.h"
+#include "common/Exceptions.h"
+#include "editor/toml/TCParser.h"
+#include "editor/toml/TCWriter.h"
+
+#include <QFile>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <mutex>
 
 namespace SyntaxArea::EmbeddedThemes {
 
+using TomlCodec::TCDictionary;
+using TomlCodec::TCDictionaryPtr;
+using TomlCodec::TCValue;
+
 namespace {
 
-const char* const kNovaLight =
-R"TOML(# Nova Light editor theme.
-name = "Nova Light"
-author = "Gearloft"
-version = "1.3.0"
-
-backColor = "&h00FFFFFF"
-textColor = "&h00000000"
-textSelectionColor = "&h00A4CCFE"
-blockFoldedColor = "&h00FF8000"
-blockFoldedEllipsisColor = "&h00AAAAAA"
-blockFoldMarkerColor = "&h00555555"
-gutterBackColor = "&h00FFFFFF"
-gutterBorderColor = "&h00000000"
-lineNumbersColor = "&h00000000"
-suggestionPopupBackColor = "&h00FFFFFF"
-suggestionPopupSelectedTextColor = "&h00000000"
-suggestionPopupTextColor = "&h00000000"
-bookmarkColor = "&h000000FF"
-bracketHighlightColor = "&h000000FF"
-caretColor = "&h00000000"
-dirtyLinesColor = "&h00FFFF00"
-invisibleCharacterColor = "&h00BFC5CC"
-verticalRulerColor = "&h00AAAAAA"
-
-[defaultStyle]
-textColor = "&h00000000"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.comment]
-textColor = "&h00737373"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = true
-underline = false
-
-[styles.directive]
-textColor = "&h00683C00"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.escape]
-textColor = "&h0000ff00"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.identifier]
-textColor = "&h00B42F84"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.keyword]
-textColor = "&h000061B8"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.lowercaseIdentifier]
-textColor = "&h00B42F84"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.number]
-textColor = "&h00000000"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.placeholder]
-textColor = "&h00FFFFFF"
-backColor = "&h003379F7"
-hasBackColor = false
-bold = true
-italic = false
-underline = false
-
-[styles.string]
-textColor = "&h00BD391D"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.type]
-textColor = "&h00000000"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.uppercaseIdentifier]
-textColor = "&h0023575A"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.url]
-textColor = "&h00000000"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = true
-
-[styles.attributeInHtmlTag]
-textColor = "&h003479B2"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.htmlTag]
-textColor = "&h001E4C94"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.htmlTodo]
-textColor = "&h00C87200"
-backColor = "&h00000000"
-hasBackColor = false
-bold = true
-italic = false
-underline = false
-
-[styles.inlinePHP]
-textColor = "&h007C3EA6"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = true
-underline = false
-
-[styles.singleStringInHtmlTag]
-textColor = "&h00439729"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.stringInHtmlTag]
-textColor = "&h00439729"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.tag]
-textColor = "&h007C3EA6"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.blockQuote]
-textColor = "&h00868E96"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = true
-underline = false
-
-[styles.codeFence]
-textColor = "&h00000000"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.emphasis]
-textColor = "&h00DD7930"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = true
-underline = false
-
-[styles.h1]
-textColor = "&h001D4B94"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.h2]
-textColor = "&h001D4B94"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.h3]
-textColor = "&h001D4B94"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.h4]
-textColor = "&h001D4B94"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.h5]
-textColor = "&h001D4B94"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.h6]
-textColor = "&h001D4B94"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.inlineCode]
-textColor = "&h00000000"
-backColor = "&h00E5E5E5"
-hasBackColor = true
-bold = false
-italic = false
-underline = false
-
-[styles.inlineLinkDestination]
-textColor = "&h003378B2"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = true
-
-[styles.linkDestination]
-textColor = "&h003378B2"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.linkReferenceDefinition]
-textColor = "&h003378B2"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.linkText]
-textColor = "&h003378B2"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.strongEmphasis]
-textColor = "&h003D8F3D"
-backColor = "&h00000000"
-hasBackColor = false
-bold = true
-italic = false
-underline = false
-
-[styles.wrenStringInterpolation]
-textColor = "&h000A5FFE"
-backColor = "&h00000000"
-hasBackColor = false
-bold = true
-italic = false
-underline = false
-)TOML";
-
-const char* const kNovaDark =
-R"TOML(# Nova Dark editor theme.
-name = "Nova Dark"
-author = "Gearloft"
-version = "1.3.0"
-
-backColor = "&h00161616"
-textColor = "&h00FFFFFF"
-textSelectionColor = "&h00A4CCFE"
-blockFoldedColor = "&h00FF8000"
-blockFoldedEllipsisColor = "&h00AAAAAA"
-blockFoldMarkerColor = "&h00555555"
-gutterBackColor = "&h00161616"
-gutterBorderColor = "&h00FFFFFF"
-lineNumbersColor = "&h00FFFFFF"
-suggestionPopupBackColor = "&h00161616"
-suggestionPopupSelectedTextColor = "&h00FFFFFF"
-suggestionPopupTextColor = "&h00FFFFFF"
-bookmarkColor = "&h000000FF"
-bracketHighlightColor = "&h000000FF"
-caretColor = "&h00FFFFFF"
-dirtyLinesColor = "&h00FFFF00"
-invisibleCharacterColor = "&h00363A3F"
-verticalRulerColor = "&h00555555"
-
-[defaultStyle]
-textColor = "&h00DBE5F1"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.comment]
-textColor = "&h00798CA1"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = true
-underline = false
-
-[styles.directive]
-textColor = "&h00C6A5F0"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.escape]
-textColor = "&h0000ff00"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.identifier]
-textColor = "&h00ffffff"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.keyword]
-textColor = "&h0078B1F9"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.lowercaseIdentifier]
-textColor = "&h00ffffff"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.number]
-textColor = "&h00E4CE88"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.placeholder]
-textColor = "&h00FFFFFF"
-backColor = "&h003379F7"
-hasBackColor = false
-bold = true
-italic = false
-underline = false
-
-[styles.string]
-textColor = "&h00F09184"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.type]
-textColor = "&h00FFFFFF"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.uppercaseIdentifier]
-textColor = "&h00ffffff"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.url]
-textColor = "&h000000FF"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = true
-
-[styles.attributeInHtmlTag]
-textColor = "&h00B0DF8F"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.htmlTag]
-textColor = "&h007DD4B0"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.htmlTodo]
-textColor = "&h00C87200"
-backColor = "&h00000000"
-hasBackColor = false
-bold = true
-italic = false
-underline = false
-
-[styles.inlinePHP]
-textColor = "&h007C3EA6"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = true
-underline = false
-
-[styles.stringInHtmlTag]
-textColor = "&h00F09084"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.singleStringInHtmlTag]
-textColor = "&h00F09084"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.tag]
-textColor = "&h00C6A5F0"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.blockQuote]
-textColor = "&h00868E96"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = true
-underline = false
-
-[styles.codeFence]
-textColor = "&h00737373"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.emphasis]
-textColor = "&h00A7CA83"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = true
-underline = false
-
-[styles.h1]
-textColor = "&h00ECAA70"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.h2]
-textColor = "&h00ECAA70"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.h3]
-textColor = "&h00ECAA70"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.h4]
-textColor = "&h00ECAA70"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.h5]
-textColor = "&h00ECAA70"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.h6]
-textColor = "&h00ECAA70"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.inlineCode]
-textColor = "&h00FFFFFF"
-backColor = "&h002F3031"
-hasBackColor = true
-bold = false
-italic = false
-underline = false
-
-[styles.inlineLinkDestination]
-textColor = "&h0078B1F9"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = true
-
-[styles.linkDestination]
-textColor = "&h0078B1F9"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.linkReferenceDefinition]
-textColor = "&h0078B1F9"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.linkText]
-textColor = "&h0078B1F9"
-backColor = "&h00000000"
-hasBackColor = false
-bold = false
-italic = false
-underline = false
-
-[styles.strongEmphasis]
-textColor = "&h0064A0BF"
-backColor = "&h00000000"
-hasBackColor = false
-bold = true
-italic = false
-underline = false
-
-[styles.wrenStringInterpolation]
-textColor = "&h000A5FFE"
-backColor = "&h00000000"
-hasBackColor = false
-bold = true
-italic = false
-underline = false
-)TOML";
+std::atomic<int> gParseCount{0};
+
+// The theme document with every style filled up from a plain TokenStyle.
+TCDictionaryPtr CompletedDocument(bool dark)
+{
+    QFile file(dark ? QStringLiteral(":/gearloft/themes/nova-dark.toml")
+                    : QStringLiteral(":/gearloft/themes/nova-light.toml"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Gearloft::IOException(QStringLiteral("The theme resource ") + file.fileName()
+                                    + QStringLiteral(" is missing."));
+    const TCDictionaryPtr doc = TomlCodec::ParseTOML(file.readAll());
+    const TCDictionaryPtr plain = TokenStyle().ToDictionary();
+    auto fill = [&plain](const TCValue* style) {
+        if (!style || !style->IsTable())
+            return;
+        for (const auto& [key, value] : plain->Entries())
+            if (!style->AsTable()->HasKey(key))
+                style->AsTable()->SetValue(key, value);
+    };
+    fill(doc->Find(QStringLiteral("defaultStyle")));
+    if (const TCValue* styles = doc->Find(QStringLiteral("styles")); styles && styles->IsTable())
+        for (const auto& [name, style] : styles->AsTable()->Entries())
+            fill(&style);
+    return doc;
+}
+
+// Theme documents hold strings, Booleans and tables only.
+void Write(const TCDictionary& table, const QString& path, QStringList& lines)
+{
+    for (const auto& [key, value] : table.Entries()) {
+        if (value.IsString())
+            lines << TomlCodec::KeyValue(key, value.AsString());
+        else if (value.IsBoolean())
+            lines << TomlCodec::KeyValue(key, value.AsBoolean());
+        else if (!value.IsTable())
+            throw Gearloft::UnsupportedFormatException(QStringLiteral("Unexpected value for `") + key
+                                                       + QStringLiteral("` in a theme."));
+    }
+    for (const auto& [key, value] : table.Entries()) {
+        if (!value.IsTable())
+            continue;
+        const QString sub = (path.isEmpty() ? QString() : path + QLatin1Char('.')) + TomlCodec::QuoteKey(key);
+        lines << QString() << QLatin1Char('[') + sub + QLatin1Char(']');
+        Write(*value.AsTable(), sub, lines);
+    }
+}
 
 } // namespace
 
 QString Document(bool dark)
 {
-    return QString::fromUtf8(dark ? kNovaDark : kNovaLight);
+    QStringList lines;
+    Write(*CompletedDocument(dark), QString(), lines);
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+std::shared_ptr<const EditorTheme> Theme(bool dark)
+{
+    static std::array<std::once_flag, 2> once;
+    static std::array<std::shared_ptr<const EditorTheme>, 2> themes;
+    std::call_once(once[dark ? 1 : 0], [dark] {
+        themes[dark ? 1 : 0] = EditorTheme::FromDocument(*CompletedDocument(dark));
+        ++gParseCount;
+    });
+    return themes[dark ? 1 : 0];
+}
+
+int ParseCount()
+{
+    return gParseCount.load();
 }
 
 } // namespace SyntaxArea::EmbeddedThemes

@@ -56,6 +56,8 @@ public:
     static EditorThemePtr FromTOML(const QString& text);
     static EditorThemePtr FromTOML(const QByteArray& utf8);
     static EditorThemePtr FromTOMLFile(const QString& path);
+    // The same for a document already parsed.
+    static EditorThemePtr FromDocument(const TomlCodec::TCDictionary& doc);
     // Empty when the theme is usable, else the reason.
     static QString IsValidTheme(const EditorTheme& theme);
     static EditorThemePtr DefaultDark();
@@ -63,9 +65,6 @@ public:
 
     // The token kinds every theme must style, in the order checked.
     static const QStringList& RequiredStyleNames();
-
-private:
-    static EditorThemePtr FromDocument(const TomlCodec::TCDictionary& doc);
 };
 
 } // namespace SyntaxArea

@@ -143,6 +143,8 @@ public:
     // Loading. Each throws on the first problem (see the messages in the
     // implementation); a failed load leaves the definition unusable.
     void LoadFromTOML(const QString& text);
+    // The same for a document already parsed (it is only read).
+    void LoadDocument(const TomlCodec::TCDictionary& doc);
     void LoadFromTOMLFile(const QString& path);
     static std::shared_ptr<HighlightDefinition> FromTOMLFile(const QString& path, IEditor* owner);
 
@@ -150,7 +152,6 @@ public:
     static bool YN2Bool(const QString& text) { return text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0; }
 
 private:
-    void LoadDocument(const TomlCodec::TCDictionary& doc);
     void RefreshSearchString();
     void ParseTOMLBlock(const QString& name, const TomlCodec::TCDictionary* table);
     void ParseLineContinuationMarkerTable(const TomlCodec::TCDictionary* document);
