@@ -2,9 +2,13 @@
 // paint, the repaint of one screen and memory, for a pretty-printed text of
 // about 2M lines and for one huge line, with QPlainTextEdit::setPlainText on
 // the pretty text for comparison. GEARLOFT_BENCH_MB sets the size (50).
+// Also: loading the embedded definitions and themes for forty editors, and
+// setting up forty editors over all languages.
 #include "app/Appearance.h"
 #include "editor/control/CodeEditors.h"
 #include "editor/control/EditorCore.h"
+#include "editor/control/EmbeddedDefinitions.h"
+#include "editor/control/EmbeddedThemes.h"
 #include "../common/ProcStatus.h"
 
 #include <QApplication>
@@ -13,6 +17,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <memory>
 #include <fstream>
 #include <vector>
 #include <string>
@@ -136,8 +141,71 @@ void BM_PlainTextEditSetPlainText(benchmark::State& state)
     }
 }
 
+// Forty editors set up as the tool views do, over the nine languages and
+// plain text, each with a little text: the cost of definitions and themes.
+void BM_SetupFortyEditors(benchmark::State& state)
+{
+    static const char* const kLanguages[] = {"json", "markdown", "html", "javascript", "xml",
+                                             "php",  "java",     "c",    "sql",        "text"};
+    const QString sample = QStringLiteral("{\n  \"name\": \"value\",\n  \"list\": [1, 2, 3]\n}\n");
+    for (auto _ : state) {
+        const qint64 before = StatusKb("VmRSS:");
+        QElapsedTimer t;
+        t.start();
+        std::vector<std::unique_ptr<EditorCore>> editors;
+        for (int i = 0; i < 40; ++i) {
+            auto editor = std::make_unique<EditorCore>();
+            CodeEditors::Setup(editor.get(), QString::fromLatin1(kLanguages[i % 10]), QStringLiteral("Consolas"),
+                               12.0f, i % 2 == 0, true);
+            editor->SetText(sample);
+            editors.push_back(std::move(editor));
+        }
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        state.counters["rss_mb"] = double(StatusKb("VmRSS:") - before) / 1024.0;
+        for (auto& editor : editors)
+            editor->StopHighlighter();
+    }
+}
+
+// One theme for forty editors: arg 0 parses the document each time, arg 1
+// takes the shared theme.
+void BM_FortyThemes(benchmark::State& state)
+{
+    const bool shared = state.range(0) != 0;
+    for (auto _ : state)
+        for (int i = 0; i < 40; ++i) {
+            if (shared)
+                benchmark::DoNotOptimize(EmbeddedThemes::Theme(i % 2 == 0));
+            else
+                benchmark::DoNotOptimize(EditorTheme::FromTOML(EmbeddedThemes::Document(i % 2 == 0)));
+        }
+}
+
+// The definitions alone, forty times over the nine languages: arg 0 parses
+// each document again, arg 1 loads from the shared parsed documents.
+void BM_LoadFortyDefinitions(benchmark::State& state)
+{
+    const bool shared = state.range(0) != 0;
+    const QStringList keys = EmbeddedDefinitions::Keys();
+    EditorCore editor;
+    for (auto _ : state) {
+        for (int i = 0; i < 40; ++i) {
+            const QString& key = keys[i % keys.size()];
+            auto definition = HighlightDefinition::Create(&editor);
+            if (shared)
+                definition->LoadDocument(*EmbeddedDefinitions::Parsed(key));
+            else
+                definition->LoadFromTOML(EmbeddedDefinitions::Document(key));
+            benchmark::DoNotOptimize(definition);
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LoadFortyDefinitions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FortyThemes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupFortyEditors)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrettyFirstPaint)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneLineFirstPaint)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTextEditSetPlainText)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
