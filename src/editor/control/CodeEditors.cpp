@@ -110,7 +110,12 @@ void ApplyTheme(SyntaxArea::EditorCore* editor)
 {
     if (!editor)
         throw Gearloft::NilObjectException(QStringLiteral("No editor to theme."));
-    editor->LoadTheme(SyntaxArea::EmbeddedThemes::Theme(Appearance::IsDark()));
+    // The editor writes its text colour into its default style: give it a
+    // copy of that one; the other styles are the shared theme's own.
+    const auto shared = SyntaxArea::EmbeddedThemes::Theme(Appearance::IsDark());
+    auto theme = std::make_shared<SyntaxArea::EditorTheme>(*shared);
+    theme->SetDefaultTokenStyle(std::make_shared<SyntaxArea::TokenStyle>(*shared->DefaultTokenStyle()));
+    editor->LoadTheme(theme);
     // Middle grey, partly transparent (alpha byte 90 on the transparency scale).
     editor->SetBorderColor(SyntaxArea::Rgb(128, 128, 128, 255 - 90));
 }

@@ -442,7 +442,7 @@ public:
     // Validates the theme first; then takes its styles and colours and
     // re-highlights the text in place (caret, selection, scroll and undo
     // history are kept).
-    void LoadTheme(const std::shared_ptr<const EditorTheme>& theme);
+    void LoadTheme(const EditorThemePtr& theme);
     EditorThemePtr ToEditorTheme() const;
 
     // ------------------------------------------------------------------

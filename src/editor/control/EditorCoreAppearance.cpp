@@ -303,7 +303,7 @@ bool EditorCore::HasTokenStyle(const QString& name) const
 
 // ---------------------------------------------------------------- themes
 
-void EditorCore::LoadTheme(const std::shared_ptr<const EditorTheme>& theme)
+void EditorCore::LoadTheme(const EditorThemePtr& theme)
 {
     // Everything is checked before anything changes.
     if (!theme)

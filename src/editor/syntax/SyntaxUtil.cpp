@@ -1,6 +1,8 @@
 #include "editor/syntax/SyntaxUtil.h"
 
 #include <QHash>
+#include <mutex>
+#include <utility>
 
 namespace SyntaxArea {
 
@@ -81,8 +83,20 @@ QRegularExpression MakeRegex(const QString& pattern, bool caseSensitive, bool do
         options |= QRegularExpression::CaseInsensitiveOption;
     if (dotAll)
         options |= QRegularExpression::DotMatchesEverythingOption;
+    // Every editor of a language builds the same patterns: compile each once
+    // per process. Copies share the compiled code, which is only read from
+    // then on, so several highlighter threads may match with it at once.
+    static std::mutex mutex;
+    static QHash<std::pair<int, QString>, QRegularExpression> compiled;
+    const std::pair<int, QString> key(int(options), pattern);
+    std::lock_guard<std::mutex> guard(mutex);
+    if (auto it = compiled.constFind(key); it != compiled.constEnd())
+        return *it;
     // The editor ends lines with CR: let "^" and "$" see CR as well as LF.
     QRegularExpression rx(QStringLiteral("(*ANYCRLF)") + pattern, options);
+    rx.optimize();
+    if (compiled.size() < kMaxCompiledPatterns)
+        compiled.insert(key, rx);
     return rx;
 }
 

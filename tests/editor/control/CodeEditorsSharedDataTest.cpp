@@ -79,6 +79,10 @@ TEST(EmbeddedData, EditorsShareOneParse)
     const TokenStylePtr keyword = EmbeddedThemes::Theme(false)->TokenStyles.Lookup(QStringLiteral("keyword"));
     EXPECT_EQ(a.StyleForToken(QStringLiteral("keyword"), QString()).get(), keyword.get());
     EXPECT_EQ(b.StyleForToken(QStringLiteral("keyword"), QString()).get(), keyword.get());
+    // The default style takes the editor's text colour: each editor has its own.
+    a.SetTextColor(Rgb(1, 2, 3));
+    EXPECT_EQ(b.TextColor(), Rgb(0, 0, 0));
+    EXPECT_EQ(EmbeddedThemes::Theme(false)->DefaultTokenStyle()->TextColor, Rgb(0, 0, 0));
     // One parsed document per key; each editor still owns its definition.
     EXPECT_EQ(EmbeddedDefinitions::Parsed(QStringLiteral("sql")), EmbeddedDefinitions::Parsed(QStringLiteral("Sql")));
     EXPECT_FALSE(EmbeddedDefinitions::Parsed(QStringLiteral("text")));
@@ -94,6 +98,8 @@ TEST(EmbeddedData, EditorsShareOneParse)
     EXPECT_LE(EmbeddedThemes::ParseCount(), themes + 1);
     EXPECT_EQ(a.StyleForToken(QStringLiteral("keyword"), QString()).get(),
               EmbeddedThemes::Theme(true)->TokenStyles.Lookup(QStringLiteral("keyword")).get());
+    EXPECT_EQ(a.TextColor(), Rgb(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(EmbeddedThemes::Theme(true)->DefaultTokenStyle()->TextColor, Rgb(0xDB, 0xE5, 0xF1));
     Appearance::ForceAppearance(0);
 }
 
