@@ -1,7 +1,7 @@
 #pragma once
 // The application object: version data, the tray, Paste and Detect, tool
 // activation, the Tools menu and the unhandled-exception report.
-#include "app/MenuRouting.h"
+#include "ui/MenuRouting.h"
 #include <QAction>
 #include <QApplication>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "app/MainMenuBar.h"
 #include "app/App.h"
 #include "app/MainWindow.h"
-#include "app/MenuRouting.h"
+#include "ui/MenuRouting.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>

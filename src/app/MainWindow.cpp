@@ -4,13 +4,13 @@
 #include "app/Favorites.h"
 #include "app/Feedback.h"
 #include "app/MainMenuBar.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "app/Settings.h"
 #include "app/ToolBadges.h"
 #include "app/ToolRegistry.h"
 #include "app/ToolSidebar.h"
 #include "app/ToolView.h"
-#include "app/ToolWidgets.h"
+#include "ui/ToolWidgets.h"
 #include "app/Tray.h"
 #include <QAction>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #pragma once
 // The one main window: sidebar with filter and list switch on the left, the
 // tool header and the panel holding the current tool's view on the right.
-#include "app/AnchorLayout.h"
+#include "ui/AnchorLayout.h"
 #include "app/ITool.h"
-#include "app/MenuRouting.h"
+#include "ui/MenuRouting.h"
 #include <QHash>
 #include <QList>
 #include <QMainWindow>

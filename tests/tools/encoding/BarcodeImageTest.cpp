@@ -1,5 +1,5 @@
 #include "common/Exceptions.h"
-#include "tools/encoding/BarcodeImage.h"
+#include "tools/encoding/barcode/BarcodeImage.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

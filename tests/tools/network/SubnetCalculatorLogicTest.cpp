@@ -1,4 +1,4 @@
-#include "tools/network/SubnetCalculatorLogic.h"
+#include "tools/network/subnet/SubnetCalculatorLogic.h"
 #include <gtest/gtest.h>
 
 using namespace SubnetCalculatorLogic;

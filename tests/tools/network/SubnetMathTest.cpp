@@ -1,4 +1,4 @@
-#include "tools/network/SubnetMath.h"
+#include "tools/network/subnet/SubnetMath.h"
 #include <QMap>
 #include <gtest/gtest.h>
 
