@@ -1,8 +1,6 @@
 #include "tools/database/ui/SqlFormatterTool.h"
 
-#ifdef GEARLOFT_DATABASE_VIEWS
 #include "tools/database/ui/SqlFormatterUI.h"
-#endif
 
 SqlFormatterTool::SqlFormatterTool()
     : ToolBase(QStringLiteral("SQL Formatter"),
@@ -15,11 +13,7 @@ SqlFormatterTool::SqlFormatterTool()
 
 ToolView* SqlFormatterTool::CreateView()
 {
-#ifdef GEARLOFT_DATABASE_VIEWS
     return new SqlFormatterUI();
-#else
-    return nullptr;
-#endif
 }
 
 qint64 SqlFormatterTool::Detect(const QString& text)

@@ -1,8 +1,6 @@
 #include "tools/database/ui/SqlQueryTool.h"
 
-#ifdef GEARLOFT_DATABASE_VIEWS
 #include "tools/database/ui/SqlQueryUI.h"
-#endif
 
 SqlQueryTool::SqlQueryTool()
     : ToolBase(QStringLiteral("SQL Query"),
@@ -15,11 +13,7 @@ SqlQueryTool::SqlQueryTool()
 
 ToolView* SqlQueryTool::CreateView()
 {
-#ifdef GEARLOFT_DATABASE_VIEWS
     return new SqlQueryUI();
-#else
-    return nullptr;
-#endif
 }
 
 qint64 SqlQueryTool::Detect(const QString& text)
