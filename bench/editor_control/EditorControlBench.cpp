@@ -4,11 +4,11 @@
 // the pretty text for comparison. GEARLOFT_BENCH_MB sets the size (50).
 // Also: loading the embedded definitions and themes for forty editors, and
 // setting up forty editors over all languages.
-#include "app/Appearance.h"
-#include "editor/control/CodeEditors.h"
-#include "editor/control/EditorCore.h"
-#include "editor/control/EmbeddedDefinitions.h"
-#include "editor/control/EmbeddedThemes.h"
+#include "ui/Appearance.h"
+#include "editor/core/CodeEditors.h"
+#include "editor/core/EditorCore.h"
+#include "editor/core/EmbeddedDefinitions.h"
+#include "editor/core/EmbeddedThemes.h"
 #include "../common/ProcStatus.h"
 
 #include <QApplication>
