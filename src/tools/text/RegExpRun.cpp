@@ -1,6 +1,5 @@
 #include "tools/text/RegExpRun.h"
 #include "common/Format.h"
-#include "common/Memory.h"
 #include "textutil/UnicodeUtil.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -134,11 +133,9 @@ private:
 // replacements make it longer than the text.
 class Writer {
 public:
-    explicit Writer(qsizetype size) : mText(size, Qt::Uninitialized)
-    {
-        mBase = Base();
-        Gearloft::AdviseHugePages(mBase, size * qsizetype(sizeof(char16_t)));
-    }
+    // No huge-page advice: on a busy machine the first run stalls while
+    // memory is compacted for them.
+    explicit Writer(qsizetype size) : mText(size, Qt::Uninitialized) { mBase = Base(); }
     char16_t* Room(qsizetype n)
     {
         if (mUsed + n > mText.size()) {
