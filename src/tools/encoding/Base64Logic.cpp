@@ -140,8 +140,8 @@ constexpr qsizetype PieceChars = DecodePieceChars;
 // trailing padding ignored, the first fault reported as before. The bytes go
 // to sink piece by piece: sink(bytes, count, fresh, last) returns how many of
 // them it used; the rest come back in front of the next piece (bytes before
-// fresh are such leftovers). Returns the status
-// of the first fault, or an empty string; total is the decoded byte count.
+// fresh are such leftovers). Returns the status of the first fault, or an
+// empty string; total is the decoded byte count.
 template <class Sink>
 QString DecodeStream(QStringView text, const std::atomic<bool>* cancel, Sink&& sink, qint64& total)
 {

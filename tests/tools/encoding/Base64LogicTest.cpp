@@ -259,11 +259,13 @@ QString Encoded(const QByteArray& bytes, int form)
     case 1:
         return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     default: {
-        // MIME-style lines: the groups of four no longer line up with pieces.
+        // Broken into lines: MIME's 76 characters, whose groups of four no
+        // longer line up with pieces, or 75, which splits the groups too.
+        const qsizetype line = form == 2 ? 76 : 75;
         const QByteArray flat = bytes.toBase64();
         QString out;
-        for (qsizetype at = 0; at < flat.size(); at += 76)
-            out += QString::fromLatin1(flat.mid(at, 76)) + QStringLiteral("\r\n");
+        for (qsizetype at = 0; at < flat.size(); at += line)
+            out += QString::fromLatin1(flat.mid(at, line)) + QStringLiteral("\r\n");
         return out;
     }
     }
@@ -307,7 +309,7 @@ TEST(Base64LogicTest, DecodeAcrossPieceBoundaries)
                 bytes += row.bytes;
                 const QString want = OneShotText(bytes);
                 const QString status = QStringLiteral("Decoded %1 bytes.").arg(QLocale(QLocale::English).toString(bytes.size()));
-                for (int form = 0; form < 3; ++form) {
+                for (int form = 0; form < 4; ++form) {
                     SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(before) + " form " + std::to_string(form)
                                  + (nonAsciiFiller ? " non-ASCII filler" : ""));
                     const EncodingLogic::Result r = DecodeText(Encoded(bytes, form));
@@ -338,7 +340,7 @@ TEST(Base64LogicTest, DecodeOfLongRandomBytesMatchesOneWholeDecode)
                 bytes += p;
         }
         SCOPED_TRACE(round);
-        for (int form = 0; form < 3; ++form) {
+        for (int form = 0; form < 4; ++form) {
             const QString encoded = Encoded(bytes, form);
             const EncodingLogic::Result r = DecodeText(encoded);
             ASSERT_FALSE(r.isError);
