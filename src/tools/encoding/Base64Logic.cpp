@@ -1,5 +1,4 @@
 #include "tools/encoding/Base64Logic.h"
-#include "common/Memory.h"
 #include "common/Format.h"
 #include "textutil/UnicodeUtil.h"
 
@@ -309,7 +308,6 @@ Result EncodeText(QStringView text, bool urlSafe, const std::atomic<bool>* cance
     }
     const char* const alphabet = urlSafe ? kUrlSafe : kStandard;
     QString out(qsizetype(chars), Qt::Uninitialized);
-    Gearloft::AdviseHugePages(out.data(), out.size() * qsizetype(sizeof(QChar)));
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
@@ -374,9 +372,9 @@ Result DecodeText(QStringView text, const std::atomic<bool>* cancel)
 {
     // The text is written straight into the result, piece by piece: it never
     // exists as a whole array of bytes. A byte gives at most one UTF-16 unit.
-    // No huge-page advice here: the bound is larger than what is written,
-    // and on a busy machine compacting memory for huge pages costs more than
-    // the small page faults it saves.
+    // No huge-page advice (here or in encoding): on a busy machine a run
+    // can stall while memory is compacted for them, costing more than the
+    // small page faults they save.
     const qsizetype bound = text.size() / 4 * 3 + 8;
     QString out(bound, Qt::Uninitialized);
     QChar* w = out.data();
