@@ -365,8 +365,6 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // with a non-empty match anchored there, then one character on (CR LF
     // counting as one where the pattern's line ends include it).
     PCRE2_SIZE slice = 16;
-    int stride = 1;
-    int sinceClock = 0;
     auto lastClock = std::chrono::steady_clock::now();
     // The first match starting at or after offset, found slice by slice: a
     // search that finds none up to the limit goes on after it, as one search
@@ -386,25 +384,19 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 watch.stopped = 1;
                 return int(PCRE2_ERROR_CALLOUT);
             }
-            // The clock is read after every stride searches: once each while
-            // they are slow, up to once every 16 while they are quick (many
-            // short matches), timing them together.
-            if (++sinceClock >= stride) {
-                const auto now = std::chrono::steady_clock::now();
-                if (now > watch.deadline) {
-                    watch.stopped = 2;
-                    return int(PCRE2_ERROR_CALLOUT);
-                }
-                const auto took = now - lastClock;
-                const auto each = took / sinceClock;
-                if (each < std::chrono::milliseconds(2) && slice < (PCRE2_SIZE(1) << 26))
-                    slice *= 4;
-                else if (each > std::chrono::milliseconds(8) && slice > 1)
-                    slice /= 2;
-                stride = took < std::chrono::microseconds(500) ? std::min(stride * 2, 16) : 1;
-                sinceClock = 0;
-                lastClock = now;
+            // One clock reading per search: each is timed from the one before,
+            // the little work between searches included.
+            const auto now = std::chrono::steady_clock::now();
+            if (now > watch.deadline) {
+                watch.stopped = 2;
+                return int(PCRE2_ERROR_CALLOUT);
             }
+            const auto took = now - lastClock;
+            lastClock = now;
+            if (took < std::chrono::milliseconds(2) && slice < (PCRE2_SIZE(1) << 26))
+                slice *= 4;
+            else if (took > std::chrono::milliseconds(8) && slice > 1)
+                slice /= 2;
             if (rc != PCRE2_ERROR_NOMATCH || limit >= length)
                 return rc;
             offset = limit + 1;
