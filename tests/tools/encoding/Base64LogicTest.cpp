@@ -349,3 +349,29 @@ TEST(Base64LogicTest, DecodeOfLongRandomBytesMatchesOneWholeDecode)
         }
     }
 }
+
+// Decoded text longer than a piece: one bad byte or control character in
+// any piece makes it bytes to encode.
+TEST(Base64LogicTest, ModeForReceivedTextLooksAtEveryPiece)
+{
+    const qsizetype pieceBytes = DecodePieceChars / 4 * 3;
+    const struct {
+        const char* name;
+        QByteArray odd; // empty: none
+        int mode;
+    } rows[] = {
+        {"clean", "", Decode},
+        {"stray continuation byte", "\x80", Encode},
+        {"cut-off sequence", "\xE2\x82", Encode},
+        {"control character", "\x07", Encode},
+        {"byte-order mark", "\xEF\xBB\xBF", Decode},
+    };
+    for (const auto& row : rows) {
+        for (const qsizetype at : {qsizetype(10), pieceBytes - 1, 2 * pieceBytes + 5, 4 * pieceBytes - 2}) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(at));
+            QByteArray bytes = QByteArray("caf\xC3\xA9 line\n").repeated(4 * pieceBytes / 11 + 1);
+            bytes.insert(at, row.odd);
+            EXPECT_EQ(ModeForReceivedText(QString::fromLatin1(bytes.toBase64())), row.mode);
+        }
+    }
+}
