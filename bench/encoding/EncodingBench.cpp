@@ -73,9 +73,21 @@ void BM_Base64Encode(benchmark::State& state)
     state.counters["rss_before_MB"] = before;
 }
 
+// range(0) > 0: the Base64 broken into lines of that many characters and
+// CR LF, as in mail and PEM files.
 void BM_Base64Decode(benchmark::State& state)
 {
-    const QString encoded = Base64Logic::Convert(MixedText(), Base64Logic::Encode, false).output;
+    QString encoded = Base64Logic::Convert(MixedText(), Base64Logic::Encode, false).output;
+    if (const qsizetype line = state.range(0); line > 0) {
+        QString wrapped;
+        wrapped.reserve(encoded.size() + encoded.size() / line * 2 + 2);
+        for (qsizetype at = 0; at < encoded.size(); at += line)
+        {
+            wrapped += QStringView(encoded).mid(at, line);
+            wrapped += QStringLiteral("\r\n");
+        }
+        encoded = std::move(wrapped);
+    }
     MixedText(); // built once, outside the timing
     const double before = RssMB();
     qsizetype n = 0;
@@ -250,7 +262,7 @@ void BM_BarcodeMakeAndRead(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Base64Decode)->Arg(0)->Arg(76)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenSslBase64Encode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenSslBase64Decode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenSslBase64DecodeToText)->Unit(benchmark::kMillisecond)->Iterations(3);
