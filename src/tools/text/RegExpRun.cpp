@@ -150,6 +150,7 @@ public:
         mUsed += n;
     }
     void Done(char16_t* end) { mUsed = end - mBase; }
+    qsizetype Used() const { return mUsed; }
     QString Take()
     {
         mText.truncate(mUsed);
@@ -486,6 +487,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         }
         if (total == 1)
             out.emplace(text.size() + 64);
+        const qsizetype grown = qsizetype(start > copied ? start - copied : 0) + replace.Length(ov);
+        if (out->Used() + grown > MaxReplacedChars) {
+            r = Result{};
+            r.status = QStringLiteral("The replaced text would be too large to show (the limit is 100 MB).");
+            r.isError = true;
+            return r;
+        }
         // \K can put a match's start after its end; nothing is copied twice.
         if (start > copied)
             out->Put(subject16 + copied, qsizetype(start - copied));

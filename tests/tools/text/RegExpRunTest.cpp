@@ -333,6 +333,25 @@ TEST(RegExpRunTest, GrowingReplacementsAndSurrogatePairsAsQRegularExpression)
     }
 }
 
+// Short matches with long replacements stop at the bound with a message
+// rather than growing without end.
+TEST(RegExpRunTest, ReplacedTextPastTheBoundEndsWithAMessage)
+{
+    const QString text = QString("a").repeated(1000000);
+    const QString replacement = QString("x").repeated(RegExpRun::MaxReplacedChars / 1000000 + 1);
+    const auto r = RegExpRun::Run("a", replacement, text, {});
+    EXPECT_TRUE(r.isError);
+    EXPECT_EQ(r.status, "The replaced text would be too large to show (the limit is 100 MB).");
+    EXPECT_TRUE(r.replaced.isEmpty());
+    EXPECT_TRUE(r.matches.isEmpty());
+    EXPECT_TRUE(r.highlights.empty());
+
+    // Growth within the bound is fine.
+    const auto fits = RegExpRun::Run("a", "xy", QString("a").repeated(1000), {});
+    EXPECT_FALSE(fits.isError);
+    EXPECT_EQ(fits.replaced.size(), 2000);
+}
+
 // A lone surrogate anywhere in the text ends the run with the engine's
 // message, never a search over bad text.
 TEST(RegExpRunTest, LoneSurrogatesEndTheRunWithAMessage)
