@@ -12,6 +12,7 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace Base64Logic {
@@ -55,6 +56,9 @@ inline unsigned char ClassOf(char16_t u)
 // of them is something else.
 inline bool DecodeSixteen(const char16_t* s, unsigned char* o)
 {
+    // The text is asked for 2 KiB ahead: on some machines the hardware
+    // alone does not fetch it early enough, and decoding waits on memory.
+    _mm_prefetch(reinterpret_cast<const char*>(s + 1024), _MM_HINT_T0);
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
     // All ASCII, so the signed byte compares below see them as they are.
