@@ -13,6 +13,7 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace RegExpRun {
@@ -173,6 +174,8 @@ bool WellFormed(const char16_t* s, qsizetype n)
 #ifdef __SSE2__
         const __m128i mask = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
         while (i + 8 <= n) {
+            // Asked for ahead: the hardware alone may not fetch it in time.
+            _mm_prefetch(reinterpret_cast<const char*>(s + i + 1024), _MM_HINT_T0);
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate)) != 0)
                 break;
