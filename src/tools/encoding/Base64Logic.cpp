@@ -5,8 +5,6 @@
 #include <QByteArrayView>
 #include <QStringDecoder>
 
-#include <QtEndian>
-
 #include <cstring>
 #include <vector>
 
@@ -89,12 +87,16 @@ inline bool DecodeSixteen(const char16_t* s, unsigned char* o)
     const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), 6), _mm_srli_epi16(v, 8));
     const __m128i groups =
         _mm_or_si128(_mm_slli_epi32(_mm_and_si128(pairs, _mm_set1_epi32(0x0000FFFF)), 12), _mm_srli_epi32(pairs, 16));
-    alignas(16) quint32 g[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(g), groups);
-    for (int k = 0; k < 4; ++k) {
-        const quint32 be = qToBigEndian(g[k] << 8);
-        memcpy(o + 3 * k, &be, 4);
-    }
+    // Bytes of each group in writing order, then two groups per 64-bit
+    // half: six bytes each, stored overlapping.
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i ordered = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(groups, 16), byte),
+                                                      _mm_and_si128(groups, _mm_set1_epi32(0xFF00))),
+                                         _mm_slli_epi32(_mm_and_si128(groups, byte), 16));
+    const __m128i six = _mm_or_si128(_mm_and_si128(ordered, _mm_set1_epi64x(0x00FFFFFF)),
+                                     _mm_slli_epi64(_mm_srli_epi64(ordered, 32), 24));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), six);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), _mm_unpackhi_epi64(six, six));
     return true;
 }
 #endif
