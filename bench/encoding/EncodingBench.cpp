@@ -73,9 +73,21 @@ void BM_Base64Encode(benchmark::State& state)
     state.counters["rss_before_MB"] = before;
 }
 
+// range(0) > 0: the Base64 broken into lines of that many characters and
+// CR LF, as in mail and PEM files.
 void BM_Base64Decode(benchmark::State& state)
 {
-    const QString encoded = Base64Logic::Convert(MixedText(), Base64Logic::Encode, false).output;
+    QString encoded = Base64Logic::Convert(MixedText(), Base64Logic::Encode, false).output;
+    if (const qsizetype line = state.range(0); line > 0) {
+        QString wrapped;
+        wrapped.reserve(encoded.size() + encoded.size() / line * 2 + 2);
+        for (qsizetype at = 0; at < encoded.size(); at += line)
+        {
+            wrapped += QStringView(encoded).mid(at, line);
+            wrapped += QStringLiteral("\r\n");
+        }
+        encoded = std::move(wrapped);
+    }
     MixedText(); // built once, outside the timing
     const double before = RssMB();
     qsizetype n = 0;
@@ -118,6 +130,28 @@ void BM_OpenSslBase64Decode(benchmark::State& state)
         benchmark::DoNotOptimize(n);
     }
     Report(state, out.size());
+    state.counters["rss_before_MB"] = before;
+}
+
+// The same visible work from OpenSSL: the text's Base64 decoded into a fresh
+// buffer and made text, as a result the tool shows would be.
+void BM_OpenSslBase64DecodeToText(benchmark::State& state)
+{
+    const QByteArray encoded = MixedText().toUtf8().toBase64();
+    const double before = RssMB();
+    qsizetype chars = 0;
+    for (auto _ : state) {
+        QByteArray out(encoded.size() / 4 * 3, Qt::Uninitialized);
+        int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(encoded.constData()), int(encoded.size()));
+        // EVP_DecodeBlock counts the padding as zero bytes.
+        for (qsizetype k = encoded.size() - 1; k >= 0 && encoded[k] == '='; --k)
+            --n;
+        const QString text = QString::fromUtf8(out.constData(), n);
+        chars = text.size();
+        benchmark::DoNotOptimize(text.constData());
+    }
+    Report(state, chars);
     state.counters["rss_before_MB"] = before;
 }
 
@@ -228,9 +262,10 @@ void BM_BarcodeMakeAndRead(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Base64Decode)->Arg(0)->Arg(76)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenSslBase64Encode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenSslBase64Decode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenSslBase64DecodeToText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UrlEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UrlDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UrlParse)->Unit(benchmark::kMillisecond)->Iterations(3);

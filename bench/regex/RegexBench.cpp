@@ -71,6 +71,8 @@ void Tester(benchmark::State& state)
     state.SetLabel(Patterns[state.range(0)]);
 }
 
+// Counting with PCRE2 JIT; with range(1) set the text is taken as checked
+// (PCRE2_NO_UTF_CHECK from the first search): matching alone, the floor.
 void RawPcre2Jit(benchmark::State& state)
 {
     const QString pattern = QString::fromLatin1(Patterns[state.range(0)]);
@@ -87,7 +89,7 @@ void RawPcre2Jit(benchmark::State& state)
     for (auto _ : state) {
         matches = 0;
         PCRE2_SIZE at = 0;
-        quint32 flags = 0;
+        quint32 flags = state.range(1) ? PCRE2_NO_UTF_CHECK : 0;
         while (at <= length) {
             const int rc = pcre2_match(code, subject, length, at, flags, data, nullptr);
             flags = PCRE2_NO_UTF_CHECK;
@@ -135,7 +137,7 @@ void RawPcre2Substitute(benchmark::State& state)
 }
 
 BENCHMARK(Tester)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RawPcre2Jit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawPcre2Jit)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawPcre2Substitute)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

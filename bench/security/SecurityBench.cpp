@@ -163,6 +163,47 @@ void BM_OpenSslFileDigest(benchmark::State& state)
 }
 BENCHMARK(BM_OpenSslFileDigest)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The peer doing all six: one pass over the file, each 1 MiB piece fed to
+// six EVP contexts in turn on one thread.
+void BM_OpenSslFileSixDigests(benchmark::State& state)
+{
+    const QString& path = BigFile();
+    std::vector<char> buffer(1 << 20);
+    rusage start{};
+    getrusage(RUSAGE_SELF, &start);
+    for (auto _ : state) {
+        EVP_MD* mds[6];
+        EVP_MD_CTX* ctxs[6];
+        for (int a = 0; a < 6; ++a) {
+            mds[a] = EVP_MD_fetch(nullptr, kEvpNames[a], nullptr);
+            ctxs[a] = EVP_MD_CTX_new();
+            EVP_DigestInit_ex(ctxs[a], mds[a], nullptr);
+        }
+        FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");
+        size_t got;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+            for (EVP_MD_CTX* ctx : ctxs)
+                EVP_DigestUpdate(ctx, buffer.data(), got);
+        std::fclose(f);
+        for (int a = 0; a < 6; ++a) {
+            unsigned char out[EVP_MAX_MD_SIZE];
+            unsigned int n = 0;
+            EVP_DigestFinal_ex(ctxs[a], out, &n);
+            benchmark::DoNotOptimize(out);
+            EVP_MD_CTX_free(ctxs[a]);
+            EVP_MD_free(mds[a]);
+        }
+    }
+    rusage end{};
+    getrusage(RUSAGE_SELF, &end);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    state.counters["process_cpu_ms"] = (ms(end.ru_utime) + ms(end.ru_stime) - ms(start.ru_utime) - ms(start.ru_stime))
+                                       / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * 200LL * 1024 * 1024);
+    ReportMemory(state);
+}
+BENCHMARK(BM_OpenSslFileSixDigests)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // Gearloft's single digest over 200 MiB in memory, against EVP on the same bytes.
 const QByteArray& BigData()
 {

@@ -1,12 +1,16 @@
 #include "tools/encoding/Base64Logic.h"
-#include "common/Memory.h"
 #include "common/Format.h"
 #include "textutil/UnicodeUtil.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringDecoder>
 
-#ifdef Q_OS_UNIX
+#include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace Base64Logic {
@@ -43,6 +47,59 @@ inline unsigned char ClassOf(char16_t u)
 {
     return u < 128 ? kDecode.v[u] : Bad;
 }
+
+#ifdef __SSE2__
+// Sixteen characters of either alphabet at s become twelve bytes at o (which
+// has room for sixteen); false, with nothing written that counts, when any
+// of them is something else.
+inline bool DecodeSixteen(const char16_t* s, unsigned char* o)
+{
+    // The text is asked for 2 KiB ahead: on some machines the hardware
+    // alone does not fetch it early enough, and decoding waits on memory.
+    _mm_prefetch(reinterpret_cast<const char*>(s + 1024), _MM_HINT_T0);
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    // All ASCII, so the signed byte compares below see them as they are.
+    const __m128i wide = _mm_and_si128(_mm_or_si128(lo, hi), _mm_set1_epi16(short(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i c = _mm_packus_epi16(lo, hi);
+    auto range = [&](char first, char last) {
+        return _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(char(first - 1))), _mm_cmplt_epi8(c, _mm_set1_epi8(char(last + 1))));
+    };
+    auto is = [&](char x) { return _mm_cmpeq_epi8(c, _mm_set1_epi8(x)); };
+    const __m128i upper = range('A', 'Z'), lower = range('a', 'z'), digit = range('0', '9');
+    const __m128i plus = _mm_or_si128(is('+'), is('-')), slash = _mm_or_si128(is('/'), is('_'));
+    const __m128i valid = _mm_or_si128(_mm_or_si128(upper, lower), _mm_or_si128(digit, _mm_or_si128(plus, slash)));
+    if (_mm_movemask_epi8(valid) != 0xFFFF)
+        return false;
+    // The value of each: the character plus an offset for its class.
+    __m128i shift = _mm_and_si128(upper, _mm_set1_epi8(char(-'A')));
+    shift = _mm_or_si128(shift, _mm_and_si128(lower, _mm_set1_epi8(char(26 - 'a'))));
+    shift = _mm_or_si128(shift, _mm_and_si128(digit, _mm_set1_epi8(char(52 - '0'))));
+    shift = _mm_or_si128(shift, _mm_and_si128(is('+'), _mm_set1_epi8(char(62 - '+'))));
+    shift = _mm_or_si128(shift, _mm_and_si128(is('-'), _mm_set1_epi8(char(62 - '-'))));
+    shift = _mm_or_si128(shift, _mm_and_si128(is('/'), _mm_set1_epi8(char(63 - '/'))));
+    shift = _mm_or_si128(shift, _mm_and_si128(is('_'), _mm_set1_epi8(char(63 - '_'))));
+    const __m128i v = _mm_add_epi8(c, shift);
+    // Pairs of 6 bits to 12, pairs of 12 to 24: one group of three bytes in
+    // each 32-bit lane, most significant first.
+    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), 6), _mm_srli_epi16(v, 8));
+    const __m128i groups =
+        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(pairs, _mm_set1_epi32(0x0000FFFF)), 12), _mm_srli_epi32(pairs, 16));
+    // Bytes of each group in writing order, then two groups per 64-bit
+    // half: six bytes each, stored overlapping.
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i ordered = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(groups, 16), byte),
+                                                      _mm_and_si128(groups, _mm_set1_epi32(0xFF00))),
+                                         _mm_slli_epi32(_mm_and_si128(groups, byte), 16));
+    const __m128i six = _mm_or_si128(_mm_and_si128(ordered, _mm_set1_epi64x(0x00FFFFFF)),
+                                     _mm_slli_epi64(_mm_srli_epi64(ordered, 32), 24));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), six);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), _mm_unpackhi_epi64(six, six));
+    return true;
+}
+#endif
 
 inline bool IsHigh(char16_t u) { return (u & 0xFC00) == 0xD800; }
 inline bool IsLow(char16_t u) { return (u & 0xFC00) == 0xDC00; }
@@ -81,37 +138,75 @@ inline char16_t* Quad(char16_t* o, const char* alphabet, unsigned a, unsigned b,
     return o + 4;
 }
 
-// Decoded bytes, or the status of the first fault.
-struct Decoded {
-    QByteArray bytes;
-    QString error;
-};
+// The bytes of one piece stay in cache while they are turned into text.
+constexpr qsizetype PieceChars = DecodePieceChars;
 
 // One pass over the text: layout characters skipped, both alphabets read,
-// trailing padding ignored, the first fault reported as before.
-Decoded DecodeBytes(QStringView text, const std::atomic<bool>* cancel)
+// trailing padding ignored, the first fault reported as before. The bytes go
+// to sink piece by piece: sink(bytes, count, fresh, last) returns how many of
+// them it used; the rest come back in front of the next piece (bytes before
+// fresh are such leftovers). Returns the status of the first fault, or an
+// empty string; total is the decoded byte count.
+template <class Sink>
+QString DecodeStream(QStringView text, const std::atomic<bool>* cancel, Sink&& sink, qint64& total)
 {
-    Decoded d;
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
-    d.bytes.resize(n / 4 * 3 + 3);
-    Gearloft::AdviseHugePages(d.bytes.data(), d.bytes.size());
-    unsigned char* const begin = reinterpret_cast<unsigned char*>(d.bytes.data());
-    unsigned char* o = begin;
+    std::vector<unsigned char> buffer(size_t(PieceChars / 4 * 3 + 16));
+    qsizetype held = 0; // bytes the sink left for later, at the front
+    total = 0;
     quint32 acc = 0;
     int bits = 0;
     qint64 kept = 0;     // characters kept so far, "=" included
     qint64 digits = 0;   // alphabet characters
     qint64 firstPad = -1; // kept-index of the first "="
-    auto padError = [&] {
-        d.error = QStringLiteral("Not valid Base64: unexpected character '=' at position ") + FormatCount(firstPad + 1)
-                  + QStringLiteral(".");
-    };
     qsizetype i = 0;
+    qsizetype chunkEnd = 0;
     while (i < n) {
-        const qsizetype end = EncodingLogic::ChunkEnd(text, i);
-        CheckCancel(cancel);
+        if (i >= chunkEnd) {
+            chunkEnd = EncodingLogic::ChunkEnd(text, i);
+            CheckCancel(cancel);
+        }
+        const qsizetype end = std::min(chunkEnd, i + PieceChars);
+        const size_t room = size_t(held + (end - i) / 4 * 3 + 16);
+        if (buffer.size() < room)
+            buffer.resize(room);
+        unsigned char* const begin = buffer.data();
+        unsigned char* o = begin + held;
         while (i < end) {
+            if (bits == 0 && firstPad < 0) {
+#ifdef __SSE2__
+                // Sixteen digits in a row: twelve bytes at once.
+                while (i + 16 <= end && DecodeSixteen(s + i, o)) {
+                    o += 12;
+                    kept += 16;
+                    digits += 16;
+                    i += 16;
+                }
+#endif
+                // Eight digits in a row: six bytes at once.
+                while (i + 8 <= end) {
+                    const unsigned a = ClassOf(s[i]), b = ClassOf(s[i + 1]), c = ClassOf(s[i + 2]),
+                                   d = ClassOf(s[i + 3]), e = ClassOf(s[i + 4]), f = ClassOf(s[i + 5]),
+                                   g = ClassOf(s[i + 6]), h = ClassOf(s[i + 7]);
+                    if ((a | b | c | d | e | f | g | h) >= 64)
+                        break;
+                    const quint64 v = (quint64(a) << 42) | (quint64(b) << 36) | (quint64(c) << 30) | (quint64(d) << 24)
+                                      | (quint64(e) << 18) | (quint64(f) << 12) | (quint64(g) << 6) | quint64(h);
+                    o[0] = (unsigned char)(v >> 40);
+                    o[1] = (unsigned char)(v >> 32);
+                    o[2] = (unsigned char)(v >> 24);
+                    o[3] = (unsigned char)(v >> 16);
+                    o[4] = (unsigned char)(v >> 8);
+                    o[5] = (unsigned char)v;
+                    o += 6;
+                    kept += 8;
+                    digits += 8;
+                    i += 8;
+                }
+                if (i >= end)
+                    break;
+            }
             // Four digits in a row: three bytes at once.
             if (i + 4 <= end && firstPad < 0) {
                 const unsigned a = ClassOf(s[i]), b = ClassOf(s[i + 1]), c = ClassOf(s[i + 2]), e = ClassOf(s[i + 3]);
@@ -143,16 +238,14 @@ Decoded DecodeBytes(QStringView text, const std::atomic<bool>* cancel)
                 continue;
             }
             // Anything after an "=" other than more of them is that "="'s fault.
-            if (firstPad >= 0) {
-                padError();
-                return d;
-            }
+            if (firstPad >= 0)
+                return QStringLiteral("Not valid Base64: unexpected character '=' at position ") + FormatCount(firstPad + 1)
+                       + QStringLiteral(".");
             if (v == Bad) {
                 qsizetype k = i;
                 const char32_t cp = UnicodeUtil::NextCodePoint(text, k);
-                d.error = QStringLiteral("Not valid Base64: unexpected character '") + UnicodeUtil::CharFromCode(cp)
-                          + QStringLiteral("' at position ") + FormatCount(kept + 1) + QStringLiteral(".");
-                return d;
+                return QStringLiteral("Not valid Base64: unexpected character '") + UnicodeUtil::CharFromCode(cp)
+                       + QStringLiteral("' at position ") + FormatCount(kept + 1) + QStringLiteral(".");
             }
             acc = (acc << 6) | v;
             bits += 6;
@@ -165,27 +258,38 @@ Decoded DecodeBytes(QStringView text, const std::atomic<bool>* cancel)
             ++digits;
             ++i;
         }
+        const qsizetype count = o - begin;
+        total += count - held;
+        const qsizetype used = sink(begin, count, held, false);
+        held = count - used;
+        if (held > 0 && used > 0)
+            memmove(begin, begin + used, size_t(held));
     }
-    if (digits % 4 == 1) {
-        d.error = QStringLiteral("Not valid Base64: the length is not valid.");
-        return d;
-    }
-    d.bytes.truncate(o - begin);
-    return d;
+    if (digits % 4 == 1)
+        return QStringLiteral("Not valid Base64: the length is not valid.");
+    sink(buffer.data(), held, held, true);
+    return {};
 }
 
-// Bytes as text, a leading byte-order mark kept as the character it is.
-QString TextOf(const QByteArray& bytes, bool* valid = nullptr)
+// How much of a piece of bytes can be turned into text on its own: up to
+// and including its last ASCII byte, which no UTF-8 sequence, well-formed
+// or not, runs across. All of it when it is the last piece. Bytes before
+// fresh were looked at before and hold no ASCII.
+qsizetype TextCut(const unsigned char* bytes, qsizetype count, qsizetype fresh, bool last)
 {
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
-    Gearloft::AdviseHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
-    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
-    text.truncate(end - text.constData());
-    if (valid)
-        *valid = !decoder.hasError();
-    return text;
+    if (last)
+        return count;
+    qsizetype cut = count;
+    while (cut > fresh && bytes[cut - 1] >= 0x80)
+        --cut;
+    return cut > fresh ? cut : 0;
+}
+
+QStringDecoder TextDecoder()
+{
+    // A leading byte-order mark is kept as the character it is.
+    return QStringDecoder(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
 }
 
 } // namespace
@@ -210,7 +314,6 @@ Result EncodeText(QStringView text, bool urlSafe, const std::atomic<bool>* cance
     }
     const char* const alphabet = urlSafe ? kUrlSafe : kStandard;
     QString out(qsizetype(chars), Qt::Uninitialized);
-    Gearloft::AdviseHugePages(out.data(), out.size() * qsizetype(sizeof(QChar)));
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
@@ -273,34 +376,60 @@ Result EncodeText(QStringView text, bool urlSafe, const std::atomic<bool>* cance
 
 Result DecodeText(QStringView text, const std::atomic<bool>* cancel)
 {
-    Decoded d = DecodeBytes(text, cancel);
+    // The text is written straight into the result, piece by piece: it never
+    // exists as a whole array of bytes. A byte gives at most one UTF-16 unit.
+    // No huge-page advice (here or in encoding): on a busy machine a run
+    // can stall while memory is compacted for them, costing more than the
+    // small page faults they save.
+    const qsizetype bound = text.size() / 4 * 3 + 8;
+    QString out(bound, Qt::Uninitialized);
+    QChar* w = out.data();
+    QStringDecoder decoder = TextDecoder();
+    auto toText = [&](const unsigned char* bytes, qsizetype count, qsizetype fresh, bool last) {
+        const qsizetype cut = TextCut(bytes, count, fresh, last);
+        if (cut > 0)
+            w = decoder.appendToBuffer(w, QByteArrayView(bytes, cut));
+        Q_ASSERT(w <= out.constData() + bound);
+        return cut;
+    };
+    qint64 total = 0;
+    const QString error = DecodeStream(text, cancel, toText, total);
     Result r;
-    if (!d.error.isEmpty()) {
-        r.status = d.error;
+    if (!error.isEmpty()) {
+        r.status = error;
         r.isError = true;
         return r;
     }
     CheckCancel(cancel);
-    r.output = TextOf(d.bytes);
-    r.status = QStringLiteral("Decoded ") + FormatCount(d.bytes.size()) + QStringLiteral(" bytes.");
+    out.truncate(w - out.constData());
+    r.output = std::move(out);
+    r.status = QStringLiteral("Decoded ") + FormatCount(total) + QStringLiteral(" bytes.");
     return r;
 }
 
 int ModeForReceivedText(QStringView text)
 {
-    const Decoded d = DecodeBytes(text, nullptr);
-    if (!d.error.isEmpty() || d.bytes.isEmpty())
+    QStringDecoder decoder = TextDecoder();
+    QString scratch;
+    bool text8 = true; // no control characters so far
+    auto check = [&](const unsigned char* bytes, qsizetype count, qsizetype fresh, bool last) {
+        const qsizetype cut = TextCut(bytes, count, fresh, last);
+        for (qsizetype k = 0; k < cut && text8; ++k) {
+            const unsigned char b = bytes[k];
+            if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F)
+                text8 = false;
+        }
+        if (text8 && cut > 0) {
+            if (scratch.size() < cut + 1)
+                scratch.resize(cut + 1);
+            decoder.appendToBuffer(scratch.data(), QByteArrayView(bytes, cut));
+        }
+        return cut;
+    };
+    qint64 total = 0;
+    if (!DecodeStream(text, nullptr, check, total).isEmpty() || total == 0)
         return Encode;
-    bool valid = false;
-    TextOf(d.bytes, &valid);
-    if (!valid)
-        return Encode;
-    for (const char c : d.bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F)
-            return Encode;
-    }
-    return Decode;
+    return text8 && !decoder.hasError() ? Decode : Encode;
 }
 
 Result Convert(QStringView input, int mode, bool urlSafe, const std::atomic<bool>* cancel)

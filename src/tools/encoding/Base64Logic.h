@@ -7,11 +7,15 @@ namespace Base64Logic {
 
 enum Mode : int { Encode = 0, Decode = 1 };
 
+inline constexpr qsizetype DecodePieceChars = 1 << 16;
+
 // Standard alphabet with "=" padding, or URL-safe without padding.
 EncodingLogic::Result EncodeText(QStringView text, bool urlSafe, const std::atomic<bool>* cancel = nullptr);
 
 // Ignores spaces, tabs and line breaks, accepts both alphabets and restores
-// the padding; reports the first character outside the alphabet.
+// the padding; reports the first character outside the alphabet. The bytes
+// are turned into text as they are decoded, DecodePieceChars characters of
+// input at a time.
 EncodingLogic::Result DecodeText(QStringView text, const std::atomic<bool>* cancel = nullptr);
 
 // The mode for text handed to the tool (Paste and Detect): Decode when the

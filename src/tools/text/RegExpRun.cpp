@@ -5,8 +5,16 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <optional>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace RegExpRun {
 
@@ -51,33 +59,141 @@ private:
     qsizetype mCp = 0;
 };
 
-// \N (one or two digits, as many as name a group) stands for group N; any
-// other backslash is kept as written. ov holds the match's offset pairs.
-void AppendReplacement(QString& out, const QString& repl, const QChar* subject, const PCRE2_SIZE* ov, int groups)
-{
-    const qsizetype n = repl.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = repl[i];
-        if (c == u'\\' && i + 1 < n) {
-            const int d1 = repl[i + 1].digitValue();
-            if (d1 > 0 && d1 <= groups) {
-                int no = d1;
-                qsizetype used = 1;
-                if (i + 2 < n) {
-                    const int d2 = repl[i + 2].digitValue();
-                    if (d2 >= 0 && no * 10 + d2 <= groups) {
-                        no = no * 10 + d2;
-                        used = 2;
+// The replacement read once: \N (one or two digits, as many as name a
+// group) stands for group N; any other backslash is kept as written.
+class Replacement {
+public:
+    Replacement(const QString& repl, int groups)
+    {
+        const qsizetype n = repl.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = repl[i];
+            if (c == u'\\' && i + 1 < n) {
+                const int d1 = repl[i + 1].digitValue();
+                if (d1 > 0 && d1 <= groups) {
+                    int no = d1;
+                    qsizetype used = 1;
+                    if (i + 2 < n) {
+                        const int d2 = repl[i + 2].digitValue();
+                        if (d2 >= 0 && no * 10 + d2 <= groups) {
+                            no = no * 10 + d2;
+                            used = 2;
+                        }
                     }
+                    mParts.push_back({0, 0, no});
+                    i += used;
+                    continue;
                 }
-                if (ov[2 * no] != PCRE2_UNSET)
-                    out.append(subject + ov[2 * no], qsizetype(ov[2 * no + 1] - ov[2 * no]));
-                i += used;
-                continue;
             }
+            if (mParts.empty() || mParts.back().group != 0)
+                mParts.push_back({mLiteral.size(), 0, 0});
+            mLiteral += c;
+            ++mParts.back().length;
         }
-        out += c;
     }
+
+    // Units the replacement of the match in ov takes.
+    qsizetype Length(const PCRE2_SIZE* ov) const
+    {
+        qsizetype n = 0;
+        for (const Part& p : mParts)
+            n += p.group == 0 ? p.length : GroupLength(ov, p.group);
+        return n;
+    }
+
+    // Writes it at o (Length units of room) and returns the end.
+    char16_t* Write(char16_t* o, const char16_t* subject, const PCRE2_SIZE* ov) const
+    {
+        const char16_t* literal = reinterpret_cast<const char16_t*>(mLiteral.constData());
+        for (const Part& p : mParts) {
+            const char16_t* from = p.group == 0 ? literal + p.start : subject + ov[2 * p.group];
+            const qsizetype n = p.group == 0 ? p.length : GroupLength(ov, p.group);
+            if (n > 0)
+                memcpy(o, from, size_t(n) * sizeof(char16_t));
+            o += n;
+        }
+        return o;
+    }
+
+private:
+    static qsizetype GroupLength(const PCRE2_SIZE* ov, int g)
+    {
+        return ov[2 * g] == PCRE2_UNSET ? 0 : qsizetype(ov[2 * g + 1] - ov[2 * g]);
+    }
+
+    struct Part {
+        qsizetype start; // in mLiteral
+        qsizetype length;
+        int group;       // 0: literal text
+    };
+    QString mLiteral;
+    std::vector<Part> mParts;
+};
+
+// The replaced text, written straight into its buffer; grows by half when
+// replacements make it longer than the text.
+class Writer {
+public:
+    // No huge-page advice: on a busy machine the first run stalls while
+    // memory is compacted for them.
+    explicit Writer(qsizetype size) : mText(size, Qt::Uninitialized) { mBase = Base(); }
+    char16_t* Room(qsizetype n)
+    {
+        if (mUsed + n > mText.size()) {
+            mText.resize(std::max(mUsed + n, mText.size() + mText.size() / 2 + 64));
+            mBase = Base();
+        }
+        return mBase + mUsed;
+    }
+    void Put(const char16_t* from, qsizetype n)
+    {
+        memcpy(Room(n), from, size_t(n) * sizeof(char16_t));
+        mUsed += n;
+    }
+    void Done(char16_t* end) { mUsed = end - mBase; }
+    qsizetype Used() const { return mUsed; }
+    QString Take()
+    {
+        mText.truncate(mUsed);
+        return std::move(mText);
+    }
+
+private:
+    char16_t* Base() { return reinterpret_cast<char16_t*>(mText.data()); }
+    QString mText;
+    char16_t* mBase = nullptr;
+    qsizetype mUsed = 0;
+};
+
+// True when text is well-formed UTF-16 (no lone surrogate), so the engine
+// need not check it again; a quick scan where there are no surrogates.
+bool WellFormed(const char16_t* s, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        const __m128i mask = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
+        while (i + 8 <= n) {
+            // Asked for ahead: the hardware alone may not fetch it in time.
+            _mm_prefetch(reinterpret_cast<const char*>(s + i + 1024), _MM_HINT_T0);
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate)) != 0)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+#endif
+        const char16_t u = s[i];
+        if ((u & 0xF800) != 0xD800) {
+            ++i;
+            continue;
+        }
+        if (u >= 0xDC00 || i + 1 >= n || (s[i + 1] & 0xFC00) != 0xDC00)
+            return false;
+        i += 2;
+    }
+    return true;
 }
 
 QString Failure()
@@ -247,11 +363,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     const PCRE2_SPTR16 sp = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
     const PCRE2_SIZE length = PCRE2_SIZE(text.size());
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data.get());
-    quint32 checked = 0;
+    // The engine checks the text on the first search unless it is known good.
+    quint32 checked = WellFormed(reinterpret_cast<const char16_t*>(sp), qsizetype(length)) ? PCRE2_NO_UTF_CHECK : 0;
     // One search from offset; after an empty match first at the same place
     // with a non-empty match anchored there, then one character on (CR LF
     // counting as one where the pattern's line ends include it).
     PCRE2_SIZE slice = 16;
+    auto lastClock = std::chrono::steady_clock::now();
     // The first match starting at or after offset, found slice by slice: a
     // search that finds none up to the limit goes on after it, as one search
     // without a limit would.
@@ -264,19 +382,21 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         for (;;) {
             const PCRE2_SIZE limit = std::min(length, offset + slice - 1);
             pcre2_set_offset_limit_16(context.get(), limit);
-            const auto began = std::chrono::steady_clock::now();
             const int rc = pcre2_match_16(code.get(), sp, length, offset, checked, data.get(), context.get());
             checked = PCRE2_NO_UTF_CHECK;
             if (cancel && cancel->load(std::memory_order_relaxed)) {
                 watch.stopped = 1;
                 return int(PCRE2_ERROR_CALLOUT);
             }
+            // One clock reading per search: each is timed from the one before,
+            // the little work between searches included.
             const auto now = std::chrono::steady_clock::now();
             if (now > watch.deadline) {
                 watch.stopped = 2;
                 return int(PCRE2_ERROR_CALLOUT);
             }
-            const auto took = now - began;
+            const auto took = now - lastClock;
+            lastClock = now;
             if (took < std::chrono::milliseconds(2) && slice < (PCRE2_SIZE(1) << 26))
                 slice *= 4;
             else if (took > std::chrono::milliseconds(8) && slice > 1)
@@ -315,8 +435,10 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     };
 
     PositionMap pos(text);
+    const Replacement replace(replacement, groups);
+    const char16_t* const subject16 = reinterpret_cast<const char16_t*>(subject);
     QString list;
-    QString out;
+    std::optional<Writer> out;
     PCRE2_SIZE copied = 0;
     PCRE2_SIZE offset = 0;
     bool afterEmpty = false;
@@ -367,11 +489,18 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             }
         }
         if (total == 1)
-            out.reserve(text.size() + 64);
+            out.emplace(text.size() + 64);
+        const qsizetype grown = qsizetype(start > copied ? start - copied : 0) + replace.Length(ov);
+        if (out->Used() + grown > MaxReplacedChars) {
+            r = Result{};
+            r.status = QStringLiteral("The replaced text would be too large to show (the limit is 100 MB).");
+            r.isError = true;
+            return r;
+        }
         // \K can put a match's start after its end; nothing is copied twice.
         if (start > copied)
-            out.append(subject + copied, qsizetype(start - copied));
-        AppendReplacement(out, replacement, subject, ov, groups);
+            out->Put(subject16 + copied, qsizetype(start - copied));
+        out->Done(replace.Write(out->Room(replace.Length(ov)), subject16, ov));
         copied = std::max(copied, end);
         offset = end;
         afterEmpty = end == start;
@@ -381,8 +510,8 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         // Nothing replaced: the text itself, shared rather than copied.
         r.replaced = text;
     } else {
-        out.append(subject + copied, qsizetype(length - copied));
-        r.replaced = out;
+        out->Put(subject16 + copied, qsizetype(length - copied));
+        r.replaced = out->Take();
     }
     if (r.count == 0) {
         r.status = QStringLiteral("No matches.");

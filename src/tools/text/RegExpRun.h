@@ -10,6 +10,9 @@
 namespace RegExpRun {
 
 inline constexpr int MaxListed = 500;
+// The replaced text stops at this many UTF-16 units (about 100 MB of ASCII):
+// a short match with a long replacement could otherwise grow without end.
+inline constexpr qsizetype MaxReplacedChars = 104857600;
 // Backtracking steps one attempt may take before PCRE2 gives up; keeps a
 // pathological pattern from freezing the tool.
 inline constexpr int MatchLimit = 2000000;

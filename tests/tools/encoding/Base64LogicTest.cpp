@@ -1,5 +1,6 @@
 #include "tools/encoding/Base64Logic.h"
 
+#include <QLocale>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 #include <random>
@@ -237,5 +238,140 @@ TEST(Base64LogicTest, AgreesWithTheReferenceOnRandomText)
             EXPECT_EQ(Digits(got), Digits(want)) << got.status.toStdString() << " / " << want.status.toStdString();
         else
             EXPECT_EQ(got.output, want.output);
+    }
+}
+
+namespace {
+
+QString OneShotText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// Base64 of bytes in the tool's accepted forms.
+QString Encoded(const QByteArray& bytes, int form)
+{
+    switch (form) {
+    case 0:
+        return QString::fromLatin1(bytes.toBase64());
+    case 1:
+        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    default: {
+        // Broken into lines: MIME's 76 characters, whose groups of four no
+        // longer line up with pieces, or 75, which splits the groups too.
+        const qsizetype line = form == 2 ? 76 : 75;
+        const QByteArray flat = bytes.toBase64();
+        QString out;
+        for (qsizetype at = 0; at < flat.size(); at += line)
+            out += QString::fromLatin1(flat.mid(at, line)) + QStringLiteral("\r\n");
+        return out;
+    }
+    }
+}
+
+} // namespace
+
+// Sequences of every kind, well-formed or not, standing across the places
+// where the decoder hands on a piece of bytes, decode as one whole would.
+TEST(Base64LogicTest, DecodeAcrossPieceBoundaries)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"two-byte", "\xC3\xA9"},
+        {"three-byte", "\xE2\x82\xAC"},
+        {"four-byte", "\xF0\x9F\x98\x80"},
+        {"byte-order mark", "\xEF\xBB\xBF"},
+        {"truncated four-byte", "\xF0\x9F\x98"},
+        {"truncated three-byte", "\xE2\x82"},
+        {"lone continuations", "\x80\xBF\x80"},
+        {"overlong", "\xC0\xAF\xE0\x80\xAF"},
+        {"encoded surrogate", "\xED\xA0\x80"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
+        {"invalid lead bytes", "\xFE\xFF\xF8"},
+        {"lead then ASCII", "\xE2\x82" "A\xF0Z"},
+        {"emoji run", QByteArray("\xF0\x9F\x98\x80").repeated(7)},
+    };
+    const qsizetype boundary = DecodePieceChars / 4 * 3; // bytes of one piece without layout
+    for (const auto& row : rows) {
+        for (qsizetype before = boundary - 6; before <= boundary + 2; ++before) {
+            for (const bool nonAsciiFiller : {false, true}) {
+                // Filler either plain ASCII or two-byte letters that leave no
+                // ASCII byte to cut after.
+                QByteArray bytes = nonAsciiFiller ? QByteArray("\xC3\xA9").repeated(before / 2 + 1).left(before)
+                                                  : QByteArray(before, 'x');
+                bytes += row.bytes;
+                bytes += "tail \xC3\xA9\n";
+                bytes += QByteArray(boundary, 'y');
+                bytes += row.bytes;
+                const QString want = OneShotText(bytes);
+                const QString status = QStringLiteral("Decoded %1 bytes.").arg(QLocale(QLocale::English).toString(bytes.size()));
+                for (int form = 0; form < 4; ++form) {
+                    SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(before) + " form " + std::to_string(form)
+                                 + (nonAsciiFiller ? " non-ASCII filler" : ""));
+                    const EncodingLogic::Result r = DecodeText(Encoded(bytes, form));
+                    ASSERT_FALSE(r.isError) << r.status.toStdString();
+                    EXPECT_EQ(r.output, want);
+                    EXPECT_EQ(r.status, status);
+                }
+            }
+        }
+    }
+}
+
+// Long random byte runs (mostly text, now and then a stray byte, long
+// stretches without ASCII) against one whole decode; the mode check agrees.
+TEST(Base64LogicTest, DecodeOfLongRandomBytesMatchesOneWholeDecode)
+{
+    std::mt19937 rng(4343);
+    const QByteArray pieces[] = {"a", " ", "\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE4\xB8\x96",
+                                 "\x80", "\xF0\x9F", "\xC3", "\xEF\xBB\xBF", "\x01"};
+    for (int round = 0; round < 6; ++round) {
+        QByteArray bytes;
+        const bool clean = round % 2 == 0; // well-formed text without control characters
+        while (bytes.size() < 5 * DecodePieceChars) {
+            const bool stretch = rng() % 50 == 0;
+            const int count = stretch ? 20000 : 1;
+            const QByteArray& p = stretch ? pieces[3 + rng() % 3] : pieces[rng() % (clean ? 7 : std::size(pieces))];
+            for (int k = 0; k < count; ++k)
+                bytes += p;
+        }
+        SCOPED_TRACE(round);
+        for (int form = 0; form < 4; ++form) {
+            const QString encoded = Encoded(bytes, form);
+            const EncodingLogic::Result r = DecodeText(encoded);
+            ASSERT_FALSE(r.isError);
+            EXPECT_EQ(r.output, OneShotText(bytes));
+            EXPECT_EQ(ModeForReceivedText(encoded), clean ? Decode : Encode);
+        }
+    }
+}
+
+// Decoded text longer than a piece: one bad byte or control character in
+// any piece makes it bytes to encode.
+TEST(Base64LogicTest, ModeForReceivedTextLooksAtEveryPiece)
+{
+    const qsizetype pieceBytes = DecodePieceChars / 4 * 3;
+    const struct {
+        const char* name;
+        QByteArray odd; // empty: none
+        int mode;
+    } rows[] = {
+        {"clean", "", Decode},
+        {"stray continuation byte", "\x80", Encode},
+        {"cut-off sequence", "\xE2\x82", Encode},
+        {"control character", "\x07", Encode},
+        {"byte-order mark", "\xEF\xBB\xBF", Decode},
+    };
+    for (const auto& row : rows) {
+        for (const qsizetype at : {qsizetype(10), pieceBytes - 1, 2 * pieceBytes + 5, 4 * pieceBytes - 2}) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(at));
+            QByteArray bytes = QByteArray("caf\xC3\xA9 line\n").repeated(4 * pieceBytes / 11 + 1);
+            bytes.insert(at, row.odd);
+            EXPECT_EQ(ModeForReceivedText(QString::fromLatin1(bytes.toBase64())), row.mode);
+        }
     }
 }

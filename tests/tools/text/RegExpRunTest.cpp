@@ -296,4 +296,82 @@ TEST(RegExpRunTest, SameResultsAsQRegularExpression)
     }
 }
 
+// Replacements that make the text longer than it was, group references of
+// one and two digits (any script's digits), and texts with surrogate pairs
+// at every place against the 8-unit blocks they are checked in.
+TEST(RegExpRunTest, GrowingReplacementsAndSurrogatePairsAsQRegularExpression)
+{
+    const QString wave = QString::fromUcs4(U"\U0001F44B", 1);
+    const struct {
+        const char* name;
+        QString pattern;
+        QString replacement;
+        QString text;
+    } rows[] = {
+        {"long literal", "a", QString("<%1>").arg(QString("x").repeated(200)), QString("ab").repeated(300)},
+        {"group many times", "(\\w+)", "\\1\\1\\1\\1\\1\\1", QString("word ").repeated(500)},
+        {"two-digit group", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "\\11\\12\\1", QString("abcdefghijk-").repeated(40)},
+        {"other script digits", "(a)(b)", QString::fromUtf8("\\\xD9\xA1\\\xD9\xA2-"), QString("ab").repeated(100)},
+        {"unset group", "(a)|(b)", "[\\2]", QString("ab").repeated(100)},
+        {"empty matches", "x*", "--", QString("yz").repeated(100)},
+        {"empty replacement", "a", "", QString("a").repeated(1000)},
+        {"pair at each offset", ".", "<\\0>", QString("abcdefg") + wave + "abcdefgh" + wave + wave + "x" + wave},
+        {"pair across a block", "\\S", "", QString("1234567") + wave + QString("89abcdef").repeated(3) + wave},
+        {"pair at the end", "b", "c", QString("abababa") + wave},
+    };
+    for (const auto& row : rows) {
+        for (int shift = 0; shift < 8; ++shift) {
+            const QString text = QString("_").repeated(shift) + row.text;
+            const auto got = RegExpRun::Run(row.pattern, row.replacement, text, {});
+            const auto want = Reference(row.pattern, row.replacement, text, {});
+            const std::string where = std::string(row.name) + " shifted by " + std::to_string(shift);
+            ASSERT_FALSE(got.isError) << where << ": " << got.status.toStdString();
+            EXPECT_EQ(got.replaced, want.replaced) << where;
+            EXPECT_EQ(got.matches, want.matches) << where;
+            EXPECT_EQ(got.count, want.count) << where;
+        }
+    }
+}
+
+// Short matches with long replacements stop at the bound with a message
+// rather than growing without end.
+TEST(RegExpRunTest, ReplacedTextPastTheBoundEndsWithAMessage)
+{
+    const QString text = QString("a").repeated(1000000);
+    const QString replacement = QString("x").repeated(RegExpRun::MaxReplacedChars / 1000000 + 1);
+    const auto r = RegExpRun::Run("a", replacement, text, {});
+    EXPECT_TRUE(r.isError);
+    EXPECT_EQ(r.status, "The replaced text would be too large to show (the limit is 100 MB).");
+    EXPECT_TRUE(r.replaced.isEmpty());
+    EXPECT_TRUE(r.matches.isEmpty());
+    EXPECT_TRUE(r.highlights.empty());
+
+    // Growth within the bound is fine.
+    const auto fits = RegExpRun::Run("a", "xy", QString("a").repeated(1000), {});
+    EXPECT_FALSE(fits.isError);
+    EXPECT_EQ(fits.replaced.size(), 2000);
+}
+
+// A lone surrogate anywhere in the text ends the run with the engine's
+// message, never a search over bad text.
+TEST(RegExpRunTest, LoneSurrogatesEndTheRunWithAMessage)
+{
+    const QChar high(0xD83D), low(0xDC4B);
+    const QString texts[] = {
+        QString(high),
+        QString(low) + "abc",
+        QString("abcdefgh").repeated(3) + high,
+        QString("abcdefg") + low + high + "x",
+        QString("abcdefgh") + high + "abcdefgh",
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.size());
+        const auto r = RegExpRun::Run("a", "b", text, {});
+        EXPECT_TRUE(r.isError);
+        EXPECT_TRUE(r.status.startsWith("Could not run that pattern: ")) << r.status.toStdString();
+        EXPECT_TRUE(r.replaced.isEmpty());
+        EXPECT_TRUE(r.matches.isEmpty());
+    }
+}
+
 } // namespace
