@@ -356,7 +356,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         pcre2_set_callout_16(context.get(), OnCallout, &watch);
     if (stack)
         pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
-    const qint64 budget = BudgetMs(text.size());
+    const qint64 budget = o.budgetMs > 0 ? o.budgetMs : BudgetMs(text.size());
     watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
 
     const QChar* subject = text.constData();

@@ -33,6 +33,8 @@ struct Options {
     bool ignoreCase = false;
     bool multiline = false;
     bool dotAll = false;
+    // Time budget of the whole search; 0 takes BudgetMs(text length).
+    qint64 budgetMs = 0;
 };
 
 // A range of the test text to colour, in UTF-16 units (what a QTextDocument

@@ -339,7 +339,10 @@ TEST(RegExpRunTest, ReplacedTextPastTheBoundEndsWithAMessage)
 {
     const QString text = QString("a").repeated(1000000);
     const QString replacement = QString("x").repeated(RegExpRun::MaxReplacedChars / 1000000 + 1);
-    const auto r = RegExpRun::Run("a", replacement, text, {});
+    // A budget no busy machine reaches: the bound, not the clock, must end it.
+    RegExpRun::Options patient;
+    patient.budgetMs = 3600000;
+    const auto r = RegExpRun::Run("a", replacement, text, patient);
     EXPECT_TRUE(r.isError);
     EXPECT_EQ(r.status, "The replaced text would be too large to show (the limit is 100 MB).");
     EXPECT_TRUE(r.replaced.isEmpty());
