@@ -638,12 +638,74 @@ void RunFresh(benchmark::State& state, const std::string& side, const std::strin
     state.counters["bytes_per_source_byte"] = static_cast<double>(kb) * 1024.0 / static_cast<double>(size_t(mb) << 20);
 }
 
+// Random documents made of pieces of every construct (nested in quotes and
+// list items at random), joined with a marker line between them.
+std::string RandomDocuments(int count) {
+    Words w(4304);
+    const std::vector<std::string> pieces = {
+        "# h *e*", "Setext\n===", "para `code` **b** _i_ [l](/u \"t\") ![i](/p)", "[ref]: /url 'title'",
+        "[ref]", "[Ref][]", "[x][ref]", "- a\n- b\n\n- c", "1. one\n2) two", "> quote\nlazy", "```js\ncode <&>\n```",
+        "    indented", "<div>\nhtml\n</div>", "<!-- c -->", "| a | b |\n|---|:-:|\n| 1 | 2 |", "***", "a  \nb\\\nc",
+        "&copy; &#35; &#x22; &bogus;", "*a **b** c*", "__a_b__", "<https://x.y> <a@b.c>", "`` ` ``", "\\*x\\*",
+        "[a](<b c>) [a](b(c))", "\t- tab", "  * * *", "[", "]", "*", "_", "`", "<span x='1'>", "foo\n---", "- [ ] task"};
+    std::string out;
+    for (int d = 0; d < count; ++d) {
+        for (int k = w.Number(1, 8); k > 0; --k) {
+            const std::string& piece = w.Pick(pieces);
+            const int wrap = w.Number(0, 9);
+            std::string prefix = wrap == 0 ? "> " : wrap == 1 ? "- " : wrap == 2 ? "1. " : "";
+            std::string cont = wrap == 0 ? "> " : wrap == 1 ? "  " : wrap == 2 ? "   " : "";
+            std::string text = prefix;
+            for (char c : piece) {
+                text += c;
+                if (c == '\n')
+                    text += cont;
+            }
+            out += text + (w.Chance(70) ? "\n\n" : "\n");
+        }
+        out += "\n<!-- document " + std::to_string(d) + " -->\n\n";
+    }
+    return out;
+}
+
+// --dump=Shape:MB, --dump=Random:N or --dump=Pathological writes the HTML of
+// those inputs, to compare the output of two builds byte for byte.
+int Dump(const std::string& what) {
+    std::string out;
+    if (what == "Pathological") {
+        for (const Pathological& p : Cases())
+            out += OursUtf8(p.make(1000)).toStdString() + "\n--\n";
+    } else {
+        const size_t colon = what.find(':');
+        const std::string name = what.substr(0, colon);
+        const int n = std::atoi(what.c_str() + colon + 1);
+        if (name == "Random") {
+            // One document at a time too, so that a difference shows where it is.
+            Words w(4305);
+            const std::string all = RandomDocuments(n);
+            out += OursUtf8(all).toStdString();
+            size_t from = 0;
+            while (from < all.size()) {
+                const size_t cut = std::min(all.size(), from + size_t(w.Number(50, 400)));
+                out += "\n==\n" + OursUtf8(all.substr(from, cut - from)).toStdString();
+                from = cut;
+            }
+        } else {
+            out = OursUtf8(MakeShape(name, size_t(n) << 20)).toStdString();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--fresh-run=", 12) == 0)
             return FreshRun(argv[i] + 12);
+        else if (std::strncmp(argv[i], "--dump=", 7) == 0)
+            return Dump(argv[i] + 7);
     // Four shapes of technical text, 8 MB each (1 MB too for the growth):
     // first conversions in a fresh process with the peak memory they add
     // (fresh_process), and repeated ones (warm; compare the CPU column on a
