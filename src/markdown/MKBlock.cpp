@@ -304,6 +304,7 @@ MKDocument::MKDocument() : MKBlock(MKBlockTypes::Document, nullptr, 0) {}
 
 std::shared_ptr<MKLinkReferenceDefinition> MKDocument::FindReference(const QString& label) const
 {
+    if (References.isEmpty()) return nullptr;
     return References.value(MKReferenceKey(label));
 }
 

@@ -472,28 +472,36 @@ std::optional<MKInlineLinkData> Parser::ScanForLink(qint64 openerPos, qint64 clo
     const qint64 p = closerPos + 1;
 
     // Only a text short enough to be a label is looked up; building longer
-    // ones for nothing would make nested brackets quadratic.
+    // ones for nothing would make nested brackets quadratic. The lookup is made
+    // only where its result counts (an inline link that parses needs none).
     std::shared_ptr<MKLinkReferenceDefinition> def;
-    if (textTo >= textFrom && textTo - textFrom < kMaxLinkLabelLength) {
-        bool empty = true;
-        const QString label = LinkTextString(textFrom, textTo, empty);
-        if (!empty)
-            def = FindReference(label);
-    }
+    bool looked = false;
+    auto lookup = [&]() -> bool {
+        if (!looked) {
+            looked = true;
+            if (textTo >= textFrom && textTo - textFrom < kMaxLinkLabelLength) {
+                bool empty = true;
+                const QString label = LinkTextString(textFrom, textTo, empty);
+                if (!empty)
+                    def = FindReference(label);
+            }
+        }
+        return def != nullptr;
+    };
     auto reference = [&](qint64 end, MKLinkTypes type) {
         return CreateReferenceLinkData(def, LinkText(textFrom, textTo), end, isImage, opener, closer, type);
     };
 
     const bool parenNext = p <= mLast && mChars[p].Value == U'(';
-    if (def && !parenNext && (mLast <= p || mChars[p].Value != U'['))
+    if (!parenNext && (mLast <= p || mChars[p].Value != U'[') && lookup())
         return reference(closerPos, MKLinkTypes::ShortcutReference);
-    if (def && p + 1 <= mLast && mChars[p].Value == U'[' && mChars[p + 1].Value == U']')
+    if (p + 1 <= mLast && mChars[p].Value == U'[' && mChars[p + 1].Value == U']' && lookup())
         return reference(closerPos + 2, MKLinkTypes::CollapsedReference);
     if (mLast < p)
         return std::nullopt;
     if (parenNext) {
         auto data = InlineLinkData(opener, closer, textFrom, textTo, p, isImage);
-        if (!data && def)
+        if (!data && lookup())
             return reference(closerPos, MKLinkTypes::ShortcutReference);
         return data;
     }
