@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -647,7 +648,9 @@ std::string RandomDocuments(int count) {
         "[ref]", "[Ref][]", "[x][ref]", "- a\n- b\n\n- c", "1. one\n2) two", "> quote\nlazy", "```js\ncode <&>\n```",
         "    indented", "<div>\nhtml\n</div>", "<!-- c -->", "| a | b |\n|---|:-:|\n| 1 | 2 |", "***", "a  \nb\\\nc",
         "&copy; &#35; &#x22; &bogus;", "*a **b** c*", "__a_b__", "<https://x.y> <a@b.c>", "`` ` ``", "\\*x\\*",
-        "[a](<b c>) [a](b(c))", "\t- tab", "  * * *", "[", "]", "*", "_", "`", "<span x='1'>", "foo\n---", "- [ ] task"};
+        "[a](<b c>) [a](b(c))", "\t- tab", "  * * *", "[", "]", "*", "_", "`", "<span x='1'>", "foo\n---", "- [ ] task",
+        "[b]: /b\n[c]: <c d>", "[b] [c][] ![b]", "- ```\n  x\n\n", "```\nopen", "", "[c]:\n/c\n'multi\nline'",
+        "| [b] |\n| - |\n|", "1. [c]\n\n\n   more", "<div>\n[b]", "    [b]: /x"};
     std::string out;
     for (int d = 0; d < count; ++d) {
         for (int k = w.Number(1, 8); k > 0; --k) {
@@ -668,11 +671,15 @@ std::string RandomDocuments(int count) {
     return out;
 }
 
-// --dump=Shape:MB, --dump=Random:N or --dump=Pathological writes the HTML of
+// --dump=Shape:MB, --dump=Random:N, --dump=Pathological or --dump=file=PATH writes the HTML of
 // those inputs, to compare the output of two builds byte for byte.
 int Dump(const std::string& what) {
     std::string out;
-    if (what == "Pathological") {
+    if (what.rfind("file=", 0) == 0) {
+        std::ifstream in(what.substr(5), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        out = OursUtf8(text).toStdString();
+    } else if (what == "Pathological") {
         for (const Pathological& p : Cases())
             out += OursUtf8(p.make(1000)).toStdString() + "\n--\n";
     } else {

@@ -6,6 +6,7 @@
 #include "markdown/MKException.h"
 #include "markdown/MKText.h"
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -113,6 +114,9 @@ public:
 
     // Definition for a label as written (normalised here), or null.
     std::shared_ptr<MKLinkReferenceDefinition> FindReference(const QString& label) const;
+    // When set, FindReference adds the key of every label it does not find here (so a
+    // caller can tell whether a definition made later would have changed the result).
+    QSet<QString>* MissedReferences = nullptr;
 
     // The arena the parser made the document in (null for one made otherwise). The
     // document keeps it alive.

@@ -151,12 +151,22 @@ void MKParser::Close(MKBlock* block, const TextLine* line)
 
 void MKParser::ParseBlockStructure()
 {
-    const qint64 first = FirstNonBlankIndex();
+    qint64 first = FirstNonBlankIndex();
     if (first == -1) return;
-    const qint64 last = LastNonBlankIndex(first);
+    qint64 last = LastNonBlankIndex(first);
+    const TextLine* lastLine = &mLines->back();
+    // A range keeps its blank lines at the end (the whole text would go on after
+    // them) unless it ends the text.
+    const qint64 lineTotal = static_cast<qint64>(mLines->size());
+    const qint64 rangeEnd = LineCount < 0 ? lineTotal : std::min(lineTotal, FirstLine + LineCount);
+    if (FirstLine > 0 || rangeEnd < lineTotal) {
+        first = std::max(first, FirstLine);
+        last = std::min(last, rangeEnd - 1);
+        if (first > last) return;
+        lastLine = &(*mLines)[static_cast<size_t>(rangeEnd - 1)];
+    }
     mCurrentBlock = mDoc.get();
     for (qint64 i = first; i <= last; ++i) ProcessLine((*mLines)[static_cast<size_t>(i)]);
-    const TextLine* lastLine = &mLines->back();
     while (mCurrentBlock) {
         Close(mCurrentBlock, lastLine);
         MKBlockPtr parent = mCurrentBlock->Parent();

@@ -18,6 +18,59 @@ bool MayDefineReferences(const std::vector<TextLine>& lines) {
     return false;
 }
 
+// The inline nodes of each block go into an arena of their own, which is used
+// again (still warm) for the next block once the block is written and freed.
+struct InlineArena {
+    MKArena* arena = MKArena::Create();
+    InlineArena() = default;
+    InlineArena(const InlineArena&) = delete;
+    InlineArena& operator=(const InlineArena&) = delete;
+    ~InlineArena() { arena->Release(); }
+    MKArena* Fresh() {
+        if (!arena->Rewind()) {
+            arena->Release();
+            arena = MKArena::Create();
+        }
+        return arena;
+    }
+};
+
+// A top-level block written while a label it used was not (yet) defined.
+struct Unsure {
+    qint64 FirstLine = 0;      // index of its first line
+    qint64 EndLine = -1;       // index of the first line of the next block (-1: the end)
+    qsizetype OutputFrom = 0;  // its HTML in the output
+    qsizetype OutputTo = 0;
+    QSet<QString> Missed;      // keys looked up and not found
+};
+
+// Streams lines through the parser: each top-level block is parsed inline, written
+// and freed as soon as it is complete. With unsure set, the blocks that looked up a
+// label that was not defined at the time are noted there.
+std::shared_ptr<MKDocument> Stream(const std::shared_ptr<const std::vector<TextLine>>& lines, MKParser& parser,
+                                   MKHTMLRenderer& renderer, std::vector<Unsure>* unsure) {
+    InlineArena inlineArena;
+    QSet<QString> missed;
+    parser.RunInlinePhase = false;
+    parser.TopLevelBlockDone = [&](MKBlockPtr block) {
+        const std::shared_ptr<MKDocument> document = block->Document();
+        const qint64 firstLine = block->LineNumber - 1;
+        if (unsure && !unsure->empty() && unsure->back().EndLine < 0) unsure->back().EndLine = firstLine;
+        const qsizetype from = renderer.Output().size();
+        if (document) {
+            document->MissedReferences = unsure ? &missed : nullptr;
+            MKParser::ParseInlinesOf(*block, *document, inlineArena.Fresh());
+            document->MissedReferences = nullptr;
+        }
+        renderer.AppendBlock(*block);
+        if (!missed.isEmpty()) {
+            unsure->push_back({firstLine, -1, from, renderer.Output().size(), std::move(missed)});
+            missed = QSet<QString>();
+        }
+    };
+    return parser.ParseLines(lines);
+}
+
 } // namespace
 
 QString ToHTML(const QString& markdown) {
@@ -28,42 +81,53 @@ QString ToHTML(const QString& markdown) {
     // The block phase streams: each top-level block is written as soon as it is
     // complete and freed right after, so memory stays at about one block's worth
     // (plus the lines) however long the text. A block may use a definition that
-    // comes later, so when the text may hold definitions a first streaming pass
-    // gathers them (and keeps nothing else).
+    // comes later: the blocks that looked up a label not defined at the time are
+    // noted, and those whose label turns out to be defined further on are parsed
+    // and written again with all the definitions (from their own lines).
     const std::shared_ptr<const std::vector<TextLine>> lines = MKParser::SplitLines(markdown);
-    QHash<QString, std::shared_ptr<MKLinkReferenceDefinition>> references;
-    if (MayDefineReferences(*lines)) {
-        MKParser gather;
-        gather.RunInlinePhase = false;
-        gather.TopLevelBlockDone = [](MKBlockPtr) {};
-        gather.CodeAndHTMLText = false;
-        references = gather.ParseLines(lines)->References;
-    }
+    const qint64 sourceLength = lines->empty() ? 0 : lines->back().Finish();
+    const bool mayDefine = MayDefineReferences(*lines);
+    std::vector<Unsure> unsure;
     MKHTMLRenderer renderer;
-    renderer.BeginBlocks(lines->empty() ? 0 : lines->back().Finish());
+    renderer.BeginBlocks(sourceLength);
     MKParser parser;
-    parser.RunInlinePhase = false;
-    parser.InitialReferences = std::move(references);
-    // The inline nodes of each block go into an arena of their own, which is used
-    // again (still warm) for the next block once the block is written and freed.
-    struct InlineArena {
-        MKArena* arena = MKArena::Create();
-        ~InlineArena() { arena->Release(); }
-        MKArena* Fresh() {
-            if (!arena->Rewind()) {
-                arena->Release();
-                arena = MKArena::Create();
-            }
-            return arena;
-        }
-    } inlineArena;
-    parser.TopLevelBlockDone = [&renderer, &inlineArena](MKBlockPtr block) {
-        if (const std::shared_ptr<MKDocument> document = block->Document())
-            MKParser::ParseInlinesOf(*block, *document, inlineArena.Fresh());
-        renderer.AppendBlock(*block);
-    };
-    parser.ParseLines(lines);
-    return renderer.TakeOutput();
+    const std::shared_ptr<MKDocument> document = Stream(lines, parser, renderer, mayDefine ? &unsure : nullptr);
+    QHash<QString, std::shared_ptr<MKLinkReferenceDefinition>> references = document->References;
+    // Only labels defined later count.
+    std::erase_if(unsure, [&references](const Unsure& u) {
+        for (const QString& key : u.Missed)
+            if (references.contains(key)) return false;
+        return true;
+    });
+    if (unsure.empty()) return renderer.TakeOutput();
+
+    if (parser.TableFillerExhausted()) {
+        // The filler budget of a part would not be what it was in the whole: write
+        // everything again with all the definitions.
+        MKParser again;
+        again.InitialReferences = std::move(references);
+        renderer.BeginBlocks(sourceLength);
+        Stream(lines, again, renderer, nullptr);
+        return renderer.TakeOutput();
+    }
+    const QString first = renderer.TakeOutput();
+    QString html;
+    html.reserve(first.size() + first.size() / 16);
+    qsizetype copied = 0;
+    MKHTMLRenderer partRenderer;
+    for (const Unsure& u : unsure) {
+        html.append(QStringView(first).mid(copied, u.OutputFrom - copied));
+        MKParser part;
+        part.InitialReferences = references;
+        part.FirstLine = u.FirstLine;
+        part.LineCount = u.EndLine < 0 ? -1 : u.EndLine - u.FirstLine;
+        partRenderer.BeginBlocks(0);
+        Stream(lines, part, partRenderer, nullptr);
+        html.append(partRenderer.Output());
+        copied = u.OutputTo;
+    }
+    html.append(QStringView(first).mid(copied));
+    return html;
 }
 
 } // namespace DozevazaDed
