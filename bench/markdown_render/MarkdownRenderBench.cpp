@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -597,6 +598,7 @@ int FreshRun(const std::string& spec) {
     const std::string doc =
         MakeShape(spec.substr(colon + 1, colon2 - colon - 1), size_t(std::atoi(spec.c_str() + colon2 + 1)) << 20);
     const long long before = StatusKb("VmRSS:");
+    const std::clock_t c0 = std::clock();
     const auto t0 = std::chrono::steady_clock::now();
     if (side == "ours") {
         benchmark::DoNotOptimize(OursUtf8(doc).size());
@@ -608,7 +610,8 @@ int FreshRun(const std::string& spec) {
         std::free(html);
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%f %lld\n", ms, StatusKb("VmHWM:") - before);
+    const double cpuMs = 1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC;
+    std::printf("%f %lld %f\n", ms, StatusKb("VmHWM:") - before, cpuMs);
     return 0;
 }
 
@@ -616,6 +619,7 @@ int FreshRun(const std::string& spec) {
 // child process per side (so neither pays for the other's pages).
 void RunFresh(benchmark::State& state, const std::string& side, const std::string& shape, int mb) {
     double ms = 0;
+    double cpuMs = 0;
     long long kb = 0;
     for (auto _ : state) {
         char self[4096] = {};
@@ -626,7 +630,7 @@ void RunFresh(benchmark::State& state, const std::string& side, const std::strin
         const std::string command =
             std::string("'") + self + "' --fresh-run=" + side + ":" + shape + ":" + std::to_string(mb);
         FILE* child = popen(command.c_str(), "r");
-        if (!child || std::fscanf(child, "%lf %lld", &ms, &kb) != 2) {
+        if (!child || std::fscanf(child, "%lf %lld %lf", &ms, &kb, &cpuMs) != 3) {
             state.SkipWithError("the child process failed");
             if (child)
                 pclose(child);
@@ -637,6 +641,9 @@ void RunFresh(benchmark::State& state, const std::string& side, const std::strin
     }
     state.counters["peak_growth_MB"] = static_cast<double>(kb) / 1024.0;
     state.counters["bytes_per_source_byte"] = static_cast<double>(kb) * 1024.0 / static_cast<double>(size_t(mb) << 20);
+    // The process CPU time of the conversion (the time column is wall time, which a
+    // busy machine stretches).
+    state.counters["cpu_ms"] = cpuMs;
 }
 
 // Random documents made of pieces of every construct (nested in quotes and
