@@ -51,6 +51,9 @@ class MKDocument;
 class MKRenderer;
 class MKLinkReferenceDefinition;
 using MKBlockPtr = std::shared_ptr<MKBlock>;
+// A node's children; the storage comes from the arena the node is made in (growing
+// lists of inline nodes would otherwise cost a heap allocation each time).
+using MKBlockList = std::vector<MKBlockPtr, MKArenaAllocator<MKBlockPtr>>;
 
 class MKBlock : public std::enable_shared_from_this<MKBlock> {
 public:
@@ -60,7 +63,7 @@ public:
     MKBlock& operator=(const MKBlock&) = delete;
 
     MKCharacterArray Characters;
-    std::vector<MKBlockPtr> Children;
+    MKBlockList Children;
     qint64 EndPosition = -1;
     bool IsChildOfListItem = false;
     bool IsChildOfTightList = false;
