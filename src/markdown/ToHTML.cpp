@@ -3,6 +3,8 @@
 #include "markdown/MKArena.h"
 #include "markdown/MKParser.h"
 
+#include <cstring>
+
 namespace DozevazaDed {
 
 namespace {
@@ -110,23 +112,52 @@ QString ToHTML(const QString& markdown) {
         Stream(lines, again, renderer, nullptr);
         return renderer.TakeOutput();
     }
-    const QString first = renderer.TakeOutput();
-    QString html;
-    html.reserve(first.size() + first.size() / 16);
-    qsizetype copied = 0;
+    // The blocks again, each from its own lines with all the definitions.
+    std::vector<QString> parts;
+    parts.reserve(unsure.size());
+    qsizetype size = renderer.Output().size();
+    bool grows = true;
     MKHTMLRenderer partRenderer;
     for (const Unsure& u : unsure) {
-        html.append(QStringView(first).mid(copied, u.OutputFrom - copied));
         MKParser part;
         part.InitialReferences = references;
         part.FirstLine = u.FirstLine;
         part.LineCount = u.EndLine < 0 ? -1 : u.EndLine - u.FirstLine;
         partRenderer.BeginBlocks(0);
         Stream(lines, part, partRenderer, nullptr);
-        html.append(partRenderer.Output());
-        copied = u.OutputTo;
+        parts.push_back(partRenderer.TakeOutput());
+        const qsizetype delta = parts.back().size() - (u.OutputTo - u.OutputFrom);
+        grows = grows && delta >= 0;
+        size += delta;
     }
-    html.append(QStringView(first).mid(copied));
+    QString html = renderer.TakeOutput();
+    if (!grows) {
+        QString out;
+        out.reserve(size);
+        qsizetype copied = 0;
+        for (size_t k = 0; k < unsure.size(); ++k) {
+            out.append(QStringView(html).mid(copied, unsure[k].OutputFrom - copied));
+            out.append(parts[k]);
+            copied = unsure[k].OutputTo;
+        }
+        out.append(QStringView(html).mid(copied));
+        return out;
+    }
+    // Resolving a label makes a block longer: the parts go in place, moving the text
+    // after each to the right, from the end backwards (no second copy of the output).
+    qsizetype tail = html.size();
+    html.resize(size);
+    QChar* d = html.data();
+    qsizetype write = size;
+    for (size_t k = unsure.size(); k-- > 0;) {
+        const Unsure& u = unsure[k];
+        const qsizetype after = tail - u.OutputTo;
+        write -= after;
+        std::memmove(d + write, d + u.OutputTo, static_cast<size_t>(after) * sizeof(QChar));
+        write -= parts[k].size();
+        std::memcpy(d + write, parts[k].constData(), static_cast<size_t>(parts[k].size()) * sizeof(QChar));
+        tail = u.OutputFrom;
+    }
     return html;
 }
 

@@ -352,6 +352,11 @@ TEST(ToHTML, DefinitionsAfterTheirUse) {
          "</blockquote>\n<p><a href=\"/c\">c</a></p>\n"},
         {"1. [a]\n2. b\n\n\n   c\n[a]: /x\n",
          "<ol>\n<li><p>[a]</p>\n</li>\n<li><p>b</p>\n<p>c\n[a]: /x</p>\n</li>\n</ol>\n"},
+        // Several blocks written again, each longer than before, or one shorter.
+        {"[a]\n\ntext\n\n[b] *b*\n\nmore\n\n[a]: /1\n[b]: /2\n",
+         "<p><a href=\"/1\">a</a></p>\n<p>text</p>\n<p><a href=\"/2\">b</a> <em>b</em></p>\n<p>more</p>\n"},
+        {"[x][a-very-long-label-indeed]\n\nkeep\n\n[y]\n\n[a-very-long-label-indeed]: /u\n[y]: /v\n",
+         "<p><a href=\"/u\">x</a></p>\n<p>keep</p>\n<p><a href=\"/v\">y</a></p>\n"},
     });
     // A definition writes nothing, so moving it to the front changes nothing;
     // here with the table filler budget used up (partly by an earlier table) in
