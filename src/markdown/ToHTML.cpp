@@ -43,21 +43,31 @@ struct Unsure {
     qint64 EndLine = -1;       // index of the first line of the next block (-1: the end)
     qsizetype OutputFrom = 0;  // its HTML in the output
     qsizetype OutputTo = 0;
-    QSet<QString> Missed;      // keys looked up and not found
+    std::vector<QString> Missed; // keys looked up and not found (a set costs far more)
+};
+
+struct UnsureBlocks {
+    // Each costs a few hundred bytes and, if written again, a parse of its own: past
+    // this many, only the keys are kept, and if one of them gets defined the whole
+    // text is written again.
+    static constexpr size_t kMaxBlocks = 10000;
+    std::vector<Unsure> Blocks;
+    QSet<QString> MoreMissed;
 };
 
 // Streams lines through the parser: each top-level block is parsed inline, written
 // and freed as soon as it is complete. With unsure set, the blocks that looked up a
 // label that was not defined at the time are noted there.
 std::shared_ptr<MKDocument> Stream(const std::shared_ptr<const std::vector<TextLine>>& lines, MKParser& parser,
-                                   MKHTMLRenderer& renderer, std::vector<Unsure>* unsure) {
+                                   MKHTMLRenderer& renderer, UnsureBlocks* unsure) {
     InlineArena inlineArena;
     QSet<QString> missed;
     parser.RunInlinePhase = false;
     parser.TopLevelBlockDone = [&](MKBlockPtr block) {
         const std::shared_ptr<MKDocument> document = block->Document();
         const qint64 firstLine = block->LineNumber - 1;
-        if (unsure && !unsure->empty() && unsure->back().EndLine < 0) unsure->back().EndLine = firstLine;
+        if (unsure && !unsure->Blocks.empty() && unsure->Blocks.back().EndLine < 0)
+            unsure->Blocks.back().EndLine = firstLine;
         const qsizetype from = renderer.Output().size();
         if (document) {
             document->MissedReferences = unsure ? &missed : nullptr;
@@ -66,8 +76,11 @@ std::shared_ptr<MKDocument> Stream(const std::shared_ptr<const std::vector<TextL
         }
         renderer.AppendBlock(*block);
         if (!missed.isEmpty()) {
-            unsure->push_back({firstLine, -1, from, renderer.Output().size(), std::move(missed)});
-            missed = QSet<QString>();
+            if (unsure->Blocks.size() < UnsureBlocks::kMaxBlocks)
+                unsure->Blocks.push_back({firstLine, -1, from, renderer.Output().size(), {missed.cbegin(), missed.cend()}});
+            else
+                unsure->MoreMissed.unite(missed);
+            missed.clear();
         }
     };
     return parser.ParseLines(lines);
@@ -89,23 +102,27 @@ QString ToHTML(const QString& markdown) {
     const std::shared_ptr<const std::vector<TextLine>> lines = MKParser::SplitLines(markdown);
     const qint64 sourceLength = lines->empty() ? 0 : lines->back().Finish();
     const bool mayDefine = MayDefineReferences(*lines);
-    std::vector<Unsure> unsure;
+    UnsureBlocks unsureBlocks;
     MKHTMLRenderer renderer;
     renderer.BeginBlocks(sourceLength);
     MKParser parser;
-    const std::shared_ptr<MKDocument> document = Stream(lines, parser, renderer, mayDefine ? &unsure : nullptr);
+    const std::shared_ptr<MKDocument> document = Stream(lines, parser, renderer, mayDefine ? &unsureBlocks : nullptr);
     QHash<QString, std::shared_ptr<MKLinkReferenceDefinition>> references = document->References;
+    auto definedLater = [&references](const auto& keys) {
+        for (const QString& key : keys)
+            if (references.contains(key)) return true;
+        return false;
+    };
     // Only labels defined later count.
-    std::erase_if(unsure, [&references](const Unsure& u) {
-        for (const QString& key : u.Missed)
-            if (references.contains(key)) return false;
-        return true;
-    });
-    if (unsure.empty()) return renderer.TakeOutput();
+    std::vector<Unsure>& unsure = unsureBlocks.Blocks;
+    std::erase_if(unsure, [&definedLater](const Unsure& u) { return !definedLater(u.Missed); });
+    const bool tooMany = definedLater(unsureBlocks.MoreMissed);
+    if (unsure.empty() && !tooMany) return renderer.TakeOutput();
 
-    if (parser.TableFillerExhausted()) {
-        // The filler budget of a part would not be what it was in the whole: write
-        // everything again with all the definitions.
+    if (tooMany || parser.TableFillerExhausted()) {
+        // Too many blocks to write again one by one, or the filler budget of a part
+        // would not be what it was in the whole: write everything again with all the
+        // definitions.
         MKParser again;
         again.InitialReferences = std::move(references);
         renderer.BeginBlocks(sourceLength);

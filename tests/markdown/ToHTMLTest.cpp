@@ -369,6 +369,10 @@ TEST(ToHTML, DefinitionsAfterTheirUse) {
     // (The budget grows with the length of the text: the three have the same.)
     const QString rest = QStringLiteral("[x] and [y]\n\n") + table(QStringLiteral("x"), 30) +
                          table(QStringLiteral("[y]"), 100) + QStringLiteral("[x] [y]\n\n");
+    // More blocks that wait for a definition than are noted one by one.
+    EXPECT_EQ(ToHTML(QStringLiteral("[x] [y]\n\n").repeated(10050) + QStringLiteral("[y]: /v\n")),
+              QStringLiteral("<p>[x] <a href=\"/v\">y</a></p>\n").repeated(10050));
+
     const QString html = ToHTML(QStringLiteral("[x]: /u\n\n[y]: /v\n\n") + rest);
     EXPECT_EQ(html.count(QStringLiteral("<a href=\"/v\">y</a>")), 100 + 2);
     EXPECT_EQ(ToHTML(rest + QStringLiteral("[x]: /u\n\n[y]: /v\n\n")), html);
