@@ -1,10 +1,11 @@
-// Markdown to HTML: four shapes of technical text against cmark and md4c, a
-// mixed document and the hostile inputs, each at
-// two sizes (the second ten times the first) so that the growth of the time
-// shows; cmark renders the same inputs in the same run for comparison. The
-// technical documents are also converted once in a fresh process per side
-// (fresh_process), which gives the first-conversion time and the growth of
-// the peak resident memory.
+// Markdown to HTML against cmark and md4c (tables on), in one process:
+// four shapes of technical text (long technical documents, READMEs, API
+// references, example-heavy reference text) at 1 and 8 MB, repeated (warm;
+// on a busy machine compare the CPU column), and once per side in a fresh
+// process (fresh_process: first-conversion time, its CPU time and the growth
+// of the peak resident memory). A mixed document and the hostile inputs run
+// at two sizes (the second ten times the first) so that the growth of the time
+// shows, with cmark on the same inputs.
 // (Below about 10,000 repetitions the working set still fits in the caches,
 // which makes any 10x step look worse than it is, for cmark as well.)
 //
