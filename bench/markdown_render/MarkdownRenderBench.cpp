@@ -1,29 +1,37 @@
-// Markdown to HTML: a large mixed document and the hostile inputs, each at
-// two sizes (the second ten times the first) so that the growth of the time
-// shows; cmark renders the same inputs in the same run for comparison. The
-// technical documents are also converted once in a fresh process per side
-// (fresh_process), which gives the first-conversion time and the growth of
-// the peak resident memory.
+// Markdown to HTML against cmark and md4c (tables on), in one process:
+// four shapes of technical text (long technical documents, READMEs, API
+// references, example-heavy reference text) at 1 and 8 MB, repeated (warm;
+// on a busy machine compare the CPU column), and once per side in a fresh
+// process (fresh_process: first-conversion time, its CPU time and the growth
+// of the peak resident memory). A mixed document and the hostile inputs run
+// at two sizes (the second ten times the first) so that the growth of the time
+// shows, with cmark on the same inputs.
 // (Below about 10,000 repetitions the working set still fits in the caches,
 // which makes any 10x step look worse than it is, for cmark as well.)
 //
-//   markdown_render_bench --benchmark_filter=Technical
+//   markdown_render_bench --benchmark_filter="(Technical|Readmes|ApiDocs|SpecExamples)/"
 //   markdown_render_bench --benchmark_filter=Document
 //   markdown_render_bench --benchmark_filter=Pathological
 #include "markdown/ToHTML.h"
 
+#include "../common/ProcStatus.h"
+
 #include <benchmark/benchmark.h>
 #include <cmark.h>
+#include <md4c-html.h>
 
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -239,6 +247,211 @@ std::string TechnicalDocuments(size_t bytes) {
     return out;
 }
 
+// Three more shapes of technical text besides TechnicalDocuments: READMEs,
+// API references (pipe tables, signatures, parameter lists) and example-heavy
+// reference text (many short paragraphs, numbered examples, code spans).
+struct Words {
+    std::mt19937 rng;
+    explicit Words(unsigned seed) : rng(seed) {}
+    int Number(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    bool Chance(int percent) { return Number(0, 99) < percent; }
+    const std::string& Pick(const std::vector<std::string>& v) {
+        return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)];
+    }
+};
+
+const std::vector<std::string>& ProseWords() {
+    static const std::vector<std::string> words = {
+        "the", "a", "of", "to", "and", "is", "in", "for", "with", "on", "that", "this", "by", "as", "an", "be",
+        "value", "option", "file", "path", "returns", "request", "response", "client", "server", "config",
+        "default", "string", "number", "list", "field", "error", "token", "header", "build", "install", "run",
+        "test", "module", "package", "version", "release", "command", "argument", "output", "input", "cache",
+        "übersicht", "déjà", "配置", "ошибка", "naïve", "stream", "handler", "callback", "timeout", "retry"};
+    return words;
+}
+
+std::string Sentence(Words& w, int lo, int hi, int markupPercent) {
+    std::string s;
+    const int n = w.Number(lo, hi);
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            s += ' ';
+        const std::string& word = w.Pick(ProseWords());
+        if (!w.Chance(markupPercent)) {
+            s += word;
+            continue;
+        }
+        switch (w.Number(0, 7)) {
+        case 0: s += "*" + word + "*"; break;
+        case 1: s += "**" + word + "**"; break;
+        case 2: s += "`" + word + "`"; break;
+        case 3: s += "`" + word + "." + w.Pick(ProseWords()) + "()`"; break;
+        case 4: s += "[" + word + "](https://example.org/" + word + ")"; break;
+        case 5: s += "_" + word + "_"; break;
+        case 6: s += "<" + std::string("https://") + word + ".example.net/>"; break;
+        default: s += word + " &amp; " + w.Pick(ProseWords()); break;
+        }
+    }
+    s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return s + (w.Chance(15) ? ":" : ".");
+}
+
+// Project READMEs one after the other: badges, install steps, option lists,
+// shell and config blocks, a table of options, a changelog.
+std::string Readmes(size_t bytes) {
+    Words w(4301);
+    const std::vector<std::string> shell = {"npm install --save example-lib", "pip install example-lib==2.1.0",
+                                            "cargo add example-lib", "make && sudo make install",
+                                            "docker run -p 8080:8080 example/app:latest", "export EXAMPLE_HOME=$HOME/.example"};
+    std::string out;
+    out.reserve(bytes + 8192);
+    for (int project = 0; out.size() < bytes; ++project) {
+        const std::string name = w.Pick(ProseWords()) + "-" + std::to_string(project);
+        out += "# " + name + "\n\n";
+        out += "[![Build](https://ci.example.com/" + name + ".svg)](https://ci.example.com/" + name + ") "
+               "[![Version](https://img.example.com/v/" + name + ".svg)](https://pkg.example.com/" + name + ")\n\n";
+        out += Sentence(w, 8, 25, 20) + " " + Sentence(w, 8, 25, 20) + "\n" + Sentence(w, 5, 15, 20) + "\n\n";
+        out += "## Features\n\n";
+        for (int i = w.Number(3, 8); i > 0; --i)
+            out += "- " + Sentence(w, 3, 12, 25) + "\n";
+        out += "\n## Installation\n\n```sh\n";
+        for (int i = w.Number(1, 4); i > 0; --i)
+            out += w.Pick(shell) + "\n";
+        out += "```\n\n" + Sentence(w, 6, 20, 15) + "\n\n## Usage\n\n";
+        for (int i = w.Number(2, 4); i > 0; --i) {
+            out += "### " + w.Pick(ProseWords()) + " " + w.Pick(ProseWords()) + "\n\n";
+            out += Sentence(w, 6, 20, 20) + "\n\n```js\nconst " + w.Pick(ProseWords()) + " = require('" + name +
+                   "');\n" + "client." + w.Pick(ProseWords()) + "({ timeout: " + std::to_string(w.Number(1, 60)) +
+                   " }).then(r => console.log(r));\n```\n\n";
+        }
+        out += "## Options\n\n| Option | Type | Default | Description |\n|--------|------|:-------:|-------------|\n";
+        for (int i = w.Number(3, 9); i > 0; --i)
+            out += "| `" + w.Pick(ProseWords()) + "` | `" + (w.Chance(50) ? "string" : "number") + "` | `" +
+                   std::to_string(w.Number(0, 100)) + "` | " + Sentence(w, 3, 10, 20) + " |\n";
+        out += "\n> **Note**\n> " + Sentence(w, 6, 18, 15) + "\n\n## Changelog\n\n";
+        for (int i = w.Number(2, 5); i > 0; --i) {
+            out += "### v" + std::to_string(w.Number(0, 3)) + "." + std::to_string(w.Number(0, 20)) + ".0\n\n";
+            for (int j = w.Number(1, 4); j > 0; --j)
+                out += "* " + Sentence(w, 3, 12, 25) + " ([#" + std::to_string(w.Number(1, 999)) +
+                       "](https://example.com/issues/" + std::to_string(w.Number(1, 999)) + "))\n";
+            out += "\n";
+        }
+        out += "## License\n\nMIT &copy; " + name + " contributors. See [LICENSE](LICENSE).\n\n---\n\n";
+    }
+    return out;
+}
+
+// API reference pages: a heading per function with its signature, a
+// parameter table, return value, an example, and see-also links.
+std::string ApiDocs(size_t bytes) {
+    Words w(4302);
+    const std::vector<std::string> types = {"int", "size_t", "const char*", "bool", "double", "Buffer&",
+                                            "std::string_view", "Options", "uint64_t", "Callback"};
+    std::string out;
+    out.reserve(bytes + 8192);
+    for (int module = 0; out.size() < bytes; ++module) {
+        out += "# Module `" + w.Pick(ProseWords()) + std::to_string(module) + "`\n\n" + Sentence(w, 10, 30, 15) +
+               "\n\n";
+        for (int f = w.Number(4, 10); f > 0; --f) {
+            const std::string fn = w.Pick(ProseWords()) + "_" + w.Pick(ProseWords());
+            out += "## " + fn + "()\n\n```c\n" + w.Pick(types) + " " + fn + "(";
+            const int params = w.Number(0, 4);
+            std::vector<std::string> names;
+            for (int p = 0; p < params; ++p) {
+                names.push_back(w.Pick(ProseWords()) + std::to_string(p));
+                out += (p ? ", " : "") + w.Pick(types) + " " + names.back();
+            }
+            out += ");\n```\n\n" + Sentence(w, 6, 24, 20) + "\n\n";
+            if (params) {
+                out += "| Parameter | Type | Description |\n| --- | --- | --- |\n";
+                for (int p = 0; p < params; ++p)
+                    out += "| `" + names[size_t(p)] + "` | `" + w.Pick(types) + "` | " + Sentence(w, 3, 12, 20) + " |\n";
+                out += "\n";
+            }
+            out += "**Returns:** " + Sentence(w, 3, 12, 25) + "\n\n";
+            if (w.Chance(40)) {
+                out += "**Errors:**\n\n";
+                for (int e = w.Number(1, 3); e > 0; --e)
+                    out += "- `E" + std::to_string(w.Number(100, 999)) + "` &mdash; " + Sentence(w, 3, 10, 15) + "\n";
+                out += "\n";
+            }
+            if (w.Chance(50))
+                out += "Example:\n\n    " + w.Pick(types) + " r = " + fn + "(" + (params ? "x" : "") + ");\n    if (r < 0) return r;\n\n";
+            out += "See also: [" + w.Pick(ProseWords()) + "()](#" + w.Pick(ProseWords()) + "), [" +
+                   w.Pick(ProseWords()) + "][ref" + std::to_string(w.Number(0, 49)) + "].\n\n";
+        }
+        if (module % 5 == 0)
+            for (int r = 0; r < 50; ++r)
+                out += "[ref" + std::to_string(r) + "]: https://api.example.com/ref/" + std::to_string(r) + " \"Ref " +
+                       std::to_string(r) + "\"\n";
+        out += "\n";
+    }
+    return out;
+}
+
+// Example-heavy reference text: numbered examples (Markdown in one fence, the
+// HTML in another), many short paragraphs with code spans and emphasis,
+// short lists and block quotes.
+std::string SpecExamples(size_t bytes) {
+    Words w(4303);
+    const std::vector<std::string> snippets = {"*foo*", "**bar**", "`code`", "[link](/url)", "<span>",
+                                               "&amp;", "\\*not\\*", "foo  ", "- item", "1. first", "> quote",
+                                               "# heading", "    indented", "***", "foo_bar_"};
+    std::string out;
+    out.reserve(bytes + 8192);
+    int example = 0;
+    for (int section = 1; out.size() < bytes; ++section) {
+        out += "## " + std::to_string(section) + " " + w.Pick(ProseWords()) + " " + w.Pick(ProseWords()) + "\n\n";
+        for (int k = w.Number(6, 16); k > 0; --k) {
+            switch (w.Number(0, 5)) {
+            case 0:
+            case 1:
+                out += Sentence(w, 4, 14, 30) + "\n\n";
+                break;
+            case 2: {
+                out += "```````````````````````````````` example\n";
+                for (int i = w.Number(1, 4); i > 0; --i)
+                    out += w.Pick(snippets) + " " + w.Pick(ProseWords()) + "\n";
+                out += ".\n<p>" + w.Pick(ProseWords()) + " <em>" + w.Pick(ProseWords()) +
+                       "</em></p>\n````````````````````````````````\n\n";
+                out += "Example " + std::to_string(++example) + ": " + Sentence(w, 3, 10, 35) + "\n\n";
+                break;
+            }
+            case 3:
+                for (int i = w.Number(2, 5); i > 0; --i)
+                    out += (w.Chance(50) ? "- " : "+ ") + Sentence(w, 2, 9, 35) + "\n";
+                out += "\n";
+                break;
+            case 4:
+                out += "> " + Sentence(w, 4, 12, 30) + "\n\n";
+                break;
+            default:
+                out += Sentence(w, 3, 9, 40) + "\n" + Sentence(w, 3, 9, 40) + "\n\n";
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+struct Shape {
+    const char* name;
+    std::string (*make)(size_t bytes);
+};
+
+const std::vector<Shape>& Shapes() {
+    static const std::vector<Shape> shapes = {
+        {"Technical", TechnicalDocuments}, {"Readmes", Readmes}, {"ApiDocs", ApiDocs}, {"SpecExamples", SpecExamples}};
+    return shapes;
+}
+
+std::string MakeShape(const std::string& name, size_t bytes) {
+    for (const Shape& s : Shapes())
+        if (name == s.name)
+            return s.make(bytes);
+    return {};
+}
+
 struct Pathological {
     const char* name;
     std::function<std::string(int)> make;
@@ -351,52 +564,74 @@ void RunCmark(benchmark::State& state, const std::string& utf8, bool warm = fals
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(utf8.size()));
 }
 
-// Resident and peak resident memory of this process, in kB.
-long StatusKB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0)
-            return std::atol(line.c_str() + n);
-    return 0;
+void Md4cCollect(const MD_CHAR* text, MD_SIZE size, void* userdata) {
+    static_cast<std::string*>(userdata)->append(text, size);
 }
 
-// In a fresh process (the bench started again with --fresh-run=ours|cmark:MB):
-// one conversion of the technical documents; prints its time in ms and the
-// growth of the peak resident memory it caused, in kB.
+// md4c with its pipe tables on (the project renders them as well).
+std::string Md4c(const std::string& utf8) {
+    std::string html;
+    html.reserve(utf8.size() + utf8.size() / 4);
+    md_html(utf8.data(), MD_SIZE(utf8.size()), Md4cCollect, &html, MD_FLAG_TABLES, 0);
+    return html;
+}
+
+void RunMd4c(benchmark::State& state, const std::string& utf8, bool warm) {
+    if (warm)
+        benchmark::DoNotOptimize(Md4c(utf8).size());
+    size_t outSize = 0;
+    for (auto _ : state) {
+        const std::string html = Md4c(utf8);
+        outSize = html.size();
+        benchmark::DoNotOptimize(html.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(utf8.size()));
+    state.counters["out_bytes"] = static_cast<double>(outSize);
+}
+
+// In a fresh process (the bench started again with
+// --fresh-run=ours|cmark|md4c:Shape:MB): one conversion of a document; prints
+// its time in ms and the growth of the peak resident memory it caused, in kB.
 int FreshRun(const std::string& spec) {
     const size_t colon = spec.find(':');
+    const size_t colon2 = spec.find(':', colon + 1);
     const std::string side = spec.substr(0, colon);
-    const std::string doc = TechnicalDocuments(size_t(std::atoi(spec.c_str() + colon + 1)) << 20);
-    const long before = StatusKB("VmRSS:");
+    const std::string doc =
+        MakeShape(spec.substr(colon + 1, colon2 - colon - 1), size_t(std::atoi(spec.c_str() + colon2 + 1)) << 20);
+    const long long before = StatusKb("VmRSS:");
+    const std::clock_t c0 = std::clock();
     const auto t0 = std::chrono::steady_clock::now();
     if (side == "ours") {
         benchmark::DoNotOptimize(OursUtf8(doc).size());
+    } else if (side == "md4c") {
+        benchmark::DoNotOptimize(Md4c(doc).size());
     } else {
         char* html = cmark_markdown_to_html(doc.data(), doc.size(), CMARK_OPT_DEFAULT);
         benchmark::DoNotOptimize(html);
         std::free(html);
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%f %ld\n", ms, StatusKB("VmHWM:") - before);
+    const double cpuMs = 1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC;
+    std::printf("%f %lld %f\n", ms, StatusKb("VmHWM:") - before, cpuMs);
     return 0;
 }
 
 // First conversion in a fresh process, and the memory it takes, measured in a
 // child process per side (so neither pays for the other's pages).
-void RunFresh(benchmark::State& state, const std::string& side, int mb) {
+void RunFresh(benchmark::State& state, const std::string& side, const std::string& shape, int mb) {
     double ms = 0;
-    long kb = 0;
+    double cpuMs = 0;
+    long long kb = 0;
     for (auto _ : state) {
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) {
             state.SkipWithError("cannot find the benchmark's own path");
             return;
         }
-        const std::string command = std::string("'") + self + "' --fresh-run=" + side + ":" + std::to_string(mb);
+        const std::string command =
+            std::string("'") + self + "' --fresh-run=" + side + ":" + shape + ":" + std::to_string(mb);
         FILE* child = popen(command.c_str(), "r");
-        if (!child || std::fscanf(child, "%lf %ld", &ms, &kb) != 2) {
+        if (!child || std::fscanf(child, "%lf %lld %lf", &ms, &kb, &cpuMs) != 3) {
             state.SkipWithError("the child process failed");
             if (child)
                 pclose(child);
@@ -407,6 +642,75 @@ void RunFresh(benchmark::State& state, const std::string& side, int mb) {
     }
     state.counters["peak_growth_MB"] = static_cast<double>(kb) / 1024.0;
     state.counters["bytes_per_source_byte"] = static_cast<double>(kb) * 1024.0 / static_cast<double>(size_t(mb) << 20);
+    // The process CPU time of the conversion (the time column is wall time, which a
+    // busy machine stretches).
+    state.counters["cpu_ms"] = cpuMs;
+}
+
+// Random documents made of pieces of every construct (nested in quotes and
+// list items at random), joined with a marker line between them.
+std::string RandomDocuments(int count) {
+    Words w(4304);
+    const std::vector<std::string> pieces = {
+        "# h *e*", "Setext\n===", "para `code` **b** _i_ [l](/u \"t\") ![i](/p)", "[ref]: /url 'title'",
+        "[ref]", "[Ref][]", "[x][ref]", "- a\n- b\n\n- c", "1. one\n2) two", "> quote\nlazy", "```js\ncode <&>\n```",
+        "    indented", "<div>\nhtml\n</div>", "<!-- c -->", "| a | b |\n|---|:-:|\n| 1 | 2 |", "***", "a  \nb\\\nc",
+        "&copy; &#35; &#x22; &bogus;", "*a **b** c*", "__a_b__", "<https://x.y> <a@b.c>", "`` ` ``", "\\*x\\*",
+        "[a](<b c>) [a](b(c))", "\t- tab", "  * * *", "[", "]", "*", "_", "`", "<span x='1'>", "foo\n---", "- [ ] task",
+        "[b]: /b\n[c]: <c d>", "[b] [c][] ![b]", "- ```\n  x\n\n", "```\nopen", "", "[c]:\n/c\n'multi\nline'",
+        "| [b] |\n| - |\n|", "1. [c]\n\n\n   more", "<div>\n[b]", "    [b]: /x"};
+    std::string out;
+    for (int d = 0; d < count; ++d) {
+        for (int k = w.Number(1, 8); k > 0; --k) {
+            const std::string& piece = w.Pick(pieces);
+            const int wrap = w.Number(0, 9);
+            std::string prefix = wrap == 0 ? "> " : wrap == 1 ? "- " : wrap == 2 ? "1. " : "";
+            std::string cont = wrap == 0 ? "> " : wrap == 1 ? "  " : wrap == 2 ? "   " : "";
+            std::string text = prefix;
+            for (char c : piece) {
+                text += c;
+                if (c == '\n')
+                    text += cont;
+            }
+            out += text + (w.Chance(70) ? "\n\n" : "\n");
+        }
+        out += "\n<!-- document " + std::to_string(d) + " -->\n\n";
+    }
+    return out;
+}
+
+// --dump=Shape:MB, --dump=Random:N, --dump=Pathological or --dump=file=PATH writes the HTML of
+// those inputs, to compare the output of two builds byte for byte.
+int Dump(const std::string& what) {
+    std::string out;
+    if (what.rfind("file=", 0) == 0) {
+        std::ifstream in(what.substr(5), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        out = OursUtf8(text).toStdString();
+    } else if (what == "Pathological") {
+        for (const Pathological& p : Cases())
+            out += OursUtf8(p.make(1000)).toStdString() + "\n--\n";
+    } else {
+        const size_t colon = what.find(':');
+        const std::string name = what.substr(0, colon);
+        const int n = std::atoi(what.c_str() + colon + 1);
+        if (name == "Random") {
+            // One document at a time too, so that a difference shows where it is.
+            Words w(4305);
+            const std::string all = RandomDocuments(n);
+            out += OursUtf8(all).toStdString();
+            size_t from = 0;
+            while (from < all.size()) {
+                const size_t cut = std::min(all.size(), from + size_t(w.Number(50, 400)));
+                out += "\n==\n" + OursUtf8(all.substr(from, cut - from)).toStdString();
+                from = cut;
+            }
+        } else {
+            out = OursUtf8(MakeShape(name, size_t(n) << 20)).toStdString();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
 }
 
 } // namespace
@@ -415,35 +719,37 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--fresh-run=", 12) == 0)
             return FreshRun(argv[i] + 12);
-    // First conversions in fresh processes, with the memory they take.
-    for (int mb : {1, 8}) {
-        for (const char* side : {"ToHTML", "cmark"}) {
-            const std::string who = std::string(side) == "ToHTML" ? "ours" : "cmark";
-            benchmark::RegisterBenchmark(("Technical/" + std::string(side) + "/" + std::to_string(mb) + "MB/fresh_process").c_str(),
-                                         [who, mb](benchmark::State& s) { RunFresh(s, who, mb); })
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(3);
-        }
-    }
-    // Technical documents of 1 and 8 MB (the second shows the growth), first
-    // conversions in a fresh process state ("cold", one iteration) and
-    // repeated ones ("warm").
-    for (int mb : {1, 8}) {
-        const auto doc = std::make_shared<const std::string>(TechnicalDocuments(size_t(mb) << 20));
-        for (bool warm : {false, true}) {
-            const std::string suffix = std::to_string(mb) + "MB/" + (warm ? "warm" : "cold");
-            auto* ours = benchmark::RegisterBenchmark(("Technical/ToHTML/" + suffix).c_str(),
-                                                      [doc, warm](benchmark::State& s) { RunOursUtf8(s, *doc, warm); });
-            auto* cmark = benchmark::RegisterBenchmark(("Technical/cmark/" + suffix).c_str(),
-                                                       [doc, warm](benchmark::State& s) { RunCmark(s, *doc, warm); });
-            for (auto* b : {ours, cmark}) {
-                b->Unit(benchmark::kMillisecond);
-                if (!warm)
-                    b->Iterations(1);
-                else
-                    b->MinTime(2.0); // several iterations: the steady state of repeated conversions
+        else if (std::strncmp(argv[i], "--dump=", 7) == 0)
+            return Dump(argv[i] + 7);
+    // Four shapes of technical text, 8 MB each (1 MB too for the growth):
+    // first conversions in a fresh process with the peak memory they add
+    // (fresh_process), and repeated ones (warm; compare the CPU column on a
+    // busy machine). The three sides of each document run one after the other.
+    const char* sides[] = {"ToHTML", "cmark", "md4c"};
+    for (const Shape& shape : Shapes()) {
+        const std::string name = shape.name;
+        for (int mb : {8}) {
+            for (const char* side : sides) {
+                const std::string who = std::string(side) == "ToHTML" ? "ours" : side;
+                benchmark::RegisterBenchmark((name + "/" + side + "/" + std::to_string(mb) + "MB/fresh_process").c_str(),
+                                             [who, name, mb](benchmark::State& s) { RunFresh(s, who, name, mb); })
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(3);
             }
+        }
+        for (int mb : {1, 8}) {
+            const auto doc = std::make_shared<const std::string>(shape.make(size_t(mb) << 20));
+            const std::string suffix = std::to_string(mb) + "MB/warm";
+            benchmark::RegisterBenchmark((name + "/ToHTML/" + suffix).c_str(),
+                                         [doc](benchmark::State& s) { RunOursUtf8(s, *doc, true); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((name + "/cmark/" + suffix).c_str(),
+                                         [doc](benchmark::State& s) { RunCmark(s, *doc, true); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((name + "/md4c/" + suffix).c_str(),
+                                         [doc](benchmark::State& s) { RunMd4c(s, *doc, true); })
+                ->Unit(benchmark::kMillisecond);
         }
     }
     for (int copies : {20, 200}) {

@@ -1,6 +1,6 @@
 #pragma once
 // Bump allocation for the nodes of one parse. Freeing a block does nothing (large ones
-// aside); every allocator over the arena holds a reference to it, and the arena releases
+// aside); every object made in the arena holds a reference to it, and the arena releases
 // all its memory with the last one, so dropping a document costs one pass of
 // destructors and a few large frees.
 #include <algorithm>
@@ -141,21 +141,31 @@ private:
     MKArena* mArena;
 };
 
-// The allocator of objects made by MKMakeShared: each one (its control block keeps a
-// copy) holds a reference to the arena.
+// The allocator of objects made by MKMakeShared: each allocation (the object with its
+// control block) holds a reference to the arena until it is given back. The allocator
+// itself holds none, so that the copies the shared pointer makes of it cost nothing;
+// it is only used while an allocation of it is alive or by the creator, who holds the
+// arena.
 template <typename T>
 class MKArenaOwnerAllocator {
 public:
     using value_type = T;
-    explicit MKArenaOwnerAllocator(MKArena* arena) noexcept : mArena(arena) { mArena->Retain(); }
-    MKArenaOwnerAllocator(const MKArenaOwnerAllocator& other) noexcept : MKArenaOwnerAllocator(other.mArena) {}
+    explicit MKArenaOwnerAllocator(MKArena* arena) noexcept : mArena(arena) {}
     template <typename U>
-    MKArenaOwnerAllocator(const MKArenaOwnerAllocator<U>& other) noexcept : MKArenaOwnerAllocator(other.Arena()) {}
-    MKArenaOwnerAllocator& operator=(const MKArenaOwnerAllocator&) = delete;
-    ~MKArenaOwnerAllocator() { mArena->Release(); }
+    MKArenaOwnerAllocator(const MKArenaOwnerAllocator<U>& other) noexcept : mArena(other.Arena()) {}
 
-    T* allocate(size_t n) { return static_cast<T*>(mArena->Allocate(n * sizeof(T), alignof(T))); }
-    void deallocate(T* p, size_t n) { mArena->Deallocate(p, n * sizeof(T), alignof(T)); }
+    T* allocate(size_t n)
+    {
+        T* p = static_cast<T*>(mArena->Allocate(n * sizeof(T), alignof(T)));
+        mArena->Retain();
+        return p;
+    }
+    void deallocate(T* p, size_t n)
+    {
+        MKArena* arena = mArena; // the allocator may live in the memory given back
+        arena->Deallocate(p, n * sizeof(T), alignof(T));
+        arena->Release();
+    }
     MKArena* Arena() const noexcept { return mArena; }
 
     template <typename U>

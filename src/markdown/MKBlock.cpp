@@ -304,7 +304,12 @@ MKDocument::MKDocument() : MKBlock(MKBlockTypes::Document, nullptr, 0) {}
 
 std::shared_ptr<MKLinkReferenceDefinition> MKDocument::FindReference(const QString& label) const
 {
-    return References.value(MKReferenceKey(label));
+    if (References.isEmpty() && !MissedReferences) return nullptr;
+    QString key = MKReferenceKey(label);
+    const auto it = References.constFind(key);
+    if (it != References.cend()) return *it;
+    if (MissedReferences) MissedReferences->insert(std::move(key));
+    return nullptr;
 }
 
 } // namespace DozevazaDed

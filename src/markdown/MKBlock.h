@@ -6,6 +6,7 @@
 #include "markdown/MKException.h"
 #include "markdown/MKText.h"
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -50,6 +51,9 @@ class MKDocument;
 class MKRenderer;
 class MKLinkReferenceDefinition;
 using MKBlockPtr = std::shared_ptr<MKBlock>;
+// A node's children; the storage comes from the arena the node is made in (growing
+// lists of inline nodes would otherwise cost a heap allocation each time).
+using MKBlockList = std::vector<MKBlockPtr, MKArenaAllocator<MKBlockPtr>>;
 
 class MKBlock : public std::enable_shared_from_this<MKBlock> {
 public:
@@ -59,7 +63,7 @@ public:
     MKBlock& operator=(const MKBlock&) = delete;
 
     MKCharacterArray Characters;
-    std::vector<MKBlockPtr> Children;
+    MKBlockList Children;
     qint64 EndPosition = -1;
     bool IsChildOfListItem = false;
     bool IsChildOfTightList = false;
@@ -113,6 +117,9 @@ public:
 
     // Definition for a label as written (normalised here), or null.
     std::shared_ptr<MKLinkReferenceDefinition> FindReference(const QString& label) const;
+    // When set, FindReference adds the key of every label it does not find here (so a
+    // caller can tell whether a definition made later would have changed the result).
+    QSet<QString>* MissedReferences = nullptr;
 
     // The arena the parser made the document in (null for one made otherwise). The
     // document keeps it alive.

@@ -151,6 +151,7 @@ struct Scratch {
     size_t Used = 0;
     std::vector<Entry> Entries;
     std::vector<qint64> Brackets;
+    std::vector<qint64> BacktickRuns; // run length -> start of the last such run, -1 for none
     bool Busy = false;
 
     Item* NewItem() {
@@ -168,11 +169,14 @@ struct Scratch {
         Used = 0;
         Entries.clear();
         Brackets.clear();
+        BacktickRuns.clear();
         // Do not hold on to the storage of an exceptionally large container.
         if (Chunks.size() > 16)
             Chunks.resize(16);
         if (Entries.capacity() > 4096)
             std::vector<Entry>().swap(Entries);
+        if (BacktickRuns.capacity() > 4096)
+            std::vector<qint64>().swap(BacktickRuns);
     }
 };
 
@@ -182,7 +186,8 @@ class Parser {
 public:
     explicit Parser(MKBlock& container, Scratch& scratch)
         : mContainer(container), mChars(container.Characters), mLast(mChars.LastIndex()),
-          mScratch(scratch), mEntries(scratch.Entries), mBrackets(scratch.Brackets) {}
+          mScratch(scratch), mEntries(scratch.Entries), mBrackets(scratch.Brackets),
+          mLastBacktickRun(scratch.BacktickRuns) {}
     void Run();
 
 private:
@@ -235,7 +240,7 @@ private:
     MKInlineHTMLScanMemo mHtmlMemo;
     qint64 mNoTitleEndFrom[3] = {-1, -1, -1};
     bool mBackticksScanned = false;
-    std::unordered_map<qint64, qint64> mLastBacktickRun; // run length -> start of the last such run
+    std::vector<qint64>& mLastBacktickRun; // run length -> start of the last such run, -1 for none
     std::shared_ptr<MKDocument> mDocument;
     bool mDocumentLooked = false;
 };
@@ -472,28 +477,36 @@ std::optional<MKInlineLinkData> Parser::ScanForLink(qint64 openerPos, qint64 clo
     const qint64 p = closerPos + 1;
 
     // Only a text short enough to be a label is looked up; building longer
-    // ones for nothing would make nested brackets quadratic.
+    // ones for nothing would make nested brackets quadratic. The lookup is made
+    // only where its result counts (an inline link that parses needs none).
     std::shared_ptr<MKLinkReferenceDefinition> def;
-    if (textTo >= textFrom && textTo - textFrom < kMaxLinkLabelLength) {
-        bool empty = true;
-        const QString label = LinkTextString(textFrom, textTo, empty);
-        if (!empty)
-            def = FindReference(label);
-    }
+    bool looked = false;
+    auto lookup = [&]() -> bool {
+        if (!looked) {
+            looked = true;
+            if (textTo >= textFrom && textTo - textFrom < kMaxLinkLabelLength) {
+                bool empty = true;
+                const QString label = LinkTextString(textFrom, textTo, empty);
+                if (!empty)
+                    def = FindReference(label);
+            }
+        }
+        return def != nullptr;
+    };
     auto reference = [&](qint64 end, MKLinkTypes type) {
         return CreateReferenceLinkData(def, LinkText(textFrom, textTo), end, isImage, opener, closer, type);
     };
 
     const bool parenNext = p <= mLast && mChars[p].Value == U'(';
-    if (def && !parenNext && (mLast <= p || mChars[p].Value != U'['))
+    if (!parenNext && (mLast <= p || mChars[p].Value != U'[') && lookup())
         return reference(closerPos, MKLinkTypes::ShortcutReference);
-    if (def && p + 1 <= mLast && mChars[p].Value == U'[' && mChars[p + 1].Value == U']')
+    if (p + 1 <= mLast && mChars[p].Value == U'[' && mChars[p + 1].Value == U']' && lookup())
         return reference(closerPos + 2, MKLinkTypes::CollapsedReference);
     if (mLast < p)
         return std::nullopt;
     if (parenNext) {
         auto data = InlineLinkData(opener, closer, textFrom, textTo, p, isImage);
-        if (!data && def)
+        if (!data && lookup())
             return reference(closerPos, MKLinkTypes::ShortcutReference);
         return data;
     }
@@ -734,8 +747,7 @@ std::shared_ptr<MKCodeSpan> Parser::Backticks(qint64 start) {
         return nullptr;
     // Once a search has reached the end, every run after it is known.
     if (mBackticksScanned) {
-        auto it = mLastBacktickRun.find(length);
-        if (it == mLastBacktickRun.end() || it->second < j)
+        if (length >= static_cast<qint64>(mLastBacktickRun.size()) || mLastBacktickRun[static_cast<size_t>(length)] < j)
             return nullptr;
     }
     qint64 runStart = -1;
@@ -748,9 +760,11 @@ std::shared_ptr<MKCodeSpan> Parser::Backticks(qint64 start) {
             ++count;
             const bool runEnds = q == mLast || mChars[q + 1].Value != U'`';
             if (runEnds) {
-                auto [slot, added] = mLastBacktickRun.try_emplace(count, runStart);
-                if (!added && slot->second < runStart)
-                    slot->second = runStart;
+                if (count >= static_cast<qint64>(mLastBacktickRun.size()))
+                    mLastBacktickRun.resize(static_cast<size_t>(count) + 1, -1);
+                qint64& slot = mLastBacktickRun[static_cast<size_t>(count)];
+                if (slot < runStart)
+                    slot = runStart;
                 if (count == length) {
                     close = runStart;
                     break;

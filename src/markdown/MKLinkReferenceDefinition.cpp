@@ -65,7 +65,26 @@ QString CollapseInternalWhitespace(const QString& s)
 
 QString MKReferenceKey(const QString& label)
 {
-    QString key = CollapseInternalWhitespace(label.trimmed()).toCaseFolded();
+    QString key = CollapseInternalWhitespace(label.trimmed());
+    // Most labels are ASCII, where folding is lowering A-Z; the full fold goes through
+    // the Unicode tables and costs many times more.
+    const char16_t* c = reinterpret_cast<const char16_t*>(key.constData());
+    const qsizetype n = key.size();
+    char16_t any = 0;
+    bool upper = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        any |= c[i];
+        upper |= c[i] >= u'A' && c[i] <= u'Z';
+    }
+    if (any < 0x80) {
+        if (upper) {
+            char16_t* d = reinterpret_cast<char16_t*>(key.data());
+            for (qsizetype i = 0; i < n; ++i)
+                if (d[i] >= u'A' && d[i] <= u'Z') d[i] = static_cast<char16_t>(d[i] + 32);
+        }
+        return key;
+    }
+    key = std::move(key).toCaseFolded();
     // Full case folding of the sharp s, which the simple folding keeps.
     if (key.contains(QChar(0x00DF))) key.replace(QChar(0x00DF), QStringLiteral("ss"));
     return key;

@@ -151,12 +151,33 @@ void MKParser::Close(MKBlock* block, const TextLine* line)
 
 void MKParser::ParseBlockStructure()
 {
-    const qint64 first = FirstNonBlankIndex();
-    if (first == -1) return;
-    const qint64 last = LastNonBlankIndex(first);
+    const qint64 lineTotal = static_cast<qint64>(mLines->size());
+    const qint64 rangeEnd = LineCount < 0 ? lineTotal : std::min(lineTotal, FirstLine + LineCount);
+    auto blank = [this](qint64 i) { return (*mLines)[static_cast<size_t>(i)].IsBlank(); };
+    qint64 first = 0;
+    qint64 last = -1;
+    const TextLine* lastLine = nullptr;
+    if (FirstLine > 0 || rangeEnd < lineTotal) {
+        // A range: from its first non-blank line; its blank lines at the end count
+        // when the text goes on after them, as in a parse of the whole. (The searches
+        // start at the range, so parsing many ranges of one text stays linear.)
+        first = std::max<qint64>(FirstLine, 0);
+        while (first < rangeEnd && blank(first)) ++first;
+        bool goesOn = false;
+        for (qint64 i = rangeEnd; i < lineTotal && !goesOn; ++i) goesOn = !blank(i);
+        last = rangeEnd - 1;
+        if (!goesOn)
+            while (last >= first && blank(last)) --last;
+        if (first > last) return;
+        lastLine = goesOn ? &(*mLines)[static_cast<size_t>(rangeEnd - 1)] : &mLines->back();
+    } else {
+        first = FirstNonBlankIndex();
+        if (first == -1) return;
+        last = LastNonBlankIndex(first);
+        lastLine = &mLines->back();
+    }
     mCurrentBlock = mDoc.get();
     for (qint64 i = first; i <= last; ++i) ProcessLine((*mLines)[static_cast<size_t>(i)]);
-    const TextLine* lastLine = &mLines->back();
     while (mCurrentBlock) {
         Close(mCurrentBlock, lastLine);
         MKBlockPtr parent = mCurrentBlock->Parent();

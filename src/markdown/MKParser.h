@@ -31,6 +31,15 @@ public:
     // for the block structure): for a parse that only gathers the definitions.
     bool CodeAndHTMLText = true;
 
+    // ParseLines reads only the lines [FirstLine, FirstLine + LineCount) of what it is
+    // given (-1: to the end). Starting at the first line of a top-level block and
+    // ending before the next one, this parses that block again, as it was (given the
+    // filler budget was not used up).
+    qint64 FirstLine = 0;
+    qint64 LineCount = -1;
+    // True when the last parse ran out of filler cells for short table rows.
+    bool TableFillerExhausted() const { return mTableFillerLeft <= 0; }
+
     // When false, ParseLines stops after the block phase (for tests of the block tree).
     bool RunInlinePhase = true;
     // The inline phase for the inline containers in root's subtree (document order), in

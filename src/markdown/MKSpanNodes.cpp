@@ -22,7 +22,10 @@ void MKCodeSpan::Finalise(const TextLine* line)
     MKBlockPtr parent = Parent();
     if (!parent) throw Gearloft::NilObjectException(QStringLiteral("The code span has no parent."));
     const MKCharacterArray& chars = parent->Characters;
-    std::u32string buffer;
+    // One buffer per thread: most spans are short, and a fresh string for each would
+    // cost an allocation.
+    thread_local std::u32string buffer;
+    buffer.clear();
     qint64 runStart = -1;
     const TextLine* lastLine = nullptr;
     auto flush = [&](const TextLine* textLine) {
@@ -89,7 +92,10 @@ void MKInlineHTML::Finalise(const TextLine* line)
     MKBlockPtr parent = Parent();
     if (!parent) throw Gearloft::NilObjectException(QStringLiteral("The HTML span has no parent."));
     const MKCharacterArray& chars = parent->Characters;
-    std::u32string buffer;
+    // One buffer per thread: most spans are short, and a fresh string for each would
+    // cost an allocation.
+    thread_local std::u32string buffer;
+    buffer.clear();
     qint64 runStart = -1;
     const TextLine* lastLine = nullptr;
     auto emitLine = [&](const TextLine* textLine) {

@@ -329,6 +329,56 @@ TEST(ToHTML, ReferenceLinks) {
     }
 }
 
+// Definitions that come after the blocks using them, in every kind of block
+// and container; the blocks are written as soon as they are complete.
+TEST(ToHTML, DefinitionsAfterTheirUse) {
+    Check({
+        {"- a [x]\n  ```\n  code\n\n\n[x]: /u\n",
+         "<ul>\n<li>a <a href=\"/u\">x</a>\n<pre><code>code\n\n\n</code></pre>\n</li>\n</ul>\n"},
+        {"[x]\n\n- item [x]\n\n  more\n\n\n> quote [y]\n\n[x]: /u\n[y]: /v \"t\"\n",
+         "<p><a href=\"/u\">x</a></p>\n<ul>\n<li><p>item <a href=\"/u\">x</a></p>\n<p>more</p>\n</li>\n</ul>\n"
+         "<blockquote>\n<p>quote <a href=\"/v\" title=\"t\">y</a></p>\n</blockquote>\n"},
+        {"| a | [x] |\n|---|---|\n| [x] |\n\n[x]: /u\n",
+         "<table>\n<thead>\n<tr>\n<th>a</th>\n<th><a href=\"/u\">x</a></th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+         "<td><a href=\"/u\">x</a></td>\n<td></td>\n</tr>\n</tbody>\n</table>\n"},
+        {"Para [x]\n[x]: /not-def\n\n[X]: /u\n\n[x] again\n",
+         "<p>Para <a href=\"/u\">x</a>\n<a href=\"/u\">x</a>: /not-def</p>\n<p><a href=\"/u\">x</a> again</p>\n"},
+        {"- [x]\n\n\n- [y]\n\n[x]: /1\n- [x]: /2\n\n[y]: /3\n",
+         "<ul>\n<li><p><a href=\"/1\">x</a></p>\n</li>\n<li><p><a href=\"/3\">y</a></p>\n</li>\n</ul>\n<ul>\n<li></li>\n</ul>\n"},
+        {"[x]\n===\n\n    [x]\n\n<div>\n[x]\n</div>\n\n[x]\n---\n\n[x]: /u\n\n\n",
+         "<h1><a href=\"/u\">x</a></h1>\n<pre><code>[x]\n</code></pre>\n<div>\n[x]\n</div>\n<h2><a href=\"/u\">x</a></h2>\n"},
+        {"> [a]\n> [a]: /in-quote\n\n[b]\n> [b]: /q\n\n[c]: /c\n[c]\n",
+         "<blockquote>\n<p>[a]\n[a]: /in-quote</p>\n</blockquote>\n<p><a href=\"/q\">b</a></p>\n<blockquote>\n"
+         "</blockquote>\n<p><a href=\"/c\">c</a></p>\n"},
+        {"1. [a]\n2. b\n\n\n   c\n[a]: /x\n",
+         "<ol>\n<li><p>[a]</p>\n</li>\n<li><p>b</p>\n<p>c\n[a]: /x</p>\n</li>\n</ol>\n"},
+        // Several blocks written again, each longer than before, or one shorter.
+        {"[a]\n\ntext\n\n[b] *b*\n\nmore\n\n[a]: /1\n[b]: /2\n",
+         "<p><a href=\"/1\">a</a></p>\n<p>text</p>\n<p><a href=\"/2\">b</a> <em>b</em></p>\n<p>more</p>\n"},
+        {"[x][a-very-long-label-indeed]\n\nkeep\n\n[y]\n\n[a-very-long-label-indeed]: /u\n[y]: /v\n",
+         "<p><a href=\"/u\">x</a></p>\n<p>keep</p>\n<p><a href=\"/v\">y</a></p>\n"},
+    });
+    // A definition writes nothing, so moving it to the front changes nothing;
+    // here with the table filler budget used up (partly by an earlier table) in
+    // a table that uses a label.
+    auto table = [](const QString& cell, int rows) {
+        return QStringLiteral("|h").repeated(200) + QStringLiteral("\n") + QStringLiteral("|-").repeated(200) +
+               QStringLiteral("\n") + (QStringLiteral("|") + cell + QStringLiteral("\n")).repeated(rows) +
+               QStringLiteral("\n");
+    };
+    // (The budget grows with the length of the text: the three have the same.)
+    const QString rest = QStringLiteral("[x] and [y]\n\n") + table(QStringLiteral("x"), 30) +
+                         table(QStringLiteral("[y]"), 100) + QStringLiteral("[x] [y]\n\n");
+    // More blocks that wait for a definition than are noted one by one.
+    EXPECT_EQ(ToHTML(QStringLiteral("[x] [y]\n\n").repeated(10050) + QStringLiteral("[y]: /v\n")),
+              QStringLiteral("<p>[x] <a href=\"/v\">y</a></p>\n").repeated(10050));
+
+    const QString html = ToHTML(QStringLiteral("[x]: /u\n\n[y]: /v\n\n") + rest);
+    EXPECT_EQ(html.count(QStringLiteral("<a href=\"/v\">y</a>")), 100 + 2);
+    EXPECT_EQ(ToHTML(rest + QStringLiteral("[x]: /u\n\n[y]: /v\n\n")), html);
+    EXPECT_EQ(ToHTML(QStringLiteral("[x]: /u\n\n") + rest + QStringLiteral("[y]: /v\n\n")), html);
+}
+
 TEST(ToHTML, Images) {
     Check({
         {"![foo](/url)", "<p><img src=\"/url\" alt=\"foo\" /></p>\n"},
