@@ -30,22 +30,21 @@ PaletteGeneratorUI::PaletteGeneratorUI(QWidget* parent) : KitView(parent)
     Place(mCanvas, QRect(4, 52, 736, 170), TopWide);
     QLabel* cssLabel = MakeLabel(this, QStringLiteral("CssLabel"), QStringLiteral("CSS variables"));
     mCssArea = MakeOutputArea(this, QStringLiteral("CssArea"), false);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy CSS"));
-    Place({{cssLabel, QRect(12, 234, 200, 20)},
-           {mCssArea, QRect(12, 256, 720, 450), Fill},
-           {mCopyButton, QRect(12, 714, 90, 20), BottomLeft}});
-    AddStatusLine(QRect(112, 714, 620, 20), BottomWide);
+    Place({{cssLabel, QRect(12, 234, 200, 20)}, {mCssArea, QRect(12, 256, 720, 450), Fill}});
+    AddCopyRow({.text = [this] { return mCss; },
+                .top = 714,
+                .statusLeft = 112,
+                .buttonWidth = 90,
+                .copyCaption = QStringLiteral("Copy CSS"),
+                .copyReports = true,
+                .copiedText = QStringLiteral("Copied the CSS variables.")});
 
-    SetTabChain({mBaseField, mChooseButton, mSchemeMenu, mCssArea, mCopyButton});
+    SetTabChain({mBaseField, mChooseButton, mSchemeMenu, mCssArea, CopyButton()});
 
     connect(mBaseField, &QLineEdit::textChanged, this, &PaletteGeneratorUI::Generate);
     connect(mSchemeMenu, &QComboBox::currentIndexChanged, this, &PaletteGeneratorUI::Generate);
     connect(mChooseButton, &QPushButton::clicked, this, &PaletteGeneratorUI::ChooseBase);
     connect(mCanvas, &PaletteCanvas::SwatchPressed, this, &PaletteGeneratorUI::CopySwatch);
-    connect(mCopyButton, &QPushButton::clicked, this, [this] {
-        CopyText(mCss);
-        SetStatus(QStringLiteral("Copied the CSS variables."), false);
-    });
 }
 
 void PaletteGeneratorUI::Event_Opening()

@@ -22,7 +22,6 @@ public:
     QComboBox* SchemeMenu() const { return mSchemeMenu; }
     PaletteCanvas* Canvas() const { return mCanvas; }
     QPlainTextEdit* CssArea() const { return mCssArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
     const QList<QColor>& Colors() const { return mColors; }
     QString CssText() const { return mCss; }
 
@@ -41,7 +40,6 @@ private:
     QComboBox* mSchemeMenu;
     PaletteCanvas* mCanvas;
     QPlainTextEdit* mCssArea;
-    QPushButton* mCopyButton;
     QList<QColor> mColors;
     QString mCss; // exactly what CssArea shows
     bool mReady = false;

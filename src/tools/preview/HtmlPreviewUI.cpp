@@ -26,11 +26,8 @@ HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
     : PreviewEditorView(QStringLiteral("html"), QStringLiteral("HTML"), kRenderDelayMs, parent)
 {
     mScriptsCheck = MakeCheck(TopCard(), QStringLiteral("ScriptsCheck"), QStringLiteral("Run scripts"), false);
-    mViewportMenu =
-        new SegmentedButton({QStringLiteral("Fit"), QStringLiteral("Tablet"), QStringLiteral("Phone")}, TopCard());
-    mViewportMenu->setObjectName(QStringLiteral("ViewportMenu"));
-    mViewportMenu->SetSelectedSegmentIndex(0);
-    mViewportMenu->setFocusPolicy(Qt::NoFocus);
+    mViewportMenu = MakeSegments(TopCard(), QStringLiteral("ViewportMenu"),
+                                 {QStringLiteral("Fit"), QStringLiteral("Tablet"), QStringLiteral("Phone")});
     mBrowserButton = MakeButton(this, QStringLiteral("BrowserButton"), QStringLiteral("Open in Browser"));
     mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save\u2026"));
 

@@ -41,7 +41,6 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
     mSummaryLabel = MakeLabel(this, QStringLiteral("SummaryLabel"), QString());
     mSummaryLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mDiffArea = new TextArea(this, QStringLiteral("DiffArea"), false, false, true);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy Diff"));
     Place({
         {mPasteLeftButton, QRect(12, 12, 120, 20)},
         {mPasteRightButton, QRect(140, 12, 120, 20)},
@@ -58,9 +57,11 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
     });
     // The two inputs, their second label and the summary share the width:
     // Arrange places them.
-    AddBottomRow({{mCopyButton, 100}});
+    AddCopyRow({.text = [this] { return mDiffArea->Text(); },
+                .buttonWidth = 100,
+                .copyCaption = QStringLiteral("Copy Diff")});
     SetTabChain({mPasteLeftButton, mPasteRightButton, mSwapButton, mSampleButton, mClearButton, mIgnoreCaseCheck,
-                 mIgnoreSpaceCheck, mOpenLeftButton, mOpenRightButton, mLeftArea, mRightArea, mDiffArea, mCopyButton});
+                 mIgnoreSpaceCheck, mOpenLeftButton, mOpenRightButton, mLeftArea, mRightArea, mDiffArea, CopyButton()});
 
     connect(mPasteLeftButton, &QPushButton::clicked, this, [this] {
         QString text;
@@ -89,7 +90,6 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
             mPause->Changed(mLeftArea->document()->characterCount() + mRightArea->document()->characterCount());
         });
     }
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mDiffArea->Text()); });
     Arrange();
 }
 

@@ -32,7 +32,6 @@ public:
     QLabel* DiffLabel() const { return mDiffLabel; }
     QLabel* SummaryLabel() const { return mSummaryLabel; }
     TextArea* DiffArea() const { return mDiffArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
 
     InputPause* Pause() const { return mPause; }
 
@@ -72,7 +71,6 @@ private:
     QLabel* mDiffLabel;
     QLabel* mSummaryLabel;
     TextArea* mDiffArea;
-    QPushButton* mCopyButton;
     InputPause* mPause;
     qint64 mSearchBound;
     // The comparison shown refused the texts or failed.
