@@ -27,8 +27,7 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
     mPasteLeftButton = MakeButton(mCard1, QStringLiteral("PasteLeftButton"), QStringLiteral("Paste Original"));
     mPasteRightButton = MakeButton(mCard1, QStringLiteral("PasteRightButton"), QStringLiteral("Paste Changed"));
     mSwapButton = MakeButton(mCard1, QStringLiteral("SwapButton"), QStringLiteral("Swap"));
-    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddInputRow({.card = mCard1, .left = 346, .clipboard = false});
     mOpenLeftButton = MakeButton(mCard1, QStringLiteral("OpenLeftButton"), QStringLiteral("Open Original…"));
     mOpenRightButton = MakeButton(mCard1, QStringLiteral("OpenRightButton"), QStringLiteral("Open Changed…"));
     mIgnoreCaseCheck = MakeCheck(mCard1, QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
@@ -45,8 +44,6 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
         {mPasteLeftButton, QRect(12, 12, 120, 20)},
         {mPasteRightButton, QRect(140, 12, 120, 20)},
         {mSwapButton, QRect(268, 12, 70, 20)},
-        {mSampleButton, QRect(346, 12, 80, 20)},
-        {mClearButton, QRect(434, 12, 70, 20)},
         {mOpenLeftButton, QRect(12, 46, 132, 20)},
         {mOpenRightButton, QRect(152, 46, 132, 20)},
         {mIgnoreCaseCheck, QRect(296, 47, 110, 20)},
@@ -60,7 +57,7 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
     AddCopyRow({.text = [this] { return mDiffArea->Text(); },
                 .buttonWidth = 100,
                 .copyCaption = QStringLiteral("Copy Diff")});
-    SetTabChain({mPasteLeftButton, mPasteRightButton, mSwapButton, mSampleButton, mClearButton, mIgnoreCaseCheck,
+    SetTabChain({mPasteLeftButton, mPasteRightButton, mSwapButton, SampleButton(), ClearButton(), mIgnoreCaseCheck,
                  mIgnoreSpaceCheck, mOpenLeftButton, mOpenRightButton, mLeftArea, mRightArea, mDiffArea, CopyButton()});
 
     connect(mPasteLeftButton, &QPushButton::clicked, this, [this] {
@@ -80,8 +77,6 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
         mLeftArea->SetText(mRightArea->Text());
         mRightArea->SetText(kept);
     });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mIgnoreCaseCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     connect(mIgnoreSpaceCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Compare(); }, this);

@@ -19,8 +19,6 @@ public:
     QPushButton* PasteLeftButton() const { return mPasteLeftButton; }
     QPushButton* PasteRightButton() const { return mPasteRightButton; }
     QPushButton* SwapButton() const { return mSwapButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QPushButton* OpenLeftButton() const { return mOpenLeftButton; }
     QPushButton* OpenRightButton() const { return mOpenRightButton; }
     QCheckBox* IgnoreCaseCheck() const { return mIgnoreCaseCheck; }
@@ -58,8 +56,6 @@ private:
     QPushButton* mPasteLeftButton;
     QPushButton* mPasteRightButton;
     QPushButton* mSwapButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QPushButton* mOpenLeftButton;
     QPushButton* mOpenRightButton;
     QCheckBox* mIgnoreCaseCheck;
