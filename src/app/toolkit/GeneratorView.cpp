@@ -8,13 +8,12 @@ GeneratorView::GeneratorView(QWidget* parent) : KitView(parent) {}
 
 ToolCard* GeneratorView::AddOptionsCard(int height)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, height));
-    return mCard1;
+    return AddCard(QRect(4, 4, 736, height));
 }
 
 QPushButton* GeneratorView::AddGenerateButton(const QRect& design, const QString& caption)
 {
-    mGenerateButton = MakeButton(mCard1 ? static_cast<QWidget*>(mCard1) : this, QStringLiteral("GenerateButton"), caption);
+    mGenerateButton = MakeButton(Card1() ? static_cast<QWidget*>(Card1()) : this, QStringLiteral("GenerateButton"), caption);
     Place(mGenerateButton, design);
     SetDefaultButton(mGenerateButton);
     connect(mGenerateButton, &QPushButton::clicked, this, [this] { Generate(); });

@@ -15,7 +15,6 @@ public:
     // Runs the generator and shows its output and status.
     virtual void Generate() = 0;
 
-    ToolCard* Card1() const { return mCard1; }
     QPushButton* GenerateButton() const { return mGenerateButton; }
     QPlainTextEdit* OutputArea() const { return mOutputArea; }
     // The output exactly as generated.
@@ -35,7 +34,6 @@ protected:
     void SetOutput(const QString& text);
 
 private:
-    ToolCard* mCard1 = nullptr;
     QPushButton* mGenerateButton = nullptr;
     QPlainTextEdit* mOutputArea = nullptr;
     QString mOutput;

@@ -40,6 +40,8 @@ ToolCard* KitView::AddCard(const QRect& design)
 {
     auto* card = new ToolCard(this, mLayout, design);
     card->setObjectName(QStringLiteral("Card%1").arg(++mCards));
+    if (!mCard1)
+        mCard1 = card;
     return card;
 }
 

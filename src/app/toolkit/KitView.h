@@ -38,6 +38,8 @@ public:
     BackgroundRunner* Runner() const { return mRunner; }
     static QString BusyText() { return QStringLiteral("Working\u2026"); }
 
+    // The first card the view made (the option card), or null.
+    ToolCard* Card1() const { return mCard1; }
     // The input row's and the copy row's buttons; null where the view has none.
     QPushButton* SelectFileButton() const { return mSelectFileButton; }
     QPushButton* ClipboardButton() const { return mClipboardButton; }
@@ -161,6 +163,7 @@ private:
     StatusLine* mStatus = nullptr;
     QPointer<QPushButton> mDefaultButton;
     int mCards = 0;
+    ToolCard* mCard1 = nullptr;
     BackgroundRunner* mRunner;
     InputRow mInputRow{nullptr};
     bool mOpenFileDropped = false;

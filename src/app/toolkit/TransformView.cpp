@@ -10,8 +10,8 @@ using namespace ToolWidgets;
 
 TransformView::TransformView(const Design& design, QWidget* parent) : KitView(parent), mDesign(design)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, design.cardHeight));
-    AddInputRow({.card = mCard1, .openFile = true, .clearLeft = design.clearLeft});
+    AddCard(QRect(4, 4, 736, design.cardHeight));
+    AddInputRow({.card = Card1(), .openFile = true, .clearLeft = design.clearLeft});
     if (!design.openFile)
         DropOpenFile();
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), design.inputCaption);

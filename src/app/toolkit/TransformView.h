@@ -73,7 +73,6 @@ public:
     qint64 ErrorChar() const { return mErrorChar; }
     QTimer* ProcessTimer() const { return mTimer; }
 
-    ToolCard* Card1() const { return mCard1; }
     QLabel* InputLabel() const { return mInputLabel; }
     SyntaxArea::Editor* InputArea() const { return mInputArea; }
     QLabel* OutputLabel() const { return mOutputLabel; }
@@ -135,7 +134,6 @@ private:
     QString mLoadedText;
     quint64 mLoadedVersion = 0;
 
-    ToolCard* mCard1;
     QLabel* mInputLabel;
     SyntaxArea::Editor* mInputArea;
     QLabel* mOutputLabel;

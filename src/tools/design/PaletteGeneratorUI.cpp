@@ -13,12 +13,12 @@ using namespace ToolWidgets;
 
 PaletteGeneratorUI::PaletteGeneratorUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 40));
-    QLabel* baseLabel = MakeLabel(mCard1, QStringLiteral("BaseLabel"), QStringLiteral("Base color"));
-    mBaseField = MakeField(mCard1, QStringLiteral("BaseField"), QString::fromLatin1(PaletteGeneration::kDefaultBase));
-    mChooseButton = MakeButton(mCard1, QStringLiteral("ChooseButton"), QStringLiteral("Choose..."));
-    QLabel* schemeLabel = MakeLabel(mCard1, QStringLiteral("SchemeLabel"), QStringLiteral("Scheme"));
-    mSchemeMenu = new QComboBox(mCard1);
+    AddCard(QRect(4, 4, 736, 40));
+    QLabel* baseLabel = MakeLabel(Card1(), QStringLiteral("BaseLabel"), QStringLiteral("Base color"));
+    mBaseField = MakeField(Card1(), QStringLiteral("BaseField"), QString::fromLatin1(PaletteGeneration::kDefaultBase));
+    mChooseButton = MakeButton(Card1(), QStringLiteral("ChooseButton"), QStringLiteral("Choose..."));
+    QLabel* schemeLabel = MakeLabel(Card1(), QStringLiteral("SchemeLabel"), QStringLiteral("Scheme"));
+    mSchemeMenu = new QComboBox(Card1());
     mSchemeMenu->setObjectName(QStringLiteral("SchemeMenu"));
     Place({{baseLabel, QRect(12, 13, 76, 20)},
            {mBaseField, QRect(90, 11, 90, 22)},

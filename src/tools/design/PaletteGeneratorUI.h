@@ -16,7 +16,6 @@ class PaletteGeneratorUI : public KitView {
 public:
     explicit PaletteGeneratorUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QLineEdit* BaseField() const { return mBaseField; }
     QPushButton* ChooseButton() const { return mChooseButton; }
     QComboBox* SchemeMenu() const { return mSchemeMenu; }
@@ -34,7 +33,6 @@ protected:
     void TextReceived(const QString& text) override;
 
 private:
-    ToolCard* mCard1;
     QLineEdit* mBaseField;
     QPushButton* mChooseButton;
     QComboBox* mSchemeMenu;

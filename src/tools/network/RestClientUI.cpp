@@ -45,16 +45,16 @@ QComboBox* MakeMenu(QWidget* parent, const QString& name, const QStringList& ite
 
 RestClientUI::RestClientUI(QWidget* parent) : KitView(parent), mConnection(new RestSender(this))
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 80));
-    mMethodMenu = MakeMenu(mCard1, QStringLiteral("MethodMenu"),
+    AddCard(QRect(4, 4, 736, 80));
+    mMethodMenu = MakeMenu(Card1(), QStringLiteral("MethodMenu"),
                            {QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PUT"), QStringLiteral("PATCH"),
                             QStringLiteral("DELETE"), QStringLiteral("HEAD"), QStringLiteral("OPTIONS")});
-    mUrlField = MakeField(mCard1, QStringLiteral("UrlField"), QString());
+    mUrlField = MakeField(Card1(), QStringLiteral("UrlField"), QString());
     mUrlField->setPlaceholderText(QStringLiteral("https://api.example.com/items"));
-    mSendButton = MakeButton(mCard1, QStringLiteral("SendButton"), QStringLiteral("Send"));
-    AddInputRow({.card = mCard1, .top = 48});
-    mCopyCurlButton = MakeButton(mCard1, QStringLiteral("CopyCurlButton"), QStringLiteral("Copy as cURL"));
-    mHistoryMenu = MakeMenu(mCard1, QStringLiteral("HistoryMenu"), {QStringLiteral("History")});
+    mSendButton = MakeButton(Card1(), QStringLiteral("SendButton"), QStringLiteral("Send"));
+    AddInputRow({.card = Card1(), .top = 48});
+    mCopyCurlButton = MakeButton(Card1(), QStringLiteral("CopyCurlButton"), QStringLiteral("Copy as cURL"));
+    mHistoryMenu = MakeMenu(Card1(), QStringLiteral("HistoryMenu"), {QStringLiteral("History")});
     mReqTabs = MakeSegments(this, QStringLiteral("ReqTabs"),
                             {QStringLiteral("Headers"), QStringLiteral("Auth"), QStringLiteral("Body"),
                              QStringLiteral("Options")});

@@ -20,7 +20,6 @@ public:
     explicit RestClientUI(QWidget* parent = nullptr);
     ~RestClientUI() override;
 
-    ToolCard* Card1() const { return mCard1; }
     QComboBox* MethodMenu() const { return mMethodMenu; }
     QLineEdit* UrlField() const { return mUrlField; }
     QPushButton* SendButton() const { return mSendButton; }
@@ -90,7 +89,6 @@ private:
     QString SelectedPaneText() const;
     void SetResult(const QString& text);
 
-    ToolCard* mCard1;
     QComboBox* mMethodMenu;
     QLineEdit* mUrlField;
     QPushButton* mSendButton;

@@ -15,8 +15,8 @@ using namespace ToolWidgets;
 
 CaseConverterUI::CaseConverterUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 40));
-    AddInputRow({.card = mCard1});
+    AddCard(QRect(4, 4, 736, 40));
+    AddInputRow({.card = Card1()});
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Text"));
     mInputArea = new TextArea(this, QStringLiteral("InputArea"), true, true, false);
     mStyleLabel = MakeLabel(this, QStringLiteral("StyleLabel"), QStringLiteral("Convert to"));

@@ -12,7 +12,6 @@ class CaseConverterUI : public KitView {
 public:
     explicit CaseConverterUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QLabel* InputLabel() const { return mInputLabel; }
     TextArea* InputArea() const { return mInputArea; }
     QLabel* StyleLabel() const { return mStyleLabel; }
@@ -30,7 +29,6 @@ protected:
     void ClearRequested() override;
 
 private:
-    ToolCard* mCard1;
     QLabel* mInputLabel;
     TextArea* mInputArea;
     QLabel* mStyleLabel;

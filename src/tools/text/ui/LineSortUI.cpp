@@ -13,13 +13,13 @@ using namespace ToolWidgets;
 
 LineSortUI::LineSortUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 72));
-    AddInputRow({.card = mCard1});
-    mDedupeCheck = MakeCheck(mCard1, QStringLiteral("DedupeCheck"), QStringLiteral("Dedupe"), false);
-    mIgnoreCaseCheck = MakeCheck(mCard1, QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
-    mTrimCheck = MakeCheck(mCard1, QStringLiteral("TrimCheck"), QStringLiteral("Trim"), false);
-    mBlankCheck = MakeCheck(mCard1, QStringLiteral("BlankCheck"), QStringLiteral("Drop blanks"), false);
-    mSortMenu = MakeSegments(mCard1, QStringLiteral("SortMenu"), LineSort::SegmentNames(), LineSort::AToZ);
+    AddCard(QRect(4, 4, 736, 72));
+    AddInputRow({.card = Card1()});
+    mDedupeCheck = MakeCheck(Card1(), QStringLiteral("DedupeCheck"), QStringLiteral("Dedupe"), false);
+    mIgnoreCaseCheck = MakeCheck(Card1(), QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
+    mTrimCheck = MakeCheck(Card1(), QStringLiteral("TrimCheck"), QStringLiteral("Trim"), false);
+    mBlankCheck = MakeCheck(Card1(), QStringLiteral("BlankCheck"), QStringLiteral("Drop blanks"), false);
+    mSortMenu = MakeSegments(Card1(), QStringLiteral("SortMenu"), LineSort::SegmentNames(), LineSort::AToZ);
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Input"));
     mInputArea = new TextArea(this, QStringLiteral("InputArea"), true, false, true);
     mOutputLabel = MakeLabel(this, QStringLiteral("OutputLabel"), QStringLiteral("Output"));

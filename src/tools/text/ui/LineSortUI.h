@@ -13,7 +13,6 @@ class LineSortUI : public KitView {
 public:
     explicit LineSortUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QCheckBox* DedupeCheck() const { return mDedupeCheck; }
     QCheckBox* IgnoreCaseCheck() const { return mIgnoreCaseCheck; }
     QCheckBox* TrimCheck() const { return mTrimCheck; }
@@ -35,7 +34,6 @@ protected:
     void ClearRequested() override;
 
 private:
-    ToolCard* mCard1;
     QCheckBox* mDedupeCheck;
     QCheckBox* mIgnoreCaseCheck;
     QCheckBox* mTrimCheck;

@@ -45,15 +45,15 @@ void RegExpHighlighter::highlightBlock(const QString& text)
 
 RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 138));
-    AddInputRow({.card = mCard1});
-    mPatternLabel = MakeLabel(mCard1, QStringLiteral("PatternLabel"), QStringLiteral("Pattern"));
-    mPatternField = MakeField(mCard1, QStringLiteral("PatternField"), QString());
-    mReplaceLabel = MakeLabel(mCard1, QStringLiteral("ReplaceLabel"), QStringLiteral("Replace"));
-    mReplaceField = MakeField(mCard1, QStringLiteral("ReplaceField"), QString());
-    mIgnoreCaseCheck = MakeCheck(mCard1, QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
-    mMultilineCheck = MakeCheck(mCard1, QStringLiteral("MultilineCheck"), QStringLiteral("Multiline (^ and $)"), false);
-    mDotAllCheck = MakeCheck(mCard1, QStringLiteral("DotAllCheck"), QStringLiteral("Dot matches newline"), false);
+    AddCard(QRect(4, 4, 736, 138));
+    AddInputRow({.card = Card1()});
+    mPatternLabel = MakeLabel(Card1(), QStringLiteral("PatternLabel"), QStringLiteral("Pattern"));
+    mPatternField = MakeField(Card1(), QStringLiteral("PatternField"), QString());
+    mReplaceLabel = MakeLabel(Card1(), QStringLiteral("ReplaceLabel"), QStringLiteral("Replace"));
+    mReplaceField = MakeField(Card1(), QStringLiteral("ReplaceField"), QString());
+    mIgnoreCaseCheck = MakeCheck(Card1(), QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
+    mMultilineCheck = MakeCheck(Card1(), QStringLiteral("MultilineCheck"), QStringLiteral("Multiline (^ and $)"), false);
+    mDotAllCheck = MakeCheck(Card1(), QStringLiteral("DotAllCheck"), QStringLiteral("Dot matches newline"), false);
     mTestLabel = MakeLabel(this, QStringLiteral("TestLabel"), QStringLiteral("Test text"));
     mTestArea = new TextArea(this, QStringLiteral("TestArea"), true, false, true);
     mMatchesLabel = MakeLabel(this, QStringLiteral("MatchesLabel"), QStringLiteral("Matches"));

@@ -38,7 +38,6 @@ class RegExpUI : public KitView {
 public:
     explicit RegExpUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QLineEdit* PatternField() const { return mPatternField; }
     QLineEdit* ReplaceField() const { return mReplaceField; }
     QCheckBox* IgnoreCaseCheck() const { return mIgnoreCaseCheck; }
@@ -62,7 +61,6 @@ protected:
     void ClearRequested() override;
 
 private:
-    ToolCard* mCard1;
     QLabel* mPatternLabel;
     QLineEdit* mPatternField;
     QLabel* mReplaceLabel;

@@ -51,8 +51,8 @@ QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& h
 
 StringInspectorUI::StringInspectorUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 40));
-    AddInputRow({.card = mCard1, .openFile = true});
+    AddCard(QRect(4, 4, 736, 40));
+    AddInputRow({.card = Card1(), .openFile = true});
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Text to inspect"));
     mInputArea = new TextArea(this, QStringLiteral("InputArea"), true, true, false);
     mViewMenu = MakeSegments(this, QStringLiteral("ViewMenu"),

@@ -16,7 +16,6 @@ class StringInspectorUI : public KitView {
 public:
     explicit StringInspectorUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QLabel* InputLabel() const { return mInputLabel; }
     TextArea* InputArea() const { return mInputArea; }
     SegmentedButton* ViewMenu() const { return mViewMenu; }
@@ -40,7 +39,6 @@ private:
     void ShowList(int index);
     void ShowResult(const StringInspection::Result& r);
 
-    ToolCard* mCard1;
     QLabel* mInputLabel;
     TextArea* mInputArea;
     SegmentedButton* mViewMenu;

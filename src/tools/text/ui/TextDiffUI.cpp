@@ -23,15 +23,15 @@ using namespace ToolWidgets;
 
 TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff::MaxSteps)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 72));
-    mPasteLeftButton = MakeButton(mCard1, QStringLiteral("PasteLeftButton"), QStringLiteral("Paste Original"));
-    mPasteRightButton = MakeButton(mCard1, QStringLiteral("PasteRightButton"), QStringLiteral("Paste Changed"));
-    mSwapButton = MakeButton(mCard1, QStringLiteral("SwapButton"), QStringLiteral("Swap"));
-    AddInputRow({.card = mCard1, .left = 346, .clipboard = false});
-    mOpenLeftButton = MakeButton(mCard1, QStringLiteral("OpenLeftButton"), QStringLiteral("Open Original…"));
-    mOpenRightButton = MakeButton(mCard1, QStringLiteral("OpenRightButton"), QStringLiteral("Open Changed…"));
-    mIgnoreCaseCheck = MakeCheck(mCard1, QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
-    mIgnoreSpaceCheck = MakeCheck(mCard1, QStringLiteral("IgnoreSpaceCheck"), QStringLiteral("Ignore whitespace"), false);
+    AddCard(QRect(4, 4, 736, 72));
+    mPasteLeftButton = MakeButton(Card1(), QStringLiteral("PasteLeftButton"), QStringLiteral("Paste Original"));
+    mPasteRightButton = MakeButton(Card1(), QStringLiteral("PasteRightButton"), QStringLiteral("Paste Changed"));
+    mSwapButton = MakeButton(Card1(), QStringLiteral("SwapButton"), QStringLiteral("Swap"));
+    AddInputRow({.card = Card1(), .left = 346, .clipboard = false});
+    mOpenLeftButton = MakeButton(Card1(), QStringLiteral("OpenLeftButton"), QStringLiteral("Open Original…"));
+    mOpenRightButton = MakeButton(Card1(), QStringLiteral("OpenRightButton"), QStringLiteral("Open Changed…"));
+    mIgnoreCaseCheck = MakeCheck(Card1(), QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
+    mIgnoreSpaceCheck = MakeCheck(Card1(), QStringLiteral("IgnoreSpaceCheck"), QStringLiteral("Ignore whitespace"), false);
     mOriginalLabel = MakeLabel(this, QStringLiteral("OriginalLabel"), QStringLiteral("Original"));
     mLeftArea = new TextArea(this, QStringLiteral("LeftArea"), true, false, true);
     mChangedLabel = MakeLabel(this, QStringLiteral("ChangedLabel"), QStringLiteral("Changed"));

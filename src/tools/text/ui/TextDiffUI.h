@@ -15,7 +15,6 @@ class TextDiffUI : public KitView {
 public:
     explicit TextDiffUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QPushButton* PasteLeftButton() const { return mPasteLeftButton; }
     QPushButton* PasteRightButton() const { return mPasteRightButton; }
     QPushButton* SwapButton() const { return mSwapButton; }
@@ -52,7 +51,6 @@ protected:
 private:
     void ShowDiff(const TextDiff::Result& r);
 
-    ToolCard* mCard1;
     QPushButton* mPasteLeftButton;
     QPushButton* mPasteRightButton;
     QPushButton* mSwapButton;
