@@ -15,11 +15,8 @@ public:
     // Runs the generator and shows its output and status.
     virtual void Generate() = 0;
 
-    ToolCard* Card1() const { return mCard1; }
     QPushButton* GenerateButton() const { return mGenerateButton; }
     QPlainTextEdit* OutputArea() const { return mOutputArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
-    QPushButton* SaveButton() const { return mSaveButton; }
     // The output exactly as generated.
     QString OutputText() const { return mOutput; }
 
@@ -30,26 +27,14 @@ protected:
     QPushButton* AddGenerateButton(const QRect& design, const QString& caption = QStringLiteral("Generate"));
     // The output area; it fills the view between `design`'s edges.
     QPlainTextEdit* AddOutputArea(const QRect& design, bool wrap = true);
-    // The bottom row: Copy, and Save... when saveName is not empty, then the
-    // status line.
-    struct CopyRow {
-        int top = BottomRowTop;
-        int statusTop = StatusTop;
-        int statusLeft = -1;       // -1: 8 px after the last button
-        int buttonWidth = 80;
-        QString saveName;          // the name Save suggests; empty: no Save button
-        QString saveCaption = QStringLiteral("Save\u2026");
-        bool copyReports = false;  // Copy says "Copied." in the status line
-    };
-    void AddCopyRow(const CopyRow& row);
+    // The copy row (see KitView::CopyRow); Copy and Save take the output
+    // unless the row says otherwise.
+    void AddCopyRow(CopyRow row);
 
     void SetOutput(const QString& text);
 
 private:
-    ToolCard* mCard1 = nullptr;
     QPushButton* mGenerateButton = nullptr;
     QPlainTextEdit* mOutputArea = nullptr;
-    QPushButton* mCopyButton = nullptr;
-    QPushButton* mSaveButton = nullptr;
     QString mOutput;
 };

@@ -1,4 +1,5 @@
 #include "toolkit/KitView.h"
+#include "ui/SegmentedButton.h"
 #include <QEvent>
 #include <QKeyEvent>
 #include <algorithm>
@@ -39,10 +40,17 @@ ToolCard* KitView::AddCard(const QRect& design)
 {
     auto* card = new ToolCard(this, mLayout, design);
     card->setObjectName(QStringLiteral("Card%1").arg(++mCards));
+    if (!mCard1)
+        mCard1 = card;
     return card;
 }
 
 void KitView::AddBottomRow(std::initializer_list<RowButton> buttons, int top, int statusTop, int statusLeft)
+{
+    PlaceBottomRow(std::vector<RowButton>(buttons), top, statusTop, statusLeft);
+}
+
+void KitView::PlaceBottomRow(const std::vector<RowButton>& buttons, int top, int statusTop, int statusLeft)
 {
     int x = RowLeft;
     for (const RowButton& b : buttons) {
@@ -61,6 +69,103 @@ void KitView::AddBottomRow(std::initializer_list<RowButton> buttons, int top, in
     AddStatusLine(QRect(x, statusTop, RowRight - x, 20));
     mRowStatus = QRect(x, statusTop, RowRight - x, 20);
     FollowBottomRow();
+}
+
+void KitView::AddInputRow(const InputRow& row)
+{
+    mInputRow = row;
+    auto make = [this, &row](const char* name, const QString& caption, std::function<void()> action) {
+        QPushButton* button = ToolWidgets::MakeButton(row.card, QString::fromLatin1(name), caption);
+        connect(button, &QPushButton::clicked, this, std::move(action));
+        return button;
+    };
+    if (row.openFile) {
+        mSelectFileButton = make("SelectFileButton", QStringLiteral("Open File\u2026"), [this] { OpenTextFile(); });
+        SetOpensFiles(true);
+    }
+    if (row.clipboard)
+        mClipboardButton = make("ClipboardButton", QStringLiteral("Clipboard"), [this] { PasteInput(); });
+    if (row.sample) {
+        std::function<void()> sample = row.sampleAction;
+        if (!sample)
+            sample = [this] { LoadSample(); };
+        mSampleButton = make("SampleButton", QStringLiteral("Sample"), std::move(sample));
+    }
+    mClearButton = make("ClearButton", QStringLiteral("Clear"), [this] { ClearInput(); });
+    PlaceInputRow();
+}
+
+void KitView::DropOpenFile()
+{
+    if (!mSelectFileButton)
+        return;
+    mSelectFileButton->hide();
+    SetOpensFiles(false);
+    mOpenFileDropped = true;
+    PlaceInputRow();
+}
+
+void KitView::PlaceInputRow()
+{
+    int x = mInputRow.left;
+    auto place = [&](QPushButton* button, int width, int left = -1) {
+        if (!button)
+            return;
+        if (left >= 0)
+            x = left;
+        Place(button, QRect(x, mInputRow.top, width, 20));
+        x += width + RowGap;
+    };
+    if (!mOpenFileDropped)
+        place(mSelectFileButton, 100);
+    place(mClipboardButton, 90);
+    place(mSampleButton, mInputRow.sampleWidth);
+    place(mClearButton, 70, mInputRow.clearLeft);
+}
+
+QPushButton* KitView::MakeCopyButton(std::function<void()> action, const QString& caption)
+{
+    mCopyButton = ToolWidgets::MakeButton(this, QStringLiteral("CopyButton"), caption);
+    connect(mCopyButton, &QPushButton::clicked, this, std::move(action));
+    return mCopyButton;
+}
+
+QPushButton* KitView::MakeSaveButton(std::function<void()> action, const QString& caption)
+{
+    mSaveButton = ToolWidgets::MakeButton(this, QStringLiteral("SaveButton"), caption);
+    connect(mSaveButton, &QPushButton::clicked, this, std::move(action));
+    return mSaveButton;
+}
+
+void KitView::AddCopyRow(const CopyRow& row)
+{
+    auto copy = row.copyAction;
+    if (!copy) {
+        copy = [this, text = row.text, reports = row.copyReports, copied = row.copiedText] {
+            ToolWidgets::CopyText(text());
+            if (reports)
+                SetStatus(copied, false);
+        };
+    }
+    std::vector<RowButton> buttons{{MakeCopyButton(std::move(copy), row.copyCaption), row.buttonWidth}};
+    if (!row.saveName.isEmpty() || row.saveAction) {
+        auto save = row.saveAction;
+        if (!save)
+            save = [this, text = row.text, name = row.saveName] { SaveTextFile(text(), name); };
+        const int width = row.saveWidth >= 0 ? row.saveWidth : row.buttonWidth;
+        buttons.push_back({MakeSaveButton(std::move(save), row.saveCaption), width});
+    }
+    buttons.insert(buttons.end(), row.more.begin(), row.more.end());
+    PlaceBottomRow(buttons, row.top, row.statusTop, row.statusLeft);
+}
+
+SegmentedButton* KitView::MakeSegments(QWidget* parent, const QString& name, const QStringList& captions, int selected)
+{
+    auto* segments = new SegmentedButton(captions, parent);
+    segments->setObjectName(name);
+    segments->SetSelectedSegmentIndex(selected);
+    segments->setFocusPolicy(Qt::NoFocus);
+    return segments;
 }
 
 void KitView::FollowBottomRow()

@@ -1,15 +1,18 @@
 #pragma once
 // The base of every tool view built on the kit: the anchor layout at the
-// design size, a layout table, cards, the bottom button row, one status line
-// and the default button that Return presses.
+// design size, a layout table, cards, the bottom button row, one status line,
+// the input and copy rows and the default button that Return presses.
 #include "ui/AnchorLayout.h"
 #include "app/ToolView.h"
 #include "ui/ToolWidgets.h"
 #include "toolkit/BackgroundRunner.h"
 #include <QPointer>
 #include <QPushButton>
+#include <functional>
 #include <initializer_list>
 #include <vector>
+
+class SegmentedButton;
 
 
 class KitView : public ToolView {
@@ -34,6 +37,20 @@ public:
     // shows the error there.
     BackgroundRunner* Runner() const { return mRunner; }
     static QString BusyText() { return QStringLiteral("Working\u2026"); }
+
+    // The first card the view made (the option card), or null.
+    ToolCard* Card1() const { return mCard1; }
+    // The input row's and the copy row's buttons; null where the view has none.
+    QPushButton* SelectFileButton() const { return mSelectFileButton; }
+    QPushButton* ClipboardButton() const { return mClipboardButton; }
+    QPushButton* SampleButton() const { return mSampleButton; }
+    QPushButton* ClearButton() const { return mClearButton; }
+    QPushButton* CopyButton() const { return mCopyButton; }
+    QPushButton* SaveButton() const { return mSaveButton; }
+
+    // A segmented button named `name` with `selected` chosen; it takes no focus.
+    static SegmentedButton* MakeSegments(QWidget* parent, const QString& name, const QStringList& captions,
+                                         int selected = 0);
 
 protected:
     using Edges = AnchorLayout::Edges;
@@ -74,6 +91,51 @@ protected:
     // A status line at a place of its own (instead of the bottom row's).
     void AddStatusLine(const QRect& design, Edges edges = BottomWide);
 
+    // The input row in `card`: Open File... (100 wide), Clipboard (90),
+    // Sample (80) and Clear (70), left to right from `left` at `top`, 8 apart.
+    // They call OpenTextFile, PasteInput, LoadSample (or `sampleAction`) and
+    // ClearInput. With Open File the view opens files.
+    struct InputRow {
+        QWidget* card;
+        int top = 12;
+        int left = RowLeft;
+        bool openFile = false;
+        bool clipboard = true;
+        bool sample = true;
+        int sampleWidth = 80;
+        int clearLeft = -1; // where the design sets Clear apart; -1: 8 after the button before
+        std::function<void()> sampleAction = {};
+    };
+    void AddInputRow(const InputRow& row);
+    // Hides Open File; the row's other buttons move left into its place and
+    // the view no longer opens files.
+    void DropOpenFile();
+
+    // The copy row: Copy, and Save... when saveName (or saveAction) is set, first in the
+    // bottom row, then `more` buttons and the status line. Copy puts text()
+    // on the clipboard (or runs copyAction), Save offers to save text() as
+    // saveName (or runs saveAction).
+    struct CopyRow {
+        std::function<QString()> text = {};
+        int top = BottomRowTop;
+        int statusTop = StatusTop;
+        int statusLeft = -1; // -1: 8 px after the last button
+        int buttonWidth = 80;
+        QString copyCaption = QStringLiteral("Copy");
+        QString saveName;    // the name Save suggests; empty: no Save button
+        QString saveCaption = QStringLiteral("Save\u2026");
+        int saveWidth = -1;  // -1: buttonWidth
+        bool copyReports = false; // Copy says copiedText in the status line
+        QString copiedText = QStringLiteral("Copied.");
+        std::function<void()> copyAction = {};
+        std::function<void()> saveAction = {};
+        std::vector<RowButton> more = {};
+    };
+    void AddCopyRow(const CopyRow& row);
+    // The Copy and Save buttons alone, for a view that places them itself.
+    QPushButton* MakeCopyButton(std::function<void()> action, const QString& caption = QStringLiteral("Copy"));
+    QPushButton* MakeSaveButton(std::function<void()> action, const QString& caption = QStringLiteral("Save\u2026"));
+
     // Return presses this button when the focused control does not use it.
     void SetDefaultButton(QPushButton* button);
     // Tab order in the given sequence.
@@ -84,6 +146,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void PlaceBottomRow(const std::vector<RowButton>& buttons, int top, int statusTop, int statusLeft);
+    void PlaceInputRow();
     // Moves the status line of the bottom row to just after the row's last
     // shown button (a button that shows only at times, such as Go to Error,
     // leaves its room to the status while it is hidden).
@@ -99,5 +163,14 @@ private:
     StatusLine* mStatus = nullptr;
     QPointer<QPushButton> mDefaultButton;
     int mCards = 0;
+    ToolCard* mCard1 = nullptr;
     BackgroundRunner* mRunner;
+    InputRow mInputRow{nullptr};
+    bool mOpenFileDropped = false;
+    QPushButton* mSelectFileButton = nullptr;
+    QPushButton* mClipboardButton = nullptr;
+    QPushButton* mSampleButton = nullptr;
+    QPushButton* mClearButton = nullptr;
+    QPushButton* mCopyButton = nullptr;
+    QPushButton* mSaveButton = nullptr;
 };

@@ -10,25 +10,19 @@ using namespace ToolWidgets;
 
 TransformView::TransformView(const Design& design, QWidget* parent) : KitView(parent), mDesign(design)
 {
-    SetOpensFiles(true);
-    mCard1 = AddCard(QRect(4, 4, 736, design.cardHeight));
-    mSelectFileButton = MakeButton(mCard1, QStringLiteral("SelectFileButton"), QStringLiteral("Open File\u2026"));
-    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddCard(QRect(4, 4, 736, design.cardHeight));
+    AddInputRow({.card = Card1(), .openFile = true, .clearLeft = design.clearLeft});
+    if (!design.openFile)
+        DropOpenFile();
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), design.inputCaption);
     mInputArea = new SyntaxArea::Editor(this);
     mInputArea->setObjectName(QStringLiteral("InputArea"));
     mOutputLabel = MakeLabel(this, QStringLiteral("OutputLabel"), design.outputCaption);
     mOutputArea = new SyntaxArea::Editor(this);
     mOutputArea->setObjectName(QStringLiteral("OutputArea"));
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
-    mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save\u2026"));
+    MakeCopyButton([this] { CopyRequested(); });
+    MakeSaveButton([this] { SaveRequested(); });
     Place({
-        {mSelectFileButton, QRect(12, 12, 100, 20)},
-        {mClipboardButton, QRect(120, 12, 90, 20)},
-        {mSampleButton, QRect(218, 12, 80, 20)},
-        {mClearButton, QRect(design.clearLeft, 12, 70, 20)},
         {mInputLabel, QRect(12, design.inputTop - 20, 300, 20)},
         {mInputArea, QRect(12, design.inputTop, 720, design.inputHeight), TopWide},
         {mOutputLabel, QRect(12, design.outputTop - 20, 300, 20)},
@@ -40,13 +34,7 @@ TransformView::TransformView(const Design& design, QWidget* parent) : KitView(pa
     mTimer->setInterval(design.delayMs);
     connect(mTimer, &QTimer::timeout, this, [this] { ProcessTimerFired(); });
 
-    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { OpenTextFile(); });
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mInputArea, &SyntaxArea::EditorCore::textChanged, this, [this] { InputArea_TextChanged(); });
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyRequested(); });
-    connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveRequested(); });
 }
 
 QPushButton* TransformView::MakeGoToErrorButton()

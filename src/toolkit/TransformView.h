@@ -20,20 +20,22 @@ class GapBuffer;
 class TransformView : public KitView {
     Q_OBJECT
 public:
-    // The design numbers of a transform view's standard rows.
+    // The design numbers of a transform view's standard rows; the defaults
+    // are the two-line option card most transform views have.
     struct Design {
-        int cardHeight;     // the option card: (4, 4, 736, cardHeight)
-        int inputTop;       // the input editor: (12, inputTop, 720, inputHeight)
-        int inputHeight;
-        int outputTop;      // the output editor: (12, outputTop, 720, outputHeight)
-        int outputHeight;
+        int cardHeight = 76;    // the option card: (4, 4, 736, cardHeight)
+        int inputTop = 108;     // the input editor: (12, inputTop, 720, inputHeight)
+        int inputHeight = 236;
+        int outputTop = 376;    // the output editor: (12, outputTop, 720, outputHeight)
+        int outputHeight = 320;
         QString inputCaption;  // the labels sit 20 px above their editors
         QString outputCaption;
         QString inputLanguage;  // CodeEditors language names
         QString outputLanguage;
         int delayMs;            // pause in typing before re-processing
-        int clearLeft = 306;    // the Clear button's left edge in the top row
+        int clearLeft = -1;     // the Clear button's left edge in the top row; -1: 8 px after Sample
         bool lineNumbers = true; // false: plain text areas, without the line-number column
+        bool openFile = true;    // false: no Open File; the row starts with Clipboard
     };
 
     // What one run of the tool's logic gives.
@@ -71,17 +73,10 @@ public:
     qint64 ErrorChar() const { return mErrorChar; }
     QTimer* ProcessTimer() const { return mTimer; }
 
-    ToolCard* Card1() const { return mCard1; }
-    QPushButton* SelectFileButton() const { return mSelectFileButton; }
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QLabel* InputLabel() const { return mInputLabel; }
     SyntaxArea::Editor* InputArea() const { return mInputArea; }
     QLabel* OutputLabel() const { return mOutputLabel; }
     SyntaxArea::Editor* OutputArea() const { return mOutputArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
-    QPushButton* SaveButton() const { return mSaveButton; }
     QPushButton* GoToErrorButton() const { return mGoToErrorButton; }
     QPushButton* UseAsInputButton() const { return mUseAsInputButton; }
 
@@ -139,17 +134,10 @@ private:
     QString mLoadedText;
     quint64 mLoadedVersion = 0;
 
-    ToolCard* mCard1;
-    QPushButton* mSelectFileButton;
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QLabel* mInputLabel;
     SyntaxArea::Editor* mInputArea;
     QLabel* mOutputLabel;
     SyntaxArea::Editor* mOutputArea;
-    QPushButton* mCopyButton;
-    QPushButton* mSaveButton;
     QPushButton* mGoToErrorButton = nullptr;
     QPushButton* mUseAsInputButton = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "ui/AnchorLayout.h"
+#include <algorithm>
 #include <QEvent>
 #include <QWidget>
 
@@ -10,6 +11,9 @@ AnchorLayout::AnchorLayout(QWidget* container, QSize designSize)
 
 void AnchorLayout::Add(QWidget* widget, const QRect& design, Edges edges, const QRect& narrow)
 {
+    // Placing a widget again replaces its earlier place.
+    const auto same = [widget](const auto& item) { return item.widget == widget; };
+    mItems.erase(std::remove_if(mItems.begin(), mItems.end(), same), mItems.end());
     mItems.push_back({widget, design, edges, narrow});
     widget->setGeometry(Place(design, narrow, edges, mDesignSize, mContainer->size()));
 }

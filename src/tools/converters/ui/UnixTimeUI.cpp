@@ -14,21 +14,18 @@ UnixTimeUI::UnixTimeUI(QWidget* parent)
 {
     using namespace ToolWidgets;
     ToolCard* input = AddCard(QRect(4, 4, 736, 96));
-    mClipboardButton = MakeButton(input, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(input, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(input, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddInputRow({.card = input, .sampleAction = [this] {
+                      LoadSample();
+                      mInputField->setFocus();
+                  }});
     mNowButton = MakeButton(input, QStringLiteral("NowButton"), QStringLiteral("Now"));
     mInputField = MakeField(input, QStringLiteral("InputField"), QString());
     mInputField->setMaxLength(std::numeric_limits<int>::max());
-    mUnitMenu = new SegmentedButton({QStringLiteral("Auto"), QStringLiteral("Seconds"), QStringLiteral("Millis")}, input);
-    mUnitMenu->setObjectName(QStringLiteral("UnitMenu"));
-    mUnitMenu->SetSelectedSegmentIndex(0);
+    mUnitMenu = MakeSegments(input, QStringLiteral("UnitMenu"),
+                             {QStringLiteral("Auto"), QStringLiteral("Seconds"), QStringLiteral("Millis")});
     QLabel* hint = MakeLabel(input, QStringLiteral("HintLabel"),
                              QStringLiteral("Enter a Unix timestamp (seconds or milliseconds) or a date such as 2026-10-15 14:30:00"));
-    Place({{mClipboardButton, QRect(12, 12, 90, 20)},
-           {mSampleButton, QRect(110, 12, 80, 20)},
-           {mClearButton, QRect(198, 12, 70, 20)},
-           {mNowButton, QRect(276, 12, 70, 20)},
+    Place({{mNowButton, QRect(276, 12, 70, 20)},
            {mInputField, QRect(12, 46, 520, 22), TopWide},
            {mUnitMenu, QRect(544, 45, 188, 24), TopRight},
            {hint, QRect(12, 74, 720, 20), TopWide}});
@@ -39,7 +36,7 @@ UnixTimeUI::UnixTimeUI(QWidget* parent)
                               {"Millis", "Unix milliseconds"},  {"DayOfYear", "Day of year"},
                               {"Week", "Week of year"},         {"Weekday", "Day of week"},
                               {"Leap", "Leap year?"}};
-    QList<QWidget*> tabs{mClipboardButton, mSampleButton, mClearButton, mNowButton, mInputField};
+    QList<QWidget*> tabs{ClipboardButton(), SampleButton(), ClearButton(), mNowButton, mInputField};
     for (int k = 0; k < 9; ++k) {
         const QString name = QString::fromLatin1(rows[k][0]);
         QLabel* label = MakeLabel(output, name + QStringLiteral("Label"), QString::fromLatin1(rows[k][1]));
@@ -58,12 +55,6 @@ UnixTimeUI::UnixTimeUI(QWidget* parent)
     for (int i = 1; i < tabs.size(); ++i)
         setTabOrder(tabs[i - 1], tabs[i]);
 
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] {
-        LoadSample();
-        mInputField->setFocus();
-    });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mNowButton, &QPushButton::clicked, this, [this] { NowButton_Pressed(); });
     connect(mInputField, &QLineEdit::textChanged, this, [this] { Convert(); });
     connect(mUnitMenu, &SegmentedButton::Pressed, this, [this] { Convert(); });

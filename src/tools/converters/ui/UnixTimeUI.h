@@ -16,9 +16,6 @@ public:
     SegmentedButton* UnitMenu() const { return mUnitMenu; }
     QList<QLineEdit*> OutputFields() const { return mOutputs; }
     QPushButton* CopyButton(int row) const { return mCopyButtons[row]; }
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QPushButton* NowButton() const { return mNowButton; }
     void Convert();
 
@@ -32,9 +29,6 @@ private:
     void EmptyOutputs();
     void NowButton_Pressed();
 
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QPushButton* mNowButton;
     QLineEdit* mInputField;
     SegmentedButton* mUnitMenu;

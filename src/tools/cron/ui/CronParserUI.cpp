@@ -40,24 +40,21 @@ CronParserUI::CronParserUI(QWidget* parent)
 {
     using namespace ToolWidgets;
     ToolCard* card = AddCard(QRect(4, 4, 736, 76));
-    mClipboardButton = MakeButton(card, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mClearButton = MakeButton(card, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddInputRow({.card = card, .left = 120, .sample = false});
     QLabel* examplesLabel = MakeLabel(card, QStringLiteral("ExamplesLabel"), QStringLiteral("Examples"));
     examplesLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mExamplesMenu = new QComboBox(card);
     mExamplesMenu->setObjectName(QStringLiteral("ExamplesMenu"));
-    mDialectMenu = new SegmentedButton({QStringLiteral("Auto"), QStringLiteral("Standard"), QStringLiteral("Quartz")}, card);
-    mDialectMenu->setObjectName(QStringLiteral("DialectMenu"));
-    mDialectMenu->SetSelectedSegmentIndex(0);
+    mDialectMenu = MakeSegments(card, QStringLiteral("DialectMenu"),
+                                {QStringLiteral("Auto"), QStringLiteral("Standard"), QStringLiteral("Quartz")});
     QLabel* zoneLabel = MakeLabel(card, QStringLiteral("ZoneLabel"), QStringLiteral("Time zone"));
     zoneLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mZoneMenu = new QComboBox(card);
     mZoneMenu->setObjectName(QStringLiteral("ZoneMenu"));
     QLabel* countLabel = MakeLabel(card, QStringLiteral("CountLabel"), QStringLiteral("Show"));
     countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mCountMenu = new SegmentedButton({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("25")}, card);
-    mCountMenu->setObjectName(QStringLiteral("CountMenu"));
-    mCountMenu->SetSelectedSegmentIndex(1);
+    mCountMenu = MakeSegments(card, QStringLiteral("CountMenu"),
+                              {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("25")}, 1);
 
     mExprField = MakeField(this, QStringLiteral("ExprField"), QStringLiteral("*/15 9-17 * * 1-5"));
     mExprField->setPlaceholderText(QStringLiteral("*/15 9-17 * * 1-5"));
@@ -77,11 +74,8 @@ CronParserUI::CronParserUI(QWidget* parent)
     mFieldsList = MakeList(this, QStringLiteral("FieldsList"), 130, 150);
     QLabel* runsLabel = MakeLabel(this, QStringLiteral("RunsLabel"), QStringLiteral("Next runs"));
     mRunsList = MakeList(this, QStringLiteral("RunsList"), 46, 300);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
 
-    Place({{mClipboardButton, QRect(120, 12, 90, 20)},
-           {mClearButton, QRect(218, 12, 70, 20)},
-           {examplesLabel, QRect(300, 14, 62, 20)},
+    Place({{examplesLabel, QRect(300, 14, 62, 20)},
            {mExamplesMenu, QRect(368, 11, 356, 22), TopRight, QRect(428, 11, 300, 22)},
            {mDialectMenu, QRect(12, 46, 240, 24)},
            {zoneLabel, QRect(268, 48, 64, 20)},
@@ -94,11 +88,10 @@ CronParserUI::CronParserUI(QWidget* parent)
            {mFieldsList, QRect(12, 210, 720, 150), TopWide},
            {runsLabel, QRect(12, 370, 300, 20)},
            {mRunsList, QRect(12, 390, 720, 306), Fill}});
-    AddBottomRow({{mCopyButton, 80}});
-    SetTabChain({mClipboardButton, mClearButton, mExamplesMenu, mZoneMenu, mExprField, mFieldsList, mRunsList, mCopyButton});
+    AddCopyRow({.text = [this] { return mCopyText; }, .copyReports = true});
+    SetTabChain({ClipboardButton(), ClearButton(), mExamplesMenu, mZoneMenu, mExprField, mFieldsList, mRunsList,
+                 CopyButton()});
 
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mExamplesMenu, &QComboBox::currentIndexChanged, this, [this] { ExamplesMenu_SelectionChanged(); });
     connect(mDialectMenu, &SegmentedButton::Pressed, this, [this] { Recalculate(); });
     connect(mCountMenu, &SegmentedButton::Pressed, this, [this] { Recalculate(); });
@@ -107,10 +100,6 @@ CronParserUI::CronParserUI(QWidget* parent)
             Recalculate();
     });
     connect(mExprField, &QLineEdit::textChanged, this, [this] { Recalculate(); });
-    connect(mCopyButton, &QPushButton::clicked, this, [this] {
-        ToolWidgets::CopyText(mCopyText);
-        SetStatus(QStringLiteral("Copied."), false);
-    });
 }
 
 void CronParserUI::Event_Opening()
@@ -170,7 +159,7 @@ void CronParserUI::Recalculate()
     mFieldsList->clear();
     mRunsList->clear();
     ShowStatus(mExplainLabel, r.explain, r.explainIsError);
-    mCopyButton->setEnabled(r.copyEnabled);
+    CopyButton()->setEnabled(r.copyEnabled);
     for (const QStringList& row : r.fieldRows)
         mFieldsList->addTopLevelItem(new QTreeWidgetItem(row));
     for (const QStringList& row : r.runRows)

@@ -15,8 +15,6 @@ class CronParserUI : public KitView {
 public:
     explicit CronParserUI(QWidget* parent = nullptr);
 
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QComboBox* ExamplesMenu() const { return mExamplesMenu; }
     SegmentedButton* DialectMenu() const { return mDialectMenu; }
     QComboBox* ZoneMenu() const { return mZoneMenu; }
@@ -25,7 +23,6 @@ public:
     QLabel* ExplainLabel() const { return mExplainLabel; }
     QTreeWidget* FieldsList() const { return mFieldsList; }
     QTreeWidget* RunsList() const { return mRunsList; }
-    QPushButton* CopyButton() const { return mCopyButton; }
     QString CopyText() const { return mCopyText; }
     int RecalculateCount() const { return mRecalculations; }
 
@@ -39,8 +36,6 @@ protected:
 private:
     void ExamplesMenu_SelectionChanged();
 
-    QPushButton* mClipboardButton;
-    QPushButton* mClearButton;
     QComboBox* mExamplesMenu;
     SegmentedButton* mDialectMenu;
     QComboBox* mZoneMenu;
@@ -49,7 +44,6 @@ private:
     QLabel* mExplainLabel;
     QTreeWidget* mFieldsList;
     QTreeWidget* mRunsList;
-    QPushButton* mCopyButton;
     QString mCopyText;
     bool mUpdatingMenus = false;
     int mRecalculations = 0;

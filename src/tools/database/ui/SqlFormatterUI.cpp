@@ -15,11 +15,6 @@ namespace {
 TransformView::Design FormatterDesign()
 {
     return TransformView::Design{
-        .cardHeight = 76,
-        .inputTop = 108,
-        .inputHeight = 236,
-        .outputTop = 376,
-        .outputHeight = 320,
         .inputCaption = QStringLiteral("SQL"),
         .outputCaption = QStringLiteral("Result"),
         .inputLanguage = QStringLiteral("sql"),
@@ -32,15 +27,9 @@ TransformView::Design FormatterDesign()
 
 SqlFormatterUI::SqlFormatterUI(QWidget* parent) : TransformView(FormatterDesign(), parent)
 {
-    mModeMenu = new SegmentedButton({QStringLiteral("Format"), QStringLiteral("Minify")}, Card1());
-    mModeMenu->setObjectName(QStringLiteral("ModeMenu"));
-    mModeMenu->SetSelectedSegmentIndex(0);
-    mModeMenu->setFocusPolicy(Qt::NoFocus);
-    mIndentMenu = new SegmentedButton({QStringLiteral("2 spaces"), QStringLiteral("4 spaces"), QStringLiteral("Tab")},
-                                      Card1());
-    mIndentMenu->setObjectName(QStringLiteral("IndentMenu"));
-    mIndentMenu->SetSelectedSegmentIndex(0);
-    mIndentMenu->setFocusPolicy(Qt::NoFocus);
+    mModeMenu = MakeSegments(Card1(), QStringLiteral("ModeMenu"), {QStringLiteral("Format"), QStringLiteral("Minify")});
+    mIndentMenu = MakeSegments(Card1(), QStringLiteral("IndentMenu"),
+                               {QStringLiteral("2 spaces"), QStringLiteral("4 spaces"), QStringLiteral("Tab")});
     mCaseMenu = new QComboBox(Card1());
     mCaseMenu->setObjectName(QStringLiteral("CaseMenu"));
     mJob = new SqlFormatJob(this);

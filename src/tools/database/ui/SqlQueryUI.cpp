@@ -26,8 +26,7 @@ SqlQueryUI::SqlQueryUI(QWidget* parent) : KitView(parent)
 {
     ToolCard* card = AddCard(QRect(4, 4, 736, 76));
     mOpenButton = MakeButton(card, QStringLiteral("OpenButton"), QStringLiteral("Open Database\u2026"));
-    mSampleButton = MakeButton(card, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(card, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddInputRow({.card = card, .left = 150, .clipboard = false});
     mDbLabel = MakeLabel(card, QStringLiteral("DbLabel"), QStringLiteral("No database open"));
     mTableMenu = new QComboBox(card);
     mTableMenu->setObjectName(QStringLiteral("TableMenu"));
@@ -63,14 +62,12 @@ SqlQueryUI::SqlQueryUI(QWidget* parent) : KitView(parent)
     mStatusLabel->setWordWrap(true);
     mStatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetStatusLabel(mStatusLabel);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy Results"));
-    mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save CSV\u2026"));
+    MakeCopyButton([this] { CopyButton_Pressed(); }, QStringLiteral("Copy Results"));
+    MakeSaveButton([this] { SaveButton_Pressed(); }, QStringLiteral("Save CSV\u2026"));
     mJob = new SqlQueryJob(this);
 
     Place({
         {mOpenButton, QRect(12, 12, 130, 20)},
-        {mSampleButton, QRect(150, 12, 80, 20)},
-        {mClearButton, QRect(238, 12, 70, 20)},
         {mDbLabel, QRect(326, 14, 400, 20), TopWide},
         {mTableMenu, QRect(572, 45, 152, 22), TopRight},
         {mRunButton, QRect(12, 46, 80, 20)},
@@ -83,21 +80,17 @@ SqlQueryUI::SqlQueryUI(QWidget* parent) : KitView(parent)
         {mResultsInfoLabel, QRect(320, 288, 412, 20), TopWide},
         {mResultsList, QRect(12, 310, 720, 318), Fill},
         {mStatusLabel, QRect(12, 636, 720, 60), BottomWide},
-        {mCopyButton, QRect(12, 712, 110, 20), BottomLeft},
-        {mSaveButton, QRect(130, 712, 110, 20), BottomLeft},
+        {CopyButton(), QRect(12, 712, 110, 20), BottomLeft},
+        {SaveButton(), QRect(130, 712, 110, 20), BottomLeft},
     });
     SetDefaultButton(mRunButton);
-    SetTabChain({mOpenButton, mSampleButton, mClearButton, mTableMenu, mRunButton, mFormatButton, mInputArea,
-                 mResultsList, mCopyButton, mSaveButton});
+    SetTabChain({mOpenButton, SampleButton(), ClearButton(), mTableMenu, mRunButton, mFormatButton, mInputArea,
+                 mResultsList, CopyButton(), SaveButton()});
 
     connect(mOpenButton, &QPushButton::clicked, this, [this] { OpenButton_Pressed(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mTableMenu, &QComboBox::currentIndexChanged, this, [this](int row) { TableMenu_SelectionChanged(row); });
     connect(mRunButton, &QPushButton::clicked, this, [this] { RunSQL(); });
     connect(mFormatButton, &QPushButton::clicked, this, [this] { FormatButton_Pressed(); });
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyButton_Pressed(); });
-    connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
     connect(mJob, &SqlQueryJob::Finished, this,
             [this](const SqlRunOutcome& outcome, const QStringList& tables) { RunFinished(outcome, tables); });
     mInputArea->OnCommandReturn = [this] {
@@ -191,8 +184,8 @@ void SqlQueryUI::ClearResults()
 
 void SqlQueryUI::UpdateControls()
 {
-    mCopyButton->setEnabled(mHasResults);
-    mSaveButton->setEnabled(mHasResults);
+    CopyButton()->setEnabled(mHasResults);
+    SaveButton()->setEnabled(mHasResults);
 }
 
 void SqlQueryUI::OpenButton_Pressed()

@@ -38,8 +38,6 @@ public:
     SqlResultModel* Results() const { return mModel; }
 
     QPushButton* OpenButton() const { return mOpenButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QLabel* DbLabel() const { return mDbLabel; }
     QComboBox* TableMenu() const { return mTableMenu; }
     QPushButton* RunButton() const { return mRunButton; }
@@ -48,8 +46,6 @@ public:
     QLabel* ResultsInfoLabel() const { return mResultsInfoLabel; }
     QTableView* ResultsList() const { return mResultsList; }
     QLabel* Status() const { return mStatusLabel; }
-    QPushButton* CopyButton() const { return mCopyButton; }
-    QPushButton* SaveButton() const { return mSaveButton; }
 
 protected:
     void Event_Opening() override;
@@ -78,8 +74,6 @@ private:
     SqlResultModel* mModel;
 
     QPushButton* mOpenButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QLabel* mDbLabel;
     QComboBox* mTableMenu;
     QPushButton* mRunButton;
@@ -92,6 +86,4 @@ private:
     QLabel* mResultsInfoLabel;
     QTableView* mResultsList;
     QLabel* mStatusLabel;
-    QPushButton* mCopyButton;
-    QPushButton* mSaveButton;
 };

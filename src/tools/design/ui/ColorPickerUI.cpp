@@ -16,7 +16,7 @@ const char* const kSources[4] = {"hex", "rgb", "hsl", "hsv"};
 
 ColorPickerUI::ColorPickerUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 164, 736, 170));
+    AddCard(QRect(4, 164, 736, 170));
     static const struct { const char* label; const char* caption; const char* field; const char* copy; } notations[4] = {
         {"HexLabel", "Hex", "HexField", "CopyHexButton"},
         {"RgbLabel", "RGB", "RgbField", "CopyRgbButton"},
@@ -25,9 +25,9 @@ ColorPickerUI::ColorPickerUI(QWidget* parent) : KitView(parent)
     };
     for (int i = 0; i < 4; ++i) {
         const int top = 176 + 40 * i;
-        QLabel* label = MakeLabel(mCard1, QString::fromLatin1(notations[i].label), QString::fromLatin1(notations[i].caption));
-        mFields[i] = MakeField(mCard1, QString::fromLatin1(notations[i].field), QString());
-        mCopyButtons[i] = MakeButton(mCard1, QString::fromLatin1(notations[i].copy), QStringLiteral("Copy"));
+        QLabel* label = MakeLabel(Card1(), QString::fromLatin1(notations[i].label), QString::fromLatin1(notations[i].caption));
+        mFields[i] = MakeField(Card1(), QString::fromLatin1(notations[i].field), QString());
+        mCopyButtons[i] = MakeButton(Card1(), QString::fromLatin1(notations[i].copy), QStringLiteral("Copy"));
         Place({{label, QRect(12, top + 1, 100, 20)},
                {mFields[i], QRect(120, top, 520, 22), TopWide},
                {mCopyButtons[i], QRect(652, top + 1, 80, 20), TopRight}});

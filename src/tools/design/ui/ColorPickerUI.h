@@ -16,7 +16,6 @@ class ColorPickerUI : public KitView {
 public:
     explicit ColorPickerUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QLineEdit* HexField() const { return mFields[0]; }
     QLineEdit* RgbField() const { return mFields[1]; }
     QLineEdit* HslField() const { return mFields[2]; }
@@ -48,7 +47,6 @@ private:
     void SliderMoved();
     void ValueTyped();
 
-    ToolCard* mCard1;
     ToolCard* mCard2;
     QLineEdit* mFields[4];
     QPushButton* mCopyButtons[4];

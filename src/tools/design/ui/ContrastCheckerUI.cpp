@@ -37,20 +37,20 @@ void SetTextColor(QLabel* label, const QColor& color)
 
 ContrastCheckerUI::ContrastCheckerUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 76));
+    AddCard(QRect(4, 4, 736, 76));
     for (int d = 0; d < 2; ++d) {
         PairControls& p = mPairs[d];
         const QString side = d ? QStringLiteral("Dark") : QStringLiteral("Light");
         const int top = 11 + 34 * d;
-        QLabel* name = SizedLabel(mCard1, side + QStringLiteral("Name"), d ? QStringLiteral("Dark mode") : QStringLiteral("Light mode"), 0, true, true);
-        QLabel* textLabel = MakeLabel(mCard1, side + QStringLiteral("TextLabel"), QStringLiteral("Text"));
-        p.fore = MakeField(mCard1, side + QStringLiteral("Fore"), d ? QStringLiteral("#9F9F9F") : QStringLiteral("#595959"));
-        p.foreButton = MakeButton(mCard1, side + QStringLiteral("ForeButton"), QStringLiteral("Choose..."));
-        QLabel* backLabel = MakeLabel(mCard1, side + QStringLiteral("BackLabel"), QStringLiteral("Background"));
-        p.back = MakeField(mCard1, side + QStringLiteral("Back"), d ? QStringLiteral("#121212") : QStringLiteral("#FFFFFF"));
-        p.backButton = MakeButton(mCard1, side + QStringLiteral("BackButton"), QStringLiteral("Choose..."));
-        p.swapButton = MakeButton(mCard1, side + QStringLiteral("SwapButton"), QStringLiteral("Swap"));
-        p.fixButton = MakeButton(mCard1, side + QStringLiteral("FixButton"), QStringLiteral("Fix Text Color"));
+        QLabel* name = SizedLabel(Card1(), side + QStringLiteral("Name"), d ? QStringLiteral("Dark mode") : QStringLiteral("Light mode"), 0, true, true);
+        QLabel* textLabel = MakeLabel(Card1(), side + QStringLiteral("TextLabel"), QStringLiteral("Text"));
+        p.fore = MakeField(Card1(), side + QStringLiteral("Fore"), d ? QStringLiteral("#9F9F9F") : QStringLiteral("#595959"));
+        p.foreButton = MakeButton(Card1(), side + QStringLiteral("ForeButton"), QStringLiteral("Choose..."));
+        QLabel* backLabel = MakeLabel(Card1(), side + QStringLiteral("BackLabel"), QStringLiteral("Background"));
+        p.back = MakeField(Card1(), side + QStringLiteral("Back"), d ? QStringLiteral("#121212") : QStringLiteral("#FFFFFF"));
+        p.backButton = MakeButton(Card1(), side + QStringLiteral("BackButton"), QStringLiteral("Choose..."));
+        p.swapButton = MakeButton(Card1(), side + QStringLiteral("SwapButton"), QStringLiteral("Swap"));
+        p.fixButton = MakeButton(Card1(), side + QStringLiteral("FixButton"), QStringLiteral("Fix Text Color"));
         // At the smallest panel the row closes up and the buttons narrow.
         Place({{name, QRect(14, top + 2, 74, 20)},
                {textLabel, QRect(92, top + 2, 32, 20)},

@@ -30,7 +30,6 @@ public:
         QLabel* results[5] = {};
     };
     const PairControls& Pair(bool dark) const { return mPairs[dark ? 1 : 0]; }
-    ToolCard* Card1() const { return mCard1; }
     QLineEdit* Target() const { return mTarget; }
 
     void Update(bool dark);
@@ -43,7 +42,6 @@ protected:
     void TextReceived(const QString& text) override;
 
 private:
-    ToolCard* mCard1;
     PairControls mPairs[2];
     // The result labels, gathered when the view opens; Update waits for it.
     QList<QLabel*> mResults[2];

@@ -13,12 +13,12 @@ using namespace ToolWidgets;
 
 PaletteGeneratorUI::PaletteGeneratorUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 40));
-    QLabel* baseLabel = MakeLabel(mCard1, QStringLiteral("BaseLabel"), QStringLiteral("Base color"));
-    mBaseField = MakeField(mCard1, QStringLiteral("BaseField"), QString::fromLatin1(PaletteGeneration::kDefaultBase));
-    mChooseButton = MakeButton(mCard1, QStringLiteral("ChooseButton"), QStringLiteral("Choose..."));
-    QLabel* schemeLabel = MakeLabel(mCard1, QStringLiteral("SchemeLabel"), QStringLiteral("Scheme"));
-    mSchemeMenu = new QComboBox(mCard1);
+    AddCard(QRect(4, 4, 736, 40));
+    QLabel* baseLabel = MakeLabel(Card1(), QStringLiteral("BaseLabel"), QStringLiteral("Base color"));
+    mBaseField = MakeField(Card1(), QStringLiteral("BaseField"), QString::fromLatin1(PaletteGeneration::kDefaultBase));
+    mChooseButton = MakeButton(Card1(), QStringLiteral("ChooseButton"), QStringLiteral("Choose..."));
+    QLabel* schemeLabel = MakeLabel(Card1(), QStringLiteral("SchemeLabel"), QStringLiteral("Scheme"));
+    mSchemeMenu = new QComboBox(Card1());
     mSchemeMenu->setObjectName(QStringLiteral("SchemeMenu"));
     Place({{baseLabel, QRect(12, 13, 76, 20)},
            {mBaseField, QRect(90, 11, 90, 22)},
@@ -30,22 +30,21 @@ PaletteGeneratorUI::PaletteGeneratorUI(QWidget* parent) : KitView(parent)
     Place(mCanvas, QRect(4, 52, 736, 170), TopWide);
     QLabel* cssLabel = MakeLabel(this, QStringLiteral("CssLabel"), QStringLiteral("CSS variables"));
     mCssArea = MakeOutputArea(this, QStringLiteral("CssArea"), false);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy CSS"));
-    Place({{cssLabel, QRect(12, 234, 200, 20)},
-           {mCssArea, QRect(12, 256, 720, 450), Fill},
-           {mCopyButton, QRect(12, 714, 90, 20), BottomLeft}});
-    AddStatusLine(QRect(112, 714, 620, 20), BottomWide);
+    Place({{cssLabel, QRect(12, 234, 200, 20)}, {mCssArea, QRect(12, 256, 720, 450), Fill}});
+    AddCopyRow({.text = [this] { return mCss; },
+                .top = 714,
+                .statusLeft = 112,
+                .buttonWidth = 90,
+                .copyCaption = QStringLiteral("Copy CSS"),
+                .copyReports = true,
+                .copiedText = QStringLiteral("Copied the CSS variables.")});
 
-    SetTabChain({mBaseField, mChooseButton, mSchemeMenu, mCssArea, mCopyButton});
+    SetTabChain({mBaseField, mChooseButton, mSchemeMenu, mCssArea, CopyButton()});
 
     connect(mBaseField, &QLineEdit::textChanged, this, &PaletteGeneratorUI::Generate);
     connect(mSchemeMenu, &QComboBox::currentIndexChanged, this, &PaletteGeneratorUI::Generate);
     connect(mChooseButton, &QPushButton::clicked, this, &PaletteGeneratorUI::ChooseBase);
     connect(mCanvas, &PaletteCanvas::SwatchPressed, this, &PaletteGeneratorUI::CopySwatch);
-    connect(mCopyButton, &QPushButton::clicked, this, [this] {
-        CopyText(mCss);
-        SetStatus(QStringLiteral("Copied the CSS variables."), false);
-    });
 }
 
 void PaletteGeneratorUI::Event_Opening()

@@ -16,13 +16,11 @@ class PaletteGeneratorUI : public KitView {
 public:
     explicit PaletteGeneratorUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QLineEdit* BaseField() const { return mBaseField; }
     QPushButton* ChooseButton() const { return mChooseButton; }
     QComboBox* SchemeMenu() const { return mSchemeMenu; }
     PaletteCanvas* Canvas() const { return mCanvas; }
     QPlainTextEdit* CssArea() const { return mCssArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
     const QList<QColor>& Colors() const { return mColors; }
     QString CssText() const { return mCss; }
 
@@ -35,13 +33,11 @@ protected:
     void TextReceived(const QString& text) override;
 
 private:
-    ToolCard* mCard1;
     QLineEdit* mBaseField;
     QPushButton* mChooseButton;
     QComboBox* mSchemeMenu;
     PaletteCanvas* mCanvas;
     QPlainTextEdit* mCssArea;
-    QPushButton* mCopyButton;
     QList<QColor> mColors;
     QString mCss; // exactly what CssArea shows
     bool mReady = false;

@@ -15,10 +15,8 @@ using namespace BackslashEscapeLogic;
 BackslashEscapeUI::BackslashEscapeUI(QWidget* parent)
     : EncodingTransformView(EncodingViews::TextDesign(76, 108, 236, 376, 320), parent)
 {
-    mModeMenu = new SegmentedButton({QStringLiteral("Escape"), QStringLiteral("Unescape")}, Card1());
-    mModeMenu->setObjectName(QStringLiteral("ModeMenu"));
-    mModeMenu->SetSelectedSegmentIndex(Escape);
-    mModeMenu->setFocusPolicy(Qt::NoFocus);
+    mModeMenu = MakeSegments(Card1(), QStringLiteral("ModeMenu"),
+                             {QStringLiteral("Escape"), QStringLiteral("Unescape")}, Escape);
     mStyleMenu = new QComboBox(Card1());
     mStyleMenu->setObjectName(QStringLiteral("StyleMenu"));
     mNonAsciiCheck = MakeCheck(Card1(), QStringLiteral("NonAsciiCheck"), QStringLiteral("Escape non-ASCII"), false);

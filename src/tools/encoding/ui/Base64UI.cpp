@@ -8,20 +8,15 @@
 
 using namespace ToolWidgets;
 
-Base64UI::Base64UI(QWidget* parent) : EncodingTransformView(EncodingViews::TextDesign(72, 100, 280, 412, 288), parent)
+Base64UI::Base64UI(QWidget* parent)
+    : EncodingTransformView(EncodingViews::TextDesign(72, 100, 280, 412, 288, false), parent)
 {
-    EncodingViews::DropOpenFileButton(this);
-    mModeMenu = new SegmentedButton({QStringLiteral("Encode"), QStringLiteral("Decode")}, Card1());
-    mModeMenu->setObjectName(QStringLiteral("ModeMenu"));
-    mModeMenu->SetSelectedSegmentIndex(Base64Logic::Encode);
-    mModeMenu->setFocusPolicy(Qt::NoFocus);
+    mModeMenu = MakeSegments(Card1(), QStringLiteral("ModeMenu"),
+                             {QStringLiteral("Encode"), QStringLiteral("Decode")}, Base64Logic::Encode);
     mUrlSafeCheck = MakeCheck(Card1(), QStringLiteral("UrlSafeCheck"), QStringLiteral("URL-safe"), false);
     MakeUseAsInputButton(QStringLiteral("Swap"));
     SaveButton()->hide();
     Place({
-        {ClipboardButton(), QRect(12, 12, 90, 20)},
-        {SampleButton(), QRect(110, 12, 80, 20)},
-        {ClearButton(), QRect(198, 12, 70, 20)},
         {mModeMenu, QRect(12, 46, 150, 24)},
         {mUrlSafeCheck, QRect(176, 47, 120, 20)},
     });

@@ -3,7 +3,8 @@
 
 namespace EncodingViews {
 
-TransformView::Design TextDesign(int cardHeight, int inputTop, int inputHeight, int outputTop, int outputHeight)
+TransformView::Design TextDesign(int cardHeight, int inputTop, int inputHeight, int outputTop, int outputHeight,
+                                 bool openFile)
 {
     TransformView::Design d;
     d.cardHeight = cardHeight;
@@ -17,13 +18,8 @@ TransformView::Design TextDesign(int cardHeight, int inputTop, int inputHeight, 
     d.inputLanguage = QStringLiteral("text");
     d.outputLanguage = QStringLiteral("text");
     d.delayMs = ConvertDelayMs;
+    d.openFile = openFile;
     return d;
-}
-
-void DropOpenFileButton(TransformView* view)
-{
-    view->SetOpensFiles(false);
-    view->SelectFileButton()->hide();
 }
 
 } // namespace EncodingViews

@@ -5,8 +5,10 @@
 
 namespace EncodingViews {
 
-// The kit's design numbers for a text view of this family.
-TransformView::Design TextDesign(int cardHeight, int inputTop, int inputHeight, int outputTop, int outputHeight);
+// The kit's design numbers for a text view of this family; without Open File
+// the input row starts with Clipboard and File > Open File does not reach the view.
+TransformView::Design TextDesign(int cardHeight, int inputTop, int inputHeight, int outputTop, int outputHeight,
+                                 bool openFile = true);
 
 // Pause after typing before the input is converted again.
 inline constexpr int ConvertDelayMs = 150;
@@ -16,9 +18,6 @@ inline TransformView::Result ToViewResult(const EncodingLogic::Result& r)
     return {r.output, r.status, r.isError, -1};
 }
 
-// Views without an Open File button: the button goes and File > Open File
-// does not reach the view (the view moves the other three left itself).
-void DropOpenFileButton(TransformView* view);
 
 } // namespace EncodingViews
 

@@ -11,10 +11,8 @@ using namespace ToolWidgets;
 
 HtmlEntityUI::HtmlEntityUI(QWidget* parent) : EncodingTransformView(EncodingViews::TextDesign(76, 108, 236, 376, 320), parent)
 {
-    mModeMenu = new SegmentedButton({QStringLiteral("Encode"), QStringLiteral("Decode")}, Card1());
-    mModeMenu->setObjectName(QStringLiteral("ModeMenu"));
-    mModeMenu->SetSelectedSegmentIndex(HtmlEntityLogic::Encode);
-    mModeMenu->setFocusPolicy(Qt::NoFocus);
+    mModeMenu = MakeSegments(Card1(), QStringLiteral("ModeMenu"),
+                             {QStringLiteral("Encode"), QStringLiteral("Decode")}, HtmlEntityLogic::Encode);
     mStyleMenu = new QComboBox(Card1());
     mStyleMenu->setObjectName(QStringLiteral("StyleMenu"));
     {

@@ -76,15 +76,11 @@ QRCodeUI::QRCodeUI(QWidget* parent) : KitView(parent)
     mQRCanvas = new BarcodeCanvas(card1);
     mQRCanvas->setObjectName(QStringLiteral("QRCanvas"));
     mTypeLabel = MakeLabel(card1, QStringLiteral("TypeLabel"), QStringLiteral("Type"));
-    mTypeMenu = new SegmentedButton({QStringLiteral("QR Code"), QStringLiteral("Code 128")}, card1);
-    mTypeMenu->setObjectName(QStringLiteral("TypeMenu"));
-    mTypeMenu->SetSelectedSegmentIndex(QRCodeLogic::QRCode);
-    mTypeMenu->setFocusPolicy(Qt::NoFocus);
+    mTypeMenu = MakeSegments(card1, QStringLiteral("TypeMenu"),
+                             {QStringLiteral("QR Code"), QStringLiteral("Code 128")}, QRCodeLogic::QRCode);
     mSizeLabel = MakeLabel(card1, QStringLiteral("SizeLabel"), QStringLiteral("Export size (pixels)"));
-    mSizeMenu = new SegmentedButton({QStringLiteral("256"), QStringLiteral("512"), QStringLiteral("1024")}, card1);
-    mSizeMenu->setObjectName(QStringLiteral("SizeMenu"));
-    mSizeMenu->SetSelectedSegmentIndex(1);
-    mSizeMenu->setFocusPolicy(Qt::NoFocus);
+    mSizeMenu = MakeSegments(card1, QStringLiteral("SizeMenu"),
+                             {QStringLiteral("256"), QStringLiteral("512"), QStringLiteral("1024")}, 1);
     mCopyImageButton = MakeButton(card1, QStringLiteral("CopyImageButton"), QStringLiteral("Copy Image"));
     mSaveButton = MakeButton(card1, QStringLiteral("SaveButton"), QStringLiteral("Save PNG\u2026"));
 

@@ -8,23 +8,17 @@
 
 using namespace ToolWidgets;
 
-URLToolsUI::URLToolsUI(QWidget* parent) : EncodingTransformView(EncodingViews::TextDesign(72, 100, 220, 352, 344), parent)
+URLToolsUI::URLToolsUI(QWidget* parent)
+    : EncodingTransformView(EncodingViews::TextDesign(72, 100, 220, 352, 344, false), parent)
 {
-    EncodingViews::DropOpenFileButton(this);
-    mModeMenu = new SegmentedButton({QStringLiteral("Encode"), QStringLiteral("Decode"), QStringLiteral("Parse")}, Card1());
-    mModeMenu->setObjectName(QStringLiteral("ModeMenu"));
-    mModeMenu->SetSelectedSegmentIndex(URLToolsLogic::Encode);
-    mModeMenu->setFocusPolicy(Qt::NoFocus);
-    mScopeMenu = new SegmentedButton({QStringLiteral("Component"), QStringLiteral("Full URL")}, Card1());
-    mScopeMenu->setObjectName(QStringLiteral("ScopeMenu"));
-    mScopeMenu->SetSelectedSegmentIndex(0);
-    mScopeMenu->setFocusPolicy(Qt::NoFocus);
+    mModeMenu = MakeSegments(Card1(), QStringLiteral("ModeMenu"),
+                             {QStringLiteral("Encode"), QStringLiteral("Decode"),
+                              QStringLiteral("Parse")}, URLToolsLogic::Encode);
+    mScopeMenu = MakeSegments(Card1(), QStringLiteral("ScopeMenu"),
+                              {QStringLiteral("Component"), QStringLiteral("Full URL")});
     mPlusCheck = MakeCheck(Card1(), QStringLiteral("PlusCheck"), QStringLiteral("Treat + as a space when decoding"), false);
     SaveButton()->hide();
     Place({
-        {ClipboardButton(), QRect(12, 12, 90, 20)},
-        {SampleButton(), QRect(110, 12, 80, 20)},
-        {ClearButton(), QRect(198, 12, 70, 20)},
         {mModeMenu, QRect(12, 46, 220, 24)},
         {mScopeMenu, QRect(244, 46, 190, 24)},
         {mPlusCheck, QRect(446, 47, 285, 20), TopLeft, QRect(446, 47, 222, 20)},

@@ -52,12 +52,15 @@ AsciiArtUI::AsciiArtUI(QWidget* parent) : KitView(parent)
            {contrastLabel, QRect(524, 46, 56, 20), TopLeft, QRect(482, 46, 56, 20)},
            {mContrastSlider, QRect(582, 45, 146, 23), TopLeft, QRect(540, 45, 130, 23)}});
     mOutputArea = MakeOutputArea(this, QStringLiteral("OutputArea"), false);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
-    mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save..."));
-    Place({{mOutputArea, QRect(12, 92, 720, 614), Fill},
-           {mCopyButton, QRect(12, 714, 70, 20), BottomLeft},
-           {mSaveButton, QRect(90, 714, 70, 20), BottomLeft}});
-    AddStatusLine(QRect(172, 714, 560, 20), BottomWide);
+    Place(mOutputArea, QRect(12, 92, 720, 614), Fill);
+    AddCopyRow({.text = [this] { return mArt; },
+                .top = 714,
+                .statusLeft = 172,
+                .buttonWidth = 70,
+                .saveName = QStringLiteral("ascii-art.txt"),
+                .saveCaption = QStringLiteral("Save..."),
+                .copyReports = true,
+                .copiedText = QStringLiteral("Copied the ASCII art.")});
 
     connect(mOpenButton, &QPushButton::clicked, this, [this] {
         const QString file = Dialogs::Service().GetOpenFileName(this);
@@ -70,12 +73,6 @@ AsciiArtUI::AsciiArtUI(QWidget* parent) : KitView(parent)
     connect(mCharsMenu, &QComboBox::currentIndexChanged, this, &AsciiArtUI::Render);
     connect(mInvertCheck, &QCheckBox::toggled, this, &AsciiArtUI::Render);
     connect(mContrastSlider, &QSlider::valueChanged, this, &AsciiArtUI::Render);
-    connect(mCopyButton, &QPushButton::clicked, this, [this] {
-        CopyText(mArt);
-        SetStatus(QStringLiteral("Copied the ASCII art."), false);
-    });
-    connect(mSaveButton, &QPushButton::clicked, this,
-            [this] { SaveTextFile(mArt, QStringLiteral("ascii-art.txt")); });
 }
 
 void AsciiArtUI::Event_Opening()

@@ -25,8 +25,6 @@ public:
     QCheckBox* InvertCheck() const { return mInvertCheck; }
     QSlider* ContrastSlider() const { return mContrastSlider; }
     QPlainTextEdit* OutputArea() const { return mOutputArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
-    QPushButton* SaveButton() const { return mSaveButton; }
     // The art exactly as converted.
     QString Art() const { return mArt; }
 
@@ -61,8 +59,6 @@ private:
     QCheckBox* mInvertCheck;
     QSlider* mContrastSlider;
     QPlainTextEdit* mOutputArea;
-    QPushButton* mCopyButton;
-    QPushButton* mSaveButton;
     // A reduced copy for slider changes, and the original's size.
     QImage mPicture;
     QSize mFullSize;

@@ -10,11 +10,11 @@ using E = AnchorLayout::Edge;
 
 DiceRollerUI::DiceRollerUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 70));
-    mNotationField = MakeField(mCard1, QStringLiteral("NotationField"), QStringLiteral("2d6+3"));
-    mCard1->Add(mNotationField, QRect(12, 12, 300, 22));
-    mRollButton = MakeButton(mCard1, QStringLiteral("RollButton"), QStringLiteral("Roll"));
-    mCard1->Add(mRollButton, QRect(324, 12, 80, 20));
+    AddCard(QRect(4, 4, 736, 70));
+    mNotationField = MakeField(Card1(), QStringLiteral("NotationField"), QStringLiteral("2d6+3"));
+    Card1()->Add(mNotationField, QRect(12, 12, 300, 22));
+    mRollButton = MakeButton(Card1(), QStringLiteral("RollButton"), QStringLiteral("Roll"));
+    Card1()->Add(mRollButton, QRect(324, 12, 80, 20));
     SetDefaultButton(mRollButton);
 
     static const struct { const char* name; const char* caption; int left; int width; } quick[7] = {
@@ -24,8 +24,8 @@ DiceRollerUI::DiceRollerUI(QWidget* parent) : KitView(parent)
     };
     QWidget* previous = mRollButton;
     for (int i = 0; i < 7; ++i) {
-        mQuick[i] = MakeButton(mCard1, QString::fromLatin1(quick[i].name), QString::fromLatin1(quick[i].caption));
-        mCard1->Add(mQuick[i], QRect(quick[i].left, 46, quick[i].width, 20));
+        mQuick[i] = MakeButton(Card1(), QString::fromLatin1(quick[i].name), QString::fromLatin1(quick[i].caption));
+        Card1()->Add(mQuick[i], QRect(quick[i].left, 46, quick[i].width, 20));
         const QString notation = QStringLiteral("1") + QString::fromLatin1(quick[i].caption);
         connect(mQuick[i], &QPushButton::clicked, this, [this, notation] {
             mNotationField->setText(notation);

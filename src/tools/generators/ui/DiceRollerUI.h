@@ -11,7 +11,6 @@ class DiceRollerUI : public KitView {
 public:
     explicit DiceRollerUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QLineEdit* NotationField() const { return mNotationField; }
     QPushButton* RollButton() const { return mRollButton; }
     QPushButton* QuickD4Button() const { return mQuick[0]; }
@@ -35,7 +34,6 @@ protected:
     void Event_Opening() override;
 
 private:
-    ToolCard* mCard1;
     QLineEdit* mNotationField;
     QPushButton* mRollButton;
     QPushButton* mQuick[7];

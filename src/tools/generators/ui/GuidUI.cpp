@@ -14,10 +14,9 @@ GuidUI::GuidUI(QWidget* parent) : GeneratorView(parent)
     ToolCard* card = AddOptionsCard(40);
     mCountLabel = MakeLabel(card, QStringLiteral("CountLabel"), QStringLiteral("Count"));
     mCountField = MakeField(card, QStringLiteral("CountField"), QStringLiteral("1"));
-    mFormatMenu = new SegmentedButton({QStringLiteral("Lowercase"), QStringLiteral("Uppercase"), QStringLiteral("No hyphens"), QStringLiteral("{Braces}")}, card);
-    mFormatMenu->setObjectName(QStringLiteral("FormatMenu"));
-    mFormatMenu->SetSelectedSegmentIndex(GuidGenerator::Lowercase);
-    mFormatMenu->setFocusPolicy(Qt::NoFocus);
+    mFormatMenu = MakeSegments(card, QStringLiteral("FormatMenu"),
+                               {QStringLiteral("Lowercase"), QStringLiteral("Uppercase"), QStringLiteral("No hyphens"),
+                                QStringLiteral("{Braces}")}, GuidGenerator::Lowercase);
     Place({
         {mCountLabel, QRect(12, 13, 50, 20)},
         {mCountField, QRect(64, 12, 60, 22)},

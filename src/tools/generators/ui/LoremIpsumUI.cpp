@@ -13,10 +13,9 @@ LoremIpsumUI::LoremIpsumUI(QWidget* parent) : GeneratorView(parent)
     ToolCard* card = AddOptionsCard(72);
     mCountLabel = MakeLabel(card, QStringLiteral("CountLabel"), QStringLiteral("Count"));
     mCountField = MakeField(card, QStringLiteral("CountField"), QStringLiteral("3"));
-    mUnitMenu = new SegmentedButton({QStringLiteral("Paragraphs"), QStringLiteral("Sentences"), QStringLiteral("Words")}, card);
-    mUnitMenu->setObjectName(QStringLiteral("UnitMenu"));
-    mUnitMenu->SetSelectedSegmentIndex(LoremIpsumGenerator::Paragraphs);
-    mUnitMenu->setFocusPolicy(Qt::NoFocus);
+    mUnitMenu = MakeSegments(card, QStringLiteral("UnitMenu"),
+                             {QStringLiteral("Paragraphs"), QStringLiteral("Sentences"),
+                              QStringLiteral("Words")}, LoremIpsumGenerator::Paragraphs);
     mStartCheck = MakeCheck(card, QStringLiteral("StartCheck"), QStringLiteral("Start with 'Lorem ipsum'"), true);
     mHtmlCheck = MakeCheck(card, QStringLiteral("HtmlCheck"), QStringLiteral("Wrap in <p> tags"), false);
     Place({

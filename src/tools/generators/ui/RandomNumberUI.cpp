@@ -19,10 +19,9 @@ RandomNumberUI::RandomNumberUI(QWidget* parent) : GeneratorView(parent)
     mCountLabel = MakeLabel(card, QStringLiteral("CountLabel"), QStringLiteral("Count"));
     mCountField = MakeField(card, QStringLiteral("CountField"), QStringLiteral("10"));
     mUniqueCheck = MakeCheck(card, QStringLiteral("UniqueCheck"), QStringLiteral("No duplicates"), false);
-    mSeparatorMenu = new SegmentedButton({QStringLiteral("New line"), QStringLiteral("Comma"), QStringLiteral("Space")}, card);
-    mSeparatorMenu->setObjectName(QStringLiteral("SeparatorMenu"));
-    mSeparatorMenu->SetSelectedSegmentIndex(RandomNumberLogic::NewLine);
-    mSeparatorMenu->setFocusPolicy(Qt::NoFocus);
+    mSeparatorMenu = MakeSegments(card, QStringLiteral("SeparatorMenu"),
+                                  {QStringLiteral("New line"), QStringLiteral("Comma"),
+                                   QStringLiteral("Space")}, RandomNumberLogic::NewLine);
     Place({
         {mMinLabel, QRect(12, 13, 34, 20)},
         {mMinField, QRect(48, 12, 110, 22)},

@@ -28,12 +28,9 @@ TransformView::Design FormatterDesign()
 
 JSONFormatterUI::JSONFormatterUI(QWidget* parent) : TransformView(FormatterDesign(), parent)
 {
-    mModeMenu = new SegmentedButton({QStringLiteral("2 spaces"), QStringLiteral("4 spaces"), QStringLiteral("Tab"),
-                                     QStringLiteral("Minify")},
-                                    Card1());
-    mModeMenu->setObjectName(QStringLiteral("ModeMenu"));
-    mModeMenu->SetSelectedSegmentIndex(JsonFormatterLogic::FourSpaces);
-    mModeMenu->setFocusPolicy(Qt::NoFocus);
+    mModeMenu = MakeSegments(Card1(), QStringLiteral("ModeMenu"),
+                             {QStringLiteral("2 spaces"), QStringLiteral("4 spaces"), QStringLiteral("Tab"),
+                              QStringLiteral("Minify")}, JsonFormatterLogic::FourSpaces);
     mSortKeysCheck = MakeCheck(Card1(), QStringLiteral("SortKeysCheck"), QStringLiteral("Sort keys"), false);
     mLenientCheck = MakeCheck(Card1(), QStringLiteral("LenientCheck"), QStringLiteral("Lenient parsing"), false);
     mLenientCheck->setToolTip(QStringLiteral("Also accept comments (they are removed from the output) and trailing commas"));

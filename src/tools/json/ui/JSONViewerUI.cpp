@@ -15,28 +15,28 @@ JSONViewerUI::JSONViewerUI(QWidget* parent)
     : KitView(parent)
 {
     SetOpensFiles(true);
-    mCard1 = AddCard(QRect(4, 4, 736, 40));
-    mOpenButton = MakeButton(mCard1, QStringLiteral("OpenButton"), QStringLiteral("Open File\u2026"));
-    mCard1->Add(mOpenButton, QRect(12, 12, 80, 20));
-    mPasteButton = MakeButton(mCard1, QStringLiteral("PasteButton"), QStringLiteral("Paste"));
-    mCard1->Add(mPasteButton, QRect(100, 12, 70, 20));
-    mExpandAllButton = MakeButton(mCard1, QStringLiteral("ExpandAllButton"), QStringLiteral("Expand All"));
-    mCard1->Add(mExpandAllButton, QRect(178, 12, 90, 20));
-    mCollapseAllButton = MakeButton(mCard1, QStringLiteral("CollapseAllButton"), QStringLiteral("Collapse All"));
-    mCard1->Add(mCollapseAllButton, QRect(276, 12, 96, 20));
-    mFindField = new QLineEdit(mCard1);
+    AddCard(QRect(4, 4, 736, 40));
+    mOpenButton = MakeButton(Card1(), QStringLiteral("OpenButton"), QStringLiteral("Open File\u2026"));
+    Card1()->Add(mOpenButton, QRect(12, 12, 80, 20));
+    mPasteButton = MakeButton(Card1(), QStringLiteral("PasteButton"), QStringLiteral("Paste"));
+    Card1()->Add(mPasteButton, QRect(100, 12, 70, 20));
+    mExpandAllButton = MakeButton(Card1(), QStringLiteral("ExpandAllButton"), QStringLiteral("Expand All"));
+    Card1()->Add(mExpandAllButton, QRect(178, 12, 90, 20));
+    mCollapseAllButton = MakeButton(Card1(), QStringLiteral("CollapseAllButton"), QStringLiteral("Collapse All"));
+    Card1()->Add(mCollapseAllButton, QRect(276, 12, 96, 20));
+    mFindField = new QLineEdit(Card1());
     mFindField->setObjectName(QStringLiteral("FindField"));
     mFindField->setPlaceholderText(QStringLiteral("Find in JSON"));
     mFindField->setClearButtonEnabled(true);
-    mCard1->Add(mFindField, QRect(420, 12, 230, 22), E::Left | E::Top | E::Right);
+    Card1()->Add(mFindField, QRect(420, 12, 230, 22), E::Left | E::Top | E::Right);
 
     mModel = new JsonTreeModel(this);
     mTree = new JsonTreeView(mModel, this);
     mTree->setObjectName(QStringLiteral("JSONTree"));
     Place(mTree, QRect(12, 46, 720, 688), Fill);
 
-    mNextButton = MakeButton(mCard1, QStringLiteral("NextButton"), QStringLiteral("Next"));
-    mCard1->Add(mNextButton, QRect(658, 12, 74, 20), E::Top | E::Right);
+    mNextButton = MakeButton(Card1(), QStringLiteral("NextButton"), QStringLiteral("Next"));
+    Card1()->Add(mNextButton, QRect(658, 12, 74, 20), E::Top | E::Right);
     AddStatusLine(QRect(12, 744, 520, 20), BottomWide);
     mCopyPathButton = MakeButton(this, QStringLiteral("CopyPathButton"), QStringLiteral("Copy Path"));
     Layout()->Add(mCopyPathButton, QRect(540, 744, 90, 20), E::Right | E::Bottom);

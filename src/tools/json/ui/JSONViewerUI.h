@@ -25,7 +25,6 @@ public:
     const QStringList& Matches() const { return mMatches; }
     qint64 MatchIndex() const { return mMatchIndex; }
 
-    ToolCard* Card1() const { return mCard1; }
     QPushButton* OpenButton() const { return mOpenButton; }
     QPushButton* PasteButton() const { return mPasteButton; }
     QPushButton* ExpandAllButton() const { return mExpandAllButton; }
@@ -57,7 +56,6 @@ private:
     qint64 mMatchIndex = 0;
     bool mQuietSelection = false;
 
-    ToolCard* mCard1;
     QPushButton* mOpenButton;
     QPushButton* mPasteButton;
     QPushButton* mExpandAllButton;

@@ -15,11 +15,6 @@ namespace {
 TransformView::Design ConverterDesign()
 {
     return TransformView::Design{
-        .cardHeight = 76,
-        .inputTop = 108,
-        .inputHeight = 236,
-        .outputTop = 376,
-        .outputHeight = 320,
         .inputCaption = QStringLiteral("JSON"),
         .outputCaption = QStringLiteral("CSV"),
         .inputLanguage = QStringLiteral("json"),
@@ -31,10 +26,8 @@ TransformView::Design ConverterDesign()
 
 JsonCsvUI::JsonCsvUI(QWidget* parent) : TransformView(ConverterDesign(), parent)
 {
-    mModeMenu = new SegmentedButton({QStringLiteral("JSON to CSV"), QStringLiteral("CSV to JSON")}, Card1());
-    mModeMenu->setObjectName(QStringLiteral("ModeMenu"));
-    mModeMenu->SetSelectedSegmentIndex(JsonCsvLogic::JsonToCsv);
-    mModeMenu->setFocusPolicy(Qt::NoFocus);
+    mModeMenu = MakeSegments(Card1(), QStringLiteral("ModeMenu"),
+                             {QStringLiteral("JSON to CSV"), QStringLiteral("CSV to JSON")}, JsonCsvLogic::JsonToCsv);
     mDelimMenu = new QComboBox(Card1());
     mDelimMenu->setObjectName(QStringLiteral("DelimMenu"));
     mFlattenCheck = MakeCheck(Card1(), QStringLiteral("FlattenCheck"), QStringLiteral("Flatten nested objects"), false);

@@ -41,30 +41,20 @@ QComboBox* MakeMenu(QWidget* parent, const QString& name, const QStringList& ite
     return menu;
 }
 
-SegmentedButton* MakeSegments(QWidget* parent, const QString& name, const QStringList& captions)
-{
-    auto* segments = new SegmentedButton(captions, parent);
-    segments->setObjectName(name);
-    segments->SetSelectedSegmentIndex(0);
-    segments->setFocusPolicy(Qt::NoFocus);
-    return segments;
-}
 } // namespace
 
 RestClientUI::RestClientUI(QWidget* parent) : KitView(parent), mConnection(new RestSender(this))
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 80));
-    mMethodMenu = MakeMenu(mCard1, QStringLiteral("MethodMenu"),
+    AddCard(QRect(4, 4, 736, 80));
+    mMethodMenu = MakeMenu(Card1(), QStringLiteral("MethodMenu"),
                            {QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PUT"), QStringLiteral("PATCH"),
                             QStringLiteral("DELETE"), QStringLiteral("HEAD"), QStringLiteral("OPTIONS")});
-    mUrlField = MakeField(mCard1, QStringLiteral("UrlField"), QString());
+    mUrlField = MakeField(Card1(), QStringLiteral("UrlField"), QString());
     mUrlField->setPlaceholderText(QStringLiteral("https://api.example.com/items"));
-    mSendButton = MakeButton(mCard1, QStringLiteral("SendButton"), QStringLiteral("Send"));
-    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
-    mCopyCurlButton = MakeButton(mCard1, QStringLiteral("CopyCurlButton"), QStringLiteral("Copy as cURL"));
-    mHistoryMenu = MakeMenu(mCard1, QStringLiteral("HistoryMenu"), {QStringLiteral("History")});
+    mSendButton = MakeButton(Card1(), QStringLiteral("SendButton"), QStringLiteral("Send"));
+    AddInputRow({.card = Card1(), .top = 48});
+    mCopyCurlButton = MakeButton(Card1(), QStringLiteral("CopyCurlButton"), QStringLiteral("Copy as cURL"));
+    mHistoryMenu = MakeMenu(Card1(), QStringLiteral("HistoryMenu"), {QStringLiteral("History")});
     mReqTabs = MakeSegments(this, QStringLiteral("ReqTabs"),
                             {QStringLiteral("Headers"), QStringLiteral("Auth"), QStringLiteral("Body"),
                              QStringLiteral("Options")});
@@ -91,17 +81,12 @@ RestClientUI::RestClientUI(QWidget* parent) : KitView(parent), mConnection(new R
     mResultLabel = MakeStatusLine(this, QStringLiteral("ResultLabel"));
     mResponseBodyArea = MakeEditor(this, QStringLiteral("ResponseBodyArea"));
     mResponseHeadersArea = MakeEditor(this, QStringLiteral("ResponseHeadersArea"));
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
-    mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save…"));
     mViewerButton = MakeButton(this, QStringLiteral("ViewerButton"), QStringLiteral("Open in JSON Viewer"));
 
     Place({
         {mMethodMenu, QRect(12, 12, 92, 22)},
         {mUrlField, QRect(112, 12, 520, 22), TopWide},
         {mSendButton, QRect(640, 12, 92, 20), TopRight},
-        {mClipboardButton, QRect(12, 48, 90, 20)},
-        {mSampleButton, QRect(110, 48, 80, 20)},
-        {mClearButton, QRect(198, 48, 70, 20)},
         {mCopyCurlButton, QRect(276, 48, 110, 20)},
         {mHistoryMenu, QRect(394, 47, 150, 22)},
         {mReqTabs, QRect(12, 96, 300, 24)},
@@ -122,12 +107,15 @@ RestClientUI::RestClientUI(QWidget* parent) : KitView(parent), mConnection(new R
         {mResponseBodyArea, QRect(12, 296, 720, 400), Fill},
         {mResponseHeadersArea, QRect(12, 296, 720, 400), Fill},
     });
-    AddBottomRow({{mCopyButton, 80}, {mSaveButton, 80}, {mViewerButton, 150}}, BottomRowTop, StatusTop, 350);
+    AddCopyRow({.statusLeft = 350,
+                .copyAction = [this] { CopyButton_Pressed(); },
+                .saveAction = [this] { SaveButton_Pressed(); },
+                .more = {{mViewerButton, 150}}});
     SetDefaultButton(mSendButton);
-    SetTabChain({mMethodMenu, mUrlField, mSendButton, mClipboardButton, mSampleButton, mClearButton, mCopyCurlButton,
+    SetTabChain({mMethodMenu, mUrlField, mSendButton, ClipboardButton(), SampleButton(), ClearButton(), mCopyCurlButton,
                  mHistoryMenu, mHeadersArea, mAuthUserField, mAuthPassField, mAuthTokenField, mBodyTypeMenu, mBodyArea,
-                 mFollowCheck, mVerifyCheck, mTimeoutField, mResponseBodyArea, mResponseHeadersArea, mCopyButton,
-                 mSaveButton, mViewerButton});
+                 mFollowCheck, mVerifyCheck, mTimeoutField, mResponseBodyArea, mResponseHeadersArea, CopyButton(),
+                 SaveButton(), mViewerButton});
 
     for (QWidget* hidden : std::initializer_list<QWidget*>{mAuthMenu, mAuthUserField, mAuthPassField, mAuthTokenField,
                                                            mBodyTypeMenu, mBodyArea, mFollowCheck, mVerifyCheck,
@@ -135,17 +123,12 @@ RestClientUI::RestClientUI(QWidget* parent) : KitView(parent), mConnection(new R
         hidden->setVisible(false);
 
     connect(mSendButton, &QPushButton::clicked, this, [this] { SendRequest(); });
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mCopyCurlButton, &QPushButton::clicked, this, [this] { CopyCurlButton_Pressed(); });
     connect(mHistoryMenu, &QComboBox::currentIndexChanged, this, [this](int) { HistoryMenu_SelectionChanged(); });
     connect(mReqTabs, &SegmentedButton::Pressed, this, [this](int index) { ShowRequestTab(index); });
     connect(mAuthMenu, &SegmentedButton::Pressed, this, [this](int) { ShowAuthFields(); });
     connect(mBodyTypeMenu, &QComboBox::currentIndexChanged, this, [this](int) { ApplyBodyLanguage(); });
     connect(mRespTabs, &SegmentedButton::Pressed, this, [this](int index) { RespTabs_Pressed(index); });
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyButton_Pressed(); });
-    connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
     connect(mViewerButton, &QPushButton::clicked, this, [this] { ViewerButton_Pressed(); });
     connect(mConnection, &RestSender::Finished, this, [this](const RestReply& reply) { ResponseArrived(reply); });
 }
@@ -385,8 +368,8 @@ void RestClientUI::UpdateButtons()
 {
     mSendButton->setText(mIsSending ? QStringLiteral("Cancel") : QStringLiteral("Send"));
     mViewerButton->setEnabled(mIsJSONResponse);
-    mCopyButton->setEnabled(!mBodyText.isEmpty());
-    mSaveButton->setEnabled(!mBodyText.isEmpty());
+    CopyButton()->setEnabled(!mBodyText.isEmpty());
+    SaveButton()->setEnabled(!mBodyText.isEmpty());
 }
 
 void RestClientUI::SetResult(const QString& text)

@@ -20,13 +20,9 @@ public:
     explicit RestClientUI(QWidget* parent = nullptr);
     ~RestClientUI() override;
 
-    ToolCard* Card1() const { return mCard1; }
     QComboBox* MethodMenu() const { return mMethodMenu; }
     QLineEdit* UrlField() const { return mUrlField; }
     QPushButton* SendButton() const { return mSendButton; }
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QPushButton* CopyCurlButton() const { return mCopyCurlButton; }
     QComboBox* HistoryMenu() const { return mHistoryMenu; }
     SegmentedButton* ReqTabs() const { return mReqTabs; }
@@ -46,8 +42,6 @@ public:
     QLabel* ResultLabel() const { return mResultLabel; }
     SyntaxArea::Editor* ResponseBodyArea() const { return mResponseBodyArea; }
     SyntaxArea::Editor* ResponseHeadersArea() const { return mResponseHeadersArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
-    QPushButton* SaveButton() const { return mSaveButton; }
     QPushButton* ViewerButton() const { return mViewerButton; }
 
     // Response state.
@@ -95,13 +89,9 @@ private:
     QString SelectedPaneText() const;
     void SetResult(const QString& text);
 
-    ToolCard* mCard1;
     QComboBox* mMethodMenu;
     QLineEdit* mUrlField;
     QPushButton* mSendButton;
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QPushButton* mCopyCurlButton;
     QComboBox* mHistoryMenu;
     SegmentedButton* mReqTabs;
@@ -121,8 +111,6 @@ private:
     QLabel* mResultLabel;
     SyntaxArea::Editor* mResponseBodyArea;
     SyntaxArea::Editor* mResponseHeadersArea;
-    QPushButton* mCopyButton;
-    QPushButton* mSaveButton;
     QPushButton* mViewerButton;
 
     QString mBodyText;

@@ -42,9 +42,7 @@ void FillRows(QTreeWidget* list, const QStringList& rows)
 SubnetCalculatorUI::SubnetCalculatorUI(QWidget* parent) : KitView(parent)
 {
     ToolCard* card = AddCard(QRect(4, 4, 736, 44));
-    mClipboardButton = MakeButton(card, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(card, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(card, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddInputRow({.card = card, .sampleWidth = 70});
     mAddressLabel = MakeLabel(this, QStringLiteral("AddressLabel"), QStringLiteral("IP address, with a prefix length or netmask"));
     mInputField = MakeField(this, QStringLiteral("InputField"), QString());
     mInputField->setPlaceholderText(QStringLiteral("192.168.1.130/26"));
@@ -61,11 +59,7 @@ SubnetCalculatorUI::SubnetCalculatorUI(QWidget* parent) : KitView(parent)
     mSubnetsLabel->setText(QStringLiteral("Subnets"));
     mSubnetsList = MakeList(this, QStringLiteral("SubnetsList"),
                             {QStringLiteral("#"), QStringLiteral("Subnet"), QStringLiteral("Usable range"), QStringLiteral("Broadcast")});
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
     Place({
-        {mClipboardButton, QRect(12, 12, 90, 20)},
-        {mSampleButton, QRect(110, 12, 70, 20)},
-        {mClearButton, QRect(188, 12, 70, 20)},
         {mAddressLabel, QRect(12, 56, 720, 20), TopWide},
         {mInputField, QRect(12, 78, 720, 32), TopWide},
         {mSplitLabel, QRect(12, 122, 80, 20)},
@@ -77,24 +71,20 @@ SubnetCalculatorUI::SubnetCalculatorUI(QWidget* parent) : KitView(parent)
         {mSubnetsLabel, QRect(12, 458, 720, 20), TopWide},
         {mSubnetsList, QRect(12, 478, 720, 218), Fill},
     });
-    AddBottomRow({{mCopyButton, 80}});
-    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mInputField, mSplitField, mCheckField, mDetailsList,
-                 mSubnetsList, mCopyButton});
+    AddCopyRow({.text = [this] { return mCopyText; }, .copyReports = true});
+    SetTabChain({ClipboardButton(), SampleButton(), ClearButton(), mInputField, mSplitField, mCheckField, mDetailsList,
+                 mSubnetsList, CopyButton()});
     SetWidths(mDetailsList, SubnetCalculatorLogic::DetailsWidths(0));
     SetWidths(mSubnetsList, SubnetCalculatorLogic::SubnetsWidths(4));
     mDetailsList->viewport()->installEventFilter(this);
     mSubnetsList->viewport()->installEventFilter(this);
 
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     for (QLineEdit* field : {mInputField, mSplitField, mCheckField}) {
         connect(field, &QLineEdit::textChanged, this, [this] {
             if (!mUpdating)
                 Recalculate();
         });
     }
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyButton_Pressed(); });
 }
 
 void SubnetCalculatorUI::Event_Opening()
@@ -190,10 +180,4 @@ void SubnetCalculatorUI::ClearRequested()
     mCheckField->clear();
     mUpdating = false;
     Recalculate();
-}
-
-void SubnetCalculatorUI::CopyButton_Pressed()
-{
-    ToolWidgets::CopyText(mCopyText);
-    SetStatus(QStringLiteral("Copied."), false);
 }

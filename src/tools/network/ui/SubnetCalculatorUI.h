@@ -10,9 +10,6 @@ class SubnetCalculatorUI : public KitView {
 public:
     explicit SubnetCalculatorUI(QWidget* parent = nullptr);
 
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QLineEdit* InputField() const { return mInputField; }
     QLineEdit* SplitField() const { return mSplitField; }
     QLineEdit* CheckField() const { return mCheckField; }
@@ -20,7 +17,6 @@ public:
     QTreeWidget* DetailsList() const { return mDetailsList; }
     QLabel* SubnetsLabel() const { return mSubnetsLabel; }
     QTreeWidget* SubnetsList() const { return mSubnetsList; }
-    QPushButton* CopyButton() const { return mCopyButton; }
     QString CopyText() const { return mCopyText; }
     // The widths text last applied to each list ("150,250,*").
     QString DetailsWidths() const { return mDetailsWidths; }
@@ -37,11 +33,7 @@ protected:
 
 private:
     void SetWidths(QTreeWidget* list, const QString& widths);
-    void CopyButton_Pressed();
 
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QLabel* mAddressLabel;
     QLineEdit* mInputField;
     QLabel* mSplitLabel;
@@ -52,7 +44,6 @@ private:
     QTreeWidget* mDetailsList;
     QLabel* mSubnetsLabel;
     QTreeWidget* mSubnetsList;
-    QPushButton* mCopyButton;
     QString mCopyText;
     QString mDetailsWidths;
     QString mSubnetsWidths;

@@ -26,28 +26,24 @@ HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
     : PreviewEditorView(QStringLiteral("html"), QStringLiteral("HTML"), kRenderDelayMs, parent)
 {
     mScriptsCheck = MakeCheck(TopCard(), QStringLiteral("ScriptsCheck"), QStringLiteral("Run scripts"), false);
-    mViewportMenu =
-        new SegmentedButton({QStringLiteral("Fit"), QStringLiteral("Tablet"), QStringLiteral("Phone")}, TopCard());
-    mViewportMenu->setObjectName(QStringLiteral("ViewportMenu"));
-    mViewportMenu->SetSelectedSegmentIndex(0);
-    mViewportMenu->setFocusPolicy(Qt::NoFocus);
+    mViewportMenu = MakeSegments(TopCard(), QStringLiteral("ViewportMenu"),
+                                 {QStringLiteral("Fit"), QStringLiteral("Tablet"), QStringLiteral("Phone")});
     mBrowserButton = MakeButton(this, QStringLiteral("BrowserButton"), QStringLiteral("Open in Browser"));
-    mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save\u2026"));
+    MakeSaveButton([this] { SaveButton_Pressed(); });
 
     Place({
         {mScriptsCheck, QRect(392, 13, 110, 20), TopLeft, QRect(386, 13, 92, 20)},
         {mViewportMenu, QRect(514, 10, 210, 24), TopRight, QRect(544, 10, 180, 24)},
     });
     // The viewer takes the chosen width.
-    AddBottomRow({{mBrowserButton, 130}, {mSaveButton, 80}}, BottomRowTop, StatusTop, 244);
+    AddBottomRow({{mBrowserButton, 130}, {SaveButton(), 80}}, BottomRowTop, StatusTop, 244);
     SetTabChain({SelectFileButton(), ClipboardButton(), SampleButton(), ClearButton(), mScriptsCheck, InputArea(),
-                 mBrowserButton, mSaveButton, Viewer()});
+                 mBrowserButton, SaveButton(), Viewer()});
     Arrange();
 
     connect(mScriptsCheck, &QCheckBox::toggled, this, [this] { ScriptsCheck_ValueChanged(); });
     connect(mViewportMenu, &SegmentedButton::Pressed, this, [this](int) { ArrangeControls(); });
     connect(mBrowserButton, &QPushButton::clicked, this, [this] { BrowserButton_Pressed(); });
-    connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
     connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
     connect(Viewer()->Page(), &PreviewPage::PageStopped, this, [this] { mPageLoaded = false; });
     RenderRunner()->SetThreshold(kBuildOffThreadFrom);

@@ -33,7 +33,6 @@ public:
     QCheckBox* ScriptsCheck() const { return mScriptsCheck; }
     SegmentedButton* ViewportMenu() const { return mViewportMenu; }
     QPushButton* BrowserButton() const { return mBrowserButton; }
-    QPushButton* SaveButton() const { return mSaveButton; }
 
     void BrowserButton_Pressed();
     void SaveButton_Pressed();
@@ -61,5 +60,4 @@ private:
     QCheckBox* mScriptsCheck;
     SegmentedButton* mViewportMenu = nullptr;
     QPushButton* mBrowserButton;
-    QPushButton* mSaveButton;
 };

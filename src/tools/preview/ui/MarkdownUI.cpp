@@ -17,15 +17,17 @@ constexpr qsizetype kShowProgressFrom = 1 << 20;
 MarkdownUI::MarkdownUI(QWidget* parent)
     : PreviewEditorView(QStringLiteral("markdown"), QStringLiteral("Markdown"), kRenderDelayMs, parent)
 {
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy HTML"));
-    mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save HTML\u2026"));
-    AddBottomRow({{mCopyButton, 100}, {mSaveButton, 110}}, BottomRowTop, StatusTop, 244);
-    SetTabChain({SelectFileButton(), ClipboardButton(), ClearButton(), SampleButton(), InputArea(), mCopyButton,
-                 mSaveButton, Viewer()});
+    AddCopyRow({.text = [this] { return mHTML; },
+                .statusLeft = 244,
+                .buttonWidth = 100,
+                .copyCaption = QStringLiteral("Copy HTML"),
+                .saveCaption = QStringLiteral("Save HTML\u2026"),
+                .saveWidth = 110,
+                .saveAction = [this] { SaveButton_Pressed(); }});
+    SetTabChain({SelectFileButton(), ClipboardButton(), ClearButton(), SampleButton(), InputArea(), CopyButton(),
+                 SaveButton(), Viewer()});
     Arrange();
 
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyButton_Pressed(); });
-    connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveButton_Pressed(); });
     connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
     // A page whose process ended has nothing to update: the next render
     // loads it whole.
@@ -95,11 +97,6 @@ void MarkdownUI::Viewer_DocumentComplete()
     if (mRestoreScrollY > 0)
         Viewer()->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, %1);").arg(mRestoreScrollY));
     mRestoreScrollY = 0;
-}
-
-void MarkdownUI::CopyButton_Pressed()
-{
-    CopyText(mHTML);
 }
 
 void MarkdownUI::SaveButton_Pressed()

@@ -28,8 +28,6 @@ public:
     QString HTML() const { return mHTML; }
     bool PageReady() const { return mPageReady; }
 
-    QPushButton* CopyButton() const { return mCopyButton; }
-    QPushButton* SaveButton() const { return mSaveButton; }
 
 signals:
     // A conversion's result reached the view (shown, or reported as an error).
@@ -40,7 +38,6 @@ protected:
 
 private:
     void Viewer_DocumentComplete();
-    void CopyButton_Pressed();
     void SaveButton_Pressed();
     void ShowConversion(const PreviewLogic::MarkdownRender& r, quint64 startedAt);
 
@@ -53,6 +50,4 @@ private:
     quint64 mRunningEdits = 0;
     qint64 mRestoreScrollY = 0;
 
-    QPushButton* mCopyButton;
-    QPushButton* mSaveButton;
 };

@@ -17,10 +17,7 @@ PreviewEditorView::PreviewEditorView(const QString& language, const QString& cap
     : KitView(parent), mLanguage(language), mRenderDelayMs(renderDelayMs), mRenderRunner(new BackgroundRunner(this))
 {
     mTopCard = AddCard(QRect(4, 4, 736, 40));
-    mSelectFileButton = MakeButton(mTopCard, QStringLiteral("SelectFileButton"), QStringLiteral("Open File\u2026"));
-    mClipboardButton = MakeButton(mTopCard, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(mTopCard, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(mTopCard, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddInputRow({.card = mTopCard, .openFile = true});
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), caption);
     mInputArea = new SyntaxArea::Editor(this);
     mInputArea->setObjectName(QStringLiteral("InputArea"));
@@ -29,20 +26,11 @@ PreviewEditorView::PreviewEditorView(const QString& language, const QString& cap
     mViewer->setObjectName(QStringLiteral("Viewer"));
 
     Place({
-        {mSelectFileButton, QRect(12, 12, 100, 20)},
-        {mClipboardButton, QRect(120, 12, 90, 20)},
-        {mSampleButton, QRect(218, 12, 80, 20)},
-        {mClearButton, QRect(306, 12, 70, 20)},
         {mInputLabel, QRect(12, 52, 300, 20)},
     });
     // The editor, the preview's label and the viewer share the height:
     // Arrange places them.
-    SetOpensFiles(true);
 
-    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { OpenTextFile(); });
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     mInputArea->OnTextChanged = [this] { InputArea_TextChanged(); };
     // The page's own dialogs never show: they would hold the whole window.
     connect(mViewer->Page(), &PreviewPage::DialogBlocked, this,

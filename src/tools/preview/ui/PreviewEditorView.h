@@ -23,10 +23,6 @@ public:
     // A render is under way on the worker (true until its page is shown).
     bool Rendering() const { return mRenderRunner->IsBusy(); }
 
-    QPushButton* SelectFileButton() const { return mSelectFileButton; }
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QLabel* InputLabel() const { return mInputLabel; }
     QLabel* PreviewLabel() const { return mPreviewLabel; }
     SyntaxArea::Editor* InputArea() const { return mInputArea; }
@@ -63,10 +59,6 @@ private:
     BackgroundRunner* mRenderRunner;
 
     ToolCard* mTopCard;
-    QPushButton* mSelectFileButton;
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QLabel* mInputLabel;
     QLabel* mPreviewLabel;
     SyntaxArea::Editor* mInputArea;

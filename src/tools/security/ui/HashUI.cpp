@@ -17,9 +17,7 @@ const char* const kRowNames[AlgorithmCount] = {"Md5", "Sha1", "Sha256", "Sha512"
 HashUI::HashUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(this))
 {
     ToolCard* card1 = AddCard(QRect(4, 4, 736, 72));
-    mClipboardButton = MakeButton(card1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(card1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(card1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddInputRow({.card = card1});
     mHashFileButton = MakeButton(card1, QStringLiteral("HashFileButton"), QStringLiteral("Hash File\u2026"));
     mHmacLabel = MakeLabel(card1, QStringLiteral("HmacLabel"), QStringLiteral("HMAC key"));
     mHmacField = MakeField(card1, QStringLiteral("HmacField"), QString());
@@ -30,9 +28,6 @@ HashUI::HashUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(
     mInputArea = new SyntaxArea::Editor(this);
     mInputArea->setObjectName(QStringLiteral("InputArea"));
     Place({
-        {mClipboardButton, QRect(12, 12, 90, 20)},
-        {mSampleButton, QRect(110, 12, 80, 20)},
-        {mClearButton, QRect(198, 12, 70, 20)},
         {mHashFileButton, QRect(276, 12, 110, 20)},
         {mHmacLabel, QRect(12, 48, 70, 20)},
         {mHmacField, QRect(88, 46, 330, 22)},
@@ -41,7 +36,7 @@ HashUI::HashUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(
         {mInputArea, QRect(12, 100, 720, 130), TopWide},
     });
     ToolCard* card2 = AddCard(QRect(4, 244, 736, 226));
-    QList<QWidget*> chain{mClipboardButton, mSampleButton, mClearButton, mHashFileButton, mHmacField, mUpperCheck, mInputArea};
+    QList<QWidget*> chain{ClipboardButton(), SampleButton(), ClearButton(), mHashFileButton, mHmacField, mUpperCheck, mInputArea};
     for (int row = 0; row < AlgorithmCount; ++row) {
         const QString name = QString::fromLatin1(kRowNames[row]);
         const int top = 256 + 36 * row;
@@ -62,9 +57,6 @@ HashUI::HashUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mHashFileButton, &QPushButton::clicked, this, [this] { HashFileButton_Pressed(); });
     connect(mHmacField, &QLineEdit::textChanged, this, [this] { Compute(); });
     connect(mUpperCheck, &QCheckBox::toggled, this, [this] { Compute(); });

@@ -20,9 +20,6 @@ public:
     // Inputs up to this size are hashed at once; larger ones off the UI thread.
     static constexpr qint64 SyncBytes = 1 << 20;
 
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QPushButton* HashFileButton() const { return mHashFileButton; }
     QLineEdit* HmacField() const { return mHmacField; }
     QCheckBox* UpperCheck() const { return mUpperCheck; }
@@ -58,9 +55,6 @@ private:
         std::optional<QByteArray> data;
     };
 
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QPushButton* mHashFileButton;
     QLabel* mHmacLabel;
     QLineEdit* mHmacField;

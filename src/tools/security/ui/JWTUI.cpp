@@ -48,9 +48,7 @@ QString RawText(const QPlainTextEdit* area)
 JWTUI::JWTUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(this))
 {
     ToolCard* card = AddCard(QRect(4, 4, 736, 72));
-    mClipboardButton = MakeButton(card, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(card, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(card, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddInputRow({.card = card});
     mSecretLabel = MakeLabel(card, QStringLiteral("SecretLabel"), QStringLiteral("Secret"));
     mSecretField = MakeField(card, QStringLiteral("SecretField"), QString());
     mTokenLabel = MakeLabel(this, QStringLiteral("TokenLabel"), QStringLiteral("Token"));
@@ -81,9 +79,6 @@ JWTUI::JWTUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(th
     mCopyHeaderButton = MakeButton(this, QStringLiteral("CopyHeaderButton"), QStringLiteral("Copy Header"));
     mCopyPayloadButton = MakeButton(this, QStringLiteral("CopyPayloadButton"), QStringLiteral("Copy Payload"));
     Place({
-        {mClipboardButton, QRect(12, 12, 90, 20)},
-        {mSampleButton, QRect(110, 12, 80, 20)},
-        {mClearButton, QRect(198, 12, 70, 20)},
         {mSecretLabel, QRect(12, 48, 50, 20)},
         {mSecretField, QRect(66, 46, 420, 22)},
         {mTokenLabel, QRect(12, 80, 300, 20)},
@@ -100,14 +95,11 @@ JWTUI::JWTUI(QWidget* parent) : KitView(parent), mWorker(new BackgroundRunner(th
         {mCopyPayloadButton, QRect(130, 712, 120, 20), BottomLeft},
     });
     AddStatusLine(QRect(262, 714, 468, 20), BottomWide);
-    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mSecretField, mTokenWrap, mTokenArea, mHeaderArea, mPayloadArea,
+    SetTabChain({ClipboardButton(), SampleButton(), ClearButton(), mSecretField, mTokenWrap, mTokenArea, mHeaderArea, mPayloadArea,
                  mClaimsArea, mCopyHeaderButton, mCopyPayloadButton});
     // Pin the signature line to the palette's colour before a verdict colours it.
     ShowStatus(mSignatureLabel, QString(), false);
 
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mSecretField, &QLineEdit::textChanged, this, [this] { Decode(); });
     connect(mTokenArea, &SyntaxArea::EditorCore::textChanged, this, [this] {
         FollowTokenLength();

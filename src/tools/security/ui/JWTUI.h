@@ -24,9 +24,6 @@ public:
     // which stays quick at any length.
     static constexpr qsizetype WrapChars = 64 * 1024;
 
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QLineEdit* SecretField() const { return mSecretField; }
     SyntaxArea::Editor* TokenArea() const { return mTokenArea; }
     // The wrapping view of the token, shown instead of TokenArea while the
@@ -62,9 +59,6 @@ private:
     // long for it goes to the editor instead; true when it did.
     bool TokenWrap_BigInsert(const QString& inserted);
 
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QLabel* mSecretLabel;
     QLineEdit* mSecretField;
     QLabel* mTokenLabel;

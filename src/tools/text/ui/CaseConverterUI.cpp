@@ -15,40 +15,27 @@ using namespace ToolWidgets;
 
 CaseConverterUI::CaseConverterUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 40));
-    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddCard(QRect(4, 4, 736, 40));
+    AddInputRow({.card = Card1()});
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Text"));
     mInputArea = new TextArea(this, QStringLiteral("InputArea"), true, true, false);
     mStyleLabel = MakeLabel(this, QStringLiteral("StyleLabel"), QStringLiteral("Convert to"));
     mStyleMenu = new QComboBox(this);
     mStyleMenu->setObjectName(QStringLiteral("StyleMenu"));
     mOutputArea = new TextArea(this, QStringLiteral("OutputArea"), false, false, false);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
     Place({
-        {mClipboardButton, QRect(12, 12, 90, 20)},
-        {mSampleButton, QRect(110, 12, 80, 20)},
-        {mClearButton, QRect(198, 12, 70, 20)},
         {mInputLabel, QRect(12, 52, 300, 20)},
         {mInputArea, QRect(12, 72, 720, 190), TopWide},
         {mStyleLabel, QRect(12, 274, 80, 20)},
         {mStyleMenu, QRect(96, 272, 200, 22)},
         {mOutputArea, QRect(12, 304, 720, 392), Fill},
     });
-    AddBottomRow({{mCopyButton, 80}});
-    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mInputArea, mStyleMenu, mOutputArea, mCopyButton});
+    AddCopyRow({.text = [this] { return mOutputArea->Text(); }, .copyReports = true});
+    SetTabChain({ClipboardButton(), SampleButton(), ClearButton(), mInputArea, mStyleMenu, mOutputArea, CopyButton()});
 
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Convert(); }, this);
     connect(mInputArea, &QPlainTextEdit::textChanged, this,
             [this] { mPause->Changed(mInputArea->document()->characterCount()); });
-    connect(mCopyButton, &QPushButton::clicked, this, [this] {
-        CopyText(mOutputArea->Text());
-        SetStatus(QStringLiteral("Copied."), false);
-    });
 }
 
 void CaseConverterUI::Event_Opening()

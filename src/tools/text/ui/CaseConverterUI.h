@@ -12,16 +12,11 @@ class CaseConverterUI : public KitView {
 public:
     explicit CaseConverterUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QLabel* InputLabel() const { return mInputLabel; }
     TextArea* InputArea() const { return mInputArea; }
     QLabel* StyleLabel() const { return mStyleLabel; }
     QComboBox* StyleMenu() const { return mStyleMenu; }
     TextArea* OutputArea() const { return mOutputArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
     InputPause* Pause() const { return mPause; }
 
     // Converts the input; a large one on a worker (see Runner()).
@@ -34,15 +29,10 @@ protected:
     void ClearRequested() override;
 
 private:
-    ToolCard* mCard1;
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QLabel* mInputLabel;
     TextArea* mInputArea;
     QLabel* mStyleLabel;
     QComboBox* mStyleMenu;
     TextArea* mOutputArea;
-    QPushButton* mCopyButton;
     InputPause* mPause;
 };

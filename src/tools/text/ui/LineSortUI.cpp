@@ -13,27 +13,18 @@ using namespace ToolWidgets;
 
 LineSortUI::LineSortUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 72));
-    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
-    mDedupeCheck = MakeCheck(mCard1, QStringLiteral("DedupeCheck"), QStringLiteral("Dedupe"), false);
-    mIgnoreCaseCheck = MakeCheck(mCard1, QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
-    mTrimCheck = MakeCheck(mCard1, QStringLiteral("TrimCheck"), QStringLiteral("Trim"), false);
-    mBlankCheck = MakeCheck(mCard1, QStringLiteral("BlankCheck"), QStringLiteral("Drop blanks"), false);
-    mSortMenu = new SegmentedButton(LineSort::SegmentNames(), mCard1);
-    mSortMenu->setObjectName(QStringLiteral("SortMenu"));
-    mSortMenu->SetSelectedSegmentIndex(LineSort::AToZ);
-    mSortMenu->setFocusPolicy(Qt::NoFocus);
+    AddCard(QRect(4, 4, 736, 72));
+    AddInputRow({.card = Card1()});
+    mDedupeCheck = MakeCheck(Card1(), QStringLiteral("DedupeCheck"), QStringLiteral("Dedupe"), false);
+    mIgnoreCaseCheck = MakeCheck(Card1(), QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
+    mTrimCheck = MakeCheck(Card1(), QStringLiteral("TrimCheck"), QStringLiteral("Trim"), false);
+    mBlankCheck = MakeCheck(Card1(), QStringLiteral("BlankCheck"), QStringLiteral("Drop blanks"), false);
+    mSortMenu = MakeSegments(Card1(), QStringLiteral("SortMenu"), LineSort::SegmentNames(), LineSort::AToZ);
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Input"));
     mInputArea = new TextArea(this, QStringLiteral("InputArea"), true, false, true);
     mOutputLabel = MakeLabel(this, QStringLiteral("OutputLabel"), QStringLiteral("Output"));
     mOutputArea = new TextArea(this, QStringLiteral("OutputArea"), false, false, true);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
     Place({
-        {mClipboardButton, QRect(12, 12, 90, 20)},
-        {mSampleButton, QRect(110, 12, 80, 20)},
-        {mClearButton, QRect(198, 12, 70, 20)},
         {mDedupeCheck, QRect(284, 12, 80, 20)},
         {mIgnoreCaseCheck, QRect(372, 12, 100, 20)},
         {mTrimCheck, QRect(480, 12, 62, 20)},
@@ -44,14 +35,10 @@ LineSortUI::LineSortUI(QWidget* parent) : KitView(parent)
         {mOutputLabel, QRect(12, 332, 300, 20)},
         {mOutputArea, QRect(12, 352, 720, 344), Fill},
     });
-    AddBottomRow({{mCopyButton, 80}});
-    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mDedupeCheck, mIgnoreCaseCheck, mTrimCheck,
-                 mBlankCheck, mInputArea, mOutputArea, mCopyButton});
+    AddCopyRow({.text = [this] { return mOutputArea->Text(); }});
+    SetTabChain({ClipboardButton(), SampleButton(), ClearButton(), mDedupeCheck, mIgnoreCaseCheck, mTrimCheck,
+                 mBlankCheck, mInputArea, mOutputArea, CopyButton()});
 
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mOutputArea->Text()); });
     for (QCheckBox* check : {mDedupeCheck, mIgnoreCaseCheck, mTrimCheck, mBlankCheck})
         connect(check, &QCheckBox::toggled, this, [this] { Process(); });
     connect(mSortMenu, &SegmentedButton::Pressed, this, [this](int) { Process(); });

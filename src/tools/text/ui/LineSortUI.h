@@ -13,10 +13,6 @@ class LineSortUI : public KitView {
 public:
     explicit LineSortUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QCheckBox* DedupeCheck() const { return mDedupeCheck; }
     QCheckBox* IgnoreCaseCheck() const { return mIgnoreCaseCheck; }
     QCheckBox* TrimCheck() const { return mTrimCheck; }
@@ -26,7 +22,6 @@ public:
     TextArea* InputArea() const { return mInputArea; }
     QLabel* OutputLabel() const { return mOutputLabel; }
     TextArea* OutputArea() const { return mOutputArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
     InputPause* Pause() const { return mPause; }
 
     // Sorts the input; a large one on a worker (see Runner()).
@@ -39,10 +34,6 @@ protected:
     void ClearRequested() override;
 
 private:
-    ToolCard* mCard1;
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QCheckBox* mDedupeCheck;
     QCheckBox* mIgnoreCaseCheck;
     QCheckBox* mTrimCheck;
@@ -52,6 +43,5 @@ private:
     TextArea* mInputArea;
     QLabel* mOutputLabel;
     TextArea* mOutputArea;
-    QPushButton* mCopyButton;
     InputPause* mPause;
 };

@@ -45,28 +45,22 @@ void RegExpHighlighter::highlightBlock(const QString& text)
 
 RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 138));
-    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
-    mPatternLabel = MakeLabel(mCard1, QStringLiteral("PatternLabel"), QStringLiteral("Pattern"));
-    mPatternField = MakeField(mCard1, QStringLiteral("PatternField"), QString());
-    mReplaceLabel = MakeLabel(mCard1, QStringLiteral("ReplaceLabel"), QStringLiteral("Replace"));
-    mReplaceField = MakeField(mCard1, QStringLiteral("ReplaceField"), QString());
-    mIgnoreCaseCheck = MakeCheck(mCard1, QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
-    mMultilineCheck = MakeCheck(mCard1, QStringLiteral("MultilineCheck"), QStringLiteral("Multiline (^ and $)"), false);
-    mDotAllCheck = MakeCheck(mCard1, QStringLiteral("DotAllCheck"), QStringLiteral("Dot matches newline"), false);
+    AddCard(QRect(4, 4, 736, 138));
+    AddInputRow({.card = Card1()});
+    mPatternLabel = MakeLabel(Card1(), QStringLiteral("PatternLabel"), QStringLiteral("Pattern"));
+    mPatternField = MakeField(Card1(), QStringLiteral("PatternField"), QString());
+    mReplaceLabel = MakeLabel(Card1(), QStringLiteral("ReplaceLabel"), QStringLiteral("Replace"));
+    mReplaceField = MakeField(Card1(), QStringLiteral("ReplaceField"), QString());
+    mIgnoreCaseCheck = MakeCheck(Card1(), QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
+    mMultilineCheck = MakeCheck(Card1(), QStringLiteral("MultilineCheck"), QStringLiteral("Multiline (^ and $)"), false);
+    mDotAllCheck = MakeCheck(Card1(), QStringLiteral("DotAllCheck"), QStringLiteral("Dot matches newline"), false);
     mTestLabel = MakeLabel(this, QStringLiteral("TestLabel"), QStringLiteral("Test text"));
     mTestArea = new TextArea(this, QStringLiteral("TestArea"), true, false, true);
     mMatchesLabel = MakeLabel(this, QStringLiteral("MatchesLabel"), QStringLiteral("Matches"));
     mMatchesArea = new TextArea(this, QStringLiteral("MatchesArea"), false, false, true);
     mResultLabel = MakeLabel(this, QStringLiteral("ResultLabel"), QStringLiteral("Replacement result"));
     mResultArea = new TextArea(this, QStringLiteral("ResultArea"), false, false, true);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy Result"));
     Place({
-        {mClipboardButton, QRect(12, 12, 90, 20)},
-        {mSampleButton, QRect(110, 12, 80, 20)},
-        {mClearButton, QRect(198, 12, 70, 20)},
         {mPatternLabel, QRect(12, 47, 56, 20)},
         {mPatternField, QRect(72, 46, 660, 22), TopWide},
         {mReplaceLabel, QRect(12, 79, 56, 20)},
@@ -81,13 +75,12 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
         {mResultLabel, QRect(12, 420, 300, 20)},
         {mResultArea, QRect(12, 440, 720, 256), Fill},
     });
-    AddBottomRow({{mCopyButton, 110}});
-    SetTabChain({mClipboardButton, mSampleButton, mClearButton, mPatternField, mReplaceField, mIgnoreCaseCheck,
-                 mMultilineCheck, mDotAllCheck, mTestArea, mMatchesArea, mResultArea, mCopyButton});
+    AddCopyRow({.text = [this] { return mResultArea->Text(); },
+                .buttonWidth = 110,
+                .copyCaption = QStringLiteral("Copy Result")});
+    SetTabChain({ClipboardButton(), SampleButton(), ClearButton(), mPatternField, mReplaceField, mIgnoreCaseCheck,
+                 mMultilineCheck, mDotAllCheck, mTestArea, mMatchesArea, mResultArea, CopyButton()});
 
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mPatternField, &QLineEdit::textChanged, this, [this] { Run(); });
     connect(mReplaceField, &QLineEdit::textChanged, this, [this] { Run(); });
     for (QCheckBox* check : {mIgnoreCaseCheck, mMultilineCheck, mDotAllCheck})
@@ -100,7 +93,6 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
         if (!mBusy)
             mPause->Changed(mTestArea->document()->characterCount());
     });
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mResultArea->Text()); });
 }
 
 void RegExpUI::Event_Opening()

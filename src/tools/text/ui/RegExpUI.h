@@ -38,10 +38,6 @@ class RegExpUI : public KitView {
 public:
     explicit RegExpUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
-    QPushButton* ClipboardButton() const { return mClipboardButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QLineEdit* PatternField() const { return mPatternField; }
     QLineEdit* ReplaceField() const { return mReplaceField; }
     QCheckBox* IgnoreCaseCheck() const { return mIgnoreCaseCheck; }
@@ -50,7 +46,6 @@ public:
     TextArea* TestArea() const { return mTestArea; }
     TextArea* MatchesArea() const { return mMatchesArea; }
     TextArea* ResultArea() const { return mResultArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
     int RunCount() const { return mRuns; }
     RegExpHighlighter* Highlighter() const { return mHighlighter; }
     InputPause* Pause() const { return mPause; }
@@ -66,10 +61,6 @@ protected:
     void ClearRequested() override;
 
 private:
-    ToolCard* mCard1;
-    QPushButton* mClipboardButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QLabel* mPatternLabel;
     QLineEdit* mPatternField;
     QLabel* mReplaceLabel;
@@ -83,7 +74,6 @@ private:
     TextArea* mMatchesArea;
     QLabel* mResultLabel;
     TextArea* mResultArea;
-    QPushButton* mCopyButton;
     RegExpHighlighter* mHighlighter = nullptr;
     InputPause* mPause;
     bool mBusy = false;

@@ -51,27 +51,17 @@ QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& h
 
 StringInspectorUI::StringInspectorUI(QWidget* parent) : KitView(parent)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 40));
-    mSelectFileButton = MakeButton(mCard1, QStringLiteral("SelectFileButton"), QStringLiteral("Open File…"));
-    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
-    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    AddCard(QRect(4, 4, 736, 40));
+    AddInputRow({.card = Card1(), .openFile = true});
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("Text to inspect"));
     mInputArea = new TextArea(this, QStringLiteral("InputArea"), true, true, false);
-    mViewMenu = new SegmentedButton({QStringLiteral("Summary"), QStringLiteral("Characters")}, this);
-    mViewMenu->setObjectName(QStringLiteral("ViewMenu"));
-    mViewMenu->SetSelectedSegmentIndex(0);
-    mViewMenu->setFocusPolicy(Qt::NoFocus);
+    mViewMenu = MakeSegments(this, QStringLiteral("ViewMenu"),
+                             {QStringLiteral("Summary"), QStringLiteral("Characters")});
     mHintLabel = MakeLabel(this, QStringLiteral("HintLabel"), QString());
     mSummaryList = MakeList(this, QStringLiteral("SummaryList"), StringInspection::SummaryHeaders(), {260});
     mCharsList = MakeList(this, QStringLiteral("CharsList"), StringInspection::CharsHeaders(), {46, 56, 86, 70, 110, 110, 100});
     mCharsList->hide();
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
     Place({
-        {mSelectFileButton, QRect(12, 12, 100, 20)},
-        {mClipboardButton, QRect(120, 12, 90, 20)},
-        {mSampleButton, QRect(218, 12, 80, 20)},
-        {mClearButton, QRect(306, 12, 70, 20)},
         {mInputLabel, QRect(12, 52, 300, 20)},
         {mInputArea, QRect(12, 72, 720, 150), TopWide},
         {mViewMenu, QRect(12, 234, 200, 24)},
@@ -79,20 +69,16 @@ StringInspectorUI::StringInspectorUI(QWidget* parent) : KitView(parent)
         {mSummaryList, QRect(12, 268, 720, 428), Fill},
         {mCharsList, QRect(12, 268, 720, 428), Fill},
     });
-    AddBottomRow({{mCopyButton, 80}});
-    SetTabChain({mSelectFileButton, mClipboardButton, mSampleButton, mClearButton, mInputArea, mSummaryList,
-                 mCharsList, mCopyButton});
-    SetOpensFiles(true);
+    AddCopyRow({.text = [this] { return ListAsText(mViewMenu->SelectedSegmentIndex() == 0 ? mSummaryList : mCharsList); },
+                .copyReports = true});
+    SetTabChain({SelectFileButton(), ClipboardButton(), SampleButton(), ClearButton(), mInputArea, mSummaryList,
+                 mCharsList, CopyButton()});
 
     mAnalyzeTimer = new QTimer(this);
     mAnalyzeTimer->setSingleShot(true);
     mAnalyzeTimer->setInterval(200);
     connect(mAnalyzeTimer, &QTimer::timeout, this, &StringInspectorUI::AnalyzeTimerFired);
 
-    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { OpenTextFile(); });
-    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mInputArea, &QPlainTextEdit::textChanged, this, [this] {
         // A run over the old text would only be dropped when it ends.
         if (Runner()->IsBusy())
@@ -100,10 +86,6 @@ StringInspectorUI::StringInspectorUI(QWidget* parent) : KitView(parent)
         mAnalyzeTimer->start();
     });
     connect(mViewMenu, &SegmentedButton::Pressed, this, [this](int index) { ShowList(index); });
-    connect(mCopyButton, &QPushButton::clicked, this, [this] {
-        CopyText(ListAsText(mViewMenu->SelectedSegmentIndex() == 0 ? mSummaryList : mCharsList));
-        SetStatus(QStringLiteral("Copied."), false);
-    });
 }
 
 void StringInspectorUI::Event_Opening()

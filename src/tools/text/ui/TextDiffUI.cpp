@@ -23,16 +23,15 @@ using namespace ToolWidgets;
 
 TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff::MaxSteps)
 {
-    mCard1 = AddCard(QRect(4, 4, 736, 72));
-    mPasteLeftButton = MakeButton(mCard1, QStringLiteral("PasteLeftButton"), QStringLiteral("Paste Original"));
-    mPasteRightButton = MakeButton(mCard1, QStringLiteral("PasteRightButton"), QStringLiteral("Paste Changed"));
-    mSwapButton = MakeButton(mCard1, QStringLiteral("SwapButton"), QStringLiteral("Swap"));
-    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
-    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
-    mOpenLeftButton = MakeButton(mCard1, QStringLiteral("OpenLeftButton"), QStringLiteral("Open Original…"));
-    mOpenRightButton = MakeButton(mCard1, QStringLiteral("OpenRightButton"), QStringLiteral("Open Changed…"));
-    mIgnoreCaseCheck = MakeCheck(mCard1, QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
-    mIgnoreSpaceCheck = MakeCheck(mCard1, QStringLiteral("IgnoreSpaceCheck"), QStringLiteral("Ignore whitespace"), false);
+    AddCard(QRect(4, 4, 736, 72));
+    mPasteLeftButton = MakeButton(Card1(), QStringLiteral("PasteLeftButton"), QStringLiteral("Paste Original"));
+    mPasteRightButton = MakeButton(Card1(), QStringLiteral("PasteRightButton"), QStringLiteral("Paste Changed"));
+    mSwapButton = MakeButton(Card1(), QStringLiteral("SwapButton"), QStringLiteral("Swap"));
+    AddInputRow({.card = Card1(), .left = 346, .clipboard = false});
+    mOpenLeftButton = MakeButton(Card1(), QStringLiteral("OpenLeftButton"), QStringLiteral("Open Original…"));
+    mOpenRightButton = MakeButton(Card1(), QStringLiteral("OpenRightButton"), QStringLiteral("Open Changed…"));
+    mIgnoreCaseCheck = MakeCheck(Card1(), QStringLiteral("IgnoreCaseCheck"), QStringLiteral("Ignore case"), false);
+    mIgnoreSpaceCheck = MakeCheck(Card1(), QStringLiteral("IgnoreSpaceCheck"), QStringLiteral("Ignore whitespace"), false);
     mOriginalLabel = MakeLabel(this, QStringLiteral("OriginalLabel"), QStringLiteral("Original"));
     mLeftArea = new TextArea(this, QStringLiteral("LeftArea"), true, false, true);
     mChangedLabel = MakeLabel(this, QStringLiteral("ChangedLabel"), QStringLiteral("Changed"));
@@ -41,13 +40,10 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
     mSummaryLabel = MakeLabel(this, QStringLiteral("SummaryLabel"), QString());
     mSummaryLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mDiffArea = new TextArea(this, QStringLiteral("DiffArea"), false, false, true);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy Diff"));
     Place({
         {mPasteLeftButton, QRect(12, 12, 120, 20)},
         {mPasteRightButton, QRect(140, 12, 120, 20)},
         {mSwapButton, QRect(268, 12, 70, 20)},
-        {mSampleButton, QRect(346, 12, 80, 20)},
-        {mClearButton, QRect(434, 12, 70, 20)},
         {mOpenLeftButton, QRect(12, 46, 132, 20)},
         {mOpenRightButton, QRect(152, 46, 132, 20)},
         {mIgnoreCaseCheck, QRect(296, 47, 110, 20)},
@@ -58,9 +54,11 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
     });
     // The two inputs, their second label and the summary share the width:
     // Arrange places them.
-    AddBottomRow({{mCopyButton, 100}});
-    SetTabChain({mPasteLeftButton, mPasteRightButton, mSwapButton, mSampleButton, mClearButton, mIgnoreCaseCheck,
-                 mIgnoreSpaceCheck, mOpenLeftButton, mOpenRightButton, mLeftArea, mRightArea, mDiffArea, mCopyButton});
+    AddCopyRow({.text = [this] { return mDiffArea->Text(); },
+                .buttonWidth = 100,
+                .copyCaption = QStringLiteral("Copy Diff")});
+    SetTabChain({mPasteLeftButton, mPasteRightButton, mSwapButton, SampleButton(), ClearButton(), mIgnoreCaseCheck,
+                 mIgnoreSpaceCheck, mOpenLeftButton, mOpenRightButton, mLeftArea, mRightArea, mDiffArea, CopyButton()});
 
     connect(mPasteLeftButton, &QPushButton::clicked, this, [this] {
         QString text;
@@ -79,8 +77,6 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
         mLeftArea->SetText(mRightArea->Text());
         mRightArea->SetText(kept);
     });
-    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
-    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
     connect(mIgnoreCaseCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     connect(mIgnoreSpaceCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Compare(); }, this);
@@ -89,7 +85,6 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
             mPause->Changed(mLeftArea->document()->characterCount() + mRightArea->document()->characterCount());
         });
     }
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyText(mDiffArea->Text()); });
     Arrange();
 }
 

@@ -15,12 +15,9 @@ class TextDiffUI : public KitView {
 public:
     explicit TextDiffUI(QWidget* parent = nullptr);
 
-    ToolCard* Card1() const { return mCard1; }
     QPushButton* PasteLeftButton() const { return mPasteLeftButton; }
     QPushButton* PasteRightButton() const { return mPasteRightButton; }
     QPushButton* SwapButton() const { return mSwapButton; }
-    QPushButton* SampleButton() const { return mSampleButton; }
-    QPushButton* ClearButton() const { return mClearButton; }
     QPushButton* OpenLeftButton() const { return mOpenLeftButton; }
     QPushButton* OpenRightButton() const { return mOpenRightButton; }
     QCheckBox* IgnoreCaseCheck() const { return mIgnoreCaseCheck; }
@@ -32,7 +29,6 @@ public:
     QLabel* DiffLabel() const { return mDiffLabel; }
     QLabel* SummaryLabel() const { return mSummaryLabel; }
     TextArea* DiffArea() const { return mDiffArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
 
     InputPause* Pause() const { return mPause; }
 
@@ -55,12 +51,9 @@ protected:
 private:
     void ShowDiff(const TextDiff::Result& r);
 
-    ToolCard* mCard1;
     QPushButton* mPasteLeftButton;
     QPushButton* mPasteRightButton;
     QPushButton* mSwapButton;
-    QPushButton* mSampleButton;
-    QPushButton* mClearButton;
     QPushButton* mOpenLeftButton;
     QPushButton* mOpenRightButton;
     QCheckBox* mIgnoreCaseCheck;
@@ -72,7 +65,6 @@ private:
     QLabel* mDiffLabel;
     QLabel* mSummaryLabel;
     TextArea* mDiffArea;
-    QPushButton* mCopyButton;
     InputPause* mPause;
     qint64 mSearchBound;
     // The comparison shown refused the texts or failed.

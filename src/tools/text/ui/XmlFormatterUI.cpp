@@ -15,11 +15,6 @@ namespace {
 TransformView::Design XmlDesign()
 {
     return TransformView::Design{
-        .cardHeight = 76,
-        .inputTop = 108,
-        .inputHeight = 236,
-        .outputTop = 376,
-        .outputHeight = 320,
         .inputCaption = QStringLiteral("XML"),
         .outputCaption = QStringLiteral("Result"),
         .inputLanguage = QStringLiteral("xml"),
@@ -32,14 +27,9 @@ TransformView::Design XmlDesign()
 
 XmlFormatterUI::XmlFormatterUI(QWidget* parent) : TransformView(XmlDesign(), parent)
 {
-    mModeMenu = new SegmentedButton({QStringLiteral("Format"), QStringLiteral("Minify")}, Card1());
-    mModeMenu->setObjectName(QStringLiteral("ModeMenu"));
-    mModeMenu->SetSelectedSegmentIndex(0);
-    mModeMenu->setFocusPolicy(Qt::NoFocus);
-    mIndentMenu = new SegmentedButton({QStringLiteral("2 spaces"), QStringLiteral("4 spaces"), QStringLiteral("Tab")}, Card1());
-    mIndentMenu->setObjectName(QStringLiteral("IndentMenu"));
-    mIndentMenu->SetSelectedSegmentIndex(0);
-    mIndentMenu->setFocusPolicy(Qt::NoFocus);
+    mModeMenu = MakeSegments(Card1(), QStringLiteral("ModeMenu"), {QStringLiteral("Format"), QStringLiteral("Minify")});
+    mIndentMenu = MakeSegments(Card1(), QStringLiteral("IndentMenu"),
+                               {QStringLiteral("2 spaces"), QStringLiteral("4 spaces"), QStringLiteral("Tab")});
     mWrapCheck = MakeCheck(Card1(), QStringLiteral("WrapCheck"), QStringLiteral("One attribute per line"), false);
     mCommentsCheck = MakeCheck(Card1(), QStringLiteral("CommentsCheck"), QStringLiteral("Remove comments"), false);
     mCommentsCheck->setToolTip(QStringLiteral("Remove comments"));

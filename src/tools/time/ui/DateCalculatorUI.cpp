@@ -52,7 +52,6 @@ DateCalculatorUI::DateCalculatorUI(QWidget* parent) : KitView(parent)
     for (QLineEdit* field : {mField1, mField2, mAmountField})
         field->setMaxLength(kFieldLimit);
     mResultArea = MakeOutputArea(this, QStringLiteral("ResultArea"), false);
-    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
 
     Place({
         {mModeLabel, QRect(12, 13, 60, 20)},
@@ -70,9 +69,13 @@ DateCalculatorUI::DateCalculatorUI(QWidget* parent) : KitView(parent)
         {mDirMenu, QRect(288, 45, 110, 22)},
         {mResultArea, QRect(12, 92, 720, 570), Fill},
     });
-    AddBottomRow({{mCopyButton, 70}}, StatusTop, StatusTop, 92);
+    AddCopyRow({.text = [this] { return mResultText; },
+                .top = StatusTop,
+                .statusLeft = 92,
+                .buttonWidth = 70,
+                .copyReports = true});
     SetTabChain({mModeMenu, mField1, mToday1Button, mField2, mToday2Button, mIncludeCheck, mAmountField, mUnitMenu,
-                 mDirMenu, mResultArea, mCopyButton});
+                 mDirMenu, mResultArea, CopyButton()});
 
     connect(mModeMenu, &QComboBox::currentIndexChanged, this, [this] { ModeMenu_SelectionChanged(); });
     for (QLineEdit* field : {mField1, mField2, mAmountField})
@@ -82,7 +85,6 @@ DateCalculatorUI::DateCalculatorUI(QWidget* parent) : KitView(parent)
     connect(mIncludeCheck, &QCheckBox::toggled, this, [this] { Calculate(); });
     for (QComboBox* menu : {mUnitMenu, mDirMenu})
         connect(menu, &QComboBox::currentIndexChanged, this, [this] { Calculate(); });
-    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyButton_Pressed(); });
 }
 
 void DateCalculatorUI::Event_Opening()
@@ -148,10 +150,4 @@ void DateCalculatorUI::TodayButton_Pressed(QLineEdit* field)
 void DateCalculatorUI::TextReceived(const QString& text)
 {
     mField1->setText(text.trimmed());
-}
-
-void DateCalculatorUI::CopyButton_Pressed()
-{
-    CopyText(mResultText);
-    SetStatus(QStringLiteral("Copied."), false);
 }

@@ -28,7 +28,6 @@ public:
     QComboBox* UnitMenu() const { return mUnitMenu; }
     QComboBox* DirMenu() const { return mDirMenu; }
     QPlainTextEdit* ResultArea() const { return mResultArea; }
-    QPushButton* CopyButton() const { return mCopyButton; }
     // The result area's text as last written (LF between lines).
     QString ResultText() const { return mResultText; }
     // How many calculations have run since the view was created.
@@ -44,7 +43,6 @@ protected:
 private:
     void ModeMenu_SelectionChanged();
     void TodayButton_Pressed(QLineEdit* field);
-    void CopyButton_Pressed();
 
     QLabel* mModeLabel;
     QComboBox* mModeMenu;
@@ -60,7 +58,6 @@ private:
     QComboBox* mUnitMenu;
     QComboBox* mDirMenu;
     QPlainTextEdit* mResultArea;
-    QPushButton* mCopyButton;
     QString mResultText;
     int mCalculations = 0;
     bool mReady = false;
