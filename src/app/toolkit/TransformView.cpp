@@ -217,8 +217,8 @@ void TransformView::PrepareOutput(Result& r)
 {
     if (r.output.size() < SyntaxArea::Editor::BulkReplaceUnits)
         return;
-    r.preparedOutput = std::make_shared<SyntaxArea::GapBuffer>();
-    r.preparedOutput->SetText(QStringView(r.output));
+    r.preparedOutput = std::make_shared<SyntaxArea::PreparedText>();
+    r.preparedOutput->Prepare(QStringView(r.output));
 }
 
 void TransformView::ShowResult(const Result& r, bool moveToError)

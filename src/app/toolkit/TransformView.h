@@ -14,7 +14,7 @@ class QPushButton;
 class QTimer;
 namespace SyntaxArea {
 class Editor;
-class GapBuffer;
+struct PreparedText;
 }
 
 class TransformView : public KitView {
@@ -42,8 +42,9 @@ public:
         QString status;
         bool isError = false;
         qint64 errorChar = -1; // the error's offset in the input (code points), -1 when none
-        // A big output's cells, made on the worker; the output editor takes them.
-        std::shared_ptr<SyntaxArea::GapBuffer> preparedOutput = {};
+        // A big output's cells and line table, made on the worker; the
+        // output editor takes them.
+        std::shared_ptr<SyntaxArea::PreparedText> preparedOutput = {};
     };
 
     TransformView(const Design& design, QWidget* parent = nullptr);

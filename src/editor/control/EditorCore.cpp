@@ -172,7 +172,26 @@ void EditorCore::SetPreparedText(GapBuffer& prepared)
     LoadText([&prepared](GapBuffer& storage) { storage.TakeText(prepared); }, nullptr);
 }
 
-void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text)
+void PreparedText::Prepare(QStringView text)
+{
+    Cells.SetText(text);
+    Lines.Prepare(Cells);
+    Brackets.Build(Cells);
+    Length = Cells.Length();
+}
+
+void EditorCore::SetPreparedText(PreparedText& prepared)
+{
+    if (DisableReset && mUndoManager) {
+        SetTextValue(prepared.Cells.GetAllText());
+        return;
+    }
+    LoadText([&prepared](GapBuffer& storage) { storage.TakeText(prepared.Cells); }, nullptr, &prepared);
+    prepared.Length = -1;
+}
+
+void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text,
+                          PreparedText* prepared)
 {
     StopHighlighter();
     auto lines = Lines();
@@ -198,8 +217,17 @@ void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const Tex
     }
     mModifiedLines.Clear();
     fill(*storage);
-    mBrackets.Build(*storage);
-    lines->SetText(storage->Length());
+    if (prepared && prepared->Length == storage->Length() && prepared->Lines.TextLength() == storage->Length()) {
+        mBrackets = std::move(prepared->Brackets);
+        prepared->Brackets.Reset();
+        // Only the final longest line is announced: it is measured even when
+        // the last document's longest line had about its length.
+        mLastLongestLineLength = -2;
+        lines->SetPreparedLines(prepared->Lines);
+    } else {
+        mBrackets.Build(*storage);
+        lines->SetText(storage->Length());
+    }
     mCaretLineIndex = 0;
 
     const qint64 count = lines->Count();
