@@ -91,14 +91,28 @@ void TransformView::ClearRequested()
 
 void TransformView::LoadText(const QString& text)
 {
+    if (text.size() >= SyntaxArea::Editor::BulkReplaceUnits && mInputArea->UndoManager() && !mInputArea->ReadOnly()
+        && BackgroundTransform()) {
+        // Converting and splitting the text for the editor would hold the
+        // window: the run does it on the worker (see Process).
+        mLoadingText = text;
+        Process(true);
+        return;
+    }
+    mLoadingText = QString();
     ReplaceInput(text);
     mInputArea->ResetScroll();
-    if (text.size() >= SyntaxArea::Editor::BulkReplaceUnits && mInputArea->UndoManager() && !mInputArea->ReadOnly()) {
-        mLoadedText = text;
-        mLoadedVersion = mInputArea->TextStorage()->Version();
-    }
     Process(true);
-    mLoadedText.clear();
+}
+
+void TransformView::TakeLoadedInput(SyntaxArea::PreparedText& input)
+{
+    mLoadingText = QString();
+    mInputArea->ReplaceAllPrepared(input);
+    mInputArea->ResetScroll();
+    // The run that made it ready also processed it.
+    mInputChanged = false;
+    mTimer->stop();
 }
 
 void TransformView::ReplaceInput(const QString& text)
@@ -178,19 +192,26 @@ void TransformView::Process(bool moveToError)
 {
     mInputChanged = false;
     if (Work work = BackgroundTransform()) {
-        if (!mLoadedText.isNull() && mInputArea->TextStorage()->Version() == mLoadedVersion) {
-            // The text just loaded: the worker reads it as the editor holds it.
-            QString loaded = std::exchange(mLoadedText, QString());
+        if (!mLoadingText.isNull()) {
+            // A loaded text not in the editor yet: the worker makes the
+            // editor's form of it, then reads it as the editor will hold it.
+            QString loaded = mLoadingText;
             const qsizetype size = loaded.size();
             Runner()->Run(
                 size,
                 [work = std::move(work), loaded = std::move(loaded)](const BackgroundRunner::CancelFlag& cancel) mutable {
-                    // The run holds the only copy: it goes with the run, not with the job.
+                    auto input = std::make_shared<SyntaxArea::PreparedText>();
+                    input->PrepareWithCRLineEnds(QStringView(loaded));
                     Result r = work(LogicTextOfLoaded(std::exchange(loaded, QString())), cancel);
                     PrepareOutput(r);
+                    r.preparedInput = std::move(input);
                     return r;
                 },
-                [this, moveToError](const Result& r) { ShowResult(r, moveToError); });
+                [this, moveToError](const Result& r) {
+                    if (r.preparedInput)
+                        TakeLoadedInput(*r.preparedInput);
+                    ShowResult(r, moveToError);
+                });
             return;
         }
         // The editor's code points are copied here; turning them into the
@@ -260,6 +281,10 @@ void TransformView::ProcessTimerFired()
 void TransformView::InputArea_TextChanged()
 {
     mInputChanged = true;
+    // A loaded text is on its way and replaces this one: the run making it
+    // ready goes on.
+    if (!mLoadingText.isNull())
+        return;
     // A run over the old input would only be dropped when it ends.
     if (Runner()->IsBusy())
         Runner()->Cancel();

@@ -175,6 +175,17 @@ void EditorCore::SetPreparedText(GapBuffer& prepared)
 void PreparedText::Prepare(QStringView text)
 {
     Cells.SetText(text);
+    PrepareRest();
+}
+
+void PreparedText::PrepareWithCRLineEnds(QStringView text)
+{
+    Cells.SetTextWithCRLineEnds(text);
+    PrepareRest();
+}
+
+void PreparedText::PrepareRest()
+{
     Lines.Prepare(Cells);
     Brackets.Build(Cells);
     Length = Cells.Length();
@@ -251,6 +262,18 @@ void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const Tex
 
 void EditorCore::ReplaceAllInBulk(const QString& text, qint64 eventID)
 {
+    ReplaceAllInBulk([&text](GapBuffer& s) { s.SetTextWithCRLineEnds(QStringView(text)); }, nullptr, eventID);
+}
+
+void EditorCore::ReplaceAllInBulk(PreparedText& prepared, qint64 eventID)
+{
+    ReplaceAllInBulk([&prepared](GapBuffer& s) { s.TakeText(prepared.Cells); }, &prepared, eventID);
+    prepared.Length = -1;
+}
+
+void EditorCore::ReplaceAllInBulk(const std::function<void(GapBuffer&)>& fill, PreparedText* prepared,
+                                  qint64 eventID)
+{
     auto lines = Lines();
     auto storage = TextStorage();
     TextString old;
@@ -273,7 +296,7 @@ void EditorCore::ReplaceAllInBulk(const QString& text, qint64 eventID)
     // as a new document does; the history stays.
     mKeepHistoryOnLoad = true;
     try {
-        LoadText([&text](GapBuffer& s) { s.SetTextWithCRLineEnds(QStringView(text)); }, nullptr);
+        LoadText(fill, nullptr, prepared);
     } catch (...) {
         mKeepHistoryOnLoad = false;
         throw;

@@ -63,6 +63,11 @@ struct PreparedText {
     qint64 Length = -1; // the text length all three were made for
     // Fills all three from `text` (its line ends kept, as SetText keeps them).
     void Prepare(QStringView text);
+    // The same with the editor's line ends (as ReplaceAllText stores them).
+    void PrepareWithCRLineEnds(QStringView text);
+
+private:
+    void PrepareRest();
 };
 
 class EditorCore : public QAbstractScrollArea,
@@ -182,6 +187,8 @@ public:
     // CR) and the undo record keeps only the old text; the new one is read
     // back from the storage when the step is undone. For big texts.
     void ReplaceAllInBulk(const QString& text, qint64 eventID);
+    // The same with the text prepared (PrepareWithCRLineEnds) off the UI thread.
+    void ReplaceAllInBulk(PreparedText& prepared, qint64 eventID);
     LineManager* PrivateLines() override { return Lines().get(); }
     void HandleTextChanged();
     virtual void Undo();
@@ -375,6 +382,7 @@ public:
     // were made for the text `fill` gave.
     void LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text,
                   PreparedText* prepared = nullptr);
+    void ReplaceAllInBulk(const std::function<void(GapBuffer&)>& fill, PreparedText* prepared, qint64 eventID);
     // LoadText leaves the undo history alone (ReplaceAllInBulk records it).
     bool mKeepHistoryOnLoad = false;
     // A huge longest line is measured in slices between events.

@@ -40,4 +40,36 @@ void Editor::ReplaceAllText(const QString& text)
     Redraw(false);
 }
 
+void Editor::ReplaceAllPrepared(PreparedText& prepared)
+{
+    const auto& undo = UndoManager();
+    if (!undo || ReadOnly()) {
+        SetPreparedText(prepared);
+        return;
+    }
+    // The same text adds no step (the lengths differ for nearly every other).
+    const auto& storage = TextStorage();
+    if (storage->Length() == prepared.Cells.Length()) {
+        TextView a, b;
+        prepared.Cells.GetSpans(0, prepared.Cells.Length(), a, b);
+        const qint64 na = qint64(a.size());
+        bool same = true;
+        for (qint64 i = 0; same && i < storage->Length(); ++i)
+            same = storage->CharAt(i) == (i < na ? a[size_t(i)] : b[size_t(i - na)]);
+        if (same)
+            return;
+    }
+    qint64 id = Ticks::Now();
+    if (const auto top = undo->NextUndo(); top && top->EventID() >= id)
+        id = top->EventID() + 1;
+    Typing = false;
+    ReplaceAllInBulk(prepared, id);
+    {
+        LinesLock lock(*Lines());
+        ChangeSelection(0, 0, false);
+    }
+    CurrentEventID = 0;
+    Redraw(false);
+}
+
 } // namespace SyntaxArea
