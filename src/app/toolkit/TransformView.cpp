@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <exception>
+#include <thread>
 #include <utility>
 
 using namespace ToolWidgets;
@@ -96,6 +98,7 @@ void TransformView::LoadText(const QString& text)
         // Converting and splitting the text for the editor would hold the
         // window: the run does it on the worker (see Process).
         mLoadingText = text;
+        mTimer->stop(); // processing the old input is moot
         Process(true);
         return;
     }
@@ -200,10 +203,27 @@ void TransformView::Process(bool moveToError)
             Runner()->Run(
                 size,
                 [work = std::move(work), loaded = std::move(loaded)](const BackgroundRunner::CancelFlag& cancel) mutable {
+                    // The editor's form of the input is made beside the work.
                     auto input = std::make_shared<SyntaxArea::PreparedText>();
-                    input->PrepareWithCRLineEnds(QStringView(loaded));
-                    Result r = work(LogicTextOfLoaded(std::exchange(loaded, QString())), cancel);
-                    PrepareOutput(r);
+                    std::exception_ptr failed;
+                    std::thread side([input, loaded, &failed] {
+                        try {
+                            input->PrepareWithCRLineEnds(QStringView(loaded));
+                        } catch (...) {
+                            failed = std::current_exception();
+                        }
+                    });
+                    Result r;
+                    try {
+                        r = work(LogicTextOfLoaded(std::exchange(loaded, QString())), cancel);
+                        PrepareOutput(r);
+                    } catch (...) {
+                        side.join();
+                        throw;
+                    }
+                    side.join();
+                    if (failed)
+                        std::rethrow_exception(failed);
                     r.preparedInput = std::move(input);
                     return r;
                 },
@@ -280,11 +300,11 @@ void TransformView::ProcessTimerFired()
 
 void TransformView::InputArea_TextChanged()
 {
-    mInputChanged = true;
     // A loaded text is on its way and replaces this one: the run making it
     // ready goes on.
     if (!mLoadingText.isNull())
         return;
+    mInputChanged = true;
     // A run over the old input would only be dropped when it ends.
     if (Runner()->IsBusy())
         Runner()->Cancel();

@@ -1,6 +1,8 @@
 // EditorCore: construction, the document text, the change path with undo,
 // caret and selection, highlighter coordination and redraw.
 #include "editor/control/EditorCore.h"
+#include <exception>
+#include <thread>
 #include "app/Appearance.h"
 #include "common/Ticks.h"
 #include "editor/control/ColorHelpers.h"
@@ -186,8 +188,24 @@ void PreparedText::PrepareWithCRLineEnds(QStringView text)
 
 void PreparedText::PrepareRest()
 {
-    Lines.Prepare(Cells);
-    Brackets.Build(Cells);
+    // Both only read the cells: the bracket summary is made beside the lines.
+    std::exception_ptr failed;
+    std::thread side([this, &failed] {
+        try {
+            Brackets.Build(Cells);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    try {
+        Lines.Prepare(Cells);
+    } catch (...) {
+        side.join();
+        throw;
+    }
+    side.join();
+    if (failed)
+        std::rethrow_exception(failed);
     Length = Cells.Length();
 }
 

@@ -207,3 +207,30 @@ TEST(EditingReplaceAll, PreparedLinesShowAsSetTextWould)
         }
     }
 }
+
+// ReplaceAllPrepared gives what ReplaceAllText gives for the same text, as
+// one undoable step, and no step for the text the editor already holds.
+TEST(EditingReplaceAll, PreparedReplaceIsTheBulkReplace)
+{
+    Clock clock(true);
+    const BigText big = MakeBigText(QStringLiteral("r"));
+    auto viaText = MakeEditor(QStringLiteral("old"));
+    viaText->ReplaceAllText(big.given);
+    auto viaPrepared = MakeEditor(QStringLiteral("old"));
+    SyntaxArea::PreparedText made;
+    made.PrepareWithCRLineEnds(QStringView(big.given));
+    viaPrepared->ReplaceAllPrepared(made);
+    EXPECT_EQ(made.Cells.Length(), 0);
+    ASSERT_TRUE(viaPrepared->Text() == big.stored);
+    EXPECT_TRUE(viaPrepared->Text() == viaText->Text());
+    EXPECT_EQ(viaPrepared->LineCount(), viaText->LineCount());
+    EXPECT_EQ(viaPrepared->CaretPos(), 0);
+    SyntaxArea::PreparedText again;
+    again.PrepareWithCRLineEnds(QStringView(big.given));
+    viaPrepared->ReplaceAllPrepared(again);
+    viaPrepared->Undo();
+    EXPECT_EQ(viaPrepared->Text(), QStringLiteral("old"));
+    EXPECT_FALSE(viaPrepared->CanUndo());
+    viaPrepared->Redo();
+    EXPECT_TRUE(viaPrepared->Text() == big.stored);
+}
