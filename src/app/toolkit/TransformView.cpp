@@ -49,6 +49,8 @@ TransformView::TransformView(const Design& design, QWidget* parent) : KitView(pa
     connect(mInputArea, &SyntaxArea::EditorCore::textChanged, this, [this] { InputArea_TextChanged(); });
     connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyRequested(); });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveRequested(); });
+    // A load whose run failed is given up: the old input stays and is the input again.
+    connect(Runner(), &BackgroundRunner::Failed, this, [this] { mLoadingText = QString(); });
 }
 
 QPushButton* TransformView::MakeGoToErrorButton()

@@ -345,4 +345,36 @@ TEST(BackgroundRunner, TransformViewLoadsABigTextWithTheRunsResult)
     EXPECT_EQ(view.OutputText(), QStringLiteral("SMALL"));
 }
 
+// A load whose run fails is given up: the old input stays, and typing into
+// it is processed again.
+TEST(BackgroundRunner, TransformViewGivesUpALoadWhoseRunFailed)
+{
+    class FailingView : public SlowUpperView {
+    protected:
+        Work BackgroundTransform() override
+        {
+            return [](const QString& input, const BackgroundRunner::CancelFlag&) -> Result {
+                if (input.size() > 100)
+                    throw std::runtime_error("too big");
+                return Result{input.toUpper(), QString()};
+            };
+        }
+    };
+    FailingView view;
+    view.resize(744, 776);
+    view.show();
+    view.Open();
+    QSignalSpy failed(view.Runner(), &BackgroundRunner::Failed);
+    view.InputArea()->ReplaceAllText(QStringLiteral("kept"));
+    view.LoadText(QString(SyntaxArea::Editor::BulkReplaceUnits, QLatin1Char('a')));
+    ASSERT_TRUE(view.LoadingInput());
+    ASSERT_TRUE(WaitFor(failed, view.Runner()->Generation()));
+    EXPECT_FALSE(view.LoadingInput());
+    EXPECT_EQ(view.InputArea()->Text(), QStringLiteral("kept"));
+    view.InputArea()->Insert(4, QStringLiteral("!"));
+    EXPECT_TRUE(view.ProcessTimer()->isActive());
+    view.ProcessTimerFired();
+    EXPECT_EQ(view.OutputText(), QStringLiteral("KEPT!"));
+}
+
 } // namespace
