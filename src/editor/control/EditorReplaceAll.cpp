@@ -1,5 +1,6 @@
 // Replacing the whole text as one step of the undo history.
 #include "common/Ticks.h"
+#include <algorithm>
 #include "editor/control/Editor.h"
 #include "editor/text/LineManager.h"
 
@@ -50,12 +51,24 @@ void Editor::ReplaceAllPrepared(PreparedText& prepared)
     // The same text adds no step (the lengths differ for nearly every other).
     const auto& storage = TextStorage();
     if (storage->Length() == prepared.Cells.Length()) {
-        TextView a, b;
-        prepared.Cells.GetSpans(0, prepared.Cells.Length(), a, b);
-        const qint64 na = qint64(a.size());
+        // Compared span against span (each buffer is two runs around its gap).
+        TextView x[2], y[2];
+        storage->GetSpans(0, storage->Length(), x[0], x[1]);
+        prepared.Cells.GetSpans(0, prepared.Cells.Length(), y[0], y[1]);
+        size_t i = 0, j = 0;
         bool same = true;
-        for (qint64 i = 0; same && i < storage->Length(); ++i)
-            same = storage->CharAt(i) == (i < na ? a[size_t(i)] : b[size_t(i - na)]);
+        while (same) {
+            while (i < 2 && x[i].empty())
+                ++i;
+            while (j < 2 && y[j].empty())
+                ++j;
+            if (i == 2 || j == 2)
+                break;
+            const size_t n = std::min(x[i].size(), y[j].size());
+            same = x[i].substr(0, n) == y[j].substr(0, n);
+            x[i].remove_prefix(n);
+            y[j].remove_prefix(n);
+        }
         if (same)
             return;
     }

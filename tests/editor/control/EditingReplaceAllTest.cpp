@@ -227,7 +227,18 @@ TEST(EditingReplaceAll, PreparedReplaceIsTheBulkReplace)
     EXPECT_EQ(viaPrepared->CaretPos(), 0);
     SyntaxArea::PreparedText again;
     again.PrepareWithCRLineEnds(QStringView(big.given));
-    viaPrepared->ReplaceAllPrepared(again);
+    again.Cells.MoveGapToward(again.Cells.Length() / 3, again.Cells.Length());
+    viaPrepared->ReplaceAllPrepared(again); // the same text: no step
+    // A text of the same length that differs near its end is a step.
+    QString changed = big.given;
+    changed[changed.size() - 2] = QLatin1Char('#');
+    SyntaxArea::PreparedText other;
+    other.PrepareWithCRLineEnds(QStringView(changed));
+    ASSERT_EQ(other.Cells.Length(), viaPrepared->TextLength());
+    viaPrepared->ReplaceAllPrepared(other);
+    EXPECT_FALSE(viaPrepared->Text() == big.stored);
+    viaPrepared->Undo();
+    EXPECT_TRUE(viaPrepared->Text() == big.stored);
     viaPrepared->Undo();
     EXPECT_EQ(viaPrepared->Text(), QStringLiteral("old"));
     EXPECT_FALSE(viaPrepared->CanUndo());
