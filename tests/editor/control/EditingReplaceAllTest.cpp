@@ -1,6 +1,6 @@
 // ReplaceAllText: the whole text replaced as one step of the undo history.
 #include "EditingFixture.h"
-#include "editor/control/CodeEditors.h"
+#include "editor/core/CodeEditors.h"
 #include "editor/text/UndoRecords.h"
 #include <QApplication>
 #include <QScrollBar>
