@@ -130,12 +130,18 @@ void BM_PasteAndDetect50MB(benchmark::State& state)
             longestJudging = qMax(longestJudging, clock.elapsed() - last);
             last = clock.elapsed();
         });
-        // Run until the tool was chosen, then one more second of idle loop.
+        // Run until the tool was chosen and its view has the text (a big
+        // text reaches the input with the first run's result), then one more
+        // second of idle loop.
         QEventLoop loop;
         QTimer watch;
         qint64 shownAt = -1;
+        auto hasText = [window] {
+            auto* view = qobject_cast<TransformView*>(window->CurrentView());
+            return !view || (!view->LoadingInput() && !view->Runner()->IsBusy());
+        };
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (shownAt < 0 && chosen)
+            if (shownAt < 0 && chosen && hasText())
                 shownAt = clock.elapsed();
             if (shownAt >= 0 && clock.elapsed() - shownAt > 1000)
                 loop.quit();

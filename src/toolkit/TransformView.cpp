@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <exception>
+#include <thread>
 #include <utility>
 
 using namespace ToolWidgets;
@@ -35,6 +37,8 @@ TransformView::TransformView(const Design& design, QWidget* parent) : KitView(pa
     connect(mTimer, &QTimer::timeout, this, [this] { ProcessTimerFired(); });
 
     connect(mInputArea, &SyntaxArea::EditorCore::textChanged, this, [this] { InputArea_TextChanged(); });
+    // A load whose run failed is given up: the old input stays and is the input again.
+    connect(Runner(), &BackgroundRunner::Failed, this, [this] { mLoadingText = QString(); });
 }
 
 QPushButton* TransformView::MakeGoToErrorButton()
@@ -79,14 +83,29 @@ void TransformView::ClearRequested()
 
 void TransformView::LoadText(const QString& text)
 {
+    if (text.size() >= SyntaxArea::Editor::BulkReplaceUnits && mInputArea->UndoManager() && !mInputArea->ReadOnly()
+        && BackgroundTransform()) {
+        // Converting and splitting the text for the editor would hold the
+        // window: the run does it on the worker (see Process).
+        mLoadingText = text;
+        mTimer->stop(); // processing the old input is moot
+        Process(true);
+        return;
+    }
+    mLoadingText = QString();
     ReplaceInput(text);
     mInputArea->ResetScroll();
-    if (text.size() >= SyntaxArea::Editor::BulkReplaceUnits && mInputArea->UndoManager() && !mInputArea->ReadOnly()) {
-        mLoadedText = text;
-        mLoadedVersion = mInputArea->TextStorage()->Version();
-    }
     Process(true);
-    mLoadedText.clear();
+}
+
+void TransformView::TakeLoadedInput(SyntaxArea::PreparedText& input)
+{
+    mLoadingText = QString();
+    mInputArea->ReplaceAllPrepared(input);
+    mInputArea->ResetScroll();
+    // The run that made it ready also processed it.
+    mInputChanged = false;
+    mTimer->stop();
 }
 
 void TransformView::ReplaceInput(const QString& text)
@@ -166,19 +185,43 @@ void TransformView::Process(bool moveToError)
 {
     mInputChanged = false;
     if (Work work = BackgroundTransform()) {
-        if (!mLoadedText.isNull() && mInputArea->TextStorage()->Version() == mLoadedVersion) {
-            // The text just loaded: the worker reads it as the editor holds it.
-            QString loaded = std::exchange(mLoadedText, QString());
+        if (!mLoadingText.isNull()) {
+            // A loaded text not in the editor yet: the worker makes the
+            // editor's form of it, then reads it as the editor will hold it.
+            QString loaded = mLoadingText;
             const qsizetype size = loaded.size();
             Runner()->Run(
                 size,
                 [work = std::move(work), loaded = std::move(loaded)](const BackgroundRunner::CancelFlag& cancel) mutable {
-                    // The run holds the only copy: it goes with the run, not with the job.
-                    Result r = work(LogicTextOfLoaded(std::exchange(loaded, QString())), cancel);
-                    PrepareOutput(r);
+                    // The editor's form of the input is made beside the work.
+                    auto input = std::make_shared<SyntaxArea::PreparedText>();
+                    std::exception_ptr failed;
+                    std::thread side([input, loaded, &failed] {
+                        try {
+                            input->PrepareWithCRLineEnds(QStringView(loaded));
+                        } catch (...) {
+                            failed = std::current_exception();
+                        }
+                    });
+                    Result r;
+                    try {
+                        r = work(LogicTextOfLoaded(std::exchange(loaded, QString())), cancel);
+                        PrepareOutput(r);
+                    } catch (...) {
+                        side.join();
+                        throw;
+                    }
+                    side.join();
+                    if (failed)
+                        std::rethrow_exception(failed);
+                    r.preparedInput = std::move(input);
                     return r;
                 },
-                [this, moveToError](const Result& r) { ShowResult(r, moveToError); });
+                [this, moveToError](const Result& r) {
+                    if (r.preparedInput)
+                        TakeLoadedInput(*r.preparedInput);
+                    ShowResult(r, moveToError);
+                });
             return;
         }
         // The editor's code points are copied here; turning them into the
@@ -205,8 +248,8 @@ void TransformView::PrepareOutput(Result& r)
 {
     if (r.output.size() < SyntaxArea::Editor::BulkReplaceUnits)
         return;
-    r.preparedOutput = std::make_shared<SyntaxArea::GapBuffer>();
-    r.preparedOutput->SetText(QStringView(r.output));
+    r.preparedOutput = std::make_shared<SyntaxArea::PreparedText>();
+    r.preparedOutput->Prepare(QStringView(r.output));
 }
 
 void TransformView::ShowResult(const Result& r, bool moveToError)
@@ -247,6 +290,10 @@ void TransformView::ProcessTimerFired()
 
 void TransformView::InputArea_TextChanged()
 {
+    // A loaded text is on its way and replaces this one: the run making it
+    // ready goes on.
+    if (!mLoadingText.isNull())
+        return;
     mInputChanged = true;
     // A run over the old input would only be dropped when it ends.
     if (Runner()->IsBusy())

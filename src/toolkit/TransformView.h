@@ -14,7 +14,7 @@ class QPushButton;
 class QTimer;
 namespace SyntaxArea {
 class Editor;
-class GapBuffer;
+struct PreparedText;
 }
 
 class TransformView : public KitView {
@@ -44,8 +44,12 @@ public:
         QString status;
         bool isError = false;
         qint64 errorChar = -1; // the error's offset in the input (code points), -1 when none
-        // A big output's cells, made on the worker; the output editor takes them.
-        std::shared_ptr<SyntaxArea::GapBuffer> preparedOutput = {};
+        // A big output's cells and line table, made on the worker; the
+        // output editor takes them.
+        std::shared_ptr<SyntaxArea::PreparedText> preparedOutput = {};
+        // A big loaded input, made on the worker with the run; the input
+        // editor takes it before the output is shown.
+        std::shared_ptr<SyntaxArea::PreparedText> preparedInput = {};
     };
 
     TransformView(const Design& design, QWidget* parent = nullptr);
@@ -55,8 +59,13 @@ public:
     void Process(bool moveToError = false);
     // The pause after typing ended: processes when the input changed since.
     void ProcessTimerFired();
-    // Replaces the input (one undoable step) and processes it at once.
+    // Replaces the input (one undoable step) and processes it at once. A
+    // big text for a view that works in the background goes into the input
+    // editor with the run's result: the worker makes the editor's cells and
+    // line table too, and the window keeps answering meanwhile.
     virtual void LoadText(const QString& text);
+    // A big text LoadText is still making ready for the input editor.
+    bool LoadingInput() const { return !mLoadingText.isNull(); }
     void GoToError();
 
     // The input as the logic reads it: the editor ends lines with CR; a lone
@@ -128,11 +137,12 @@ private:
     qint64 mErrorChar = -1;
     // The input changed since the last run read it.
     bool mInputChanged = false;
-    // A big text LoadText just put into the input, with the input's
-    // version then: Process hands it to the worker instead of copying the
-    // editor's text on the UI thread.
-    QString mLoadedText;
-    quint64 mLoadedVersion = 0;
+    // Puts a loaded text the worker made ready into the input editor.
+    void TakeLoadedInput(SyntaxArea::PreparedText& input);
+    // A big text LoadText gave, until the run that makes it ready for the
+    // input editor ends (null when none): a run started meanwhile starts
+    // from it too, so the text is never lost.
+    QString mLoadingText;
 
     QLabel* mInputLabel;
     SyntaxArea::Editor* mInputArea;

@@ -295,4 +295,86 @@ TEST(BackgroundRunner, TransformViewRunsSmallInputsAtOnce)
     EXPECT_EQ(view.StatusLabel()->text(), "5 characters");
 }
 
+// A big loaded text reaches the input editor with the run's result: the
+// worker makes the editor's form of it. Until then the old input stays, and
+// typing into it or another run (an option change) does not lose the load;
+// a newer small text does replace it. The load is one undoable step.
+TEST(BackgroundRunner, TransformViewLoadsABigTextWithTheRunsResult)
+{
+    SlowUpperView view;
+    view.resize(744, 776);
+    view.show();
+    view.Open();
+    ASSERT_TRUE(view.InputArea()->UndoManager());
+    QSignalSpy finished(view.Runner(), &BackgroundRunner::Finished);
+    QString big, stored;
+    for (int i = 0; big.size() < SyntaxArea::Editor::BulkReplaceUnits; ++i) {
+        big += QStringLiteral("line %1 \u00E9\r\n\U0001F600\n{}\r").arg(i);
+        stored += QStringLiteral("line %1 \u00E9\r\U0001F600\r{}\r").arg(i);
+    }
+    view.InputArea()->ReplaceAllText(QStringLiteral("before"));
+
+    view.LoadText(big);
+    EXPECT_TRUE(view.LoadingInput());
+    EXPECT_TRUE(view.Runner()->IsBusy());
+    EXPECT_EQ(view.InputArea()->Text(), QStringLiteral("before"));
+    view.InputArea()->Insert(0, QStringLiteral("x"));
+    EXPECT_TRUE(view.Runner()->IsBusy());
+    EXPECT_FALSE(view.ProcessTimer()->isActive());
+    view.Process(false); // e.g. an option changed: the new run loads the text too
+    const quint64 second = view.Runner()->Generation();
+    view.gate->release(2);
+    ASSERT_TRUE(WaitFor(finished, second));
+    EXPECT_FALSE(view.LoadingInput());
+    EXPECT_TRUE(view.InputArea()->Text() == stored);
+    EXPECT_EQ(view.InputArea()->LineCount(), stored.count(QLatin1Char('\r')) + 1);
+    EXPECT_TRUE(view.OutputText() == TransformView::LogicTextOfLoaded(big).toUpper());
+    EXPECT_FALSE(view.ProcessTimer()->isActive());
+    view.InputArea()->Undo();
+    EXPECT_EQ(view.InputArea()->Text(), QStringLiteral("xbefore"));
+
+    QSignalSpy dropped(view.Runner(), &BackgroundRunner::Dropped);
+    view.LoadText(big);
+    const quint64 loading = view.Runner()->Generation();
+    view.gate->release(2); // the load's run and the small text's run at once
+    view.LoadText(QStringLiteral("small"));
+    EXPECT_FALSE(view.LoadingInput());
+    EXPECT_GT(view.Runner()->Generation(), loading);
+    ASSERT_TRUE(WaitFor(dropped, loading));
+    EXPECT_EQ(view.InputArea()->Text(), QStringLiteral("small"));
+    EXPECT_EQ(view.OutputText(), QStringLiteral("SMALL"));
+}
+
+// A load whose run fails is given up: the old input stays, and typing into
+// it is processed again.
+TEST(BackgroundRunner, TransformViewGivesUpALoadWhoseRunFailed)
+{
+    class FailingView : public SlowUpperView {
+    protected:
+        Work BackgroundTransform() override
+        {
+            return [](const QString& input, const BackgroundRunner::CancelFlag&) -> Result {
+                if (input.size() > 100)
+                    throw std::runtime_error("too big");
+                return Result{input.toUpper(), QString()};
+            };
+        }
+    };
+    FailingView view;
+    view.resize(744, 776);
+    view.show();
+    view.Open();
+    QSignalSpy failed(view.Runner(), &BackgroundRunner::Failed);
+    view.InputArea()->ReplaceAllText(QStringLiteral("kept"));
+    view.LoadText(QString(SyntaxArea::Editor::BulkReplaceUnits, QLatin1Char('a')));
+    ASSERT_TRUE(view.LoadingInput());
+    ASSERT_TRUE(WaitFor(failed, view.Runner()->Generation()));
+    EXPECT_FALSE(view.LoadingInput());
+    EXPECT_EQ(view.InputArea()->Text(), QStringLiteral("kept"));
+    view.InputArea()->Insert(4, QStringLiteral("!"));
+    EXPECT_TRUE(view.ProcessTimer()->isActive());
+    view.ProcessTimerFired();
+    EXPECT_EQ(view.OutputText(), QStringLiteral("KEPT!"));
+}
+
 } // namespace

@@ -102,6 +102,10 @@ public:
     // that swaps its input): Undo brings the previous text back. Editors
     // without an undo manager, or read-only ones, just take the text.
     void ReplaceAllText(const QString& text);
+    // ReplaceAllText with the text made ready off the UI thread
+    // (PreparedText::PrepareWithCRLineEnds): its cells, line table and
+    // bracket summary are taken as they are. `prepared` is left empty.
+    void ReplaceAllPrepared(PreparedText& prepared);
     // From this many UTF-16 units (new or old text) ReplaceAllText skips the
     // change path's copies of the text.
     static constexpr qsizetype BulkReplaceUnits = 1 << 20;

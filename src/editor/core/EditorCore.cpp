@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <exception>
+#include <thread>
 #include <algorithm>
 
 namespace SyntaxArea {
@@ -172,7 +174,53 @@ void EditorCore::SetPreparedText(GapBuffer& prepared)
     LoadText([&prepared](GapBuffer& storage) { storage.TakeText(prepared); }, nullptr);
 }
 
-void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text)
+void PreparedText::Prepare(QStringView text)
+{
+    Cells.SetText(text);
+    PrepareRest();
+}
+
+void PreparedText::PrepareWithCRLineEnds(QStringView text)
+{
+    Cells.SetTextWithCRLineEnds(text);
+    PrepareRest();
+}
+
+void PreparedText::PrepareRest()
+{
+    // Both only read the cells: the bracket summary is made beside the lines.
+    std::exception_ptr failed;
+    std::thread side([this, &failed] {
+        try {
+            Brackets.Build(Cells);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    try {
+        Lines.Prepare(Cells);
+    } catch (...) {
+        side.join();
+        throw;
+    }
+    side.join();
+    if (failed)
+        std::rethrow_exception(failed);
+    Length = Cells.Length();
+}
+
+void EditorCore::SetPreparedText(PreparedText& prepared)
+{
+    if (DisableReset && mUndoManager) {
+        SetTextValue(prepared.Cells.GetAllText());
+        return;
+    }
+    LoadText([&prepared](GapBuffer& storage) { storage.TakeText(prepared.Cells); }, nullptr, &prepared);
+    prepared.Length = -1;
+}
+
+void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text,
+                          PreparedText* prepared)
 {
     StopHighlighter();
     auto lines = Lines();
@@ -198,8 +246,17 @@ void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const Tex
     }
     mModifiedLines.Clear();
     fill(*storage);
-    mBrackets.Build(*storage);
-    lines->SetText(storage->Length());
+    if (prepared && prepared->Length == storage->Length() && prepared->Lines.TextLength() == storage->Length()) {
+        mBrackets = std::move(prepared->Brackets);
+        prepared->Brackets.Reset();
+        // Only the final longest line is announced: it is measured even when
+        // the last document's longest line had about its length.
+        mLastLongestLineLength = -2;
+        lines->SetPreparedLines(prepared->Lines);
+    } else {
+        mBrackets.Build(*storage);
+        lines->SetText(storage->Length());
+    }
     mCaretLineIndex = 0;
 
     const qint64 count = lines->Count();
@@ -223,6 +280,18 @@ void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const Tex
 
 void EditorCore::ReplaceAllInBulk(const QString& text, qint64 eventID)
 {
+    ReplaceAllInBulk([&text](GapBuffer& s) { s.SetTextWithCRLineEnds(QStringView(text)); }, nullptr, eventID);
+}
+
+void EditorCore::ReplaceAllInBulk(PreparedText& prepared, qint64 eventID)
+{
+    ReplaceAllInBulk([&prepared](GapBuffer& s) { s.TakeText(prepared.Cells); }, &prepared, eventID);
+    prepared.Length = -1;
+}
+
+void EditorCore::ReplaceAllInBulk(const std::function<void(GapBuffer&)>& fill, PreparedText* prepared,
+                                  qint64 eventID)
+{
     auto lines = Lines();
     auto storage = TextStorage();
     TextString old;
@@ -245,7 +314,7 @@ void EditorCore::ReplaceAllInBulk(const QString& text, qint64 eventID)
     // as a new document does; the history stays.
     mKeepHistoryOnLoad = true;
     try {
-        LoadText([&text](GapBuffer& s) { s.SetTextWithCRLineEnds(QStringView(text)); }, nullptr);
+        LoadText(fill, nullptr, prepared);
     } catch (...) {
         mKeepHistoryOnLoad = false;
         throw;

@@ -54,6 +54,22 @@ enum class BracketsHighlightModes : qint64 {
 
 class CaretBlinker;
 
+// A text made ready for EditorCore::SetPreparedText on any thread (a
+// worker): its cells, line table and bracket summary, as SetText makes them.
+struct PreparedText {
+    GapBuffer Cells;
+    PreparedLines Lines;
+    BracketIndex Brackets;
+    qint64 Length = -1; // the text length all three were made for
+    // Fills all three from `text` (its line ends kept, as SetText keeps them).
+    void Prepare(QStringView text);
+    // The same with the editor's line ends (as ReplaceAllText stores them).
+    void PrepareWithCRLineEnds(QStringView text);
+
+private:
+    void PrepareRest();
+};
+
 class EditorCore : public QAbstractScrollArea,
                    public IEditor,
                    public MessageReceiver,
@@ -134,6 +150,9 @@ public:
     // from the same text with GapBuffer::SetText): the cells are taken, not
     // copied; `prepared` is left empty.
     void SetPreparedText(GapBuffer& prepared);
+    // The same with the line table and bracket summary made beside the
+    // cells: nothing per line or per character is done here.
+    void SetPreparedText(PreparedText& prepared);
     const std::shared_ptr<GapBuffer>& TextStorage();
     const std::shared_ptr<LineManager>& Lines();
     bool ReadOnly() const { return mReadOnly; }
@@ -168,6 +187,8 @@ public:
     // CR) and the undo record keeps only the old text; the new one is read
     // back from the storage when the step is undone. For big texts.
     void ReplaceAllInBulk(const QString& text, qint64 eventID);
+    // The same with the text prepared (PrepareWithCRLineEnds) off the UI thread.
+    void ReplaceAllInBulk(PreparedText& prepared, qint64 eventID);
     LineManager* PrivateLines() override { return Lines().get(); }
     void HandleTextChanged();
     virtual void Undo();
@@ -357,7 +378,11 @@ public:
     void MaxLineLengthChanged(qint64 index);
     // SetText's work; `fill` puts the new text into the storage, `text` is
     // the same text, needed only for an undoable replacement (DisableReset).
-    void LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text);
+    // With `prepared`, its line table and bracket summary are taken when they
+    // were made for the text `fill` gave.
+    void LoadText(const std::function<void(GapBuffer&)>& fill, const TextString* text,
+                  PreparedText* prepared = nullptr);
+    void ReplaceAllInBulk(const std::function<void(GapBuffer&)>& fill, PreparedText* prepared, qint64 eventID);
     // LoadText leaves the undo history alone (ReplaceAllInBulk records it).
     bool mKeepHistoryOnLoad = false;
     // A huge longest line is measured in slices between events.

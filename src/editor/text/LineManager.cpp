@@ -29,6 +29,45 @@ size_t NextDelimiter(const char32_t* p, size_t j, size_t len)
             return j;
     return len;
 }
+
+// Calls line(length, delimiter length) for each line of the text a + b (the
+// two sides of the gap): every line ending in CR, LF or CR LF, then the rest
+// after the last one (possibly empty) with delimiter 0 when the text is not
+// empty. Gives the first delimiter met, empty when there is none.
+template <class F> Text ScanLines(TextView a, TextView b, F&& line)
+{
+    Text first;
+    const size_t na = a.size();
+    const size_t n = na + b.size();
+    auto at = [&](size_t i) { return i < na ? a[i] : b[i - na]; };
+    qint64 lineStart = 0;
+    auto scan = [&](TextView part, size_t base) {
+        const char32_t* p = part.data();
+        const size_t len = part.size();
+        for (size_t j = 0; j < len; ++j) {
+            j = NextDelimiter(p, j, len);
+            if (j >= len)
+                break;
+            const char32_t c = p[j];
+            const size_t i = base + j;
+            if (static_cast<qint64>(i) < lineStart)
+                continue; // the LF of a CR LF already taken
+            qint64 delim = 1;
+            if (c == CR && i + 1 < n && at(i + 1) == LF)
+                delim = 2;
+            if (first.empty())
+                first = delim == 2 ? Text(U"\r\n") : Text(1, c);
+            const qint64 end = static_cast<qint64>(i) + delim;
+            line(end - lineStart, delim);
+            lineStart = end;
+        }
+    };
+    scan(a, 0);
+    scan(b, na);
+    if (n > 0)
+        line(static_cast<qint64>(n) - lineStart, qint64(0));
+    return first;
+}
 } // namespace
 
 namespace Detail {
@@ -476,41 +515,11 @@ void LineManager::RemoveLineSlice(qint64 start, qint64 end)
 
 void LineManager::FindLineLengths(TextView a, TextView b, Split& split)
 {
-    // The text is a followed by b (the two sides of the gap).
-    const Text remembered = mLineEnding;
-    mLineEnding.clear();
-    const size_t na = a.size();
-    const size_t n = na + b.size();
-    auto at = [&](size_t i) { return i < na ? a[i] : b[i - na]; };
-    qint64 lineStart = 0;
-    auto scan = [&](TextView part, size_t base) {
-        const char32_t* p = part.data();
-        const size_t len = part.size();
-        for (size_t j = 0; j < len; ++j) {
-            j = NextDelimiter(p, j, len);
-            if (j >= len)
-                break;
-            const char32_t c = p[j];
-            const size_t i = base + j;
-            if (static_cast<qint64>(i) < lineStart)
-                continue; // the LF of a CR LF already taken
-            qint64 delim = 1;
-            if (c == CR && i + 1 < n && at(i + 1) == LF)
-                delim = 2;
-            if (mLineEnding.empty())
-                mLineEnding = delim == 2 ? Text(U"\r\n") : Text(1, c);
-            const qint64 end = static_cast<qint64>(i) + delim;
-            split.Add(end - lineStart, delim);
-            lineStart = end;
-        }
-    };
-    scan(a, 0);
-    scan(b, na);
-    if (n > 0) {
-        split.Add(static_cast<qint64>(n) - lineStart, 0);
-    }
-    if (mLineEnding.empty())
-        mLineEnding = remembered.empty() ? Text(U"\r\n") : remembered;
+    Text first = ScanLines(a, b, [&split](qint64 length, qint64 delim) { split.Add(length, delim); });
+    if (!first.empty())
+        mLineEnding = std::move(first);
+    else if (mLineEnding.empty())
+        mLineEnding = Text(U"\r\n");
 }
 
 qint64 LineManager::CreateLines(qint64 atLine, qint64 offset, qint64 length, qint64 indent,
@@ -645,6 +654,63 @@ void LineManager::SetText(qint64 length)
     CreateLines(0, 0, std::clamp<qint64>(length, 0, TextLength()), 0, -1, false);
     NotifyLineCountChanged();
     NotifyMaxLineLengthChanged(mLongestLineIndex);
+}
+
+void LineManager::SetPreparedLines(PreparedLines& prepared)
+{
+    if (prepared.mTextLength != TextLength() || prepared.mOffsets.empty()) {
+        prepared = PreparedLines();
+        SetText(TextLength());
+        return;
+    }
+    Clear();
+    // The same state CreateLines leaves after Clear, made on the preparing
+    // thread; the vectors carry the spare room insert keeps, so nothing is
+    // copied here.
+    const qint64 n = prepared.Count();
+    mLines.insert(0, prepared.mSlots, prepared.mOffsets);
+    mLengthCounts = std::move(prepared.mCounts);
+    if (!prepared.mLineEnding.empty())
+        mLineEnding = std::move(prepared.mLineEnding);
+    mLongestLineIndex = prepared.mLongestIndex;
+    mLongestLineLength = prepared.mLongestLength;
+    prepared = PreparedLines();
+    NotifyLineChangedRange(0, n);
+    NotifyLineCountChanged();
+    NotifyMaxLineLengthChanged(mLongestLineIndex);
+}
+
+void PreparedLines::Prepare(const GapBuffer& text)
+{
+    *this = PreparedLines();
+    TextView a, b;
+    text.GetSpans(0, text.Length(), a, b);
+    // Counted first, so the vectors are made once with the spare room the
+    // table keeps (taking them over then moves no slot).
+    size_t lines = 0;
+    ScanLines(a, b, [&lines](qint64, qint64) { ++lines; });
+    if (lines == 0)
+        lines = 1; // the empty text is one empty line
+    const size_t room = lines + std::max(lines / 16, size_t(64));
+    mSlots.reserve(room);
+    mOffsets.reserve(room);
+    qint64 offset = 0;
+    auto add = [this, &offset](qint64 length, qint64 delim) {
+        if (length > mLongestLength) {
+            mLongestLength = length;
+            mLongestIndex = static_cast<qint64>(mOffsets.size());
+        }
+        mCounts.Add(length);
+        mSlots.emplace_back().Packed = Detail::LineSlot::Pack(length, delim, false);
+        mOffsets.push_back(offset);
+        offset += length;
+    };
+    mLineEnding = ScanLines(a, b, add);
+    if (mOffsets.empty())
+        add(0, 0);
+    if (mLineEnding.empty())
+        mLineEnding = Text(1, CR);
+    mTextLength = text.Length();
 }
 
 // ---- text changes

@@ -134,6 +134,32 @@ private:
 };
 } // namespace Detail
 
+// A line table for the whole text of a GapBuffer, made the way SetText makes
+// it but on any thread (e.g. a worker that filled the buffer), so that
+// LineManager::SetPreparedLines only swaps it in.
+class PreparedLines {
+public:
+    PreparedLines() = default;
+    PreparedLines(PreparedLines&&) noexcept = default;
+    PreparedLines& operator=(PreparedLines&&) noexcept = default;
+
+    // Splits the whole text of `text` into lines.
+    void Prepare(const GapBuffer& text);
+    // Number of lines, and the text length they describe (-1: not prepared).
+    qint64 Count() const { return static_cast<qint64>(mOffsets.size()); }
+    qint64 TextLength() const { return mTextLength; }
+
+private:
+    friend class LineManager;
+    std::vector<Detail::LineSlot> mSlots;
+    std::vector<qint64> mOffsets;
+    Detail::LengthCounts mCounts;
+    Text mLineEnding;
+    qint64 mLongestIndex = -1;
+    qint64 mLongestLength = 0;
+    qint64 mTextLength = -1;
+};
+
 class LineManager : public std::enable_shared_from_this<LineManager> {
 public:
     // Message kinds (info entry 1) sent by the table.
@@ -162,6 +188,10 @@ public:
     // ---- whole text
     // Rebuilds the table from the first `length` characters of the storage.
     void SetText(qint64 length);
+    // SetText(TextLength()) with a table prepared from the same text: the
+    // table is taken whole. A table made for another length is refused
+    // (SetText runs instead). `prepared` is left empty.
+    void SetPreparedLines(PreparedLines& prepared);
     void Clear();
 
     // ---- text changes (the storage already holds the new text)

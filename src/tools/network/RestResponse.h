@@ -47,4 +47,26 @@ QString ResultLine(int status, const QString& reason, qint64 millis, qint64 byte
 // "The response ended early: 10 of 1,000 bytes." or, when the length was
 // not announced, "The response ended early after 10 bytes."
 QString EndedEarly(qint64 received, qint64 expected);
+
+// What is known of a response that came with a status, for TransferError.
+struct Transfer {
+    bool head = false;             // the request was HEAD
+    int status = 0;
+    QByteArray contentEncoding;    // the headers as received
+    QByteArray transferEncoding;
+    qint64 announced = -1;         // Content-Length, -1 when none
+    qint64 received = 0;           // body bytes that arrived
+    enum class Failure {
+        None,
+        StatusError,      // a 4xx/5xx status reported as an error: an answer
+        ConnectionClosed, // the server closed the connection first
+        Decoding,         // the content coding could not be undone
+        Other,
+    } failure = Failure::None;
+    QString failureText;           // the network layer's own words
+};
+// Empty when the body arrived whole; else the result line's error: the
+// body stopped short of its Content-Length, the connection closed before
+// the final chunk, the decoding failed, or the network layer's error.
+QString TransferError(const Transfer& transfer);
 }

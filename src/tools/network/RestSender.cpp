@@ -221,25 +221,32 @@ QString RestSender::TransferError(QNetworkReply* reply) const
     // A status arrived, but the body may still have been cut short or may
     // not have decoded; the HTTP error statuses (4xx, 5xx) are answers, not
     // transfer failures.
+    using Failure = RestResponse::Transfer::Failure;
     const QNetworkReply::NetworkError error = reply->error();
-    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool statusError = code >= 400
+    RestResponse::Transfer t;
+    t.head = mHop.method == "HEAD";
+    t.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    t.contentEncoding = reply->rawHeader("Content-Encoding");
+    t.transferEncoding = reply->rawHeader("Transfer-Encoding");
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    t.announced = length.isValid() ? length.toLongLong() : -1;
+    t.received = mBody.size();
+    t.failureText = reply->errorString();
+    const bool statusError = t.status >= 400
         && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
         || (error >= QNetworkReply::ProtocolInvalidOperationError && error < QNetworkReply::ProtocolFailure)
         || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    const bool raw = encoding.isEmpty() || encoding == "identity";
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const qint64 expected = length.isValid() ? length.toLongLong() : -1;
-    const bool bodyless = mHop.method == "HEAD" || code == 204 || code == 304;
-    if (raw && !bodyless && expected >= 0 && mBody.size() < expected)
-        return RestResponse::EndedEarly(mBody.size(), expected);
-    if (error == QNetworkReply::NoError || statusError)
-        return {};
-    if (!raw && (error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownContentError))
-        return QStringLiteral("The response could not be decoded: ") + reply->errorString();
-    return RestResponse::EndedEarly(mBody.size(), raw ? expected : -1).chopped(1) + QStringLiteral(": ")
-        + reply->errorString();
+    if (error == QNetworkReply::NoError)
+        t.failure = Failure::None;
+    else if (statusError)
+        t.failure = Failure::StatusError;
+    else if (error == QNetworkReply::RemoteHostClosedError)
+        t.failure = Failure::ConnectionClosed;
+    else if (error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownContentError)
+        t.failure = Failure::Decoding;
+    else
+        t.failure = Failure::Other;
+    return RestResponse::TransferError(t);
 }
 
 void RestSender::Decode(RestReply reply)

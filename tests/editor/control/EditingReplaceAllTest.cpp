@@ -1,6 +1,9 @@
 // ReplaceAllText: the whole text replaced as one step of the undo history.
 #include "EditingFixture.h"
+#include "editor/core/CodeEditors.h"
 #include "editor/text/UndoRecords.h"
+#include <QApplication>
+#include <QScrollBar>
 
 using EditingTest::Clock;
 using EditingTest::MakeEditor;
@@ -154,4 +157,91 @@ TEST(EditingReplaceAll, PreparedTextShowsAsSetTextWouldAndStartsTheHistory)
     EXPECT_TRUE(e->Text() == plain->Text());
     EXPECT_EQ(e->LineCount(), plain->LineCount());
     EXPECT_FALSE(e->CanUndo());
+}
+
+// A text prepared whole off the UI thread (cells, line table, bracket
+// summary) shows exactly as the same text given to SetText: same lines,
+// scroll ranges, bracket partners and pixels, at the top and further down.
+TEST(EditingReplaceAll, PreparedLinesShowAsSetTextWould)
+{
+    Clock clock(true);
+    QString json = QStringLiteral("{\r\n  \"items\": [\n");
+    for (int i = 0; i < 3000; ++i)
+        json += QStringLiteral("    {\"id\": %1, \"name\": \"\u00E9l\u00E9ment %1 \U0001F600\", \"tags\": [\"a\", \"b\"]},\r").arg(i);
+    json += QStringLiteral("    \"") + QString(5000, QLatin1Char('x')) + QStringLiteral("\"\n  ]\r\n}");
+    const QString texts[] = {json, QStringLiteral("[1,\r\n2]\r"), QString()};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.size());
+        auto plain = MakeEditor(QStringLiteral("before\rsome"));
+        auto prepared = MakeEditor(QStringLiteral("before\rsome"));
+        for (auto* e : {plain.get(), prepared.get()}) {
+            CodeEditors::SetLanguage(e, QStringLiteral("JSON"));
+            e->clearFocus();
+        }
+        EditingTest::ChangeAndWaitForHighlighting(*plain, [&] { plain->SetText(text); });
+        SyntaxArea::PreparedText made;
+        made.Prepare(QStringView(text));
+        EditingTest::ChangeAndWaitForHighlighting(*prepared, [&] { prepared->SetPreparedText(made); });
+        EXPECT_EQ(made.Cells.Length(), 0);
+        ASSERT_TRUE(prepared->Text() == plain->Text());
+        ASSERT_EQ(prepared->LineCount(), plain->LineCount());
+        EXPECT_EQ(prepared->Lines()->LongestLineIdx(), plain->Lines()->LongestLineIdx());
+        for (qint64 i = 0; i < plain->LineCount(); i += 97)
+            EXPECT_EQ(prepared->GetLine(i), plain->GetLine(i)) << i;
+        for (qint64 offset = 0; offset < plain->TextLength(); offset += 4099) {
+            QString a, b;
+            EXPECT_EQ(prepared->NextBlockCharacter(QStringLiteral("{"), offset, a),
+                      plain->NextBlockCharacter(QStringLiteral("{"), offset, b));
+            EXPECT_EQ(prepared->PreviousBlockCharacter(QStringLiteral("]"), offset, a),
+                      plain->PreviousBlockCharacter(QStringLiteral("]"), offset, b));
+        }
+        for (const int row : {0, int(plain->LineCount() / 2)}) {
+            for (auto* e : {plain.get(), prepared.get()})
+                e->verticalScrollBar()->setValue(row);
+            QApplication::processEvents();
+            EXPECT_EQ(prepared->verticalScrollBar()->maximum(), plain->verticalScrollBar()->maximum());
+            EXPECT_EQ(prepared->horizontalScrollBar()->maximum(), plain->horizontalScrollBar()->maximum());
+            const QImage a = prepared->viewport()->grab().toImage();
+            const QImage b = plain->viewport()->grab().toImage();
+            EXPECT_TRUE(a == b) << "row " << row;
+        }
+    }
+}
+
+// ReplaceAllPrepared gives what ReplaceAllText gives for the same text, as
+// one undoable step, and no step for the text the editor already holds.
+TEST(EditingReplaceAll, PreparedReplaceIsTheBulkReplace)
+{
+    Clock clock(true);
+    const BigText big = MakeBigText(QStringLiteral("r"));
+    auto viaText = MakeEditor(QStringLiteral("old"));
+    viaText->ReplaceAllText(big.given);
+    auto viaPrepared = MakeEditor(QStringLiteral("old"));
+    SyntaxArea::PreparedText made;
+    made.PrepareWithCRLineEnds(QStringView(big.given));
+    viaPrepared->ReplaceAllPrepared(made);
+    EXPECT_EQ(made.Cells.Length(), 0);
+    ASSERT_TRUE(viaPrepared->Text() == big.stored);
+    EXPECT_TRUE(viaPrepared->Text() == viaText->Text());
+    EXPECT_EQ(viaPrepared->LineCount(), viaText->LineCount());
+    EXPECT_EQ(viaPrepared->CaretPos(), 0);
+    SyntaxArea::PreparedText again;
+    again.PrepareWithCRLineEnds(QStringView(big.given));
+    again.Cells.MoveGapToward(again.Cells.Length() / 3, again.Cells.Length());
+    viaPrepared->ReplaceAllPrepared(again); // the same text: no step
+    // A text of the same length that differs near its end is a step.
+    QString changed = big.given;
+    changed[changed.size() - 2] = QLatin1Char('#');
+    SyntaxArea::PreparedText other;
+    other.PrepareWithCRLineEnds(QStringView(changed));
+    ASSERT_EQ(other.Cells.Length(), viaPrepared->TextLength());
+    viaPrepared->ReplaceAllPrepared(other);
+    EXPECT_FALSE(viaPrepared->Text() == big.stored);
+    viaPrepared->Undo();
+    EXPECT_TRUE(viaPrepared->Text() == big.stored);
+    viaPrepared->Undo();
+    EXPECT_EQ(viaPrepared->Text(), QStringLiteral("old"));
+    EXPECT_FALSE(viaPrepared->CanUndo());
+    viaPrepared->Redo();
+    EXPECT_TRUE(viaPrepared->Text() == big.stored);
 }

@@ -404,6 +404,135 @@ TEST(LineManagerTest, LinesMadeLateMatchLinesMadeAtOnce)
     }
 }
 
+// A table prepared beside the text (as a worker does) and installed whole is
+// the table SetText builds: lines, offsets, longest line, line ending, the
+// messages sent, and the way it follows edits afterwards.
+TEST(LineManagerTest, PreparedLinesEqualSetText)
+{
+    struct Case {
+        const char* name;
+        qint64 lines;    // random lines, or -1 for `text`
+        qint64 maxWidth; // characters per line at most
+        const char32_t* text;
+    };
+    const Case cases[] = {
+        {"empty", -1, 0, U""},
+        {"one line", -1, 0, U"abc"},
+        {"ends with CR", -1, 0, U"a\rb\r"},
+        {"CR LF and blank lines", -1, 0, U"\r\n\r\n\n\r\rx"},
+        {"lone LF first", -1, 0, U"a\nb\r\nc\rd"},
+        {"few lines", 20, 12, nullptr},
+        {"many short lines", 3000, 6, nullptr},
+        {"many lines", 3000, 40, nullptr},
+        {"long lines", 40, 20000, nullptr},
+    };
+    std::mt19937_64 rng(99);
+    auto pick = [&](qint64 lo, qint64 hi) { return std::uniform_int_distribution<qint64>(lo, hi)(rng); };
+    const char32_t alphabet[] = {U'a', U' ', U'{', U'}', U'\u00E9', U'\U0001F600', U'\t'};
+    const Text endings[] = {U"\r", U"\n", U"\r\n", U"\r\n"};
+    for (const Case& c : cases) {
+        for (int gapAt : {0, 1, 2}) {
+            Text text;
+            if (c.lines < 0) {
+                text = c.text;
+            } else {
+                for (qint64 i = 0; i < c.lines; ++i) {
+                    for (qint64 k = pick(0, c.maxWidth); k > 0; --k)
+                        text += alphabet[pick(0, 6)];
+                    text += endings[pick(0, 3)];
+                }
+                if (pick(0, 1))
+                    text += U"tail";
+            }
+            SCOPED_TRACE(std::string(c.name) + " gap " + std::to_string(gapAt));
+            Model plain;
+            plain.Set(text);
+
+            // The prepared text comes with its gap anywhere, e.g. inside a CR LF.
+            auto cells = std::make_shared<GapBuffer>();
+            cells->SetText(text);
+            const size_t crlf = text.find(U"\r\n");
+            const qint64 gap = gapAt == 0 ? 0 : gapAt == 2 && crlf != Text::npos ? qint64(crlf + 1) : qint64(text.size() / 2);
+            cells->MoveGapToward(gap, qint64(text.size()) + 1);
+            PreparedLines prepared;
+            prepared.Prepare(*cells);
+            EXPECT_EQ(prepared.Count(), plain.Lines->Count());
+            EXPECT_EQ(prepared.TextLength(), qint64(text.size()));
+
+            Model m;
+            m.Set(Text(U"old\rtext\r\nbefore"));
+            m.Rec.Got.clear();
+            m.Buffer->TakeText(*cells);
+            m.Lines->SetPreparedLines(prepared);
+            EXPECT_EQ(prepared.Count(), 0);
+
+            ASSERT_TRUE(MatchesNaive(m));
+            ASSERT_TRUE(Table(m) == Table(plain));
+            EXPECT_EQ(m.Lines->LineEnding(), plain.Lines->LineEnding());
+            EXPECT_EQ(m.Lines->LongestLineIdx(), plain.Lines->LongestLineIdx());
+            for (qint64 i = 0; i < m.Lines->Count(); ++i) {
+                auto a = m.Lines->GetLine(i);
+                auto b = plain.Lines->GetLine(i);
+                ASSERT_EQ(a->IsDirty, b->IsDirty) << i;
+                ASSERT_EQ(a->TabWidth(), b->TabWidth()) << i;
+                ASSERT_EQ(a->Visible, b->Visible) << i;
+            }
+            for (qint64 o = 0; o <= qint64(text.size()); o += std::max<qint64>(1, qint64(text.size()) / 97))
+                ASSERT_EQ(m.Lines->GetLineNumberForOffset(o), plain.Lines->GetLineNumberForOffset(o)) << o;
+            // The messages a view relies on: all lines changed, the new count,
+            // the longest line last.
+            const auto changed = m.Rec.OfKind(LineManager::LinesChanged);
+            ASSERT_EQ(changed.size(), 1u);
+            EXPECT_EQ(changed[0].A, 0);
+            EXPECT_EQ(changed[0].B, plain.Lines->Count());
+            const auto counted = m.Rec.OfKind(LineManager::LineCountChanged);
+            ASSERT_FALSE(counted.empty());
+            EXPECT_EQ(counted.back().A, plain.Lines->Count());
+            const auto longest = m.Rec.OfKind(LineManager::MaxLineLengthChanged);
+            ASSERT_FALSE(longest.empty());
+            EXPECT_EQ(longest.back().A, plain.Lines->LongestLineIdx());
+
+            // Both tables follow the same edits alike (spare room, lazy offsets).
+            for (int step = 0; step < 40; ++step) {
+                const qint64 len = plain.Buffer->Length();
+                const qint64 at = pick(0, len);
+                const qint64 n = std::min(pick(0, 30), len - at);
+                Text t;
+                for (qint64 k = pick(0, 90); k > 0; --k)
+                    t += pick(0, 5) == 0 ? endings[pick(0, 3)] : Text(1, alphabet[pick(0, 6)]);
+                plain.Replace(at, n, t);
+                m.Replace(at, n, t);
+            }
+            ASSERT_TRUE(MatchesNaive(m));
+            ASSERT_TRUE(Table(m) == Table(plain));
+            EXPECT_EQ(m.Lines->LongestLineIdx(), plain.Lines->LongestLineIdx());
+        }
+    }
+    while (MessageCentre::DeliverNextQueuedMessage()) {
+    }
+}
+
+// A table made for another text length is not taken: the table is built
+// from the text the storage holds.
+TEST(LineManagerTest, PreparedLinesForAnotherTextAreRefused)
+{
+    GapBuffer other;
+    other.SetText(TextView(U"a\rb\rc"));
+    PreparedLines prepared;
+    prepared.Prepare(other);
+    Model m;
+    m.Buffer->SetText(TextView(U"one\rtwo"));
+    m.Lines->SetPreparedLines(prepared);
+    EXPECT_TRUE(MatchesNaive(m));
+    EXPECT_EQ(m.Lines->Count(), 2);
+    EXPECT_EQ(prepared.Count(), 0);
+    PreparedLines none; // never prepared
+    m.Lines->SetPreparedLines(none);
+    EXPECT_TRUE(MatchesNaive(m));
+    while (MessageCentre::DeliverNextQueuedMessage()) {
+    }
+}
+
 // ---- folding
 
 namespace {

@@ -84,3 +84,53 @@ TEST(RestResponse, EndedEarly)
     EXPECT_EQ(RestResponse::EndedEarly(10, 1000), S("The response ended early: 10 of 1,000 bytes."));
     EXPECT_EQ(RestResponse::EndedEarly(1234, -1), S("The response ended early after 1,234 bytes."));
 }
+
+// Which transfers count as failed, and the words for each.
+TEST(RestResponse, TransferError)
+{
+    using T = RestResponse::Transfer;
+    using F = T::Failure;
+    struct Case {
+        const char* name;
+        T transfer;
+        const char* error; // "" for a whole transfer
+    };
+    auto make = [](int status, const char* coding, const char* framing, qint64 announced, qint64 received,
+                   F failure, bool head = false) {
+        T t;
+        t.head = head;
+        t.status = status;
+        t.contentEncoding = coding;
+        t.transferEncoding = framing;
+        t.announced = announced;
+        t.received = received;
+        t.failure = failure;
+        t.failureText = QStringLiteral("Connection closed");
+        return t;
+    };
+    const Case cases[] = {
+        {"whole", make(200, "", "", 5, 5, F::None), ""},
+        {"whole chunked", make(200, "", "chunked", -1, 5, F::None), ""},
+        {"short of its length", make(200, "", "", 1000, 10, F::None), "The response ended early: 10 of 1,000 bytes."},
+        {"short and closed", make(200, "identity", "", 1000, 10, F::ConnectionClosed),
+         "The response ended early: 10 of 1,000 bytes."},
+        {"cut chunked", make(200, "", "chunked", -1, 5, F::ConnectionClosed),
+         "The response ended early: the connection closed before the final chunk, after 5 bytes."},
+        {"cut chunked gzip", make(200, "gzip", "gzip, Chunked", -1, 1234, F::ConnectionClosed),
+         "The response ended early: the connection closed before the final chunk, after 1,234 bytes."},
+        {"cut chunked error status", make(500, "", "chunked", -1, 3, F::ConnectionClosed),
+         "The response ended early: the connection closed before the final chunk, after 3 bytes."},
+        {"closed without framing", make(200, "", "", -1, 7, F::ConnectionClosed),
+         "The response ended early after 7 bytes: Connection closed"},
+        {"bad gzip", make(200, "gzip", "", 30, 30, F::Decoding), "The response could not be decoded: Connection closed"},
+        {"gzip short of its length", make(200, "gzip", "", 30, 3, F::Other),
+         "The response ended early after 3 bytes: Connection closed"},
+        {"error status", make(404, "", "chunked", -1, 7, F::StatusError), ""},
+        {"HEAD with a length", make(200, "", "", 1000, 0, F::None, true), ""},
+        {"HEAD chunked closed", make(200, "", "chunked", -1, 0, F::ConnectionClosed, true),
+         "The response ended early after 0 bytes: Connection closed"},
+        {"304 with a length", make(304, "", "", 1000, 0, F::None), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RestResponse::TransferError(c.transfer), S(c.error)) << c.name;
+}

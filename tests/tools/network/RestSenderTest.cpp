@@ -418,13 +418,13 @@ TEST(RestSender, BodiesThatEndEarlyAreReportedAsFailures)
 
     // A chunked body cut by a closed connection is reported when Qt reports
     // it; in some packet orders Qt takes the close for the end of the body,
-    // so only the failure's form is checked here.
+    // so only the failure's form is checked here (see CutChunkedBodies).
     reply = Send(Request(S("GET"), server.Base() + S("/chunked")));
     ASSERT_TRUE(reply.ok) << reply.error.toStdString();
     EXPECT_EQ(reply.body, "hello");
     if (reply.partial)
-        EXPECT_TRUE(reply.transferError.startsWith(S("The response ended early after 5 bytes: ")))
-            << reply.transferError.toStdString();
+        EXPECT_EQ(reply.transferError, S("The response ended early: the connection closed before the final chunk, "
+                                          "after 5 bytes."));
 
     reply = Send(Request(S("GET"), server.Base() + S("/badgzip")));
     ASSERT_TRUE(reply.ok) << reply.error.toStdString();
@@ -439,6 +439,87 @@ TEST(RestSender, BodiesThatEndEarlyAreReportedAsFailures)
     }
     EXPECT_EQ(Send(Request(S("GET"), server.Base() + S("/gzip"))).body, "hello gzip");
     EXPECT_FALSE(Send(Request(S("HEAD"), server.Base() + S("/head"))).partial);
+}
+
+// Chunked bodies sent in several packet orders, over HTTP and HTTPS: one
+// write, the header flushed apart from the body, the body sent once the
+// header has left, the close once the body has left. A whole body is always
+// a plain success. A body the server cuts (inside a chunk, or between chunks
+// before the final one) is reported with the chunk words: always over TLS;
+// over plain HTTP only when Qt reports the close, as Qt 6.4 takes the close
+// for the end of the body in some of these orders and shows neither the
+// framing nor the socket, so such a cut cannot be told from a whole body.
+TEST(RestSender, CutChunkedBodies)
+{
+    const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    struct Body {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    };
+    const Body bodies[] = {
+        {"whole", "5\r\nhello\r\n0\r\n\r\n", true},
+        {"inside a chunk", "A\r\nhello", false},
+        {"between chunks", "5\r\nhello\r\n", false},
+    };
+    enum Order { OneWrite, Flushed, AfterHeaderLeft, CloseAfterBodyLeft };
+    // Runs `then` once the socket has handed everything written so far to the
+    // system (an event, not a timer).
+    auto onceWritten = [](QTcpSocket* socket, std::function<void()> then) {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, done, then] {
+            if (*done || socket->bytesToWrite() > 0)
+                return;
+            *done = true;
+            QMetaObject::invokeMethod(socket, then, Qt::QueuedConnection);
+        });
+    };
+    const QSslConfiguration tls = TlsConfiguration();
+    for (const bool secure : {false, true}) {
+        if (secure && !QSslSocket::supportsSsl())
+            continue;
+        RestTestServer server({}, secure ? &tls : nullptr);
+        for (const Body& body : bodies) {
+            for (const Order order : {OneWrite, Flushed, AfterHeaderLeft, CloseAfterBodyLeft}) {
+                SCOPED_TRACE(std::string(secure ? "https " : "http ") + body.name + " order " + std::to_string(order));
+                server.SetRawHandler([&](QTcpSocket* socket, const SeenRequest&) {
+                    switch (order) {
+                    case OneWrite:
+                        socket->write(head + body.bytes);
+                        socket->disconnectFromHost();
+                        break;
+                    case Flushed:
+                        socket->write(head);
+                        socket->flush();
+                        socket->write(body.bytes);
+                        socket->disconnectFromHost();
+                        break;
+                    case AfterHeaderLeft:
+                        socket->write(head);
+                        onceWritten(socket, [socket, bytes = body.bytes] {
+                            socket->write(bytes);
+                            socket->disconnectFromHost();
+                        });
+                        break;
+                    case CloseAfterBodyLeft:
+                        socket->write(head + body.bytes);
+                        onceWritten(socket, [socket] { socket->disconnectFromHost(); });
+                        break;
+                    }
+                });
+                RestSpec spec = Request(S("GET"), server.Base() + S("/c"));
+                spec.VerifyCertificates = !secure;
+                const RestReply reply = Send(spec);
+                ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+                EXPECT_EQ(reply.body, "hello");
+                if (body.whole)
+                    EXPECT_FALSE(reply.partial) << reply.transferError.toStdString();
+                else if (secure || reply.partial)
+                    EXPECT_EQ(reply.transferError, S("The response ended early: the connection closed before the "
+                                                      "final chunk, after 5 bytes."));
+            }
+        }
+    }
 }
 
 // Line breaks and NUL never reach the wire: the request is refused before

@@ -74,6 +74,8 @@ public:
     // Raw bytes to answer with; an empty answer keeps the connection open
     // without replying (for time-outs and cancels).
     using Handler = std::function<QByteArray(const SeenRequest&)>;
+    // Answers on the socket itself (pieces, pauses, closing) instead.
+    using RawHandler = std::function<void(QTcpSocket*, const SeenRequest&)>;
 
     // With a TLS configuration the server speaks HTTPS.
     explicit RestTestServer(Handler handler = {}, const QSslConfiguration* tls = nullptr)
@@ -96,6 +98,7 @@ public:
     quint16 Port() const { return mServer->serverPort(); }
     QString Base() const { return QStringLiteral("%1://127.0.0.1:%2").arg(mTls ? "https" : "http").arg(Port()); }
     void SetHandler(Handler handler) { mHandler = std::move(handler); }
+    void SetRawHandler(RawHandler handler) { mRawHandler = std::move(handler); }
     QList<SeenRequest> requests;
 
     static QByteArray Answer(int status, const QByteArray& reason, const QByteArray& body,
@@ -144,6 +147,11 @@ private:
             r.body = buffer->mid(end + 4, length);
             buffer->clear();
             requests.append(r);
+            if (mRawHandler) {
+                mRawHandler(socket, r);
+                emit RequestSeen();
+                return;
+            }
             const QByteArray answer = mHandler ? mHandler(r) : Answer(200, "OK", "ok");
             if (!answer.isEmpty()) {
                 socket->write(answer);
@@ -158,5 +166,6 @@ private:
 
     std::unique_ptr<QTcpServer> mServer;
     Handler mHandler;
+    RawHandler mRawHandler;
     bool mTls;
 };
