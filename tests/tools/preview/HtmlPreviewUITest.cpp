@@ -156,10 +156,13 @@ TEST_F(HtmlView, SmokeReloadsKeepTheScrollAndLinksLeave)
     view->Viewer()->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, 0);"));
     while (view->Viewer()->ScrollY() != 0)
         ASSERT_TRUE(scrolled.wait(kLoadWaitMs));
+    WaitForFrames(page);
     const QPoint link = ElementCentre(view->Viewer(), QStringLiteral("#out"));
     ASSERT_FALSE(link.isNull());
     UserClick(view->Viewer(), link);
-    for (int i = 0; i < 50 && dialogs.urls.isEmpty(); ++i)
+    QElapsedTimer bound;
+    bound.start();
+    while (dialogs.urls.isEmpty() && bound.elapsed() < kLoadWaitMs)
         Evaluate(page, QStringLiteral("1"));
     ASSERT_EQ(dialogs.urls.size(), 1);
     EXPECT_EQ(dialogs.urls.first(), QUrl(QStringLiteral("https://example.com/x")));

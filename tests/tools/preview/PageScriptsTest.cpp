@@ -89,11 +89,30 @@ protected:
     // dialogs.urls too, since a frame's requests are handled in order.
     bool ClickAndWaitOutside(const QString& selector, const QUrl& expected)
     {
+        WaitForFrames(Page());
         const QPoint at = ElementCentre(view->Viewer(), selector);
         if (at.isNull())
             return false;
         UserClick(view->Viewer(), at);
         return WaitUntil([&] { return dialogs.urls.contains(expected); });
+    }
+    // Clicks the element until the page's handler has set the title: the
+    // handlers these pages use run once or set the same title again, so a
+    // click that came too early to count is simply made again.
+    bool ClickUntilTitle(const QString& selector, const QString& title)
+    {
+        QElapsedTimer bound;
+        bound.start();
+        while (bound.elapsed() < kLoadWaitMs) {
+            WaitForFrames(Page());
+            UserClick(view->Viewer(), ElementCentre(view->Viewer(), selector));
+            QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
+            while (Page()->title() != title && changed.wait(2000)) {
+            }
+            if (Page()->title() == title)
+                return true;
+        }
+        return false;
     }
     // Round trips to the page until the condition holds, within a generous
     // bound.
@@ -235,8 +254,7 @@ TEST_F(PageScripts, TimersAfterAClickSendNothingOut)
         "    if (++n == 10) { clearInterval(t); document.title = 'done'; }"
         "  }, 50);"
         "}, {once: true});"))));
-    UserClick(view->Viewer(), ElementCentre(view->Viewer(), QStringLiteral("#text")));
-    ASSERT_TRUE(WaitTitle(QStringLiteral("done")));
+    ASSERT_TRUE(ClickUntilTitle(QStringLiteral("#text"), QStringLiteral("done")));
     ASSERT_TRUE(ClickAndWaitOutside(QStringLiteral("#last"), QUrl(QStringLiteral("https://example.com/last"))));
     EXPECT_EQ(dialogs.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.com/last"))});
 }
@@ -250,8 +268,7 @@ TEST_F(PageScripts, AWindowOpenedOnMouseDownStaysShut)
         "  window.open('http://127.0.0.1:9/popup');"
         "  document.title = 'opened';"
         "}, {once: true});"))));
-    UserClick(view->Viewer(), ElementCentre(view->Viewer(), QStringLiteral("#text")));
-    ASSERT_TRUE(WaitTitle(QStringLiteral("opened")));
+    ASSERT_TRUE(ClickUntilTitle(QStringLiteral("#text"), QStringLiteral("opened")));
     ASSERT_TRUE(ClickAndWaitOutside(QStringLiteral("#last"), QUrl(QStringLiteral("https://example.com/last"))));
     EXPECT_EQ(dialogs.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.com/last"))});
 }
@@ -383,8 +400,7 @@ TEST_F(PageScripts, APageThatAsksToStayCannotKeepNewContentOut)
         "document.addEventListener('click', function () { document.title = 'clicked'; });"
         "</script>")));
     // The engine asks only once the user has used the page.
-    UserClick(view->Viewer(), ElementCentre(view->Viewer(), QStringLiteral("#text")));
-    ASSERT_TRUE(WaitTitle(QStringLiteral("clicked")));
+    ASSERT_TRUE(ClickUntilTitle(QStringLiteral("#text"), QStringLiteral("clicked")));
     ASSERT_TRUE(Show(QStringLiteral("<p id='p'>next</p>"), kAfterHangMs));
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
               QStringLiteral("next"));

@@ -1,6 +1,7 @@
 #pragma once
 // Starting the web engine in tests: no sandbox and no GPU (the tests run as
 // root, without a display), and a check that the engine can start at all.
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -70,6 +71,22 @@ inline QPoint ElementCentre(QWebEngineView* view, const QString& selector)
     if (xy.size() != 2)
         return {};
     return QPoint(xy.at(0).toInt(), xy.at(1).toInt());
+}
+
+// Returns once the page has drawn two frames since the call (or false after
+// a generous bound): a click that reaches the engine before the page can
+// take input is dropped, most often on a busy machine.
+inline bool WaitForFrames(QWebEnginePage* page)
+{
+    Evaluate(page, QStringLiteral("window.gearloftFrames = 0; requestAnimationFrame(function () {"
+                                  " requestAnimationFrame(function () { window.gearloftFrames = 2; }); }); 1"));
+    QElapsedTimer bound;
+    bound.start();
+    while (bound.elapsed() < kLoadWaitMs) {
+        if (Evaluate(page, QStringLiteral("window.gearloftFrames")).toInt() == 2)
+            return true;
+    }
+    return false;
 }
 
 // A real click, as the user makes it: through the widget the engine draws in.
