@@ -239,8 +239,9 @@ float EditorCore::XPosForOffset(const TextLine& line, qint64 offset)
 
 void EditorCore::EnsureRuns(TextLine& line, qint64 index)
 {
-    if (mHighlighter)
-        mHighlighter->EnsureRuns(line, index);
+    // A line given its runs back may settle again once the screen leaves it.
+    if (mHighlighter && mHighlighter->EnsureRuns(line, index) && mLines)
+        AddSettleLine(index >= 0 ? index : mLines->GetLineNumberForOffset(line.Offset(), 0));
 }
 
 void EditorCore::XYAtCharPos(qint64 offset, double& x, double& y)
