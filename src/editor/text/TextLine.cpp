@@ -6,7 +6,14 @@ namespace SyntaxArea {
 
 namespace {
 const PlaceholderList kNoPlaceholders;
+
+// Lines scanned without finding a symbol share one empty table.
+const SymbolDictionaryPtr& NoSymbols()
+{
+    static const SymbolDictionaryPtr empty = std::make_shared<SymbolDictionary>();
+    return empty;
 }
+} // namespace
 
 TextLine::TextLine(qint64 offset, qint64 length, qint64 delimiterLength, qint64 tabWidth, qint64 indent,
                    qint64 isContinuedFromLine)
@@ -193,8 +200,11 @@ HighlightContextPtr TextLine::BuildRuns(IHighlightDefinition* definition, const 
                                                        Color(0xFF000000), false, false, false, false));
         SetTail(len, len, true, previousContext);
     }
-    if (scanSymbols)
+    if (scanSymbols) {
         LineSymbols = definition->ScanSymbols(s);
+        if (LineSymbols && LineSymbols->isEmpty())
+            LineSymbols = NoSymbols();
+    }
     return context;
 }
 
@@ -379,7 +389,7 @@ void TextLine::RestoreState(const LineState& state)
     mChangedIndentState = state.Has(LineState::ChangedIndentState);
     mIsBlkStart = state.Has(LineState::BlockStart);
     mIsBlkEnd = state.Has(LineState::BlockEnd);
-    LineSymbols = state.Has(LineState::EmptySymbols) ? std::make_shared<SymbolDictionary>() : nullptr;
+    LineSymbols = state.Has(LineState::EmptySymbols) ? NoSymbols() : nullptr;
     Context = state.Context;
     mIndent = state.Indent;
     if (state.Has(LineState::HasBlockInfo)) {
