@@ -4,6 +4,7 @@
 #include "FakeDefinition.h"
 #include "ModelFixture.h"
 #include <functional>
+#include <set>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -61,6 +62,44 @@ void HighlightAll(Model& m, FakeDefinition& def)
 }
 
 } // namespace
+
+// Equal states get one number; any field that differs gets another.
+TEST(LineStatesTest, InterningComparesEveryField)
+{
+    FakeDefinition def;
+    LineState base;
+    base.Flags = LineState::Highlighted | LineState::RunsDropped | LineState::HasBlockInfo | LineState::BlockStart;
+    base.Context = def.Comment;
+    base.StateIn = QStringLiteral("paren");
+    base.StartRule = def.Brace;
+    base.BlockIndent = 1;
+    const std::vector<std::pair<const char*, std::function<void(LineState&)>>> changes = {
+        {"context", [](LineState& s) { s.Context = std::make_shared<HighlightContext>(); }},
+        {"no context", [](LineState& s) { s.Context.reset(); }},
+        {"flags", [](LineState& s) { s.Flags |= LineState::BlockEnd; }},
+        {"state in, other case", [](LineState& s) { s.StateIn = QStringLiteral("PAREN"); }},
+        {"state out", [](LineState& s) { s.StateOut = QStringLiteral("x"); }},
+        {"start rule", [&def](LineState& s) { s.StartRule = def.Paren; }},
+        {"end rule", [&def](LineState& s) { s.EndRule = def.Brace; }},
+        {"block indent", [](LineState& s) { s.BlockIndent = 2; }},
+        {"indent", [](LineState& s) { s.Indent = 4; }},
+    };
+    LineStateTable table;
+    const quint32 first = table.Intern(base);
+    LineState same = base; // another line with the same context and block state
+    EXPECT_EQ(table.Intern(same), first);
+    std::set<quint32> numbers{first};
+    for (const auto& [name, change] : changes) {
+        LineState other = base;
+        change(other);
+        const quint32 n = table.Intern(other);
+        EXPECT_TRUE(numbers.insert(n).second) << name;
+        EXPECT_EQ(table.At(n), other) << name;
+        EXPECT_EQ(table.Intern(other), n) << name;
+    }
+    EXPECT_EQ(table.Count(), changes.size() + 1);
+    EXPECT_EQ(table.Intern(LineState()), LineStateTable::kNone); // a new line's state needs no entry
+}
 
 TEST(LineStatesTest, EqualStatesShareOneEntryAndLinesComeBackEqual)
 {
