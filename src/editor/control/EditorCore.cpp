@@ -890,7 +890,8 @@ void EditorCore::LineHighlighted(qint64 index)
     InvalidateLine(index);
     if (!mLines)
         return;
-    AddSettleLine(index);
+    // The line above too: its context was read, which may have made it again.
+    AddSettleLine(index > 0 ? index - 1 : index, index);
     auto line = mLines->GetLine(index);
     if (!line)
         return;
@@ -932,12 +933,12 @@ constexpr qint64 kSettleBatch = 4096;
 constexpr qint64 kSettleSlice = 16384;
 } // namespace
 
-void EditorCore::AddSettleLine(qint64 index)
+void EditorCore::AddSettleLine(qint64 first, qint64 last)
 {
     bool post = false;
     {
         std::lock_guard<std::mutex> guard(mStateMutex);
-        mSettleLines.Insert(index);
+        mSettleLines.InsertRange(first, last);
         if (++mSettleAdded >= kSettleBatch) {
             mSettleAdded = 0;
             post = true;

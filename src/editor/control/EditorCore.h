@@ -540,7 +540,7 @@ private:
     // Far lines that were highlighted (or had their runs back) let their
     // line objects go (LineManager::ReleaseLine), a slice per event on the
     // UI thread, so a big text settles near its first-paint size.
-    void AddSettleLine(qint64 index);
+    void AddSettleLine(qint64 first, qint64 last);
     void SettleLinesSoon();
     void SettleLinesStep();
     void LineSymbolsRemoved(const QVariant& lines);
