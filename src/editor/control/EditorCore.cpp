@@ -961,7 +961,11 @@ void EditorCore::SettleLinesStep()
     if (!mLines || !mHighlighter)
         return;
     // On the UI thread, under the lock: nobody else reads the lines meanwhile.
-    LinesLock lock(*mLines);
+    // A lock held for long (a whole highlighting run) is not waited for: the
+    // run's end asks for a step again.
+    std::unique_lock<std::recursive_mutex> lock(mLines->LinesMutex(), std::defer_lock);
+    if (!mLines->TryLockFor(lock, 4))
+        return;
     // The lines the highlighter keeps runs for stay as they are.
     const DataRange visible = VisibleLineRange();
     const qint64 first = std::max<qint64>(0, visible.Offset());
