@@ -16,8 +16,8 @@
 //   and for far lines to settle, and reports the RSS growth then
 //   (settled_bytes_per_char), what it added per line since the first paint
 //   (settle_bytes_per_line), the line objects left and the shared states.
-#include "app/Appearance.h"
-#include "editor/control/CodeEditors.h"
+#include "ui/Appearance.h"
+#include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "editor/text/UndoManager.h"
 #include <QApplication>
