@@ -13,7 +13,9 @@
 //   event loop runs until the editor's idle work for the jump is done, as
 //   when a user clicks somewhere and then starts typing.
 // - Open_Editor_* also waits for the highlighter to finish (at most 5 min)
-//   and reports the RSS growth then (settled_bytes_per_char).
+//   and for far lines to settle, and reports the RSS growth then
+//   (settled_bytes_per_char), what it added per line since the first paint
+//   (settle_bytes_per_line), the line objects left and the shared states.
 #include "ui/Appearance.h"
 #include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
@@ -196,14 +198,21 @@ int RunChild(const QString& side, const QString& input)
     while (settle.elapsed() < settleLimit) {
         QApplication::processEvents();
         auto h = e.HighLighterTask(false);
-        if (e.ModifiedLines().IsEmpty() && (!h || !h->IsBusy()))
+        if (e.ModifiedLines().IsEmpty() && (!h || !h->IsBusy()) && !e.SettlePending())
             break;
         QThread::msleep(20);
     }
     const double settleSecs = double(settle.elapsed()) / 1000.0;
     malloc_trim(0);
-    std::printf("%.6f %lld %lld %lld %lld %.3f\n", secs, (long long)grown, (long long)chars,
-                (long long)e.LineCount(), (long long)(RssBytes() - before), settleSecs);
+    qint64 made = 0, states = 0;
+    {
+        LinesLock lock(*e.Lines());
+        made = e.Lines()->MadeLineCount();
+        states = e.Lines()->LineStates().Count();
+    }
+    std::printf("%.6f %lld %lld %lld %lld %.3f %lld %lld\n", secs, (long long)grown, (long long)chars,
+                (long long)e.LineCount(), (long long)(RssBytes() - before), settleSecs, (long long)made,
+                (long long)states);
     e.StopHighlighter();
     return 0;
 }
@@ -230,6 +239,13 @@ void OpenSide(benchmark::State& state, const char* side, const char* input)
         if (f.size() >= 6) {
             state.counters["settled_bytes_per_char"] = f[4].toDouble() / chars;
             state.counters["highlight_s"] = f[5].toDouble();
+            // What highlighting added per line after the first paint: line
+            // objects, their state, the invalid-line list.
+            state.counters["settle_bytes_per_line"] = (f[4].toDouble() - f[1].toDouble()) / f[3].toDouble();
+        }
+        if (f.size() >= 8) {
+            state.counters["made_lines"] = f[6].toDouble();
+            state.counters["line_states"] = f[7].toDouble();
         }
     }
 }

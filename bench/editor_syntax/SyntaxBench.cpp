@@ -1,8 +1,11 @@
 // Highlighting speed: one screen after a change, every line of a large
 // JSON and C text, and the background highlighter over a whole document.
+// Settling: what highlighted lines keep, with and without line objects.
 #include "editor/syntax/LineHighlighter.h"
+#include "../common/ProcStatus.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -297,6 +300,58 @@ void BM_BackgroundC(benchmark::State& state)
     BackgroundWhole(state, kCDefinition, CLines(int(state.range(0))));
 }
 BENCHMARK(BM_BackgroundC)->Arg(200'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the lines of a pretty JSON keep once highlighted (context, block
+// state, dropped runs) while each has its line object, and once the table
+// let the objects go (ReleaseLines, 16 K lines a slice as the editor's
+// settle steps): RSS growth per line over the loaded table, the time per
+// released line and the worst slice.
+void BM_SettleJsonLines(benchmark::State& state)
+{
+    constexpr qint64 kSlice = 16384;
+    for (auto _ : state) {
+        BenchEditor editor;
+        auto def = Definition(editor, kJsonDefinition);
+        editor.Buffer->SetText(ToText(JsonLines(int(state.range(0))).join(QLatin1Char('\r'))));
+        editor.Lines->SetText(editor.Buffer->Length());
+        LinesLock lock(*editor.Lines);
+        const qint64 count = editor.Lines->Count();
+        malloc_trim(0);
+        const double loaded = double(StatusKb("VmRSS:"));
+        HighlightContextPtr previous;
+        QString blockState;
+        for (qint64 i = 0; i < count; ++i) {
+            TextLinePtr line = editor.Lines->GetLine(i);
+            previous = line->Highlight(def.get(), *editor.Buffer, previous, 0);
+            // Block state from the text after the indentation, as the editor does.
+            Text text = editor.Buffer->GetText(line->Offset(), line->Length() - line->DelimiterLength);
+            text.erase(0, std::min(text.find_first_not_of(U" \t"), text.size()));
+            line->UpdateIndentationState(def.get(), blockState, TextView(text));
+            blockState = line->IndentationStateOut();
+            line->DropRuns();
+        }
+        malloc_trim(0);
+        const double highlighted = double(StatusKb("VmRSS:"));
+        double worst = 0, total = 0;
+        for (qint64 first = 0; first < count; first += kSlice) {
+            QElapsedTimer t;
+            t.start();
+            editor.Lines->ReleaseLines(first, first + kSlice);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            worst = std::max(worst, ms);
+            total += ms;
+        }
+        malloc_trim(0);
+        const double settled = double(StatusKb("VmRSS:"));
+        state.counters["objects_bytes_per_line"] = (highlighted - loaded) * 1024.0 / double(count);
+        state.counters["settled_bytes_per_line"] = (settled - loaded) * 1024.0 / double(count);
+        state.counters["release_ns_per_line"] = total * 1e6 / double(count);
+        state.counters["worst_slice_ms"] = worst;
+        state.counters["made_lines"] = double(editor.Lines->MadeLineCount());
+        state.counters["line_states"] = double(editor.Lines->LineStates().Count());
+    }
+}
+BENCHMARK(BM_SettleJsonLines)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -826,6 +826,7 @@ quint64 EditorCore::HighlightRun() const
 
 void EditorCore::HighlightRunDone(quint64 run)
 {
+    SettleLinesSoon();
     // Stale: more work was asked for after the run began, or lines wait
     // that no run has taken yet (the highlighter starts one for them).
     if (!mHighlighter || run != mHighlighter->RequestedRun() || run <= mCompletedHighlightRun
@@ -956,6 +957,8 @@ void EditorCore::LineHighlighted(qint64 index)
     InvalidateLine(index);
     if (!mLines)
         return;
+    // The line above too: its context was read, which may have made it again.
+    AddSettleLine(index > 0 ? index - 1 : index, index);
     auto line = mLines->GetLine(index);
     if (!line)
         return;
@@ -989,6 +992,83 @@ void EditorCore::LineHighlighted(qint64 index)
         mSymbolLines.insert(line.get());
         mSymbolLineRefs.push_back(line);
     }
+}
+
+namespace {
+// Lines gathered before a settle step is asked for, and lines one step looks at.
+constexpr qint64 kSettleBatch = 4096;
+constexpr qint64 kSettleSlice = 16384;
+} // namespace
+
+void EditorCore::AddSettleLine(qint64 first, qint64 last)
+{
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        mSettleLines.InsertRange(first, last);
+        if (++mSettleAdded >= kSettleBatch) {
+            mSettleAdded = 0;
+            post = true;
+        }
+    }
+    if (post)
+        SettleLinesSoon();
+}
+
+void EditorCore::SettleLinesSoon()
+{
+    if (mSettlePosted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, [this] { SettleLinesStep(); }, Qt::QueuedConnection);
+}
+
+void EditorCore::SettleLinesStep()
+{
+    mSettlePosted = false;
+    if (!mLines || !mHighlighter)
+        return;
+    // On the UI thread, under the lock: nobody else reads the lines meanwhile.
+    // A lock held for long (a whole highlighting run) is not waited for: the
+    // run's end asks for a step again.
+    std::unique_lock<std::recursive_mutex> lock(mLines->LinesMutex(), std::defer_lock);
+    if (!mLines->TryLockFor(lock, 4))
+        return;
+    // The lines the highlighter keeps runs for stay as they are.
+    const DataRange visible = VisibleLineRange();
+    const qint64 first = std::max<qint64>(0, visible.Offset());
+    const qint64 shown = std::max<qint64>(MaxVisibleLines(), visible.Length());
+    const qint64 margin = LineHighlighter::kRunScreens * shown;
+    const qint64 nearFirst = first - margin;
+    const qint64 nearLast = first + shown + margin - 1;
+    std::vector<LineIntervalSet::Interval> work;
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        work = mSettleLines.Intervals();
+    }
+    qint64 budget = kSettleSlice;
+    bool more = false;
+    auto take = [&](qint64 a, qint64 b) {
+        if (a > b)
+            return;
+        if (budget <= 0) {
+            more = true;
+            return;
+        }
+        const qint64 to = std::min(b, a + budget - 1);
+        mLines->ReleaseLines(a, to + 1);
+        budget -= to - a + 1;
+        {
+            std::lock_guard<std::mutex> guard(mStateMutex);
+            mSettleLines.RemoveRange(a, to);
+        }
+        more = more || to < b;
+    };
+    for (const auto& i : work) {
+        take(i.First, std::min(i.Last, nearFirst - 1));
+        take(std::max(i.First, nearLast + 1), i.Last);
+    }
+    if (more)
+        SettleLinesSoon();
 }
 
 void EditorCore::LineSymbolsRemoved(const QVariant& lines)
@@ -1117,13 +1197,13 @@ void EditorCore::InvalidateLine(qint64 lineIndex)
     std::lock_guard<std::mutex> guard(mStateMutex);
     if (lineIndex < 0)
         mFullRefresh = true;
-    mInvalidLines.insert(lineIndex);
+    mInvalidLines.Insert(lineIndex);
 }
 
 bool EditorCore::IsLineInvalid(qint64 lineIndex) const
 {
     std::lock_guard<std::mutex> guard(mStateMutex);
-    return mInvalidLines.contains(lineIndex);
+    return mInvalidLines.Contains(lineIndex);
 }
 
 bool EditorCore::FullRefreshPending() const

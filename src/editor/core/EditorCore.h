@@ -22,6 +22,7 @@
 #include "editor/syntax/LineHighlighter.h"
 #include "editor/syntax/TokenStyle.h"
 #include "editor/text/IEditor.h"
+#include "editor/text/LineIntervalSet.h"
 #include "editor/text/LineManager.h"
 #include "editor/text/Messages.h"
 #include "editor/text/Selections.h"
@@ -221,6 +222,8 @@ public:
     // True while the text's gap is being moved toward the caret between
     // events (a big text after a jump); see PlaceGapSoon.
     bool GapPlacementPending() const { return mGapTimer.isActive(); }
+    // True while far highlighted lines still wait to let their objects go.
+    bool SettlePending() const { return mSettlePosted.load(); }
     TextLinePtr CaretLine();
     qint64 CaretColumn();
     bool CaretIsAtEndOfLine();
@@ -559,6 +562,12 @@ private:
     void LineCountChangedOnUiThread();
     void LineHighlighted(qint64 index);
     void HighlightRunDone(quint64 run);
+    // Far lines that were highlighted (or had their runs back) let their
+    // line objects go (LineManager::ReleaseLine), a slice per event on the
+    // UI thread, so a big text settles near its first-paint size.
+    void AddSettleLine(qint64 first, qint64 last);
+    void SettleLinesSoon();
+    void SettleLinesStep();
     void LineSymbolsRemoved(const QVariant& lines);
     void RestyleText();
     void DropMarkerPictures();
@@ -597,8 +606,12 @@ private:
     ModifiedLineRangeManager mModifiedLines;
     CharSelectionManager mHighlightedRanges;
     mutable std::mutex mStateMutex; // invalid lines, full refresh, symbols
-    QSet<qint64> mInvalidLines;
+    // Lines to repaint; a few intervals, however many lines the highlighter reports.
+    LineIntervalSet mInvalidLines;
     bool mFullRefresh = false;
+    LineIntervalSet mSettleLines; // lines SettleLinesStep still has to look at
+    qint64 mSettleAdded = 0;      // lines added since the last step was asked for
+    std::atomic<bool> mSettlePosted{false};
     QSet<TextLine*> mSymbolLines;
     std::vector<TextLinePtr> mSymbolLineRefs;
     std::atomic<bool> mRedrawPending{false};

@@ -239,8 +239,12 @@ float EditorCore::XPosForOffset(const TextLine& line, qint64 offset)
 
 void EditorCore::EnsureRuns(TextLine& line, qint64 index)
 {
-    if (mHighlighter)
-        mHighlighter->EnsureRuns(line, index);
+    // A line given its runs back (and the line above, whose context was
+    // read) may settle again once the screen leaves it.
+    if (mHighlighter && mHighlighter->EnsureRuns(line, index) && mLines) {
+        const qint64 i = index >= 0 ? index : mLines->GetLineNumberForOffset(line.Offset(), 0);
+        AddSettleLine(std::max<qint64>(i - 1, 0), i);
+    }
 }
 
 void EditorCore::XYAtCharPos(qint64 offset, double& x, double& y)

@@ -73,7 +73,7 @@ void EditorCore::DrawContents(QPainter& g)
                                                             : mGutterBackColor;
 
     bool fullRefresh;
-    QSet<qint64> invalid;
+    LineIntervalSet invalid;
     {
         std::lock_guard<std::mutex> guard(mStateMutex);
         fullRefresh = mFullRefresh;
@@ -144,7 +144,7 @@ void EditorCore::DrawContents(QPainter& g)
             break;
         if (!line->Visible)
             continue;
-        const bool repaint = fullRefresh || invalid.contains(i) || snapshot->IsLineIndexInRange(i)
+        const bool repaint = fullRefresh || invalid.Contains(i) || snapshot->IsLineIndexInRange(i)
             || (PreviouslyDrawnSelection && PreviouslyDrawnSelection->IsLineIndexInRange(i))
             || (MatchingBlockHighlight && MatchingBlockHighlight->IsLineIndexInRange(i));
         if (repaint) {
@@ -264,7 +264,7 @@ void EditorCore::DrawContents(QPainter& g)
     }
     {
         std::lock_guard<std::mutex> guard(mStateMutex);
-        mInvalidLines.clear();
+        mInvalidLines.Clear();
         mFullRefresh = false;
     }
     PreviouslyDrawnSelection = snapshot;

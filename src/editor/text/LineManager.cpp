@@ -352,9 +352,10 @@ TextLine* LineManager::Raw(qint64 index) const
         std::lock_guard<std::mutex> guard(mMakeMutex);
         line = slot.Line();
         if (!line) {
-            auto made = std::make_shared<TextLine>(offset, static_cast<qint64>(slot.Packed >> 3),
-                                                   static_cast<qint64>((slot.Packed >> 1) & 3), mTabwidth, 0, -1);
+            auto made = std::make_shared<TextLine>(offset, slot.PackedLength(), slot.PackedDelimiter(), mTabwidth, 0, -1);
             made->IsDirty = (slot.Packed & 1) != 0;
+            if (const quint32 state = slot.PackedState())
+                made->RestoreState(mStates.At(state));
             line = made.get();
             slot.SetLine(std::move(made));
         }
@@ -363,6 +364,88 @@ TextLine* LineManager::Raw(qint64 index) const
     if (line->Offset() != offset)
         line->SetOffset(offset);
     return line;
+}
+
+bool LineManager::MarksAt(qint64 index, const RegExPtr& rule, BlockMarks& marks) const
+{
+    const Detail::LineSlot& slot = SlotAt(index);
+    if (const TextLine* line = slot.Line()) {
+        marks.Start = line->IsBlockStart(rule);
+        marks.End = line->IsBlockEnd(rule);
+        marks.Folded = line->Folded;
+        return true;
+    }
+    const quint32 state = slot.PackedState();
+    if (state == LineStateTable::kNone)
+        return false;
+    const LineState& s = mStates.At(state);
+    marks.Start = s.IsBlockStart(rule);
+    marks.End = s.IsBlockEnd(rule);
+    marks.Folded = false;
+    return true;
+}
+
+// ---- settled lines
+
+bool LineManager::ReleaseLine(qint64 index)
+{
+    if (index < 0 || index >= Count())
+        return false;
+    Detail::LineSlot& slot = mLines[static_cast<size_t>(index)];
+    TextLine* line = slot.Line();
+    // Only the table holds it (lines made in shared blocks never qualify);
+    // the longest line keeps its measured widths.
+    if (!line || slot.Ptr().use_count() != 1 || index == mLongestLineIndex)
+        return false;
+    if (line->IsHighlighted() && !line->RunsDropped())
+        line->DropRuns();
+    LineState state;
+    if (!line->SaveState(state, mTabwidth))
+        return false;
+    const quint32 number = mStates.Intern(state);
+    if (number == LineStateTable::kNone && !state.IsNew())
+        return false; // the table is full
+    slot.Packed = Detail::LineSlot::Pack(line->Length(), line->DelimiterLength, line->IsDirty, number);
+    delete slot.Made.exchange(nullptr, std::memory_order_acq_rel);
+    if (mStates.Count() >= mStatesCompactAt)
+        CompactLineStates();
+    return true;
+}
+
+qint64 LineManager::ReleaseLines(qint64 first, qint64 last)
+{
+    first = std::max<qint64>(first, 0);
+    last = std::min(last, Count());
+    qint64 released = 0;
+    for (qint64 i = first; i < last; ++i)
+        if (Peek(i) && ReleaseLine(i))
+            ++released;
+    return released;
+}
+
+qint64 LineManager::MadeLineCount() const
+{
+    qint64 n = 0;
+    mLines.ForEach([&n](Detail::LineSlot& s) { n += s.Line() ? 1 : 0; });
+    return n;
+}
+
+void LineManager::CompactLineStates()
+{
+    // Entries of states no line holds any more go (old definitions' contexts
+    // among them); the slots get the new numbers.
+    std::vector<bool> used(size_t(mStates.Count()) + 1, false);
+    mLines.ForEach([&used](Detail::LineSlot& s) {
+        if (!s.Line())
+            used[s.PackedState()] = true;
+    });
+    const std::vector<quint32> renumber = mStates.Compact(used);
+    mLines.ForEach([&renumber](Detail::LineSlot& s) {
+        if (!s.Line())
+            s.Packed = Detail::LineSlot::Pack(s.PackedLength(), s.PackedDelimiter(), (s.Packed & 1) != 0,
+                                              renumber[s.PackedState()]);
+    });
+    mStatesCompactAt = std::max<quint32>(4096, 2 * mStates.Count());
 }
 
 void LineManager::MoveStep(qint64 line) const
@@ -641,6 +724,8 @@ void LineManager::Clear()
     mLongestLineLength = 0;
     mNeedsLongestRescan = false;
     mLengthCounts.Clear();
+    mStates.Clear();
+    mStatesCompactAt = 4096;
     mLineEnding = Text(1, CR);
     mInvisibleCount = 0;
     ClearRowCaches();
@@ -1027,13 +1112,13 @@ qint64 LineManager::NextBlockEndLine(qint64 line, bool anyLine)
     qint64 depth = 0;
     const qint64 last = Count() - 1;
     for (qint64 i = line + 1; i <= last; ++i) {
-        const TextLine* c = Peek(i);
-        if (!c)
+        BlockMarks c;
+        if (!MarksAt(i, rule, c))
             continue; // not made yet: opens and closes nothing
-        const bool f = c->IsBlockEnd(rule);
+        const bool f = c.End;
         if (depth == 0 && f)
             return i;
-        const bool g = c->IsBlockStart(rule);
+        const bool g = c.Start;
         if (g && !f)
             ++depth;
         else if (f && !g)
@@ -1050,13 +1135,13 @@ qint64 LineManager::PreviousBlockStartLine(qint64 line, bool anyLine)
     const RegExPtr rule = l->BlockEndRule();
     qint64 depth = 0;
     for (qint64 i = line - 1; i >= 0; --i) {
-        const TextLine* c = Peek(i);
-        if (!c)
+        BlockMarks c;
+        if (!MarksAt(i, rule, c))
             continue;
-        const bool e = c->IsBlockStart(rule);
+        const bool e = c.Start;
         if (depth == 0 && e)
             return i;
-        const bool f = c->IsBlockEnd(rule);
+        const bool f = c.End;
         if (f && !e)
             ++depth;
         else if (e && !f)
@@ -1080,13 +1165,13 @@ qint64 LineManager::ToggleLineFolding(qint64 line)
         std::vector<bool> stack{true};
         for (qint64 i = line + 1; i <= end; ++i) {
             SetVisibleAt(i, stack.back());
-            const TextLine* c = Peek(i);
-            if (!c)
+            BlockMarks c;
+            if (!MarksAt(i, nullptr, c))
                 continue;
-            const bool j = c->IsBlockStart();
-            const bool k = c->IsBlockEnd();
+            const bool j = c.Start;
+            const bool k = c.End;
             if (j && !k)
-                stack.push_back(stack.back() && !c->Folded);
+                stack.push_back(stack.back() && !c.Folded);
             else if (k && !j && stack.size() > 1)
                 stack.pop_back();
         }
@@ -1122,13 +1207,13 @@ qint64 LineManager::ToggleLineFolding(qint64 line)
         std::vector<bool> stack{true};
         for (qint64 i = start + 1; i <= end; ++i) {
             SetVisibleAt(i, stack.back());
-            const TextLine* c = Peek(i);
-            if (!c)
+            BlockMarks c;
+            if (!MarksAt(i, rule, c))
                 continue;
-            const bool j = c->IsBlockStart(rule);
-            const bool k = c->IsBlockEnd(rule);
+            const bool j = c.Start;
+            const bool k = c.End;
             if (j && !k)
-                stack.push_back(stack.back() && !c->Folded);
+                stack.push_back(stack.back() && !c.Folded);
             else if (k && !j && stack.size() > 1)
                 stack.pop_back();
         }

@@ -30,7 +30,12 @@ struct LineSlot {
     // reader without the LinesLock on the UI thread may meet the highlighter
     // making the line (lines are made under the table's own mutex).
     std::atomic<TextLinePtr*> Made{nullptr};
-    quint64 Packed = 0; // length << 3 | delimiter length << 1 | dirty
+    // state << 40 | length << 3 | delimiter length << 1 | dirty. A line let
+    // go after highlighting (LineManager::ReleaseLine) leaves the number of
+    // its LineState in the top bits.
+    quint64 Packed = 0;
+    static constexpr int kStateShift = 40;
+    static constexpr quint64 kLengthMask = (quint64(1) << (kStateShift - 3)) - 1;
 
     LineSlot() = default;
     LineSlot(LineSlot&& other) noexcept
@@ -49,10 +54,15 @@ struct LineSlot {
     LineSlot& operator=(const LineSlot&) = delete;
     ~LineSlot() { delete Made.load(std::memory_order_relaxed); }
 
-    static quint64 Pack(qint64 length, qint64 delimiter, bool dirty)
+    static quint64 Pack(qint64 length, qint64 delimiter, bool dirty, quint32 state = 0)
     {
-        return (static_cast<quint64>(length) << 3) | (static_cast<quint64>(delimiter & 3) << 1) | (dirty ? 1u : 0u);
+        return (quint64(state) << kStateShift) | ((static_cast<quint64>(length) & kLengthMask) << 3) |
+               (static_cast<quint64>(delimiter & 3) << 1) | (dirty ? 1u : 0u);
     }
+    qint64 PackedLength() const { return static_cast<qint64>((Packed >> 3) & kLengthMask); }
+    qint64 PackedDelimiter() const { return static_cast<qint64>((Packed >> 1) & 3); }
+    // The LineState number of a released line (0: none; read only while no object is made).
+    quint32 PackedState() const { return quint32(Packed >> kStateShift); }
     TextLine* Line() const
     {
         const TextLinePtr* p = Made.load(std::memory_order_acquire);
@@ -66,12 +76,12 @@ struct LineSlot {
     qint64 Length() const
     {
         const TextLine* l = Line();
-        return l ? l->Length() : static_cast<qint64>(Packed >> 3);
+        return l ? l->Length() : PackedLength();
     }
     qint64 Delimiter() const
     {
         const TextLine* l = Line();
-        return l ? l->DelimiterLength : static_cast<qint64>((Packed >> 1) & 3);
+        return l ? l->DelimiterLength : PackedDelimiter();
     }
     bool Visible() const
     {
@@ -222,6 +232,22 @@ public:
     TextLineAttributesList GetAttributesOfLinesInRange(qint64 offset, qint64 length);
     void SetAttributesOfLinesInRange(qint64 offset, qint64 length, const TextLineAttributesList& attributes);
 
+    // ---- settled lines
+    // Lets the object of a line go when nobody else holds it and its whole
+    // state fits a LineState (see TextLine::SaveState): the slot keeps the
+    // number of an interned state, and GetLine makes an equal line again.
+    // Far lines of a big highlighted text then cost their slot only. The
+    // caller holds the LinesLock, on the thread that may read lines without
+    // it (the UI thread). A highlighted line whose runs are still there has
+    // them dropped first (TextLine::DropRuns), so call it for lines away
+    // from the screen. True when the object went.
+    bool ReleaseLine(qint64 index);
+    // ReleaseLine for made lines in [first, last); the number released.
+    qint64 ReleaseLines(qint64 first, qint64 last);
+    // Made line objects (a walk over the table).
+    qint64 MadeLineCount() const;
+    const LineStateTable& LineStates() const { return mStates; }
+
     // ---- longest line
     TextLinePtr GetLongestLine() const;
     qint64 LongestLineIdx() const { return mLongestLineIndex; }
@@ -313,6 +339,15 @@ private:
     TextLine* Raw(qint64 index) const;
     // The line object if it was made, else null (its state is the default).
     TextLine* Peek(qint64 index) const { return SlotAt(index).Line(); }
+    // Block marks of a line, made or released; false for a line never made
+    // (it opens and closes nothing).
+    struct BlockMarks {
+        bool Start = false;
+        bool End = false;
+        bool Folded = false;
+    };
+    bool MarksAt(qint64 index, const RegExPtr& rule, BlockMarks& marks) const;
+    void CompactLineStates();
     qint64 LengthAt(qint64 index) const { return SlotAt(index).Length(); }
 
     friend class LinesLock;
@@ -333,6 +368,9 @@ private:
     // Kept up to date with every change of a line's Visible flag.
     qint64 mInvisibleCount = 0;
     Detail::LengthCounts mLengthCounts;
+    // States of released lines (ReleaseLine); compacted when it doubles.
+    LineStateTable mStates;
+    quint32 mStatesCompactAt = 4096;
     QHash<qint64, qint64> mVisibleCache;
     QHash<qint64, qint64> mNeededCache;
 };

@@ -6,7 +6,14 @@ namespace SyntaxArea {
 
 namespace {
 const PlaceholderList kNoPlaceholders;
+
+// Lines scanned without finding a symbol share one empty table.
+const SymbolDictionaryPtr& NoSymbols()
+{
+    static const SymbolDictionaryPtr empty = std::make_shared<SymbolDictionary>();
+    return empty;
 }
+} // namespace
 
 TextLine::TextLine(qint64 offset, qint64 length, qint64 delimiterLength, qint64 tabWidth, qint64 indent,
                    qint64 isContinuedFromLine)
@@ -193,8 +200,11 @@ HighlightContextPtr TextLine::BuildRuns(IHighlightDefinition* definition, const 
                                                        Color(0xFF000000), false, false, false, false));
         SetTail(len, len, true, previousContext);
     }
-    if (scanSymbols)
+    if (scanSymbols) {
         LineSymbols = definition->ScanSymbols(s);
+        if (LineSymbols && LineSymbols->isEmpty())
+            LineSymbols = NoSymbols();
+    }
     return context;
 }
 
@@ -332,6 +342,66 @@ void TextLine::AdoptLine(TextLine& other)
     mIsBlkEnd = other.mIsBlkEnd;
     IsContinuedFromLine = other.IsContinuedFromLine;
     InvalidateWords();
+}
+
+bool TextLine::SaveState(LineState& state, qint64 tabWidth) const
+{
+    if (!mWords.empty() || !Visible || Folded || NeedsIndentation || IsContinuedFromLine >= 0 ||
+        mTabWidth != std::clamp<qint64>(tabWidth, 0, 1000) || (LineSymbols && !LineSymbols->isEmpty()))
+        return false;
+    const IndentInfo* info = nullptr;
+    if (mExtras) {
+        // An attributes object nobody else holds and without an icon is as good as none.
+        const TextLineAttributesPtr& a = mExtras->Attributes;
+        if (!mExtras->Placeholders.empty() || mExtras->TailRun || (a && (a.use_count() > 1 || a->Icon.isValid())))
+            return false;
+        info = mExtras->Indent.get();
+    }
+    state = LineState();
+    state.Flags = 0;
+    auto flag = [&state](bool on, LineState::Flag f) {
+        if (on)
+            state.Flags |= f;
+    };
+    flag(mHighlighted, LineState::Highlighted);
+    flag(mRunsDropped, LineState::RunsDropped);
+    flag(mChangedIndentState, LineState::ChangedIndentState);
+    flag(mIsBlkStart, LineState::BlockStart);
+    flag(mIsBlkEnd, LineState::BlockEnd);
+    flag(LineSymbols != nullptr, LineState::EmptySymbols);
+    flag(info != nullptr, LineState::HasBlockInfo);
+    state.Context = Context;
+    state.Indent = mIndent;
+    if (info) {
+        state.StateIn = info->StateIn;
+        state.StateOut = info->StateOut;
+        state.BlockIndent = info->BlockIndent;
+        state.StartRule = info->StartRule;
+        state.EndRule = info->EndRule;
+    }
+    return true;
+}
+
+void TextLine::RestoreState(const LineState& state)
+{
+    mHighlighted = state.Has(LineState::Highlighted);
+    mRunsDropped = state.Has(LineState::RunsDropped);
+    mChangedIndentState = state.Has(LineState::ChangedIndentState);
+    mIsBlkStart = state.Has(LineState::BlockStart);
+    mIsBlkEnd = state.Has(LineState::BlockEnd);
+    LineSymbols = state.Has(LineState::EmptySymbols) ? NoSymbols() : nullptr;
+    Context = state.Context;
+    mIndent = state.Indent;
+    if (state.Has(LineState::HasBlockInfo)) {
+        IndentInfo& info = Info();
+        info.StateIn = state.StateIn;
+        info.StateOut = state.StateOut;
+        info.BlockIndent = state.BlockIndent;
+        info.StartRule = state.StartRule;
+        info.EndRule = state.EndRule;
+    } else if (mExtras) {
+        mExtras->Indent.reset();
+    }
 }
 
 void TextLine::AppendHighlightedWords(std::vector<CharSelectionPtr>& selections, qint64 lineIndex) const

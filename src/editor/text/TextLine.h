@@ -4,6 +4,7 @@
 // no text of its own; it reads its characters from the GapBuffer.
 #include "editor/text/GapBuffer.h"
 #include "editor/text/Highlighting.h"
+#include "editor/text/LineStates.h"
 #include "editor/text/Ranges.h"
 #include <QMetaType>
 #include <memory>
@@ -134,6 +135,14 @@ public:
 
     // Takes over the lasting state of the line it replaces.
     void AdoptLine(TextLine& other);
+
+    // The line's whole state in a LineState, so a line table may let the
+    // object go and make an equal one later (RestoreState). False when the
+    // line holds more than that: runs, placeholders, symbols, an icon,
+    // folding, a continuation, a tab width other than tabWidth.
+    bool SaveState(LineState& state, qint64 tabWidth) const;
+    // Gives a line just made (same range) the state SaveState took.
+    void RestoreState(const LineState& state);
     // One selection per segment with a background colour.
     void AppendHighlightedWords(std::vector<CharSelectionPtr>& selections, qint64 lineIndex) const;
 
