@@ -407,6 +407,26 @@ TEST_F(PageScripts, APageThatAsksToStayCannotKeepNewContentOut)
     EXPECT_EQ(modals, 0);
 }
 
+// ---- Overlapping loads ---------------------------------------------------
+
+// An earlier page that finishes after a newer one was asked for is not the
+// newer page: the view must end on the newest text, never on a stale page
+// it thinks is loaded (seen as the first, empty page staying on screen).
+TEST_F(PageScripts, TheNewestOfOverlappingLoadsIsTheOneShown)
+{
+    REQUIRE_WEB_ENGINE();
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        view->ReceiveText(QStringLiteral("<p id='p'>first %1</p>").arg(round));
+        SetScripts(round % 2 == 0);
+        ASSERT_TRUE(Show(QStringLiteral("<p id='p'>newest %1</p>").arg(round)));
+        EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p') ? "
+                                                  "document.getElementById('p').textContent : ''"))
+                      .toString(),
+                  QStringLiteral("newest %1").arg(round));
+    }
+}
+
 // ---- Same-document navigation -----------------------------------------
 
 struct MoveCase {

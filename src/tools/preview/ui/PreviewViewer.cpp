@@ -7,6 +7,7 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTouchEvent>
 #include <QWebEngineNewWindowRequest>
 #include <QKeyEvent>
@@ -224,6 +225,7 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     url.setPath(QStringLiteral("/page-%1.html").arg(++mSerial));
     mPending = url;
     mPendingCommitted = false;
+    mPendingStarted = false;
     mRetried = false;
     // Until this page has loaded, the one before may still run scripts, and
     // a page that never finished loading may have run them too.
@@ -283,7 +285,12 @@ void PreviewPage::OfferOutside(const QUrl& url, NavigationType type, bool isMain
 
 void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (mPending.isEmpty() || info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
+    if (mPending.isEmpty())
+        return;
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
+        info.url().adjusted(QUrl::RemoveFragment) == mPending)
+        mPendingStarted = true;
+    if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
         return;
     // Once the page has arrived it may move its address within its own
     // origin while it loads (history.pushState, a fragment); the load is
@@ -291,20 +298,34 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     // is what tells them apart.
     const QUrl url = info.url();
     const bool same = url.adjusted(QUrl::RemoveFragment) == mPending;
+    // A page loaded before the pending one can finish after the pending load
+    // was asked for; it is not the pending page, however its address moved.
+    if (!same && IsEarlierPage(url))
+        return;
     // The address change that marks the arrival can reach us already moved
     // (a script that moves it at once): the page's own request then tells.
     const bool ours = url.scheme() == mPending.scheme() && url.host() == mPending.host();
-    const bool moved =
-        ours && (mPendingCommitted || requestedUrl().adjusted(QUrl::RemoveFragment) == mPending);
+    const bool moved = ours && (mPendingCommitted || mPendingStarted ||
+                                requestedUrl().adjusted(QUrl::RemoveFragment) == mPending);
     if (!same && !moved)
         return;
     mCurrent = mPending;
     mPending.clear();
     mPendingCommitted = false;
+    mPendingStarted = false;
     mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
     NoteAlive();
     UpdateWatch();
     emit DocumentComplete(url);
+}
+
+bool PreviewPage::IsEarlierPage(const QUrl& url) const
+{
+    if (url.scheme() != mPending.scheme() || url.host() != mPending.host())
+        return false;
+    static const QRegularExpression page(QStringLiteral("^/page-(\\d+)\\.html$"));
+    const QRegularExpressionMatch m = page.match(url.path());
+    return m.hasMatch() && m.captured(1).toULongLong() < mSerial;
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
@@ -434,6 +455,7 @@ void PreviewPage::RendererGone()
     mCurrent.clear();
     mScriptsMayRun = false;
     mPendingCommitted = false;
+    mPendingStarted = false;
     // The hang may have been the page before: the new one gets one fresh
     // process. A page that hangs by itself is not loaded again.
     if (!mPending.isEmpty() && !mRetried) {

@@ -80,6 +80,8 @@ protected:
 
 private:
     void LoadingChanged(const QWebEngineLoadingInfo& info);
+    // One of this page's own earlier pages (page-N below the newest).
+    bool IsEarlierPage(const QUrl& url) const;
     // A navigation that may leave: out when it is the link the user
     // activated, else refused (or held until the activation's link is known).
     void OfferOutside(const QUrl& url, NavigationType type, bool isMainFrame);
@@ -97,6 +99,7 @@ private:
     QUrl mPending;
     QUrl mCurrent;
     bool mPendingCommitted = false; // mPending arrived in the page's process
+    bool mPendingStarted = false;   // the engine reported the start of mPending's load
     bool mRetried = false;        // mPending was loaded again after a hang
     bool mScriptsMayRun = false;    // scripts may run in the page's process
     PreviewLogic::LinkActivations mActivations;
