@@ -55,14 +55,13 @@ FindMatch FindLiteral(const GapBuffer& document, const QString& what, bool ignor
         return result;
     // UTF-16 copy of the document; code points map back by counting the
     // surrogate pairs before a position.
-    TextView a, b;
-    document.GetSpans(0, total, a, b);
     QString subject;
     subject.reserve(qsizetype(total));
     qsizetype from16 = -1;
     qint64 index = 0;
-    for (TextView part : {a, b}) {
-        for (char32_t c : part) {
+    document.ForEachRun(0, total, [&](auto run, qint64) {
+        for (size_t i = 0; i < run.size(); ++i) {
+            const char32_t c = run[i];
             if (index == start)
                 from16 = subject.size();
             if (c < 0x10000) {
@@ -73,7 +72,7 @@ FindMatch FindLiteral(const GapBuffer& document, const QString& what, bool ignor
             }
             ++index;
         }
-    }
+    });
     if (from16 < 0)
         from16 = subject.size();
     const QRegularExpression& regex = SearchRegex(what, ignoreCase);
