@@ -272,3 +272,37 @@ TEST(GapBufferWidthTest, CrLfAcrossBlockEdgesAndTheGap)
         ExpectText(b, expect);
     }
 }
+
+// One block goes 1 -> 2 -> 4 bytes as the tables fill up, and reads the same
+// at every step.
+TEST(GapBufferWidthTest, OneBlockWidensStepByStep)
+{
+    Text ref = Ascii(8 * kBlock);
+    GapBuffer b;
+    b.SetText(ref);
+    const qint64 at = 4 * kBlock + 10;
+    struct Step {
+        Text Inserted;
+        int Width;
+    };
+    Text narrowFill, astralFill;
+    for (char32_t k = 0; k < 128; ++k)
+        narrowFill += char32_t(0xC0 + k); // Latin-1 and beyond: fills the narrow table
+    for (char32_t k = 0; k < 2048; ++k)
+        astralFill += char32_t(0x20000 + k); // fills the wide table
+    const Step steps[] = {
+        {Text(U"\u00e9"), 1},       // Latin-1: the table
+        {narrowFill, 1},            // the narrow table is now full
+        {Text(U"\u0416"), 2},       // a BMP character not in it
+        {astralFill, 2},            // astral through the wide table, now full
+        {Text(U"\U0001F680"), 4},   // one more astral character
+    };
+    for (const Step& s : steps) {
+        b.Insert(at, s.Inserted);
+        ref.insert(size_t(at), s.Inserted);
+        ExpectText(b, ref);
+        EXPECT_EQ(b.CellWidthAt(at), s.Width);
+        EXPECT_EQ(b.CellWidthAt(0), 1);
+        EXPECT_EQ(b.CellWidthAt(b.Length() - 1), 1);
+    }
+}
