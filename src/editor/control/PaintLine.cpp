@@ -163,7 +163,7 @@ double LineGraphics::StoredTextWidth(const GapBuffer& storage, qint64 offset, qi
     const double advance = FixedAdvance();
     if (advance > 0 && PrintableAscii(storage, offset, length))
         return double(length) * advance;
-    return TextWidth(ToQString(storage.GetText(offset, length)));
+    return TextWidth(storage.GetQString(offset, length));
 }
 
 double LineGraphics::TextHeight()
@@ -208,7 +208,7 @@ QString StoredText(const GapBuffer& storage, qint64 offset, qint64 length)
 {
     if (length <= 0)
         return {};
-    return ToQString(storage.GetText(offset, length));
+    return storage.GetQString(offset, length);
 }
 
 QString PlaceholderDisplay(const TextLine& line, const GapBuffer& storage, const TextSegment& run)

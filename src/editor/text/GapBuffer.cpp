@@ -759,6 +759,47 @@ void GapBuffer::GetTextInto(qint64 start, qint64 count, Text& out) const
     });
 }
 
+QString GapBuffer::GetQString(qint64 start, qint64 count) const
+{
+    const qint64 len = Length();
+    if (count <= 0 || len == 0)
+        return {};
+    CheckBounds(start);
+    count = std::min(count, len - start);
+    if (count <= 0)
+        return {};
+    QString out(qsizetype(count), Qt::Uninitialized);
+    qsizetype at = 0;
+    qint64 read = 0;
+    ForEachRun(start, count, [&](auto run, qint64) {
+        char16_t* o = reinterpret_cast<char16_t*>(out.data());
+        for (size_t i = 0; i < run.size(); ++i) {
+            char32_t c = run[i];
+            if (c < 0xD800) {
+                o[at++] = char16_t(c);
+                continue;
+            }
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+                c = U'\uFFFD';
+            if (c < 0x10000) {
+                o[at++] = char16_t(c);
+                continue;
+            }
+            // A pair: make room for what is left, one more unit each.
+            const qsizetype need = at + 2 + qsizetype(count - read - qint64(i) - 1);
+            if (need > out.size()) {
+                out.resize(need + qsizetype(count / 16));
+                o = reinterpret_cast<char16_t*>(out.data());
+            }
+            o[at++] = QChar::highSurrogate(c);
+            o[at++] = QChar::lowSurrogate(c);
+        }
+        read += qint64(run.size());
+    });
+    out.truncate(at);
+    return out;
+}
+
 Text GapBuffer::GetText(qint64 start, qint64 count) const
 {
     Text out;

@@ -85,6 +85,8 @@ public:
     // Copies the characters into `out` (resized), same rules as GetText.
     void GetTextInto(qint64 start, qint64 count, Text& out) const;
     Text GetAllText() const { return GetText(0, Length()); }
+    // GetText as UTF-16, straight from the cells (same as ToQString(GetText)).
+    QString GetQString(qint64 start, qint64 count) const;
     // Calls f(run, offset) for the characters [start, start + count)
     // (clamped) in order, without copying: run is a NarrowRun, WideRun or
     // FullRun (so f is usually a generic lambda), offset the text index of

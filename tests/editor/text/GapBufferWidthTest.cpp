@@ -36,6 +36,9 @@ void ExpectText(const GapBuffer& b, const Text& ref)
     for (qint64 i = 0; i < b.Length(); i += 997)
         ASSERT_EQ(b.CharAt(i), ref[size_t(i)]) << i;
     ASSERT_TRUE(b.Equals(ToQString(ref)));
+    ASSERT_EQ(b.GetQString(0, b.Length()), ToQString(ref));
+    const qint64 mid = b.Length() / 3;
+    ASSERT_EQ(b.GetQString(mid, 5000), ToQString(ref.substr(size_t(mid), 5000)));
 }
 
 Text Ascii(qint64 n)
