@@ -39,6 +39,16 @@ void ExpectText(const GapBuffer& b, const Text& ref)
     ASSERT_EQ(b.GetQString(0, b.Length()), ToQString(ref));
     const qint64 mid = b.Length() / 3;
     ASSERT_EQ(b.GetQString(mid, 5000), ToQString(ref.substr(size_t(mid), 5000)));
+    // A part read backwards run by run.
+    Text part;
+    b.ForEachRunBackward(mid, 5000, [&](auto run, qint64 at) {
+        Text piece;
+        for (size_t i = 0; i < run.size(); ++i)
+            piece += run[i];
+        ASSERT_EQ(piece, ref.substr(size_t(at), run.size()));
+        part.insert(0, piece);
+    });
+    ASSERT_EQ(part, ref.substr(size_t(mid), 5000));
 }
 
 Text Ascii(qint64 n)
