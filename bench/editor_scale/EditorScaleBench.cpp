@@ -382,6 +382,7 @@ void Keys(benchmark::State& state, const char* input, bool pause)
 void BM_Keys_Editor_Pretty(benchmark::State& s) { Keys(s, "pretty", false); }
 void BM_Keys_Editor_Pretty_AfterPause(benchmark::State& s) { Keys(s, "pretty", true); }
 void BM_Keys_Editor_OneLine(benchmark::State& s) { Keys(s, "oneline", false); }
+void BM_Keys_Editor_Prose_AfterPause(benchmark::State& s) { Keys(s, "prose", true); }
 
 } // namespace
 
@@ -396,6 +397,7 @@ BENCHMARK(BM_Open_PlainTextEdit_Prose)->Iterations(1)->UseManualTime()->Unit(ben
 BENCHMARK(BM_Keys_Editor_Pretty)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keys_Editor_Pretty_AfterPause)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keys_Editor_OneLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keys_Editor_Prose_AfterPause)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
