@@ -41,8 +41,6 @@ qint64 ForwardRange(const GapBuffer& text, char32_t bracket, char32_t partner, q
     const bool ascii = bracket < 0x80 && partner < 0x80;
     qint64 found = -1;
     text.ForEachRun(from, to - from, [&](auto run, qint64 pos) {
-        if (found >= 0)
-            return;
         const size_t n = run.size();
         for (size_t k = 0; k < n; ++k) {
             const char32_t c = CharOf(run, k, ascii);
@@ -51,11 +49,12 @@ qint64 ForwardRange(const GapBuffer& text, char32_t bracket, char32_t partner, q
             } else if (c == partner) {
                 if (depth == 0) {
                     found = pos + qint64(k);
-                    return;
+                    return false;
                 }
                 --depth;
             }
         }
+        return true;
     });
     return found;
 }
@@ -69,8 +68,6 @@ qint64 BackwardRange(const GapBuffer& text, char32_t bracket, char32_t partner, 
     const bool ascii = bracket < 0x80 && partner < 0x80;
     qint64 found = -1;
     text.ForEachRunBackward(from, to - from, [&](auto run, qint64 pos) {
-        if (found >= 0)
-            return;
         for (size_t k = run.size(); k-- > 0;) {
             const char32_t c = CharOf(run, k, ascii);
             if (c == bracket) {
@@ -78,11 +75,12 @@ qint64 BackwardRange(const GapBuffer& text, char32_t bracket, char32_t partner, 
             } else if (c == partner) {
                 if (depth == 0) {
                     found = pos + qint64(k);
-                    return;
+                    return false;
                 }
                 --depth;
             }
         }
+        return true;
     });
     return found;
 }

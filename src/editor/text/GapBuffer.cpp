@@ -732,6 +732,7 @@ bool GapBuffer::Equals(QStringView text) const
             }
             same = run[i] == c;
         }
+        return same;
     });
     return same && u == units;
 }

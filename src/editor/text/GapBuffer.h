@@ -16,6 +16,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace SyntaxArea {
@@ -91,7 +92,8 @@ public:
     // (clamped) in order, without copying: run is a NarrowRun, WideRun or
     // FullRun (so f is usually a generic lambda), offset the text index of
     // its first character. Runs end at block edges and at the gap; they are
-    // valid until the next change of the buffer.
+    // valid until the next change of the buffer. An f that returns bool
+    // stops the walk by returning false.
     template <typename F> void ForEachRun(qint64 start, qint64 count, F&& f) const;
     // Same, last run first (each run still reads forwards).
     template <typename F> void ForEachRunBackward(qint64 start, qint64 count, F&& f) const;
@@ -183,8 +185,8 @@ private:
     void CopyPiece(Blocks& dst, qint64 to, const Blocks& src, qint64 from, qint64 n, bool backward);
     // Narrowest width that holds the cells (without adding to the tables).
     int NeededShift(const Blocks& src, qint64 from, qint64 n) const;
-    template <typename F> void ForEachPhysicalRun(qint64 from, qint64 n, F&& f) const;
-    template <typename F> void ForEachCellRun(const Blocks& blocks, qint64 from, qint64 n, F&& f) const;
+    template <typename F> bool ForEachPhysicalRun(qint64 from, qint64 n, F&& f) const;
+    template <typename F> bool ForEachCellRun(const Blocks& blocks, qint64 from, qint64 n, F&& f) const;
     void ReleaseGapBlocks();
 
     void Log(qint64 offset, qint64 removed, qint64 inserted);
@@ -209,26 +211,48 @@ private:
     std::vector<quint16> mAstralSlots;
 };
 
-template <typename F> void GapBuffer::ForEachCellRun(const Blocks& blocks, qint64 from, qint64 n, F&& f) const
+namespace Detail {
+// Calls f(run, at); false when f returned false (stop).
+template <typename F, typename Run> bool CallRun(F& f, const Run& run, qint64 at)
+{
+    if constexpr (std::is_void_v<decltype(f(run, at))>) {
+        f(run, at);
+        return true;
+    } else {
+        return bool(f(run, at));
+    }
+}
+} // namespace Detail
+
+template <typename F> bool GapBuffer::ForEachCellRun(const Blocks& blocks, qint64 from, qint64 n, F&& f) const
 {
     while (n > 0) {
         const Block& b = blocks[size_t(from >> kBlockBits)];
         const size_t o = size_t(from & (kBlockCells - 1));
         const qint64 m = std::min<qint64>(n, kBlockCells - qint64(o));
+        bool more;
         switch (b.Shift) {
-        case 0: f(NarrowRun{b.Cells + o, size_t(m), mNarrow.data()}, from); break;
-        case 1: f(WideRun{reinterpret_cast<const quint16*>(b.Cells) + o, size_t(m), mAstral.data()}, from); break;
-        default: f(FullRun{reinterpret_cast<const char32_t*>(b.Cells) + o, size_t(m), nullptr}, from); break;
+        case 0: more = Detail::CallRun(f, NarrowRun{b.Cells + o, size_t(m), mNarrow.data()}, from); break;
+        case 1:
+            more = Detail::CallRun(f, WideRun{reinterpret_cast<const quint16*>(b.Cells) + o, size_t(m), mAstral.data()},
+                                   from);
+            break;
+        default:
+            more = Detail::CallRun(f, FullRun{reinterpret_cast<const char32_t*>(b.Cells) + o, size_t(m), nullptr}, from);
+            break;
         }
+        if (!more)
+            return false;
         from += m;
         n -= m;
     }
+    return true;
 }
 
-template <typename F> void GapBuffer::ForEachPhysicalRun(qint64 from, qint64 n, F&& f) const
+template <typename F> bool GapBuffer::ForEachPhysicalRun(qint64 from, qint64 n, F&& f) const
 {
     // Physical cells [from, from + n) lie on one side of the gap.
-    ForEachCellRun(mBlocks, from, n, std::forward<F>(f));
+    return ForEachCellRun(mBlocks, from, n, std::forward<F>(f));
 }
 
 template <typename F> void GapBuffer::ForEachRun(qint64 start, qint64 count, F&& f) const
@@ -240,11 +264,12 @@ template <typename F> void GapBuffer::ForEachRun(qint64 start, qint64 count, F&&
     const qint64 gap = GapLength();
     if (start < mGapStart) {
         const qint64 n = std::min(end, mGapStart) - start;
-        ForEachPhysicalRun(start, n, [&](auto run, qint64 p) { f(run, p); });
+        if (!ForEachPhysicalRun(start, n, [&](auto run, qint64 p) { return Detail::CallRun(f, run, p); }))
+            return;
     }
     if (end > mGapStart) {
         const qint64 s = std::max(start, mGapStart);
-        ForEachPhysicalRun(s + gap, end - s, [&](auto run, qint64 p) { f(run, p - gap); });
+        ForEachPhysicalRun(s + gap, end - s, [&](auto run, qint64 p) { return Detail::CallRun(f, run, p - gap); });
     }
 }
 
@@ -259,13 +284,14 @@ template <typename F> void GapBuffer::ForEachRunBackward(qint64 start, qint64 co
         // The run that ends at `end`.
         const qint64 last = end - 1;
         const qint64 p = last < mGapStart ? last : last + gap;
-        qint64 runStart = (p >> kBlockBits) << kBlockBits; // physical
+        const qint64 runStart = (p >> kBlockBits) << kBlockBits; // physical
         qint64 lo = last < mGapStart ? runStart : std::max(runStart, mGapEnd) - gap;
         lo = std::max(lo, start);
         if (last >= mGapStart)
             lo = std::max(lo, mGapStart);
         const qint64 from = lo < mGapStart ? lo : lo + gap;
-        ForEachPhysicalRun(from, end - lo, [&](auto run, qint64) { f(run, lo); });
+        if (!ForEachPhysicalRun(from, end - lo, [&](auto run, qint64) { return Detail::CallRun(f, run, lo); }))
+            return;
         end = lo;
     }
 }
