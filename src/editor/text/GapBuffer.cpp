@@ -539,6 +539,8 @@ void GapBuffer::Replace(qint64 index, qint64 count, TextView text)
     SetGapEnd(mGapEnd + removable);
     WriteCells(mGapStart, text.data(), len);
     mGapStart += len;
+    if (removable >= kBlockCells)
+        ReleaseGapBlocks();
     if (removable > 0 || len > 0)
         Log(index, removable, len);
 }

@@ -232,6 +232,22 @@ TEST(GapBufferWidthTest, FarGapMovesKeepWideBlocksFew)
     EXPECT_LE(b.CellBytes(), b.StorageSize() + 4 * kBlock);
 }
 
+// Removing a wide stretch gives its blocks back at one byte a cell.
+TEST(GapBufferWidthTest, RemovingWideTextNarrowsItsBlocks)
+{
+    Text ref = Ascii(40 * kBlock);
+    for (qint64 i = 10 * kBlock; i < 20 * kBlock; i += 7)
+        ref[size_t(i)] = char32_t(0x4E00 + i % 1000);
+    GapBuffer b;
+    b.SetText(ref);
+    const qint64 wide = b.CellBytes();
+    EXPECT_GE(wide, b.StorageSize() + 9 * kBlock);
+    ASSERT_TRUE(b.Remove(10 * kBlock - 3, 10 * kBlock + 6));
+    ref.erase(size_t(10 * kBlock - 3), size_t(10 * kBlock + 6));
+    ExpectText(b, ref);
+    EXPECT_LE(b.CellBytes(), b.StorageSize() + 2 * kBlock);
+}
+
 // Typing in a big text grows the gap by whole blocks: no block is copied
 // but the one or two at the gap.
 TEST(GapBufferWidthTest, BigTextTypingKeepsTextAndNarrowCells)
