@@ -1,6 +1,6 @@
 // Number Base and Unix Time engines on 50 MB inputs (what a paste or a file
 // could put into their fields) and on everyday inputs.
-#include "tools/converters/DateTimeUtil.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
 #include "tools/converters/NumberBaseLogic.h"
 #include "tools/converters/UnixTimeLogic.h"
 

@@ -4,7 +4,7 @@
 // (Numbers alone holds one double per number it returns).
 #include "tools/design/ColorMath.h"
 #include "tools/design/ColorPickerLogic.h"
-#include "tools/design/ColorPickerTool.h"
+#include "tools/design/ui/ColorPickerTool.h"
 #include "tools/design/ContrastEvaluation.h"
 #include "tools/design/PaletteGeneration.h"
 

@@ -4,7 +4,7 @@
 #include "app/App.h"
 #include "app/MainWindow.h"
 #include "app/ToolRegistry.h"
-#include "app/toolkit/TransformView.h"
+#include "toolkit/TransformView.h"
 #include "tools/catalog/ToolCatalog.h"
 #include <QApplication>
 #include <QClipboard>

@@ -2,9 +2,9 @@
 // paint, the repaint of one screen and memory, for a pretty-printed text of
 // about 2M lines and for one huge line, with QPlainTextEdit::setPlainText on
 // the pretty text for comparison. GEARLOFT_BENCH_MB sets the size (50).
-#include "app/Appearance.h"
-#include "editor/control/CodeEditors.h"
-#include "editor/control/EditorCore.h"
+#include "ui/Appearance.h"
+#include "editor/core/CodeEditors.h"
+#include "editor/core/EditorCore.h"
 #include "../common/ProcStatus.h"
 
 #include <QApplication>

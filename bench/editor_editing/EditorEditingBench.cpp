@@ -4,7 +4,7 @@
 // text), each key followed by a repaint. Reports the worst and the mean
 // latency; GEARLOFT_BENCH_VERBOSE prints the worst per key, and
 // GEARLOFT_BENCH_REPEAT repeats the script within an iteration.
-#include "editor/control/CodeEditors.h"
+#include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "editor/text/UndoManager.h"
 #include <QApplication>

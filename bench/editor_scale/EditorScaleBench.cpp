@@ -16,8 +16,8 @@
 //   when a user clicks somewhere and then starts typing.
 // - Open_Editor_* also waits for the highlighter to finish (at most 5 min)
 //   and reports the RSS growth then (settled_bytes_per_char).
-#include "app/Appearance.h"
-#include "editor/control/CodeEditors.h"
+#include "ui/Appearance.h"
+#include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "editor/text/UndoManager.h"
 #include <QApplication>

@@ -2,7 +2,7 @@
 // emoji, URLs with queries, HTML, code with quotes, tabs and backslashes.
 #include "tools/encoding/Base64Logic.h"
 #include "tools/encoding/BackslashEscapeLogic.h"
-#include "tools/encoding/BarcodeImage.h"
+#include "tools/encoding/barcode/BarcodeImage.h"
 #include "tools/encoding/HtmlEntityLogic.h"
 #include "tools/encoding/URLToolsLogic.h"
 

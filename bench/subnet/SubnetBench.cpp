@@ -1,7 +1,7 @@
 // Subnet engine on 50 MB of mixed network lines, and the bounded worst cases
 // of one recalculation.
-#include "tools/network/SubnetCalculatorLogic.h"
-#include "tools/network/SubnetMath.h"
+#include "tools/network/subnet/SubnetCalculatorLogic.h"
+#include "tools/network/subnet/SubnetMath.h"
 #include <QStringList>
 #include <benchmark/benchmark.h>
 #include <random>

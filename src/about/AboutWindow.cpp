@@ -5,7 +5,7 @@
 #include "about/UpdateManager.h"
 #include "about/WindowSupport.h"
 #include "app/App.h"
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/Dialogs.h"
 #include "app/Feedback.h"
 #include "app/ToolRegistry.h"

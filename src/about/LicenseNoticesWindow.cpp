@@ -1,8 +1,8 @@
 #include "about/LicenseNoticesWindow.h"
 #include "about/LicenseNotices.h"
 #include "about/WindowSupport.h"
-#include "app/AnchorLayout.h"
-#include "app/Appearance.h"
+#include "ui/AnchorLayout.h"
+#include "ui/Appearance.h"
 #include <QFontMetricsF>
 #include <QMenuBar>
 #include <QScrollBar>

@@ -1,5 +1,5 @@
 #include "about/WindowSupport.h"
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/MainMenuBar.h"
 #include <QAction>
 #include <QApplication>

@@ -20,27 +20,7 @@
 
 namespace {
 App* gApp = nullptr;
-
-QStringList SortedFavoriteNames()
-{
-    QStringList names;
-    for (ITool* t : ToolRegistry::All()) {
-        if (Favorites::IsFavorite(t->ToolName()))
-            names << t->ToolName();
-    }
-    // One sort rule for the sidebar, the Tools menu and the tray: by name,
-    // ignoring letter case.
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    return names;
-}
 } // namespace
-
-QStringList FavoriteNamesSorted()
-{
-    return SortedFavoriteNames();
-}
 
 ToolMenuItem::ToolMenuItem(const QString& caption, const QString& tag, QObject* parent) : QAction(caption, parent)
 {
@@ -57,6 +37,9 @@ ToolMenuItem::ToolMenuItem(const QString& caption, const QString& tag, QObject* 
 App::App()
 {
     gApp = this;
+    SetRunning(this);
+    if (MainWindow* window = MainWindow::Existing())
+        window->SetAppServices(this);
 }
 
 App::~App()
@@ -71,6 +54,10 @@ App::~App()
     }
     if (gApp == this)
         gApp = nullptr;
+    if (Running() == this)
+        SetRunning(nullptr);
+    if (MainWindow* window = MainWindow::Existing(); window && window->AppServices() == this)
+        window->SetAppServices(nullptr);
 }
 
 App* App::Instance()
@@ -86,7 +73,7 @@ void App::Event_Opening()
     sep->setSeparator(true);
     file->insertAction(actions.size() > 1 ? actions.at(1) : nullptr, sep);
 
-    mTray = std::make_unique<TrayController>();
+    mTray = std::make_unique<TrayController>(this);
     mTray->Install();
     RebuildToolsMenu();
     // A settings file that could not be read was kept aside: say where, once.
@@ -207,7 +194,7 @@ void App::RebuildToolsMenu()
     }
     mToolsMenuTopItems = 0;
 
-    const QStringList names = SortedFavoriteNames();
+    const QStringList names = Favorites::SortedNames();
     auto insertAt = [tools](qint64 index, QAction* action) {
         const auto actions = tools->actions();
         tools->insertAction(index < actions.size() ? actions.at(int(index)) : nullptr, action);
@@ -257,6 +244,13 @@ void App::RefreshToolsMenuChecks()
     QMenu* all = MainMenuBar::Instance().ToolsAllMenu();
     for (int i = 0; i < all->actions().size(); ++i)
         SetCheck(all->actions().at(i), name);
+}
+
+void App::FavoritesChanged()
+{
+    if (mTray)
+        mTray->Rebuild();
+    RebuildToolsMenu();
 }
 
 void App::SetCheck(QAction* item, const QString& name)

@@ -1,7 +1,7 @@
 #pragma once
 // The application object: version data, the tray, Paste and Detect, tool
 // activation, the Tools menu and the unhandled-exception report.
-#include "app/MenuRouting.h"
+#include "app/AppServices.h"
 #include <QAction>
 #include <QApplication>
 #include <QObject>
@@ -23,7 +23,7 @@ public:
     QString Tag() const { return data().toString(); }
 };
 
-class App : public QObject, public IMenuHandler {
+class App : public QObject, public IAppServices {
     Q_OBJECT
 public:
     App();
@@ -47,12 +47,13 @@ public:
     // huge clipboard never stalls the window; the tool opens when the
     // judging is done (PasteAndDetectFinished), and a newer Paste and Detect
     // replaces one still being judged.
-    void PasteAndDetect();
+    void PasteAndDetect() override;
     static constexpr qsizetype DetectOnWorkerChars = 256 * 1024;
     bool IsDetecting() const { return !mDetectThreads.isEmpty(); }
-    void ActivateTool(const QString& name);
+    void ActivateTool(const QString& name) override;
     void RebuildToolsMenu();
-    void RefreshToolsMenuChecks();
+    void RefreshToolsMenuChecks() override;
+    void FavoritesChanged() override;
     static void SetCheck(QAction* item, const QString& name);
 
     TrayController* Tray() const { return mTray.get(); }

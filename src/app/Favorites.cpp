@@ -1,5 +1,7 @@
 #include "app/Favorites.h"
 #include "app/Settings.h"
+#include "app/ToolRegistry.h"
+#include <algorithm>
 
 namespace Favorites {
 
@@ -43,6 +45,21 @@ void SetFavorite(const QString& name, bool on)
 void Toggle(const QString& name)
 {
     SetFavorite(name, !IsFavorite(name));
+}
+
+QStringList SortedNames()
+{
+    QStringList names;
+    for (ITool* t : ToolRegistry::All()) {
+        if (IsFavorite(t->ToolName()))
+            names << t->ToolName();
+    }
+    // One sort rule for the sidebar, the Tools menu and the tray: by name,
+    // ignoring letter case.
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
 }
 
 } // namespace Favorites

@@ -9,5 +9,7 @@ QStringList Names();
 bool IsFavorite(const QString& name);
 void SetFavorite(const QString& name, bool on);
 void Toggle(const QString& name);
+// The favourites among the registered tools, sorted by name.
+QStringList SortedNames();
 
 } // namespace Favorites

@@ -1,7 +1,7 @@
 #include "app/MainMenuBar.h"
-#include "app/App.h"
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
-#include "app/MenuRouting.h"
+#include "ui/MenuRouting.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -264,7 +264,7 @@ bool MainMenuBar::IsHandled(const QString& name) const
                 return true;
         }
     }
-    if (App* app = App::Instance())
+    if (IAppServices* app = IAppServices::Running())
         return app->MenuItemEnabled(name);
     return false;
 }
@@ -290,7 +290,7 @@ bool MainMenuBar::Route(const QString& name)
                 return true;
         }
     }
-    if (App* app = App::Instance())
+    if (IAppServices* app = IAppServices::Running())
         return app->MenuAction(name);
     return false;
 }

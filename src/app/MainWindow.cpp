@@ -1,17 +1,15 @@
 #include "app/MainWindow.h"
 #include "app/AboutHooks.h"
-#include "app/App.h"
 #include "app/Favorites.h"
 #include "app/Feedback.h"
 #include "app/MainMenuBar.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "app/Settings.h"
 #include "app/ToolBadges.h"
 #include "app/ToolRegistry.h"
 #include "app/ToolSidebar.h"
 #include "app/ToolView.h"
-#include "app/ToolWidgets.h"
-#include "app/Tray.h"
+#include "ui/ToolWidgets.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QFontMetricsF>
@@ -91,7 +89,7 @@ MainWindow* MainWindow::Existing()
     return gMainWindow;
 }
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(IAppServices* services) : mServices(services)
 {
     gMainWindow = this;
     ToolView::SetToolSender([](const QString& name, const QString& text) {
@@ -349,8 +347,8 @@ void MainWindow::DisplayTool(ITool* tool)
     Settings::Save();
     if (QAction* open = MenuItem(QStringLiteral("FileOpenFile")))
         open->setEnabled(view->CanOpenFile());
-    if (App* app = App::Instance())
-        app->RefreshToolsMenuChecks();
+    if (mServices)
+        mServices->RefreshToolsMenuChecks();
 }
 
 void MainWindow::ShowTool(const QString& name, const QString& text)
@@ -371,7 +369,7 @@ void MainWindow::PopulateList(const QString& filter)
 {
     const ToolRegistry::ToolList source = filter.trimmed().isEmpty() ? ToolRegistry::All() : ToolRegistry::Search(filter);
     if (mToolViewButton->SelectedSegmentIndex() == 1) {
-        const QStringList names = FavoriteNamesSorted();
+        const QStringList names = Favorites::SortedNames();
         ToolRegistry::ToolList favorites;
         for (const QString& name : names) {
             for (ITool* t : source) {
@@ -395,11 +393,8 @@ void MainWindow::ToggleFavorite(ITool* tool)
     if (!tool)
         return;
     Favorites::Toggle(tool->ToolName());
-    if (App* app = App::Instance()) {
-        if (app->Tray())
-            app->Tray()->Rebuild();
-        app->RebuildToolsMenu();
-    }
+    if (mServices)
+        mServices->FavoritesChanged();
     PopulateList(mFilterField->text());
     mFavoriteButton->update();
 }

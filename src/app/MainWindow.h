@@ -1,9 +1,10 @@
 #pragma once
 // The one main window: sidebar with filter and list switch on the left, the
 // tool header and the panel holding the current tool's view on the right.
-#include "app/AnchorLayout.h"
+#include "ui/AnchorLayout.h"
 #include "app/ITool.h"
-#include "app/MenuRouting.h"
+#include "app/AppServices.h"
+#include "ui/MenuRouting.h"
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -31,7 +32,9 @@ public:
     static MainWindow* Instance();
     static MainWindow* Existing();
 
-    MainWindow();
+    // The window asks `services` (the running application by default) to
+    // tick the current tool in the Tools menu and to follow favourites.
+    explicit MainWindow(IAppServices* services = IAppServices::Running());
     ~MainWindow() override;
 
     void ShowTool(const QString& name, const QString& text);
@@ -57,6 +60,8 @@ public:
     void SetSidebarHidden(bool hidden);
     void PopulateList(const QString& filter);
     void ToggleFavorite(ITool* tool);
+    IAppServices* AppServices() const { return mServices; }
+    void SetAppServices(IAppServices* services) { mServices = services; }
 
     // Frame arithmetic on the displays' available areas, first = main.
     static bool IsOnScreen(qint64 x, qint64 y, const QList<QRect>& areas);
@@ -82,6 +87,7 @@ private:
     void ArrangeAllViews();
     QAction* MenuItem(const QString& name) const;
 
+    IAppServices* mServices = nullptr;
     QWidget* mContent = nullptr;
     AnchorLayout* mAnchors = nullptr;
     ToolSidebar* mSidebar = nullptr;

@@ -1,5 +1,5 @@
 #include "app/ToolSidebar.h"
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/Favorites.h"
 #include "app/ToolBadges.h"
 #include "app/ToolRegistry.h"

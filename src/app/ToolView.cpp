@@ -1,7 +1,7 @@
 #include "app/ToolView.h"
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/Dialogs.h"
-#include "app/EditorContract.h"
+#include "ui/EditorContract.h"
 #include "common/Exceptions.h"
 #include "common/FileIO.h"
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 // Base of every tool view: status line, file loading and saving, paste,
 // sample, clear, focus, handing text to another tool and the layout hook.
 // Views customise it through the six event hooks and PrimaryInput only.
-// Tool views are built on the kit in app/toolkit (see its README).
+// Tool views are built on the kit in src/toolkit (see its README).
 #include <QHash>
 #include <QColor>
 #include <QString>

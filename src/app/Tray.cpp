@@ -1,5 +1,6 @@
 #include "app/Tray.h"
-#include "app/App.h"
+#include "app/AppServices.h"
+#include "app/Favorites.h"
 #include "app/MainMenuBar.h"
 #include "app/ToolRegistry.h"
 #include "common/Ticks.h"
@@ -16,7 +17,7 @@ const char* TrayController::IconBase64()
     return "iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAAABGdBTUEAALGPC/xhBQAAACBjSFJNAAB6JgAAgIQAAPoAAACA6AAAdTAAAOpgAAA6mAAAF3CculE8AAAABmJLR0QA/wD/AP+gvaeTAAAAB3RJTUUH6gwNEigXjb376wAAAQhJREFUWMPtl7EOgjAQhr82LuJjmOjE+zAZZ19BRn0FZsLE+zhpwmOIIw4tpsFUW4OtJnwjXPpf/7trcoIByaFbARsgA5aMQwPUQNXm4mL+EIbwHCiA7UiiNkpg1+bi9khAi59GvLGLI2mbi5vUH4qA4mitAkDomp8DipusJarhYrGRqG6PRSYJW/shy5lP9HXvFrc4up8p3UO/Q/QEvErQY7PYtUQ/5YBIDl031m1eYXMtugNTAtYpePeYDHvE5/H5Dwd8p+Bd/DQFUwI/nUATUb+ZoTaWpyH69GHxpJZAFdGBSupdrYwgXra5uPRNuCNsLzRaU02BXhTTQE6U6L0QjO24J/R6fgenu0LXCBsDDAAAACV0RVh0ZGF0ZTpjcmVhdGUAMjAyNi0xMi0xM1QxODo0MDoyMyswMDowMMXIIg0AAAAldEVYdGRhdGU6bW9kaWZ5ADIwMjYtMTItMTNUMTg6NDA6MjMrMDA6MDC0lZqxAAAAAElFTkSuQmCC";
 }
 
-TrayController::TrayController() : mRootMenu(MakeMenu())
+TrayController::TrayController(IAppServices* services) : mServices(services), mRootMenu(MakeMenu())
 {
 }
 
@@ -32,19 +33,14 @@ QAction* TrayController::NewItem(QMenu* menu, const QString& caption, const QStr
     MainMenuBar::SetAutoEnable(item, false);
     item->setEnabled(true);
     menu->addAction(item);
-    connect(item, &QAction::triggered, this, [tag] {
-        if (App* app = App::Instance()) {
-            if (TrayController* tray = app->Tray())
-                tray->Choose(tag);
-        }
-    });
+    connect(item, &QAction::triggered, this, [this, tag] { Choose(tag); });
     return item;
 }
 
 std::unique_ptr<QMenu> TrayController::MakeMenu()
 {
     auto root = std::make_unique<QMenu>(QStringLiteral("Gearloft"));
-    const QStringList names = FavoriteNamesSorted();
+    const QStringList names = Favorites::SortedNames();
     if (names.isEmpty()) {
         QAction* none = root->addAction(QStringLiteral("No favorites yet"));
         MainMenuBar::SetAutoEnable(none, false);
@@ -116,9 +112,9 @@ void TrayController::Choose(const QString& tag)
         QApplication::closeAllWindows();
         QApplication::quit();
     } else if (tag == QLatin1String("__paste__")) {
-        if (App* app = App::Instance())
-            app->PasteAndDetect();
-    } else if (App* app = App::Instance()) {
-        app->ActivateTool(tag);
+        if (mServices)
+            mServices->PasteAndDetect();
+    } else if (mServices) {
+        mServices->ActivateTool(tag);
     }
 }

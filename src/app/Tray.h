@@ -1,5 +1,6 @@
 #pragma once
 // The tray icon and its menu. Skipped quietly where the desktop has no tray.
+#include "app/AppServices.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,8 @@ class QSystemTrayIcon;
 class TrayController : public QObject {
     Q_OBJECT
 public:
-    TrayController();
+    // Menu choices go to `services`, the running application by default.
+    explicit TrayController(IAppServices* services = IAppServices::Running());
     ~TrayController() override;
 
     QMenu* RootMenu() const { return mRootMenu.get(); }
@@ -32,12 +34,10 @@ private:
     std::unique_ptr<QMenu> MakeMenu();
     QAction* NewItem(QMenu* menu, const QString& caption, const QString& tag);
 
+    IAppServices* mServices = nullptr;
     std::unique_ptr<QMenu> mRootMenu;
     QSystemTrayIcon* mTrayIcon = nullptr;
     QString mLastTag;
     qint64 mLastTicks = 0;
     bool mHasChosen = false;
 };
-
-// Favourite tool names of the registry, sorted by name.
-QStringList FavoriteNamesSorted();

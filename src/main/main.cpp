@@ -1,5 +1,5 @@
 #include "app/App.h"
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/MainMenuBar.h"
 #include "app/MainWindow.h"
 #include <QIcon>
@@ -7,7 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include "app/Tray.h"
-#include "editor/control/CodeEditors.h"
+#include "editor/core/CodeEditors.h"
 #include "tools/catalog/ToolCatalog.h"
 #ifdef GEARLOFT_HAS_ABOUT
 #include "about/AboutSubsystem.h"

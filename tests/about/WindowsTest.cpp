@@ -1,6 +1,6 @@
 #include "AboutTestSupport.h"
 #include "FeedServer.h"
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "about/AboutSubsystem.h"
 #include "about/AboutWindow.h"
 #include "about/LicenseNotices.h"

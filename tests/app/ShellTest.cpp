@@ -5,7 +5,7 @@
 #include "app/Feedback.h"
 #include "app/MainMenuBar.h"
 #include "app/MainWindow.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "app/ToolSidebar.h"
 #include "app/Tray.h"
 #include "common/Ticks.h"

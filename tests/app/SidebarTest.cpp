@@ -1,4 +1,4 @@
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/Favorites.h"
 #include "app/ITool.h"
 #include "app/Settings.h"

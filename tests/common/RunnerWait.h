@@ -1,7 +1,7 @@
 #pragma once
 // Waiting for a view's background run: returns once the runner's latest run
 // has been delivered (bounded by a generous limit, no timing assumed).
-#include "app/toolkit/BackgroundRunner.h"
+#include "toolkit/BackgroundRunner.h"
 #include <QSignalSpy>
 
 inline bool SettleRunner(BackgroundRunner* runner)

@@ -1,5 +1,5 @@
 #include "editor/control/AutocompletePopup.h"
-#include "editor/control/EditorCore.h"
+#include "editor/core/EditorCore.h"
 #include "editor/control/EditorKeys.h"
 #include "editor/text/Messages.h"
 #include <QFontMetricsF>

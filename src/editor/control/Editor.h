@@ -6,7 +6,7 @@
 // autocompletion with its popup list, and document symbols.
 #include "editor/control/Autocomplete.h"
 #include "editor/control/AutocompletePopup.h"
-#include "editor/control/EditorCore.h"
+#include "editor/core/EditorCore.h"
 #include "editor/syntax/HighlightDefinition.h"
 #include <QPointer>
 #include <optional>

@@ -1,5 +1,5 @@
 // Editor: clipboard, Edit menu and context menu.
-#include "app/MenuRouting.h"
+#include "ui/MenuRouting.h"
 #include <QHash>
 #include "editor/control/Editor.h"
 #include <QAction>

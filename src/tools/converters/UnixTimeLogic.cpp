@@ -1,6 +1,6 @@
 #include "tools/converters/UnixTimeLogic.h"
 
-#include "tools/converters/DateTimeUtil.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
 
 #include <QLocale>
 #include <cmath>

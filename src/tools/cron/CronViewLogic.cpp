@@ -1,7 +1,7 @@
 #include "tools/cron/CronViewLogic.h"
 
 #include "common/Format.h"
-#include "tools/converters/DateTimeUtil.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
 #include "tools/cron/CronDescriber.h"
 #include "tools/cron/CronSchedule.h"
 

@@ -1,6 +1,6 @@
 #include "tools/time/DateCalculatorLogic.h"
 
-#include "tools/converters/DateTimeUtil.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
 
 #include <QDateTime>
 #include "common/Format.h"

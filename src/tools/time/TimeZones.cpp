@@ -1,6 +1,6 @@
 #include "tools/time/TimeZones.h"
 
-#include "tools/converters/DateTimeUtil.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
 
 #include <QDateTime>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tools/time/WorldClockCards.h"
 
-#include "tools/converters/DateTimeUtil.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
 #include "tools/time/TimeZones.h"
 
 #include <QTimeZone>

@@ -5,7 +5,7 @@
 #include "common/Ticks.h"
 #include "editor/control/Editor.h"
 #include "editor/text/UndoManager.h"
-#include "HighlightWait.h"
+#include "../core/HighlightWait.h"
 #include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Automatic indentation, the leading-whitespace rule of deleting, and
 // code-block completion.
 #include "EditingFixture.h"
-#include "editor/control/CodeEditors.h"
+#include "editor/core/CodeEditors.h"
 
 using namespace SyntaxArea;
 using EditingTest::RunKeys;

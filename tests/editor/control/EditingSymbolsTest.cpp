@@ -1,6 +1,6 @@
 // Document symbols reported from highlighted JavaScript.
 #include "EditingFixture.h"
-#include "editor/control/CodeEditors.h"
+#include "editor/core/CodeEditors.h"
 
 using namespace SyntaxArea;
 

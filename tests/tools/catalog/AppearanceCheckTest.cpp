@@ -3,14 +3,14 @@
 // label or sidebar name is cut off without "...". Every view at the smallest,
 // the default and a large panel: no control is cut, sticks out of its parent
 // or overlaps a sibling; the window's title and the sidebar's names are whole.
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/MainWindow.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "app/ToolRegistry.h"
 #include "app/ToolSidebar.h"
 #include "app/ToolView.h"
-#include "app/ToolWidgets.h"
-#include "editor/control/CodeEditors.h"
+#include "ui/ToolWidgets.h"
+#include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include <QAbstractItemView>
 #include <QAbstractSlider>

@@ -1,11 +1,11 @@
-#include "tools/converters/DateTimeUtil.h"
-#include "tools/converters/NumberBaseTool.h"
-#include "tools/converters/NumberBaseUI.h"
-#include "tools/converters/UnixTimeTool.h"
-#include "tools/converters/UnixTimeUI.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
+#include "tools/converters/ui/NumberBaseTool.h"
+#include "tools/converters/ui/NumberBaseUI.h"
+#include "tools/converters/ui/UnixTimeTool.h"
+#include "tools/converters/ui/UnixTimeUI.h"
 
 #include "ViewTestSupport.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "tools/cron/CronSchedule.h"
 
-#include "tools/converters/DateTimeUtil.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
 
 #include <cmath>
 #include <limits>

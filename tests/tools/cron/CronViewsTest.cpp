@@ -1,9 +1,9 @@
-#include "tools/converters/DateTimeUtil.h"
-#include "tools/cron/CronParserTool.h"
-#include "tools/cron/CronParserUI.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
+#include "tools/cron/ui/CronParserTool.h"
+#include "tools/cron/ui/CronParserUI.h"
 
 #include "ViewTestSupport.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 #include "FakeDialogs.h"
 #include "ViewTestSupport.h"
 #include "app/Dialogs.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "app/Settings.h"
 #include "editor/control/Editor.h"
-#include "tools/database/SqlFormatterTool.h"
-#include "tools/database/SqlFormatterUI.h"
-#include "tools/database/SqlQueryTool.h"
-#include "tools/database/SqlQueryUI.h"
+#include "tools/database/ui/SqlFormatterTool.h"
+#include "tools/database/ui/SqlFormatterUI.h"
+#include "tools/database/ui/SqlQueryTool.h"
+#include "tools/database/ui/SqlQueryUI.h"
 #include "tools/database/SqlResultModel.h"
 
 #include <QClipboard>

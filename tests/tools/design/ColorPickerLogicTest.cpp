@@ -1,5 +1,5 @@
 #include "tools/design/ColorPickerLogic.h"
-#include "tools/design/ColorPickerTool.h"
+#include "tools/design/ui/ColorPickerTool.h"
 #include <gtest/gtest.h>
 
 using ColorMath::Rgb;

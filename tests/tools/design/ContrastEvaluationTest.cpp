@@ -1,5 +1,5 @@
 #include "tools/design/ContrastEvaluation.h"
-#include "tools/design/ContrastCheckerTool.h"
+#include "tools/design/ui/ContrastCheckerTool.h"
 #include <gtest/gtest.h>
 
 using namespace ContrastEvaluation;

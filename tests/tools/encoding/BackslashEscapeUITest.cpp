@@ -1,10 +1,10 @@
 #include "EncodingUiTestSupport.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "app/Settings.h"
 #include "editor/control/Editor.h"
 #include "tools/encoding/BackslashEscapeLogic.h"
-#include "tools/encoding/BackslashEscapeTool.h"
-#include "tools/encoding/BackslashEscapeUI.h"
+#include "tools/encoding/ui/BackslashEscapeTool.h"
+#include "tools/encoding/ui/BackslashEscapeUI.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>

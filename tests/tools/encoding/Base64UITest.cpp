@@ -1,8 +1,8 @@
 #include "EncodingUiTestSupport.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "editor/control/Editor.h"
-#include "tools/encoding/Base64Tool.h"
-#include "tools/encoding/Base64UI.h"
+#include "tools/encoding/ui/Base64Tool.h"
+#include "tools/encoding/ui/Base64UI.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "tools/encoding/BackslashEscapeTool.h"
-#include "tools/encoding/Base64Tool.h"
-#include "tools/encoding/HtmlEntityTool.h"
-#include "tools/encoding/QRCodeTool.h"
-#include "tools/encoding/URLToolsTool.h"
+#include "tools/encoding/ui/BackslashEscapeTool.h"
+#include "tools/encoding/ui/Base64Tool.h"
+#include "tools/encoding/ui/HtmlEntityTool.h"
+#include "tools/encoding/ui/QRCodeTool.h"
+#include "tools/encoding/ui/URLToolsTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "EncodingUiTestSupport.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "editor/control/Editor.h"
 #include "tools/encoding/HtmlEntityLogic.h"
-#include "tools/encoding/HtmlEntityTool.h"
-#include "tools/encoding/HtmlEntityUI.h"
+#include "tools/encoding/ui/HtmlEntityTool.h"
+#include "tools/encoding/ui/HtmlEntityUI.h"
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>

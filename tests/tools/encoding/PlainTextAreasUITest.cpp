@@ -2,14 +2,14 @@
 // line-number column.
 #include "EncodingUiTestSupport.h"
 #include "editor/control/Editor.h"
-#include "tools/encoding/BackslashEscapeTool.h"
-#include "tools/encoding/BackslashEscapeUI.h"
-#include "tools/encoding/Base64Tool.h"
-#include "tools/encoding/Base64UI.h"
-#include "tools/encoding/HtmlEntityTool.h"
-#include "tools/encoding/HtmlEntityUI.h"
-#include "tools/encoding/URLToolsTool.h"
-#include "tools/encoding/URLToolsUI.h"
+#include "tools/encoding/ui/BackslashEscapeTool.h"
+#include "tools/encoding/ui/BackslashEscapeUI.h"
+#include "tools/encoding/ui/Base64Tool.h"
+#include "tools/encoding/ui/Base64UI.h"
+#include "tools/encoding/ui/HtmlEntityTool.h"
+#include "tools/encoding/ui/HtmlEntityUI.h"
+#include "tools/encoding/ui/URLToolsTool.h"
+#include "tools/encoding/ui/URLToolsUI.h"
 #include <gtest/gtest.h>
 
 namespace {

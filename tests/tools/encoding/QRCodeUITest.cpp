@@ -1,10 +1,10 @@
 #include "FileSizeLimit.h"
 #include "EncodingUiTestSupport.h"
-#include "app/SegmentedButton.h"
-#include "tools/encoding/BarcodeImage.h"
-#include "tools/encoding/BarcodeScanner.h"
-#include "tools/encoding/QRCodeTool.h"
-#include "tools/encoding/QRCodeUI.h"
+#include "ui/SegmentedButton.h"
+#include "tools/encoding/barcode/BarcodeImage.h"
+#include "tools/encoding/ui/BarcodeScanner.h"
+#include "tools/encoding/ui/QRCodeTool.h"
+#include "tools/encoding/ui/QRCodeUI.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>

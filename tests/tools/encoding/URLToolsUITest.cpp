@@ -1,8 +1,8 @@
 #include "EncodingUiTestSupport.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "editor/control/Editor.h"
-#include "tools/encoding/URLToolsTool.h"
-#include "tools/encoding/URLToolsUI.h"
+#include "tools/encoding/ui/URLToolsTool.h"
+#include "tools/encoding/ui/URLToolsUI.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QToolButton>

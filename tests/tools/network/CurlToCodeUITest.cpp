@@ -2,8 +2,8 @@
 #include "app/Settings.h"
 #include "editor/control/Editor.h"
 #include "tools/network/CurlToCodeLogic.h"
-#include "tools/network/CurlToCodeTool.h"
-#include "tools/network/CurlToCodeUI.h"
+#include "tools/network/ui/CurlToCodeTool.h"
+#include "tools/network/ui/CurlToCodeUI.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>

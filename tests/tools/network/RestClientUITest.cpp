@@ -2,11 +2,11 @@
 #include "RestTestServer.h"
 #include "ViewTestSupport.h"
 #include "app/Dialogs.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "app/Settings.h"
 #include "editor/control/Editor.h"
-#include "tools/network/RestClientTool.h"
-#include "tools/network/RestClientUI.h"
+#include "tools/network/ui/RestClientTool.h"
+#include "tools/network/ui/RestClientUI.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "ViewTestSupport.h"
-#include "tools/network/SubnetCalculatorTool.h"
-#include "tools/network/SubnetCalculatorUI.h"
+#include "tools/network/ui/SubnetCalculatorTool.h"
+#include "tools/network/ui/SubnetCalculatorUI.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>

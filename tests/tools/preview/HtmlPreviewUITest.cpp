@@ -1,11 +1,11 @@
-#include "tools/preview/HtmlPreviewTool.h"
-#include "tools/preview/HtmlPreviewUI.h"
+#include "tools/preview/ui/HtmlPreviewTool.h"
+#include "tools/preview/ui/HtmlPreviewUI.h"
 #include "tools/preview/PreviewLogic.h"
-#include "tools/preview/PreviewViewer.h"
+#include "tools/preview/ui/PreviewViewer.h"
 #include "FakeDialogs.h"
 #include "ViewTestSupport.h"
 #include "WebEngineTestSupport.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "editor/control/Editor.h"
 
 #include <QCheckBox>

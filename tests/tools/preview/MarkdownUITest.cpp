@@ -1,11 +1,11 @@
-#include "tools/preview/MarkdownTool.h"
-#include "tools/preview/MarkdownUI.h"
-#include "tools/preview/PreviewViewer.h"
+#include "tools/preview/ui/MarkdownTool.h"
+#include "tools/preview/ui/MarkdownUI.h"
+#include "tools/preview/ui/PreviewViewer.h"
 #include "FakeDialogs.h"
 #include "ViewTestSupport.h"
 #include "WebEngineTestSupport.h"
-#include "app/Appearance.h"
-#include "app/ToolWidgets.h"
+#include "ui/Appearance.h"
+#include "ui/ToolWidgets.h"
 #include "editor/control/Editor.h"
 
 #include <QClipboard>

@@ -1,9 +1,9 @@
 // Page scripts in the real web engine: they run only where and when the user
 // allows them, and never hold the window or the preview.
-#include "tools/preview/HtmlPreviewTool.h"
-#include "tools/preview/HtmlPreviewUI.h"
+#include "tools/preview/ui/HtmlPreviewTool.h"
+#include "tools/preview/ui/HtmlPreviewUI.h"
 #include "tools/preview/PreviewLogic.h"
-#include "tools/preview/PreviewViewer.h"
+#include "tools/preview/ui/PreviewViewer.h"
 #include "FakeDialogs.h"
 #include "ViewTestSupport.h"
 #include "WebEngineTestSupport.h"

@@ -1,5 +1,5 @@
-#include "tools/preview/HtmlPreviewTool.h"
-#include "tools/preview/MarkdownTool.h"
+#include "tools/preview/ui/HtmlPreviewTool.h"
+#include "tools/preview/ui/MarkdownTool.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

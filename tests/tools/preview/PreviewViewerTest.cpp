@@ -1,4 +1,4 @@
-#include "tools/preview/PreviewViewer.h"
+#include "tools/preview/ui/PreviewViewer.h"
 #include "WebEngineTestSupport.h"
 
 #include <QWebEngineScript>

@@ -2,11 +2,11 @@
 #include "FakeDialogs.h"
 #include "app/Dialogs.h"
 #include "editor/control/Editor.h"
-#include "app/toolkit/BackgroundRunner.h"
-#include "tools/security/HashTool.h"
-#include "tools/security/HashUI.h"
-#include "tools/security/JWTTool.h"
-#include "tools/security/JWTUI.h"
+#include "toolkit/BackgroundRunner.h"
+#include "tools/security/ui/HashTool.h"
+#include "tools/security/ui/HashUI.h"
+#include "tools/security/ui/JWTTool.h"
+#include "tools/security/ui/JWTUI.h"
 #include "tools/security/JwtLogic.h"
 #include <QApplication>
 #include <QCheckBox>

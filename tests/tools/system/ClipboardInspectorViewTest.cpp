@@ -4,8 +4,8 @@
 #include "app/Dialogs.h"
 #include "app/Settings.h"
 #include "common/Format.h"
-#include "tools/system/ClipboardInspectorTool.h"
-#include "tools/system/ClipboardInspectorUI.h"
+#include "tools/system/ui/ClipboardInspectorTool.h"
+#include "tools/system/ui/ClipboardInspectorUI.h"
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "ViewTestSupport.h"
-#include "tools/system/SystemInfoTool.h"
-#include "tools/system/SystemInfoUI.h"
+#include "tools/system/ui/SystemInfoTool.h"
+#include "tools/system/ui/SystemInfoUI.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>

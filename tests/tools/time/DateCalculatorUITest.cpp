@@ -1,7 +1,7 @@
 #include "ViewTestSupport.h"
-#include "tools/converters/DateTimeUtil.h"
-#include "tools/time/DateCalculatorTool.h"
-#include "tools/time/DateCalculatorUI.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
+#include "tools/time/ui/DateCalculatorTool.h"
+#include "tools/time/ui/DateCalculatorUI.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "ViewTestSupport.h"
 #include "app/Settings.h"
-#include "tools/converters/DateTimeUtil.h"
-#include "tools/time/TimeZoneConverterTool.h"
-#include "tools/time/TimeZoneConverterUI.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
+#include "tools/time/ui/TimeZoneConverterTool.h"
+#include "tools/time/ui/TimeZoneConverterUI.h"
 #include "tools/time/TimeZones.h"
 
 #include <QCheckBox>

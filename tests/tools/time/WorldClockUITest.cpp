@@ -1,9 +1,9 @@
 #include "ViewTestSupport.h"
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/Settings.h"
-#include "tools/converters/DateTimeUtil.h"
-#include "tools/time/WorldClockTool.h"
-#include "tools/time/WorldClockUI.h"
+#include "tools/shared/datetime/DateTimeUtil.h"
+#include "tools/time/ui/WorldClockTool.h"
+#include "tools/time/ui/WorldClockUI.h"
 
 #include <QApplication>
 #include <QCheckBox>

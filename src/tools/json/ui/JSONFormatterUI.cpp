@@ -1,5 +1,5 @@
 #include "tools/json/ui/JSONFormatterUI.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "editor/control/Editor.h"
 #include "tools/json/JsonFormatterLogic.h"
 #include <QCheckBox>

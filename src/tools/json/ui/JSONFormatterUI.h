@@ -1,7 +1,7 @@
 #pragma once
 // The JSON Formatter: re-indents, minifies and key-sorts the input editor's
 // JSON into the output editor, or shows the first error.
-#include "app/toolkit/TransformView.h"
+#include "toolkit/TransformView.h"
 
 class QCheckBox;
 class SegmentedButton;

@@ -2,7 +2,7 @@
 #include "tools/json/JsonViewerLogic.h"
 #include "tools/json/ui/JsonTreeModel.h"
 #include "tools/json/ui/JsonTreeView.h"
-#include "app/ToolWidgets.h"
+#include "ui/ToolWidgets.h"
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // The JSON Viewer: a lazily expanded key/value/type tree of one document,
 // with find, match navigation and copying of paths and values.
-#include "app/toolkit/KitView.h"
+#include "toolkit/KitView.h"
 #include "tools/json/JSONNode.h"
 #include <QStringList>
 

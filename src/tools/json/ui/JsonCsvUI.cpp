@@ -1,6 +1,6 @@
 #include "tools/json/ui/JsonCsvUI.h"
-#include "app/SegmentedButton.h"
-#include "editor/control/CodeEditors.h"
+#include "ui/SegmentedButton.h"
+#include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "tools/json/JsonCsvLogic.h"
 #include <QCheckBox>

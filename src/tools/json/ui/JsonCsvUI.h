@@ -1,7 +1,7 @@
 #pragma once
 // The JSON and CSV tool: converts the input editor between JSON and
 // delimited text into the read-only output editor.
-#include "app/toolkit/TransformView.h"
+#include "toolkit/TransformView.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,6 +1,6 @@
 #include "tools/text/ui/InputPause.h"
 
-#include "app/toolkit/KitView.h"
+#include "toolkit/KitView.h"
 
 #include <QLabel>
 

@@ -1,5 +1,5 @@
 #include "tools/text/ui/LineSortUI.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "tools/text/LineSortLogic.h"
 #include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/TextArea.h"

@@ -1,7 +1,7 @@
 #include "tools/text/ui/StringInspectorUI.h"
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "tools/text/StringInspection.h"
 #include "tools/text/ui/TextArea.h"
 

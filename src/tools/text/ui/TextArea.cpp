@@ -1,6 +1,6 @@
 #include "tools/text/ui/TextArea.h"
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QTextCursor>

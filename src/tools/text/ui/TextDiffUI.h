@@ -1,5 +1,5 @@
 #pragma once
-#include "app/toolkit/KitView.h"
+#include "toolkit/KitView.h"
 
 class QCheckBox;
 class QLabel;

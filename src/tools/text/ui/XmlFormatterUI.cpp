@@ -1,5 +1,5 @@
 #include "tools/text/ui/XmlFormatterUI.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "app/Settings.h"
 #include "tools/text/XmlFormatter.h"
 

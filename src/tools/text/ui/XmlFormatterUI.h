@@ -1,5 +1,5 @@
 #pragma once
-#include "app/toolkit/TransformView.h"
+#include "toolkit/TransformView.h"
 
 class QCheckBox;
 class SegmentedButton;

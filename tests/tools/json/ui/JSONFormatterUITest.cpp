@@ -1,10 +1,10 @@
 #include "JsonUiTestSupport.h"
 #include "RunnerWait.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "editor/control/Editor.h"
 #include "tools/json/ui/JSONFormatterTool.h"
 #include "tools/json/ui/JSONFormatterUI.h"
-#include "app/toolkit/TransformView.h"
+#include "toolkit/TransformView.h"
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>

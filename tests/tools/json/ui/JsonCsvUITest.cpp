@@ -1,5 +1,5 @@
 #include "JsonUiTestSupport.h"
-#include "app/SegmentedButton.h"
+#include "ui/SegmentedButton.h"
 #include "editor/control/Editor.h"
 #include "tools/json/ui/JsonCsvTool.h"
 #include "tools/json/ui/JsonCsvUI.h"

@@ -4,7 +4,7 @@
 #include "ViewTestSupport.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
-#include "app/toolkit/KitView.h"
+#include "toolkit/KitView.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,0 +1,287 @@
+#include "toolkit/TransformView.h"
+#include "editor/core/CodeEditors.h"
+#include "editor/control/Editor.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <utility>
+
+using namespace ToolWidgets;
+
+TransformView::TransformView(const Design& design, QWidget* parent) : KitView(parent), mDesign(design)
+{
+    SetOpensFiles(true);
+    mCard1 = AddCard(QRect(4, 4, 736, design.cardHeight));
+    mSelectFileButton = MakeButton(mCard1, QStringLiteral("SelectFileButton"), QStringLiteral("Open File\u2026"));
+    mClipboardButton = MakeButton(mCard1, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
+    mSampleButton = MakeButton(mCard1, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
+    mClearButton = MakeButton(mCard1, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), design.inputCaption);
+    mInputArea = new SyntaxArea::Editor(this);
+    mInputArea->setObjectName(QStringLiteral("InputArea"));
+    mOutputLabel = MakeLabel(this, QStringLiteral("OutputLabel"), design.outputCaption);
+    mOutputArea = new SyntaxArea::Editor(this);
+    mOutputArea->setObjectName(QStringLiteral("OutputArea"));
+    mCopyButton = MakeButton(this, QStringLiteral("CopyButton"), QStringLiteral("Copy"));
+    mSaveButton = MakeButton(this, QStringLiteral("SaveButton"), QStringLiteral("Save\u2026"));
+    Place({
+        {mSelectFileButton, QRect(12, 12, 100, 20)},
+        {mClipboardButton, QRect(120, 12, 90, 20)},
+        {mSampleButton, QRect(218, 12, 80, 20)},
+        {mClearButton, QRect(design.clearLeft, 12, 70, 20)},
+        {mInputLabel, QRect(12, design.inputTop - 20, 300, 20)},
+        {mInputArea, QRect(12, design.inputTop, 720, design.inputHeight), TopWide},
+        {mOutputLabel, QRect(12, design.outputTop - 20, 300, 20)},
+        {mOutputArea, QRect(12, design.outputTop, 720, design.outputHeight), Fill},
+    });
+
+    mTimer = new QTimer(this);
+    mTimer->setSingleShot(true);
+    mTimer->setInterval(design.delayMs);
+    connect(mTimer, &QTimer::timeout, this, [this] { ProcessTimerFired(); });
+
+    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { OpenTextFile(); });
+    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
+    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
+    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
+    connect(mInputArea, &SyntaxArea::EditorCore::textChanged, this, [this] { InputArea_TextChanged(); });
+    connect(mCopyButton, &QPushButton::clicked, this, [this] { CopyRequested(); });
+    connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveRequested(); });
+}
+
+QPushButton* TransformView::MakeGoToErrorButton()
+{
+    if (!mGoToErrorButton) {
+        mGoToErrorButton = MakeButton(this, QStringLiteral("GoToErrorButton"), QStringLiteral("Go to Error"));
+        mGoToErrorButton->setToolTip(QStringLiteral("Move the cursor to the error in the input"));
+        mGoToErrorButton->setVisible(false);
+        connect(mGoToErrorButton, &QPushButton::clicked, this, [this] { GoToError(); });
+    }
+    return mGoToErrorButton;
+}
+
+QPushButton* TransformView::MakeUseAsInputButton(const QString& caption)
+{
+    if (!mUseAsInputButton) {
+        mUseAsInputButton = MakeButton(this, QStringLiteral("SwapButton"), caption);
+        connect(mUseAsInputButton, &QPushButton::clicked, this, [this] { UseAsInputRequested(); });
+    }
+    return mUseAsInputButton;
+}
+
+void TransformView::Event_Opening()
+{
+    SetPrimaryInput(mInputArea);
+    const QString font = MonospaceFontName();
+    CodeEditors::Setup(mInputArea, mDesign.inputLanguage, font, 13, true, mDesign.lineNumbers);
+    CodeEditors::Setup(mOutputArea, mDesign.outputLanguage, font, 13, false, mDesign.lineNumbers);
+    AcceptFileDrops(mInputArea);
+    Process(false);
+}
+
+void TransformView::TextReceived(const QString& text)
+{
+    LoadText(text);
+}
+
+void TransformView::ClearRequested()
+{
+    LoadText(QString());
+}
+
+void TransformView::LoadText(const QString& text)
+{
+    ReplaceInput(text);
+    mInputArea->ResetScroll();
+    if (text.size() >= SyntaxArea::Editor::BulkReplaceUnits && mInputArea->UndoManager() && !mInputArea->ReadOnly()) {
+        mLoadedText = text;
+        mLoadedVersion = mInputArea->TextStorage()->Version();
+    }
+    Process(true);
+    mLoadedText.clear();
+}
+
+void TransformView::ReplaceInput(const QString& text)
+{
+    // One undoable step: Ctrl+Z brings the text the user had back.
+    mInputArea->ReplaceAllText(text);
+}
+
+void TransformView::SetOutput(const QString& text)
+{
+    // Setting the same text again would only reset the output's scrolling.
+    if (text == mOutputText)
+        return;
+    mOutputText = text;
+    mOutputArea->SetText(text);
+}
+
+QString TransformView::LogicTextOfLoaded(const QString& text)
+{
+    const qsizetype n = text.size();
+    const QChar* s = text.constData();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'\r' || c == char16_t(3))
+            break;
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+    }
+    if (i == n)
+        return text;
+    QString out;
+    out.reserve(n);
+    out.append(QStringView(s, i));
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'\r') {
+            out.append(QLatin1Char('\n'));
+            if (i + 1 < n && s[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c == char16_t(3)) {
+            out.append(QLatin1Char('\n'));
+        } else if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+                out.append(s[i]);
+                out.append(s[++i]);
+            } else {
+                out.append(QChar(0xFFFD));
+            }
+        } else {
+            out.append(s[i]);
+        }
+    }
+    return out;
+}
+
+QString TransformView::LogicText(const QString& editorText)
+{
+    if (!editorText.contains(QLatin1Char('\r')))
+        return editorText;
+    QString s = editorText;
+    const qsizetype n = s.size();
+    QChar* d = s.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] == QLatin1Char('\r') && (i + 1 == n || d[i + 1] != QLatin1Char('\n')))
+            d[i] = QLatin1Char('\n');
+    }
+    return s;
+}
+
+void TransformView::Process(bool moveToError)
+{
+    mInputChanged = false;
+    if (Work work = BackgroundTransform()) {
+        if (!mLoadedText.isNull() && mInputArea->TextStorage()->Version() == mLoadedVersion) {
+            // The text just loaded: the worker reads it as the editor holds it.
+            QString loaded = std::exchange(mLoadedText, QString());
+            const qsizetype size = loaded.size();
+            Runner()->Run(
+                size,
+                [work = std::move(work), loaded = std::move(loaded)](const BackgroundRunner::CancelFlag& cancel) mutable {
+                    // The run holds the only copy: it goes with the run, not with the job.
+                    Result r = work(LogicTextOfLoaded(std::exchange(loaded, QString())), cancel);
+                    PrepareOutput(r);
+                    return r;
+                },
+                [this, moveToError](const Result& r) { ShowResult(r, moveToError); });
+            return;
+        }
+        // The editor's code points are copied here; turning them into the
+        // logic's text is part of the work.
+        SyntaxArea::Text text = mInputArea->TextValue();
+        const auto size = qsizetype(text.size());
+        Runner()->Run(
+            size,
+            [work = std::move(work), text = std::move(text)](const BackgroundRunner::CancelFlag& cancel) mutable {
+                QString input = LogicText(SyntaxArea::ToQString(text));
+                // The code points are not needed once converted.
+                SyntaxArea::Text().swap(text);
+                Result r = work(input, cancel);
+                PrepareOutput(r);
+                return r;
+            },
+            [this, moveToError](const Result& r) { ShowResult(r, moveToError); });
+        return;
+    }
+    ShowResult(Transform(LogicText(mInputArea->Text())), moveToError);
+}
+
+void TransformView::PrepareOutput(Result& r)
+{
+    if (r.output.size() < SyntaxArea::Editor::BulkReplaceUnits)
+        return;
+    r.preparedOutput = std::make_shared<SyntaxArea::GapBuffer>();
+    r.preparedOutput->SetText(QStringView(r.output));
+}
+
+void TransformView::ShowResult(const Result& r, bool moveToError)
+{
+    mShowingError = r.isError;
+    mErrorChar = r.isError ? r.errorChar : -1;
+    if (r.preparedOutput && r.output != mOutputText) {
+        // The same as SetOutput, without converting the text again here.
+        mOutputText = r.output;
+        mOutputArea->SetPreparedText(*r.preparedOutput);
+    } else {
+        SetOutput(r.output);
+    }
+    SetStatus(r.status, r.isError);
+    if (mGoToErrorButton)
+        mGoToErrorButton->setVisible(r.isError && r.errorChar >= 0);
+    Processed(r);
+    if (moveToError)
+        GoToError();
+}
+
+void TransformView::GoToError()
+{
+    if (!mShowingError || mErrorChar < 0)
+        return;
+    mInputArea->setFocus(Qt::OtherFocusReason);
+    mInputArea->RevealOffset(mErrorChar);
+}
+
+void TransformView::ProcessTimerFired()
+{
+    // After LoadText the input is already processed; a second pass over a
+    // large document would give the same result.
+    if (!mInputChanged)
+        return;
+    Process(false);
+}
+
+void TransformView::InputArea_TextChanged()
+{
+    mInputChanged = true;
+    // A run over the old input would only be dropped when it ends.
+    if (Runner()->IsBusy())
+        Runner()->Cancel();
+    // Restarting keeps one pending run: processing waits for a pause.
+    mTimer->start();
+}
+
+void TransformView::CopyRequested()
+{
+    if (mShowingError)
+        return;
+    CopyText(mOutputText);
+}
+
+void TransformView::SaveRequested()
+{
+    if (mShowingError || mOutputText.isEmpty())
+        return;
+    SaveTextFile(mOutputText, SuggestedFileName());
+}
+
+void TransformView::UseAsInputRequested()
+{
+    LoadText(mOutputText);
+}

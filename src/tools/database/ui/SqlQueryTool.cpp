@@ -1,0 +1,25 @@
+#include "tools/database/ui/SqlQueryTool.h"
+
+#include "tools/database/ui/SqlQueryUI.h"
+
+SqlQueryTool::SqlQueryTool()
+    : ToolBase(QStringLiteral("SQL Query"),
+               QStringLiteral("Database"),
+               QStringLiteral("Open a SQLite database and run SQL against it, with results in a table"),
+               QStringLiteral("sql query sqlite database db select table rows run execute browse"),
+               QStringLiteral("DB"))
+{
+}
+
+ToolView* SqlQueryTool::CreateView()
+{
+    return new SqlQueryUI();
+}
+
+qint64 SqlQueryTool::Detect(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t.startsWith(QLatin1String("select ")) && t.indexOf(QLatin1String(" from "), 1) >= 1)
+        return 30;
+    return 0;
+}

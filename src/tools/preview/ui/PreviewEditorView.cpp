@@ -1,0 +1,106 @@
+#include "tools/preview/ui/PreviewEditorView.h"
+
+#include "ui/ToolWidgets.h"
+#include "editor/core/CodeEditors.h"
+#include "editor/control/Editor.h"
+#include "tools/preview/PreviewLogic.h"
+#include "tools/preview/ui/PreviewViewer.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace ToolWidgets;
+
+PreviewEditorView::PreviewEditorView(const QString& language, const QString& caption, int renderDelayMs,
+                                     QWidget* parent)
+    : KitView(parent), mLanguage(language), mRenderDelayMs(renderDelayMs), mRenderRunner(new BackgroundRunner(this))
+{
+    mTopCard = AddCard(QRect(4, 4, 736, 40));
+    mSelectFileButton = MakeButton(mTopCard, QStringLiteral("SelectFileButton"), QStringLiteral("Open File\u2026"));
+    mClipboardButton = MakeButton(mTopCard, QStringLiteral("ClipboardButton"), QStringLiteral("Clipboard"));
+    mSampleButton = MakeButton(mTopCard, QStringLiteral("SampleButton"), QStringLiteral("Sample"));
+    mClearButton = MakeButton(mTopCard, QStringLiteral("ClearButton"), QStringLiteral("Clear"));
+    mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), caption);
+    mInputArea = new SyntaxArea::Editor(this);
+    mInputArea->setObjectName(QStringLiteral("InputArea"));
+    mPreviewLabel = MakeLabel(this, QStringLiteral("PreviewLabel"), QStringLiteral("Preview"));
+    mViewer = new PreviewViewer(language, this);
+    mViewer->setObjectName(QStringLiteral("Viewer"));
+
+    Place({
+        {mSelectFileButton, QRect(12, 12, 100, 20)},
+        {mClipboardButton, QRect(120, 12, 90, 20)},
+        {mSampleButton, QRect(218, 12, 80, 20)},
+        {mClearButton, QRect(306, 12, 70, 20)},
+        {mInputLabel, QRect(12, 52, 300, 20)},
+    });
+    // The editor, the preview's label and the viewer share the height:
+    // Arrange places them.
+    SetOpensFiles(true);
+
+    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { OpenTextFile(); });
+    connect(mClipboardButton, &QPushButton::clicked, this, [this] { PasteInput(); });
+    connect(mSampleButton, &QPushButton::clicked, this, [this] { LoadSample(); });
+    connect(mClearButton, &QPushButton::clicked, this, [this] { ClearInput(); });
+    mInputArea->OnTextChanged = [this] { InputArea_TextChanged(); };
+    // The page's own dialogs never show: they would hold the whole window.
+    connect(mViewer->Page(), &PreviewPage::DialogBlocked, this,
+            [this] { SetStatus(QStringLiteral("The page tried to show a dialog."), false); });
+    connect(mViewer->Page(), &PreviewPage::PageStopped, this,
+            [this] { SetStatus(QStringLiteral("The page stopped answering, so it was closed."), true); });
+}
+
+void PreviewEditorView::Event_Opening()
+{
+    SetPrimaryInput(mInputArea);
+    CodeEditors::Setup(mInputArea, mLanguage, MonospaceFontName(), 13, true, false);
+    AcceptFileDrops(mInputArea);
+    Render();
+}
+
+void PreviewEditorView::Arrange()
+{
+    const PreviewLogic::SplitGeometry g = PreviewLogic::Split(size(), ViewportIndex());
+    mInputArea->setGeometry(g.input);
+    mPreviewLabel->setGeometry(g.previewLabel);
+    mViewer->setGeometry(g.viewer);
+}
+
+void PreviewEditorView::resizeEvent(QResizeEvent* event)
+{
+    KitView::resizeEvent(event);
+    Arrange();
+}
+
+void PreviewEditorView::TextReceived(const QString& text)
+{
+    mInputArea->SetText(text);
+    Render();
+}
+
+void PreviewEditorView::FileLoaded(const QString& text, const QString& file)
+{
+    Q_UNUSED(file);
+    mInputArea->SetText(text);
+    Render();
+}
+
+void PreviewEditorView::ClearRequested()
+{
+    mInputArea->SetText(QString());
+    Render();
+}
+
+void PreviewEditorView::InputArea_TextChanged()
+{
+    ++mEdits;
+    if (!mRenderTimer) {
+        mRenderTimer = new QTimer(this);
+        mRenderTimer->setSingleShot(true);
+        mRenderTimer->setInterval(mRenderDelayMs);
+        connect(mRenderTimer, &QTimer::timeout, this, [this] { RenderTimerFired(); });
+    }
+    mRenderTimer->stop();
+    mRenderTimer->start();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// What the two preview views share: the Open File... / Clipboard / Sample /
+// Clear row, a source editor above a live viewer that split the height, and
+// a debounced render after each edit. A replaced text renders at once.
+#include "toolkit/BackgroundRunner.h"
+#include "toolkit/KitView.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class PreviewViewer;
+namespace SyntaxArea {
+class Editor;
+}
+
+class PreviewEditorView : public KitView {
+    Q_OBJECT
+public:
+    void SetStatus(const QString& message, bool isError) { KitView::SetStatus(message, isError); }
+    virtual void Render() = 0;
+    virtual void RenderTimerFired() = 0;
+    QTimer* RenderTimer() const { return mRenderTimer; }
+    // A render is under way on the worker (true until its page is shown).
+    bool Rendering() const { return mRenderRunner->IsBusy(); }
+
+    QPushButton* SelectFileButton() const { return mSelectFileButton; }
+    QPushButton* ClipboardButton() const { return mClipboardButton; }
+    QPushButton* SampleButton() const { return mSampleButton; }
+    QPushButton* ClearButton() const { return mClearButton; }
+    QLabel* InputLabel() const { return mInputLabel; }
+    QLabel* PreviewLabel() const { return mPreviewLabel; }
+    SyntaxArea::Editor* InputArea() const { return mInputArea; }
+    PreviewViewer* Viewer() const { return mViewer; }
+
+protected:
+    // language: the editor's highlighting and the viewer's kind; caption: the
+    // editor's label; renderDelayMs: the pause after typing before a render.
+    PreviewEditorView(const QString& language, const QString& caption, int renderDelayMs, QWidget* parent);
+
+    ToolCard* TopCard() const { return mTopCard; }
+    // The segment of the width menu the viewer takes (0: the full width).
+    virtual int ViewportIndex() const { return 0; }
+    // Renders off the UI thread; a newer render drops the one before. Its own
+    // runner, so the status line keeps the view's "Rendering..." text.
+    BackgroundRunner* RenderRunner() const { return mRenderRunner; }
+    // Counts every change of the editor's text.
+    quint64 Edits() const { return mEdits; }
+
+    void Event_Opening() override;
+    void TextReceived(const QString& text) override;
+    void FileLoaded(const QString& text, const QString& file) override;
+    void ClearRequested() override;
+    void Arrange() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void InputArea_TextChanged();
+
+    QString mLanguage;
+    int mRenderDelayMs;
+    QTimer* mRenderTimer = nullptr;
+    quint64 mEdits = 0;
+    BackgroundRunner* mRenderRunner;
+
+    ToolCard* mTopCard;
+    QPushButton* mSelectFileButton;
+    QPushButton* mClipboardButton;
+    QPushButton* mSampleButton;
+    QPushButton* mClearButton;
+    QLabel* mInputLabel;
+    QLabel* mPreviewLabel;
+    SyntaxArea::Editor* mInputArea;
+    PreviewViewer* mViewer;
+};

@@ -1,0 +1,540 @@
+#include "tools/preview/ui/PreviewViewer.h"
+
+#include "ui/Appearance.h"
+#include "app/Dialogs.h"
+
+#include <QBuffer>
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTouchEvent>
+#include <QWebEngineNewWindowRequest>
+#include <QKeyEvent>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include <csignal>
+#include <unistd.h>
+
+using PreviewLogic::NavigationAction;
+using PreviewLogic::NavigationKind;
+
+namespace {
+
+// While page scripts may run, the page is asked every tick for a sign of
+// life; without one for this long it counts as hung and its process ends.
+// A page that holds back a new load is ended quickly; a page busy with
+// itself gets longer.
+constexpr int kWatchTickMs = 250;
+constexpr qint64 kHangBeforeNewPageMs = 800;
+constexpr qint64 kHangInOwnPageMs = 2000;
+
+// Looks up, in the application's world, the link under a point (CSS pixels)
+// or the focused one; descends into same-origin frames. Answers the link's
+// absolute address or an empty text.
+const char* const kFindLinkScript = R"JS((function (x, y, byFocus) {
+  var doc = document, el = null;
+  for (var depth = 0; depth < 8; ++depth) {
+    el = byFocus ? doc.activeElement : doc.elementFromPoint(x, y);
+    if (!el || (el.localName !== 'iframe' && el.localName !== 'frame')) break;
+    var inner = null;
+    try { inner = el.contentDocument; } catch (e) { inner = null; }
+    if (!inner) break;
+    if (!byFocus) {
+      var r = el.getBoundingClientRect();
+      x -= r.left + el.clientLeft;
+      y -= r.top + el.clientTop;
+    }
+    doc = inner;
+  }
+  for (var n = el; n; n = n.parentNode || n.host) {
+    if (n.nodeType !== 1 || (n.localName !== 'a' && n.localName !== 'area')) continue;
+    var raw = n.getAttribute('href');
+    if (raw === null) raw = n.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
+    if (raw === null) continue;
+    try { return new URL(raw, n.baseURI).href; } catch (e) { return ''; }
+  }
+  return '';
+})(%1, %2, %3))JS";
+
+// What the engine asks when a page with an unload handler is left; the
+// answer is always yes, so a page can never keep new content out.
+QString UnloadQuestion()
+{
+    return QCoreApplication::translate("QWebEnginePage",
+                                       "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
+// The scheme must be known before the web engine starts, so it is registered
+// while the program loads, together with the viewer that needs it.
+const bool kSchemeRegistered = [] {
+    PreviewSchemeHandler::RegisterScheme();
+    // Chromium refuses to start as root unless its sandbox is off; without
+    // this the previews could not show anything for a root user (CI).
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
+NavigationKind KindOf(QWebEnginePage::NavigationType type)
+{
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked: return NavigationKind::LinkClicked;
+    case QWebEnginePage::NavigationTypeTyped: return NavigationKind::Typed;
+    case QWebEnginePage::NavigationTypeFormSubmitted: return NavigationKind::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward: return NavigationKind::BackForward;
+    case QWebEnginePage::NavigationTypeReload: return NavigationKind::Reload;
+    case QWebEnginePage::NavigationTypeRedirect: return NavigationKind::Redirect;
+    default: return NavigationKind::Other;
+    }
+}
+
+// Pages that offer a dark style (the Markdown page does) take it when the
+// program runs dark. The engine reads its switches once, when it starts, so
+// this is set before the first viewer starts it.
+void FollowAppearanceAtStart()
+{
+    static const bool done = [] {
+        if (Appearance::IsDark()) {
+            QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+            if (!flags.contains("--force-dark-mode"))
+                qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? QByteArray("--force-dark-mode")
+                                                                      : flags + " --force-dark-mode");
+        }
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+void OpenWithDesktop(const QUrl& url)
+{
+    Dialogs::Service().OpenUrl(url);
+}
+
+void LockDown(QWebEngineSettings* s)
+{
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    s->setAttribute(QWebEngineSettings::XSSAuditingEnabled, true);
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+}
+
+} // namespace
+
+// ---- PreviewSchemeHandler ----------------------------------------------
+
+PreviewSchemeHandler::PreviewSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent)
+{
+    Q_UNUSED(kSchemeRegistered);
+}
+
+QByteArray PreviewSchemeHandler::Scheme()
+{
+    return QByteArrayLiteral("gearloft-preview");
+}
+
+void PreviewSchemeHandler::RegisterScheme()
+{
+    if (QWebEngineUrlScheme::schemeByName(Scheme()).name() == Scheme())
+        return;
+    QWebEngineUrlScheme scheme(Scheme());
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Secure, so that images from https addresses are not mixed content; no
+    // local access and no CORS: the pages reach nothing of this machine.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void PreviewSchemeHandler::SetPage(const QUrl& url, const QByteArray& utf8)
+{
+    mUrl = url;
+    mPage = utf8;
+}
+
+void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
+{
+    if (job->requestMethod() != QByteArrayLiteral("GET")) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    if (mUrl.isEmpty() || job->requestUrl().adjusted(QUrl::RemoveFragment) != mUrl) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(mPage);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+}
+
+// ---- PreviewPage ------------------------------------------------------
+
+PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handler, const QString& host,
+                         QObject* parent)
+    : QWebEnginePage(profile, parent), OpenOutside(OpenWithDesktop), mHandler(handler), mHost(host),
+      mWatch(new QTimer(this))
+{
+    LockDown(settings());
+    mWatch->setInterval(kWatchTickMs);
+    connect(mWatch, &QTimer::timeout, this, [this] { WatchTick(); });
+    connect(this, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) { LoadingChanged(info); });
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { RendererGone(); });
+    // The new page reached the page's process: from here on a hang is its own.
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (!mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending) {
+            mPendingCommitted = true;
+            NoteAlive();
+        }
+    });
+    // A process that is still starting has run no page yet, so it cannot
+    // hang on one: it is judged only once it has answered.
+    connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this] { mAliveSeen = false; });
+    // A window the page asks for never opens; its address leaves only when
+    // it is the link the user activated.
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        OfferOutside(request.requestedUrl(), NavigationTypeLinkClicked, true);
+    });
+}
+
+void PreviewPage::LoadPageUtf8(const QByteArray& html)
+{
+    QUrl url;
+    url.setScheme(QString::fromLatin1(PreviewSchemeHandler::Scheme()));
+    url.setHost(mHost);
+    url.setPath(QStringLiteral("/page-%1.html").arg(++mSerial));
+    mPending = url;
+    mPendingCommitted = false;
+    mRetried = false;
+    // Until this page has loaded, the one before may still run scripts, and
+    // a page that never finished loading may have run them too.
+    if (settings()->testAttribute(QWebEngineSettings::JavascriptEnabled))
+        mScriptsMayRun = true;
+    mActivations.Reset();
+    mHandler->SetPage(url, html);
+    load(url);
+    UpdateWatch();
+}
+
+void PreviewPage::ExecuteJavaScript(const QString& script)
+{
+    runJavaScript(script, QWebEngineScript::ApplicationWorld);
+}
+
+void PreviewPage::NoteActivation(const QPoint& pos)
+{
+    const qreal zoom = zoomFactor() > 0 ? zoomFactor() : 1.0;
+    LookUpActivatedLink(QString::fromLatin1(kFindLinkScript)
+                            .arg(QString::number(pos.x() / zoom), QString::number(pos.y() / zoom),
+                                 QStringLiteral("false")));
+}
+
+void PreviewPage::NoteKeyActivation()
+{
+    LookUpActivatedLink(QString::fromLatin1(kFindLinkScript).arg(QStringLiteral("0"), QStringLiteral("0"),
+                                                                   QStringLiteral("true")));
+}
+
+void PreviewPage::LookUpActivatedLink(const QString& script)
+{
+    const quint64 id = mActivations.Begin();
+    QPointer<PreviewPage> self(this);
+    runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, id](const QVariant& value) {
+        if (!self)
+            return;
+        const QString href = value.toString();
+        const QUrl out = self->mActivations.Resolve(id, href.isEmpty() ? QUrl() : QUrl(href));
+        if (!out.isEmpty() && self->OpenOutside)
+            self->OpenOutside(out);
+    });
+}
+
+void PreviewPage::OfferOutside(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    PreviewLogic::NavigationRequest r;
+    r.url = url;
+    r.kind = KindOf(type);
+    r.mainFrame = isMainFrame;
+    r.userInitiated = true; // whether it really was is the activations' call
+    if (PreviewLogic::DecideNavigation(r) != NavigationAction::OpenOutside)
+        return;
+    if (mActivations.Offer(url) == PreviewLogic::LinkActivations::Verdict::Open && OpenOutside)
+        OpenOutside(url);
+}
+
+void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    if (mPending.isEmpty() || info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
+        return;
+    // Once the page has arrived it may move its address within its own
+    // origin while it loads (history.pushState, a fragment); the load is
+    // still ours. Loads that overlap report one start only, so the arrival
+    // is what tells them apart.
+    const QUrl url = info.url();
+    const bool same = url.adjusted(QUrl::RemoveFragment) == mPending;
+    // The address change that marks the arrival can reach us already moved
+    // (a script that moves it at once): the page's own request then tells.
+    const bool ours = url.scheme() == mPending.scheme() && url.host() == mPending.host();
+    const bool moved =
+        ours && (mPendingCommitted || requestedUrl().adjusted(QUrl::RemoveFragment) == mPending);
+    if (!same && !moved)
+        return;
+    mCurrent = mPending;
+    mPending.clear();
+    mPendingCommitted = false;
+    mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+    NoteAlive();
+    UpdateWatch();
+    emit DocumentComplete(url);
+}
+
+bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    PreviewLogic::NavigationRequest r;
+    r.url = url;
+    r.kind = KindOf(type);
+    r.mainFrame = isMainFrame;
+    r.userInitiated = true;
+    r.pendingPage = mPending;
+    r.currentPage = mCurrent;
+    switch (PreviewLogic::DecideNavigation(r)) {
+    case NavigationAction::Load:
+        return true;
+    case NavigationAction::OpenOutside:
+        OfferOutside(url, type, isMainFrame);
+        return false;
+    case NavigationAction::Refuse:
+        break;
+    }
+    return false;
+}
+
+QWebEnginePage* PreviewPage::createWindow(WebWindowType type)
+{
+    Q_UNUSED(type);
+    return nullptr;
+}
+
+void PreviewPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
+{
+    Q_UNUSED(securityOrigin);
+    Q_UNUSED(msg);
+    emit DialogBlocked();
+}
+
+bool PreviewPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
+{
+    Q_UNUSED(securityOrigin);
+    if (msg == UnloadQuestion())
+        return true;
+    emit DialogBlocked();
+    return false;
+}
+
+bool PreviewPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                                   QString* result)
+{
+    Q_UNUSED(securityOrigin);
+    Q_UNUSED(msg);
+    Q_UNUSED(defaultValue);
+    Q_UNUSED(result);
+    emit DialogBlocked();
+    return false; // the page's prompt() answers null
+}
+
+QStringList PreviewPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                     const QStringList& acceptedMimeTypes)
+{
+    Q_UNUSED(mode);
+    Q_UNUSED(oldFiles);
+    Q_UNUSED(acceptedMimeTypes);
+    emit DialogBlocked();
+    return {};
+}
+
+void PreviewPage::UpdateWatch()
+{
+    const bool scripts = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled) || mScriptsMayRun;
+    if (!scripts || mEnding) {
+        mWatch->stop();
+        return;
+    }
+    if (!mWatch->isActive()) {
+        mSinceAnswer.start();
+        mWatch->start();
+        WatchTick();
+    }
+}
+
+void PreviewPage::WatchTick()
+{
+    if (mEnding)
+        return;
+    if (mPending.isEmpty() && mCurrent.isEmpty()) {
+        mSinceAnswer.start(); // nothing is shown that could hang
+        return;
+    }
+    const qint64 limit = (!mPending.isEmpty() && !mPendingCommitted) ? kHangBeforeNewPageMs : kHangInOwnPageMs;
+    if (!mAliveSeen)
+        mSinceAnswer.start();
+    else if (mSinceAnswer.elapsed() >= limit) {
+        EndRenderer();
+        return;
+    }
+    // A ping lost to a new document is no matter: the next one answers.
+    QPointer<PreviewPage> self(this);
+    runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [self](const QVariant&) {
+        if (self && !self->mEnding)
+            self->NoteAlive();
+    });
+}
+
+void PreviewPage::NoteAlive()
+{
+    mAliveSeen = true;
+    mSinceAnswer.start();
+}
+
+void PreviewPage::EndRenderer()
+{
+    const qint64 pid = renderProcessPid();
+    // In a single-process engine the page runs in this very process.
+    if (pid <= 0 || pid == qint64(::getpid())) {
+        mSinceAnswer.start();
+        return;
+    }
+    mEnding = true;
+    mWatch->stop();
+    ::kill(pid_t(pid), SIGKILL);
+}
+
+void PreviewPage::RendererGone()
+{
+    mEnding = false;
+    mAliveSeen = false;
+    mCurrent.clear();
+    mScriptsMayRun = false;
+    mPendingCommitted = false;
+    // The hang may have been the page before: the new one gets one fresh
+    // process. A page that hangs by itself is not loaded again.
+    if (!mPending.isEmpty() && !mRetried) {
+        mRetried = true;
+        load(mPending);
+        mWatch->stop();
+        UpdateWatch();
+        return;
+    }
+    mPending.clear();
+    UpdateWatch();
+    emit PageStopped();
+}
+
+// ---- PreviewViewer ----------------------------------------------------
+
+PreviewViewer::PreviewViewer(const QString& host, QWidget* parent) : QWebEngineView((FollowAppearanceAtStart(), parent))
+{
+    // A private profile: nothing of the pages is kept on disk, and the
+    // scheme handler serves only these pages.
+    mProfile = new QWebEngineProfile();
+    mProfile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    mProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    mProfile->setSpellCheckEnabled(false);
+    mHandler = new PreviewSchemeHandler(mProfile);
+    mProfile->installUrlSchemeHandler(PreviewSchemeHandler::Scheme(), mHandler);
+    mPage = new PreviewPage(mProfile, mHandler, host, this);
+    setPage(mPage);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+    connect(mPage, &PreviewPage::DocumentComplete, this, &PreviewViewer::DocumentComplete);
+    // The profile must outlive its page, which goes with the view.
+    QWebEngineProfile* profile = mProfile;
+    connect(mPage, &QObject::destroyed, [profile] { delete profile; });
+    for (QObject* child : children())
+        child->installEventFilter(this);
+}
+
+PreviewViewer::~PreviewViewer()
+{
+    mPage->disconnect(this);
+}
+
+qint64 PreviewViewer::ScrollY() const
+{
+    return PreviewLogic::ScrollOffset(mPage->scrollPosition().y());
+}
+
+void PreviewViewer::SetScriptsEnabled(bool enabled)
+{
+    mPage->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
+}
+
+bool PreviewViewer::ScriptsEnabled() const
+{
+    return mPage->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+}
+
+bool PreviewViewer::event(QEvent* event)
+{
+    // The engine draws into a child widget it adds later; watch its input.
+    if (event->type() == QEvent::ChildAdded) {
+        if (QObject* child = static_cast<QChildEvent*>(event)->child())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool PreviewViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the user's own clicks and keys reach these events; a page's
+    // scripts cannot make them.
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mPage && (mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton)) {
+            QPoint pos = mouse->position().toPoint();
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget != this)
+                pos = widget->mapTo(this, pos);
+            mPage->NoteActivation(pos);
+        }
+        break;
+    }
+    case QEvent::TouchEnd: {
+        auto* touch = static_cast<QTouchEvent*>(event);
+        if (mPage && !touch->points().isEmpty()) {
+            QPoint pos = touch->points().first().position().toPoint();
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget != this)
+                pos = widget->mapTo(this, pos);
+            mPage->NoteActivation(pos);
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (mPage && (key == Qt::Key_Return || key == Qt::Key_Enter))
+            mPage->NoteKeyActivation();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}

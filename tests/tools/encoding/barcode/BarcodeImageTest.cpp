@@ -1,0 +1,113 @@
+#include "common/Exceptions.h"
+#include "tools/encoding/barcode/BarcodeImage.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace BarcodeImage;
+
+TEST(BarcodeImageTest, DrawsAtTheRequestedSizeAndReadsBack)
+{
+    struct Case {
+        const char* text;
+        int type;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"abc", QRCode, 220, 220},
+        {"https://example.com/?q=\xC3\xA9\xE2\x82\xAC", QRCode, 512, 512},
+        {"abc", Code128, 220, 73},
+        {"Gearloft-128 / 42", Code128, 1024, 341},
+        {"x", Code128, 256, 85},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QImage image = Image(QString::fromUtf8(c.text), c.width, c.height, c.type);
+        EXPECT_EQ(image.size(), QSize(c.width, c.height));
+        EXPECT_EQ(FromImage(image), QStringList{QString::fromUtf8(c.text)});
+    }
+}
+
+TEST(BarcodeImageTest, ContentTooLargeOrUnencodableFails)
+{
+    // Fits no QR code at all: the writer's own message.
+    EXPECT_THROW(Image(QString(3000, QLatin1Char('x')), 220, 220, QRCode), Gearloft::RuntimeException);
+    EXPECT_THROW(Image(QString(50'000'000, QLatin1Char('7')), 220, 220, QRCode), Gearloft::RuntimeException);
+    // Encodable, but wider than the requested picture.
+    try {
+        Image(QString(60, QLatin1Char('x')), 220, 73, Code128);
+        FAIL() << "no exception";
+    } catch (const Gearloft::RuntimeException& e) {
+        EXPECT_EQ(e.Message(), "Barcode could not be created with the supplied inputs.");
+    }
+    EXPECT_THROW(Image(QStringLiteral("\u4E2D"), 220, 73, Code128), Gearloft::RuntimeException);
+}
+
+TEST(BarcodeImageTest, Code128RefusalNamesTheCharacter)
+{
+    const struct {
+        QString text;
+        const char* message;
+    } cases[] = {
+        {QStringLiteral("ab\u4E2D"), "Bad character in input: \u4E2D"},
+        {QStringLiteral("caf\u00E9"), "Bad character in input: \u00E9"},
+        {QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"), "Bad character in input: U+D83D"},
+        {QStringLiteral("x") + QChar(0xDE00), "Bad character in input: U+DE00"},
+        {QStringLiteral("a\u0085b"), "Bad character in input: U+0085"},
+        {QStringLiteral("a\u0378"), "Bad character in input: U+0378"}, // unassigned
+        {QStringLiteral("a\U0001F600"), "Bad character in input: \U0001F600"},
+        {QStringLiteral("a\U0010FFFF"), "Bad character in input: U+10FFFF"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Image(c.text, 220, 73, Code128);
+            ADD_FAILURE() << "no exception for " << qPrintable(c.text);
+        } catch (const Gearloft::RuntimeException& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+        }
+    }
+    // Control characters below 128 are Code 128's own.
+    EXPECT_EQ(Image(QStringLiteral("a\tb"), 220, 73, Code128).size(), QSize(220, 73));
+}
+
+TEST(BarcodeImageTest, ReadsEveryCodeAndNothingFromBlankPictures)
+{
+    QImage sheet(700, 300, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter p(&sheet);
+        p.drawImage(10, 10, Image(QStringLiteral("first"), 256, 256, QRCode));
+        p.drawImage(350, 100, Image(QStringLiteral("second"), 300, 100, Code128));
+    }
+    QStringList found = FromImage(sheet);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+    QImage blank(100, 100, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_TRUE(FromImage(blank).isEmpty());
+    try {
+        FromImage(QImage());
+        FAIL() << "no exception";
+    } catch (const Gearloft::RuntimeException& e) {
+        EXPECT_EQ(e.Message(), "image failed to convert to PNG.");
+    }
+}
+
+TEST(BarcodeImageTest, ReadsPicturesMadeByOtherPrograms)
+{
+    const QString dir = QStringLiteral(ENCODING_TEST_DATA);
+    struct Case {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"qr-independent.png", "Gearloft caf\xC3\xA9 https://example.com/?q=1"},
+        {"code128-independent.png", "Gearloft-128"},
+    };
+    for (const Case& c : cases) {
+        const QImage picture(dir + QLatin1Char('/') + QLatin1String(c.file));
+        ASSERT_FALSE(picture.isNull()) << c.file;
+        EXPECT_EQ(FromImage(picture), QStringList{QString::fromUtf8(c.text)});
+    }
+}
