@@ -2,7 +2,9 @@
 // a generated pretty-printed JSON of varied records (GEARLOFT_BENCH_MB,
 // default 66) and one 10 MB JSON line (GEARLOFT_BENCH_ONELINE_MB).
 //
-// - Open_*: open + first paint and RSS growth per character. Each side runs
+// - Open_*: open + first paint and RSS growth per character (also for
+//   generated C++ source and multi-language prose, GEARLOFT_BENCH_OTHER_MB,
+//   default 30). Each side runs
 //   in a child process of its own (this program with --child=side,input),
 //   so the figures of one side never include the other's heap.
 // - Keys_*: typed keys (insert + repaint) at seven places of the text, each
@@ -126,9 +128,80 @@ QString MakeJson(qint64 chars, bool pretty)
     return s;
 }
 
+// C++-like source: functions, comments, string literals (a few non-ASCII).
+QString MakeSource(qint64 chars)
+{
+    const QString names[] = {QStringLiteral("count"), QStringLiteral("buffer"), QStringLiteral("offset"),
+                             QStringLiteral("length"), QStringLiteral("item"), QStringLiteral("result")};
+    const QString strings[] = {QStringLiteral("\"ready\""), QStringLiteral("\"Grüße aus Köln\""),
+                               QStringLiteral("\"%1 of %2\""), QStringLiteral("\"→ next\""),
+                               QStringLiteral("\"ok\""), QStringLiteral("\"naïve\"")};
+    QString s;
+    s.reserve(chars + 1000);
+    Rng r;
+    for (qint64 f = 0; s.size() < chars; ++f) {
+        s += QStringLiteral("// Computes the %1 of the %2 (see below).\n").arg(names[r.Below(6)], names[r.Below(6)]);
+        s += QStringLiteral("static int Compute%1(const std::vector<int>& %2, int %3)\n{\n").arg(f).arg(names[r.Below(6)],
+                                                                                                   names[r.Below(6)]);
+        const int lines = 3 + r.Below(12);
+        for (int k = 0; k < lines; ++k) {
+            const int depth = 1 + r.Below(3);
+            s += QString(depth * 4, QLatin1Char(' '));
+            switch (r.Below(5)) {
+            case 0: s += QStringLiteral("if (%1 > %2) {\n").arg(names[r.Below(6)]).arg(r.Below(1000)); break;
+            case 1: s += QStringLiteral("%1 += %2[%3];\n").arg(names[r.Below(6)], names[r.Below(6)]).arg(r.Below(64)); break;
+            case 2: s += QStringLiteral("Log(%1, %2);\n").arg(strings[r.Below(6)], names[r.Below(6)]); break;
+            case 3: s += QStringLiteral("}\n"); break;
+            default: s += QStringLiteral("return %1 * %2 + %3; // %4\n").arg(names[r.Below(6)], names[r.Below(6)]).arg(r.Below(99)).arg(f); break;
+            }
+        }
+        s += QStringLiteral("}\n\n");
+    }
+    return s;
+}
+
+// Paragraphs of prose, one per line (long lines), in several languages.
+QString MakeProse(qint64 chars)
+{
+    const QString sentences[] = {
+        QStringLiteral("The quick brown fox jumps over the lazy dog near the riverbank."),
+        QStringLiteral("Der Bäcker öffnet früh, und die Straße riecht nach frischem Brot."),
+        QStringLiteral("Le café était plein ; on parlait de l'été à venir et des vacances."),
+        QStringLiteral("Он открыл окно, и в комнату ворвался холодный осенний ветер."),
+        QStringLiteral("El niño miró la montaña y sonrió: mañana subiría hasta la cima."),
+        QStringLiteral("“Quoted text,” she said — and then, after a pause, “well…”"),
+        QStringLiteral("東京の朝は早く、駅はすでに人であふれていた。"),
+        QStringLiteral("Numbers like 3.14159, 2,718 and 1e-9 appear in technical prose."),
+    };
+    QString s;
+    s.reserve(chars + 1000);
+    Rng r;
+    while (s.size() < chars) {
+        // Most paragraphs stay in one language.
+        const int lang = r.Below(8);
+        const int count = 3 + r.Below(15);
+        for (int k = 0; k < count; ++k) {
+            s += sentences[r.Below(4) == 0 ? r.Below(8) : lang];
+            s += QLatin1Char(' ');
+        }
+        s += QStringLiteral("\n\n");
+    }
+    return s;
+}
+
 const QString& Input(const QString& name)
 {
-    static QString pretty, oneLine;
+    static QString pretty, oneLine, source, prose;
+    if (name == QLatin1String("source")) {
+        if (source.isEmpty())
+            source = MakeSource(EnvMb("GEARLOFT_BENCH_OTHER_MB", 30));
+        return source;
+    }
+    if (name == QLatin1String("prose")) {
+        if (prose.isEmpty())
+            prose = MakeProse(EnvMb("GEARLOFT_BENCH_OTHER_MB", 30));
+        return prose;
+    }
     if (name == QLatin1String("oneline")) {
         if (oneLine.isEmpty())
             oneLine = MakeJson(EnvMb("GEARLOFT_BENCH_ONELINE_MB", 10), false);
@@ -254,6 +327,10 @@ void BM_Open_Editor_Pretty(benchmark::State& s) { OpenSide(s, "editor", "pretty"
 void BM_Open_PlainTextEdit_Pretty(benchmark::State& s) { OpenSide(s, "plain", "pretty"); }
 void BM_Open_Editor_OneLine(benchmark::State& s) { OpenSide(s, "editor", "oneline"); }
 void BM_Open_PlainTextEdit_OneLine(benchmark::State& s) { OpenSide(s, "plain", "oneline"); }
+void BM_Open_Editor_Source(benchmark::State& s) { OpenSide(s, "editor", "source"); }
+void BM_Open_PlainTextEdit_Source(benchmark::State& s) { OpenSide(s, "plain", "source"); }
+void BM_Open_Editor_Prose(benchmark::State& s) { OpenSide(s, "editor", "prose"); }
+void BM_Open_PlainTextEdit_Prose(benchmark::State& s) { OpenSide(s, "plain", "prose"); }
 
 double Median(std::vector<double> v)
 {
@@ -321,6 +398,7 @@ void Keys(benchmark::State& state, const char* input, bool pause)
 void BM_Keys_Editor_Pretty(benchmark::State& s) { Keys(s, "pretty", false); }
 void BM_Keys_Editor_Pretty_AfterPause(benchmark::State& s) { Keys(s, "pretty", true); }
 void BM_Keys_Editor_OneLine(benchmark::State& s) { Keys(s, "oneline", false); }
+void BM_Keys_Editor_Prose_AfterPause(benchmark::State& s) { Keys(s, "prose", true); }
 
 } // namespace
 
@@ -328,9 +406,14 @@ BENCHMARK(BM_Open_Editor_Pretty)->Iterations(1)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_Open_PlainTextEdit_Pretty)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open_Editor_OneLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open_PlainTextEdit_OneLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_Editor_Source)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_PlainTextEdit_Source)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_Editor_Prose)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_PlainTextEdit_Prose)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keys_Editor_Pretty)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keys_Editor_Pretty_AfterPause)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keys_Editor_OneLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keys_Editor_Prose_AfterPause)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

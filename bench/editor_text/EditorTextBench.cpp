@@ -74,7 +74,7 @@ LoadedModel& Shared()
 void BM_ModelSetText(benchmark::State& state)
 {
     const QString& text = BigText();
-    qint64 rssModel = 0, peak = 0;
+    qint64 rssModel = 0, peak = 0, cells = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = std::make_unique<LoadedModel>();
@@ -89,6 +89,7 @@ void BM_ModelSetText(benchmark::State& state)
             rssModel = (StatusKb("VmRSS:") - before) * 1024;
             peak = (StatusKb("VmHWM:") - before) * 1024;
         }
+        cells = model->Buffer->CellBytes();
         benchmark::DoNotOptimize(model->Lines->Count());
         model.reset();
         state.ResumeTiming();
@@ -99,7 +100,8 @@ void BM_ModelSetText(benchmark::State& state)
     state.counters["model_MB"] = rssModel / 1e6;
     state.counters["peak_extra_MB"] = peak / 1e6;
     state.counters["bytes_per_char"] = rssModel / chars;
-    state.counters["bytes_per_line_beyond_4B_per_char"] = (rssModel - 4.0 * chars) / (kLines + 1);
+    state.counters["cell_bytes_per_char"] = cells / chars;
+    state.counters["bytes_per_line_beyond_cells"] = (rssModel - double(cells)) / (kLines + 1);
     state.counters["sizeof_TextLine"] = sizeof(TextLine);
 }
 BENCHMARK(BM_ModelSetText)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -41,6 +41,26 @@ void Editor::ReplaceAllText(const QString& text)
     Redraw(false);
 }
 
+namespace {
+// Whether two buffers hold the same characters (whatever their cell widths),
+// compared a window at a time.
+bool SameText(const GapBuffer& a, const GapBuffer& b)
+{
+    if (a.Length() != b.Length())
+        return false;
+    constexpr qint64 kWindow = qint64(1) << 16;
+    Text x, y;
+    for (qint64 at = 0; at < a.Length(); at += kWindow) {
+        const qint64 n = std::min(kWindow, a.Length() - at);
+        a.GetTextInto(at, n, x);
+        b.GetTextInto(at, n, y);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void Editor::ReplaceAllPrepared(PreparedText& prepared)
 {
     const auto& undo = UndoManager();
@@ -50,28 +70,8 @@ void Editor::ReplaceAllPrepared(PreparedText& prepared)
     }
     // The same text adds no step (the lengths differ for nearly every other).
     const auto& storage = TextStorage();
-    if (storage->Length() == prepared.Cells.Length()) {
-        // Compared span against span (each buffer is two runs around its gap).
-        TextView x[2], y[2];
-        storage->GetSpans(0, storage->Length(), x[0], x[1]);
-        prepared.Cells.GetSpans(0, prepared.Cells.Length(), y[0], y[1]);
-        size_t i = 0, j = 0;
-        bool same = true;
-        while (same) {
-            while (i < 2 && x[i].empty())
-                ++i;
-            while (j < 2 && y[j].empty())
-                ++j;
-            if (i == 2 || j == 2)
-                break;
-            const size_t n = std::min(x[i].size(), y[j].size());
-            same = x[i].substr(0, n) == y[j].substr(0, n);
-            x[i].remove_prefix(n);
-            y[j].remove_prefix(n);
-        }
-        if (same)
-            return;
-    }
+    if (SameText(*storage, prepared.Cells))
+        return;
     qint64 id = Ticks::Now();
     if (const auto top = undo->NextUndo(); top && top->EventID() >= id)
         id = top->EventID() + 1;

@@ -55,27 +55,9 @@ FindMatch FindLiteral(const GapBuffer& document, const QString& what, bool ignor
         return result;
     // UTF-16 copy of the document; code points map back by counting the
     // surrogate pairs before a position.
-    TextView a, b;
-    document.GetSpans(0, total, a, b);
-    QString subject;
-    subject.reserve(qsizetype(total));
-    qsizetype from16 = -1;
-    qint64 index = 0;
-    for (TextView part : {a, b}) {
-        for (char32_t c : part) {
-            if (index == start)
-                from16 = subject.size();
-            if (c < 0x10000) {
-                subject += QChar(char16_t(c));
-            } else {
-                subject += QChar(QChar::highSurrogate(c));
-                subject += QChar(QChar::lowSurrogate(c));
-            }
-            ++index;
-        }
-    }
-    if (from16 < 0)
-        from16 = subject.size();
+    QString subject = document.GetQString(0, start);
+    const qsizetype from16 = subject.size();
+    subject += document.GetQString(start, total - start);
     const QRegularExpression& regex = SearchRegex(what, ignoreCase);
     if (!regex.isValid())
         return result;

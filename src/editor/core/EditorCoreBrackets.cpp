@@ -24,6 +24,13 @@ int PairOf(char32_t opening, char32_t closing)
     return -1;
 }
 
+// Reads a run's characters; for ASCII brackets the raw cells suffice (ASCII
+// is stored as itself at every width, other characters never equal it).
+template <typename Run> char32_t CharOf(const Run& run, size_t k, bool ascii)
+{
+    return ascii ? char32_t(run.Raw(k)) : run[k];
+}
+
 // Scans [from, to) forwards; the partner's offset at depth 0, or -1 with
 // depth carried on.
 qint64 ForwardRange(const GapBuffer& text, char32_t bracket, char32_t partner, qint64 from, qint64 to,
@@ -31,25 +38,25 @@ qint64 ForwardRange(const GapBuffer& text, char32_t bracket, char32_t partner, q
 {
     if (from >= to)
         return -1;
-    TextView a, b;
-    text.GetSpans(from, to - from, a, b);
-    qint64 pos = from;
-    for (TextView part : {a, b}) {
-        const char32_t* p = part.data();
-        const size_t n = part.size();
+    const bool ascii = bracket < 0x80 && partner < 0x80;
+    qint64 found = -1;
+    text.ForEachRun(from, to - from, [&](auto run, qint64 pos) {
+        const size_t n = run.size();
         for (size_t k = 0; k < n; ++k) {
-            const char32_t c = p[k];
+            const char32_t c = CharOf(run, k, ascii);
             if (c == bracket) {
                 ++depth;
             } else if (c == partner) {
-                if (depth == 0)
-                    return pos + qint64(k);
+                if (depth == 0) {
+                    found = pos + qint64(k);
+                    return false;
+                }
                 --depth;
             }
         }
-        pos += qint64(n);
-    }
-    return -1;
+        return true;
+    });
+    return found;
 }
 
 // Scans [from, to) backwards from to - 1.
@@ -58,24 +65,24 @@ qint64 BackwardRange(const GapBuffer& text, char32_t bracket, char32_t partner, 
 {
     if (from >= to)
         return -1;
-    TextView a, b;
-    text.GetSpans(from, to - from, a, b);
-    const TextView parts[2] = {b, a};
-    const qint64 starts[2] = {from + qint64(a.size()), from};
-    for (int i = 0; i < 2; ++i) {
-        const char32_t* p = parts[i].data();
-        for (size_t k = parts[i].size(); k-- > 0;) {
-            const char32_t c = p[k];
+    const bool ascii = bracket < 0x80 && partner < 0x80;
+    qint64 found = -1;
+    text.ForEachRunBackward(from, to - from, [&](auto run, qint64 pos) {
+        for (size_t k = run.size(); k-- > 0;) {
+            const char32_t c = CharOf(run, k, ascii);
             if (c == bracket) {
                 ++depth;
             } else if (c == partner) {
-                if (depth == 0)
-                    return starts[i] + qint64(k);
+                if (depth == 0) {
+                    found = pos + qint64(k);
+                    return false;
+                }
                 --depth;
             }
         }
-    }
-    return -1;
+        return true;
+    });
+    return found;
 }
 
 } // namespace
@@ -147,10 +154,10 @@ size_t BracketIndex::Validate(const GapBuffer& text, size_t i)
         Chunk& c = mChunks[k];
         qint32 run[3] = {0, 0, 0};
         qint32 low[3] = {0, 0, 0};
-        TextView a, b;
-        text.GetSpans(c.start, c.length, a, b);
-        for (TextView part : {a, b}) {
-            for (char32_t ch : part) {
+        // Raw cells: brackets are ASCII, stored as themselves.
+        text.ForEachRun(c.start, c.length, [&](auto part, qint64) {
+            for (size_t i = 0; i < part.size(); ++i) {
+                const quint32 ch = part.Raw(i);
                 // Brackets are rare: one test skips everything else.
                 if (ch >= 128 || !kIsBracket[ch])
                     continue;
@@ -164,7 +171,7 @@ size_t BracketIndex::Validate(const GapBuffer& text, size_t i)
                 default: break;
                 }
             }
-        }
+        });
         for (int p = 0; p < 3; ++p)
             c.pairs[size_t(p)] = Pair{run[p], low[p]};
         c.valid = true;

@@ -124,14 +124,15 @@ double LineGraphics::TextWidth(const QString& text)
 // printable ASCII (no tabs, controls or other characters).
 static bool PrintableAscii(const GapBuffer& storage, qint64 offset, qint64 length)
 {
-    TextView first, second;
-    storage.GetSpans(offset, length, first, second);
-    if (qint64(first.size() + second.size()) != length)
+    if (offset < 0 || length < 0 || offset + length > storage.Length())
         return false;
-    char32_t other = 0;
-    for (TextView part : {first, second})
-        for (char32_t c : part)
-            other |= char32_t(c - 0x20u > 0x5Eu);
+    // Raw cells: ASCII is stored as itself at every width, anything else
+    // (escapes included) is 0x80 or more.
+    quint32 other = 0;
+    storage.ForEachRun(offset, length, [&](auto run, qint64) {
+        for (size_t i = 0; i < run.size(); ++i)
+            other |= quint32(quint32(run.Raw(i)) - 0x20u > 0x5Eu);
+    });
     return other == 0;
 }
 
@@ -162,7 +163,7 @@ double LineGraphics::StoredTextWidth(const GapBuffer& storage, qint64 offset, qi
     const double advance = FixedAdvance();
     if (advance > 0 && PrintableAscii(storage, offset, length))
         return double(length) * advance;
-    return TextWidth(ToQString(storage.GetText(offset, length)));
+    return TextWidth(storage.GetQString(offset, length));
 }
 
 double LineGraphics::TextHeight()
@@ -207,7 +208,7 @@ QString StoredText(const GapBuffer& storage, qint64 offset, qint64 length)
 {
     if (length <= 0)
         return {};
-    return ToQString(storage.GetText(offset, length));
+    return storage.GetQString(offset, length);
 }
 
 QString PlaceholderDisplay(const TextLine& line, const GapBuffer& storage, const TextSegment& run)

@@ -10,18 +10,36 @@
 namespace SyntaxArea {
 
 namespace {
-// Index of the next CR or LF at or after j, or len.
-size_t NextDelimiter(const char32_t* p, size_t j, size_t len)
+// Index of the next CR or LF at or after j, or len. Cells of every width
+// store CR and LF as themselves.
+template <typename Cell> size_t NextDelimiter(const Cell* p, size_t j, size_t len)
 {
 #ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi32(static_cast<int>(CR));
-    const __m128i lf = _mm_set1_epi32(static_cast<int>(LF));
-    while (j + 4 <= len) {
+    constexpr size_t kStep = 16 / sizeof(Cell);
+    auto equal = [](__m128i v, __m128i w) {
+        if constexpr (sizeof(Cell) == 1)
+            return _mm_cmpeq_epi8(v, w);
+        else if constexpr (sizeof(Cell) == 2)
+            return _mm_cmpeq_epi16(v, w);
+        else
+            return _mm_cmpeq_epi32(v, w);
+    };
+    auto splat = [](char32_t c) {
+        if constexpr (sizeof(Cell) == 1)
+            return _mm_set1_epi8(static_cast<char>(c));
+        else if constexpr (sizeof(Cell) == 2)
+            return _mm_set1_epi16(static_cast<short>(c));
+        else
+            return _mm_set1_epi32(static_cast<int>(c));
+    };
+    const __m128i cr = splat(CR);
+    const __m128i lf = splat(LF);
+    while (j + kStep <= len) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(v, cr), _mm_cmpeq_epi32(v, lf)));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(equal(v, cr), equal(v, lf)));
         if (mask)
-            return j + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) >> 2);
-        j += 4;
+            return j + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / sizeof(Cell);
+        j += kStep;
     }
 #endif
     for (; j < len; ++j)
@@ -30,42 +48,60 @@ size_t NextDelimiter(const char32_t* p, size_t j, size_t len)
     return len;
 }
 
-// Calls line(length, delimiter length) for each line of the text a + b (the
-// two sides of the gap): every line ending in CR, LF or CR LF, then the rest
-// after the last one (possibly empty) with delimiter 0 when the text is not
-// empty. Gives the first delimiter met, empty when there is none.
-template <class F> Text ScanLines(TextView a, TextView b, F&& line)
+// Calls line(length, delimiter length) for each line of the storage's text
+// from offset for length cells: every line ending in CR, LF or CR LF, then
+// the rest after the last one (possibly empty) with delimiter 0 when the text
+// is not empty. A CR LF split across runs counts as one ending. Gives the
+// first delimiter met, empty when there is none.
+template <class F> Text ScanLines(const GapBuffer& storage, qint64 offset, qint64 length, F&& line)
 {
     Text first;
-    const size_t na = a.size();
-    const size_t n = na + b.size();
-    auto at = [&](size_t i) { return i < na ? a[i] : b[i - na]; };
-    qint64 lineStart = 0;
-    auto scan = [&](TextView part, size_t base) {
-        const char32_t* p = part.data();
-        const size_t len = part.size();
-        for (size_t j = 0; j < len; ++j) {
+    qint64 lineStart = 0;  // from offset
+    qint64 pendingCR = -1; // a CR that ended the previous run
+    qint64 n = 0;
+    auto endLine = [&](qint64 i, qint64 delim, char32_t c) {
+        if (first.empty())
+            first = delim == 2 ? Text(U"\r\n") : Text(1, c);
+        const qint64 end = i + delim;
+        line(end - lineStart, delim);
+        lineStart = end;
+    };
+    // Raw cells: CR and LF are stored as themselves at every width.
+    storage.ForEachRun(offset, length, [&](auto run, qint64 at) {
+        const auto* p = run.Cells;
+        const size_t len = run.size();
+        const qint64 base = at - offset;
+        size_t j = 0;
+        if (pendingCR >= 0) {
+            const bool lf = len > 0 && p[0] == LF;
+            endLine(pendingCR, lf ? 2 : 1, CR);
+            pendingCR = -1;
+            j = lf ? 1 : 0;
+        }
+        for (; j < len; ++j) {
             j = NextDelimiter(p, j, len);
             if (j >= len)
                 break;
             const char32_t c = p[j];
-            const size_t i = base + j;
-            if (static_cast<qint64>(i) < lineStart)
-                continue; // the LF of a CR LF already taken
-            qint64 delim = 1;
-            if (c == CR && i + 1 < n && at(i + 1) == LF)
-                delim = 2;
-            if (first.empty())
-                first = delim == 2 ? Text(U"\r\n") : Text(1, c);
-            const qint64 end = static_cast<qint64>(i) + delim;
-            line(end - lineStart, delim);
-            lineStart = end;
+            if (c == CR) {
+                if (j + 1 == len) {
+                    pendingCR = base + qint64(j);
+                    break;
+                }
+                if (p[j + 1] == LF) {
+                    endLine(base + qint64(j), 2, CR);
+                    ++j;
+                    continue;
+                }
+            }
+            endLine(base + qint64(j), 1, c);
         }
-    };
-    scan(a, 0);
-    scan(b, na);
+        n = base + qint64(len);
+    });
+    if (pendingCR >= 0)
+        endLine(pendingCR, 1, CR);
     if (n > 0)
-        line(static_cast<qint64>(n) - lineStart, qint64(0));
+        line(n - lineStart, qint64(0));
     return first;
 }
 } // namespace
@@ -596,9 +632,10 @@ void LineManager::RemoveLineSlice(qint64 start, qint64 end)
     EraseLines(start, end);
 }
 
-void LineManager::FindLineLengths(TextView a, TextView b, Split& split)
+void LineManager::FindLineLengths(qint64 offset, qint64 length, Split& split)
 {
-    Text first = ScanLines(a, b, [&split](qint64 length, qint64 delim) { split.Add(length, delim); });
+    Text first =
+        ScanLines(*mTextStorage, offset, length, [&split](qint64 length, qint64 delim) { split.Add(length, delim); });
     if (!first.empty())
         mLineEnding = std::move(first);
     else if (mLineEnding.empty())
@@ -614,15 +651,14 @@ qint64 LineManager::CreateLines(qint64 atLine, qint64 offset, qint64 length, qin
 qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length, qint64 indent,
                                     qint64 isContinuedFromLine, bool markDirty, bool replaceAtLine)
 {
-    // The split works on the storage directly; the text is read (copied)
-    // only when it crosses the gap.
-    TextView a, b;
-    mTextStorage->GetSpans(offset, length, a, b);
-    const qint64 textLength = static_cast<qint64>(a.size() + b.size());
+    // The split reads the storage's cells directly (no copy).
+    const qint64 total = mTextStorage->Length();
+    const qint64 from = std::clamp<qint64>(offset, 0, total);
+    const qint64 textLength = std::clamp<qint64>(length, 0, total - from);
     Split split;
     // Room for short lines up front (pages are only touched when used).
     split.Entries.reserve(static_cast<size_t>(textLength / 8 + 16));
-    FindLineLengths(a, b, split);
+    FindLineLengths(offset, length, split);
 
     const size_t entries = split.size();
     // A text loaded in bulk makes no line objects: each slot keeps the
@@ -768,12 +804,10 @@ void LineManager::SetPreparedLines(PreparedLines& prepared)
 void PreparedLines::Prepare(const GapBuffer& text)
 {
     *this = PreparedLines();
-    TextView a, b;
-    text.GetSpans(0, text.Length(), a, b);
     // Counted first, so the vectors are made once with the spare room the
     // table keeps (taking them over then moves no slot).
     size_t lines = 0;
-    ScanLines(a, b, [&lines](qint64, qint64) { ++lines; });
+    ScanLines(text, 0, text.Length(), [&lines](qint64, qint64) { ++lines; });
     if (lines == 0)
         lines = 1; // the empty text is one empty line
     const size_t room = lines + std::max(lines / 16, size_t(64));
@@ -790,7 +824,7 @@ void PreparedLines::Prepare(const GapBuffer& text)
         mOffsets.push_back(offset);
         offset += length;
     };
-    mLineEnding = ScanLines(a, b, add);
+    mLineEnding = ScanLines(text, 0, text.Length(), add);
     if (mOffsets.empty())
         add(0, 0);
     if (mLineEnding.empty())

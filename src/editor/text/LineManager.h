@@ -312,7 +312,7 @@ private:
         qint64 Length(size_t k) const { return qint64(Entries[k] >> 2); }
         qint64 Delimiter(size_t k) const { return qint64(Entries[k] & 3); }
     };
-    void FindLineLengths(TextView a, TextView b, Split& split);
+    void FindLineLengths(qint64 offset, qint64 length, Split& split);
     qint64 CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length, qint64 indent, qint64 isContinuedFromLine,
                            bool markDirty, bool replaceAtLine);
     std::vector<TextLinePtr> LinesInRange(qint64 offset, qint64 length);

@@ -181,6 +181,39 @@ TEST(BracketScan, IndexFollowsEdits)
     EXPECT_EQ(index.Previous(t, U')', U'(', 2), 0);
 }
 
+// Brackets among characters stored 1, 2 and 4 bytes wide (blocks of each
+// width), and a non-ASCII pair that the scans read decoded.
+TEST(BracketScan, BracketsAmongWideCells)
+{
+    std::mt19937 rng(11);
+    const std::u32string alphabet = U"()[]{}ab \r\u00e9\u00ab\u00bb\u65e5\u300c\u300d\U0001F680";
+    std::u32string text;
+    for (int block = 0; block < 6; ++block) {
+        // Each stretch keeps to a few kinds of characters, so widths vary.
+        const size_t kinds = block % 3 == 0 ? 9 : block % 3 == 1 ? 14 : alphabet.size();
+        for (int i = 0; i < 5000; ++i)
+            text += alphabet[rng() % kinds];
+    }
+    // Fill the narrow table first, so the CJK stretches take 2-byte cells.
+    std::u32string filler;
+    for (char32_t k = 0; k < 128; ++k)
+        filler += char32_t(0x400 + k);
+    GapBuffer t;
+    t.SetText(filler + text);
+    t.MoveGapToward(t.Length() / 2 + 77, t.Length());
+    BracketIndex index;
+    const char32_t open[] = {U'(', U'[', U'{', U'\u00ab', U'\u300c'};
+    const char32_t close[] = {U')', U']', U'}', U'\u00bb', U'\u300d'};
+    for (int k = 0; k < 400; ++k) {
+        const qint64 o = qint64(rng() % quint64(t.Length() + 2)) - 1;
+        const int p = int(rng() % 5);
+        ASSERT_EQ(ScanNextBracket(t, open[p], close[p], o), SlowNext(t, open[p], close[p], o)) << o;
+        ASSERT_EQ(ScanPreviousBracket(t, close[p], open[p], o), SlowPrevious(t, close[p], open[p], o)) << o;
+        ASSERT_EQ(index.Next(t, open[p], close[p], o), SlowNext(t, open[p], close[p], o)) << o;
+        ASSERT_EQ(index.Previous(t, close[p], open[p], o), SlowPrevious(t, close[p], open[p], o)) << o;
+    }
+}
+
 TEST(BracketScan, UnreportedChangeOfLengthRebuilds)
 {
     GapBuffer t;
