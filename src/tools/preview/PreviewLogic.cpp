@@ -5,6 +5,7 @@
 #include "markdown/ToHTML.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <exception>
@@ -329,6 +330,14 @@ SplitGeometry Split(QSize size, int viewport)
     const int width = qMin(avail, target);
     g.viewer = QRect((avail - width) / 2 + 12, viewerTop, width, (h - 80) - viewerTop);
     return g;
+}
+
+qint64 HangLimitMs(qint64 baseMs, double loadAverage, int processors)
+{
+    if (!std::isfinite(loadAverage) || processors < 1)
+        return baseMs;
+    const double busy = std::clamp(loadAverage / processors, 1.0, 8.0);
+    return qint64(std::llround(double(baseMs) * busy));
 }
 
 qint64 ScrollOffset(double y)

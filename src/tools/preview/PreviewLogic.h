@@ -80,6 +80,12 @@ SplitGeometry Split(QSize size, int viewport);
 // A scroll offset the page reported, as a whole number of pixels.
 qint64 ScrollOffset(double y);
 
+// How long a page may go without answering before it counts as hung: the
+// base limit on a machine with time to spare, up to 8 times it when the
+// runnable tasks (the load average) outnumber the processors, so a page on
+// a busy machine is not ended for being slow.
+qint64 HangLimitMs(qint64 baseMs, double loadAverage, int processors);
+
 // ---- Navigation -------------------------------------------------------
 
 enum class NavigationKind { LinkClicked, Typed, FormSubmitted, BackForward, Reload, Redirect, Other };

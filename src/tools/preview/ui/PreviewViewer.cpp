@@ -6,8 +6,10 @@
 #include <QBuffer>
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTouchEvent>
 #include <QWebEngineNewWindowRequest>
 #include <QKeyEvent>
@@ -406,6 +408,19 @@ void PreviewPage::UpdateWatch()
     }
 }
 
+namespace {
+// The system's one-minute load average; 0 when it cannot be read.
+double LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const double load = file.read(64).split(' ').value(0).toDouble(&ok);
+    return ok ? load : 0;
+}
+} // namespace
+
 void PreviewPage::WatchTick()
 {
     if (mEnding)
@@ -417,7 +432,8 @@ void PreviewPage::WatchTick()
     const qint64 limit = (!mPending.isEmpty() && !mPendingCommitted) ? kHangBeforeNewPageMs : kHangInOwnPageMs;
     if (!mAliveSeen)
         mSinceAnswer.start();
-    else if (mSinceAnswer.elapsed() >= limit) {
+    else if (mSinceAnswer.elapsed() >= limit &&
+             mSinceAnswer.elapsed() >= PreviewLogic::HangLimitMs(limit, LoadAverage(), QThread::idealThreadCount())) {
         EndRenderer();
         return;
     }
