@@ -31,6 +31,19 @@ template <typename Run> char32_t CharOf(const Run& run, size_t k, bool ascii)
     return ascii ? char32_t(run.Raw(k)) : run[k];
 }
 
+// Counts c into the nesting depth; true when c is the partner at depth 0.
+bool MeetsPartner(char32_t c, char32_t bracket, char32_t partner, qint64& depth)
+{
+    if (c == bracket) {
+        ++depth;
+    } else if (c == partner) {
+        if (depth == 0)
+            return true;
+        --depth;
+    }
+    return false;
+}
+
 // Scans [from, to) forwards; the partner's offset at depth 0, or -1 with
 // depth carried on.
 qint64 ForwardRange(const GapBuffer& text, char32_t bracket, char32_t partner, qint64 from, qint64 to,
@@ -43,15 +56,9 @@ qint64 ForwardRange(const GapBuffer& text, char32_t bracket, char32_t partner, q
     text.ForEachRun(from, to - from, [&](auto run, qint64 pos) {
         const size_t n = run.size();
         for (size_t k = 0; k < n; ++k) {
-            const char32_t c = CharOf(run, k, ascii);
-            if (c == bracket) {
-                ++depth;
-            } else if (c == partner) {
-                if (depth == 0) {
-                    found = pos + qint64(k);
-                    return false;
-                }
-                --depth;
+            if (MeetsPartner(CharOf(run, k, ascii), bracket, partner, depth)) {
+                found = pos + qint64(k);
+                return false;
             }
         }
         return true;
@@ -69,15 +76,9 @@ qint64 BackwardRange(const GapBuffer& text, char32_t bracket, char32_t partner, 
     qint64 found = -1;
     text.ForEachRunBackward(from, to - from, [&](auto run, qint64 pos) {
         for (size_t k = run.size(); k-- > 0;) {
-            const char32_t c = CharOf(run, k, ascii);
-            if (c == bracket) {
-                ++depth;
-            } else if (c == partner) {
-                if (depth == 0) {
-                    found = pos + qint64(k);
-                    return false;
-                }
-                --depth;
+            if (MeetsPartner(CharOf(run, k, ascii), bracket, partner, depth)) {
+                found = pos + qint64(k);
+                return false;
             }
         }
         return true;
