@@ -416,15 +416,12 @@ TEST(RestSender, BodiesThatEndEarlyAreReportedAsFailures)
     EXPECT_EQ(reply.transferError, S("The response ended early: 10 of 1,000 bytes."));
     EXPECT_EQ(reply.body, "0123456789");
 
-    // A chunked body cut by a closed connection is reported when Qt reports
-    // it; in some packet orders Qt takes the close for the end of the body,
-    // so only the failure's form is checked here (see CutChunkedBodies).
     reply = Send(Request(S("GET"), server.Base() + S("/chunked")));
     ASSERT_TRUE(reply.ok) << reply.error.toStdString();
     EXPECT_EQ(reply.body, "hello");
-    if (reply.partial)
-        EXPECT_EQ(reply.transferError, S("The response ended early: the connection closed before the final chunk, "
-                                          "after 5 bytes."));
+    EXPECT_TRUE(reply.partial);
+    EXPECT_EQ(reply.transferError, S("The response ended early: the connection closed before the final chunk, "
+                                      "after 5 bytes."));
 
     reply = Send(Request(S("GET"), server.Base() + S("/badgzip")));
     ASSERT_TRUE(reply.ok) << reply.error.toStdString();
@@ -444,11 +441,8 @@ TEST(RestSender, BodiesThatEndEarlyAreReportedAsFailures)
 // Chunked bodies sent in several packet orders, over HTTP and HTTPS: one
 // write, the header flushed apart from the body, the body sent once the
 // header has left, the close once the body has left. A whole body is always
-// a plain success. A body the server cuts (inside a chunk, or between chunks
-// before the final one) is reported with the chunk words: always over TLS;
-// over plain HTTP only when Qt reports the close, as Qt 6.4 takes the close
-// for the end of the body in some of these orders and shows neither the
-// framing nor the socket, so such a cut cannot be told from a whole body.
+// a plain success; a body the server cuts (inside a chunk, or between chunks
+// before the final one) is always reported with the chunk words.
 TEST(RestSender, CutChunkedBodies)
 {
     const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
@@ -514,7 +508,7 @@ TEST(RestSender, CutChunkedBodies)
                 EXPECT_EQ(reply.body, "hello");
                 if (body.whole)
                     EXPECT_FALSE(reply.partial) << reply.transferError.toStdString();
-                else if (secure || reply.partial)
+                else
                     EXPECT_EQ(reply.transferError, S("The response ended early: the connection closed before the "
                                                       "final chunk, after 5 bytes."));
             }
