@@ -557,3 +557,77 @@ TEST(RestSender, RefusesLineBreaksInWhatGoesOnTheWire)
     EXPECT_FALSE(server.requests[0].Has("X-Injected-Token"));
     EXPECT_FALSE(server.requests[0].Has("X-Injected"));
 }
+
+// Plain http runs on our own exchange and https on Qt's: a server sees the
+// same request from both, and both hand back the same decoded response.
+TEST(RestSender, HttpAndHttpsSendAndReadAlike)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    const QByteArray text = "Text that compresses well, well, well, well, well.";
+    const QByteArray zlib = qCompress(text, 9).mid(4);
+    auto handler = [&](const SeenRequest& r) {
+        if (r.target == "/deflate")
+            return RestTestServer::Answer(200, "OK", zlib, {{"Content-Encoding", "deflate"}, {"X-After", "1"}});
+        return RestTestServer::Answer(200, "OK", "plain", {{"X-Plain", "p"}});
+    };
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain(handler);
+    RestTestServer secure(handler, &tls);
+    const struct { const char* method; const char* path; const char* body; const char* headers; } cases[] = {
+        {"GET", "/a?b=c", "", ""},
+        {"HEAD", "/h", "", ""},
+        {"POST", "/p", "{\"a\": 1}", "X-One: 1\nAccept: application/json"},
+        {"POST", "/empty", "", ""},
+        {"PUT", "/u", "", "Content-Type: text/plain"},
+        {"PATCH", "/patch", "x", ""},
+        {"DELETE", "/d", "", "User-Agent: mine\nAccept-Language: de"},
+        {"GET", "/deflate", "", ""},
+        {"GET", "/deflate", "", "Accept-Encoding: deflate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.headers);
+        RestReply replies[2];
+        SeenRequest seen[2];
+        int i = 0;
+        for (RestTestServer* server : {&plain, &secure}) {
+            server->requests.clear();
+            RestSpec spec = Request(S(c.method), server->Base() + S(c.path), S(c.body));
+            spec.Headers = S(c.headers);
+            spec.VerifyCertificates = false;
+            replies[i] = Send(spec);
+            ASSERT_TRUE(replies[i].ok) << replies[i].error.toStdString();
+            ASSERT_EQ(server->requests.size(), 1);
+            seen[i++] = server->requests.first();
+        }
+        EXPECT_EQ(seen[0].method, seen[1].method);
+        EXPECT_EQ(seen[0].target, seen[1].target);
+        EXPECT_EQ(seen[0].body, seen[1].body);
+        // Every field but the connection's, and the codings asked for (Qt
+        // also asks for ones we cannot undo), carries the same value. Qt adds
+        // a form Content-Type to an empty POST over http (as we do) but not
+        // over https.
+        const bool emptyPost = S(c.method) == S("POST") && QByteArray(c.body).isEmpty();
+        if (emptyPost)
+            EXPECT_EQ(seen[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+        for (int side : {0, 1}) {
+            for (const auto& h : seen[side].headers) {
+                if (h.first.compare("Connection", Qt::CaseInsensitive) == 0
+                    || (emptyPost && h.first.compare("Content-Type", Qt::CaseInsensitive) == 0))
+                    continue;
+                EXPECT_TRUE(seen[1 - side].Has(h.first)) << h.first.constData();
+                if (h.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0 && !S(c.headers).contains(S("Accept-Encoding")))
+                    continue;
+                if (h.first.compare("Host", Qt::CaseInsensitive) != 0)
+                    EXPECT_EQ(seen[1 - side].Header(h.first), h.second) << h.first.constData();
+            }
+        }
+        EXPECT_EQ(seen[0].Header("Connection"), "close");
+        EXPECT_EQ(replies[0].status, replies[1].status);
+        EXPECT_EQ(replies[0].headers, replies[1].headers);
+        EXPECT_EQ(replies[0].body, replies[1].body);
+        EXPECT_FALSE(replies[0].partial) << replies[0].transferError.toStdString();
+        if (S(c.path) == S("/deflate"))
+            EXPECT_EQ(replies[0].body, S(c.headers).isEmpty() ? text : zlib);
+    }
+}
