@@ -125,6 +125,8 @@ public:
                const QByteArray& body, qint64 maxBody);
     // Stops at once; no signal follows.
     void Abort();
+    // The response read so far (head, framing, failure).
+    const HttpResponseParser* Parser() const { return mParser.get(); }
 
 signals:
     void HeadArrived(int status, const QByteArray& reason, const HttpHeaders& headers, qint64 announced);
@@ -132,9 +134,6 @@ signals:
     // `failure` None: the response arrived whole. A connection failure or an
     // unreadable response before any head has HasHead() false.
     void Finished(HttpExchange::Failure failure, const QString& text);
-
-public:
-    const HttpResponseParser* Parser() const { return mParser.get(); }
 
 private:
     void ReadyRead();

@@ -157,8 +157,7 @@ void RestSender::StartExchangeHop()
             HopDone({});
         }
     });
-    connect(exchange, &HttpExchange::Finished, this,
-            [this](HttpExchange::Failure failure, const QString& text) { ExchangeFinished(int(failure), text); });
+    connect(exchange, &HttpExchange::Finished, this, &RestSender::ExchangeFinished);
     exchange->Start(mHop.method, mHop.url, mHop.headers, mHop.body, RestResponse::MaxBodyBytes);
 }
 
@@ -203,10 +202,9 @@ void RestSender::ReplyFinished()
     HopDone(hop);
 }
 
-void RestSender::ExchangeFinished(int failureCode, const QString& text)
+void RestSender::ExchangeFinished(HttpExchange::Failure failure, const QString& text)
 {
     using Failure = HttpExchange::Failure;
-    const auto failure = Failure(failureCode);
     HttpExchange* exchange = mExchange;
     if (!exchange)
         return;
@@ -224,7 +222,8 @@ void RestSender::ExchangeFinished(int failureCode, const QString& text)
         t.head = mHop.method == "HEAD";
         t.status = hop.status;
         for (const auto& h : hop.headers) {
-            if (h.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0)
+            // A coding left as received is counted in received bytes.
+            if (h.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0 && parser->Decoded())
                 t.contentEncoding = h.second;
             else if (h.first.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0)
                 t.transferEncoding = h.second;
@@ -234,10 +233,20 @@ void RestSender::ExchangeFinished(int failureCode, const QString& text)
         t.failureText = text;
         using TF = RestResponse::Transfer::Failure;
         switch (failure) {
-        case Failure::None: case Failure::TooLarge: t.failure = TF::None; break;
-        case Failure::Cut: t.failure = TF::ConnectionClosed; break;
-        case Failure::Decoding: t.failure = TF::Decoding; break;
-        case Failure::BadResponse: case Failure::BadFraming: t.failure = TF::Other; break;
+        case Failure::None:
+        case Failure::TooLarge:
+            t.failure = TF::None;
+            break;
+        case Failure::Cut:
+            t.failure = TF::ConnectionClosed;
+            break;
+        case Failure::Decoding:
+            t.failure = TF::Decoding;
+            break;
+        case Failure::BadResponse:
+        case Failure::BadFraming:
+            t.failure = TF::Other;
+            break;
         }
         hop.transferError = RestResponse::TransferError(t);
     }

@@ -82,7 +82,7 @@ private:
     bool AddBody(const QByteArray& data);
     void ReplyReadyRead();
     void ReplyFinished();
-    void ExchangeFinished(int failure, const QString& text);
+    void ExchangeFinished(HttpExchange::Failure failure, const QString& text);
     void HopDone(const HopResult& hop);
     void Finish(RestReply reply);
     QString TransferError(QNetworkReply* reply) const;

@@ -631,3 +631,59 @@ TEST(RestSender, HttpAndHttpsSendAndReadAlike)
             EXPECT_EQ(replies[0].body, S(c.headers).isEmpty() ? text : zlib);
     }
 }
+
+// Over plain http the framing is read by us: each way a response can go
+// wrong has its own words, and what arrived of the body is kept.
+TEST(RestSender, PlainHttpResponsesThatGoWrong)
+{
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xcb\x48\xcd\xc9\xc9\x57\x48\xaf\xca\x2c\x00\x00"
+                          "\x19\x6a\xd2\xdf\x0a\x00\x00\x00", 30);
+    struct Case {
+        const char* path;
+        QByteArray answer;
+        const char* error;         // the request failed with this
+        const char* transferError; // or the response came with this
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"/continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "", "", "ok"},
+        {"/until-close", "HTTP/1.1 200 OK\r\n\r\nall of it", "", "", "all of it"},
+        {"/bad-chunk", chunked + "5\r\nhelloXX\r\n0\r\n\r\n", "",
+         "The response ended early after 5 bytes: a chunk does not end where its size says.", "hello"},
+        {"/cut-gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 30\r\n\r\n" + gzip.left(20), "",
+         "The response ended early after 9 bytes: the connection closed.", "hello gzi"},
+        {"/lengths", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+         "The request failed: the response has differing Content-Length values.", "", ""},
+        {"/not-http", "SSH-2.0-OpenSSH_9.2\r\n", "The request failed: the server's answer is not an HTTP response.", "",
+         ""},
+        {"/silent", "", "The request failed: the server closed the connection without answering.", "", ""},
+        {"/huge-chunk", chunked + "7FFFFFFF\r\n", "The response is larger than 50 MB, so it was not read.", "", ""},
+    };
+    RestTestServer server;
+    server.SetRawHandler([&](QTcpSocket* socket, const SeenRequest& r) {
+        for (const Case& c : cases)
+            if (r.target == c.path)
+                socket->write(c.answer);
+        socket->disconnectFromHost();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const RestReply reply = Send(Request(S("GET"), server.Base() + S(c.path)));
+        EXPECT_EQ(reply.error, S(c.error));
+        EXPECT_EQ(reply.ok, S(c.error).isEmpty());
+        EXPECT_EQ(reply.transferError, S(c.transferError));
+        EXPECT_EQ(reply.partial, !S(c.transferError).isEmpty());
+        EXPECT_EQ(reply.body, c.body);
+    }
+
+    // A port nobody listens on.
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    EXPECT_EQ(Send(Request(S("GET"), S("http://127.0.0.1:%1/").arg(closedPort))).error,
+              S("The request failed: Connection refused"));
+}
