@@ -1,6 +1,7 @@
 #include "tools/network/HttpExchange.h"
 #include <QLocale>
 #include <algorithm>
+#include <cctype>
 #include <QTcpSocket>
 #include <limits>
 #include <zlib.h>

@@ -169,6 +169,8 @@ std::vector<Case> Cases()
         {"204", "HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n", false, State::Done, None, 204, ""},
         {"304", "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n", false, State::Done, None, 304, ""},
         {"until close", Head("") + "all of it", true, State::Done, None, 200, "all of it"},
+        {"until close above the cap", Head("") + QByteArray(200, 'x'), true, State::Failed, Failure::TooLarge, 200, "",
+         false, true, 100},
         {"until close, open", Head("") + "so far", false, State::Body, None, 200, "so far"},
         {"other transfer coding", Head("Transfer-Encoding: gzip\r\n") + "raw", true, State::Done, None, 200, "raw"},
         {"gzip", WithLength("Content-Encoding: gzip\r\n", gzip), false, State::Done, None, 200, text, false, true,
