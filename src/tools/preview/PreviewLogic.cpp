@@ -340,6 +340,35 @@ qint64 HangLimitMs(qint64 baseMs, double loadAverage, int processors)
     return qint64(std::llround(double(baseMs) * busy));
 }
 
+bool IsHung(qint64 silentMs, qint64 cpuMs, qint64 baseMs, double loadAverage, int processors)
+{
+    if (silentMs < baseMs)
+        return false;
+    if (cpuMs < 0)
+        return silentMs >= HangLimitMs(baseMs, loadAverage, processors);
+    return cpuMs * 2 >= baseMs || silentMs >= baseMs * 10;
+}
+
+qint64 ProcStatCpuTicks(const QByteArray& stat)
+{
+    // "pid (name) state ppid ..."; the name may hold spaces and ')', so the
+    // fields are counted from the last ')'. utime and stime are fields 14
+    // and 15, the 12th and 13th after the name.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 13)
+        return -1;
+    bool userOk = false;
+    bool systemOk = false;
+    const qint64 user = fields[11].toLongLong(&userOk);
+    const qint64 system = fields[12].toLongLong(&systemOk);
+    if (!userOk || !systemOk || user < 0 || system < 0)
+        return -1;
+    return user + system;
+}
+
 qint64 ScrollOffset(double y)
 {
     if (!std::isfinite(y) || y <= 0)

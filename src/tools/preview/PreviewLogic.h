@@ -86,6 +86,18 @@ qint64 ScrollOffset(double y);
 // a busy machine is not ended for being slow.
 qint64 HangLimitMs(qint64 baseMs, double loadAverage, int processors);
 
+// Whether a page that has not answered for `silentMs` counts as hung. A page
+// that loops keeps its process working: once that process has used half the
+// limit in processor time while silent, it is hung. A process that neither
+// answers nor works is waiting for the machine, not looping, and gets ten
+// times the limit. Without a reading of the processor time (`cpuMs` < 0) the
+// load average decides, as HangLimitMs says.
+bool IsHung(qint64 silentMs, qint64 cpuMs, qint64 baseMs, double loadAverage, int processors);
+
+// The processor time (user and system, in clock ticks) in the text of a
+// process's /proc/<pid>/stat; -1 when the text does not hold it.
+qint64 ProcStatCpuTicks(const QByteArray& stat);
+
 // ---- Navigation -------------------------------------------------------
 
 enum class NavigationKind { LinkClicked, Typed, FormSubmitted, BackForward, Reload, Redirect, Other };

@@ -254,6 +254,36 @@ TEST(HangLimit, GrowsWithTheLoadWithinABound)
     }
 }
 
+// A silent page counts as hung when its process keeps working (a loop); a
+// process that waits for the machine gets far longer; with no reading of
+// its processor time the load average decides.
+TEST(HangLimit, ALoopingPageIsHungAStarvedOneIsNot)
+{
+    struct Case {
+        qint64 silent;
+        qint64 cpu;
+        double load;
+        bool hung;
+    } cases[] = {
+        {799, 799, 0.0, false},  {800, 800, 0.0, true},    {800, 400, 0.0, true},  {800, 399, 0.0, false},
+        {5000, 50, 0.0, false},  {7999, 0, 0.0, false},    {8000, 0, 0.0, true},   {3000, 1500, 64.0, true},
+        {800, -1, 0.0, true},    {800, -1, 16.0, false},   {1600, -1, 16.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.silent << " " << c.cpu << " " << c.load);
+        EXPECT_EQ(IsHung(c.silent, c.cpu, 800, c.load, 8), c.hung);
+    }
+}
+
+TEST(HangLimit, ProcessorTimeFromProcStat)
+{
+    EXPECT_EQ(ProcStatCpuTicks("4242 (QtWebEngineProcess) S 1 2 3 4 5 6 7 8 9 10 150 25 0 0 20 0 1 0"), 175);
+    // A name with spaces and parentheses of its own.
+    EXPECT_EQ(ProcStatCpuTicks("7 (a) b (c) R 1 2 3 4 5 6 7 8 9 10 3 4 0 0\n"), 7);
+    for (const char* bad : {"", "7 (name", "7 (name) S 1 2 3", "7 (n) S 1 2 3 4 5 6 7 8 9 10 x 4", "7 (n) S 1 2 3 4 5 6 7 8 9 10 -3 4"})
+        EXPECT_EQ(ProcStatCpuTicks(bad), -1) << bad;
+}
+
 TEST(ScrollOffset, WholePixelsAndNonsense)
 {
     EXPECT_EQ(ScrollOffset(600.0), 600);

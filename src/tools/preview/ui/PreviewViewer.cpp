@@ -187,6 +187,7 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     buffer->setData(mPage);
     buffer->open(QIODevice::ReadOnly);
     job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+    emit Served(mUrl);
 }
 
 // ---- PreviewPage ------------------------------------------------------
@@ -202,6 +203,10 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
     connect(this, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) { LoadingChanged(info); });
     connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { RendererGone(); });
+    connect(handler, &PreviewSchemeHandler::Served, this, [this](const QUrl& url) {
+        if (!mPending.isEmpty() && url == mPending)
+            mPendingServed = true;
+    });
     // The new page reached the page's process: from here on a hang is its own.
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
         if (!mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending) {
@@ -228,6 +233,7 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     mPending = url;
     mPendingCommitted = false;
     mPendingStarted = false;
+    mPendingServed = false;
     mRetried = false;
     // Until this page has loaded, the one before may still run scripts, and
     // a page that never finished loading may have run them too.
@@ -305,9 +311,10 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     if (!same && IsEarlierPage(url))
         return;
     // The address change that marks the arrival can reach us already moved
-    // (a script that moves it at once): the page's own request then tells.
+    // (a script that moves it at once), and loads that overlap report one
+    // start only: that the engine was given the page's bytes then tells.
     const bool ours = url.scheme() == mPending.scheme() && url.host() == mPending.host();
-    const bool moved = ours && (mPendingCommitted || mPendingStarted ||
+    const bool moved = ours && (mPendingCommitted || mPendingStarted || mPendingServed ||
                                 requestedUrl().adjusted(QUrl::RemoveFragment) == mPending);
     if (!same && !moved)
         return;
@@ -315,6 +322,7 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     mPending.clear();
     mPendingCommitted = false;
     mPendingStarted = false;
+    mPendingServed = false;
     mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
     NoteAlive();
     UpdateWatch();
@@ -403,6 +411,7 @@ void PreviewPage::UpdateWatch()
     }
     if (!mWatch->isActive()) {
         mSinceAnswer.start();
+        mCpuAtAnswer = RendererCpuMs();
         mWatch->start();
         WatchTick();
     }
@@ -430,12 +439,16 @@ void PreviewPage::WatchTick()
         return;
     }
     const qint64 limit = (!mPending.isEmpty() && !mPendingCommitted) ? kHangBeforeNewPageMs : kHangInOwnPageMs;
-    if (!mAliveSeen)
+    if (!mAliveSeen) {
         mSinceAnswer.start();
-    else if (mSinceAnswer.elapsed() >= limit &&
-             mSinceAnswer.elapsed() >= PreviewLogic::HangLimitMs(limit, LoadAverage(), QThread::idealThreadCount())) {
-        EndRenderer();
-        return;
+        mCpuAtAnswer = RendererCpuMs();
+    } else if (mSinceAnswer.elapsed() >= limit) {
+        const qint64 cpu = RendererCpuMs();
+        const qint64 used = (cpu >= 0 && mCpuAtAnswer >= 0) ? qMax<qint64>(0, cpu - mCpuAtAnswer) : -1;
+        if (PreviewLogic::IsHung(mSinceAnswer.elapsed(), used, limit, LoadAverage(), QThread::idealThreadCount())) {
+            EndRenderer();
+            return;
+        }
     }
     // A ping lost to a new document is no matter: the next one answers.
     QPointer<PreviewPage> self(this);
@@ -449,6 +462,20 @@ void PreviewPage::NoteAlive()
 {
     mAliveSeen = true;
     mSinceAnswer.start();
+    mCpuAtAnswer = RendererCpuMs();
+}
+
+qint64 PreviewPage::RendererCpuMs() const
+{
+    const qint64 pid = renderProcessPid();
+    if (pid <= 0 || pid == qint64(::getpid()))
+        return -1;
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 ticks = PreviewLogic::ProcStatCpuTicks(file.read(4096));
+    static const long perSecond = ::sysconf(_SC_CLK_TCK);
+    return (ticks < 0 || perSecond <= 0) ? -1 : ticks * 1000 / perSecond;
 }
 
 void PreviewPage::EndRenderer()
@@ -472,6 +499,7 @@ void PreviewPage::RendererGone()
     mScriptsMayRun = false;
     mPendingCommitted = false;
     mPendingStarted = false;
+    mPendingServed = false;
     // The hang may have been the page before: the new one gets one fresh
     // process. A page that hangs by itself is not loaded again.
     if (!mPending.isEmpty() && !mRetried) {

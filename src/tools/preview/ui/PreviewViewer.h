@@ -33,6 +33,10 @@ public:
     void SetPage(const QUrl& url, const QByteArray& utf8);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
+signals:
+    // The engine was given the page at this address.
+    void Served(const QUrl& url);
+
 private:
     QUrl mUrl;
     QByteArray mPage;
@@ -90,6 +94,8 @@ private:
     void UpdateWatch();
     void WatchTick();
     void NoteAlive();
+    // Processor time the page's process has used (ms); -1 when unknown.
+    qint64 RendererCpuMs() const;
     void EndRenderer();
     void RendererGone();
 
@@ -100,12 +106,14 @@ private:
     QUrl mCurrent;
     bool mPendingCommitted = false; // mPending arrived in the page's process
     bool mPendingStarted = false;   // the engine reported the start of mPending's load
+    bool mPendingServed = false;    // the engine was given mPending's bytes
     bool mRetried = false;        // mPending was loaded again after a hang
     bool mScriptsMayRun = false;    // scripts may run in the page's process
     PreviewLogic::LinkActivations mActivations;
 
     QTimer* mWatch;
     QElapsedTimer mSinceAnswer; // since the page last showed a sign of life
+    qint64 mCpuAtAnswer = -1;   // the page process's processor time then (ms), -1 unknown
     bool mAliveSeen = false;    // the page's process has answered since it started
     bool mEnding = false;
 };
