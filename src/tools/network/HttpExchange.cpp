@@ -526,7 +526,11 @@ void HttpExchange::Start(const QByteArray& method, const QUrl& url, const QList<
     connect(socket, &QTcpSocket::readyRead, this, &HttpExchange::ReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &HttpExchange::Closed);
     connect(socket, &QTcpSocket::errorOccurred, this, &HttpExchange::SocketError);
-    socket->connectToHost(mHost, quint16(url.port(80)));
+    // Started from the event loop, so even a failure the socket reports at
+    // once reaches the caller after Start returned.
+    const quint16 port = quint16(url.port(80));
+    QMetaObject::invokeMethod(
+        socket, [socket, host = mHost, port] { socket->connectToHost(host, port); }, Qt::QueuedConnection);
 }
 
 void HttpExchange::Abort()
