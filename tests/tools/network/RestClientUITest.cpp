@@ -1,5 +1,6 @@
 #include "FakeDialogs.h"
 #include "RestTestServer.h"
+#include "RunnerWait.h"
 #include "ViewTestSupport.h"
 #include "app/Dialogs.h"
 #include "ui/SegmentedButton.h"
@@ -532,4 +533,42 @@ TEST(RestClientView, PartialBodiesInjectionAndSecretHistory)
     EXPECT_EQ(view->StatusLabel()->text(), S("Could not send that request: the Bearer token holds a line break or NUL "
                                              "character, which cannot be sent."));
     EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// A large body is made ready for the editor on a worker: the window answers
+// meanwhile, and the body and the final status show together.
+TEST(RestClientView, ALargeBodyShowsThroughTheWorker)
+{
+    QByteArray lines;
+    for (int i = 0; lines.size() < 3 * 1024 * 1024; ++i)
+        lines += "line " + QByteArray::number(i) + " \xc3\xa9t\xc3\xa9 \xf0\x9f\x99\x82\n";
+    const QByteArray cut = lines.left(lines.size() / 2);
+    RestTestServer server([&](const SeenRequest& r) {
+        if (r.target == "/cut")
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(lines.size())
+                + "\r\nConnection: close\r\n\r\n" + cut;
+        return RestTestServer::Answer(200, "OK", lines, {{"Content-Type", "text/plain"}});
+    });
+    RestClientTool tool;
+    auto view = NewView(tool);
+    view->UrlField()->setText(server.Base() + S("/whole"));
+    SendAndWait(view.get());
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    EXPECT_EQ(view->BodyText(), QString::fromUtf8(lines));
+    EXPECT_EQ(Raw(view->ResponseBodyArea()), view->BodyText());
+    EXPECT_EQ(view->StatusLabel()->text(), QString());
+
+    view->UrlField()->setText(server.Base() + S("/cut"));
+    SendAndWait(view.get());
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    EXPECT_EQ(Raw(view->ResponseBodyArea()), QString::fromUtf8(cut));
+    EXPECT_TRUE(view->StatusLabel()->text().startsWith(S("Only part of the body arrived")))
+        << view->StatusLabel()->text().toStdString();
+
+    // Clear while a body is being made ready: it never shows.
+    view->UrlField()->setText(server.Base() + S("/whole"));
+    SendAndWait(view.get());
+    QTest::mouseClick(view->ClearButton(), Qt::LeftButton);
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    EXPECT_TRUE(view->ResponseBodyArea()->Text().isEmpty());
 }

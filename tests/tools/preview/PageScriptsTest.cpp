@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -35,6 +36,7 @@ protected:
         view = OpenView<HtmlPreviewUI>(tool);
         ASSERT_TRUE(view);
         view->SetTemporaryFolder(temp.path());
+        TraceLoads();
         // A modal dialog would stop the test where it stands: close any
         // that opens, and count it.
         QObject::connect(&modalWatch, &QTimer::timeout, [this] {
@@ -52,6 +54,7 @@ protected:
         Dialogs::SetService(nullptr);
     }
     PreviewPage* Page() const { return view->Viewer()->Page(); }
+    QStringList trace;
     QString Status() const { return view->StatusLabel()->text(); }
     void SetScripts(bool on)
     {
@@ -70,10 +73,43 @@ protected:
     {
         QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
         while (!view->PageLoaded()) {
-            if (!shown.wait(limitMs))
-                return view->PageLoaded();
+            if (!shown.wait(limitMs)) {
+                if (view->PageLoaded())
+                    return true;
+                // What the engine reported, for a failure that is hard to repeat.
+                ADD_FAILURE() << "pending " << Page()->PendingPage().toString().toStdString() << ", current "
+                              << Page()->CurrentPage().toString().toStdString() << ", url "
+                              << Page()->url().toString().toStdString() << "\n"
+                              << trace.join(QLatin1Char('\n')).toStdString();
+                return false;
+            }
         }
         return true;
+    }
+    void TraceLoads()
+    {
+        QElapsedTimer* clock = new QElapsedTimer;
+        clock->start();
+        auto note = [this, clock](const QString& what) {
+            trace << QStringLiteral("%1 ms: %2").arg(clock->elapsed()).arg(what);
+        };
+        QObject::connect(Page(), &QObject::destroyed, [clock] { delete clock; });
+        QObject::connect(Page(), &QWebEnginePage::loadingChanged, Page(), [note](const QWebEngineLoadingInfo& i) {
+            note(QStringLiteral("loading %1 %2 %3 %4")
+                     .arg(int(i.status()))
+                     .arg(i.url().toString(), i.errorString())
+                     .arg(i.errorCode()));
+        });
+        QObject::connect(Page(), &QWebEnginePage::urlChanged, Page(),
+                         [note](const QUrl& u) { note(QStringLiteral("url ") + u.toString()); });
+        QObject::connect(Page(), &QWebEnginePage::renderProcessTerminated, Page(),
+                         [note](QWebEnginePage::RenderProcessTerminationStatus st, int code) {
+                             note(QStringLiteral("renderer ended %1 %2").arg(int(st)).arg(code));
+                         });
+        QObject::connect(Page(), &QWebEnginePage::renderProcessPidChanged, Page(),
+                         [note](qint64 pid) { note(QStringLiteral("renderer pid %1").arg(pid)); });
+        QObject::connect(view.get(), &HtmlPreviewUI::Rendered, view.get(),
+                         [note] { note(QStringLiteral("rendered")); });
     }
     bool WaitTitle(const QString& title)
     {

@@ -6,6 +6,7 @@
 #include "tools/network/RestHistory.h"
 #include "tools/network/RestResponse.h"
 #include <QCheckBox>
+#include <memory>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -335,26 +336,45 @@ void RestClientUI::ResponseArrived(const RestReply& reply)
     mBodyText = reply.shownText;
     mIsJSONResponse = reply.shownIsJson;
     CodeEditors::SetLanguage(mResponseBodyArea, mIsJSONResponse ? QStringLiteral("json") : QStringLiteral("text"));
-    mResponseBodyArea->SetText(mBodyText);
     const QString line = RestResponse::ResultLine(reply.status, reply.reason, reply.millis, reply.body.size(),
                                                   reply.certificateIgnored);
+    QString status;
+    bool statusIsError = false;
     if (reply.partial) {
         // Never a plain success: the result line says the transfer failed,
         // and the body shown is marked as the part that arrived.
         ShowStatus(mResultLabel, reply.transferError, true);
-        SetStatus(QStringLiteral("Only part of the body arrived; what is shown is partial (") + line
-                      + QStringLiteral(")."),
-                  true);
+        status = QStringLiteral("Only part of the body arrived; what is shown is partial (") + line + QStringLiteral(").");
+        statusIsError = true;
     } else {
         SetResult(line);
-        if (!reply.shownNote.isEmpty())
-            SetStatus(reply.shownNote, false);
+        status = reply.shownNote;
     }
     UpdateButtons();
+    if (mBodyText.size() < SyntaxArea::Editor::BulkReplaceUnits) {
+        Runner()->Cancel();
+        mResponseBodyArea->SetText(mBodyText);
+        if (!status.isEmpty())
+            SetStatus(status, statusIsError);
+        return;
+    }
+    // A large body is made ready for the editor on a worker; the status line
+    // says "Working..." until it shows.
+    Runner()->Start(
+        [text = mBodyText](const BackgroundRunner::CancelFlag&) {
+            auto prepared = std::make_shared<SyntaxArea::PreparedText>();
+            prepared->Prepare(QStringView(text));
+            return prepared;
+        },
+        [this, status, statusIsError](const std::shared_ptr<SyntaxArea::PreparedText>& prepared) {
+            mResponseBodyArea->SetPreparedText(*prepared);
+            SetStatus(status, statusIsError);
+        });
 }
 
 void RestClientUI::ClearResponse()
 {
+    Runner()->Cancel();
     mResponseBodyArea->SetText(QString());
     mResponseHeadersArea->SetText(QString());
     mBodyText.clear();

@@ -35,6 +35,9 @@ namespace {
 constexpr int kWatchTickMs = 250;
 constexpr qint64 kHangBeforeNewPageMs = 800;
 constexpr qint64 kHangInOwnPageMs = 2000;
+// A load the engine has neither started nor asked the page's bytes for
+// within this time is asked for again.
+constexpr int kUnansweredLoadMs = 15000;
 
 // Looks up, in the application's world, the link under a point (CSS pixels)
 // or the focused one; descends into same-origin frames. Answers the link's
@@ -195,8 +198,16 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handler, const QString& host,
                          QObject* parent)
     : QWebEnginePage(profile, parent), OpenOutside(OpenWithDesktop), mHandler(handler), mHost(host),
-      mWatch(new QTimer(this))
+      mWatch(new QTimer(this)), mUnanswered(new QTimer(this))
 {
+    mUnanswered->setSingleShot(true);
+    mUnanswered->setInterval(kUnansweredLoadMs);
+    connect(mUnanswered, &QTimer::timeout, this, [this] {
+        if (mPending.isEmpty() || mPendingStarted || mPendingServed || mPendingCommitted || mEnding)
+            return;
+        load(mPending);
+        mUnanswered->start();
+    });
     LockDown(settings());
     mWatch->setInterval(kWatchTickMs);
     connect(mWatch, &QTimer::timeout, this, [this] { WatchTick(); });
@@ -242,6 +253,7 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     mActivations.Reset();
     mHandler->SetPage(url, html);
     load(url);
+    mUnanswered->start();
     UpdateWatch();
 }
 
@@ -505,6 +517,7 @@ void PreviewPage::RendererGone()
     if (!mPending.isEmpty() && !mRetried) {
         mRetried = true;
         load(mPending);
+        mUnanswered->start();
         mWatch->stop();
         UpdateWatch();
         return;
