@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-webengine-dev qt6-multimedia-dev libzxing-dev
   libgtest-dev libgmock-dev
-  libsqlite3-dev libssl-dev libpcre2-dev
+  libsqlite3-dev libssl-dev libpcre2-dev zlib1g-dev
   fonts-dejavu-core fonts-liberation
 )
 

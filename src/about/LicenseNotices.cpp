@@ -425,6 +425,22 @@ CONTRACT, STRICT LIABILITY, OR TORT (INCLUDING NEGLIGENCE OR OTHERWISE)
 ARISING IN ANY WAY OUT OF THE USE OF THIS SOFTWARE, EVEN IF ADVISED OF THE
 POSSIBILITY OF SUCH DAMAGE.)TXT";
 
+const char* const kZlib = R"TXT(This software is provided 'as-is', without any express or implied
+warranty.  In no event will the authors be held liable for any damages
+arising from the use of this software.
+
+Permission is granted to anyone to use this software for any purpose,
+including commercial applications, and to alter it and redistribute it
+freely, subject to the following restrictions:
+
+1. The origin of this software must not be misrepresented; you must not
+   claim that you wrote the original software. If you use this software
+   in a product, an acknowledgment in the product documentation would be
+   appreciated but is not required.
+2. Altered source versions must be plainly marked as such, and must not be
+   misrepresented as being the original software.
+3. This notice may not be removed or altered from any source distribution.)TXT";
+
 const char* const kSqliteBlessing = R"TXT(The author disclaims copyright to this source code.  In place of
 a legal notice, here is a blessing:
 
@@ -506,6 +522,11 @@ QString Text()
                      "BSD License (3-clause)",
                      "Copyright (c) 1997-2022 University of Cambridge, Copyright (c) 2009-2022 Zoltan Herczeg",
                      kBsd3Pcre2});
+    lines << QString();
+
+    AddEntry(lines, {"zlib", "https://github.com/madler/zlib", nullptr,
+                     "Used by the REST Client to decompress gzip and deflate responses.", "zlib License",
+                     "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler", kZlib});
     lines << QString();
 
     AddEntry(lines, {"SQLite", "https://sqlite.org/src", nullptr,

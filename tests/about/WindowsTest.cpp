@@ -235,8 +235,8 @@ TEST(LicenseNoticesText, Structure)
             ++separators;
         }
     }
-    EXPECT_EQ(separators, 10);
-    EXPECT_EQ(names, (QStringList{"Qt 6", "zxing-cpp", "OpenSSL (libcrypto)", "PCRE2", "SQLite"}));
+    EXPECT_EQ(separators, 12);
+    EXPECT_EQ(names, (QStringList{"Qt 6", "zxing-cpp", "OpenSSL (libcrypto)", "PCRE2", "zlib", "SQLite"}));
     // Each entry: separator, name, https source link.
     for (int i = 0; i < lines.size(); ++i) {
         if (lines[i] == separator && lines.value(i + 1) == names.value(0))

@@ -27,6 +27,11 @@ bool IsHttp(const QUrl& url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+bool IsHttps(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 bool SameOrigin(const QUrl& a, const QUrl& b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
@@ -97,6 +102,14 @@ void RestSender::StartHop()
 {
     mBody.clear();
     mTooLarge = false;
+    if (IsHttps(mHop.url))
+        StartManagerHop();
+    else
+        StartExchangeHop();
+}
+
+void RestSender::StartManagerHop()
+{
     QNetworkRequest request(mHop.url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto& h : mHop.headers)
@@ -134,16 +147,39 @@ void RestSender::StartHop()
     }
 }
 
+void RestSender::StartExchangeHop()
+{
+    auto* exchange = new HttpExchange(this);
+    mExchange = exchange;
+    connect(exchange, &HttpExchange::DataArrived, this, [this](const QByteArray& data) {
+        if (!AddBody(data)) {
+            mExchange->Abort();
+            HopDone({});
+        }
+    });
+    connect(exchange, &HttpExchange::Finished, this, &RestSender::ExchangeFinished);
+    exchange->Start(mHop.method, mHop.url, mHop.headers, mHop.body, RestResponse::MaxBodyBytes);
+}
+
+bool RestSender::AddBody(const QByteArray& data)
+{
+    if (mTooLarge)
+        return false;
+    mBody += data;
+    if (mBody.size() > RestResponse::MaxBodyBytes) {
+        mTooLarge = true;
+        mBody.clear();
+        return false;
+    }
+    return true;
+}
+
 void RestSender::ReplyReadyRead()
 {
     if (!mReply || mTooLarge || !mReply->isOpen())
         return;
-    mBody += mReply->readAll();
-    if (mBody.size() > RestResponse::MaxBodyBytes) {
-        mTooLarge = true;
-        mBody.clear();
+    if (!AddBody(mReply->readAll()))
         mReply->abort();
-    }
 }
 
 void RestSender::ReplyFinished()
@@ -153,6 +189,74 @@ void RestSender::ReplyFinished()
         return;
     if (!mTooLarge)
         ReplyReadyRead();
+    HopResult hop;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    hop.responded = status.isValid();
+    hop.failure = reply->errorString();
+    if (hop.responded) {
+        hop.status = status.toInt();
+        hop.reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+        hop.headers = reply->rawHeaderPairs();
+        hop.transferError = TransferError(reply);
+    }
+    HopDone(hop);
+}
+
+void RestSender::ExchangeFinished(HttpExchange::Failure failure, const QString& text)
+{
+    using Failure = HttpExchange::Failure;
+    HttpExchange* exchange = mExchange;
+    if (!exchange)
+        return;
+    if (failure == Failure::TooLarge)
+        mTooLarge = true;
+    const HttpResponseParser* parser = exchange->Parser();
+    HopResult hop;
+    hop.responded = parser->HasHead();
+    hop.failure = text;
+    if (hop.responded) {
+        hop.status = parser->Status();
+        hop.reason = QString::fromUtf8(parser->Reason());
+        hop.headers = parser->Headers();
+        RestResponse::Transfer t;
+        t.head = mHop.method == "HEAD";
+        t.status = hop.status;
+        for (const auto& h : hop.headers) {
+            // A coding left as received is counted in received bytes.
+            if (h.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0 && parser->Decoded())
+                t.contentEncoding = h.second;
+            else if (h.first.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0)
+                t.transferEncoding = h.second;
+        }
+        t.announced = parser->Decoded() ? -1 : parser->Announced();
+        t.received = mBody.size();
+        t.failureText = text;
+        using TF = RestResponse::Transfer::Failure;
+        switch (failure) {
+        case Failure::None:
+        case Failure::TooLarge:
+            t.failure = TF::None;
+            break;
+        case Failure::Cut:
+            t.failure = TF::ConnectionClosed;
+            break;
+        case Failure::Decoding:
+            t.failure = TF::Decoding;
+            break;
+        case Failure::BadResponse:
+        case Failure::BadFraming:
+            t.failure = TF::Other;
+            break;
+        }
+        hop.transferError = RestResponse::TransferError(t);
+    }
+    mExchange = nullptr;
+    exchange->deleteLater();
+    HopDone(hop);
+}
+
+void RestSender::HopDone(const HopResult& hop)
+{
     RestReply result;
     result.millis = mClock.elapsed();
     result.redirects = mRedirects;
@@ -168,14 +272,16 @@ void RestSender::ReplyFinished()
         Finish(result);
         return;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        result.error = QStringLiteral("The request failed: ") + reply->errorString();
+    if (!hop.responded) {
+        result.error = QStringLiteral("The request failed: ") + hop.failure;
         Finish(result);
         return;
     }
-    const int code = status.toInt();
-    const QByteArray location = reply->rawHeader("Location");
+    const int code = hop.status;
+    QByteArray location;
+    for (const auto& h : hop.headers)
+        if (h.first.compare("Location", Qt::CaseInsensitive) == 0)
+            location = h.second;
     if (mSpec.FollowRedirects && (code == 301 || code == 302 || code == 303 || code == 307 || code == 308)
         && !location.isEmpty()) {
         const QUrl next = mHop.url.resolved(QUrl::fromEncoded(location.trimmed()));
@@ -200,18 +306,16 @@ void RestSender::ReplyFinished()
             DropHeaders(mHop.headers, {"Content-Type", "Content-Length"});
         }
         mHop.url = next;
-        reply->disconnect(this);
-        reply->deleteLater();
-        mReply = nullptr;
+        DropTransport();
         StartHop();
         return;
     }
     result.ok = true;
     result.status = code;
-    result.reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-    result.headers = reply->rawHeaderPairs();
+    result.reason = hop.reason;
+    result.headers = hop.headers;
     result.body = mBody;
-    result.transferError = TransferError(reply);
+    result.transferError = hop.transferError;
     result.partial = !result.transferError.isEmpty();
     Decode(result);
 }
@@ -283,10 +387,15 @@ void RestSender::Finish(RestReply reply)
 
 void RestSender::TimeOut()
 {
-    if (!mReply)
+    if (!mReply && !mExchange)
         return;
     mTimedOut = true;
-    mReply->abort();
+    if (mReply) {
+        mReply->abort();
+        return;
+    }
+    DropTransport();
+    HopDone({});
 }
 
 void RestSender::Cancel()
@@ -299,6 +408,16 @@ void RestSender::Cleanup()
     ++mGeneration;
     mDecoding = false;
     mTimer->stop();
+    DropTransport();
+    if (mManager) {
+        mManager->deleteLater();
+        mManager = nullptr;
+    }
+    mBody.clear();
+}
+
+void RestSender::DropTransport()
+{
     if (mReply) {
         QNetworkReply* reply = mReply;
         mReply = nullptr;
@@ -306,9 +425,11 @@ void RestSender::Cleanup()
         reply->abort();
         reply->deleteLater();
     }
-    if (mManager) {
-        mManager->deleteLater();
-        mManager = nullptr;
+    if (mExchange) {
+        HttpExchange* exchange = mExchange;
+        mExchange = nullptr;
+        exchange->disconnect(this);
+        exchange->Abort();
+        exchange->deleteLater();
     }
-    mBody.clear();
 }

@@ -1,6 +1,9 @@
 #pragma once
-// Sends one REST request at a time with QNetworkAccessManager and reports
-// the response (any status, 4xx and 5xx included) or the failure.
+// Sends one REST request at a time and reports the response (any status,
+// 4xx and 5xx included) or the failure. https goes through
+// QNetworkAccessManager; http through our own exchange, whose framing
+// checks see every body that was cut short.
+#include "tools/network/HttpExchange.h"
 #include "tools/network/RestSpec.h"
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -49,7 +52,7 @@ public:
     QString Start(const RestSpec& spec);
     // Stops the request in flight; Finished is not emitted for it.
     void Cancel();
-    bool IsSending() const { return mReply != nullptr || mDecoding; }
+    bool IsSending() const { return mReply != nullptr || mExchange != nullptr || mDecoding; }
     // What the time-out timer does when it fires.
     void TimeOut();
 
@@ -63,16 +66,34 @@ private:
         QByteArray body;
         QList<QPair<QString, QString>> headers;
     };
+    // What one hop brought, filled alike by both transports.
+    struct HopResult {
+        bool responded = false; // a status arrived; else `failure` says why not
+        QString failure;
+        int status = 0;
+        QString reason;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QString transferError;  // the body was cut or did not decode
+    };
     void StartHop();
+    void StartManagerHop();
+    void StartExchangeHop();
+    // Adds body bytes; false once the body passed the cap.
+    bool AddBody(const QByteArray& data);
     void ReplyReadyRead();
     void ReplyFinished();
+    void ExchangeFinished(HttpExchange::Failure failure, const QString& text);
+    void HopDone(const HopResult& hop);
     void Finish(RestReply reply);
     QString TransferError(QNetworkReply* reply) const;
     void Decode(RestReply reply);
     void Cleanup();
+    // Stops and lets go of the reply or exchange of the current hop.
+    void DropTransport();
 
     QNetworkAccessManager* mManager = nullptr;
     QPointer<QNetworkReply> mReply;
+    QPointer<HttpExchange> mExchange;
     QTimer* mTimer;
     QElapsedTimer mClock;
     Hop mHop;

@@ -416,15 +416,12 @@ TEST(RestSender, BodiesThatEndEarlyAreReportedAsFailures)
     EXPECT_EQ(reply.transferError, S("The response ended early: 10 of 1,000 bytes."));
     EXPECT_EQ(reply.body, "0123456789");
 
-    // A chunked body cut by a closed connection is reported when Qt reports
-    // it; in some packet orders Qt takes the close for the end of the body,
-    // so only the failure's form is checked here (see CutChunkedBodies).
     reply = Send(Request(S("GET"), server.Base() + S("/chunked")));
     ASSERT_TRUE(reply.ok) << reply.error.toStdString();
     EXPECT_EQ(reply.body, "hello");
-    if (reply.partial)
-        EXPECT_EQ(reply.transferError, S("The response ended early: the connection closed before the final chunk, "
-                                          "after 5 bytes."));
+    EXPECT_TRUE(reply.partial);
+    EXPECT_EQ(reply.transferError, S("The response ended early: the connection closed before the final chunk, "
+                                      "after 5 bytes."));
 
     reply = Send(Request(S("GET"), server.Base() + S("/badgzip")));
     ASSERT_TRUE(reply.ok) << reply.error.toStdString();
@@ -444,11 +441,8 @@ TEST(RestSender, BodiesThatEndEarlyAreReportedAsFailures)
 // Chunked bodies sent in several packet orders, over HTTP and HTTPS: one
 // write, the header flushed apart from the body, the body sent once the
 // header has left, the close once the body has left. A whole body is always
-// a plain success. A body the server cuts (inside a chunk, or between chunks
-// before the final one) is reported with the chunk words: always over TLS;
-// over plain HTTP only when Qt reports the close, as Qt 6.4 takes the close
-// for the end of the body in some of these orders and shows neither the
-// framing nor the socket, so such a cut cannot be told from a whole body.
+// a plain success; a body the server cuts (inside a chunk, or between chunks
+// before the final one) is always reported with the chunk words.
 TEST(RestSender, CutChunkedBodies)
 {
     const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
@@ -514,7 +508,7 @@ TEST(RestSender, CutChunkedBodies)
                 EXPECT_EQ(reply.body, "hello");
                 if (body.whole)
                     EXPECT_FALSE(reply.partial) << reply.transferError.toStdString();
-                else if (secure || reply.partial)
+                else
                     EXPECT_EQ(reply.transferError, S("The response ended early: the connection closed before the "
                                                       "final chunk, after 5 bytes."));
             }
@@ -562,4 +556,134 @@ TEST(RestSender, RefusesLineBreaksInWhatGoesOnTheWire)
     EXPECT_EQ(server.requests[0].Header("Authorization"), "Bearer tok");
     EXPECT_FALSE(server.requests[0].Has("X-Injected-Token"));
     EXPECT_FALSE(server.requests[0].Has("X-Injected"));
+}
+
+// Plain http runs on our own exchange and https on Qt's: a server sees the
+// same request from both, and both hand back the same decoded response.
+TEST(RestSender, HttpAndHttpsSendAndReadAlike)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    const QByteArray text = "Text that compresses well, well, well, well, well.";
+    const QByteArray zlib = qCompress(text, 9).mid(4);
+    auto handler = [&](const SeenRequest& r) {
+        if (r.target == "/deflate")
+            return RestTestServer::Answer(200, "OK", zlib, {{"Content-Encoding", "deflate"}, {"X-After", "1"}});
+        return RestTestServer::Answer(200, "OK", "plain", {{"X-Plain", "p"}});
+    };
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain(handler);
+    RestTestServer secure(handler, &tls);
+    const struct { const char* method; const char* path; const char* body; const char* headers; } cases[] = {
+        {"GET", "/a?b=c", "", ""},
+        {"HEAD", "/h", "", ""},
+        {"POST", "/p", "{\"a\": 1}", "X-One: 1\nAccept: application/json"},
+        {"POST", "/empty", "", ""},
+        {"PUT", "/u", "", "Content-Type: text/plain"},
+        {"PATCH", "/patch", "x", ""},
+        {"DELETE", "/d", "", "User-Agent: mine\nAccept-Language: de"},
+        {"GET", "/deflate", "", ""},
+        {"GET", "/deflate", "", "Accept-Encoding: deflate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.headers);
+        RestReply replies[2];
+        SeenRequest seen[2];
+        int i = 0;
+        for (RestTestServer* server : {&plain, &secure}) {
+            server->requests.clear();
+            RestSpec spec = Request(S(c.method), server->Base() + S(c.path), S(c.body));
+            spec.Headers = S(c.headers);
+            spec.VerifyCertificates = false;
+            replies[i] = Send(spec);
+            ASSERT_TRUE(replies[i].ok) << replies[i].error.toStdString();
+            ASSERT_EQ(server->requests.size(), 1);
+            seen[i++] = server->requests.first();
+        }
+        EXPECT_EQ(seen[0].method, seen[1].method);
+        EXPECT_EQ(seen[0].target, seen[1].target);
+        EXPECT_EQ(seen[0].body, seen[1].body);
+        // Every field but the connection's, and the codings asked for (Qt
+        // also asks for ones we cannot undo), carries the same value. Qt adds
+        // a form Content-Type to an empty POST over http (as we do) but not
+        // over https.
+        const bool emptyPost = S(c.method) == S("POST") && QByteArray(c.body).isEmpty();
+        if (emptyPost)
+            EXPECT_EQ(seen[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+        for (int side : {0, 1}) {
+            for (const auto& h : seen[side].headers) {
+                if (h.first.compare("Connection", Qt::CaseInsensitive) == 0
+                    || (emptyPost && h.first.compare("Content-Type", Qt::CaseInsensitive) == 0))
+                    continue;
+                EXPECT_TRUE(seen[1 - side].Has(h.first)) << h.first.constData();
+                if (h.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0 && !S(c.headers).contains(S("Accept-Encoding")))
+                    continue;
+                if (h.first.compare("Host", Qt::CaseInsensitive) != 0)
+                    EXPECT_EQ(seen[1 - side].Header(h.first), h.second) << h.first.constData();
+            }
+        }
+        EXPECT_EQ(seen[0].Header("Connection"), "close");
+        EXPECT_EQ(replies[0].status, replies[1].status);
+        EXPECT_EQ(replies[0].headers, replies[1].headers);
+        EXPECT_EQ(replies[0].body, replies[1].body);
+        EXPECT_FALSE(replies[0].partial) << replies[0].transferError.toStdString();
+        if (S(c.path) == S("/deflate"))
+            EXPECT_EQ(replies[0].body, S(c.headers).isEmpty() ? text : zlib);
+    }
+}
+
+// Over plain http the framing is read by us: each way a response can go
+// wrong has its own words, and what arrived of the body is kept.
+TEST(RestSender, PlainHttpResponsesThatGoWrong)
+{
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xcb\x48\xcd\xc9\xc9\x57\x48\xaf\xca\x2c\x00\x00"
+                          "\x19\x6a\xd2\xdf\x0a\x00\x00\x00", 30);
+    struct Case {
+        const char* path;
+        QByteArray answer;
+        const char* error;         // the request failed with this
+        const char* transferError; // or the response came with this
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"/continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "", "", "ok"},
+        {"/until-close", "HTTP/1.1 200 OK\r\n\r\nall of it", "", "", "all of it"},
+        {"/bad-chunk", chunked + "5\r\nhelloXX\r\n0\r\n\r\n", "",
+         "The response ended early after 5 bytes: a chunk does not end where its size says.", "hello"},
+        {"/cut-gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 30\r\n\r\n" + gzip.left(20), "",
+         "The response ended early after 9 bytes: the connection closed.", "hello gzi"},
+        {"/lengths", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+         "The request failed: the response has differing Content-Length values.", "", ""},
+        {"/not-http", "SSH-2.0-OpenSSH_9.2\r\n", "The request failed: the server's answer is not an HTTP response.", "",
+         ""},
+        {"/silent", "", "The request failed: the server closed the connection without answering.", "", ""},
+        {"/huge-chunk", chunked + "7FFFFFFF\r\n", "The response is larger than 50 MB, so it was not read.", "", ""},
+    };
+    RestTestServer server;
+    server.SetRawHandler([&](QTcpSocket* socket, const SeenRequest& r) {
+        for (const Case& c : cases)
+            if (r.target == c.path)
+                socket->write(c.answer);
+        socket->disconnectFromHost();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const RestReply reply = Send(Request(S("GET"), server.Base() + S(c.path)));
+        EXPECT_EQ(reply.error, S(c.error));
+        EXPECT_EQ(reply.ok, S(c.error).isEmpty());
+        EXPECT_EQ(reply.transferError, S(c.transferError));
+        EXPECT_EQ(reply.partial, !S(c.transferError).isEmpty());
+        EXPECT_EQ(reply.body, c.body);
+    }
+
+    // A port nobody listens on.
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    EXPECT_EQ(Send(Request(S("GET"), S("http://127.0.0.1:%1/").arg(closedPort))).error,
+              S("The request failed: Connection refused"));
 }
