@@ -108,6 +108,8 @@ protected:
                          });
         QObject::connect(Page(), &QWebEnginePage::renderProcessPidChanged, Page(),
                          [note](qint64 pid) { note(QStringLiteral("renderer pid %1").arg(pid)); });
+        QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, Page(),
+                         [note](const QUrl& u) { note(QStringLiteral("served ") + u.toString()); });
         QObject::connect(view.get(), &HtmlPreviewUI::Rendered, view.get(),
                          [note] { note(QStringLiteral("rendered")); });
     }

@@ -310,6 +310,20 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
         info.url().adjusted(QUrl::RemoveFragment) == mPending)
         mPendingStarted = true;
+    // A page loaded before the pending one can finish (or fail) after the
+    // pending load was asked for. It is not the pending page, however its
+    // address moved; and its end closes the engine's loading session, so the
+    // end of the pending load may never be reported: it is asked for again.
+    const bool ended = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                       info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+    if (ended && !mEnding && info.url().adjusted(QUrl::RemoveFragment) != mPending && IsEarlierPage(info.url())) {
+        mPendingStarted = false;
+        mPendingServed = false;
+        mPendingCommitted = false;
+        load(mPending);
+        mUnanswered->start();
+        return;
+    }
     if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
         return;
     // Once the page has arrived it may move its address within its own
@@ -318,10 +332,6 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     // is what tells them apart.
     const QUrl url = info.url();
     const bool same = url.adjusted(QUrl::RemoveFragment) == mPending;
-    // A page loaded before the pending one can finish after the pending load
-    // was asked for; it is not the pending page, however its address moved.
-    if (!same && IsEarlierPage(url))
-        return;
     // The address change that marks the arrival can reach us already moved
     // (a script that moves it at once), and loads that overlap report one
     // start only: that the engine was given the page's bytes then tells.

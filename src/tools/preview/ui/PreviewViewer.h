@@ -55,6 +55,7 @@ public:
     // policies and the page's scripts switch neither it nor its result.
     void ExecuteJavaScript(const QString& script);
     QUrl PendingPage() const { return mPending; }
+    PreviewSchemeHandler* Handler() const { return mHandler; }
     QUrl CurrentPage() const { return mCurrent; }
     // The user activated what lies at `pos` (a click; view coordinates), or
     // the focused element (Enter): a link there may leave the viewer, once.
