@@ -217,7 +217,7 @@ void BM_FormatterOneLine46MB(benchmark::State& state)
             const qint64 now = clock.elapsed();
             longest = qMax(longest, now - last);
             last = now;
-            if (shownAt < 0 && view && !view->Runner()->IsBusy() && !view->OutputText().isEmpty()) {
+            if (shownAt < 0 && view && !view->Runner()->IsBusy() && view->HasOutput()) {
                 shownAt = now;
                 atOutput = CurrentKb();
             }

@@ -117,10 +117,24 @@ void TransformView::ReplaceInput(const QString& text)
 void TransformView::SetOutput(const QString& text)
 {
     // Setting the same text again would only reset the output's scrolling.
-    if (text == mOutputText)
+    if (OutputIs(text))
         return;
     mOutputText = text;
+    mOutputInEditor = false;
     mOutputArea->SetText(text);
+}
+
+QString TransformView::OutputText() const
+{
+    return mOutputInEditor ? mOutputArea->Text() : mOutputText;
+}
+
+bool TransformView::OutputIs(const QString& text) const
+{
+    if (!mOutputInEditor)
+        return text == mOutputText;
+    const auto storage = mOutputArea->TextStorage();
+    return storage && storage->Equals(QStringView(text), true);
 }
 
 QString TransformView::LogicTextOfLoaded(const QString& text)
@@ -250,16 +264,19 @@ void TransformView::PrepareOutput(Result& r)
         return;
     r.preparedOutput = std::make_shared<SyntaxArea::PreparedText>();
     r.preparedOutput->Prepare(QStringView(r.output));
+    r.preparedExact = r.preparedOutput->Cells.Equals(QStringView(r.output), true);
 }
 
 void TransformView::ShowResult(const Result& r, bool moveToError)
 {
     mShowingError = r.isError;
     mErrorChar = r.isError ? r.errorChar : -1;
-    if (r.preparedOutput && r.output != mOutputText) {
-        // The same as SetOutput, without converting the text again here.
-        mOutputText = r.output;
+    if (r.preparedOutput && !OutputIs(r.output)) {
+        // The same as SetOutput, without converting the text again here;
+        // an output the editor holds exactly is not kept twice.
         mOutputArea->SetPreparedText(*r.preparedOutput);
+        mOutputInEditor = r.preparedExact;
+        mOutputText = r.preparedExact ? QString() : r.output;
     } else {
         SetOutput(r.output);
     }
@@ -306,17 +323,17 @@ void TransformView::CopyRequested()
 {
     if (mShowingError)
         return;
-    CopyText(mOutputText);
+    CopyText(OutputText());
 }
 
 void TransformView::SaveRequested()
 {
-    if (mShowingError || mOutputText.isEmpty())
+    if (mShowingError || !HasOutput())
         return;
-    SaveTextFile(mOutputText, SuggestedFileName());
+    SaveTextFile(OutputText(), SuggestedFileName());
 }
 
 void TransformView::UseAsInputRequested()
 {
-    LoadText(mOutputText);
+    LoadText(OutputText());
 }

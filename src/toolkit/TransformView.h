@@ -47,6 +47,9 @@ public:
         // A big output's cells and line table, made on the worker; the
         // output editor takes them.
         std::shared_ptr<SyntaxArea::PreparedText> preparedOutput = {};
+        // The output editor gives `output` back exactly once it holds
+        // preparedOutput, so the view need not keep a copy.
+        bool preparedExact = false;
         // A big loaded input, made on the worker with the run; the input
         // editor takes it before the output is shown.
         std::shared_ptr<SyntaxArea::PreparedText> preparedInput = {};
@@ -77,7 +80,10 @@ public:
     // text when nothing changes.
     static QString LogicTextOfLoaded(const QString& text);
 
-    QString OutputText() const { return mOutputText; }
+    // The output; a big one is read back from the output editor, which
+    // then is the only holder of it (ask HasOutput for a cheap test).
+    QString OutputText() const;
+    bool HasOutput() const { return mOutputInEditor || !mOutputText.isEmpty(); }
     bool ShowingError() const { return mShowingError; }
     qint64 ErrorChar() const { return mErrorChar; }
     QTimer* ProcessTimer() const { return mTimer; }
@@ -127,12 +133,14 @@ protected:
 private:
     void InputArea_TextChanged();
     void ShowResult(const Result& r, bool moveToError);
+    bool OutputIs(const QString& text) const;
     // On the worker: fills r.preparedOutput for a big output.
     static void PrepareOutput(Result& r);
 
     Design mDesign;
     QTimer* mTimer;
     QString mOutputText;
+    bool mOutputInEditor = false; // the output is only in mOutputArea (mOutputText empty)
     bool mShowingError = false;
     qint64 mErrorChar = -1;
     // The input changed since the last run read it.

@@ -6,6 +6,9 @@
 #include "toolkit/TransformView.h"
 #include "editor/control/Editor.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSemaphore>
@@ -343,6 +346,52 @@ TEST(BackgroundRunner, TransformViewLoadsABigTextWithTheRunsResult)
     ASSERT_TRUE(WaitFor(dropped, loading));
     EXPECT_EQ(view.InputArea()->Text(), QStringLiteral("small"));
     EXPECT_EQ(view.OutputText(), QStringLiteral("SMALL"));
+}
+
+// A big output lives in the output editor alone when the editor gives it
+// back exactly; one it cannot hold as it is (a lone surrogate) is kept
+// beside it. Either way the view gives the output back whole.
+TEST(BackgroundRunner, TransformViewGivesABigOutputBackExactly)
+{
+    class SuffixView : public SlowUpperView {
+    public:
+        QString suffix;
+
+    protected:
+        Work BackgroundTransform() override
+        {
+            return [suffix = suffix](const QString& input, const BackgroundRunner::CancelFlag&) {
+                return Result{input.toUpper() + suffix, QStringLiteral("done")};
+            };
+        }
+    };
+    SuffixView view;
+    view.resize(744, 776);
+    view.show();
+    view.Open();
+    QSignalSpy finished(view.Runner(), &BackgroundRunner::Finished);
+    QString big;
+    for (int i = 0; big.size() < SyntaxArea::Editor::BulkReplaceUnits; ++i)
+        big += QStringLiteral("line %1 \u00E9 \U0001F600 {}\n").arg(i);
+    const QString upper = big.toUpper();
+    for (const QString& suffix : {QString(), QStringLiteral("\r\nend\r"), QString(QChar(0xD800)) + QStringLiteral("x")}) {
+        SCOPED_TRACE(suffix.size());
+        view.suffix = suffix;
+        view.LoadText(big + QString::number(suffix.size()));
+        ASSERT_TRUE(WaitFor(finished, view.Runner()->Generation()));
+        const QString expected = upper + QString::number(suffix.size()) + suffix;
+        EXPECT_TRUE(view.HasOutput());
+        EXPECT_TRUE(view.OutputText() == expected);
+        QApplication::clipboard()->clear();
+        view.CopyButton()->click();
+        EXPECT_TRUE(QApplication::clipboard()->text() == expected);
+    }
+    // The editor shows what it can of a lone surrogate.
+    EXPECT_TRUE(view.OutputArea()->Text().endsWith(QStringLiteral("\uFFFDx")));
+    view.suffix.clear();
+    view.LoadText(QStringLiteral("small")); // small inputs run at once
+    EXPECT_EQ(view.OutputText(), QStringLiteral("SMALL"));
+    EXPECT_EQ(view.OutputArea()->Text(), QStringLiteral("SMALL"));
 }
 
 // A load whose run fails is given up: the old input stays, and typing into

@@ -142,7 +142,7 @@ const std::shared_ptr<LineManager>& EditorCore::Lines()
 
 QString EditorCore::Text() const
 {
-    return mTextStorage ? ToQString(mTextStorage->GetAllText()) : QString();
+    return mTextStorage ? mTextStorage->GetQString(0, mTextStorage->Length()) : QString();
 }
 
 TextString EditorCore::TextValue() const

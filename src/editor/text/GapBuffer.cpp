@@ -709,7 +709,7 @@ void GapBuffer::TakeText(GapBuffer& other)
     other.mLogBase = other.mVersion;
 }
 
-bool GapBuffer::Equals(QStringView text) const
+bool GapBuffer::Equals(QStringView text, bool exact) const
 {
     // Each UTF-16 unit gives at most one code point.
     const qint64 n = Length();
@@ -727,10 +727,14 @@ bool GapBuffer::Equals(QStringView text) const
             }
             char32_t c = s[u++];
             if (QChar::isSurrogate(c)) {
-                if (QChar::isHighSurrogate(c) && u < units && QChar::isLowSurrogate(s[u]))
+                if (QChar::isHighSurrogate(c) && u < units && QChar::isLowSurrogate(s[u])) {
                     c = QChar::surrogateToUcs4(static_cast<char16_t>(c), s[u++]);
-                else
+                } else if (exact) {
+                    same = false;
+                    break;
+                } else {
                     c = U'\uFFFD';
+                }
             }
             same = run[i] == c;
         }

@@ -112,8 +112,9 @@ public:
     // CR. Converts straight into the cells (no code-point copy of the text).
     void SetTextWithCRLineEnds(QStringView text);
     // True when the buffer holds exactly the code points of `text` (a lone
-    // surrogate reads as U+FFFD). Stops at the first difference.
-    bool Equals(QStringView text) const;
+    // surrogate reads as U+FFFD; with `exact` it never matches, so GetQString
+    // gives `text` back). Stops at the first difference.
+    bool Equals(QStringView text, bool exact = false) const;
     // Takes the text of `other` (filled elsewhere, e.g. on a worker) without
     // copying it; `other` is left empty. Counts as a SetText.
     void TakeText(GapBuffer& other);

@@ -81,7 +81,7 @@ QString JSONFormatterUI::SuggestedFileName() const
 
 void JSONFormatterUI::OpenInViewerButton_Pressed()
 {
-    if (ShowingError() || OutputText().isEmpty())
+    if (ShowingError() || !HasOutput())
         return;
     SendToTool(QStringLiteral("JSON Viewer"), OutputText());
 }
