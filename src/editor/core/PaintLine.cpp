@@ -6,7 +6,9 @@
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace SyntaxArea {
@@ -128,12 +130,32 @@ static bool PrintableAscii(const GapBuffer& storage, qint64 offset, qint64 lengt
         return false;
     // Raw cells: ASCII is stored as itself at every width, anything else
     // (escapes included) is 0x80 or more.
-    quint32 other = 0;
+    bool printable = true;
     storage.ForEachRun(offset, length, [&](auto run, qint64) {
-        for (size_t i = 0; i < run.size(); ++i)
-            other |= quint32(quint32(run.Raw(i)) - 0x20u > 0x5Eu);
+        size_t i = 0;
+        if constexpr (std::is_same_v<decltype(run), NarrowRun>) {
+            // Eight cells at a time: a high bit marks a byte below 0x20
+            // (first term) or above 0x7E (second term).
+            constexpr quint64 kOnes = 0x0101010101010101ull;
+            constexpr quint64 kHighs = 0x8080808080808080ull;
+            for (; i + 8 <= run.size(); i += 8) {
+                quint64 x;
+                std::memcpy(&x, run.Cells + i, 8);
+                if ((((x - kOnes * 0x20) & ~x) | (x + kOnes) | x) & kHighs) {
+                    printable = false;
+                    return false;
+                }
+            }
+        }
+        for (; i < run.size(); ++i) {
+            if (quint32(run.Raw(i)) - 0x20u > 0x5Eu) {
+                printable = false;
+                return false;
+            }
+        }
+        return true;
     });
-    return other == 0;
+    return printable;
 }
 
 double LineGraphics::FixedAdvance()

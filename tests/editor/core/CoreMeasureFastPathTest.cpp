@@ -56,6 +56,34 @@ TEST(CoreMeasureFastPath, AsciiWidthsEqualTheFontsWidths)
     EXPECT_NEAR(g.StoredTextWidth(storage, 0, storage.Length()), g.TextWidth(samples[1]), 1e-4);
 }
 
+// Every cell is judged, at any place in a run of eight and across block
+// edges: the first and last printable characters pass, their neighbours and
+// anything wider do not.
+TEST(CoreMeasureFastPath, PlainAsciiJudgesEveryCell)
+{
+    const QString base = QString(5000, QLatin1Char('a'));
+    struct Case {
+        QChar c;
+        bool plain;
+    } cases[] = {{QChar(0x20), true}, {QChar(0x7E), true}, {QChar(0x1F), false}, {QChar(0x7F), false},
+                 {QChar(0x09), false}, {QChar(0x0D), false}, {QChar(0x00), false}, {QChar(0xE9), false},
+                 {QChar(0x80), false}, {QChar(0x4E2D), false}};
+    for (const Case& c : cases) {
+        for (int at : {0, 1, 7, 8, 15, 4095, 4096, 4999}) {
+            QString text = base;
+            text[at] = c.c;
+            const GapBuffer storage = Storage(text);
+            SCOPED_TRACE(testing::Message() << std::hex << int(c.c.unicode()) << " at " << std::dec << at);
+            EXPECT_EQ(LinePainter::PlainAscii(storage, 0, storage.Length()), c.plain);
+            // A range that leaves the character out is plain.
+            EXPECT_TRUE(LinePainter::PlainAscii(storage, at + 1, storage.Length() - at - 1));
+        }
+    }
+    QString emoji = base;
+    emoji.insert(4000, QStringLiteral("\U0001F600"));
+    EXPECT_FALSE(LinePainter::PlainAscii(Storage(emoji), 0, 5001));
+}
+
 TEST(CoreMeasureFastPath, OtherTextIsMeasuredWithTheFont)
 {
     LineGraphics g(nullptr, Monospace(), QStringLiteral("monospace"), 12, 1000, 100);
