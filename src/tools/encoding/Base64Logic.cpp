@@ -138,6 +138,35 @@ inline char16_t* Quad(char16_t* o, const char* alphabet, unsigned a, unsigned b,
     return o + 4;
 }
 
+// Two output characters for each 12 bits of input, as the two UTF-16 units
+// of one 32-bit value in memory order.
+struct PairTable {
+    quint32 v[4096];
+    explicit PairTable(const char* alphabet)
+    {
+        for (unsigned x = 0; x < 4096; ++x) {
+            const char16_t pair[2] = {char16_t(alphabet[x >> 6]), char16_t(alphabet[x & 63])};
+            std::memcpy(&v[x], pair, sizeof pair);
+        }
+    }
+};
+
+const PairTable& Pairs(bool urlSafe)
+{
+    static const PairTable standard(kStandard);
+    static const PairTable urlSafeTable(kUrlSafe);
+    return urlSafe ? urlSafeTable : standard;
+}
+
+// Four characters for three ASCII units.
+inline char16_t* PairQuad(char16_t* o, const PairTable& t, unsigned a, unsigned b, unsigned c)
+{
+    const unsigned v = (a << 16) | (b << 8) | c;
+    const quint32 pairs[2] = {t.v[v >> 12], t.v[v & 0xFFF]};
+    std::memcpy(o, pairs, sizeof pairs);
+    return o + 4;
+}
+
 // The bytes of one piece stay in cache while they are turned into text.
 constexpr qsizetype PieceChars = DecodePieceChars;
 
@@ -313,6 +342,7 @@ Result EncodeText(QStringView text, bool urlSafe, const std::atomic<bool>* cance
         return r;
     }
     const char* const alphabet = urlSafe ? kUrlSafe : kStandard;
+    const PairTable& pairs = Pairs(urlSafe);
     QString out(qsizetype(chars), Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     const char16_t* s = text.utf16();
@@ -324,10 +354,26 @@ Result EncodeText(QStringView text, bool urlSafe, const std::atomic<bool>* cance
         const qsizetype end = EncodingLogic::ChunkEnd(text, i);
         CheckCancel(cancel);
         while (i < end) {
-            if (np == 0 && i + 3 <= end && (s[i] | s[i + 1] | s[i + 2]) < 0x80) {
-                o = Quad(o, alphabet, s[i], s[i + 1], s[i + 2]);
-                i += 3;
-                continue;
+            if (np == 0) {
+                // ASCII, twelve units at a time while it lasts.
+                while (i + 12 <= end) {
+                    quint64 w[3];
+                    std::memcpy(w, s + i, sizeof w);
+                    if ((w[0] | w[1] | w[2]) & 0xFF80FF80FF80FF80ull)
+                        break;
+                    o = PairQuad(o, pairs, s[i], s[i + 1], s[i + 2]);
+                    o = PairQuad(o, pairs, s[i + 3], s[i + 4], s[i + 5]);
+                    o = PairQuad(o, pairs, s[i + 6], s[i + 7], s[i + 8]);
+                    o = PairQuad(o, pairs, s[i + 9], s[i + 10], s[i + 11]);
+                    i += 12;
+                }
+                if (i + 3 <= end && (s[i] | s[i + 1] | s[i + 2]) < 0x80) {
+                    o = PairQuad(o, pairs, s[i], s[i + 1], s[i + 2]);
+                    i += 3;
+                    continue;
+                }
+                if (i >= end)
+                    break;
             }
             const char16_t u = s[i++];
             if (u < 0x80) {
