@@ -1,6 +1,7 @@
 #include "editor/text/LineManager.h"
 #include "editor/text/IEditor.h"
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <thread>
 #ifdef __SSE2__
@@ -115,7 +116,7 @@ void LineSlots::MoveGap(size_t pos)
         const auto to = static_cast<std::ptrdiff_t>(mGapStart);
         const auto dest = static_cast<std::ptrdiff_t>(mGapEnd);
         std::move_backward(mItems.begin() + from, mItems.begin() + to, mItems.begin() + dest);
-        std::move_backward(mOffsets.begin() + from, mOffsets.begin() + to, mOffsets.begin() + dest);
+        mOffsets.Move(pos, mGapStart, mGapEnd - (mGapStart - pos));
         mGapEnd -= mGapStart - pos;
         mGapStart = pos;
     } else if (pos > mGapStart) {
@@ -124,29 +125,46 @@ void LineSlots::MoveGap(size_t pos)
         const auto to = static_cast<std::ptrdiff_t>(mGapEnd + k);
         const auto dest = static_cast<std::ptrdiff_t>(mGapStart);
         std::move(mItems.begin() + from, mItems.begin() + to, mItems.begin() + dest);
-        std::move(mOffsets.begin() + from, mOffsets.begin() + to, mOffsets.begin() + dest);
+        mOffsets.Move(mGapEnd, mGapEnd + k, mGapStart);
         mGapStart += k;
         mGapEnd += k;
     }
 }
 
+void LineOffsets::Add(size_t from, size_t to, qint64 delta)
+{
+    // A plain loop the compiler can vectorise: combine, add, split.
+    quint32* low = mLow.data();
+    quint8* high = mHigh.data();
+    const quint64 d = static_cast<quint64>(delta);
+    for (size_t i = from; i < to; ++i) {
+        const quint64 v = ((quint64(high[i]) << 32) | low[i]) + d;
+        low[i] = static_cast<quint32>(v);
+        high[i] = static_cast<quint8>(v >> 32);
+    }
+}
+
+void LineOffsets::Move(size_t from, size_t to, size_t dest)
+{
+    if (from >= to || from == dest)
+        return;
+    const size_t n = to - from;
+    std::memmove(mLow.data() + dest, mLow.data() + from, n * sizeof(quint32));
+    std::memmove(mHigh.data() + dest, mHigh.data() + from, n * sizeof(quint8));
+}
+
 void LineSlots::Shift(size_t from, size_t to, qint64 delta)
 {
-    // Two plain runs (before and after the gap) the compiler can vectorise.
-    auto run = [&](size_t a, size_t b) {
-        qint64* p = mOffsets.data();
-        for (size_t i = a; i < b; ++i)
-            p[i] += delta;
-    };
+    // Two plain runs, before and after the gap.
     if (from >= to)
         return;
     if (from < mGapStart)
-        run(from, std::min(to, mGapStart));
+        mOffsets.Add(from, std::min(to, mGapStart), delta);
     if (to > mGapStart)
-        run(std::max(from, mGapStart) + (mGapEnd - mGapStart), to + (mGapEnd - mGapStart));
+        mOffsets.Add(std::max(from, mGapStart) + (mGapEnd - mGapStart), to + (mGapEnd - mGapStart), delta);
 }
 
-void LineSlots::insert(size_t pos, std::vector<LineSlot>& items, std::vector<qint64>& offsets)
+void LineSlots::insert(size_t pos, std::vector<LineSlot>& items, LineOffsets& offsets)
 {
     const size_t n = items.size();
     if (n == 0)
@@ -170,7 +188,7 @@ void LineSlots::insert(size_t pos, std::vector<LineSlot>& items, std::vector<qin
         const size_t gap = n + std::max((size() + n) / 16, size_t(64));
         const size_t count = size();
         std::vector<LineSlot> items;
-        std::vector<qint64> offs;
+        LineOffsets offs;
         items.reserve(count + gap);
         offs.reserve(count + gap);
         for (size_t i = 0; i < pos; ++i) {
@@ -192,7 +210,7 @@ void LineSlots::insert(size_t pos, std::vector<LineSlot>& items, std::vector<qin
     }
     for (size_t k = 0; k < n; ++k) {
         mItems[mGapStart + k] = std::move(items[k]);
-        mOffsets[mGapStart + k] = offsets[k];
+        mOffsets.Set(mGapStart + k, offsets[k]);
     }
     mGapStart += n;
 }
@@ -212,7 +230,6 @@ void LineSlots::clear()
     mItems.clear();
     mItems.shrink_to_fit();
     mOffsets.clear();
-    mOffsets.shrink_to_fit();
     mGapStart = mGapEnd = 0;
 }
 
@@ -510,15 +527,14 @@ void LineManager::FixOffsets(qint64 fromLine, qint64 offset)
     mStepDelta += d;
 }
 
-void LineManager::InsertLinesAt(qint64 index, std::vector<Detail::LineSlot>& made, std::vector<qint64>& offsets)
+void LineManager::InsertLinesAt(qint64 index, std::vector<Detail::LineSlot>& made, Detail::LineOffsets& offsets)
 {
     if (made.empty())
         return;
     const qint64 n = static_cast<qint64>(made.size());
     if (index >= mStepLine) {
         if (mStepDelta != 0)
-            for (qint64& o : offsets)
-                o -= mStepDelta;
+            offsets.Add(0, offsets.size(), -mStepDelta);
     } else {
         mStepLine += n;
     }
@@ -600,7 +616,8 @@ void LineManager::InsertLine(qint64 index, const TextLinePtr& line)
     index = std::clamp<qint64>(index, 0, Count());
     std::vector<Detail::LineSlot> made(1);
     made[0].SetLine(line);
-    std::vector<qint64> offsets{line->Offset()};
+    Detail::LineOffsets offsets;
+    offsets.push_back(line->Offset());
     InsertLinesAt(index, made, offsets);
     LongestLineCheck(index);
 }
@@ -665,7 +682,7 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
     // line's length and the object is made when the line is first asked for.
     const bool lazy = entries >= 64 && indent == 0 && isContinuedFromLine < 0;
     std::vector<Detail::LineSlot> made;
-    std::vector<qint64> offsets;
+    Detail::LineOffsets offsets;
     made.reserve(entries + std::max(entries / 16, size_t(64)));
     offsets.reserve(entries + std::max(entries / 16, size_t(64)));
     qint64 sum = 0;
@@ -718,9 +735,9 @@ qint64 LineManager::CreateLinesImpl(qint64 atLine, qint64 offset, qint64 length,
             CountSlotOut(SlotAt(atLine));
             CountSlotIn(made.front());
             mLines[static_cast<size_t>(atLine)] = std::move(made.front());
-            mLines.Offset(static_cast<size_t>(atLine)) = offsets.front(); // below the step: stored exact
+            mLines.SetOffset(static_cast<size_t>(atLine), offsets[0]); // below the step: stored exact
             made.erase(made.begin());
-            offsets.erase(offsets.begin());
+            offsets.EraseFirst();
             InsertLinesAt(atLine + 1, made, offsets);
         }
     } else {

@@ -90,20 +90,74 @@ struct LineSlot {
     }
 };
 
+// Line offsets in 5 bytes each: the low 32 bits and the high 8 bits in two
+// vectors, read back as a signed 40-bit number (texts up to 2^39 characters).
+// Adding wraps modulo 2^40, so a stored value may go below zero and back.
+class LineOffsets {
+public:
+    size_t size() const { return mLow.size(); }
+    bool empty() const { return mLow.empty(); }
+    qint64 operator[](size_t i) const
+    {
+        // Sign-extended from bit 39.
+        return static_cast<qint64>((quint64(mHigh[i]) << 56) | (quint64(mLow[i]) << 24)) >> 24;
+    }
+    void Set(size_t i, qint64 value)
+    {
+        mLow[i] = static_cast<quint32>(value);
+        mHigh[i] = static_cast<quint8>(static_cast<quint64>(value) >> 32);
+    }
+    void push_back(qint64 value)
+    {
+        mLow.push_back(static_cast<quint32>(value));
+        mHigh.push_back(static_cast<quint8>(static_cast<quint64>(value) >> 32));
+    }
+    void reserve(size_t n)
+    {
+        mLow.reserve(n);
+        mHigh.reserve(n);
+    }
+    void resize(size_t n)
+    {
+        mLow.resize(n);
+        mHigh.resize(n);
+    }
+    void clear()
+    {
+        mLow.clear();
+        mLow.shrink_to_fit();
+        mHigh.clear();
+        mHigh.shrink_to_fit();
+    }
+    void EraseFirst()
+    {
+        mLow.erase(mLow.begin());
+        mHigh.erase(mHigh.begin());
+    }
+    // Adds `delta` to the entries of [from, to).
+    void Add(size_t from, size_t to, qint64 delta);
+    // Moves the entries of [from, to) to start at `dest` (ranges may overlap).
+    void Move(size_t from, size_t to, size_t dest);
+
+private:
+    std::vector<quint32> mLow;
+    std::vector<quint8> mHigh;
+};
+
 // The table's slots and their stored offsets: two gap vectors sharing one
 // gap, so inserting or removing lines shifts only the entries between the
 // previous edit and this one. Offsets sit apart from the slots so walks over
-// them touch 8 bytes per line.
+// them touch 5 bytes per line.
 class LineSlots {
 public:
     size_t size() const { return mItems.size() - (mGapEnd - mGapStart); }
     const LineSlot& operator[](size_t i) const { return mItems[At(i)]; }
     LineSlot& operator[](size_t i) { return mItems[At(i)]; }
     qint64 Offset(size_t i) const { return mOffsets[At(i)]; }
-    qint64& Offset(size_t i) { return mOffsets[At(i)]; }
+    void SetOffset(size_t i, qint64 offset) { mOffsets.Set(At(i), offset); }
     // Adds `delta` to the stored offsets of [from, to).
     void Shift(size_t from, size_t to, qint64 delta);
-    void insert(size_t pos, std::vector<LineSlot>& items, std::vector<qint64>& offsets);
+    void insert(size_t pos, std::vector<LineSlot>& items, LineOffsets& offsets);
     void erase(size_t start, size_t end);
     void clear();
     template <class F> void ForEach(F&& f)
@@ -118,7 +172,7 @@ private:
     size_t At(size_t i) const { return i < mGapStart ? i : i + (mGapEnd - mGapStart); }
     void MoveGap(size_t pos);
     std::vector<LineSlot> mItems;
-    std::vector<qint64> mOffsets;
+    LineOffsets mOffsets;
     size_t mGapStart = 0;
     size_t mGapEnd = 0;
 };
@@ -162,7 +216,7 @@ public:
 private:
     friend class LineManager;
     std::vector<Detail::LineSlot> mSlots;
-    std::vector<qint64> mOffsets;
+    Detail::LineOffsets mOffsets;
     Detail::LengthCounts mCounts;
     Text mLineEnding;
     qint64 mLongestIndex = -1;
@@ -332,7 +386,7 @@ private:
     // stored offset, so an edit shifts the rest of the table in O(1) and
     // the correction is applied as the step moves.
     void MoveStep(qint64 line) const;
-    void InsertLinesAt(qint64 index, std::vector<Detail::LineSlot>& items, std::vector<qint64>& offsets);
+    void InsertLinesAt(qint64 index, std::vector<Detail::LineSlot>& items, Detail::LineOffsets& offsets);
     void EraseLines(qint64 start, qint64 end);
     const Detail::LineSlot& SlotAt(qint64 index) const { return mLines[static_cast<size_t>(index)]; }
     // The line object, made on first use, its Offset brought up to date.

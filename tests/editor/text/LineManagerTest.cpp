@@ -781,3 +781,68 @@ TEST(LineManagerTest, TryLockForCountsAsAWaiter)
     release = true;
     stubborn.join();
 }
+
+// Stored offsets beyond 32 bits survive shifts (across the gap, below zero
+// and back), gap moves, growth, erasing and setting.
+TEST(LineSlotsTest, OffsetsAbove32BitsFollowShiftsAndGapMoves)
+{
+    constexpr qint64 k4G = qint64(1) << 32;
+    Detail::LineSlots table;
+    std::vector<qint64> want;
+    auto insert = [&](size_t pos, size_t n, qint64 first) {
+        std::vector<Detail::LineSlot> items(n);
+        Detail::LineOffsets offsets;
+        for (size_t k = 0; k < n; ++k) {
+            offsets.push_back(first + qint64(k) * 3);
+            want.insert(want.begin() + static_cast<std::ptrdiff_t>(pos + k), first + qint64(k) * 3);
+        }
+        table.insert(pos, items, offsets);
+    };
+    auto check = [&](int step) {
+        ASSERT_EQ(table.size(), want.size()) << step;
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(table.Offset(i), want[i]) << "step " << step << " entry " << i;
+    };
+    insert(0, 300, k4G - 450); // straddles 2^32
+    check(-1);
+    struct Op {
+        char kind; // s: shift, i: insert, e: erase, o: set offset
+        size_t a, b;
+        qint64 value;
+    };
+    const Op ops[] = {
+        {'s', 0, 300, 5 * k4G + 17},           // carries into the high byte
+        {'i', 120, 40, 9 * k4G - 1},           // gap moves to the middle
+        {'s', 100, 250, -(5 * k4G + 17)},      // back down across the gap
+        {'s', 0, 340, -(10 * k4G)},            // below zero
+        {'s', 50, 340, 10 * k4G + 123456789},  // and back up
+        {'e', 10, 60, 0},
+        {'i', 5, 200, 100 * k4G},              // grows the table
+        {'o', 7, 0, 120 * k4G + 1},           // near the top of 40 bits
+        {'s', 0, 490, k4G - 1},
+        {'e', 0, 3, 0},
+        {'s', 1, 2, -1},
+    };
+    int step = 0;
+    for (const Op& op : ops) {
+        switch (op.kind) {
+        case 's':
+            table.Shift(op.a, op.b, op.value);
+            for (size_t i = op.a; i < op.b; ++i)
+                want[i] += op.value;
+            break;
+        case 'i':
+            insert(op.a, op.b, op.value);
+            break;
+        case 'e':
+            table.erase(op.a, op.b);
+            want.erase(want.begin() + static_cast<std::ptrdiff_t>(op.a), want.begin() + static_cast<std::ptrdiff_t>(op.b));
+            break;
+        case 'o':
+            table.SetOffset(op.a, op.value);
+            want[op.a] = op.value;
+            break;
+        }
+        check(step++);
+    }
+}
