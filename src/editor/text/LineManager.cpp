@@ -133,14 +133,16 @@ void LineSlots::MoveGap(size_t pos)
 
 void LineOffsets::Add(size_t from, size_t to, qint64 delta)
 {
-    // A plain loop the compiler can vectorise: combine, add, split.
+    // A plain loop the compiler can vectorise: the low parts add, the carry
+    // out of them goes to the high part (modulo 2^40 as a whole).
     quint32* low = mLow.data();
     quint8* high = mHigh.data();
-    const quint64 d = static_cast<quint64>(delta);
+    const auto dLow = static_cast<quint32>(delta);
+    const auto dHigh = static_cast<quint8>(static_cast<quint64>(delta) >> 32);
     for (size_t i = from; i < to; ++i) {
-        const quint64 v = ((quint64(high[i]) << 32) | low[i]) + d;
-        low[i] = static_cast<quint32>(v);
-        high[i] = static_cast<quint8>(v >> 32);
+        const quint32 sum = low[i] + dLow;
+        high[i] = static_cast<quint8>(high[i] + dHigh + (sum < dLow ? 1 : 0));
+        low[i] = sum;
     }
 }
 
