@@ -1,5 +1,7 @@
 #include "tools/text/CaseConverter.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -124,6 +126,126 @@ TEST(CaseConverterClasses, Characters)
     EXPECT_EQ(CaseConverter::Capitalize(""), "");
     EXPECT_EQ(CaseConverter::Capitalize("élan"), U("Élan"));
     EXPECT_EQ(CaseConverter::StyleNames().size(), 14);
+}
+
+// Letters whose full mapping has several characters take their simple
+// one-to-one mapping, so they change case like any other letter.
+TEST(CaseConverterConvert, LettersWithASimpleMappingOnly)
+{
+    const std::tuple<const char*, qint64, const char*> cases[] = {
+        {"İSTANBUL_İZMİR", 2, "istanbul_izmir"},
+        {"İSTANBUL_İZMİR", 0, "istanbulIzmir"},
+        {"İSTANBUL_İZMİR", 3, "ISTANBUL_IZMIR"},
+        {"İSTANBUL", 10, "istanbul"},
+        {"İstanbulİzmir", 4, "istanbul-izmir"},
+        {"İSTANBUL İZMİR", 8, "Istanbul Izmir"},
+        {"İSTANBUL. İZMİR", 9, "Istanbul. Izmir"},
+        {"aİ", 13, "Ai"},
+        {"ᾳ", 11, "ᾼ"},
+        {"ᾼ", 10, "ᾳ"},
+        {"ᾀᾐᾠᾧ ῃ ῳ", 11, "ᾈᾘᾨᾯ ῌ ῼ"},
+        {"ᾈᾘᾨᾯ ῌ ῼ", 10, "ᾀᾐᾠᾧ ῃ ῳ"},
+        {"ᾳᾼ", 13, "ᾼᾳ"},
+        {"ᾳᾳᾳ", 12, "ᾳᾼᾳ"},
+        {"ᾳδηςᾼθ", 2, "ᾳδης_ᾳθ"},
+        {"ᾳ ᾳ", 8, "ᾼ ᾼ"},
+        // The full mapping of ß is SS, the simple one ß itself.
+        {"straße", 11, "STRAßE"},
+    };
+    for (const auto& [in, style, out] : cases)
+        EXPECT_EQ(CaseConverter::Convert(U(in), style), U(out)) << in << " style " << style;
+    EXPECT_EQ(CaseConverter::Words(U("İSTANBUL_İZMİR")), (QStringList{"istanbul", U("izmir")}));
+    EXPECT_TRUE(CaseConverter::IsUpper(0x130));
+    EXPECT_TRUE(CaseConverter::IsCased(0x1FB3));
+    EXPECT_FALSE(CaseConverter::IsUpper(0x1FB3));
+    EXPECT_TRUE(CaseConverter::IsUpper(0x1FBC));
+}
+
+// Every code point assigned both here and in the reference is lowered and
+// raised by the simple mappings of UnicodeData.txt when that file is
+// installed, else by python3's: there a character whose full mapping has
+// several characters is left out, its simple mapping being unknown.
+TEST(CaseConverterConvert, SimpleMappingsAgreeWithTheUnicodeData)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "no python3 here";
+    // One line per code point: "-" when not assigned, "" when both mappings
+    // are the character itself, else the lower and upper mappings in hex
+    // ("?" for one not known).
+    const char* script = R"(import os, sys, unicodedata
+path = '/usr/share/unicode/UnicodeData.txt'
+ref = [None] * 0x110000
+if os.path.exists(path):
+    first = None
+    for line in open(path, encoding='utf-8'):
+        f = line.split(';')
+        cp = int(f[0], 16)
+        if f[1].endswith('First>'):
+            first = cp
+            continue
+        if f[1].endswith('Last>'):
+            for k in range(first, cp + 1):
+                ref[k] = (k, k)
+            continue
+        ref[cp] = (int(f[13] or f[0], 16), int(f[12] or f[0], 16))
+else:
+    for cp in range(0x110000):
+        ch = chr(cp)
+        if unicodedata.category(ch) == 'Cn':
+            continue
+        lo, up = ch.lower(), ch.upper()
+        ref[cp] = (ord(lo) if len(lo) == 1 else None, ord(up) if len(up) == 1 else None)
+out = []
+for cp, r in enumerate(ref):
+    if r is None:
+        out.append('-')
+    elif r == (cp, cp):
+        out.append('')
+    else:
+        out.append(' '.join('?' if m is None else '%X' % m for m in r))
+sys.stdout.write('\n'.join(out) + '\n')
+)";
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script)});
+    ASSERT_TRUE(p.waitForStarted(-1));
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QList<QByteArray> ref = p.readAllStandardOutput().split('\n');
+    ASSERT_GE(ref.size(), 0x110000);
+
+    // Each character on a line of its own behind a digit, so no line is blank.
+    std::vector<char32_t> tried;
+    QString text;
+    for (char32_t cp = 0; cp < 0x110000; ++cp) {
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == U'\n' || cp == U'\r' || ref[cp] == "-"
+            || QChar::category(cp) == QChar::Other_NotAssigned)
+            continue;
+        tried.push_back(cp);
+        text += QLatin1Char('0') + QString::fromUcs4(&cp, 1) + QLatin1Char('\n');
+    }
+    ASSERT_GT(tried.size(), 100000u);
+    const QStringList lowered = CaseConverter::Convert(text, 10).split(QLatin1Char('\n'));
+    const QStringList raised = CaseConverter::Convert(text, 11).split(QLatin1Char('\n'));
+    ASSERT_EQ(lowered.size(), qsizetype(tried.size()) + 1);
+    ASSERT_EQ(raised.size(), qsizetype(tried.size()) + 1);
+    int wrong = 0;
+    for (size_t i = 0; i < tried.size(); ++i) {
+        const char32_t cp = tried[i];
+        const QList<QByteArray> want = ref[cp].isEmpty() ? QList<QByteArray>{} : ref[cp].split(' ');
+        for (int which = 0; which < 2; ++which) {
+            const QByteArray& w = want.isEmpty() ? QByteArray() : want[which];
+            if (w == "?")
+                continue;
+            const char32_t expected = w.isEmpty() ? cp : char32_t(w.toUInt(nullptr, 16));
+            const QString got = (which == 0 ? lowered : raised)[qsizetype(i)];
+            if (got != QLatin1Char('0') + QString::fromUcs4(&expected, 1) && ++wrong <= 20)
+                ADD_FAILURE() << (which == 0 ? "lower" : "upper") << " of U+" << std::hex << uint(cp) << " is "
+                              << got.mid(1).toStdString() << ", expected U+" << uint(expected);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
