@@ -60,7 +60,7 @@ TEST_F(QRCodeUITest, PreviewFollowsTextAndType)
         {QStringLiteral("\u00E9"), 0, {220, 220}, {10, 10}, "2 bytes encoded.", false},
         {QString(1234, QLatin1Char('7')), 0, {220, 220}, {10, 10}, "1,234 bytes encoded.", false},
         {"abc", 1, {220, 73}, {10, 83.5}, "3 bytes encoded.", false},
-        {QString(60, QLatin1Char('x')), 1, {0, 0}, {}, "That text can't be turned into this barcode: Barcode could not be created with the supplied inputs.", true},
+        {QStringLiteral("ab\u4E2D"), 1, {0, 0}, {}, QStringLiteral("That text can't be turned into this barcode: Bad character in input: \u4E2D"), true},
     };
     for (const Case& c : cases) {
         Click(view->TypeMenu()->Segment(c.type));
@@ -74,6 +74,40 @@ TEST_F(QRCodeUITest, PreviewFollowsTextAndType)
     view->ReceiveText(QString());
     EXPECT_TRUE(Preview().isNull());
     EXPECT_EQ(CreateStatus(), "Type or paste some text above.");
+}
+
+// A Code 128 text too long for the preview at one pixel per module is shown
+// scaled down, not refused; while each module still has a pixel, the preview
+// as painted reads back.
+TEST_F(QRCodeUITest, LongCode128TextsArePreviewed)
+{
+    const QString pool = QStringLiteral("Gearloft barcode-preview: The Quick Brown Fox Jumps Over The Lazy Dog! ");
+    Click(view->TypeMenu()->Segment(1));
+    for (const int length : {16, 40, 80}) {
+        const QString text = (pool + pool).left(length);
+        SCOPED_TRACE(text.toStdString());
+        view->ReceiveText(text);
+        EXPECT_EQ(Preview().size(), QSize(220, 73));
+        EXPECT_EQ(view->QRCanvas()->PictureOrigin(), QPointF(10, 83.5));
+        EXPECT_EQ(CreateStatus(), QString::number(length) + QStringLiteral(" bytes encoded."));
+        EXPECT_FALSE(IsError(view->CreateStatus()));
+        int dark = 0;
+        for (int x = 0; x < Preview().width(); ++x)
+            dark += qGray(Preview().pixel(x, 36)) < 128;
+        EXPECT_GT(dark, 50);
+        const QImage painted = view->QRCanvas()->grab().toImage();
+        if (length == 16)
+            EXPECT_EQ(BarcodeImage::FromImage(painted), QStringList{text});
+        for (const int size : {0, 1, 2}) {
+            Click(view->SizeMenu()->Segment(size));
+            EXPECT_EQ(Preview().size(), QSize(220, 73));
+        }
+    }
+    // What the symbology cannot hold is still refused.
+    view->ReceiveText(QString(81, QLatin1Char('x')));
+    EXPECT_TRUE(Preview().isNull());
+    EXPECT_TRUE(CreateStatus().startsWith(QStringLiteral("That text can't be turned into this barcode: ")));
+    EXPECT_TRUE(IsError(view->CreateStatus()));
 }
 
 TEST_F(QRCodeUITest, CopiesAndSavesAtTheExportSize)

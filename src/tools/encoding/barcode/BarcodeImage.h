@@ -13,6 +13,13 @@ enum Type : int { QRCode = 0, Code128 = 1 };
 // at that size.
 QImage Image(const QString& value, int width, int height, int type);
 
+// The code at exactly width x height as Image draws it when it fits there;
+// otherwise, where Image fails for want of room, the code scaled down to
+// that size: crisp while each module still gets a whole pixel (with a
+// narrower quiet zone), smoothed below that. Throws as Image does for a text
+// that cannot be encoded at all.
+QImage FittedImage(const QString& value, int width, int height, int type);
+
 // The texts of every code found in the picture (empty when none); throws
 // Gearloft::RuntimeException when the picture cannot be read.
 QStringList FromImage(const QImage& picture);

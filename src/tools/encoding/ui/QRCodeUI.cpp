@@ -173,11 +173,24 @@ int QRCodeUI::ExportSize() const
     return QRCodeLogic::ExportSize(mSizeMenu->SelectedSegmentIndex());
 }
 
+int QRCodeUI::SelectedType() const
+{
+    return mTypeMenu->SelectedSegmentIndex() == QRCodeLogic::Code128 ? QRCodeLogic::Code128 : QRCodeLogic::QRCode;
+}
+
 QImage QRCodeUI::MakeBarcode(const QString& text, int size) const
 {
-    const int type = mTypeMenu->SelectedSegmentIndex() == QRCodeLogic::Code128 ? QRCodeLogic::Code128 : QRCodeLogic::QRCode;
+    const int type = SelectedType();
     const QSize s = QRCodeLogic::CodeSize(type, size);
     return BarcodeImage::Image(text, s.width(), s.height(), type);
+}
+
+QImage QRCodeUI::MakePreview(const QString& text) const
+{
+    // A code too wide for the preview is shown scaled down; only a text the
+    // symbology cannot hold fails here.
+    const QSize s = QRCodeLogic::CodeSize(SelectedType(), QRCodeLogic::PreviewSize);
+    return BarcodeImage::FittedImage(text, s.width(), s.height(), SelectedType());
 }
 
 void QRCodeUI::UpdateQR()
@@ -186,7 +199,7 @@ void QRCodeUI::UpdateQR()
     const QString text = mInputArea->toPlainText();
     if (!text.isEmpty()) {
         try {
-            picture = MakeBarcode(text, QRCodeLogic::PreviewSize);
+            picture = MakePreview(text);
             SetCreateStatus(QRCodeLogic::EncodedStatus(text), false);
         } catch (const std::exception& e) {
             picture = QImage();

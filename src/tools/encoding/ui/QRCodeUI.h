@@ -36,6 +36,9 @@ public:
     // The text in the selected symbology at a size from the sizes table;
     // throws Gearloft::RuntimeException when the component fails.
     QImage MakeBarcode(const QString& text, int size) const;
+    // The preview picture: the code at the preview size, scaled down when it
+    // needs more room; throws only for a text the symbology cannot hold.
+    QImage MakePreview(const QString& text) const;
     int ExportSize() const;
     // Decodes a picture into the read card.
     void ReadPicture(const QImage& picture);
@@ -67,6 +70,7 @@ private:
     void OpenImageButton_Pressed();
     void PasteImageButton_Pressed();
     void ScanButton_Pressed();
+    int SelectedType() const;
     void ReadImageFile(const QString& path);
     void SetCreateStatus(const QString& text, bool isError);
     void SetReadStatus(const QString& text, bool isError);

@@ -111,3 +111,80 @@ TEST(BarcodeImageTest, ReadsPicturesMadeByOtherPrograms)
         EXPECT_EQ(FromImage(picture), QStringList{QString::fromUtf8(c.text)});
     }
 }
+
+namespace {
+
+// n printable characters with no run of digits (which Code 128 packs two to
+// a symbol).
+QString Letters(int n)
+{
+    const QString pool = QStringLiteral("Gearloft barcode-preview: The Quick Brown Fox Jumps Over The Lazy Dog! ");
+    QString s;
+    while (s.size() < n)
+        s += pool;
+    return s.left(n);
+}
+
+bool OnlyBlackAndWhite(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = qGray(image.pixel(x, y));
+            if (g != 0 && g != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A code wider than the picture at one pixel per module is scaled into it
+// instead of refused; a text the symbology cannot hold still fails.
+TEST(BarcodeImageTest, FittedImageScalesWhatDoesNotFit)
+{
+    EXPECT_EQ(FittedImage(QStringLiteral("abc"), 220, 73, Code128), Image(QStringLiteral("abc"), 220, 73, Code128));
+    EXPECT_EQ(FittedImage(QStringLiteral("abc"), 220, 220, QRCode), Image(QStringLiteral("abc"), 220, 220, QRCode));
+
+    struct Case {
+        QString text;
+        bool crisp; // a whole pixel per module, so it reads back
+    } cases[] = {
+        {Letters(16), true},
+        {QString(32, QLatin1Char('7')), true},
+        {Letters(17), false},
+        {Letters(40), false},
+        {Letters(80), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_THROW(Image(c.text, 220, 73, Code128), Gearloft::RuntimeException);
+        const QImage image = FittedImage(c.text, 220, 73, Code128);
+        ASSERT_EQ(image.size(), QSize(220, 73));
+        // A narrow quiet zone on both sides, bars between.
+        int left = 0;
+        while (left < image.width() && qGray(image.pixel(left, 36)) == 255)
+            ++left;
+        int right = 0;
+        while (right < image.width() && qGray(image.pixel(image.width() - 1 - right, 36)) == 255)
+            ++right;
+        EXPECT_GE(left, 4);
+        EXPECT_GE(right, 4);
+        EXPECT_LE(left + right, c.crisp ? 30 : 9);
+        EXPECT_EQ(OnlyBlackAndWhite(image), c.crisp);
+        if (c.crisp)
+            EXPECT_EQ(FromImage(image), QStringList{c.text});
+    }
+    // The same for a QR code too large for its picture.
+    EXPECT_THROW(Image(QString(1500, QLatin1Char('x')), 100, 100, QRCode), Gearloft::RuntimeException);
+    EXPECT_EQ(FittedImage(QString(1500, QLatin1Char('x')), 100, 100, QRCode).size(), QSize(100, 100));
+
+    try {
+        FittedImage(QStringLiteral("ab\u4E2D"), 220, 73, Code128);
+        FAIL() << "no exception";
+    } catch (const Gearloft::RuntimeException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Bad character in input: \u4E2D"));
+    }
+    EXPECT_THROW(FittedImage(Letters(81), 220, 73, Code128), Gearloft::RuntimeException);
+    EXPECT_THROW(FittedImage(QString(3000, QLatin1Char('x')), 220, 220, QRCode), Gearloft::RuntimeException);
+}
