@@ -127,8 +127,10 @@ QImage FittedImage(const QString& value, int width, int height, int type)
         // Crisp while each module still has a whole pixel.
         if (n <= room)
             return Draw(modules, width, height, (width - n) / 2, 0);
-        const QImage bars = Draw(modules, n, height, 0, 0).scaled(room, height, Qt::IgnoreAspectRatio,
-                                                                  Qt::SmoothTransformation);
+        // The rows are copied below as one byte a pixel.
+        const QImage bars = Draw(modules, n, height, 0, 0)
+                                .scaled(room, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_Grayscale8);
         QImage image(width, height, QImage::Format_Grayscale8);
         image.fill(255);
         for (int y = 0; y < height; ++y)
@@ -137,7 +139,8 @@ QImage FittedImage(const QString& value, int width, int height, int type)
     }
     const int side = n + 2;
     const QImage full = Draw(modules, side, side, 1, 1);
-    return full.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return full.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_Grayscale8);
 }
 
 QStringList FromImage(const QImage& picture)

@@ -137,6 +137,23 @@ bool OnlyBlackAndWhite(const QImage& image)
     return true;
 }
 
+// The mean darkness (0 white, 1 black) of a row between the first and the
+// last dark pixel.
+double BarInk(const QImage& image)
+{
+    const int y = image.height() / 2;
+    int first = 0;
+    while (first < image.width() && qGray(image.pixel(first, y)) > 127)
+        ++first;
+    int last = image.width() - 1;
+    while (last > first && qGray(image.pixel(last, y)) > 127)
+        --last;
+    double ink = 0;
+    for (int x = first; x <= last; ++x)
+        ink += 1.0 - qGray(image.pixel(x, y)) / 255.0;
+    return ink / (last - first + 1);
+}
+
 } // namespace
 
 // A code wider than the picture at one pixel per module is scaled into it
@@ -174,10 +191,14 @@ TEST(BarcodeImageTest, FittedImageScalesWhatDoesNotFit)
         EXPECT_EQ(OnlyBlackAndWhite(image), c.crisp);
         if (c.crisp)
             EXPECT_EQ(FromImage(image), QStringList{c.text});
+        // As dark on the whole as the bars drawn at full size.
+        EXPECT_NEAR(BarInk(image), BarInk(Image(c.text, 1024, 73, Code128)), 0.03);
     }
     // The same for a QR code too large for its picture.
     EXPECT_THROW(Image(QString(1500, QLatin1Char('x')), 100, 100, QRCode), Gearloft::RuntimeException);
-    EXPECT_EQ(FittedImage(QString(1500, QLatin1Char('x')), 100, 100, QRCode).size(), QSize(100, 100));
+    const QImage qr = FittedImage(QString(1500, QLatin1Char('x')), 100, 100, QRCode);
+    EXPECT_EQ(qr.size(), QSize(100, 100));
+    EXPECT_EQ(qr.format(), QImage::Format_Grayscale8);
 
     try {
         FittedImage(QStringLiteral("ab\u4E2D"), 220, 73, Code128);
