@@ -107,8 +107,16 @@ std::unique_ptr<SqlDatabase> SqlDatabase::Open(const QByteArray& name, int flags
         throw DatabaseException(message);
     }
     sqlite3_extended_result_codes(db, 0);
-    // No extension loading, from C or from SQL.
+    // No extension loading, from C or from SQL. fts3_tokenizer() with two
+    // arguments installs a tokenizer from a pointer given as a blob (and with
+    // one it hands out a code address): typed SQL could crash the program.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    // Files come from anywhere: ordinary SQL may not corrupt them (writable
+    // schema, shadow tables), and their schema may not call functions with
+    // side effects.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     std::unique_ptr<SqlDatabase> out(new SqlDatabase(db));
     // A stop request also reaches a statement that had not begun when it came.
     sqlite3_progress_handler(db, 1000, &SqlDatabase::Progress, out.get());

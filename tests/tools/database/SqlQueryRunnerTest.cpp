@@ -431,3 +431,34 @@ TEST(SqlDatabaseTest, OpensWalDatabaseInReadOnlyFolder)
     db.reset();
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
+
+// Typed SQL cannot hand SQLite a pointer, read a code address or write
+// around the schema's guards.
+TEST(SqlDatabaseTest, TypedSqlCannotReachPointersOrBypassGuards)
+{
+    auto db = Sample();
+    const SqlRunOutcome crash = SqlQueryRunner::Run(
+        db.get(), QStringLiteral("SELECT fts3_tokenizer('simple', x'4141414141414141'); "
+                                 "CREATE VIRTUAL TABLE f USING fts3(c);"));
+    EXPECT_TRUE(crash.IsError);
+    EXPECT_EQ(crash.Status, QStringLiteral("Statement 1 of 2: fts3tokenize disabled"));
+    // The built-in tokenizer still works.
+    const SqlRunOutcome fts = SqlQueryRunner::Run(
+        db.get(), QStringLiteral("CREATE VIRTUAL TABLE g USING fts3(c); INSERT INTO g VALUES ('red lamp'); "
+                                 "SELECT count(*) FROM g WHERE g MATCH 'lamp'"));
+    EXPECT_EQ(fts.Table.AsCSV(), QStringLiteral("count(*)\n1")) << fts.Status.toStdString();
+
+    const struct { const char* sql; const char* csv; } reads[] = {
+        {"SELECT quote(fts3_tokenizer('simple')) AS a", "a\nNULL"},
+        {"PRAGMA trusted_schema", "trusted_schema\n0"},
+    };
+    for (const auto& r : reads) {
+        const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QString::fromUtf8(r.sql));
+        EXPECT_EQ(out.Table.AsCSV(), QString::fromUtf8(r.csv)) << r.sql << out.Status.toStdString();
+    }
+    const SqlRunOutcome schema = SqlQueryRunner::Run(
+        db.get(), QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'x' WHERE name = 'orders'"));
+    EXPECT_TRUE(schema.IsError);
+    EXPECT_EQ(SqlQueryRunner::Run(db.get(), QStringLiteral("SELECT count(*) FROM orders")).Table.AsCSV(),
+              QStringLiteral("count(*)\n12"));
+}
