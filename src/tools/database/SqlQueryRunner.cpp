@@ -175,7 +175,7 @@ SqlRunOutcome Run(SqlDatabase* db, const QString& script)
         out.IsError = true;
         return out;
     }
-    const QStringList statements = SqlSplitter::Split(script);
+    const QStringList statements = SqlSplitter::Split(SqlSplitter::LoneCRsToLF(script));
     const qsizetype n = statements.size();
     if (n == 0) {
         out.Status = QStringLiteral("Type some SQL to run.");

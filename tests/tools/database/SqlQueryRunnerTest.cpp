@@ -462,3 +462,49 @@ TEST(SqlDatabaseTest, TypedSqlCannotReachPointersOrBypassGuards)
     EXPECT_EQ(SqlQueryRunner::Run(db.get(), QStringLiteral("SELECT count(*) FROM orders")).Table.AsCSV(),
               QStringLiteral("count(*)\n12"));
 }
+
+// The editor shows a lone CR as a line break; SQLite must see one there too,
+// or a "--" comment runs on over the next line.
+TEST(SqlQueryRunnerTest, LoneCREndsALineComment)
+{
+    const struct { const char* script; const char* status; const char* left; } cases[] = {
+        {"delete from t -- old rows\rwhere a = 1", "1 row affected.", "2,3"},
+        {"delete from t -- old rows\r\nwhere a = 1", "1 row affected.", "2,3"},
+        {"-- keep\rdelete from t where a = 2; delete from t -- x\r\rwhere a = 3",
+         "Ran 2 statements. 1 row affected.", "1"},
+    };
+    for (const auto& c : cases) {
+        auto db = SqlDatabase::OpenMemory();
+        db->Execute(QStringLiteral("create table t (a)"));
+        db->Execute(QStringLiteral("insert into t values (1), (2), (3)"));
+        const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QString::fromUtf8(c.script));
+        EXPECT_EQ(Untimed(out.Status), QString::fromUtf8(c.status)) << c.script;
+        EXPECT_EQ(SqlQueryRunner::Run(db.get(), QStringLiteral("select group_concat(a) as a from t")).Table.Rows,
+                  QList<QStringList>({{QString::fromUtf8(c.left)}}))
+            << c.script;
+    }
+    // Inside a string a lone CR is the line break the user sees, too.
+    auto db = SqlDatabase::OpenMemory();
+    const SqlRunOutcome text = SqlQueryRunner::Run(db.get(), QStringLiteral("select hex('a\rb'), hex('a\r\nb')"));
+    EXPECT_EQ(text.Table.Rows, QList<QStringList>({{"610A62", "610D0A62"}}));
+}
+
+// The formatter's output is run elsewhere too: a line comment ends its line
+// and every line end in it is LF, so SQLite reads it as the editor shows the
+// input.
+TEST(SqlQueryRunnerTest, FormattedCRScriptRunsAsShown)
+{
+    const QString script = QStringLiteral("delete from t -- old rows\rwhere a = 1 /* one\rtwo */ and b <> 'x\ry'");
+    SqlFormatter f;
+    const QString formatted = f.Format(script, QStringLiteral("  "), 0);
+    const QString minified = f.Minify(script, 0);
+    EXPECT_EQ(formatted, QStringLiteral("DELETE FROM t -- old rows\nWHERE a = 1 /* one\ntwo */\n  AND b <> 'x\ny'"));
+    EXPECT_EQ(minified, QStringLiteral("DELETE FROM t WHERE a = 1 AND b <> 'x\ny'"));
+    for (const QString& sql : {formatted, minified}) {
+        auto db = SqlDatabase::OpenMemory();
+        db->Execute(QStringLiteral("create table t (a, b)"));
+        db->Execute(QStringLiteral("insert into t values (1, 'z'), (2, 'z'), (3, 'z')"));
+        db->Execute(sql); // straight to SQLite, as another program would run it
+        EXPECT_EQ(db->Changes(), 1) << sql.toStdString();
+    }
+}

@@ -426,3 +426,23 @@ TEST_F(SqlQueryViewTest, HugeCellsAndReadOnlyDatabases)
     Run(QStringLiteral("delete from t"));
     EXPECT_TRUE(StatusIsError());
 }
+
+// A comment line typed before WHERE ends where the editor breaks the line,
+// whatever line end the editor keeps.
+TEST_F(SqlQueryViewTest, TypedCommentLineEndsAtTheLineBreak)
+{
+    view->LoadSample();
+    WaitForRun();
+    view->InputArea()->SetText(QString());
+    view->InputArea()->setFocus();
+    QTest::keyClicks(view->InputArea(), QStringLiteral("delete from orders -- old rows"));
+    QTest::keyClick(view->InputArea(), Qt::Key_Return);
+    QTest::keyClicks(view->InputArea(), QStringLiteral("where id = 1"));
+    QTest::keyClick(view->InputArea(), Qt::Key_Return, Qt::ControlModifier);
+    WaitForRun();
+    EXPECT_EQ(StatusUntimed(), QStringLiteral("1 row affected.")) << view->InputArea()->Text().toStdString();
+    view->InputArea()->SetText(QStringLiteral("select count(*) from orders -- all\rwhere id = 2"));
+    view->RunSQL();
+    WaitForRun();
+    EXPECT_EQ(view->Results()->Table().AsCSV(), QStringLiteral("count(*)\n1"));
+}
