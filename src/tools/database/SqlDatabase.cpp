@@ -2,9 +2,10 @@
 
 #include "common/Format.h"
 #include "common/Utf8.h"
-#include <QFileInfo>
 #include "tools/database/SqlSplitter.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <cstring>
 #include <sqlite3.h>
@@ -83,6 +84,26 @@ qsizetype PrefixBytes(const unsigned char* s, qsizetype size, qsizetype maxChars
     return -1;
 }
 
+// A -wal file beside a database that holds something.
+bool WalBeside(const QString& path)
+{
+    return QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+}
+
+QString HotJournalText(const QString& name)
+{
+    return QStringLiteral("its last change was never finished (") + name
+           + QStringLiteral("-journal lies beside it), and only a program that may write the database can undo it. "
+                            "Read as it is, the file would show data that was never saved.");
+}
+
+QString UnreadWalText(const QString& name)
+{
+    return QStringLiteral("its newest changes are in ") + name
+           + QStringLiteral("-wal beside it, which SQLite cannot read without write access to the folder. Read "
+                            "without them, the file would show old data.");
+}
+
 QString BinaryText(qint64 size)
 {
     return QStringLiteral("(binary, ") + Gearloft::FormatCount(size) + QStringLiteral(" bytes)");
@@ -135,6 +156,7 @@ std::unique_ptr<SqlDatabase> SqlDatabase::OpenFile(const QString& path)
     const auto readable = [](SqlDatabase& db) {
         db.Select(QStringLiteral("SELECT count(*) FROM sqlite_master"))->Close();
     };
+    const QString name = QFileInfo(path).fileName();
     try {
         auto db = Open(path.toUtf8(), SQLITE_OPEN_READWRITE);
         readable(*db);
@@ -154,15 +176,27 @@ std::unique_ptr<SqlDatabase> SqlDatabase::OpenFile(const QString& path)
         if (!writeProblem || !QFileInfo::exists(path))
             throw;
         const QByteArray uri = QByteArrayLiteral("file:") + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
-        for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
-            try {
-                auto db = Open(uri + query, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-                readable(*db);
-                db->mReadOnly = true;
-                return db;
-            } catch (const DatabaseException&) {
-                // Try the next way; when none reads it, the first error says why.
-            }
+        try {
+            auto db = Open(uri + "?mode=ro", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+            readable(*db);
+            db->mReadOnly = true;
+            return db;
+        } catch (const DatabaseException&) {
+            // Try the next way; when none reads it, the first error says why.
+        }
+        // An immutable open reads the file alone: a rollback journal or a
+        // log beside it would be ignored, and with it the true content.
+        if (QFileInfo::exists(path + QStringLiteral("-journal")))
+            throw DatabaseException(HotJournalText(name));
+        if (WalBeside(path))
+            throw DatabaseException(UnreadWalText(name));
+        try {
+            auto db = Open(uri + "?mode=ro&immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+            readable(*db);
+            db->mReadOnly = true;
+            return db;
+        } catch (const DatabaseException&) {
+            // When no way reads it, the first error says why.
         }
         throw;
     }

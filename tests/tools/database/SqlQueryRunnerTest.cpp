@@ -7,8 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -507,4 +512,127 @@ TEST(SqlQueryRunnerTest, FormattedCRScriptRunsAsShown)
         db->Execute(sql); // straight to SQLite, as another program would run it
         EXPECT_EQ(db->Changes(), 1) << sql.toStdString();
     }
+}
+
+namespace {
+// A database of 5,000 rows whose writer was killed while it changed every
+// row: its small cache spilled changed pages into the file, and the old ones
+// wait in the -journal beside it.
+void MakeHotJournal(const QString& path)
+{
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)); // an empty file is an empty database
+    }
+    {
+        auto db = SqlDatabase::OpenFile(path);
+        db->Execute(QStringLiteral("create table t (a integer primary key, v text)"));
+        db->Execute(QStringLiteral("insert into t (v) select 'saved' from (with recursive c(i) as (select 1 union all "
+                                   "select i + 1 from c where i < 5000) select i from c)"));
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "pragma cache_size = 2; begin; update t set v = 'uncommitted ' || a;", nullptr,
+                            nullptr, nullptr)
+                   == SQLITE_OK)
+            ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(QFile::exists(path + QStringLiteral("-journal")));
+}
+
+// Rows that hold uncommitted values when the file is read on its own.
+int UncommittedRowsInFile(const QString& path)
+{
+    const QByteArray uri = "file:" + QFile::encodeName(path) + "?mode=ro&immutable=1";
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "select count(*) from t where v like 'uncommitted%'", -1, &stmt, nullptr)
+               == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        count = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return count;
+}
+} // namespace
+
+// A database that cannot be written and whose writer died mid-transaction
+// is not shown with the uncommitted rows: an immutable open would ignore the
+// journal. Root writes any file, so there the writable open is made to fail
+// as a read-only file makes it fail; otherwise the file is made read-only.
+TEST(SqlDatabaseTest, ReadOnlyOpenRefusesAHotJournal)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.db"));
+    MakeHotJournal(path);
+    ASSERT_GT(UncommittedRowsInFile(path), 0);
+
+    // The sqlite3 shell refuses it read-only too.
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (!shell.isEmpty()) {
+        QProcess p;
+        p.start(shell, {QStringLiteral("-readonly"), path, QStringLiteral("select count(*) from t")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardError().contains("attempt to write a readonly database"));
+    }
+
+    const bool root = ::geteuid() == 0;
+    if (root)
+        SqlDatabase::SetOpenFailureForTesting([](const QByteArray& name, int) { return !name.startsWith("file:"); });
+    else
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    try {
+        auto db = SqlDatabase::OpenFile(path);
+        const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QStringLiteral("select count(*) from t where v <> 'saved'"));
+        ADD_FAILURE() << "opened; rows not as saved: " << out.Table.AsCSV().toStdString();
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("its last change was never finished (shop.db-journal lies beside it), "
+                                              "and only a program that may write the database can undo it. Read as "
+                                              "it is, the file would show data that was never saved."));
+    }
+    if (root)
+        SqlDatabase::SetOpenFailureForTesting({});
+    else
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // Where it can be written, SQLite rolls the change back.
+    auto db = SqlDatabase::OpenFile(path);
+    EXPECT_EQ(SqlQueryRunner::Run(db.get(), QStringLiteral("select count(*), sum(v = 'saved') from t")).Table.AsCSV(),
+              QStringLiteral("count(*),sum(v = 'saved')\n5000,5000"));
+}
+
+// Read-only opens never read past a log beside the database: a log with
+// committed changes is not ignored (as an immutable open would).
+TEST(SqlDatabaseTest, ReadOnlyOpenNeverReadsPastALog)
+{
+    QTemporaryDir dir;
+    const QString path = WalDatabase(dir.filePath(QStringLiteral("shop.db")));
+    {
+        // Committed, and still in the log while this connection holds it.
+        auto holder = SqlDatabase::OpenFile(path);
+        holder->Execute(QStringLiteral("insert into items values ('desk')"));
+        ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+        OpenFailureScope scope([](const QByteArray& name, int) { return !name.contains("immutable=1"); });
+        try {
+            auto db = SqlDatabase::OpenFile(path);
+            const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QStringLiteral("select count(*) from items"));
+            ADD_FAILURE() << "opened: " << out.Table.AsCSV().toStdString();
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("its newest changes are in shop.db-wal beside it, which SQLite "
+                                                  "cannot read without write access to the folder. Read without "
+                                                  "them, the file would show old data."));
+        }
+    }
+    ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
 }
