@@ -345,3 +345,50 @@ void SqlQueryJob::StopAndWait()
     if (mDB)
         mDB->ClearInterrupt();
 }
+
+SqlOpenJob::~SqlOpenJob()
+{
+    Cancel();
+    // An open cannot be interrupted; waiting keeps this object alive for as
+    // long as a worker can reach it.
+    for (const QPointer<QThread>& t : std::as_const(mThreads)) {
+        if (t)
+            t->wait();
+    }
+}
+
+void SqlOpenJob::Cancel()
+{
+    mCurrent.reset();
+}
+
+void SqlOpenJob::Start(const QString& path)
+{
+    auto run = std::make_shared<Run>();
+    mCurrent = run;
+    QThread* thread = QThread::create([this, run, path] {
+        SqlOpenOutcome outcome;
+        try {
+            outcome.DB = SqlDatabase::OpenFile(path);
+            outcome.Tables = outcome.DB->TablesAndViews();
+        } catch (const DatabaseException& e) {
+            outcome.DB.reset();
+            outcome.Error = e.Message();
+        }
+        // Queued to this object: dropped if it is gone by then, and ignored
+        // when a newer open or a cancel came meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, path, outcome] {
+                if (mCurrent != run)
+                    return;
+                mCurrent.reset();
+                emit Finished(path, outcome);
+            },
+            Qt::QueuedConnection);
+    });
+    mThreads.removeAll(nullptr);
+    mThreads.append(thread);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}

@@ -612,8 +612,22 @@ TEST(SqlDatabaseTest, ReadOnlyOpenRefusesAHotJournal)
               QStringLiteral("count(*),sum(v = 'saved')\n5000,5000"));
 }
 
+namespace {
+// A WAL header with a good magic number and page size but a wrong checksum.
+QByteArray HeaderWithBadChecksum()
+{
+    QByteArray h(32, '\0');
+    const quint32 words[] = {0x377F0682u, 3007000u, 4096u, 0u, 1u, 2u, 3u, 4u};
+    for (int i = 0; i < 8; ++i)
+        for (int b = 0; b < 4; ++b)
+            h[i * 4 + b] = char(words[i] >> (24 - 8 * b));
+    return h + QByteArray(4096 + 24, '\0');
+}
+} // namespace
+
 // Read-only opens never read past a log beside the database: a log with
-// committed changes is not ignored (as an immutable open would).
+// committed changes is not ignored (as an immutable open would), and a
+// damaged one is named at once (SQLite retried it for ten seconds).
 TEST(SqlDatabaseTest, ReadOnlyOpenNeverReadsPastALog)
 {
     QTemporaryDir dir;
@@ -635,4 +649,56 @@ TEST(SqlDatabaseTest, ReadOnlyOpenNeverReadsPastALog)
         }
     }
     ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+
+    const QString damaged = QStringLiteral("shop.db-wal beside it is damaged (it is not a SQLite write-ahead log), "
+                                           "and without write access SQLite cannot read the database past it.");
+    for (const QByteArray& wal : {QByteArray(4096, 'Z'), HeaderWithBadChecksum()}) {
+        QFile f(path + QStringLiteral("-wal"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(wal);
+        f.close();
+        {
+            OpenFailureScope scope([](const QByteArray& name, int) { return !name.startsWith("file:"); });
+            try {
+                SqlDatabase::OpenFile(path);
+                ADD_FAILURE() << "opened";
+            } catch (const DatabaseException& e) {
+                EXPECT_EQ(e.Message(), damaged);
+            }
+        }
+        // Where it can be written, SQLite starts the log afresh.
+        auto db = SqlDatabase::OpenFile(path);
+        EXPECT_EQ(SqlQueryRunner::Run(db.get(), QStringLiteral("select count(*) from items")).Table.AsCSV(),
+                  QStringLiteral("count(*)\n3"));
+    }
+}
+
+// The real case, which held the window ten seconds: a WAL database, its
+// folder, the database and its -shm read-only, and a damaged -wal.
+TEST(SqlDatabaseTest, DamagedLogInReadOnlyFolder)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes any file; ReadOnlyOpenNeverReadsPastALog covers the fallback";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = WalDatabase(folder + QStringLiteral("/shop.db"));
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile f(path + suffix);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(suffix == u"-wal" ? QByteArray(4096, 'Z') : QByteArray(32768, '\0'));
+        f.close();
+        ASSERT_TRUE(QFile::setPermissions(path + suffix, QFileDevice::ReadOwner));
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    try {
+        SqlDatabase::OpenFile(path);
+        ADD_FAILURE() << "opened";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("shop.db-wal beside it is damaged (it is not a SQLite write-ahead "
+                                              "log), and without write access SQLite cannot read the database past "
+                                              "it."));
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
