@@ -500,3 +500,18 @@ TEST_F(SqlQueryViewTest, TypedCommentLineEndsAtTheLineBreak)
     WaitForRun();
     EXPECT_EQ(view->Results()->Table().AsCSV(), QStringLiteral("count(*)\n1"));
 }
+
+TEST_F(SqlQueryViewTest, HintNamesThisSystemsKey)
+{
+#ifdef Q_OS_MACOS
+    EXPECT_EQ(view->HintLabel()->text(), QStringLiteral("\u2318\u21A9 runs it"));
+#else
+    EXPECT_EQ(view->HintLabel()->text(), QStringLiteral("Ctrl+Enter runs it"));
+#endif
+    // Not clipped, and clear of the Tables label beside it.
+    const QLabel* hint = view->HintLabel();
+    EXPECT_LE(hint->fontMetrics().horizontalAdvance(hint->text()), hint->width());
+    const QWidget* tables = view->findChild<QWidget*>(QStringLiteral("TablesLabel"));
+    ASSERT_NE(tables, nullptr);
+    EXPECT_LE(hint->x() + hint->fontMetrics().horizontalAdvance(hint->text()), tables->x());
+}

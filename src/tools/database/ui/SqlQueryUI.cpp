@@ -20,6 +20,16 @@ using namespace ToolWidgets;
 namespace {
 const QString kRunCaption = QStringLiteral("Run");
 const QString kStopCaption = QStringLiteral("Stop");
+
+// The key that runs the SQL, as this system names it.
+QString RunKeyHint()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("\u2318\u21A9 runs it");
+#else
+    return QStringLiteral("Ctrl+Enter runs it");
+#endif
+}
 } // namespace
 
 SqlQueryUI::SqlQueryUI(QWidget* parent) : KitView(parent)
@@ -33,7 +43,7 @@ SqlQueryUI::SqlQueryUI(QWidget* parent) : KitView(parent)
     mTableMenu->setEnabled(false);
     mRunButton = MakeButton(card, QStringLiteral("RunButton"), kRunCaption);
     mFormatButton = MakeButton(card, QStringLiteral("FormatButton"), QStringLiteral("Format SQL"));
-    mHintLabel = MakeLabel(card, QStringLiteral("HintLabel"), QStringLiteral("\u2318\u21A9 runs it (Ctrl+Enter on Windows)"));
+    mHintLabel = MakeLabel(card, QStringLiteral("HintLabel"), RunKeyHint());
     mTablesLabel = MakeLabel(card, QStringLiteral("TablesLabel"), QStringLiteral("Tables"));
     mTablesLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("SQL"));

@@ -50,6 +50,7 @@ public:
     QLabel* ResultsInfoLabel() const { return mResultsInfoLabel; }
     QTableView* ResultsList() const { return mResultsList; }
     QLabel* Status() const { return mStatusLabel; }
+    QLabel* HintLabel() const { return mHintLabel; }
 
 protected:
     void Event_Opening() override;
