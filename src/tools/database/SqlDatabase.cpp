@@ -2,12 +2,14 @@
 
 #include "common/Format.h"
 #include "common/Utf8.h"
-#include <QFileInfo>
 #include "tools/database/SqlSplitter.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <cstring>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +85,62 @@ qsizetype PrefixBytes(const unsigned char* s, qsizetype size, qsizetype maxChars
     return -1;
 }
 
+// The -wal file beside a database: none (or empty), a log, or a file whose
+// header no log has (the checks SQLite makes before it reads the frames).
+enum class WalState { None, Log, Damaged };
+
+WalState WalBeside(const QString& path)
+{
+    QFile f(path + QStringLiteral("-wal"));
+    const qint64 size = f.size();
+    if (size <= 0)
+        return WalState::None;
+    // Shorter than a header, SQLite reads the database alone.
+    if (size < 32 || !f.open(QIODevice::ReadOnly))
+        return WalState::Log;
+    const QByteArray h = f.read(32);
+    if (h.size() < 32)
+        return WalState::Log;
+    const auto word = [&h](int at, bool bigEndian) {
+        const auto* b = reinterpret_cast<const unsigned char*>(h.constData()) + at;
+        return bigEndian ? quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3]
+                         : quint32(b[3]) << 24 | quint32(b[2]) << 16 | quint32(b[1]) << 8 | b[0];
+    };
+    const quint32 magic = word(0, true);
+    const quint32 page = word(8, true);
+    if ((magic & 0xFFFFFFFEu) != 0x377F0682u || word(4, true) != 3007000u || page < 512 || page > 65536
+        || (page & (page - 1)) != 0)
+        return WalState::Damaged;
+    // The header's checksum, its words read in the byte order the magic names.
+    const bool bigEndian = magic & 1;
+    quint32 s1 = 0, s2 = 0;
+    for (int at = 0; at < 24; at += 8) {
+        s1 += word(at, bigEndian) + s2;
+        s2 += word(at + 4, bigEndian) + s1;
+    }
+    return s1 == word(24, true) && s2 == word(28, true) ? WalState::Log : WalState::Damaged;
+}
+
+QString HotJournalText(const QString& name)
+{
+    return QStringLiteral("its last change was never finished (") + name
+           + QStringLiteral("-journal lies beside it), and only a program that may write the database can undo it. "
+                            "Read as it is, the file would show data that was never saved.");
+}
+
+QString UnreadWalText(const QString& name)
+{
+    return QStringLiteral("its newest changes are in ") + name
+           + QStringLiteral("-wal beside it, which SQLite cannot read without write access to the folder. Read "
+                            "without them, the file would show old data.");
+}
+
+QString DamagedWalText(const QString& name)
+{
+    return name + QStringLiteral("-wal beside it is damaged (it is not a SQLite write-ahead log), and without "
+                                 "write access SQLite cannot read the database past it.");
+}
+
 QString BinaryText(qint64 size)
 {
     return QStringLiteral("(binary, ") + Gearloft::FormatCount(size) + QStringLiteral(" bytes)");
@@ -107,8 +165,16 @@ std::unique_ptr<SqlDatabase> SqlDatabase::Open(const QByteArray& name, int flags
         throw DatabaseException(message);
     }
     sqlite3_extended_result_codes(db, 0);
-    // No extension loading, from C or from SQL.
+    // No extension loading, from C or from SQL. fts3_tokenizer() with two
+    // arguments installs a tokenizer from a pointer given as a blob (and with
+    // one it hands out a code address): typed SQL could crash the program.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    // Files come from anywhere: ordinary SQL may not corrupt them (writable
+    // schema, shadow tables), and their schema may not call functions with
+    // side effects.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     std::unique_ptr<SqlDatabase> out(new SqlDatabase(db));
     // A stop request also reaches a statement that had not begun when it came.
     sqlite3_progress_handler(db, 1000, &SqlDatabase::Progress, out.get());
@@ -127,6 +193,19 @@ std::unique_ptr<SqlDatabase> SqlDatabase::OpenFile(const QString& path)
     const auto readable = [](SqlDatabase& db) {
         db.Select(QStringLiteral("SELECT count(*) FROM sqlite_master"))->Close();
     };
+    const QString name = QFileInfo(path).fileName();
+    const WalState wal = WalBeside(path);
+    // SQLite reads a log through a -shm it cannot write only when the log is
+    // sound; a damaged one makes it retry for about ten seconds, then fail.
+    const QString shm = path + QStringLiteral("-shm");
+    if (wal == WalState::Damaged && QFileInfo::exists(shm) && ::access(QFile::encodeName(shm).constData(), W_OK) != 0)
+        throw DatabaseException(DamagedWalText(name));
+    // What SQLite says when it gave up on a log it could not read.
+    const auto reason = [&](const DatabaseException& e) {
+        if (wal != WalState::None && e.Message() == QString::fromUtf8(sqlite3_errstr(SQLITE_PROTOCOL)))
+            return DatabaseException(DamagedWalText(name));
+        return e;
+    };
     try {
         auto db = Open(path.toUtf8(), SQLITE_OPEN_READWRITE);
         readable(*db);
@@ -144,19 +223,34 @@ std::unique_ptr<SqlDatabase> SqlDatabase::OpenFile(const QString& path)
         for (int code : {SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_PERM, SQLITE_IOERR})
             writeProblem = writeProblem || first.Message() == QString::fromUtf8(sqlite3_errstr(code));
         if (!writeProblem || !QFileInfo::exists(path))
-            throw;
+            throw reason(first);
+        if (wal == WalState::Damaged)
+            throw DatabaseException(DamagedWalText(name));
         const QByteArray uri = QByteArrayLiteral("file:") + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
-        for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
-            try {
-                auto db = Open(uri + query, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-                readable(*db);
-                db->mReadOnly = true;
-                return db;
-            } catch (const DatabaseException&) {
-                // Try the next way; when none reads it, the first error says why.
-            }
+        try {
+            auto db = Open(uri + "?mode=ro", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+            readable(*db);
+            db->mReadOnly = true;
+            return db;
+        } catch (const DatabaseException& e) {
+            if (reason(e).Message() != e.Message())
+                throw reason(e);
         }
-        throw;
+        // An immutable open reads the file alone: a rollback journal or a
+        // log beside it would be ignored, and with it the true content.
+        if (QFileInfo::exists(path + QStringLiteral("-journal")))
+            throw DatabaseException(HotJournalText(name));
+        if (wal != WalState::None)
+            throw DatabaseException(UnreadWalText(name));
+        try {
+            auto db = Open(uri + "?mode=ro&immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+            readable(*db);
+            db->mReadOnly = true;
+            return db;
+        } catch (const DatabaseException&) {
+            // When no way reads it, the first error says why.
+        }
+        throw reason(first);
     }
 }
 

@@ -31,7 +31,9 @@ public:
     // An existing database file; a missing file is an error, never created.
     // A file that cannot be opened or read for writing (a WAL database in a
     // folder the user cannot write, a read-only file) is opened read-only,
-    // and as a last resort as immutable; IsReadOnly then says so.
+    // and as a last resort as immutable, but never past a -journal or a -wal
+    // beside it; IsReadOnly then says so. Failures say in words what stands
+    // in the way. It may take seconds: callers on the UI thread use SqlOpenJob.
     static std::unique_ptr<SqlDatabase> OpenFile(const QString& path);
     bool IsReadOnly() const { return mReadOnly; }
     // Tests only: an open whose SQLite name and flags make this return true

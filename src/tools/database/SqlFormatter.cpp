@@ -1,5 +1,7 @@
 #include "tools/database/SqlFormatter.h"
 
+#include "tools/database/SqlSplitter.h"
+
 #include <deque>
 
 namespace {
@@ -609,7 +611,9 @@ QString SqlFormatter::Format(const QString& text, const QString& unit, qint64 ca
     }
     QString result = std::move(mOut);
     mOut = QString();
-    return result;
+    // Lines end in LF, and so do the line breaks inside strings and block
+    // comments: the output may be run by SQLite, where only LF ends a line.
+    return SqlSplitter::LoneCRsToLF(result);
 }
 
 void SqlFormatter::CommitLine(QStringView line)
@@ -955,5 +959,5 @@ QString SqlFormatter::Minify(const QString& text, qint64 caseMode)
         ++mStatements;
     if (Stopped())
         return QString();
-    return out;
+    return SqlSplitter::LoneCRsToLF(out);
 }

@@ -175,7 +175,7 @@ SqlRunOutcome Run(SqlDatabase* db, const QString& script)
         out.IsError = true;
         return out;
     }
-    const QStringList statements = SqlSplitter::Split(script);
+    const QStringList statements = SqlSplitter::Split(SqlSplitter::LoneCRsToLF(script));
     const qsizetype n = statements.size();
     if (n == 0) {
         out.Status = QStringLiteral("Type some SQL to run.");
@@ -344,4 +344,51 @@ void SqlQueryJob::StopAndWait()
     mThread = nullptr;
     if (mDB)
         mDB->ClearInterrupt();
+}
+
+SqlOpenJob::~SqlOpenJob()
+{
+    Cancel();
+    // An open cannot be interrupted; waiting keeps this object alive for as
+    // long as a worker can reach it.
+    for (const QPointer<QThread>& t : std::as_const(mThreads)) {
+        if (t)
+            t->wait();
+    }
+}
+
+void SqlOpenJob::Cancel()
+{
+    mCurrent.reset();
+}
+
+void SqlOpenJob::Start(const QString& path)
+{
+    auto run = std::make_shared<Run>();
+    mCurrent = run;
+    QThread* thread = QThread::create([this, run, path] {
+        SqlOpenOutcome outcome;
+        try {
+            outcome.DB = SqlDatabase::OpenFile(path);
+            outcome.Tables = outcome.DB->TablesAndViews();
+        } catch (const DatabaseException& e) {
+            outcome.DB.reset();
+            outcome.Error = e.Message();
+        }
+        // Queued to this object: dropped if it is gone by then, and ignored
+        // when a newer open or a cancel came meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, path, outcome] {
+                if (mCurrent != run)
+                    return;
+                mCurrent.reset();
+                emit Finished(path, outcome);
+            },
+            Qt::QueuedConnection);
+    });
+    mThreads.removeAll(nullptr);
+    mThreads.append(thread);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 #include <QString>
 #include <QStringList>
@@ -105,4 +106,35 @@ private:
     QThread* mThread = nullptr;
     bool mStopRequested = false;
     quint64 mGeneration = 0;
+};
+
+// What opening a database file gave: the database and its tables, or why
+// it could not be opened.
+struct SqlOpenOutcome {
+    std::shared_ptr<SqlDatabase> DB;
+    QStringList Tables;
+    QString Error;
+};
+
+// Opens a database file on a worker thread: SQLite can wait for seconds on
+// a damaged log or a slow disk, and the window stays responsive meanwhile.
+// Only the newest open reports, through Finished on this object's thread;
+// Cancel drops the one that is running.
+class SqlOpenJob : public QObject {
+    Q_OBJECT
+public:
+    explicit SqlOpenJob(QObject* parent = nullptr) : QObject(parent) {}
+    ~SqlOpenJob() override;
+
+    void Start(const QString& path);
+    void Cancel();
+    bool Running() const { return bool(mCurrent); }
+
+signals:
+    void Finished(const QString& path, const SqlOpenOutcome& outcome);
+
+private:
+    struct Run {};
+    std::shared_ptr<Run> mCurrent;
+    QList<QPointer<QThread>> mThreads;
 };

@@ -7,8 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -429,5 +434,271 @@ TEST(SqlDatabaseTest, OpensWalDatabaseInReadOnlyFolder)
     const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QStringLiteral("select count(*) from items"));
     EXPECT_EQ(out.Table.AsCSV(), QStringLiteral("count(*)\n2")) << out.Status.toStdString();
     db.reset();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Typed SQL cannot hand SQLite a pointer, read a code address or write
+// around the schema's guards.
+TEST(SqlDatabaseTest, TypedSqlCannotReachPointersOrBypassGuards)
+{
+    auto db = Sample();
+    const SqlRunOutcome crash = SqlQueryRunner::Run(
+        db.get(), QStringLiteral("SELECT fts3_tokenizer('simple', x'4141414141414141'); "
+                                 "CREATE VIRTUAL TABLE f USING fts3(c);"));
+    EXPECT_TRUE(crash.IsError);
+    EXPECT_EQ(crash.Status, QStringLiteral("Statement 1 of 2: fts3tokenize disabled"));
+    // The built-in tokenizer still works.
+    const SqlRunOutcome fts = SqlQueryRunner::Run(
+        db.get(), QStringLiteral("CREATE VIRTUAL TABLE g USING fts3(c); INSERT INTO g VALUES ('red lamp'); "
+                                 "SELECT count(*) FROM g WHERE g MATCH 'lamp'"));
+    EXPECT_EQ(fts.Table.AsCSV(), QStringLiteral("count(*)\n1")) << fts.Status.toStdString();
+
+    const struct { const char* sql; const char* csv; } reads[] = {
+        {"SELECT quote(fts3_tokenizer('simple')) AS a", "a\nNULL"},
+        {"PRAGMA trusted_schema", "trusted_schema\n0"},
+    };
+    for (const auto& r : reads) {
+        const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QString::fromUtf8(r.sql));
+        EXPECT_EQ(out.Table.AsCSV(), QString::fromUtf8(r.csv)) << r.sql << out.Status.toStdString();
+    }
+    const SqlRunOutcome schema = SqlQueryRunner::Run(
+        db.get(), QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'x' WHERE name = 'orders'"));
+    EXPECT_TRUE(schema.IsError);
+    EXPECT_EQ(SqlQueryRunner::Run(db.get(), QStringLiteral("SELECT count(*) FROM orders")).Table.AsCSV(),
+              QStringLiteral("count(*)\n12"));
+}
+
+// The editor shows a lone CR as a line break; SQLite must see one there too,
+// or a "--" comment runs on over the next line.
+TEST(SqlQueryRunnerTest, LoneCREndsALineComment)
+{
+    const struct { const char* script; const char* status; const char* left; } cases[] = {
+        {"delete from t -- old rows\rwhere a = 1", "1 row affected.", "2,3"},
+        {"delete from t -- old rows\r\nwhere a = 1", "1 row affected.", "2,3"},
+        {"-- keep\rdelete from t where a = 2; delete from t -- x\r\rwhere a = 3",
+         "Ran 2 statements. 1 row affected.", "1"},
+    };
+    for (const auto& c : cases) {
+        auto db = SqlDatabase::OpenMemory();
+        db->Execute(QStringLiteral("create table t (a)"));
+        db->Execute(QStringLiteral("insert into t values (1), (2), (3)"));
+        const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QString::fromUtf8(c.script));
+        EXPECT_EQ(Untimed(out.Status), QString::fromUtf8(c.status)) << c.script;
+        EXPECT_EQ(SqlQueryRunner::Run(db.get(), QStringLiteral("select group_concat(a) as a from t")).Table.Rows,
+                  QList<QStringList>({{QString::fromUtf8(c.left)}}))
+            << c.script;
+    }
+    // Inside a string a lone CR is the line break the user sees, too.
+    auto db = SqlDatabase::OpenMemory();
+    const SqlRunOutcome text = SqlQueryRunner::Run(db.get(), QStringLiteral("select hex('a\rb'), hex('a\r\nb')"));
+    EXPECT_EQ(text.Table.Rows, QList<QStringList>({{"610A62", "610D0A62"}}));
+}
+
+// The formatter's output is run elsewhere too: a line comment ends its line
+// and every line end in it is LF, so SQLite reads it as the editor shows the
+// input.
+TEST(SqlQueryRunnerTest, FormattedCRScriptRunsAsShown)
+{
+    const QString script = QStringLiteral("delete from t -- old rows\rwhere a = 1 /* one\rtwo */ and b <> 'x\ry'");
+    SqlFormatter f;
+    const QString formatted = f.Format(script, QStringLiteral("  "), 0);
+    const QString minified = f.Minify(script, 0);
+    EXPECT_EQ(formatted, QStringLiteral("DELETE FROM t -- old rows\nWHERE a = 1 /* one\ntwo */\n  AND b <> 'x\ny'"));
+    EXPECT_EQ(minified, QStringLiteral("DELETE FROM t WHERE a = 1 AND b <> 'x\ny'"));
+    for (const QString& sql : {formatted, minified}) {
+        auto db = SqlDatabase::OpenMemory();
+        db->Execute(QStringLiteral("create table t (a, b)"));
+        db->Execute(QStringLiteral("insert into t values (1, 'z'), (2, 'z'), (3, 'z')"));
+        db->Execute(sql); // straight to SQLite, as another program would run it
+        EXPECT_EQ(db->Changes(), 1) << sql.toStdString();
+    }
+}
+
+namespace {
+// A database of 5,000 rows whose writer was killed while it changed every
+// row: its small cache spilled changed pages into the file, and the old ones
+// wait in the -journal beside it.
+void MakeHotJournal(const QString& path)
+{
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)); // an empty file is an empty database
+    }
+    {
+        auto db = SqlDatabase::OpenFile(path);
+        db->Execute(QStringLiteral("create table t (a integer primary key, v text)"));
+        db->Execute(QStringLiteral("insert into t (v) select 'saved' from (with recursive c(i) as (select 1 union all "
+                                   "select i + 1 from c where i < 5000) select i from c)"));
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "pragma cache_size = 2; begin; update t set v = 'uncommitted ' || a;", nullptr,
+                            nullptr, nullptr)
+                   == SQLITE_OK)
+            ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(QFile::exists(path + QStringLiteral("-journal")));
+}
+
+// Rows that hold uncommitted values when the file is read on its own.
+int UncommittedRowsInFile(const QString& path)
+{
+    const QByteArray uri = "file:" + QFile::encodeName(path) + "?mode=ro&immutable=1";
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "select count(*) from t where v like 'uncommitted%'", -1, &stmt, nullptr)
+               == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        count = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return count;
+}
+} // namespace
+
+// A database that cannot be written and whose writer died mid-transaction
+// is not shown with the uncommitted rows: an immutable open would ignore the
+// journal. Root writes any file, so there the writable open is made to fail
+// as a read-only file makes it fail; otherwise the file is made read-only.
+TEST(SqlDatabaseTest, ReadOnlyOpenRefusesAHotJournal)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.db"));
+    MakeHotJournal(path);
+    ASSERT_GT(UncommittedRowsInFile(path), 0);
+
+    // The sqlite3 shell refuses it read-only too.
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (!shell.isEmpty()) {
+        QProcess p;
+        p.start(shell, {QStringLiteral("-readonly"), path, QStringLiteral("select count(*) from t")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardError().contains("attempt to write a readonly database"));
+    }
+
+    const bool root = ::geteuid() == 0;
+    if (root)
+        SqlDatabase::SetOpenFailureForTesting([](const QByteArray& name, int) { return !name.startsWith("file:"); });
+    else
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    try {
+        auto db = SqlDatabase::OpenFile(path);
+        const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QStringLiteral("select count(*) from t where v <> 'saved'"));
+        ADD_FAILURE() << "opened; rows not as saved: " << out.Table.AsCSV().toStdString();
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("its last change was never finished (shop.db-journal lies beside it), "
+                                              "and only a program that may write the database can undo it. Read as "
+                                              "it is, the file would show data that was never saved."));
+    }
+    if (root)
+        SqlDatabase::SetOpenFailureForTesting({});
+    else
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // Where it can be written, SQLite rolls the change back.
+    auto db = SqlDatabase::OpenFile(path);
+    EXPECT_EQ(SqlQueryRunner::Run(db.get(), QStringLiteral("select count(*), sum(v = 'saved') from t")).Table.AsCSV(),
+              QStringLiteral("count(*),sum(v = 'saved')\n5000,5000"));
+}
+
+namespace {
+// A WAL header with a good magic number and page size but a wrong checksum.
+QByteArray HeaderWithBadChecksum()
+{
+    QByteArray h(32, '\0');
+    const quint32 words[] = {0x377F0682u, 3007000u, 4096u, 0u, 1u, 2u, 3u, 4u};
+    for (int i = 0; i < 8; ++i)
+        for (int b = 0; b < 4; ++b)
+            h[i * 4 + b] = char(words[i] >> (24 - 8 * b));
+    return h + QByteArray(4096 + 24, '\0');
+}
+} // namespace
+
+// Read-only opens never read past a log beside the database: a log with
+// committed changes is not ignored (as an immutable open would), and a
+// damaged one is named at once (SQLite retried it for ten seconds).
+TEST(SqlDatabaseTest, ReadOnlyOpenNeverReadsPastALog)
+{
+    QTemporaryDir dir;
+    const QString path = WalDatabase(dir.filePath(QStringLiteral("shop.db")));
+    {
+        // Committed, and still in the log while this connection holds it.
+        auto holder = SqlDatabase::OpenFile(path);
+        holder->Execute(QStringLiteral("insert into items values ('desk')"));
+        ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+        OpenFailureScope scope([](const QByteArray& name, int) { return !name.contains("immutable=1"); });
+        try {
+            auto db = SqlDatabase::OpenFile(path);
+            const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QStringLiteral("select count(*) from items"));
+            ADD_FAILURE() << "opened: " << out.Table.AsCSV().toStdString();
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("its newest changes are in shop.db-wal beside it, which SQLite "
+                                                  "cannot read without write access to the folder. Read without "
+                                                  "them, the file would show old data."));
+        }
+    }
+    ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+
+    const QString damaged = QStringLiteral("shop.db-wal beside it is damaged (it is not a SQLite write-ahead log), "
+                                           "and without write access SQLite cannot read the database past it.");
+    for (const QByteArray& wal : {QByteArray(4096, 'Z'), HeaderWithBadChecksum()}) {
+        QFile f(path + QStringLiteral("-wal"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(wal);
+        f.close();
+        {
+            OpenFailureScope scope([](const QByteArray& name, int) { return !name.startsWith("file:"); });
+            try {
+                SqlDatabase::OpenFile(path);
+                ADD_FAILURE() << "opened";
+            } catch (const DatabaseException& e) {
+                EXPECT_EQ(e.Message(), damaged);
+            }
+        }
+        // Where it can be written, SQLite starts the log afresh.
+        auto db = SqlDatabase::OpenFile(path);
+        EXPECT_EQ(SqlQueryRunner::Run(db.get(), QStringLiteral("select count(*) from items")).Table.AsCSV(),
+                  QStringLiteral("count(*)\n3"));
+    }
+}
+
+// The real case, which held the window ten seconds: a WAL database, its
+// folder, the database and its -shm read-only, and a damaged -wal.
+TEST(SqlDatabaseTest, DamagedLogInReadOnlyFolder)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes any file; ReadOnlyOpenNeverReadsPastALog covers the fallback";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = WalDatabase(folder + QStringLiteral("/shop.db"));
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile f(path + suffix);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(suffix == u"-wal" ? QByteArray(4096, 'Z') : QByteArray(32768, '\0'));
+        f.close();
+        ASSERT_TRUE(QFile::setPermissions(path + suffix, QFileDevice::ReadOwner));
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    try {
+        SqlDatabase::OpenFile(path);
+        ADD_FAILURE() << "opened";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("shop.db-wal beside it is damaged (it is not a SQLite write-ahead "
+                                              "log), and without write access SQLite cannot read the database past "
+                                              "it."));
+    }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -202,6 +202,14 @@ protected:
         QSignalSpy spy(view->Job(), &SqlQueryJob::Finished);
         ASSERT_TRUE(spy.wait(60000));
     }
+    // Waits for the file that is opening to report.
+    void WaitForOpen()
+    {
+        if (!view->OpenJob()->Running())
+            return;
+        QSignalSpy spy(view->OpenJob(), &SqlOpenJob::Finished);
+        ASSERT_TRUE(spy.wait(60000));
+    }
     void Run(const QString& sql)
     {
         view->InputArea()->SetText(sql);
@@ -328,6 +336,7 @@ TEST_F(SqlQueryViewTest, OpeningFilesAndHandingSqlOn)
     }
     dialogs.fake.openFile = dbPath;
     Click(view->OpenButton());
+    WaitForOpen();
     EXPECT_EQ(view->DbLabel()->text(), QStringLiteral("shop.db  -  0 tables and views")) << Status().toStdString();
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Opened ")));
     EXPECT_TRUE(Status().endsWith(QStringLiteral("shop.db")));
@@ -343,6 +352,7 @@ TEST_F(SqlQueryViewTest, OpeningFilesAndHandingSqlOn)
 
     dialogs.fake.openFile = text;
     Click(view->OpenButton());
+    WaitForOpen();
     EXPECT_EQ(Status(), QStringLiteral("Could not open that file as a SQLite database: file is not a database"));
     EXPECT_TRUE(StatusIsError());
     EXPECT_EQ(view->DbLabel()->text(), QStringLiteral("shop.db  -  1 table or view"));
@@ -350,6 +360,7 @@ TEST_F(SqlQueryViewTest, OpeningFilesAndHandingSqlOn)
     // Nothing creates a file that is not there.
     dialogs.fake.openFile = dir.filePath(QStringLiteral("new.db"));
     Click(view->OpenButton());
+    WaitForOpen();
     EXPECT_TRUE(StatusIsError());
     EXPECT_FALSE(QFile::exists(dialogs.fake.openFile));
 
@@ -403,6 +414,7 @@ TEST_F(SqlQueryViewTest, HugeCellsAndReadOnlyDatabases)
     }
     dialogs.fake.openFile = path;
     Click(view->OpenButton());
+    WaitForOpen();
     EXPECT_EQ(Status(), QStringLiteral("Opened ") + QDir::toNativeSeparators(path));
     const int row = view->TableMenu()->findText(QStringLiteral("huge"));
     ASSERT_GE(row, 0);
@@ -416,6 +428,7 @@ TEST_F(SqlQueryViewTest, HugeCellsAndReadOnlyDatabases)
 
     SqlDatabase::SetOpenFailureForTesting([](const QByteArray& name, int) { return !name.startsWith("file:"); });
     Click(view->OpenButton());
+    WaitForOpen();
     SqlDatabase::SetOpenFailureForTesting({});
     EXPECT_EQ(Status(), QStringLiteral("Opened read-only. ") + QDir::toNativeSeparators(path)
                             + QStringLiteral(" cannot be written from here."));
@@ -425,4 +438,80 @@ TEST_F(SqlQueryViewTest, HugeCellsAndReadOnlyDatabases)
     EXPECT_EQ(view->Results()->Table().AsCSV(), QStringLiteral("count(*)\n3"));
     Run(QStringLiteral("delete from t"));
     EXPECT_TRUE(StatusIsError());
+}
+
+// Opening runs on a worker: a damaged log beside a database that cannot be
+// written made SQLite retry for ten seconds on the UI thread. The writable
+// open is made to fail as a write-protected file makes it fail.
+TEST_F(SqlQueryViewTest, OpensOnAWorkerAndSaysWhatIsWrong)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.db"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)); // an empty file is an empty database
+    }
+    view->OpenDatabase(path);
+    EXPECT_EQ(Status(), QStringLiteral("Opening ") + QDir::toNativeSeparators(path) + QStringLiteral("\u2026"));
+    EXPECT_FALSE(StatusIsError());
+    EXPECT_TRUE(view->OpenJob()->Running());
+    WaitForOpen();
+    EXPECT_EQ(Status(), QStringLiteral("Opened ") + QDir::toNativeSeparators(path));
+    EXPECT_EQ(view->DbLabel()->text(), QStringLiteral("shop.db  -  0 tables and views"));
+
+    {
+        QFile wal(path + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write(QByteArray(4096, 'Z'));
+    }
+    SqlDatabase::SetOpenFailureForTesting([](const QByteArray& name, int) { return !name.startsWith("file:"); });
+    view->OpenDatabase(path);
+    WaitForOpen();
+    SqlDatabase::SetOpenFailureForTesting({});
+    EXPECT_EQ(Status(), QStringLiteral("Could not open that file as a SQLite database: shop.db-wal beside it is "
+                                       "damaged (it is not a SQLite write-ahead log), and without write access "
+                                       "SQLite cannot read the database past it."));
+    EXPECT_TRUE(StatusIsError());
+
+    // Sample while a file is opening: the sample stays.
+    view->OpenDatabase(path);
+    view->LoadSample();
+    WaitForRun();
+    EXPECT_FALSE(view->OpenJob()->Running());
+    EXPECT_EQ(view->DbLabel()->text(), QStringLiteral("Sample database (in memory)  -  3 tables and views"));
+}
+
+// A comment line typed before WHERE ends where the editor breaks the line,
+// whatever line end the editor keeps.
+TEST_F(SqlQueryViewTest, TypedCommentLineEndsAtTheLineBreak)
+{
+    view->LoadSample();
+    WaitForRun();
+    view->InputArea()->SetText(QString());
+    view->InputArea()->setFocus();
+    QTest::keyClicks(view->InputArea(), QStringLiteral("delete from orders -- old rows"));
+    QTest::keyClick(view->InputArea(), Qt::Key_Return);
+    QTest::keyClicks(view->InputArea(), QStringLiteral("where id = 1"));
+    QTest::keyClick(view->InputArea(), Qt::Key_Return, Qt::ControlModifier);
+    WaitForRun();
+    EXPECT_EQ(StatusUntimed(), QStringLiteral("1 row affected.")) << view->InputArea()->Text().toStdString();
+    view->InputArea()->SetText(QStringLiteral("select count(*) from orders -- all\rwhere id = 2"));
+    view->RunSQL();
+    WaitForRun();
+    EXPECT_EQ(view->Results()->Table().AsCSV(), QStringLiteral("count(*)\n1"));
+}
+
+TEST_F(SqlQueryViewTest, HintNamesThisSystemsKey)
+{
+#ifdef Q_OS_MACOS
+    EXPECT_EQ(view->HintLabel()->text(), QStringLiteral("\u2318\u21A9 runs it"));
+#else
+    EXPECT_EQ(view->HintLabel()->text(), QStringLiteral("Ctrl+Enter runs it"));
+#endif
+    // Not clipped, and clear of the Tables label beside it.
+    const QLabel* hint = view->HintLabel();
+    EXPECT_LE(hint->fontMetrics().horizontalAdvance(hint->text()), hint->width());
+    const QWidget* tables = view->findChild<QWidget*>(QStringLiteral("TablesLabel"));
+    ASSERT_NE(tables, nullptr);
+    EXPECT_LE(hint->x() + hint->fontMetrics().horizontalAdvance(hint->text()), tables->x());
 }

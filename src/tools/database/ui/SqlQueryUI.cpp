@@ -20,6 +20,16 @@ using namespace ToolWidgets;
 namespace {
 const QString kRunCaption = QStringLiteral("Run");
 const QString kStopCaption = QStringLiteral("Stop");
+
+// The key that runs the SQL, as this system names it.
+QString RunKeyHint()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("\u2318\u21A9 runs it");
+#else
+    return QStringLiteral("Ctrl+Enter runs it");
+#endif
+}
 } // namespace
 
 SqlQueryUI::SqlQueryUI(QWidget* parent) : KitView(parent)
@@ -33,7 +43,7 @@ SqlQueryUI::SqlQueryUI(QWidget* parent) : KitView(parent)
     mTableMenu->setEnabled(false);
     mRunButton = MakeButton(card, QStringLiteral("RunButton"), kRunCaption);
     mFormatButton = MakeButton(card, QStringLiteral("FormatButton"), QStringLiteral("Format SQL"));
-    mHintLabel = MakeLabel(card, QStringLiteral("HintLabel"), QStringLiteral("\u2318\u21A9 runs it (Ctrl+Enter on Windows)"));
+    mHintLabel = MakeLabel(card, QStringLiteral("HintLabel"), RunKeyHint());
     mTablesLabel = MakeLabel(card, QStringLiteral("TablesLabel"), QStringLiteral("Tables"));
     mTablesLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mInputLabel = MakeLabel(this, QStringLiteral("InputLabel"), QStringLiteral("SQL"));
@@ -65,6 +75,7 @@ SqlQueryUI::SqlQueryUI(QWidget* parent) : KitView(parent)
     MakeCopyButton([this] { CopyButton_Pressed(); }, QStringLiteral("Copy Results"));
     MakeSaveButton([this] { SaveButton_Pressed(); }, QStringLiteral("Save CSV\u2026"));
     mJob = new SqlQueryJob(this);
+    mOpenJob = new SqlOpenJob(this);
 
     Place({
         {mOpenButton, QRect(12, 12, 130, 20)},
@@ -91,6 +102,8 @@ SqlQueryUI::SqlQueryUI(QWidget* parent) : KitView(parent)
     connect(mTableMenu, &QComboBox::currentIndexChanged, this, [this](int row) { TableMenu_SelectionChanged(row); });
     connect(mRunButton, &QPushButton::clicked, this, [this] { RunSQL(); });
     connect(mFormatButton, &QPushButton::clicked, this, [this] { FormatButton_Pressed(); });
+    connect(mOpenJob, &SqlOpenJob::Finished, this,
+            [this](const QString& path, const SqlOpenOutcome& outcome) { OpenFinished(path, outcome); });
     connect(mJob, &SqlQueryJob::Finished, this,
             [this](const SqlRunOutcome& outcome, const QStringList& tables) { RunFinished(outcome, tables); });
     mInputArea->OnCommandReturn = [this] {
@@ -202,15 +215,23 @@ void SqlQueryUI::OpenDatabase(const QString& path)
         SetStatus(why, true);
         return;
     }
-    std::shared_ptr<SqlDatabase> db;
-    try {
-        db = SqlDatabase::OpenFile(path); // reads the schema once, so a file that is no database fails here
-    } catch (const DatabaseException& e) {
-        SetStatus(QStringLiteral("Could not open that file as a SQLite database: ") + e.Message(), true);
+    // SQLite may take seconds over a damaged log or a slow disk: the open
+    // (which reads the schema once, so a file that is no database fails)
+    // runs on a worker.
+    mOpenJob->Start(path);
+    SetStatus(QStringLiteral("Opening ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())
+                  + QStringLiteral("\u2026"),
+              false);
+}
+
+void SqlQueryUI::OpenFinished(const QString& path, const SqlOpenOutcome& outcome)
+{
+    if (!outcome.DB) {
+        SetStatus(QStringLiteral("Could not open that file as a SQLite database: ") + outcome.Error, true);
         return;
     }
-    const bool readOnly = db->IsReadOnly();
-    UseDatabase(db, QFileInfo(path).fileName());
+    const bool readOnly = outcome.DB->IsReadOnly();
+    UseDatabase(outcome.DB, QFileInfo(path).fileName(), outcome.Tables);
     mInputArea->SetText(QString());
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (readOnly)
@@ -221,12 +242,20 @@ void SqlQueryUI::OpenDatabase(const QString& path)
 
 void SqlQueryUI::UseDatabase(std::shared_ptr<SqlDatabase> db, const QString& name)
 {
+    const QStringList tables = db->TablesAndViews();
+    UseDatabase(std::move(db), name, tables);
+}
+
+void SqlQueryUI::UseDatabase(std::shared_ptr<SqlDatabase> db, const QString& name, const QStringList& tables)
+{
+    // A file still opening would replace this database when it is done.
+    mOpenJob->Cancel();
     mJob->StopAndWait();
     mRunButton->setText(kRunCaption);
     mDB = std::move(db); // the previous database closes with its last reference
     mDBName = name;
     ClearResults();
-    RefreshTables(mDB->TablesAndViews());
+    RefreshTables(tables);
 }
 
 void SqlQueryUI::RefreshTables(const QStringList& names)

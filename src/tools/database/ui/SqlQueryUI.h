@@ -26,7 +26,10 @@ public:
     // Runs the editor's script; while a run is going, Run stops it.
     void RunSQL();
     void OpenDatabase(const QString& path);
+    // OpenDatabase opens the file on a worker; the outcome arrives through
+    // OpenJob()'s Finished.
     void UseDatabase(std::shared_ptr<SqlDatabase> db, const QString& name);
+    void UseDatabase(std::shared_ptr<SqlDatabase> db, const QString& name, const QStringList& tables);
     void RefreshTables(const QStringList& names);
     void ClearResults();
     void UpdateControls();
@@ -35,6 +38,7 @@ public:
     bool HasDatabase() const { return bool(mDB); }
     bool HasResults() const { return mHasResults; }
     SqlQueryJob* Job() const { return mJob; }
+    SqlOpenJob* OpenJob() const { return mOpenJob; }
     SqlResultModel* Results() const { return mModel; }
 
     QPushButton* OpenButton() const { return mOpenButton; }
@@ -46,6 +50,7 @@ public:
     QLabel* ResultsInfoLabel() const { return mResultsInfoLabel; }
     QTableView* ResultsList() const { return mResultsList; }
     QLabel* Status() const { return mStatusLabel; }
+    QLabel* HintLabel() const { return mHintLabel; }
 
 protected:
     void Event_Opening() override;
@@ -61,6 +66,7 @@ private:
     void FormatButton_Pressed();
     void CopyButton_Pressed();
     void SaveButton_Pressed();
+    void OpenFinished(const QString& path, const SqlOpenOutcome& outcome);
     void RunFinished(const SqlRunOutcome& outcome, const QStringList& tables);
     void ShowRows(const SqlRunOutcome& outcome);
     void SetRunning(bool running);
@@ -71,6 +77,7 @@ private:
     bool mRunAfterReceive = false;
     bool mUpdatingMenu = false;
     SqlQueryJob* mJob;
+    SqlOpenJob* mOpenJob;
     SqlResultModel* mModel;
 
     QPushButton* mOpenButton;
