@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev
   libsqlite3-dev libssl-dev libpcre2-dev zlib1g-dev
   fonts-dejavu-core fonts-liberation
+  # references the comparison tests check against (they skip without them)
+  sqlite3 libxml2-utils unicode-data
 )
 
 missing=()
