@@ -35,6 +35,16 @@ QString TemporaryName(const QString& target, quint32 salt)
     return info.absolutePath() + QLatin1Char('/') + name + suffix;
 }
 
+// Whether this user may not write the regular file in place. Root may write
+// any file, but a file whose owner may not write it was made read-only on
+// purpose: root is refused too, as an editor would warn.
+bool DeniesWriting(const QByteArray& native, const struct stat& st)
+{
+    if (::geteuid() == 0)
+        return (st.st_mode & S_IWUSR) == 0;
+    return ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 } // namespace
 
 QString FolderMessage()
@@ -45,6 +55,11 @@ QString FolderMessage()
 QString NotRegularFileMessage()
 {
     return QStringLiteral("That is not a regular file.");
+}
+
+QString ReadOnlyMessage()
+{
+    return QStringLiteral("it is read-only.");
 }
 
 bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options)
@@ -74,6 +89,10 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
     const bool exists = ::lstat(native.constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode) && !(S_ISLNK(st.st_mode) && !options.followLinks))
         return fail(S_ISDIR(st.st_mode) ? FolderMessage() : NotRegularFileMessage());
+    // The rename would replace a file the user may not write; writing into
+    // it would be refused, so the save is too.
+    if (exists && S_ISREG(st.st_mode) && DeniesWriting(native, st))
+        return fail(ReadOnlyMessage());
     int mode = options.mode;
     if (mode < 0 && exists && S_ISREG(st.st_mode))
         mode = int(st.st_mode & 07777);

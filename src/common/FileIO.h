@@ -25,12 +25,17 @@ struct WriteOptions {
 
 // Replaces the file at `path` with `bytes`, whole or not at all. On failure
 // returns false with the system's reason in `error`; the old file is
-// untouched and the temporary file removed.
+// untouched and the temporary file removed. A file whose permissions keep
+// this user from writing it in place is refused with ReadOnlyMessage(), as
+// writing into it would be; for root, whom the system lets write anything,
+// the owner's write bit decides, so a 0444 file is read-only to everyone.
 bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {});
 
 // "That is a folder, not a file." and "That is not a regular file."
 QString FolderMessage();
 QString NotRegularFileMessage();
+// "it is read-only." (callers put "Could not save the file: " before it)
+QString ReadOnlyMessage();
 
 // Why `path` cannot be read as a file, judged from its metadata alone (it is
 // not opened): one of the two messages above, or empty when it is a regular
