@@ -35,6 +35,17 @@ QString TemporaryName(const QString& target, quint32 salt)
     return info.absolutePath() + QLatin1Char('/') + name + suffix;
 }
 
+FileStamp StampFrom(const struct stat& st)
+{
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
 // Whether this user may not write the regular file in place. Root may write
 // any file, but a file whose owner may not write it was made read-only on
 // purpose: root is refused too, as an editor would warn.
@@ -62,7 +73,15 @@ QString ReadOnlyMessage()
     return QStringLiteral("it is read-only.");
 }
 
-bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options)
+FileStamp StampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return StampFrom(st);
+}
+
+bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options, FileStamp* written)
 {
     auto fail = [error](const QString& why) {
         if (error)
@@ -140,12 +159,18 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
     // Some file systems report a full disk only here.
     if (options.flushToDisk && ::fsync(fd) != 0)
         return abandon(errno);
+    // The renamed file keeps its inode and modification time.
+    struct stat done {};
+    if (written && ::fstat(fd, &done) != 0)
+        return abandon(errno);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)
         return abandon(errno);
     if (::rename(temporaryNative.constData(), native.constData()) != 0)
         return abandon(errno);
+    if (written)
+        *written = StampFrom(done);
     return true;
 }
 
@@ -228,6 +253,7 @@ FileReadResult ReadRegularFile(const QString& path, qint64 maxBytes)
     }
     bytes.resize(qsizetype(got));
     result.bytes = std::move(bytes);
+    result.stamp = StampFrom(st);
     result.status = FileReadResult::Ok;
     return result;
 }

@@ -6,7 +6,13 @@
 #include "app/MainWindow.h"
 #include <QFileInfo>
 #include <QMenu>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+#include "common/FileIO.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
@@ -265,4 +271,113 @@ TEST_F(ShellTest, SavesWriteTheSameTextAsBeforeAndKeepBigUnknownMembers)
     withBig.insert("windowLeft", 4);
     EXPECT_EQ(ReadSettingsFile(), QJsonDocument(withBig).toJson(QJsonDocument::Indented));
     EXPECT_EQ(Settings::LastSaveError(), QString());
+}
+
+TEST_F(ShellTest, ASaveKeepsWhatAnotherCopyWroteMeanwhile)
+{
+    WriteSettingsFile(R"({"favorites": "Base64", "lastTool": "Base64", "caseStyle": 2})");
+    EXPECT_EQ(Settings::GetString("lastTool", ""), "Base64"); // this copy has read the file
+    // Another copy adds a favourite, keeps a request in its history, drops a
+    // key and quits.
+    const QByteArray other = R"({"favorites": "Base64|Hash Generator", "lastTool": "Base64",
+        "restHistory": "[{\"url\": \"http://localhost/\"}]"})";
+    QString error;
+    ASSERT_TRUE(Gearloft::WriteFileWhole(SettingsFolder() + "/settings.json", other, &error)) << error.toStdString();
+    // Then this copy changes one key and quits.
+    Settings::SetString("lastTool", "JSON Formatter");
+    Settings::Save();
+    Settings::WaitForSaves();
+    const QJsonObject saved = QJsonDocument::fromJson(ReadSettingsFile()).object();
+    EXPECT_EQ(saved.value("favorites").toString(), "Base64|Hash Generator");
+    EXPECT_EQ(saved.value("restHistory").toString(), "[{\"url\": \"http://localhost/\"}]");
+    EXPECT_EQ(saved.value("lastTool").toString(), "JSON Formatter");
+    EXPECT_FALSE(saved.contains("caseStyle"));
+    // This copy reads them too from now on.
+    EXPECT_EQ(Settings::GetString("favorites", ""), "Base64|Hash Generator");
+    EXPECT_EQ(Settings::GetInteger("caseStyle", -1), -1);
+    EXPECT_EQ(Settings::GetString("lastTool", ""), "JSON Formatter");
+}
+
+TEST_F(ShellTest, TwoCopiesOnOneFileKeepEachOthersSettings)
+{
+    const QString path = SettingsFolder() + "/settings.json";
+    WriteSettingsFile(R"({"favorites": "Base64", "caseStyle": 2, "old": 1})");
+    auto saved = [this] { return QJsonDocument::fromJson(ReadSettingsFile()).object(); };
+    Settings::Store b(path); // started first
+    b.EnsureLoaded();
+    Settings::Store a(path);
+    a.EnsureLoaded();
+
+    // A adds a favourite and a history too big to be written at once (its
+    // writer saves it), and quits.
+    const QString history = "[\"" + QString(128 * 1024, QLatin1Char('h')) + "\"]";
+    a.SetString("favorites", "Base64|Hash Generator");
+    a.SetString("restHistory", history);
+    a.Save();
+    a.WaitForSaves();
+    // B changes a key, removes one, and quits.
+    b.SetInteger("windowLeft", 40);
+    b.Remove("old");
+    b.Save();
+    b.WaitForSaves();
+    QJsonObject file = saved();
+    EXPECT_EQ(file.value("favorites").toString(), "Base64|Hash Generator");
+    EXPECT_EQ(file.value("restHistory").toString(), history);
+    EXPECT_EQ(file.value("windowLeft").toInteger(), 40);
+    EXPECT_EQ(file.value("caseStyle").toInteger(), 2);
+    EXPECT_FALSE(file.contains("old"));
+    EXPECT_EQ(b.GetString("favorites", ""), "Base64|Hash Generator");
+    EXPECT_EQ(b.LastSaveError(), QString());
+
+    // A key both change goes as the later save has it; what B removed stays
+    // removed when A, which still had it, saves again.
+    a.SetInteger("caseStyle", 3);
+    b.SetInteger("caseStyle", 4);
+    b.Save();
+    a.Save();
+    a.WaitForSaves();
+    b.WaitForSaves();
+    file = saved();
+    EXPECT_EQ(file.value("caseStyle").toInteger(), 3);
+    EXPECT_EQ(file.value("windowLeft").toInteger(), 40);
+    EXPECT_EQ(file.value("restHistory").toString(), history);
+    EXPECT_FALSE(file.contains("old"));
+    EXPECT_EQ(a.GetInteger("windowLeft", 0), 40);
+    EXPECT_EQ(a.GetInteger("old", -1), -1);
+
+    // A change B makes after asking for a save is not undone by what that
+    // save read (the save waits while a third copy holds the folder).
+    a.SetString("lastTool", "Base64");
+    a.Save();
+    a.WaitForSaves();
+    const int folder = ::open(QFile::encodeName(SettingsFolder()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    b.SetString("sqlCase", "x");
+    b.Save();
+    b.SetString("lastTool", "JSON Formatter");
+    ::close(folder);
+    b.WaitForSaves();
+    EXPECT_EQ(b.GetString("lastTool", ""), "JSON Formatter");
+    b.Save();
+    b.WaitForSaves();
+    EXPECT_EQ(saved().value("lastTool").toString(), "JSON Formatter");
+    EXPECT_EQ(SettingsEntries(), QStringList({"settings.json"}));
+}
+
+TEST_F(ShellTest, AFileThatAnotherCopyLeftUnreadableIsKeptWhenSaving)
+{
+    WriteSettingsFile(R"({"favorites": "Base64"})");
+    Settings::SetString("lastTool", "Base64");
+    Settings::Save();
+    Settings::WaitForSaves();
+    WriteSettingsFile(R"({"favorites": "Base64|Hash Gen)");
+    Settings::SetInteger("windowLeft", 3);
+    Settings::Save();
+    Settings::WaitForSaves();
+    EXPECT_EQ(ReadFile(SettingsFolder() + "/settings.json.bad"), QByteArray(R"({"favorites": "Base64|Hash Gen)"));
+    const QJsonObject file = QJsonDocument::fromJson(ReadSettingsFile()).object();
+    EXPECT_EQ(file.value("favorites").toString(), "Base64");
+    EXPECT_EQ(file.value("windowLeft").toInteger(), 3);
+    EXPECT_TRUE(Settings::TakeRecoveryNotice().contains(QDir::toNativeSeparators(SettingsFolder() + "/settings.json.bad")));
 }

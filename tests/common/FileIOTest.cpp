@@ -157,6 +157,24 @@ TEST(FileIO, AFileOfAnotherUserInOnesOwnFolderIsRefused)
     EXPECT_EQ(Entries(dir), QStringList({"root.txt"}));
 }
 
+TEST(FileIO, StampsTellTheVersionsOfAFileApart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    EXPECT_FALSE(StampOf(path).exists);
+    QString error;
+    FileStamp first;
+    ASSERT_TRUE(WriteFileWhole(path, "{}", &error, {}, &first));
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(StampOf(path), first);
+    EXPECT_EQ(ReadRegularFile(path, 100).stamp, first);
+    // The same bytes written again are another version.
+    FileStamp second;
+    ASSERT_TRUE(WriteFileWhole(path, "{}", &error, {}, &second));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(StampOf(path), second);
+}
+
 TEST(FileIO, WhatIsNotAFileIsNeitherWrittenNorRead)
 {
     QTemporaryDir dir;
