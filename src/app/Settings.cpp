@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <chrono>
@@ -257,6 +258,35 @@ Parsed ParseFile(const QString& path)
     return parsed;
 }
 
+// A save that was killed part way leaves its hidden temporary file
+// (".settings.json.1a2b3c4d.tmp", as big as the settings). Removed while no
+// copy is saving: every save holds the folder's lock.
+void RemoveStaleTemporaries(const QString& path)
+{
+    const QString folder = FolderOf(path);
+    FolderLock lock(folder, false);
+    if (lock.Busy())
+        return; // the next start does it
+    const QRegularExpression pattern(QStringLiteral("^\\.%1\\.[0-9a-f]{8}\\.tmp$")
+                                         .arg(QRegularExpression::escape(QFileInfo(path).fileName())));
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray native = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(native.constData());
+    }
+}
+
+QString WithoutFinalStop(QString text)
+{
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 } // namespace
 
 struct Store::Impl : std::enable_shared_from_this<Impl> {
@@ -294,7 +324,11 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     // The unreadable file could not be moved aside: never write over it.
     bool saveBlocked = false;
     QString recoveryNotice;
+    QString failureNotice;
+    bool failureNoted = false;
     QString lastError;
+    std::function<void()> handler;
+    bool problemPosted = false;
 
     // Touched only by the one writing: the UI thread while the writer is
     // idle, else the writer.
@@ -315,6 +349,7 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     void Save();
     void Drain();
     void Apply(Outcome& out);
+    void PostProblem();
     void Wait();
     bool WriterIdle();
     bool DiskFitsAtOnce(const std::vector<Change>& changes) const;
@@ -333,6 +368,7 @@ void Store::Impl::Load()
     const QString path = Path();
     if (path.isEmpty())
         return;
+    RemoveStaleTemporaries(path);
     if (!Exists(QFile::encodeName(path)))
         return;
     Parsed parsed = ParseFile(path);
@@ -614,9 +650,36 @@ void Store::Impl::Apply(Outcome& out)
         }
     } else {
         lastError = out.error;
+        if (!failureNoted) {
+            failureNoted = true;
+            failureNotice = QStringLiteral("Gearloft could not write its settings file %1 (%2). Until a save succeeds, "
+                                           "changed settings last only until Gearloft quits. Gearloft tries again with "
+                                           "every change and does not show this message again.")
+                                .arg(QDir::toNativeSeparators(out.path), WithoutFinalStop(out.error));
+            PostProblem();
+        }
     }
-    if (!out.recoveryNotice.isEmpty())
+    if (!out.recoveryNotice.isEmpty()) {
         recoveryNotice = out.recoveryNotice;
+        PostProblem();
+    }
+}
+
+void Store::Impl::PostProblem()
+{
+    // Told from the event loop, never from inside the call that saved.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!handler || problemPosted || !app)
+        return;
+    problemPosted = true;
+    QMetaObject::invokeMethod(app, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->problemPosted = false;
+        if (const auto handler = self->handler)
+            handler();
+    }, Qt::QueuedConnection);
 }
 
 void Store::Impl::Wait()
@@ -711,13 +774,30 @@ QString Store::TakeRecoveryNotice()
     return std::exchange(d->recoveryNotice, QString());
 }
 
+QString Store::TakeSaveFailureNotice()
+{
+    d->Drain();
+    return std::exchange(d->failureNotice, QString());
+}
+
 QString Store::LastSaveError()
 {
     d->Wait();
     return d->lastError;
 }
 
+void Store::SetProblemHandler(std::function<void()> handler)
+{
+    d->handler = std::move(handler);
+}
+
 namespace {
+
+std::function<void()>& ProblemHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
 
 std::unique_ptr<Store>& TheStore()
 {
@@ -728,8 +808,10 @@ std::unique_ptr<Store>& TheStore()
 Store& Instance()
 {
     auto& store = TheStore();
-    if (!store)
+    if (!store) {
         store = std::make_unique<Store>();
+        store->SetProblemHandler(ProblemHandler());
+    }
     return *store;
 }
 
@@ -786,9 +868,20 @@ QString TakeRecoveryNotice()
     return Instance().TakeRecoveryNotice();
 }
 
+QString TakeSaveFailureNotice()
+{
+    return Instance().TakeSaveFailureNotice();
+}
+
 QString LastSaveError()
 {
     return Instance().LastSaveError();
+}
+
+void SetProblemHandler(std::function<void()> handler)
+{
+    ProblemHandler() = handler;
+    Instance().SetProblemHandler(std::move(handler));
 }
 
 void ResetForTesting()

@@ -2,6 +2,7 @@
 // The process-wide settings store, backed by settings.json.
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 namespace Settings {
@@ -26,7 +27,9 @@ public:
     void WaitForSaves();
     void EnsureLoaded();
     QString TakeRecoveryNotice();
+    QString TakeSaveFailureNotice();
     QString LastSaveError();
+    void SetProblemHandler(std::function<void()> handler);
 
 private:
     struct Impl;
@@ -42,12 +45,15 @@ void SetString(const QString& key, const QString& value);
 // only the keys this copy changed (or removed) are written over it; the
 // others' settings are taken into memory. A small file is written at once;
 // a big one, or one to read again, on a background writer, so the window
-// never waits for it. A failed save keeps the previous file; the changes
-// stay in memory and go with the next save that succeeds.
+// never waits for it. A failed save keeps the previous file and is told
+// once (TakeSaveFailureNotice); the changes stay in memory and go with the
+// next save that succeeds.
 void Save();
 // Waits until every save asked for has reached the disk (the last save when
 // the program quits).
 void WaitForSaves();
+// Loads the file on the first call; also removes the temporary files that a
+// save killed part way left in the settings folder.
 void EnsureLoaded();
 // Location of settings.json (its folder is created); empty when unavailable.
 QString SettingsFile();
@@ -56,8 +62,14 @@ QString SettingsFile();
 // overwritten) and the store started empty, or went on with what it held:
 // says where the old file is, once; empty otherwise.
 QString TakeRecoveryNotice();
+// The first save of this run that failed, in words with the reason, once;
+// empty otherwise (and after it was taken, for the rest of the run).
+QString TakeSaveFailureNotice();
 // Why the last save failed; empty when it succeeded.
 QString LastSaveError();
+// Called on the UI thread, from the event loop, when one of the two notices
+// above has something to tell. nullptr removes it.
+void SetProblemHandler(std::function<void()> handler);
 
 // Tests only: drop the in-memory store so the next call loads again.
 void ResetForTesting();

@@ -298,6 +298,114 @@ TEST_F(ShellTest, ASaveKeepsWhatAnotherCopyWroteMeanwhile)
     EXPECT_EQ(Settings::GetString("lastTool", ""), "JSON Formatter");
 }
 
+TEST_F(ShellTest, AFailedSettingsSaveIsToldOnceWithItsReason)
+{
+    App app;
+    app.Event_Opening();
+    ASSERT_TRUE(dialogs.messages.isEmpty());
+    const QString file = QDir::toNativeSeparators(SettingsFolder() + "/settings.json");
+    Settings::SetString("favorites", "Base64");
+    {
+        // A full disk: no save gets past its first bytes.
+        FileSizeLimit limit(8);
+        Settings::Save();
+        for (int i = 0; i < 1000 && dialogs.messages.isEmpty(); ++i) {
+            Settings::WaitForSaves();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(dialogs.messages, QStringList({"Gearloft could not save its settings."}));
+        EXPECT_TRUE(dialogs.explanations[0].contains(file + " (" + qt_error_string(EFBIG) + ")")) << dialogs.explanations[0].toStdString();
+        // Later failures, the last save at quitting included, are not told again.
+        Settings::SetString("lastTool", "Base64");
+        Settings::Save();
+        app.Event_Closing();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    // The changes were kept and go with the next save that works.
+    Settings::Save();
+    Settings::WaitForSaves();
+    const QJsonObject saved = QJsonDocument::fromJson(ReadSettingsFile()).object();
+    EXPECT_EQ(saved.value("favorites").toString(), "Base64");
+    EXPECT_EQ(saved.value("lastTool").toString(), "Base64");
+    QMenu* menu = MainMenuBar::Instance().FileMenu();
+    menu->removeAction(menu->actions().at(1));
+    delete MainWindow::Existing();
+}
+
+TEST_F(ShellTest, ASettingsSaveThatFailsAtQuittingIsTold)
+{
+    const QString file = SettingsFolder() + "/settings.json";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString reason;
+        bool needsUser;
+    };
+    std::unique_ptr<FileSizeLimit> limit;
+    const Case cases[] = {
+        {"full disk", [&] { limit = std::make_unique<FileSizeLimit>(8); }, qt_error_string(EFBIG), false},
+        {"read-only file", [&] { ::chmod(QFile::encodeName(file).constData(), 0444); }, "it is read-only", false},
+        // Root may write in any folder.
+        {"read-only folder", [&] { ::chmod(QFile::encodeName(SettingsFolder()).constData(), 0555); }, qt_error_string(EACCES), true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsUser && ::geteuid() == 0)
+            continue;
+        ::chmod(QFile::encodeName(SettingsFolder()).constData(), 0700);
+        QDir(SettingsFolder()).removeRecursively();
+        Settings::ResetForTesting();
+        dialogs.messages.clear();
+        dialogs.explanations.clear();
+        WriteSettingsFile(R"({"favorites": "Base64"})");
+        Settings::SetString("lastTool", "Base64");
+        c.make();
+        {
+            App app;
+            app.Event_Closing();
+        }
+        limit.reset();
+        ::chmod(QFile::encodeName(SettingsFolder()).constData(), 0700);
+        ASSERT_EQ(dialogs.messages, QStringList({"Gearloft could not save its settings."})) << c.what;
+        EXPECT_TRUE(dialogs.explanations[0].contains(QDir::toNativeSeparators(file) + " (" + c.reason + ")"))
+            << c.what << ": " << dialogs.explanations[0].toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(ReadSettingsFile()).object().value("favorites").toString(), "Base64") << c.what;
+    }
+}
+
+TEST_F(ShellTest, TemporaryFilesOfAKilledSaveAreRemovedAtStart)
+{
+    WriteSettingsFile(R"({"favorites": "A"})");
+    auto put = [](const QString& name, qint64 size) {
+        QFile f(SettingsFolder() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    };
+    put(".settings.json.0badc0de.tmp", 4 * 1024 * 1024);
+    put(".settings.json.12345678.tmp", 10);
+    // Not left by a settings save: kept.
+    put(".settings.json.tmp", 1);
+    put(".settings.json.0badc0de.tmp.old", 1);
+    put(".notes.json.0badc0de.tmp", 1);
+    put("settings.json.0badc0de.tmp", 1);
+    const QStringList others({".notes.json.0badc0de.tmp", ".settings.json.0badc0de.tmp.old", ".settings.json.tmp",
+                              "settings.json", "settings.json.0badc0de.tmp"});
+
+    // While another copy saves (it holds the folder's lock) its file stays.
+    {
+        const int folder = ::open(QFile::encodeName(SettingsFolder()).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+        Settings::EnsureLoaded();
+        ::close(folder);
+        EXPECT_EQ(SettingsEntries().size(), others.size() + 2);
+    }
+    Settings::ResetForTesting();
+    Settings::EnsureLoaded();
+    EXPECT_EQ(SettingsEntries(), others);
+    EXPECT_EQ(Settings::GetString("favorites", ""), "A");
+}
+
 TEST_F(ShellTest, TwoCopiesOnOneFileKeepEachOthersSettings)
 {
     const QString path = SettingsFolder() + "/settings.json";
