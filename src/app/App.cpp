@@ -20,6 +20,18 @@
 
 namespace {
 App* gApp = nullptr;
+
+// Each said once: a settings file that could not be read was kept aside
+// (where), and a save of the settings failed (why).
+void ReportSettingsProblems()
+{
+    const QString kept = Settings::TakeRecoveryNotice();
+    if (!kept.isEmpty())
+        Dialogs::Service().ShowMessage(QStringLiteral("Gearloft could not read its settings."), kept);
+    const QString failed = Settings::TakeSaveFailureNotice();
+    if (!failed.isEmpty())
+        Dialogs::Service().ShowMessage(QStringLiteral("Gearloft could not save its settings."), failed);
+}
 } // namespace
 
 ToolMenuItem::ToolMenuItem(const QString& caption, const QString& tag, QObject* parent) : QAction(caption, parent)
@@ -58,6 +70,7 @@ App::~App()
         SetRunning(nullptr);
     if (MainWindow* window = MainWindow::Existing(); window && window->AppServices() == this)
         window->SetAppServices(nullptr);
+    Settings::SetProblemHandler(nullptr);
 }
 
 App* App::Instance()
@@ -76,10 +89,9 @@ void App::Event_Opening()
     mTray = std::make_unique<TrayController>(this);
     mTray->Install();
     RebuildToolsMenu();
-    // A settings file that could not be read was kept aside: say where, once.
-    const QString notice = Settings::TakeRecoveryNotice();
-    if (!notice.isEmpty())
-        Dialogs::Service().ShowMessage(QStringLiteral("Gearloft could not read its settings."), notice);
+    // Settings problems found so far are told now, later ones when they happen.
+    Settings::SetProblemHandler(ReportSettingsProblems);
+    ReportSettingsProblems();
     if (AboutHooks::Current().CheckAtLaunch)
         AboutHooks::Current().CheckAtLaunch();
 }
@@ -87,8 +99,10 @@ void App::Event_Opening()
 void App::Event_Closing()
 {
     Settings::Save();
-    // The last save reaches the disk before the program ends.
+    // The last save reaches the disk before the program ends; when it
+    // fails, the user hears of it before the changes are gone.
     Settings::WaitForSaves();
+    ReportSettingsProblems();
     if (mTray)
         mTray->Remove();
 }

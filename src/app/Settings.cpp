@@ -3,24 +3,28 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
-#include <QStringList>
-#include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
-#include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Settings {
@@ -61,178 +65,106 @@ bool IsSmall(const QJsonValue& value)
     }
 }
 
-// One member handed to a save: its text when known, else the value that the
-// writer turns into text.
-struct Entry {
-    QString key;
+// A member of the file: its text once made, else the value it is made of.
+struct Member {
     QByteArray text;
     QJsonValue value;
-    quint64 generation = 0;
 };
 
-QByteArray Join(const std::vector<Entry>& entries)
+// The file's members in key order, as QJsonObject writes them.
+using Members = std::map<QString, Member>;
+
+QByteArray Join(const Members& members)
 {
     qint64 size = 4;
-    for (const Entry& e : entries)
-        size += e.text.size() + 2;
+    for (const auto& [key, m] : members)
+        size += m.text.size() + 2;
     QByteArray out;
     out.reserve(qsizetype(size));
     out += "{\n";
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    for (const auto& [key, m] : members) {
+        if (!first)
             out += ",\n";
-        out += entries[i].text;
+        first = false;
+        out += m.text;
     }
-    out += entries.empty() ? "}\n" : "\n}\n";
+    out += members.empty() ? "}\n" : "\n}\n";
     return out;
 }
 
-struct Store {
-    quint64 id = 0;
-    QHash<QString, QJsonValue> values;
-    // Each member's text in the file, kept so a save only makes the text of
-    // what changed; a key without an entry here is made again.
-    QHash<QString, QByteArray> texts;
-    QHash<QString, quint64> generations;
-    quint64 nextGeneration = 1;
-    // The unreadable file could not be moved aside: never write over it.
-    bool saveBlocked = false;
-    QString notice;
-
-    void Set(const QString& key, const QJsonValue& v)
-    {
-        values.insert(key, v);
-        texts.remove(key);
-        generations.insert(key, nextGeneration++);
-    }
+// One key this copy changed (or removed) since the file last had it.
+struct Change {
+    QString key;
+    bool removed = false;
+    Member member;
+    quint64 generation = 0;
 };
-
-std::unique_ptr<Store>& Values()
-{
-    static std::unique_ptr<Store> store;
-    return store;
-}
-
-std::atomic<quint64> gNextStoreId{1};
-
-// Texts the writer made, handed back to the store on the UI thread (unless
-// the value changed meanwhile).
-void KeepTexts(quint64 storeId, const std::vector<Entry>& made)
-{
-    Store* store = Values().get();
-    if (!store || store->id != storeId)
-        return;
-    for (const Entry& e : made) {
-        if (store->generations.value(e.key) == e.generation && !store->texts.contains(e.key))
-            store->texts.insert(e.key, e.text);
-    }
-}
 
 struct Job {
     QString path;
-    quint64 storeId = 0;
-    std::vector<Entry> entries;
+    std::vector<Change> changes;
+    // Changes made from this generation on came after the save was asked for.
+    quint64 since = 0;
 };
 
-// Writes saves one after another on its own thread. Only the newest save
-// waiting matters: it holds every setting, so it replaces an older one that
-// has not started.
-class Writer {
+// What one save did, handed back to the store on the UI thread.
+struct Outcome {
+    QString path;
+    bool ok = false;
+    QString error;
+    std::vector<std::pair<QString, quint64>> written;
+    quint64 since = 0;
+    QSet<QString> changed;
+    // The file was read again (another copy wrote it): its members.
+    bool reread = false;
+    QHash<QString, QJsonValue> fileValues;
+    QString recoveryNotice;
+};
+
+// Every copy of the program writes the settings file while holding this
+// lock on its folder, so a file just read again is not replaced by another
+// copy before the merged one is written.
+class FolderLock {
 public:
-    ~Writer()
+    // Waiting (on the writer) is bounded: a copy that hangs while holding
+    // the lock must not keep this one from quitting; past the bound the
+    // save goes on unlocked.
+    FolderLock(const QString& folder, bool wait)
     {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mStop = true;
+        mFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (mFd < 0)
+            return;
+        for (int tries = wait ? 500 : 1; tries > 0;) {
+            if (::flock(mFd, LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return; // a file system without locks: go on unlocked
+            if (--tries > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        mChanged.notify_all();
-        if (mThread.joinable())
-            mThread.join();
+        mBusy = !wait;
     }
-    bool Idle()
+    ~FolderLock()
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return !mPending && !mBusy;
+        if (mFd >= 0)
+            ::close(mFd);
     }
-    void Post(Job job)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mPending = std::move(job);
-        if (!mThread.joinable())
-            mThread = std::thread([this] { Run(); });
-        mChanged.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait(lock, [this] { return !mPending && !mBusy; });
-    }
-    void SetError(const QString& error)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mError = error;
-    }
-    QString Error()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mError;
-    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    // Another copy holds it (only when not waiting).
+    bool Busy() const { return mBusy; }
 
 private:
-    void Run()
-    {
-        for (;;) {
-            std::unique_lock<std::mutex> lock(mMutex);
-            // A save still waiting is written before the thread stops.
-            mChanged.wait(lock, [this] { return mStop || mPending; });
-            if (!mPending)
-                return;
-            Job job = std::move(*mPending);
-            mPending.reset();
-            mBusy = true;
-            lock.unlock();
-
-            std::vector<Entry> made;
-            for (Entry& e : job.entries) {
-                if (e.text.isNull()) {
-                    e.text = MemberText(e.key, e.value);
-                    made.push_back(Entry{e.key, e.text, QJsonValue(), e.generation});
-                }
-                e.value = QJsonValue();
-            }
-            QString error;
-            const bool ok = Gearloft::WriteFileWhole(job.path, Join(job.entries), &error,
-                                                     Gearloft::WriteOptions{kFileMode, true});
-            job.entries.clear();
-            if (!made.empty()) {
-                if (QCoreApplication* app = QCoreApplication::instance()) {
-                    const quint64 storeId = job.storeId;
-                    QMetaObject::invokeMethod(app, [storeId, made = std::move(made)] { KeepTexts(storeId, made); },
-                                              Qt::QueuedConnection);
-                }
-            }
-
-            lock.lock();
-            mError = ok ? QString() : error;
-            mBusy = false;
-            lock.unlock();
-            mChanged.notify_all();
-        }
-    }
-
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    std::optional<Job> mPending;
+    int mFd = -1;
     bool mBusy = false;
-    bool mStop = false;
-    QString mError;
-    std::thread mThread;
 };
 
-Writer& TheWriter()
+QString FolderOf(const QString& path)
 {
-    static Writer writer;
-    return writer;
+    return QFileInfo(path).absolutePath();
 }
 
 bool Exists(const QByteArray& native)
@@ -256,8 +188,13 @@ QString MoveAside(const QString& path, QString* error)
                 continue;
             moved = ::rename(from.constData(), to.constData());
         }
-        if (moved == 0)
+        if (moved == 0) {
+            // It may hold the REST history: for the user's eyes only, as settings are.
+            struct stat st {};
+            if (::lstat(to.constData(), &st) == 0 && S_ISREG(st.st_mode))
+                ::chmod(to.constData(), kFileMode);
             return name;
+        }
         if (errno != EEXIST) {
             *error = qt_error_string(errno);
             return {};
@@ -267,29 +204,615 @@ QString MoveAside(const QString& path, QString* error)
     return {};
 }
 
-// The file exists but cannot be used: keep it for the user and start empty.
-void KeepUnreadable(Store& store, const QString& path, const QString& reason)
+// What the settings file holds, or why it cannot be used.
+struct Parsed {
+    enum Kind { Missing, Members, Unusable, Unreadable };
+    Kind kind = Missing;
+    QJsonObject object;
+    qint64 bytes = 0;
+    Gearloft::FileStamp stamp;
+    QString reason;
+};
+
+Parsed ParseFile(const QString& path)
 {
+    Parsed parsed;
+    const Gearloft::FileReadResult read = Gearloft::ReadRegularFile(path, kMaxFileBytes);
+    switch (read.status) {
+    case Gearloft::FileReadResult::Ok:
+        break;
+    case Gearloft::FileReadResult::Folder:
+    case Gearloft::FileReadResult::NotRegular:
+        parsed.kind = Parsed::Unusable;
+        parsed.reason = QStringLiteral("it is not a regular file");
+        return parsed;
+    case Gearloft::FileReadResult::TooLarge:
+        parsed.kind = Parsed::Unusable;
+        parsed.reason = QStringLiteral("it is larger than 512 MB");
+        return parsed;
+    case Gearloft::FileReadResult::Failed:
+        // A link to a file that is not there: the first save creates it.
+        if (read.errorCode == ENOENT)
+            return parsed;
+        parsed.kind = Parsed::Unreadable;
+        parsed.reason = read.error;
+        return parsed;
+    }
+    parsed.kind = Parsed::Members;
+    parsed.stamp = read.stamp;
+    parsed.bytes = read.bytes.size();
+    // An empty file holds nothing to lose.
+    if (read.bytes.trimmed().isEmpty())
+        return parsed;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        parsed.kind = Parsed::Unusable;
+        parsed.reason = QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset);
+    } else if (!doc.isObject()) {
+        parsed.kind = Parsed::Unusable;
+        parsed.reason = QStringLiteral("it does not hold a JSON object");
+    } else {
+        parsed.object = doc.object();
+    }
+    return parsed;
+}
+
+// A save that was killed part way leaves its hidden temporary file
+// (".settings.json.1a2b3c4d.tmp", as big as the settings). Removed while no
+// copy is saving: every save holds the folder's lock.
+void RemoveStaleTemporaries(const QString& path)
+{
+    const QString folder = FolderOf(path);
+    FolderLock lock(folder, false);
+    if (lock.Busy())
+        return; // the next start does it
+    const QRegularExpression pattern(QStringLiteral("^\\.%1\\.[0-9a-f]{8}\\.tmp$")
+                                         .arg(QRegularExpression::escape(QFileInfo(path).fileName())));
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray native = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(native.constData());
+    }
+}
+
+QString WithoutFinalStop(QString text)
+{
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+struct Store::Impl : std::enable_shared_from_this<Impl> {
+    explicit Impl(const QString& path) : fixedPath(path) {}
+    ~Impl()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    QString Path() const
+    {
+        if (fixedPath.isEmpty())
+            return SettingsFile();
+        if (!QDir().mkpath(FolderOf(fixedPath)))
+            return {};
+        return fixedPath;
+    }
+
+    // UI thread.
+    QString fixedPath;
+    bool loaded = false;
+    QHash<QString, QJsonValue> values;
+    // When each key was last changed here; 0 for what came from the file.
+    QHash<QString, quint64> generations;
+    quint64 nextGeneration = 1;
+    // Keys changed or removed here that the file does not have yet, with
+    // the generation of the change.
+    QHash<QString, quint64> dirty;
+    // The unreadable file could not be moved aside: never write over it.
+    bool saveBlocked = false;
+    QString recoveryNotice;
+    QString failureNotice;
+    bool failureNoted = false;
+    QString lastError;
+    std::function<void()> handler;
+    bool problemPosted = false;
+
+    // Touched only by the one writing: the UI thread while the writer is
+    // idle, else the writer.
+    Members disk; // the file as this copy last read or wrote it
+    Gearloft::FileStamp stamp;
+
+    // Shared with the writer.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Job> pending;
+    bool busy = false;
+    bool stop = false;
+    std::vector<Outcome> done;
+    std::thread thread;
+
+    void Load();
+    void Set(const QString& key, const QJsonValue& value);
+    void Save();
+    void Drain();
+    void Apply(Outcome& out);
+    void PostProblem();
+    void Wait();
+    bool WriterIdle();
+    bool DiskFitsAtOnce(const std::vector<Change>& changes) const;
+    void Post(Job job);
+    void Run();
+    Outcome Perform(Job& job, bool flushToDisk);
+    bool Reread(const QString& path, Outcome& out);
+};
+
+void Store::Impl::Load()
+{
+    if (loaded)
+        return;
+    // Before the file is read, so a failed read is not tried again.
+    loaded = true;
+    const QString path = Path();
+    if (path.isEmpty())
+        return;
+    RemoveStaleTemporaries(path);
+    if (!Exists(QFile::encodeName(path)))
+        return;
+    Parsed parsed = ParseFile(path);
+    switch (parsed.kind) {
+    case Parsed::Missing:
+        return;
+    case Parsed::Members: {
+        stamp = parsed.stamp;
+        const bool small = parsed.bytes <= kWriteAtOnceBytes;
+        for (auto it = parsed.object.begin(); it != parsed.object.end(); ++it) {
+            values.insert(it.key(), it.value());
+            // A small file's members get their text now; a big file's are
+            // made by the first save's writer.
+            Member m;
+            if (small || IsSmall(it.value()))
+                m.text = MemberText(it.key(), it.value());
+            else
+                m.value = it.value();
+            disk.emplace(it.key(), std::move(m));
+        }
+        return;
+    }
+    case Parsed::Unusable:
+    case Parsed::Unreadable:
+        break;
+    }
+    // The file exists but cannot be used: keep it for the user and start empty.
     QString error;
     const QString kept = MoveAside(path, &error);
     if (!kept.isEmpty()) {
-        // It may hold the REST history: for the user's eyes only, as settings are.
-        struct stat st {};
-        const QByteArray native = QFile::encodeName(kept);
-        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            ::chmod(native.constData(), kFileMode);
-        store.notice = QStringLiteral("Gearloft started with default settings because its settings file could not be read (%1). "
-                                      "The old file was kept as %2.")
-                           .arg(reason, QDir::toNativeSeparators(kept));
+        recoveryNotice = QStringLiteral("Gearloft started with default settings because its settings file could not be read (%1). "
+                                        "The old file was kept as %2.")
+                             .arg(parsed.reason, QDir::toNativeSeparators(kept));
+        stamp = Gearloft::StampOf(path);
         return;
     }
     if (!Exists(QFile::encodeName(path)))
         return; // another copy of the program moved it meanwhile
-    store.saveBlocked = true;
-    store.notice = QStringLiteral("Gearloft started with default settings because its settings file could not be read (%1). "
-                                  "The file could not be moved aside (%2), so it was left as it is at %3 and settings "
-                                  "will not be saved until Gearloft is started again.")
-                       .arg(reason, error, QDir::toNativeSeparators(path));
+    saveBlocked = true;
+    recoveryNotice = QStringLiteral("Gearloft started with default settings because its settings file could not be read (%1). "
+                                    "The file could not be moved aside (%2), so it was left as it is at %3 and settings "
+                                    "will not be saved until Gearloft is started again.")
+                         .arg(parsed.reason, error, QDir::toNativeSeparators(path));
+}
+
+void Store::Impl::Set(const QString& key, const QJsonValue& value)
+{
+    Load();
+    Drain();
+    const quint64 generation = nextGeneration++;
+    if (value.isUndefined())
+        values.remove(key);
+    else
+        values.insert(key, value);
+    generations.insert(key, generation);
+    dirty.insert(key, generation);
+}
+
+bool Store::Impl::WriterIdle()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return !pending && !busy;
+}
+
+bool Store::Impl::DiskFitsAtOnce(const std::vector<Change>& changes) const
+{
+    qint64 size = 0;
+    for (const Change& c : changes) {
+        if (!c.removed && c.member.text.isNull())
+            return false;
+        size += c.member.text.size();
+    }
+    for (const auto& [key, m] : disk) {
+        if (m.text.isNull())
+            return false;
+        size += m.text.size();
+    }
+    return size <= kWriteAtOnceBytes;
+}
+
+void Store::Impl::Save()
+{
+    Load();
+    Drain();
+    if (saveBlocked)
+        return;
+    const QString path = Path();
+    if (path.isEmpty())
+        return;
+
+    Job job{path, {}, nextGeneration};
+    job.changes.reserve(size_t(dirty.size()));
+    for (auto it = dirty.constBegin(); it != dirty.constEnd(); ++it) {
+        Change c;
+        c.key = it.key();
+        c.generation = it.value();
+        auto value = values.constFind(it.key());
+        c.removed = value == values.constEnd();
+        if (!c.removed) {
+            // Small values get their text here; big ones from the writer.
+            if (IsSmall(*value))
+                c.member.text = MemberText(it.key(), *value);
+            else
+                c.member.value = *value;
+        }
+        job.changes.push_back(std::move(c));
+    }
+
+    // Nothing is on its way to the file and no other copy wrote it: a small
+    // file is written now, which keeps the order of the saves.
+    if (WriterIdle()) {
+        Drain(); // what the writer did comes first
+        FolderLock lock(FolderOf(path), false);
+        if (!lock.Busy() && Gearloft::StampOf(path) == stamp && DiskFitsAtOnce(job.changes)) {
+            // Not forced to the disk: that can take longer than a frame.
+            Outcome out = Perform(job, false);
+            Apply(out);
+            return;
+        }
+    }
+    Post(std::move(job));
+}
+
+void Store::Impl::Post(Job job)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    // The newest save holds every change of an older one that has not started.
+    pending = std::move(job);
+    if (!thread.joinable())
+        thread = std::thread([this] { Run(); });
+    changed.notify_all();
+}
+
+void Store::Impl::Run()
+{
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mutex);
+        // A save still waiting is written before the thread stops.
+        changed.wait(lock, [this] { return stop || pending; });
+        if (!pending)
+            return;
+        Job job = std::move(*pending);
+        pending.reset();
+        busy = true;
+        lock.unlock();
+
+        Outcome out;
+        {
+            // Waits while another copy writes.
+            FolderLock folder(FolderOf(job.path), true);
+            out = Perform(job, true);
+        }
+
+        lock.lock();
+        done.push_back(std::move(out));
+        busy = false;
+        lock.unlock();
+        changed.notify_all();
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->Drain();
+            }, Qt::QueuedConnection);
+        }
+    }
+}
+
+bool Store::Impl::Reread(const QString& path, Outcome& out)
+{
+    Parsed parsed = ParseFile(path);
+    switch (parsed.kind) {
+    case Parsed::Missing:
+        // Removed since (the user starting afresh): only this copy's
+        // changes are written.
+        disk.clear();
+        stamp = {};
+        out.reread = true;
+        return true;
+    case Parsed::Members:
+        disk.clear();
+        for (auto it = parsed.object.begin(); it != parsed.object.end(); ++it) {
+            out.fileValues.insert(it.key(), it.value());
+            disk.emplace(it.key(), Member{QByteArray(), it.value()});
+        }
+        stamp = parsed.stamp;
+        out.reread = true;
+        return true;
+    case Parsed::Unreadable:
+        // Never written over while it cannot be read.
+        out.error = parsed.reason;
+        return false;
+    case Parsed::Unusable:
+        break;
+    }
+    // Kept aside; this copy's settings are written from what it knew.
+    QString error;
+    const QString kept = MoveAside(path, &error);
+    if (kept.isEmpty()) {
+        out.error = QStringLiteral("the settings file could not be read (%1) or moved aside (%2)").arg(parsed.reason, error);
+        return false;
+    }
+    out.recoveryNotice = QStringLiteral("Gearloft's settings file had been changed and could not be read (%1). "
+                                        "It was kept as %2, and Gearloft saved the settings it had.")
+                             .arg(parsed.reason, QDir::toNativeSeparators(kept));
+    stamp = Gearloft::StampOf(path);
+    return true;
+}
+
+Outcome Store::Impl::Perform(Job& job, bool flushToDisk)
+{
+    Outcome out;
+    out.path = job.path;
+    out.since = job.since;
+    for (const Change& c : job.changes)
+        out.changed.insert(c.key);
+    // Another copy wrote the file since this one last read or wrote it:
+    // its settings are taken, and only this copy's changes go over them.
+    if (Gearloft::StampOf(job.path) != stamp && !Reread(job.path, out))
+        return out;
+    for (Change& c : job.changes) {
+        if (c.removed)
+            disk.erase(c.key);
+        else
+            disk.insert_or_assign(c.key, std::move(c.member));
+    }
+    for (auto& [key, m] : disk) {
+        if (m.text.isNull())
+            m.text = MemberText(key, m.value);
+        // Kept as text from now on.
+        m.value = QJsonValue();
+    }
+    Gearloft::FileStamp written;
+    out.ok = Gearloft::WriteFileWhole(job.path, Join(disk), &out.error, Gearloft::WriteOptions{kFileMode, true, flushToDisk},
+                                      &written);
+    if (out.ok) {
+        stamp = written;
+        out.error.clear();
+        for (const Change& c : job.changes)
+            out.written.emplace_back(c.key, c.generation);
+    }
+    return out;
+}
+
+void Store::Impl::Drain()
+{
+    std::vector<Outcome> outs;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        outs.swap(done);
+    }
+    for (Outcome& out : outs)
+        Apply(out);
+}
+
+void Store::Impl::Apply(Outcome& out)
+{
+    if (out.reread) {
+        // The other copies' settings, except what this copy changed since.
+        auto untouched = [&](const QString& key) {
+            return !out.changed.contains(key) && generations.value(key) < out.since;
+        };
+        for (auto it = values.begin(); it != values.end();) {
+            if (untouched(it.key()) && !out.fileValues.contains(it.key()))
+                it = values.erase(it);
+            else
+                ++it;
+        }
+        for (auto it = out.fileValues.constBegin(); it != out.fileValues.constEnd(); ++it) {
+            if (untouched(it.key()))
+                values.insert(it.key(), it.value());
+        }
+    }
+    if (out.ok) {
+        lastError.clear();
+        for (const auto& [key, generation] : out.written) {
+            auto it = dirty.find(key);
+            if (it != dirty.end() && it.value() == generation)
+                dirty.erase(it);
+        }
+    } else {
+        lastError = out.error;
+        if (!failureNoted) {
+            failureNoted = true;
+            failureNotice = QStringLiteral("Gearloft could not write its settings file %1 (%2). Until a save succeeds, "
+                                           "changed settings last only until Gearloft quits. Gearloft tries again with "
+                                           "every change and does not show this message again.")
+                                .arg(QDir::toNativeSeparators(out.path), WithoutFinalStop(out.error));
+            PostProblem();
+        }
+    }
+    if (!out.recoveryNotice.isEmpty()) {
+        recoveryNotice = out.recoveryNotice;
+        PostProblem();
+    }
+}
+
+void Store::Impl::PostProblem()
+{
+    // Told from the event loop, never from inside the call that saved.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!handler || problemPosted || !app)
+        return;
+    problemPosted = true;
+    QMetaObject::invokeMethod(app, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->problemPosted = false;
+        if (const auto handler = self->handler)
+            handler();
+    }, Qt::QueuedConnection);
+}
+
+void Store::Impl::Wait()
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !pending && !busy; });
+    }
+    Drain();
+}
+
+Store::Store(const QString& path) : d(std::make_shared<Impl>(path))
+{
+}
+
+Store::~Store()
+{
+    d->Wait();
+}
+
+void Store::EnsureLoaded()
+{
+    d->Load();
+}
+
+qint64 Store::GetInteger(const QString& key, qint64 defaultValue)
+{
+    d->Load();
+    d->Drain();
+    auto it = d->values.constFind(key);
+    if (it == d->values.constEnd())
+        return defaultValue;
+    const QJsonValue& v = *it;
+    if (v.isDouble())
+        return v.toInteger(qint64(v.toDouble()));
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : defaultValue;
+    }
+    if (v.isBool())
+        return v.toBool() ? 1 : 0;
+    return defaultValue;
+}
+
+QString Store::GetString(const QString& key, const QString& defaultValue)
+{
+    d->Load();
+    d->Drain();
+    auto it = d->values.constFind(key);
+    if (it == d->values.constEnd())
+        return defaultValue;
+    const QJsonValue& v = *it;
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toInteger(qint64(v.toDouble())));
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return defaultValue;
+}
+
+void Store::SetInteger(const QString& key, qint64 value)
+{
+    d->Set(key, QJsonValue(value));
+}
+
+void Store::SetString(const QString& key, const QString& value)
+{
+    d->Set(key, QJsonValue(value));
+}
+
+void Store::Remove(const QString& key)
+{
+    d->Set(key, QJsonValue(QJsonValue::Undefined));
+}
+
+void Store::Save()
+{
+    d->Save();
+}
+
+void Store::WaitForSaves()
+{
+    d->Wait();
+}
+
+QString Store::TakeRecoveryNotice()
+{
+    d->Load();
+    d->Drain();
+    return std::exchange(d->recoveryNotice, QString());
+}
+
+QString Store::TakeSaveFailureNotice()
+{
+    d->Drain();
+    return std::exchange(d->failureNotice, QString());
+}
+
+QString Store::LastSaveError()
+{
+    d->Wait();
+    return d->lastError;
+}
+
+void Store::SetProblemHandler(std::function<void()> handler)
+{
+    d->handler = std::move(handler);
+}
+
+namespace {
+
+std::function<void()>& ProblemHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+std::unique_ptr<Store>& TheStore()
+{
+    static std::unique_ptr<Store> store;
+    return store;
+}
+
+Store& Instance()
+{
+    auto& store = TheStore();
+    if (!store) {
+        store = std::make_unique<Store>();
+        store->SetProblemHandler(ProblemHandler());
+    }
+    return *store;
 }
 
 } // namespace
@@ -307,178 +830,63 @@ QString SettingsFile()
 
 void EnsureLoaded()
 {
-    auto& store = Values();
-    if (store)
-        return;
-    store = std::make_unique<Store>();
-    store->id = gNextStoreId++;
-    const QString path = SettingsFile();
-    if (path.isEmpty() || !Exists(QFile::encodeName(path)))
-        return;
-    const Gearloft::FileReadResult read = Gearloft::ReadRegularFile(path, kMaxFileBytes);
-    QString reason;
-    switch (read.status) {
-    case Gearloft::FileReadResult::Ok:
-        break;
-    case Gearloft::FileReadResult::Folder:
-    case Gearloft::FileReadResult::NotRegular:
-        reason = QStringLiteral("it is not a regular file");
-        break;
-    case Gearloft::FileReadResult::TooLarge:
-        reason = QStringLiteral("it is larger than 512 MB");
-        break;
-    case Gearloft::FileReadResult::Failed:
-        // A link to a file that is not there: the first save creates it.
-        if (read.errorCode == ENOENT)
-            return;
-        reason = read.error;
-        break;
-    }
-    if (reason.isEmpty()) {
-        // An empty file holds nothing to lose.
-        if (read.bytes.trimmed().isEmpty())
-            return;
-        QJsonParseError parse{};
-        const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &parse);
-        if (parse.error != QJsonParseError::NoError) {
-            reason = QStringLiteral("%1 at byte %2").arg(parse.errorString()).arg(parse.offset);
-        } else if (!doc.isObject()) {
-            reason = QStringLiteral("it does not hold a JSON object");
-        } else {
-            const QJsonObject obj = doc.object();
-            const bool small = read.bytes.size() <= kWriteAtOnceBytes;
-            for (auto it = obj.begin(); it != obj.end(); ++it) {
-                store->Set(it.key(), it.value());
-                // A small file's members get their text now; a big file's
-                // are made by the first save's writer.
-                if (small || IsSmall(it.value()))
-                    store->texts.insert(it.key(), MemberText(it.key(), it.value()));
-            }
-            return;
-        }
-    }
-    KeepUnreadable(*store, path, reason);
+    Instance().EnsureLoaded();
 }
 
 qint64 GetInteger(const QString& key, qint64 defaultValue)
 {
-    EnsureLoaded();
-    const auto& values = Values()->values;
-    auto it = values.constFind(key);
-    if (it == values.constEnd())
-        return defaultValue;
-    const QJsonValue& v = *it;
-    if (v.isDouble())
-        return v.toInteger(qint64(v.toDouble()));
-    if (v.isString()) {
-        bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        return ok ? n : defaultValue;
-    }
-    if (v.isBool())
-        return v.toBool() ? 1 : 0;
-    return defaultValue;
+    return Instance().GetInteger(key, defaultValue);
 }
 
 QString GetString(const QString& key, const QString& defaultValue)
 {
-    EnsureLoaded();
-    const auto& values = Values()->values;
-    auto it = values.constFind(key);
-    if (it == values.constEnd())
-        return defaultValue;
-    const QJsonValue& v = *it;
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toInteger(qint64(v.toDouble())));
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return defaultValue;
+    return Instance().GetString(key, defaultValue);
 }
 
 void SetInteger(const QString& key, qint64 value)
 {
-    EnsureLoaded();
-    Values()->Set(key, QJsonValue(value));
+    Instance().SetInteger(key, value);
 }
 
 void SetString(const QString& key, const QString& value)
 {
-    EnsureLoaded();
-    Values()->Set(key, QJsonValue(value));
+    Instance().SetString(key, value);
 }
 
 void Save()
 {
-    EnsureLoaded();
-    Store& store = *Values();
-    if (store.saveBlocked)
-        return;
-    const QString path = SettingsFile();
-    if (path.isEmpty())
-        return;
-
-    // Members in key order, as QJsonObject writes them. Known texts are
-    // shared, not copied; only small changed values are made here.
-    QStringList keys = store.values.keys();
-    std::sort(keys.begin(), keys.end());
-    std::vector<Entry> entries;
-    entries.reserve(size_t(keys.size()));
-    bool complete = true;
-    qint64 size = 0;
-    for (const QString& key : keys) {
-        Entry e{key, store.texts.value(key), QJsonValue(), store.generations.value(key)};
-        if (e.text.isNull()) {
-            const QJsonValue value = store.values.value(key);
-            if (IsSmall(value)) {
-                e.text = MemberText(key, value);
-                store.texts.insert(key, e.text);
-            } else {
-                e.value = value;
-                complete = false;
-            }
-        }
-        size += e.text.size();
-        entries.push_back(std::move(e));
-    }
-
-    Writer& writer = TheWriter();
-    // Nothing is on its way to the file, so writing now keeps the order.
-    if (complete && size <= kWriteAtOnceBytes && writer.Idle()) {
-        QString error;
-        // Not forced to the disk: that can take longer than a frame.
-        const bool ok = Gearloft::WriteFileWhole(path, Join(entries), &error, Gearloft::WriteOptions{kFileMode, true, false});
-        writer.SetError(ok ? QString() : error);
-        return;
-    }
-    writer.Post(Job{path, store.id, std::move(entries)});
+    Instance().Save();
 }
 
 void WaitForSaves()
 {
-    TheWriter().Wait();
+    Instance().WaitForSaves();
 }
 
 QString TakeRecoveryNotice()
 {
-    EnsureLoaded();
-    QString notice;
-    std::swap(notice, Values()->notice);
-    return notice;
+    return Instance().TakeRecoveryNotice();
+}
+
+QString TakeSaveFailureNotice()
+{
+    return Instance().TakeSaveFailureNotice();
 }
 
 QString LastSaveError()
 {
-    WaitForSaves();
-    return TheWriter().Error();
+    return Instance().LastSaveError();
+}
+
+void SetProblemHandler(std::function<void()> handler)
+{
+    ProblemHandler() = handler;
+    Instance().SetProblemHandler(std::move(handler));
 }
 
 void ResetForTesting()
 {
-    WaitForSaves();
-    TheWriter().SetError(QString());
-    Values().reset();
+    TheStore().reset();
 }
 
 } // namespace Settings

@@ -2,30 +2,74 @@
 // The process-wide settings store, backed by settings.json.
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+#include <memory>
 
 namespace Settings {
+
+// One settings file's store. The program uses one, through the functions
+// below; tests make two on one file to play two running copies.
+class Store {
+public:
+    // `path` empty: SettingsFile(), looked up at each load and save.
+    explicit Store(const QString& path = {});
+    // Waits for the saves asked for.
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    qint64 GetInteger(const QString& key, qint64 defaultValue);
+    QString GetString(const QString& key, const QString& defaultValue);
+    void SetInteger(const QString& key, qint64 value);
+    void SetString(const QString& key, const QString& value);
+    void Remove(const QString& key);
+    void Save();
+    void WaitForSaves();
+    void EnsureLoaded();
+    QString TakeRecoveryNotice();
+    QString TakeSaveFailureNotice();
+    QString LastSaveError();
+    void SetProblemHandler(std::function<void()> handler);
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> d;
+};
 
 qint64 GetInteger(const QString& key, qint64 defaultValue);
 QString GetString(const QString& key, const QString& defaultValue);
 void SetInteger(const QString& key, qint64 value);
 void SetString(const QString& key, const QString& value);
-// Writes every setting (mode 0600). A small file is written at once; a big
-// one on a background writer, so the window never waits for it. Failures are
-// silent and keep the previous file.
+// Writes the settings (mode 0600). When another copy of the program wrote
+// the file since this one last read or wrote it, the file is read again and
+// only the keys this copy changed (or removed) are written over it; the
+// others' settings are taken into memory. A small file is written at once;
+// a big one, or one to read again, on a background writer, so the window
+// never waits for it. A failed save keeps the previous file and is told
+// once (TakeSaveFailureNotice); the changes stay in memory and go with the
+// next save that succeeds.
 void Save();
 // Waits until every save asked for has reached the disk (the last save when
 // the program quits).
 void WaitForSaves();
+// Loads the file on the first call; also removes the temporary files that a
+// save killed part way left in the settings folder.
 void EnsureLoaded();
 // Location of settings.json (its folder is created); empty when unavailable.
 QString SettingsFile();
 
 // When the settings file could not be read, it was moved aside (never
-// overwritten) and the store started empty: says where the old file is, once;
-// empty otherwise.
+// overwritten) and the store started empty, or went on with what it held:
+// says where the old file is, once; empty otherwise.
 QString TakeRecoveryNotice();
+// The first save of this run that failed, in words with the reason, once;
+// empty otherwise (and after it was taken, for the rest of the run).
+QString TakeSaveFailureNotice();
 // Why the last save failed; empty when it succeeded.
 QString LastSaveError();
+// Called on the UI thread, from the event loop, when one of the two notices
+// above has something to tell. nullptr removes it.
+void SetProblemHandler(std::function<void()> handler);
 
 // Tests only: drop the in-memory store so the next call loads again.
 void ResetForTesting();

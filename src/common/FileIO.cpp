@@ -35,6 +35,27 @@ QString TemporaryName(const QString& target, quint32 salt)
     return info.absolutePath() + QLatin1Char('/') + name + suffix;
 }
 
+FileStamp StampFrom(const struct stat& st)
+{
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
+// Whether this user may not write the regular file in place. Root may write
+// any file, but a file whose owner may not write it was made read-only on
+// purpose: root is refused too, as an editor would warn.
+bool DeniesWriting(const QByteArray& native, const struct stat& st)
+{
+    if (::geteuid() == 0)
+        return (st.st_mode & S_IWUSR) == 0;
+    return ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 } // namespace
 
 QString FolderMessage()
@@ -47,7 +68,20 @@ QString NotRegularFileMessage()
     return QStringLiteral("That is not a regular file.");
 }
 
-bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options)
+QString ReadOnlyMessage()
+{
+    return QStringLiteral("it is read-only.");
+}
+
+FileStamp StampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return StampFrom(st);
+}
+
+bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options, FileStamp* written)
 {
     auto fail = [error](const QString& why) {
         if (error)
@@ -74,6 +108,10 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
     const bool exists = ::lstat(native.constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode) && !(S_ISLNK(st.st_mode) && !options.followLinks))
         return fail(S_ISDIR(st.st_mode) ? FolderMessage() : NotRegularFileMessage());
+    // The rename would replace a file the user may not write; writing into
+    // it would be refused, so the save is too.
+    if (exists && S_ISREG(st.st_mode) && DeniesWriting(native, st))
+        return fail(ReadOnlyMessage());
     int mode = options.mode;
     if (mode < 0 && exists && S_ISREG(st.st_mode))
         mode = int(st.st_mode & 07777);
@@ -121,12 +159,18 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
     // Some file systems report a full disk only here.
     if (options.flushToDisk && ::fsync(fd) != 0)
         return abandon(errno);
+    // The renamed file keeps its inode and modification time.
+    struct stat done {};
+    if (written && ::fstat(fd, &done) != 0)
+        return abandon(errno);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)
         return abandon(errno);
     if (::rename(temporaryNative.constData(), native.constData()) != 0)
         return abandon(errno);
+    if (written)
+        *written = StampFrom(done);
     return true;
 }
 
@@ -209,6 +253,7 @@ FileReadResult ReadRegularFile(const QString& path, qint64 maxBytes)
     }
     bytes.resize(qsizetype(got));
     result.bytes = std::move(bytes);
+    result.stamp = StampFrom(st);
     result.status = FileReadResult::Ok;
     return result;
 }

@@ -23,14 +23,37 @@ struct WriteOptions {
     bool flushToDisk = true;
 };
 
+// One version of a file: a save through WriteFileWhole always makes a new
+// one (a new file renamed into place), so a changed stamp means someone else
+// wrote the file.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path` (links followed); `exists` is false when
+// there is none.
+FileStamp StampOf(const QString& path);
+
 // Replaces the file at `path` with `bytes`, whole or not at all. On failure
 // returns false with the system's reason in `error`; the old file is
-// untouched and the temporary file removed.
-bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {});
+// untouched and the temporary file removed. A file whose permissions keep
+// this user from writing it in place is refused with ReadOnlyMessage(), as
+// writing into it would be; for root, whom the system lets write anything,
+// the owner's write bit decides, so a 0444 file is read-only to everyone.
+// `written`, when given, receives the stamp of the new file.
+bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {},
+                    FileStamp* written = nullptr);
 
 // "That is a folder, not a file." and "That is not a regular file."
 QString FolderMessage();
 QString NotRegularFileMessage();
+// "it is read-only." (callers put "Could not save the file: " before it)
+QString ReadOnlyMessage();
 
 // Why `path` cannot be read as a file, judged from its metadata alone (it is
 // not opened): one of the two messages above, or empty when it is a regular
@@ -43,6 +66,7 @@ struct FileReadResult {
     QByteArray bytes;
     QString error; // the system's reason when Failed
     int errorCode = 0; // its errno
+    FileStamp stamp; // of the file that was read, when Ok
 };
 
 // Reads a regular file of at most `maxBytes` bytes. Anything else (a folder,

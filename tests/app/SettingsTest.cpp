@@ -6,7 +6,13 @@
 #include "app/MainWindow.h"
 #include <QFileInfo>
 #include <QMenu>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+#include "common/FileIO.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
@@ -265,4 +271,221 @@ TEST_F(ShellTest, SavesWriteTheSameTextAsBeforeAndKeepBigUnknownMembers)
     withBig.insert("windowLeft", 4);
     EXPECT_EQ(ReadSettingsFile(), QJsonDocument(withBig).toJson(QJsonDocument::Indented));
     EXPECT_EQ(Settings::LastSaveError(), QString());
+}
+
+TEST_F(ShellTest, ASaveKeepsWhatAnotherCopyWroteMeanwhile)
+{
+    WriteSettingsFile(R"({"favorites": "Base64", "lastTool": "Base64", "caseStyle": 2})");
+    EXPECT_EQ(Settings::GetString("lastTool", ""), "Base64"); // this copy has read the file
+    // Another copy adds a favourite, keeps a request in its history, drops a
+    // key and quits.
+    const QByteArray other = R"({"favorites": "Base64|Hash Generator", "lastTool": "Base64",
+        "restHistory": "[{\"url\": \"http://localhost/\"}]"})";
+    QString error;
+    ASSERT_TRUE(Gearloft::WriteFileWhole(SettingsFolder() + "/settings.json", other, &error)) << error.toStdString();
+    // Then this copy changes one key and quits.
+    Settings::SetString("lastTool", "JSON Formatter");
+    Settings::Save();
+    Settings::WaitForSaves();
+    const QJsonObject saved = QJsonDocument::fromJson(ReadSettingsFile()).object();
+    EXPECT_EQ(saved.value("favorites").toString(), "Base64|Hash Generator");
+    EXPECT_EQ(saved.value("restHistory").toString(), "[{\"url\": \"http://localhost/\"}]");
+    EXPECT_EQ(saved.value("lastTool").toString(), "JSON Formatter");
+    EXPECT_FALSE(saved.contains("caseStyle"));
+    // This copy reads them too from now on.
+    EXPECT_EQ(Settings::GetString("favorites", ""), "Base64|Hash Generator");
+    EXPECT_EQ(Settings::GetInteger("caseStyle", -1), -1);
+    EXPECT_EQ(Settings::GetString("lastTool", ""), "JSON Formatter");
+}
+
+TEST_F(ShellTest, AFailedSettingsSaveIsToldOnceWithItsReason)
+{
+    App app;
+    app.Event_Opening();
+    ASSERT_TRUE(dialogs.messages.isEmpty());
+    const QString file = QDir::toNativeSeparators(SettingsFolder() + "/settings.json");
+    Settings::SetString("favorites", "Base64");
+    {
+        // A full disk: no save gets past its first bytes.
+        FileSizeLimit limit(8);
+        Settings::Save();
+        for (int i = 0; i < 1000 && dialogs.messages.isEmpty(); ++i) {
+            Settings::WaitForSaves();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(dialogs.messages, QStringList({"Gearloft could not save its settings."}));
+        EXPECT_TRUE(dialogs.explanations[0].contains(file + " (" + qt_error_string(EFBIG) + ")")) << dialogs.explanations[0].toStdString();
+        // Later failures, the last save at quitting included, are not told again.
+        Settings::SetString("lastTool", "Base64");
+        Settings::Save();
+        app.Event_Closing();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    // The changes were kept and go with the next save that works.
+    Settings::Save();
+    Settings::WaitForSaves();
+    const QJsonObject saved = QJsonDocument::fromJson(ReadSettingsFile()).object();
+    EXPECT_EQ(saved.value("favorites").toString(), "Base64");
+    EXPECT_EQ(saved.value("lastTool").toString(), "Base64");
+    QMenu* menu = MainMenuBar::Instance().FileMenu();
+    menu->removeAction(menu->actions().at(1));
+    delete MainWindow::Existing();
+}
+
+TEST_F(ShellTest, ASettingsSaveThatFailsAtQuittingIsTold)
+{
+    const QString file = SettingsFolder() + "/settings.json";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString reason;
+        bool needsUser;
+    };
+    std::unique_ptr<FileSizeLimit> limit;
+    const Case cases[] = {
+        {"full disk", [&] { limit = std::make_unique<FileSizeLimit>(8); }, qt_error_string(EFBIG), false},
+        {"read-only file", [&] { ::chmod(QFile::encodeName(file).constData(), 0444); }, "it is read-only", false},
+        // Root may write in any folder.
+        {"read-only folder", [&] { ::chmod(QFile::encodeName(SettingsFolder()).constData(), 0555); }, qt_error_string(EACCES), true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsUser && ::geteuid() == 0)
+            continue;
+        ::chmod(QFile::encodeName(SettingsFolder()).constData(), 0700);
+        QDir(SettingsFolder()).removeRecursively();
+        Settings::ResetForTesting();
+        dialogs.messages.clear();
+        dialogs.explanations.clear();
+        WriteSettingsFile(R"({"favorites": "Base64"})");
+        Settings::SetString("lastTool", "Base64");
+        c.make();
+        {
+            App app;
+            app.Event_Closing();
+        }
+        limit.reset();
+        ::chmod(QFile::encodeName(SettingsFolder()).constData(), 0700);
+        ASSERT_EQ(dialogs.messages, QStringList({"Gearloft could not save its settings."})) << c.what;
+        EXPECT_TRUE(dialogs.explanations[0].contains(QDir::toNativeSeparators(file) + " (" + c.reason + ")"))
+            << c.what << ": " << dialogs.explanations[0].toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(ReadSettingsFile()).object().value("favorites").toString(), "Base64") << c.what;
+    }
+}
+
+TEST_F(ShellTest, TemporaryFilesOfAKilledSaveAreRemovedAtStart)
+{
+    WriteSettingsFile(R"({"favorites": "A"})");
+    auto put = [](const QString& name, qint64 size) {
+        QFile f(SettingsFolder() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    };
+    put(".settings.json.0badc0de.tmp", 4 * 1024 * 1024);
+    put(".settings.json.12345678.tmp", 10);
+    // Not left by a settings save: kept.
+    put(".settings.json.tmp", 1);
+    put(".settings.json.0badc0de.tmp.old", 1);
+    put(".notes.json.0badc0de.tmp", 1);
+    put("settings.json.0badc0de.tmp", 1);
+    const QStringList others({".notes.json.0badc0de.tmp", ".settings.json.0badc0de.tmp.old", ".settings.json.tmp",
+                              "settings.json", "settings.json.0badc0de.tmp"});
+
+    // While another copy saves (it holds the folder's lock) its file stays.
+    {
+        const int folder = ::open(QFile::encodeName(SettingsFolder()).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+        Settings::EnsureLoaded();
+        ::close(folder);
+        EXPECT_EQ(SettingsEntries().size(), others.size() + 2);
+    }
+    Settings::ResetForTesting();
+    Settings::EnsureLoaded();
+    EXPECT_EQ(SettingsEntries(), others);
+    EXPECT_EQ(Settings::GetString("favorites", ""), "A");
+}
+
+TEST_F(ShellTest, TwoCopiesOnOneFileKeepEachOthersSettings)
+{
+    const QString path = SettingsFolder() + "/settings.json";
+    WriteSettingsFile(R"({"favorites": "Base64", "caseStyle": 2, "old": 1})");
+    auto saved = [this] { return QJsonDocument::fromJson(ReadSettingsFile()).object(); };
+    Settings::Store b(path); // started first
+    b.EnsureLoaded();
+    Settings::Store a(path);
+    a.EnsureLoaded();
+
+    // A adds a favourite and a history too big to be written at once (its
+    // writer saves it), and quits.
+    const QString history = "[\"" + QString(128 * 1024, QLatin1Char('h')) + "\"]";
+    a.SetString("favorites", "Base64|Hash Generator");
+    a.SetString("restHistory", history);
+    a.Save();
+    a.WaitForSaves();
+    // B changes a key, removes one, and quits.
+    b.SetInteger("windowLeft", 40);
+    b.Remove("old");
+    b.Save();
+    b.WaitForSaves();
+    QJsonObject file = saved();
+    EXPECT_EQ(file.value("favorites").toString(), "Base64|Hash Generator");
+    EXPECT_EQ(file.value("restHistory").toString(), history);
+    EXPECT_EQ(file.value("windowLeft").toInteger(), 40);
+    EXPECT_EQ(file.value("caseStyle").toInteger(), 2);
+    EXPECT_FALSE(file.contains("old"));
+    EXPECT_EQ(b.GetString("favorites", ""), "Base64|Hash Generator");
+    EXPECT_EQ(b.LastSaveError(), QString());
+
+    // A key both change goes as the later save has it; what B removed stays
+    // removed when A, which still had it, saves again.
+    a.SetInteger("caseStyle", 3);
+    b.SetInteger("caseStyle", 4);
+    b.Save();
+    a.Save();
+    a.WaitForSaves();
+    b.WaitForSaves();
+    file = saved();
+    EXPECT_EQ(file.value("caseStyle").toInteger(), 3);
+    EXPECT_EQ(file.value("windowLeft").toInteger(), 40);
+    EXPECT_EQ(file.value("restHistory").toString(), history);
+    EXPECT_FALSE(file.contains("old"));
+    EXPECT_EQ(a.GetInteger("windowLeft", 0), 40);
+    EXPECT_EQ(a.GetInteger("old", -1), -1);
+
+    // A change B makes after asking for a save is not undone by what that
+    // save read (the save waits while a third copy holds the folder).
+    a.SetString("lastTool", "Base64");
+    a.Save();
+    a.WaitForSaves();
+    const int folder = ::open(QFile::encodeName(SettingsFolder()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    b.SetString("sqlCase", "x");
+    b.Save();
+    b.SetString("lastTool", "JSON Formatter");
+    ::close(folder);
+    b.WaitForSaves();
+    EXPECT_EQ(b.GetString("lastTool", ""), "JSON Formatter");
+    b.Save();
+    b.WaitForSaves();
+    EXPECT_EQ(saved().value("lastTool").toString(), "JSON Formatter");
+    EXPECT_EQ(SettingsEntries(), QStringList({"settings.json"}));
+}
+
+TEST_F(ShellTest, AFileThatAnotherCopyLeftUnreadableIsKeptWhenSaving)
+{
+    WriteSettingsFile(R"({"favorites": "Base64"})");
+    Settings::SetString("lastTool", "Base64");
+    Settings::Save();
+    Settings::WaitForSaves();
+    WriteSettingsFile(R"({"favorites": "Base64|Hash Gen)");
+    Settings::SetInteger("windowLeft", 3);
+    Settings::Save();
+    Settings::WaitForSaves();
+    EXPECT_EQ(ReadFile(SettingsFolder() + "/settings.json.bad"), QByteArray(R"({"favorites": "Base64|Hash Gen)"));
+    const QJsonObject file = QJsonDocument::fromJson(ReadSettingsFile()).object();
+    EXPECT_EQ(file.value("favorites").toString(), "Base64");
+    EXPECT_EQ(file.value("windowLeft").toInteger(), 3);
+    EXPECT_TRUE(Settings::TakeRecoveryNotice().contains(QDir::toNativeSeparators(SettingsFolder() + "/settings.json.bad")));
 }

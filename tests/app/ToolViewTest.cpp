@@ -114,6 +114,27 @@ TEST_F(ShellTest, SaveTextFileKeepsOldFileOnFailureAndReportsIt)
     EXPECT_TRUE(view.events.isEmpty());
 }
 
+TEST_F(ShellTest, SaveTextFileRefusesAReadOnlyFile)
+{
+    // A file the user made read-only (0444) is not replaced through the
+    // temporary file and rename; root is refused too.
+    QTemporaryDir dir;
+    ProbeView view;
+    dialogs.saveFile = dir.filePath("locked.txt");
+    {
+        QFile f(dialogs.saveFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the old text");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dialogs.saveFile).constData(), 0444), 0);
+    view.SaveTextFile("new text", "locked.txt");
+    EXPECT_EQ(view.events, QStringList({"FileError:Could not save the file: it is read-only."}));
+    QFile f(dialogs.saveFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the old text"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"locked.txt"}));
+}
+
 TEST_F(ShellTest, SamplePasteClearAndReceiveRaiseTheirEvents)
 {
     ProbeView view;

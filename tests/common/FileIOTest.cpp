@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Gearloft;
 
@@ -83,6 +85,94 @@ TEST(FileIO, ModesAreKeptOrSetAndLinksFollowedOrReplaced)
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_EQ(Contents(path), QByteArray("through the link"));
     EXPECT_EQ(Contents(link), QByteArray("link replaced"));
+}
+
+TEST(FileIO, AReadOnlyFileIsRefusedAndKept)
+{
+    // Decided by the permission bits, so root (who may write anything) is
+    // refused a 0444 file too.
+    struct Case {
+        int mode;
+        bool written;
+    };
+    const Case cases[] = {{0444, false}, {0400, false}, {0555, false}, {0644, true}, {0600, true}, {0200, true}};
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("notes.txt");
+        Put(path, "old text");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.mode)), 0);
+        QString error;
+        EXPECT_EQ(WriteFileWhole(path, "new text", &error), c.written) << std::oct << c.mode;
+        if (c.mode & 0400)
+            EXPECT_EQ(Contents(path), c.written ? QByteArray("new text") : QByteArray("old text")) << std::oct << c.mode;
+        EXPECT_EQ(error, c.written ? QString() : QString("it is read-only.")) << std::oct << c.mode;
+        EXPECT_EQ(ModeOf(path), c.mode) << std::oct << c.mode;
+        EXPECT_EQ(Entries(dir), QStringList({"notes.txt"})) << std::oct << c.mode;
+    }
+
+    // Through a link the file it names is judged; a link that is itself
+    // replaced leaves that file alone.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked.txt");
+    const QString link = dir.filePath("link.txt");
+    Put(path, "old text");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    ASSERT_TRUE(QFile::link(path, link));
+    QString error;
+    EXPECT_FALSE(WriteFileWhole(link, "new text", &error));
+    EXPECT_EQ(error, ReadOnlyMessage());
+    EXPECT_EQ(Contents(path), QByteArray("old text"));
+    EXPECT_TRUE(WriteFileWhole(link, "own file", &error, WriteOptions{0600, false}));
+    EXPECT_EQ(Contents(path), QByteArray("old text"));
+    EXPECT_EQ(Contents(link), QByteArray("own file"));
+}
+
+TEST(FileIO, AFileOfAnotherUserInOnesOwnFolderIsRefused)
+{
+    // The folder lets anyone rename over the file; writing the file in place
+    // is allowed to its owner only.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the file to another user";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath("root.txt");
+    Put(path, "old text");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As nobody: 0 refused as read-only, 1 written, 2 anything else.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        QString error;
+        if (WriteFileWhole(path, "new text", &error))
+            ::_exit(1);
+        ::_exit(error == ReadOnlyMessage() ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Contents(path), QByteArray("old text"));
+    EXPECT_EQ(Entries(dir), QStringList({"root.txt"}));
+}
+
+TEST(FileIO, StampsTellTheVersionsOfAFileApart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    EXPECT_FALSE(StampOf(path).exists);
+    QString error;
+    FileStamp first;
+    ASSERT_TRUE(WriteFileWhole(path, "{}", &error, {}, &first));
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(StampOf(path), first);
+    EXPECT_EQ(ReadRegularFile(path, 100).stamp, first);
+    // The same bytes written again are another version.
+    FileStamp second;
+    ASSERT_TRUE(WriteFileWhole(path, "{}", &error, {}, &second));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(StampOf(path), second);
 }
 
 TEST(FileIO, WhatIsNotAFileIsNeitherWrittenNorRead)
