@@ -64,7 +64,8 @@ bool Checker::SkipWhitespace()
         if (mLenient && c == u'/' && mPos + 1 < mLen) {
             const char16_t next = mData[mPos + 1];
             if (next == u'/') {
-                while (mPos < mLen && mData[mPos] != u'\n')
+                mPos += 2;
+                while (mPos < mLen && mData[mPos] != u'\n' && mData[mPos] != u'\r')
                     ++mPos;
                 continue;
             }

@@ -159,6 +159,10 @@ const Case kCases[] = {
     {"[1 / 2]", false, false},
     {"{\"a\" /*c*/ : /*c*/ 1 /*c*/ , /*c*/ }", false, true},
     {"[\"// not a comment\"]", true, true},
+    {"[1, // c\r2]", false, true},           // a lone CR ends a line comment
+    {"[1, // c\r\n2]", false, true},
+    {"[1 // c\r, 2]", false, true},
+    {"[1 // c, 2]", false, false},
     // Unexpected characters, non-ASCII and lone surrogates included.
     {"[1;2]", false, false},
     {"@", false, false},
