@@ -19,6 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cctype>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <ctime>
 #include <cstdio>
 #include <string>
@@ -344,6 +347,11 @@ void BM_FormatterOneLine46MB(benchmark::State& state)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(__GLIBC__)
+    // Big blocks always come fresh from the system, so every copy a
+    // Detect makes shows in the peak, even after an earlier one was freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     ToolCatalog::Install();
