@@ -1,6 +1,9 @@
 // Paste and Detect on 50 MB of JSON: the longest time the UI thread is
 // held (from the menu command until the tool has the text and the window
-// is idle again) and the memory detection and hand-over take.
+// is idle again) and the memory detection and hand-over take. Each tool's
+// Detect alone, and all of them in turn, on four 50 MB shapes: an array of
+// numbers on one line, indented JSON, a log and XML.
+#include "../common/ProcStatus.h"
 #include "app/App.h"
 #include "app/MainWindow.h"
 #include "app/ToolRegistry.h"
@@ -15,7 +18,14 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cctype>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <ctime>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,44 +61,140 @@ long CurrentKb()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// CPU time of this thread: the machine may be busy with other work.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 const QString& Text()
 {
     static const QString text = BigJson(50 * 1000 * 1000);
     return text;
 }
 
-// Each tool's Detect alone, in a child process so its peak memory is its own.
-void BM_DetectEachTool(benchmark::State& state)
+constexpr qsizetype kShapeChars = 50 * 1000 * 1000;
+
+// One line of one-digit numbers, "[0,1,2,...]": the most values per byte.
+QString NumberArray()
 {
-    const QString& text = Text();
-    const ToolRegistry::ToolList& tools = ToolRegistry::All();
-    ITool* tool = tools.at(size_t(state.range(0)));
-    state.SetLabel(tool->ToolName().toStdString());
+    QString text;
+    text.reserve(kShapeChars + 32);
+    text += QLatin1Char('[');
+    for (qint64 i = 0; text.size() < kShapeChars; ++i) {
+        if (i)
+            text += QLatin1Char(',');
+        text += QLatin1Char(char('0' + i % 10));
+    }
+    text += QLatin1Char(']');
+    return text;
+}
+
+QString Log()
+{
+    QString text;
+    text.reserve(kShapeChars + 200);
+    static const char* const levels[] = {"INFO ", "DEBUG", "WARN ", "ERROR"};
+    for (qint64 i = 0; text.size() < kShapeChars; ++i) {
+        text += QStringLiteral("2024-05-%1 12:%2:%3.%4 %5 [worker-%6] GET /api/items?id=%7 took %8 ms, user=u%9\n")
+                    .arg(1 + i / 100000 % 28, 2, 10, QLatin1Char('0'))
+                    .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 1000, 3, 10, QLatin1Char('0'))
+                    .arg(QLatin1String(levels[i % 4]))
+                    .arg(i % 8)
+                    .arg(i)
+                    .arg(i % 97)
+                    .arg(i % 1013);
+    }
+    return text;
+}
+
+QString Xml()
+{
+    QString text;
+    text.reserve(kShapeChars + 200);
+    text += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<items>\n");
+    for (qint64 i = 0; text.size() < kShapeChars; ++i)
+        text += QStringLiteral("  <item id=\"%1\"><name>item %1</name><price currency=\"EUR\">%2.50</price></item>\n")
+                    .arg(i)
+                    .arg(i % 500);
+    text += QStringLiteral("</items>\n");
+    return text;
+}
+
+struct Shape {
+    const char* name;
+    QString text;
+};
+
+std::vector<Shape>& Shapes()
+{
+    static std::vector<Shape> shapes = [] {
+        std::vector<Shape> s;
+        s.push_back({"numbers", NumberArray()});
+        s.push_back({"pretty_json", Text()});
+        s.push_back({"log", Log()});
+        s.push_back({"xml", Xml()});
+        return s;
+    }();
+    return shapes;
+}
+
+// The process's peak resident memory is set back to what it holds now
+// (Linux: 5 to clear_refs), so the next peak read is the peak of what follows.
+bool ResetPeak()
+{
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Each tool's Detect alone on one shape: wall and CPU time, and the peak
+// memory it adds (extra_x: against the text's own size in memory, UTF-16).
+void DetectOneTool(benchmark::State& state, size_t shapeIndex, size_t toolIndex)
+{
+    const QString& text = Shapes().at(shapeIndex).text;
+    // Without a tool: one plain read of the text, the floor to compare with.
+    ITool* tool = toolIndex < ToolRegistry::All().size() ? ToolRegistry::All().at(toolIndex) : nullptr;
+    state.SetLabel(tool ? tool->ToolName().toStdString() : std::string("(one read of the text)"));
     for (auto _ : state) {
-        int pipefd[2];
-        if (pipe(pipefd) != 0)
+        if (!ResetPeak()) {
+            state.SkipWithError("cannot reset the peak memory figure");
             return;
-        const pid_t child = fork();
-        if (child == 0) {
-            const long before = CurrentKb();
-            QElapsedTimer clock;
-            clock.start();
-            const qint64 score = tool->Detect(text);
-            const double ms = double(clock.nsecsElapsed()) / 1e6;
-            const double extraMb = double(PeakKb() - before) / 1024.0;
-            double out[3] = {ms, extraMb, double(score)};
-            (void)!write(pipefd[1], out, sizeof out);
-            _exit(0);
         }
-        double in[3] = {0, 0, 0};
-        (void)!read(pipefd[0], in, sizeof in);
-        waitpid(child, nullptr, 0);
-        close(pipefd[0]);
-        close(pipefd[1]);
-        state.SetIterationTime(in[0] / 1000.0);
-        state.counters["ms"] = in[0];
-        state.counters["extra_MB"] = in[1];
-        state.counters["score"] = in[2];
+        const long before = CurrentKb();
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = CpuMs();
+        const qint64 score = tool ? tool->Detect(text) : QStringView(text).count(u'\x01');
+        const double cpuMs = CpuMs() - cpuBefore;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double extraMb = double(qMax(0L, long(StatusKb("VmHWM:")) - before)) / 1024.0;
+        const double textMb = double(text.size()) * 2 / (1024.0 * 1024.0);
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["ms"] = ms;
+        state.counters["cpu_ms"] = cpuMs;
+        state.counters["extra_MB"] = extraMb;
+        state.counters["extra_x"] = extraMb / textMb;
+        state.counters["score"] = double(score);
+    }
+}
+
+// Every tool in registry order on the same text, as Paste and Detect asks them.
+void BM_DetectBest(benchmark::State& state, size_t shapeIndex)
+{
+    const QString& text = Shapes().at(shapeIndex).text;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ITool* winner = ToolRegistry::DetectBest(ToolRegistry::All(), text);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.SetLabel(winner ? winner->ToolName().toStdString() : std::string("(none)"));
     }
 }
 
@@ -241,10 +347,15 @@ void BM_FormatterOneLine46MB(benchmark::State& state)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(__GLIBC__)
+    // Big blocks always come fresh from the system, so every copy a
+    // Detect makes shows in the peak, even after an earlier one was freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     ToolCatalog::Install();
-    Text();
+    Shapes();
     const int tools = int(ToolRegistry::All().size());
     benchmark::RegisterBenchmark("PasteAndDetect50MB", BM_PasteAndDetect50MB)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -252,8 +363,21 @@ int main(int argc, char** argv)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("FormatterOneLine46MB", BM_FormatterOneLine46MB)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("DetectEachTool50MB", BM_DetectEachTool)
-        ->DenseRange(0, tools - 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (size_t shape = 0; shape < Shapes().size(); ++shape) {
+        const std::string prefix = std::string("Detect50MB/") + Shapes()[shape].name + "/";
+        benchmark::RegisterBenchmark((prefix + "all").c_str(), BM_DetectBest, shape)
+            ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((prefix + "_read_once").c_str(), DetectOneTool, shape, size_t(-1))
+            ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        for (int tool = 0; tool < tools; ++tool) {
+            std::string name = ToolRegistry::All()[size_t(tool)]->ToolName().toStdString();
+            for (char& c : name)
+                if (!std::isalnum(static_cast<unsigned char>(c)))
+                    c = '_';
+            benchmark::RegisterBenchmark((prefix + name).c_str(), DetectOneTool, shape, size_t(tool))
+                ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -141,27 +141,20 @@ void TCParser::Prepare(const char* data, qint64 size)
     if (size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         begin = 3;
 
-    // CR LF becomes LF; a LF closes the last row. A CR on its own is no
-    // line break in TOML, and no other byte may hold it.
+    // CR LF and a CR on its own become LF; a LF closes the last row. The
+    // editor shows a lone CR as a line break, so it ends a row (and a
+    // comment) here too.
     mBuffer.resize(size - begin + 1);
     char* out = mBuffer.data();
     qint64 o = 0;
-    qint64 row = 1, rowStart = 0;
     for (qint64 i = begin; i < size; ++i) {
-        const char c = data[i];
+        char c = data[i];
         if (c == '\r') {
-            if (i + 1 >= size || data[i + 1] != '\n') {
-                mRowNumber = row;
-                mRowStartByteIndex = rowStart;
-                RaiseIllegalCharacterException(o);
-            }
-            continue;
+            if (i + 1 < size && data[i + 1] == '\n')
+                continue;
+            c = '\n';
         }
         out[o++] = c;
-        if (c == '\n') {
-            ++row;
-            rowStart = o;
-        }
     }
     // A text that ends in a line break has it closing its last row already.
     if (o == 0 || out[o - 1] != '\n')

@@ -9,10 +9,13 @@
 // - a local time, and the time of a date-time, refuses second 60: the date
 //   and time types behind the values (and Qt's) have no leap second;
 // - a byte-order mark before the text is ignored: editors on some systems
-//   save one in front of UTF-8 files.
+//   save one in front of UTF-8 files;
+// - a CR on its own is a line break, as at LF (TOML allows only LF and
+//   CR LF): the editor shows it as one and hands it back as CR, so a "#"
+//   comment ends there and the row after it is read.
 // Otherwise the reader follows TOML 1.0: rows are the rows of the text as
-// given (an error names the row an editor shows), a CR is valid only in
-// CR LF, exponents may have leading zeros, integers outside 64 signed bits
+// given (an error names the row an editor shows), exponents may have
+// leading zeros, integers outside 64 signed bits
 // (decimal, 0x, 0o, 0b) are refused, keys compare exactly, and inline tables
 // and inline arrays are closed: neither a dotted key nor a header adds to
 // them. Out-of-range date and time fields ("Hour is out of range on row 3")

@@ -176,8 +176,11 @@ void JSONParser::SkipWhitespace()
         if (mLenient && c == '/' && mPos + 1 < mLen) {
             const char next = mData[mPos + 1];
             if (next == '/') {
-                const void* nl = std::memchr(mData + mPos, '\n', size_t(mLen - mPos));
-                mPos = nl ? static_cast<const char*>(nl) - mData : mLen;
+                // A line comment ends at a LF or at a CR: the editor shows a
+                // lone CR as a line break, so the next line is not comment.
+                mPos += 2;
+                while (mPos < mLen && mData[mPos] != '\n' && mData[mPos] != '\r')
+                    ++mPos;
                 continue;
             }
             if (next == '*') {

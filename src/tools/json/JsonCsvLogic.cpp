@@ -18,27 +18,29 @@ namespace JsonCsvLogic {
 
 qint64 Detect(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.startsWith(QLatin1Char('{')) || t.startsWith(QLatin1Char('[')) || t.startsWith(QLatin1Char('<')))
+    // Read in place: only the first six lines are looked at, so the text is
+    // neither trimmed into a copy nor split whole.
+    const QStringView t = QStringView(text).trimmed();
+    if (t.startsWith(u'{') || t.startsWith(u'[') || t.startsWith(u'<'))
         return 0;
-    // Only the first six lines are looked at, so the text is not split whole.
     QList<QStringView> lines;
     qsizetype start = 0;
     const qsizetype n = t.size();
     for (qsizetype i = 0; i < n && lines.size() < 6; ++i) {
-        const QChar c = t.at(i);
+        const QChar c = t[i];
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            lines.append(QStringView(t).mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && t.at(i + 1) == QLatin1Char('\n'))
+            lines.append(t.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && t[i + 1] == QLatin1Char('\n'))
                 ++i;
             start = i + 1;
         }
     }
     if (lines.size() < 6)
-        lines.append(QStringView(t).mid(start));
+        lines.append(t.mid(start));
     if (lines.size() < 2)
         return 0;
-    const QString d = JsonCsv::DetectDelimiter(t);
+    // The delimiter is judged on the first lines; the text is lent, not copied.
+    const QString d = JsonCsv::DetectDelimiter(QString::fromRawData(t.data(), t.size()));
     const qint64 fields = PlainFieldCount(lines.front(), d);
     if (fields < 2)
         return 0;

@@ -3,6 +3,7 @@
 #include "common/Format.h"
 #include "tools/json/JSONParser.h"
 #include "tools/json/JsonCsv.h"
+#include "tools/json/JsonSyntaxCheck.h"
 #include "tools/json/JsonUtf8.h"
 
 namespace JsonFormatterLogic {
@@ -68,16 +69,12 @@ Result Reformat(const QString& input, int mode, bool sortKeys, bool lenient)
 
 qint64 Detect(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (!t.startsWith(QLatin1Char('{')) && !t.startsWith(QLatin1Char('[')))
+    // Judged without building the tree or copying the text: a pasted
+    // 50 MB document is only read once.
+    const QStringView t = QStringView(text).trimmed();
+    if (!t.startsWith(u'{') && !t.startsWith(u'['))
         return 0;
-    try {
-        JSONParser parser;
-        parser.Parse(t);
-        return 90;
-    } catch (const JSONParseException&) {
-        return 25;
-    }
+    return JsonSyntaxCheck::IsValid(t) ? 90 : 25;
 }
 
 QString InitialDocument()

@@ -57,20 +57,25 @@ TEST(TCParserDocument, LineEndingsGiveSameTreeAndRows)
     }
 }
 
-TEST(TCParserDocument, LoneCarriageReturnIsRefused)
+TEST(TCParserDocument, LoneCarriageReturnIsALineBreak)
 {
-    // A CR is a line break only as part of CR LF; anywhere else it is an
-    // illegal byte, in comments and strings too.
-    const ErrorCase cases[] = {
-        {"# note\r x = 1", "Illegal character on row 1, column 7"},
-        {"a = 1\rb = 2", "Illegal character on row 1, column 6"},
-        {"a = 1\r\nb = 2\r", "Illegal character on row 2, column 6"},
-        {"\ra = 1", "Illegal character on row 1, column 1"},
-        {"a = 'x\ry'", "Illegal character on row 1, column 7"},
-        {"a = \"\"\"x\r\ny\rz\"\"\"", "Illegal character on row 2, column 2"},
-    };
-    for (const ErrorCase& c : cases)
-        EXPECT_EQ(ErrorOf(QString::fromUtf8(c.doc)), QString::fromUtf8(c.message)) << c.doc;
+    // The editor shows a lone CR as a line break and hands it back as CR:
+    // it ends a comment and a row as a LF does, and the row after it counts.
+    TCDictionaryPtr d = ParseTOML(QStringLiteral("# old setting below\rx = 1 # one\r[t]\ry = 2\r"));
+    EXPECT_EQ(d->Value("x").AsInteger(), 1);
+    EXPECT_EQ(d->Value("t").AsTable()->Value("y").AsInteger(), 2);
+    EXPECT_EQ(ParseTOML(QStringLiteral("\ra = 1\r\nb = 2\rc = 3"))->Count(), 3);
+    // Multi-line strings get CR LF for it like for every line ending.
+    EXPECT_EQ(ParseTOML(QStringLiteral("a = \"\"\"x\r\ny\rz\"\"\""))->Value("a").AsString(), "x\r\ny\r\nz");
+    // Errors name the same rows as with LF.
+    EXPECT_EQ(ErrorOf(QStringLiteral("a = 1\rb = 2\rc")), "Unexpected end of line in row 3");
+    for (const char* doc : {"a = 'x\ny'", "a = 1\nb = 2\nx = = 1", "# c\n\n[t]\nk = \"v\nw\"", "a = [1,\n# c\n2,\n}"}) {
+        const QString lf = QString::fromUtf8(doc);
+        QString cr = lf;
+        cr.replace(u'\n', u'\r');
+        EXPECT_NE(ErrorOf(lf), "<no error>") << doc;
+        EXPECT_EQ(ErrorOf(cr), ErrorOf(lf)) << doc;
+    }
 }
 
 TEST(TCParserDocument, RowsAreTheRowsOfTheText)

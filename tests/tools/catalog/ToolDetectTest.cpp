@@ -1,8 +1,15 @@
 // Detect scores of the tools that judge plain text, and how the scores play
 // out against each other.
 #include "app/ToolRegistry.h"
+#include "textutil/UnicodeUtil.h"
+#include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
+#include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <string>
 
 namespace {
 
@@ -38,6 +45,50 @@ QString Winner(const QString& text)
 }
 
 const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, two UTF-16 units
+
+// Sets the process's peak resident memory back to what it holds now (Linux).
+bool ResetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// A figure of /proc/self/status ("VmRSS:", "VmHWM:") in KB.
+qint64 StatusKb(const char* key)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k(key);
+    while (std::getline(f, line)) {
+        if (line.compare(0, k.size(), k) == 0)
+            return std::stoll(line.substr(k.size() + 1));
+    }
+    return 0;
+}
+
+// Texts of about `chars` characters, of the shapes people paste.
+QString NumberArray(qsizetype chars)
+{
+    QString text;
+    text.reserve(chars + 2);
+    text += u'[';
+    while (text.size() < chars)
+        text += QStringLiteral("1,");
+    text += u'1';
+    text += u']';
+    return text;
+}
+
+QString Lines(qsizetype chars, const QString& head, const QString& line, const QString& tail)
+{
+    QString text;
+    text.reserve(chars + line.size() + head.size() + tail.size());
+    text += head;
+    while (text.size() < chars)
+        text += line;
+    text += tail;
+    return text;
+}
 
 } // namespace
 
@@ -291,4 +342,66 @@ INSTANTIATE_TEST_SUITE_P(Json, ToolDetect, ::testing::Values(
 TEST(ToolDetectOthers, JsonOpensTheFormatter)
 {
     EXPECT_EQ(Winner("{\"name\": \"Ada\", \"langs\": [\"en\"]}"), "JSON Formatter");
+}
+
+// Lower-case tests follow QString::toLower, not case folding: a long s
+// (U+017F) folds to "s" but stays itself in lower case, and U+0130 lowers to
+// "i" and a combining dot.
+INSTANTIATE_TEST_SUITE_P(LowerCase, ToolDetect, ::testing::Values(
+    DetectCase{"SQL Formatter", QString::fromUtf8("\xC5\xBF" "elect a from b"), 0},
+    DetectCase{"SQL Formatter", QString::fromUtf8("update t \xC5\xBF" "et a = 1"), 35},
+    DetectCase{"SQL Formatter", "SELECT a\tFROM b WHERE c AS d", 65},
+    DetectCase{"SQL Query", QString::fromUtf8("select a \xC5\xBF" "rom b"), 0},
+    DetectCase{"HTML Preview", QString::fromUtf8("<d\xC4\xB0v>"), 0},
+    DetectCase{"HTML Preview", "<DiV><IMG src=x>", 30},
+    DetectCase{"XML Formatter", QString::fromUtf8("<a><Html></Html></a>"), 0},
+    DetectCase{"XML Formatter", QString::fromUtf8("<a><\xC4\xA7tml></a>"), 35},
+    DetectCase{"URL Tools", QString::fromUtf8("\xC4\xB0%2"), 0},      // one byte after the "%"
+    DetectCase{"URL Tools", QString::fromUtf8("a%\xC4\xB0"), 40},
+    DetectCase{"URL Tools", "a%B", 0}));
+
+TEST(ToolDetectOthers, StringInspectorReadsEveryUnit)
+{
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QString text = QStringLiteral("abc") + QChar(char16_t(c));
+        const qint64 want = c != 0xFEFF && UnicodeUtil::IsInvisible(c) ? 20 : 0;
+        ASSERT_EQ(ToolRegistry::Find(QStringLiteral("String Inspector"))->Detect(text), want) << std::hex << unsigned(c);
+    }
+    const char32_t tag = 0xE0041;   // a tag letter, beyond the BMP
+    EXPECT_EQ(ToolRegistry::Find(QStringLiteral("String Inspector"))->Detect("a" + QString::fromUcs4(&tag, 1)), 20);
+}
+
+// Every tool judges a big pasted text in place: none copies, lowers, splits
+// or parses it into a tree, so the memory it adds stays far below the text's
+// own size.
+TEST(ToolDetectOthers, BigTextsAreJudgedWithoutCopies)
+{
+    if (!ResetPeakMemory())
+        GTEST_SKIP() << "the peak memory figure cannot be reset here";
+#if defined(__GLIBC__)
+    // Big blocks always come fresh from the system, so a copy shows in the
+    // peak even when an earlier one was freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    const qsizetype chars = 4 * 1000 * 1000;
+    const QString shapes[] = {
+        NumberArray(chars),
+        Lines(chars, "[\n", "  {\"id\": 1, \"name\": \"item\", \"tags\": [\"a\", \"b\"]},\n", "  {}\n]\n"),
+        Lines(chars, "", "2024-05-01 12:00:00 INFO [worker-3] GET /api/items?id=5 took 12 ms\n", ""),
+        Lines(chars, "<?xml version=\"1.0\"?>\n<items>\n", "  <item id=\"1\"><name>item</name></item>\n", "</items>\n"),
+        Lines(chars, "<items>\n", "  <item id=\"1\"><name>item</name></item>\n", "</items>\n"),
+        Lines(chars, "select a from b where c in (\n", "  1, 2, 3,\n", "  4)\n"),
+    };
+    for (const QString& text : shapes) {
+        const qint64 textKb = text.size() * 2 / 1024;
+        for (ITool* tool : ToolRegistry::All()) {
+            ASSERT_TRUE(ResetPeakMemory());
+            const qint64 before = StatusKb("VmRSS:");
+            tool->Detect(text);
+            const qint64 added = StatusKb("VmHWM:") - before;
+            EXPECT_LT(added, textKb / 4) << tool->ToolName().toStdString() << " on " << text.left(30).toStdString();
+        }
+    }
 }

@@ -175,6 +175,21 @@ TEST(JSONParserTest, LenientModeAcceptsCommentsTrailingCommasAndControls)
     EXPECT_EQ(ParseError("/*/ 1", true).message, "Unterminated comment");
 }
 
+// The editor shows a lone CR as a line break: a line comment ends there as
+// at a LF, and the value on the next line is kept.
+TEST(JSONParserTest, LineCommentEndsAtALoneCarriageReturn)
+{
+    const JSONNode o = ParseOk("{\"a\": 1, // old value below\r\"b\": 2 // note\r}", true);
+    ASSERT_EQ(o.Count(), 2);
+    EXPECT_EQ(o.ChildKeyAt(1), "b");
+    EXPECT_EQ(o.ChildAt(1).Raw(), "2");
+    const JSONNode a = ParseOk("[1, // one\r2, // two\r\n3]", true);
+    ASSERT_EQ(a.Count(), 3);
+    EXPECT_EQ(a.ChildAt(1).Raw(), "2");
+    EXPECT_EQ(a.ChildAt(2).Raw(), "3");
+    EXPECT_EQ(ParseError("// only a comment\r", true).message, "There is no JSON to parse");
+}
+
 TEST(JSONParserTest, NestingLimit)
 {
     EXPECT_NO_THROW(ParseOk(Nested(501)));

@@ -52,6 +52,11 @@ TEST(JsonFormatterLogicTest, EmptyAndErrors)
     const Result lenient = Reformat("[1, // one\n 2, /* two */]", TwoSpaces, false, true);
     EXPECT_FALSE(lenient.isError);
     EXPECT_EQ(lenient.output, "[\n  1,\n  2\n]");
+
+    // Lines of the editor's text that end in a lone CR: a comment stops there.
+    const Result classicMac = Reformat("{\"keep\": 1, // note\r\"also\": 2\r}", Minify, false, true);
+    EXPECT_FALSE(classicMac.isError) << classicMac.status.toStdString();
+    EXPECT_EQ(classicMac.output, "{\"keep\":1,\"also\":2}");
 }
 
 TEST(JsonFormatterLogicTest, Detect)

@@ -1,6 +1,7 @@
 #include "tools/database/ui/SqlFormatterTool.h"
 
 #include "tools/database/ui/SqlFormatterUI.h"
+#include "app/DetectText.h"
 
 SqlFormatterTool::SqlFormatterTool()
     : ToolBase(QStringLiteral("SQL Formatter"),
@@ -18,22 +19,23 @@ ToolView* SqlFormatterTool::CreateView()
 
 qint64 SqlFormatterTool::Detect(const QString& text)
 {
-    const QString t = text.trimmed().toLower();
+    // Read in place: a pasted 50 MB text is neither trimmed nor lowered whole.
+    const QStringView t = QStringView(text).trimmed();
+    const QString start = DetectText::LoweredStart(t);
     static const char* const starts[] = {"select ",      "insert into ", "update ",     "delete from ",
                                          "create table ", "alter table ", "drop table ", "with "};
     bool statement = false;
     for (const char* s : starts) {
-        if (t.startsWith(QLatin1String(s))) {
+        if (start.startsWith(QLatin1String(s))) {
             statement = true;
             break;
         }
     }
     if (!statement)
         return 0;
-    static const char* const clauses[] = {" from ", " set ", " values", " table ", " as "};
-    for (const char* c : clauses) {
-        if (t.indexOf(QLatin1String(c), 1) >= 1)
-            return 65;
-    }
-    return 35;
+    // The text starts with a keyword, so a clause found anywhere lies past its start.
+    const quint32 clause = DetectText::FindLowered(
+        t, {QLatin1String(" from "), QLatin1String(" set "), QLatin1String(" values"), QLatin1String(" table "),
+            QLatin1String(" as ")});
+    return clause ? 65 : 35;
 }

@@ -1,6 +1,7 @@
 #include "tools/database/ui/SqlQueryTool.h"
 
 #include "tools/database/ui/SqlQueryUI.h"
+#include "app/DetectText.h"
 
 SqlQueryTool::SqlQueryTool()
     : ToolBase(QStringLiteral("SQL Query"),
@@ -18,8 +19,9 @@ ToolView* SqlQueryTool::CreateView()
 
 qint64 SqlQueryTool::Detect(const QString& text)
 {
-    const QString t = text.trimmed().toLower();
-    if (t.startsWith(QLatin1String("select ")) && t.indexOf(QLatin1String(" from "), 1) >= 1)
+    const QStringView t = QStringView(text).trimmed();
+    if (DetectText::LoweredStart(t).startsWith(QLatin1String("select "))
+        && DetectText::FindLowered(t, {QLatin1String(" from ")}))
         return 30;
     return 0;
 }

@@ -12,7 +12,7 @@ Base64Tool::Base64Tool()
 
 qint64 Base64Tool::Detect(const QString& text)
 {
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     // Only ASCII passes the alphabet test, so UTF-16 length is the character count.
     if (t.size() < 12 || t.size() % 4 != 0)
         return 0;

@@ -15,10 +15,9 @@ qint64 RestClientTool::Detect(const QString& text)
 {
     if (RestSupport::LooksLikeCurl(text))
         return 95;
-    const QString t = text.trimmed();
-    if ((t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-         || t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        && !t.contains(QLatin1Char(' ')) && !t.contains(QLatin1Char('\n')))
+    const QStringView t = QStringView(text).trimmed();
+    if ((t.startsWith(u"http://", Qt::CaseInsensitive) || t.startsWith(u"https://", Qt::CaseInsensitive))
+        && !t.contains(u' ') && !t.contains(u'\n'))
         return 30;
     return 0;
 }

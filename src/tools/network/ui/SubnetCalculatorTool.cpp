@@ -13,15 +13,15 @@ SubnetCalculatorTool::SubnetCalculatorTool()
 
 qint64 SubnetCalculatorTool::Detect(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')) || t.size() > 60)
+    const QStringView t = QStringView(text).trimmed();
+    if (t.isEmpty() || t.size() > 60 || t.contains(u'\n') || t.contains(u'\r'))
         return 0;
     SubnetMath::Bytes bytes;
     qint64 prefix = 0;
     QString message;
-    if (!SubnetMath::ParseNetwork(t, bytes, prefix, message))
+    if (!SubnetMath::ParseNetwork(t.toString(), bytes, prefix, message))
         return 0;
-    return t.contains(QLatin1Char('/')) ? 70 : 40;
+    return t.contains(u'/') ? 70 : 40;
 }
 
 ToolView* SubnetCalculatorTool::CreateView()

@@ -1,5 +1,7 @@
 #include "tools/preview/ui/HtmlPreviewTool.h"
 #include "tools/preview/ui/HtmlPreviewUI.h"
+#include "app/DetectText.h"
+#include <QtAlgorithms>
 
 HtmlPreviewTool::HtmlPreviewTool()
     : ToolBase(QStringLiteral("HTML Preview"),
@@ -12,15 +14,16 @@ HtmlPreviewTool::HtmlPreviewTool()
 
 qint64 HtmlPreviewTool::Detect(const QString& text)
 {
-    const QString t = text.toLower();
-    if (t.contains(QLatin1String("<!doctype html")) || t.contains(QLatin1String("<html")))
+    // One pass over the "<" of the text, read in place instead of lowered whole.
+    const quint32 found = DetectText::FindLowered(
+        text,
+        {QLatin1String("<!doctype html"), QLatin1String("<html"), QLatin1String("<div"), QLatin1String("<p>"),
+         QLatin1String("<p "), QLatin1String("<span"), QLatin1String("<body"), QLatin1String("<h1"),
+         QLatin1String("<ul"), QLatin1String("<a href"), QLatin1String("<img"), QLatin1String("<table")},
+        0b11);
+    if (found & 0b11)
         return 70;
-    static const char* const tags[] = {"<div", "<p>", "<p ", "<span", "<body", "<h1", "<ul", "<a href", "<img", "<table"};
-    qint64 score = 0;
-    for (const char* tag : tags) {
-        if (t.contains(QLatin1String(tag)))
-            score += 15;
-    }
+    const qint64 score = 15 * qPopulationCount(found >> 2);
     return qMin<qint64>(score, 55);
 }
 

@@ -12,10 +12,14 @@ JWTTool::JWTTool()
 
 qint64 JWTTool::Detect(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (!t.startsWith(QLatin1String("eyJ"), Qt::CaseInsensitive) || t.contains(QLatin1Char(' ')))
+    const QStringView t = QStringView(text).trimmed();
+    if (!t.startsWith(u"eyJ", Qt::CaseInsensitive) || t.contains(u' '))
         return 0;
-    return t.count(QLatin1Char('.')) == 2 ? 95 : 0;
+    // Exactly two dots: stop looking at the third.
+    qsizetype dots = 0;
+    for (qsizetype at = t.indexOf(u'.'); at >= 0 && dots < 3; at = t.indexOf(u'.', at + 1))
+        ++dots;
+    return dots == 2 ? 95 : 0;
 }
 
 ToolView* JWTTool::CreateView()

@@ -15,14 +15,15 @@ CaseConverterTool::CaseConverterTool()
 // only a hint, never enough to open this tool on its own.
 qint64 CaseConverterTool::Detect(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')))
+    const QStringView t = QStringView(text).trimmed();
+    // More than 120 UTF-16 units is always more than 60 characters.
+    if (t.isEmpty() || t.size() > 120 || t.contains(u'\n') || t.contains(u'\r'))
         return 0;
     if (UnicodeUtil::CodePointCount(t) > 60)
         return 0;
-    if (t.indexOf(QLatin1Char('_'), 1) >= 1)
+    if (t.indexOf(u'_', 1) >= 1)
         return 15;
-    if (t.indexOf(QLatin1Char('-'), 1) >= 1 && !t.contains(QLatin1Char(' ')))
+    if (t.indexOf(u'-', 1) >= 1 && !t.contains(u' '))
         return 15;
     return 0;
 }

@@ -12,7 +12,10 @@ LineSortTool::LineSortTool()
 
 qint64 LineSortTool::Detect(const QString& text)
 {
-    return text.trimmed().count(QLatin1Char('\n')) >= 2 ? 20 : 0;
+    // Two line feeds inside the trimmed text: stop at the second.
+    const QStringView t = QStringView(text).trimmed();
+    const qsizetype first = t.indexOf(u'\n');
+    return first >= 0 && t.indexOf(u'\n', first + 1) >= 0 ? 20 : 0;
 }
 
 ToolView* LineSortTool::CreateView()

@@ -13,7 +13,15 @@ StringInspectorTool::StringInspectorTool()
 
 qint64 StringInspectorTool::Detect(const QString& text)
 {
-    for (qsizetype i = 0; i < text.size();) {
+    // Nothing below U+00AD (the soft hyphen) is invisible, so such units
+    // are stepped over without decoding.
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (units[i] < 0xAD) {
+            ++i;
+            continue;
+        }
         const char32_t cp = UnicodeUtil::NextCodePoint(text, i);
         if (cp != 0xFEFF && UnicodeUtil::IsInvisible(cp))
             return 20;

@@ -1,5 +1,6 @@
 #include "tools/text/ui/XmlFormatterTool.h"
 #include "tools/text/ui/XmlFormatterUI.h"
+#include "app/DetectText.h"
 
 XmlFormatterTool::XmlFormatterTool()
     : ToolBase(QStringLiteral("XML Formatter"),
@@ -12,16 +13,16 @@ XmlFormatterTool::XmlFormatterTool()
 
 qint64 XmlFormatterTool::Detect(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.startsWith(QLatin1String("<?xml"), Qt::CaseInsensitive))
+    const QStringView t = QStringView(text).trimmed();
+    if (t.startsWith(u"<?xml", Qt::CaseInsensitive))
         return 85;
-    // Leave HTML pages to the HTML preview.
-    const QString lower = text.toLower();
-    if (lower.contains(QLatin1String("<html")) || lower.contains(QLatin1String("<!doctype html")))
+    // Only a text between "<" and ">" can score; HTML pages are left to the
+    // HTML preview. Both are read in place.
+    if (!t.startsWith(u'<') || !t.endsWith(u'>'))
         return 0;
-    if (t.startsWith(QLatin1Char('<')) && t.endsWith(QLatin1Char('>')) && t.indexOf(QLatin1String("</"), 1) >= 1)
-        return 35;
-    return 0;
+    if (DetectText::FindLowered(text, {QLatin1String("<html"), QLatin1String("<!doctype html")}))
+        return 0;
+    return t.indexOf(u"</", 1) >= 1 ? 35 : 0;
 }
 
 ToolView* XmlFormatterTool::CreateView()
