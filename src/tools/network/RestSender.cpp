@@ -112,8 +112,15 @@ void RestSender::StartManagerHop()
 {
     QNetworkRequest request(mHop.url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    for (const auto& h : mHop.headers)
+    bool codings = false;
+    for (const auto& h : mHop.headers) {
         request.setRawHeader(h.first.toUtf8(), h.second.toUtf8());
+        codings = codings || h.first.compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0;
+    }
+    // Asked for by us (as over http), Qt leaves the coded body to us.
+    mHopDecodes = !codings;
+    if (mHopDecodes)
+        request.setRawHeader("Accept-Encoding", "gzip, deflate");
     const QByteArray& m = mHop.method;
     QNetworkReply* reply = nullptr;
     const bool hasBody = !mHop.body.isEmpty();
@@ -137,7 +144,13 @@ void RestSender::StartManagerHop()
         if (length.isValid() && length.toLongLong() > RestResponse::MaxBodyBytes) {
             mTooLarge = true;
             reply->abort();
+            return;
         }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool bodyless = mHop.method == "HEAD" || status == 204 || status == 304;
+        if (mHopDecodes && !mDecoder && !bodyless)
+            if (const auto kind = ContentDecoder::ForCoding(reply->rawHeader("Content-Encoding")))
+                mDecoder = std::make_unique<ContentDecoder>(*kind, RestResponse::MaxBodyBytes);
     });
     if (!mSpec.VerifyCertificates) {
         connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
@@ -178,17 +191,83 @@ void RestSender::ReplyReadyRead()
 {
     if (!mReply || mTooLarge || !mReply->isOpen())
         return;
-    if (!AddBody(mReply->readAll()))
+    const QByteArray data = mReply->readAll();
+    if (!mDecoder) {
+        if (!AddBody(data))
+            mReply->abort();
+        return;
+    }
+    mRawSize += data.size();
+    if (mRawSize > RestResponse::MaxBodyBytes) {
+        mTooLarge = true;
         mReply->abort();
+        return;
+    }
+    mDecoder->Add(data);
+    QueueDecodeStep();
 }
 
 void RestSender::ReplyFinished()
 {
-    QNetworkReply* reply = mReply;
-    if (!reply)
+    if (!mReply || mReplyEnded)
         return;
     if (!mTooLarge)
         ReplyReadyRead();
+    mReplyEnded = true;
+    if (mDecoder && !mTooLarge && !mTimedOut) {
+        // A body cut short is decoded as far as it came; the cut is the
+        // verdict then, not the decoding.
+        if (mReply->error() == QNetworkReply::NoError)
+            mDecoder->End();
+        if (mDecoder->HasWork()) {
+            QueueDecodeStep();
+            return;
+        }
+    }
+    ManagerHopDone();
+}
+
+void RestSender::QueueDecodeStep()
+{
+    if (mDecodeQueued)
+        return;
+    mDecodeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial = mHopSerial] {
+            if (serial != mHopSerial)
+                return;
+            mDecodeQueued = false;
+            DecodeStep();
+        },
+        Qt::QueuedConnection);
+}
+
+void RestSender::DecodeStep()
+{
+    if (!mReply || !mDecoder || mTooLarge)
+        return;
+    QByteArray data;
+    mDecoder->Step(data);
+    const ContentDecoder::State state = mDecoder->GetState();
+    if (state == ContentDecoder::State::TooLarge || !AddBody(data)) {
+        mTooLarge = true;
+        ManagerHopDone();
+        return;
+    }
+    if (state == ContentDecoder::State::Failed || (mReplyEnded && !mDecoder->HasWork())) {
+        ManagerHopDone();
+        return;
+    }
+    if (mDecoder->HasWork())
+        QueueDecodeStep();
+}
+
+void RestSender::ManagerHopDone()
+{
+    QNetworkReply* reply = mReply;
+    if (!reply)
+        return;
     HopResult hop;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     hop.responded = status.isValid();
@@ -197,6 +276,9 @@ void RestSender::ReplyFinished()
         hop.status = status.toInt();
         hop.reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
         hop.headers = reply->rawHeaderPairs();
+        // The length no longer describes the body that is handed on.
+        if (mDecoder)
+            hop.headers.removeIf([](const auto& h) { return h.first.compare("Content-Length", Qt::CaseInsensitive) == 0; });
         hop.transferError = TransferError(reply);
     }
     HopDone(hop);
@@ -330,17 +412,21 @@ QString RestSender::TransferError(QNetworkReply* reply) const
     RestResponse::Transfer t;
     t.head = mHop.method == "HEAD";
     t.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    t.contentEncoding = reply->rawHeader("Content-Encoding");
+    // A coding we undid is counted in decoded bytes, as over http.
+    t.contentEncoding = mDecoder ? reply->rawHeader("Content-Encoding") : QByteArray();
     t.transferEncoding = reply->rawHeader("Transfer-Encoding");
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    t.announced = length.isValid() ? length.toLongLong() : -1;
+    t.announced = length.isValid() && !mDecoder ? length.toLongLong() : -1;
     t.received = mBody.size();
     t.failureText = reply->errorString();
     const bool statusError = t.status >= 400
         && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
         || (error >= QNetworkReply::ProtocolInvalidOperationError && error < QNetworkReply::ProtocolFailure)
         || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
-    if (error == QNetworkReply::NoError)
+    if (mDecoder && mDecoder->GetState() == ContentDecoder::State::Failed) {
+        t.failure = Failure::Decoding;
+        t.failureText = mDecoder->ErrorText();
+    } else if (error == QNetworkReply::NoError)
         t.failure = Failure::None;
     else if (statusError)
         t.failure = Failure::StatusError;
@@ -390,7 +476,7 @@ void RestSender::TimeOut()
     if (!mReply && !mExchange)
         return;
     mTimedOut = true;
-    if (mReply) {
+    if (mReply && !mReplyEnded) {
         mReply->abort();
         return;
     }
@@ -418,6 +504,11 @@ void RestSender::Cleanup()
 
 void RestSender::DropTransport()
 {
+    ++mHopSerial;
+    mDecodeQueued = false;
+    mDecoder.reset();
+    mRawSize = 0;
+    mReplyEnded = false;
     if (mReply) {
         QNetworkReply* reply = mReply;
         mReply = nullptr;

@@ -3,6 +3,7 @@
 // 4xx and 5xx included) or the failure. https goes through
 // QNetworkAccessManager; http through our own exchange, whose framing
 // checks see every body that was cut short.
+#include "tools/network/ContentDecoder.h"
 #include "tools/network/HttpExchange.h"
 #include "tools/network/RestSpec.h"
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QUrl>
+#include <memory>
 
 class QNetworkAccessManager;
 #include <QNetworkReply>
@@ -82,6 +84,14 @@ private:
     bool AddBody(const QByteArray& data);
     void ReplyReadyRead();
     void ReplyFinished();
+    // https bodies are decoded here, a bounded step per turn of the event
+    // loop (Qt would decode them whole, and drop what it decoded when
+    // other bytes follow the stream).
+    void QueueDecodeStep();
+    void DecodeStep();
+    // The https hop is over: its reply ended and its body is decoded, or
+    // the decoding failed.
+    void ManagerHopDone();
     void ExchangeFinished(HttpExchange::Failure failure, const QString& text);
     void HopDone(const HopResult& hop);
     void Finish(RestReply reply);
@@ -93,6 +103,12 @@ private:
 
     QNetworkAccessManager* mManager = nullptr;
     QPointer<QNetworkReply> mReply;
+    bool mReplyEnded = false;      // finished, while its body may still be decoded
+    bool mHopDecodes = false;      // we asked for the codings, so we undo them
+    std::unique_ptr<ContentDecoder> mDecoder;
+    qint64 mRawSize = 0;
+    bool mDecodeQueued = false;
+    quint64 mHopSerial = 0;        // a queued decoding step of an older hop is dropped
     QPointer<HttpExchange> mExchange;
     QTimer* mTimer;
     QElapsedTimer mClock;

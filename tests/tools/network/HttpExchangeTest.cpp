@@ -72,6 +72,13 @@ struct Outcome {
     }
 };
 
+// Decodes what waits, a step at a time, as the exchange does between reads.
+void Drain(HttpResponseParser& parser)
+{
+    while (parser.DecodePending())
+        parser.DecodeStep();
+}
+
 // Feeds the bytes in pieces cut at `cuts` (offsets in order).
 Outcome Parse(const QByteArray& bytes, bool close, bool head, bool decode, qint64 maxBody,
             const QList<qsizetype>& cuts = {})
@@ -81,13 +88,16 @@ Outcome Parse(const QByteArray& bytes, bool close, bool head, bool decode, qint6
     qsizetype at = 0;
     for (qsizetype cut : cuts) {
         parser.Feed(QByteArrayView(bytes).sliced(at, cut - at));
+        Drain(parser);
         body += parser.TakeBody();
         at = cut;
     }
     parser.Feed(QByteArrayView(bytes).sliced(at));
+    Drain(parser);
     body += parser.TakeBody();
     if (close)
         parser.Close();
+    Drain(parser);
     body += parser.TakeBody();
     return {parser.GetState(), parser.GetFailure(), parser.HasHead(), parser.Status(), body,
             parser.HasHead() ? parser.Headers() : HttpHeaders()};
@@ -186,6 +196,14 @@ std::vector<Case> Cases()
         {"gzip not asked for", WithLength("Content-Encoding: gzip\r\n", gzip), false, State::Done, None, 200, gzip,
          false, false, 52428800, QPair<QByteArray, QByteArray>("Content-Length", QByteArray::number(gzip.size()))},
         {"empty gzip body", WithLength("Content-Encoding: gzip\r\n", ""), false, State::Done, None, 200, ""},
+        {"two gzip members", WithLength("Content-Encoding: gzip\r\n", gzip + Gzip("and more")), false, State::Done,
+         None, 200, text + "and more"},
+        {"two gzip members until close", Head("Content-Encoding: gzip\r\n") + gzip + Gzip("!"), true,
+         State::Done, None, 200, text + "!"},
+        {"gzip then other bytes", WithLength("Content-Encoding: gzip\r\n", gzip + "JUNK"), false, State::Failed,
+         Failure::Decoding, 200, ""},
+        {"deflate then other bytes", WithLength("Content-Encoding: deflate\r\n", ZlibStream(text) + "JUNK"), false,
+         State::Failed, Failure::Decoding, 200, ""},
         {"broken gzip", WithLength("Content-Encoding: gzip\r\n", "this is not gzip at all"), false, State::Failed,
          Failure::Decoding, 200, ""},
         {"gzip ends early", WithLength("Content-Encoding: gzip\r\n", gzip.left(gzip.size() - 6)), false,
@@ -228,6 +246,25 @@ TEST(HttpResponseParser, ReadsResponsesInAnyPieces)
     }
 }
 
+// Bytes after the coded stream are a decoding fault, and what was decoded
+// before them is kept.
+TEST(HttpResponseParser, KeepsWhatDecodedBeforeOtherBytes)
+{
+    const QByteArray text = "Text that compresses well, well, well, well, well.";
+    for (const bool chunked : {false, true}) {
+        const QByteArray coded = Gzip(text) + "JUNK";
+        HttpResponseParser parser(false, true, 1000);
+        parser.Feed(chunked ? Head("Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n")
+                                  + QByteArray::number(coded.size(), 16) + "\r\n" + coded + "\r\n0\r\n\r\n"
+                            : WithLength("Content-Encoding: gzip\r\n", coded));
+        Drain(parser);
+        EXPECT_EQ(parser.GetState(), State::Failed);
+        EXPECT_EQ(parser.GetFailure(), Failure::Decoding);
+        EXPECT_EQ(parser.FailureText(), QStringLiteral("the gzip data is followed by other bytes."));
+        EXPECT_EQ(parser.TakeBody(), text);
+    }
+}
+
 TEST(HttpResponseParser, ReportsWhyAsText)
 {
     HttpResponseParser cut(false, true, 1000);
@@ -243,6 +280,7 @@ TEST(HttpResponseParser, ReportsWhyAsText)
 
     HttpResponseParser gzip(false, true, 1000);
     gzip.Feed(WithLength("Content-Encoding: gzip\r\n", "not gzip"));
+    Drain(gzip);
     EXPECT_TRUE(gzip.FailureText().startsWith(QStringLiteral("the gzip data is broken")))
         << gzip.FailureText().toStdString();
 }

@@ -1,3 +1,4 @@
+#include "CodedBodies.h"
 #include "RestTestServer.h"
 #include "tools/network/RestSender.h"
 #include <QCoreApplication>
@@ -686,4 +687,53 @@ TEST(RestSender, PlainHttpResponsesThatGoWrong)
     }
     EXPECT_EQ(Send(Request(S("GET"), S("http://127.0.0.1:%1/").arg(closedPort))).error,
               S("The request failed: Connection refused"));
+}
+
+// Over http (our exchange) and https (Qt's), every gzip member is decoded,
+// and bytes after the coded stream are a decoding fault shown with what was
+// decoded before them.
+TEST(RestSender, EveryGzipMemberAndWhatFollowsTheStream)
+{
+    const QByteArray first = "first member; ";
+    const QByteArray second = "second member";
+    const QByteArray gzip = CodedBodies::Gzip(first);
+    auto handler = [&](const SeenRequest& r) {
+        QByteArray body = gzip + CodedBodies::Gzip(second);
+        QByteArray coding = "gzip";
+        if (r.target == "/junk")
+            body = gzip + "JUNK";
+        else if (r.target == "/deflate-junk") {
+            body = CodedBodies::Deflated(first, MAX_WBITS) + "JUNK";
+            coding = "deflate";
+        }
+        return RestTestServer::Answer(200, "OK", body, {{"Content-Encoding", coding}});
+    };
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain(handler);
+    RestTestServer secure(handler, &tls);
+    for (RestTestServer* server : {&plain, &secure}) {
+        if (server == &secure && !QSslSocket::supportsSsl())
+            continue;
+        SCOPED_TRACE(server->Base().toStdString());
+        RestSpec spec = Request(S("GET"), server->Base() + S("/two"));
+        spec.VerifyCertificates = false;
+        RestReply reply = Send(spec);
+        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+        EXPECT_FALSE(reply.partial) << reply.transferError.toStdString();
+        EXPECT_EQ(reply.body, first + second);
+        EXPECT_EQ(reply.shownText, QString::fromUtf8(first + second));
+        for (const auto& h : reply.headers)
+            EXPECT_NE(h.first.toLower(), "content-length"); // it gave the coded size
+        EXPECT_EQ(server->requests.last().Header("Accept-Encoding"), "gzip, deflate");
+
+        for (const char* coding : {"gzip", "deflate"}) {
+            spec.Url = server->Base() + (QByteArray(coding) == "gzip" ? S("/junk") : S("/deflate-junk"));
+            reply = Send(spec);
+            ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+            EXPECT_TRUE(reply.partial);
+            EXPECT_EQ(reply.transferError, S("The response could not be decoded: the ") + S(coding)
+                                               + S(" data is followed by other bytes."));
+            EXPECT_EQ(reply.body, first);
+        }
+    }
 }
