@@ -200,7 +200,9 @@ void HttpResponseParser::EndOfHead()
         mHeaders.clear();
         return;
     }
-    const bool bodyless = mHeadRequest || mStatus < 200 || mStatus == 204 || mStatus == 304;
+    // Only 1xx, 204 and 304 answers have no body; a status below 100 (such
+    // as 000) is an odd final answer that still has one.
+    const bool bodyless = mHeadRequest || (mStatus >= 100 && mStatus < 200) || mStatus == 204 || mStatus == 304;
 
     const QByteArray transfer = FieldValues(mHeaders, "Transfer-Encoding");
     if (!transfer.trimmed().isEmpty()) {

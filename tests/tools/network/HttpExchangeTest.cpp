@@ -265,6 +265,22 @@ TEST(HttpResponseParser, KeepsWhatDecodedBeforeOtherBytes)
     }
 }
 
+// A status below 100 is a final answer with a body, framed as any other.
+TEST(HttpResponseParser, StatusBelowOneHundredHasABody)
+{
+    for (const QByteArray status : {"000", "099"}) {
+        for (const bool chunked : {false, true}) {
+            HttpResponseParser parser(false, true, 1000);
+            parser.Feed("HTTP/1.1 " + status + " Odd\r\n"
+                        + (chunked ? "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"
+                                   : "Content-Length: 5\r\n\r\nhello"));
+            EXPECT_EQ(parser.GetState(), State::Done) << status.constData();
+            EXPECT_EQ(parser.Status(), status.toInt());
+            EXPECT_EQ(parser.TakeBody(), "hello");
+        }
+    }
+}
+
 TEST(HttpResponseParser, ReportsWhyAsText)
 {
     HttpResponseParser cut(false, true, 1000);

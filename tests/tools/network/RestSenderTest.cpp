@@ -737,3 +737,28 @@ TEST(RestSender, EveryGzipMemberAndWhatFollowsTheStream)
         }
     }
 }
+
+// "HTTP/1.1 000" with its whole body is an answer like any other, over
+// both transports.
+TEST(RestSender, StatusZeroWithItsBody)
+{
+    auto handler = [](const SeenRequest&) {
+        return QByteArray("HTTP/1.1 000 Odd\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    };
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain(handler);
+    RestTestServer secure(handler, &tls);
+    for (RestTestServer* server : {&plain, &secure}) {
+        if (server == &secure && !QSslSocket::supportsSsl())
+            continue;
+        SCOPED_TRACE(server->Base().toStdString());
+        RestSpec spec = Request(S("GET"), server->Base() + S("/odd"));
+        spec.VerifyCertificates = false;
+        const RestReply reply = Send(spec);
+        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+        EXPECT_EQ(reply.status, 0);
+        EXPECT_EQ(reply.reason, S("Odd"));
+        EXPECT_EQ(reply.body, "hello");
+        EXPECT_FALSE(reply.partial) << reply.transferError.toStdString();
+    }
+}
