@@ -90,7 +90,8 @@ void HttpResponseParser::Feed(QByteArrayView bytes)
         if (mState == State::Head || (mChunked && mChunk == Chunk::Trailer)) {
             // Heads (interim ones and trailers included) share one bound.
             const qsizetype before = bytes.size();
-            const Line read = ReadLine(bytes, line, MaxHeaderBytes - mHeadBytes);
+            // mHeadBytes already counts the unfinished line's first pieces.
+            const Line read = ReadLine(bytes, line, MaxHeaderBytes - mHeadBytes + mLine.size());
             mHeadBytes += before - bytes.size();
             if (read == Line::TooLong) {
                 Fail(mState == State::Head ? Failure::BadResponse : Failure::BadFraming,

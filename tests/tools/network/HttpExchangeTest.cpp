@@ -50,6 +50,13 @@ QByteArray WithLength(const QByteArray& fields, const QByteArray& body)
     return Head(fields + "Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body;
 }
 
+// The room a head has, less its status line and the framing lines around
+// one field.
+qsizetype MaxHead()
+{
+    return HttpResponseParser::MaxHeaderBytes - 64;
+}
+
 QByteArray Chunked(const QByteArray& chunks)
 {
     return Head("Transfer-Encoding: chunked\r\n") + chunks;
@@ -262,6 +269,33 @@ TEST(HttpResponseParser, KeepsWhatDecodedBeforeOtherBytes)
         EXPECT_EQ(parser.GetFailure(), Failure::Decoding);
         EXPECT_EQ(parser.FailureText(), QStringLiteral("the gzip data is followed by other bytes."));
         EXPECT_EQ(parser.TakeBody(), text);
+    }
+}
+
+// The 256 KB bound on the head holds the same whether a long header line
+// arrives whole or in pieces.
+TEST(HttpResponseParser, HeaderBoundIsTheSameInPieces)
+{
+    const struct { const char* name; QByteArray bytes; State state; } cases[] = {
+        {"one line of 200 KB", WithLength("X-Big: " + QByteArray(200 * 1024, 'a') + "\r\n", "ok"), State::Done},
+        {"one line just under the bound", WithLength("X: " + QByteArray(MaxHead() - 64, 'a') + "\r\n", "ok"),
+         State::Done},
+        {"one line of 300 KB", WithLength("X-Big: " + QByteArray(300 * 1024, 'a') + "\r\n", "ok"), State::Failed},
+        {"many lines past the bound", WithLength(QByteArray("X-Line: " + QByteArray(1000, 'b') + "\r\n").repeated(300), "ok"),
+         State::Failed},
+    };
+    for (const auto& c : cases) {
+        for (const qsizetype piece : {c.bytes.size(), qsizetype(65536), qsizetype(1000), qsizetype(7)}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            HttpResponseParser parser(false, true, 1000);
+            for (qsizetype at = 0; at < c.bytes.size(); at += piece)
+                parser.Feed(QByteArrayView(c.bytes).sliced(at, qMin(piece, c.bytes.size() - at)));
+            EXPECT_EQ(parser.GetState(), c.state);
+            if (c.state == State::Failed)
+                EXPECT_EQ(parser.FailureText(), QStringLiteral("the response header is larger than 256 KB."));
+            else
+                EXPECT_EQ(parser.TakeBody(), "ok");
+        }
     }
 }
 
