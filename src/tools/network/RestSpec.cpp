@@ -159,6 +159,8 @@ QString RestSpec::ControlCharacterProblem() const
 
 QString RestSpec::ToCurl() const
 {
+    if (!ControlCharacterProblem().isEmpty())
+        return {};
     QStringList words{QStringLiteral("curl")};
     const QString method = Method.trimmed();
     if (method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0)

@@ -21,7 +21,9 @@ struct RestSpec {
     bool VerifyCertificates = true;
     qint64 TimeoutSeconds = 30;
 
-    // The request as a multi-line cURL command.
+    // The request as a multi-line cURL command; empty when the request
+    // cannot go on the wire as written (ControlCharacterProblem), as a line
+    // break would write a header of its own into the command.
     QString ToCurl() const;
 
     // The address as sent: trimmed, "https://" added when it has no scheme.

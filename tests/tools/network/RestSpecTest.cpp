@@ -151,6 +151,32 @@ TEST(RestSpec, ToCurl)
         EXPECT_EQ(c.spec.ToCurl(), S(c.curl));
 }
 
+// What sending refuses, exporting refuses too: a line break would put a
+// header of its own into the command.
+TEST(RestSpec, ToCurlRefusesWhatCannotBeSent)
+{
+    const QString tail = S(" holds a line break or NUL character, which cannot be sent.");
+    RestSpec bearer;
+    bearer.Url = S("https://a.test");
+    bearer.AuthKind = 2;
+    bearer.AuthToken = S("abc\nX-Evil: 1");
+    RestSpec header;
+    header.Url = S("https://a.test");
+    header.Headers = S("X-Name: a\rX-Evil: 1");
+    RestSpec method;
+    method.Method = S("GET\r\nX-Evil: 1");
+    method.Url = S("https://a.test");
+    const struct { RestSpec spec; const char* what; } cases[] = {
+        {bearer, "the Bearer token"}, {header, "the value of the header X-Name"}, {method, "the method"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.spec.ControlCharacterProblem(), S(c.what) + tail);
+        EXPECT_EQ(c.spec.ToCurl(), QString()) << c.what;
+    }
+    // A token pasted with a line break after it goes out trimmed, as it is sent.
+    bearer.AuthToken = S("abc\n");
+    EXPECT_EQ(bearer.ToCurl(), S("curl \\\n  -L \\\n  'https://a.test' \\\n  -H 'Authorization: Bearer abc'"));
+}
+
 TEST(RestSupport, LooksLikeCurl)
 {
     const struct { const char* text; bool yes; } cases[] = {
