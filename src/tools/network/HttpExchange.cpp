@@ -425,7 +425,7 @@ QByteArray HttpExchange::AcceptLanguage()
 
 QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
                                       const QList<QPair<QString, QString>>& headers, const QByteArray& body,
-                                      bool* decode)
+                                      bool* decode, const QStringList& removed)
 {
     HttpHeaders fields;
     for (const auto& h : headers) {
@@ -439,8 +439,10 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
         else
             fields.append({name, h.second.toUtf8()});
     }
+    // Given, or left out on purpose: either way no default of ours.
     auto has = [&](const char* name) {
-        return std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return SameName(f.first, name); });
+        return std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return SameName(f.first, name); })
+            || removed.contains(QLatin1String(name), Qt::CaseInsensitive);
     };
 
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
@@ -449,7 +451,7 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
     if (url.hasQuery())
         target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
     QByteArray out = method + ' ' + target + " HTTP/1.1\r\n";
-    if (!has("Host")) {
+    if (!std::any_of(fields.begin(), fields.end(), [](const auto& f) { return SameName(f.first, "Host"); })) {
         QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
         if (host.contains(':'))
             host = '[' + host + ']';
@@ -465,7 +467,7 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
     out += "Connection: close\r\n";
     // The defaults QNetworkAccessManager sends, so servers see the same
     // request over http and https (only the codings we can undo).
-    const bool ourCodings = !has("Accept-Encoding");
+    const bool ourCodings = !has("Accept-Encoding"); // and none when left out
     if (ourCodings)
         out += "Accept-Encoding: gzip, deflate\r\n";
     if (!has("Accept-Language"))
@@ -482,14 +484,14 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
 }
 
 void HttpExchange::Start(const QByteArray& method, const QUrl& url, const QList<QPair<QString, QString>>& headers,
-                         const QByteArray& body, qint64 maxBody)
+                         const QByteArray& body, qint64 maxBody, const QStringList& removed)
 {
     Abort();
     mDone = false;
     mHeadSent = false;
     mStepQueued = false;
     bool decode = false;
-    mRequest = RequestBytes(method, url, headers, body, &decode);
+    mRequest = RequestBytes(method, url, headers, body, &decode, removed);
     mParser = std::make_unique<HttpResponseParser>(method == "HEAD", decode, maxBody);
     mHost = url.host();
     auto* socket = new QTcpSocket(this);

@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 
@@ -123,18 +124,19 @@ public:
     // The request as it goes on the wire. The user's headers come in order
     // (a repeated name keeps its first place and last value) after Host,
     // unless they hold one; Content-Length, Transfer-Encoding and
-    // Connection are ours. Defaults the user did not write are added.
-    // `decode` says whether the body may be decompressed (we asked for the
-    // coding ourselves).
+    // Connection are ours. Defaults the user did not write are added,
+    // except those named in `removed` (Accept-Encoding, Accept-Language,
+    // User-Agent, a POST's Content-Type). `decode` says whether the body
+    // may be decompressed (we asked for the coding ourselves).
     static QByteArray RequestBytes(const QByteArray& method, const QUrl& url,
                                    const QList<QPair<QString, QString>>& headers, const QByteArray& body,
-                                   bool* decode = nullptr);
+                                   bool* decode = nullptr, const QStringList& removed = {});
     // "en,*" for the C locale, else the locale's name and English.
     static QByteArray AcceptLanguage();
 
     // Connects (the name looked up without blocking), sends and reads.
     void Start(const QByteArray& method, const QUrl& url, const QList<QPair<QString, QString>>& headers,
-               const QByteArray& body, qint64 maxBody);
+               const QByteArray& body, qint64 maxBody, const QStringList& removed = {});
     // Stops at once; no signal follows.
     void Abort();
     // The response read so far (head, framing, failure).

@@ -83,6 +83,7 @@ QString RestSender::Start(const RestSpec& spec)
     mHop.url = url;
     mHop.method = spec.EffectiveMethod().toUtf8();
     mHop.headers = spec.EffectiveHeaders();
+    mHop.removed = spec.RemovedHeaders();
     if (spec.SendsBody())
         mHop.body = spec.EffectiveBody().toUtf8();
     mRedirects = 0;
@@ -112,7 +113,7 @@ void RestSender::StartManagerHop()
 {
     QNetworkRequest request(mHop.url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    bool codings = false;
+    bool codings = mHop.removed.contains(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive);
     for (const auto& h : mHop.headers) {
         request.setRawHeader(h.first.toUtf8(), h.second.toUtf8());
         codings = codings || h.first.compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0;
@@ -124,11 +125,15 @@ void RestSender::StartManagerHop()
     const QByteArray& m = mHop.method;
     QNetworkReply* reply = nullptr;
     const bool hasBody = !mHop.body.isEmpty();
+    // Qt gives a POST a form Content-Type of its own, unless it is sent as
+    // a custom request. (Its User-Agent and Accept-Language cannot be left
+    // out.)
+    const bool ownType = !mHop.removed.contains(QLatin1String("Content-Type"), Qt::CaseInsensitive);
     if (m == "GET" && !hasBody)
         reply = mManager->get(request);
     else if (m == "HEAD" && !hasBody)
         reply = mManager->head(request);
-    else if (m == "POST")
+    else if (m == "POST" && ownType)
         reply = mManager->post(request, mHop.body);
     else if (m == "PUT")
         reply = mManager->put(request, mHop.body);
@@ -171,7 +176,7 @@ void RestSender::StartExchangeHop()
         }
     });
     connect(exchange, &HttpExchange::Finished, this, &RestSender::ExchangeFinished);
-    exchange->Start(mHop.method, mHop.url, mHop.headers, mHop.body, RestResponse::MaxBodyBytes);
+    exchange->Start(mHop.method, mHop.url, mHop.headers, mHop.body, RestResponse::MaxBodyBytes, mHop.removed);
 }
 
 bool RestSender::AddBody(const QByteArray& data)

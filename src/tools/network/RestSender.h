@@ -67,6 +67,7 @@ private:
         QByteArray method;
         QByteArray body;
         QList<QPair<QString, QString>> headers;
+        QStringList removed; // left out, the client's defaults included
     };
     // What one hop brought, filled alike by both transports.
     struct HopResult {

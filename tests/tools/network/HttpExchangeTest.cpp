@@ -349,6 +349,7 @@ TEST(HttpExchange, RequestOnTheWire)
         QByteArray body;
         QByteArray wire;
         bool decode;
+        QStringList removed = {};
     };
     const WireCase cases[] = {
         {"get", "GET", "http://example.test/a%20b?q=1&r=%C3%A9#frag", {}, "",
@@ -376,10 +377,15 @@ TEST(HttpExchange, RequestOnTheWire)
          "GET / HTTP/1.1\r\nhost: other.test\r\nAccept-Encoding: br\r\nUser-Agent: me\r\nAccept-Language: de\r\n"
          "X-Twice: 2\r\nConnection: close\r\n\r\n",
          false},
+        // Left out on purpose ("Name:"): none of our defaults either.
+        {"left out", "POST", "http://h/p", {{"X-A", "1"}}, "a=1",
+         "POST /p HTTP/1.1\r\nHost: h\r\nX-A: 1\r\nContent-Length: 3\r\nConnection: close\r\n\r\na=1", false,
+         {"Content-Type", "user-agent", "Accept-Encoding", "Accept-Language"}},
     };
     for (const WireCase& c : cases) {
         bool decode = !c.decode;
-        EXPECT_EQ(HttpExchange::RequestBytes(c.method, QUrl(c.url), c.headers, c.body, &decode), c.wire) << c.name;
+        EXPECT_EQ(HttpExchange::RequestBytes(c.method, QUrl(c.url), c.headers, c.body, &decode, c.removed), c.wire)
+            << c.name;
         EXPECT_EQ(decode, c.decode) << c.name;
     }
 }

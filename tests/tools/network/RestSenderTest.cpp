@@ -762,3 +762,39 @@ TEST(RestSender, StatusZeroWithItsBody)
         EXPECT_FALSE(reply.partial) << reply.transferError.toStdString();
     }
 }
+
+// An imported command that leaves headers out ("Name:") sends none of them,
+// our defaults included: over http every one; over https all but the
+// User-Agent and Accept-Language Qt always adds.
+TEST(RestSender, LeavesOutWhatTheCommandLeavesOut)
+{
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain;
+    RestTestServer secure({}, &tls);
+    const struct { const char* options; QList<QByteArray> absent; QList<QByteArray> httpOnly; } cases[] = {
+        {"-H 'Content-Type:' -d 'a=1'", {"Content-Type"}, {}},
+        {"-A agent -e http://ref/ -b a=1 -H 'User-Agent:' -H 'Referer:' -H 'Cookie:'", {"Referer", "Cookie"},
+         {"User-Agent"}},
+        {"-H 'Accept-Encoding:' -H 'Accept-Language:'", {}, {"Accept-Encoding", "Accept-Language"}},
+    };
+    for (RestTestServer* server : {&plain, &secure}) {
+        if (server == &secure && !QSslSocket::supportsSsl())
+            continue;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(server->Base().toStdString() + " " + c.options);
+            auto spec = RestSupport::ParseCurl(S("curl ") + S(c.options) + S(" -k ") + server->Base() + S("/x"));
+            ASSERT_TRUE(spec.has_value());
+            server->requests.clear();
+            const RestReply reply = Send(*spec);
+            ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+            ASSERT_EQ(server->requests.size(), 1);
+            const SeenRequest& seen = server->requests.first();
+            for (const QByteArray& name : c.absent)
+                EXPECT_FALSE(seen.Has(name)) << name.constData() << ": " << seen.Header(name).constData();
+            if (server == &plain)
+                for (const QByteArray& name : c.httpOnly)
+                    EXPECT_FALSE(seen.Has(name)) << name.constData() << ": " << seen.Header(name).constData();
+            EXPECT_EQ(seen.body, spec->SendsBody() ? spec->EffectiveBody().toUtf8() : QByteArray());
+        }
+    }
+}

@@ -395,18 +395,19 @@ TEST(RestSupport, ParseCurlHeadersFormsAndAuthorization)
         {"curl -F 'name=Ada' -F 'age=36' https://a.test", "POST", "", 0, 0, "", true},
         {"curl --form name=Ada --form-string x=@y https://a.test", "POST", "", 0, 0, "", true},
         {"curl -X PUT -F a=1 https://a.test", "PUT", "", 0, 0, "", true},
-        {"curl -H 'Accept:' https://a.test", "GET", "", 0, 0, "", false},
-        {"curl -H 'Accept:   ' -H 'X-A: 1' https://a.test", "GET", "X-A: 1", 0, 0, "", false},
-        {"curl -H 'X-Empty;' https://a.test", "GET", "X-Empty:", 0, 0, "", false},
+        {"curl -H 'Accept:' https://a.test", "GET", "Accept:", 0, 0, "", false},
+        {"curl -H 'Accept:   ' -H 'X-A: 1' https://a.test", "GET", "Accept:\nX-A: 1", 0, 0, "", false},
+        {"curl -H 'X-Empty;' https://a.test", "GET", "X-Empty;", 0, 0, "", false},
         {"curl -H 'X-Not; sent' -H 'NoColon' -H ': nameless' https://a.test", "GET", "", 0, 0, "", false},
         {"curl -u ann:pw -H 'Authorization: Token abc' https://a.test", "GET", "Authorization: Token abc", 0, 0, "",
          false},
         {"curl --oauth2-bearer t -H 'authorization: Bearer typed' https://a.test", "GET",
          "authorization: Bearer typed", 0, 0, "", false},
-        {"curl -u ann:pw -H 'Authorization:' https://a.test", "GET", "", 0, 0, "", false},
+        {"curl -u ann:pw -H 'Authorization:' https://a.test", "GET", "Authorization:", 0, 0, "", false},
         {"curl -u ann:pw https://a.test", "GET", "", 1, 0, "", false},
-        {"curl --json '{}' -H 'Accept:' https://a.test", "POST", "Content-Type: application/json", 0, 0, "{}", false},
-        {"curl -d a=1 -H 'Content-Type:' https://a.test", "POST", "", 0, 2, "a=1", false},
+        {"curl --json '{}' -H 'Accept:' https://a.test", "POST", "Accept:\nContent-Type: application/json", 0, 0, "{}",
+         false},
+        {"curl -d a=1 -H 'Content-Type:' https://a.test", "POST", "Content-Type:", 0, 2, "a=1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.curl);
@@ -427,7 +428,46 @@ TEST(RestSupport, ParseCurlHeadersFormsAndAuthorization)
     // An empty header goes back out as "Name;", which cURL sends empty.
     RestSpec empty;
     empty.Url = S("https://a.test");
-    empty.Headers = S("X-Empty:");
+    empty.Headers = S("X-Empty;");
     EXPECT_EQ(empty.ToCurl(), S("curl \\\n  -L \\\n  'https://a.test' \\\n  -H 'X-Empty;'"));
     EXPECT_EQ(RestSupport::ParseCurl(empty.ToCurl())->EffectiveHeaderLines(), QStringList{S("X-Empty:")});
+}
+
+// "Name:" leaves a header out as cURL does: the defaults too (the body
+// type's Content-Type), and what -A, -b and -e set; a typed header wins
+// over those options whatever the order.
+TEST(RestSupport, ParseCurlLeavesOutWhatCurlLeavesOut)
+{
+    const struct {
+        const char* curl;
+        QStringList sent;
+        QStringList removed;
+    } cases[] = {
+        {"curl -H 'Content-Type:' -d 'a=1' https://a.test", {}, {S("Content-Type")}},
+        {"curl -A agent -e http://ref/ -b a=1 -H 'User-Agent:' -H 'Referer:' -H 'Cookie:' https://a.test", {},
+         {S("User-Agent"), S("Referer"), S("Cookie")}},
+        {"curl -H 'User-Agent:' -A agent https://a.test", {}, {S("User-Agent")}},
+        {"curl -H 'User-Agent: x' -A agent https://a.test", {S("User-Agent: x")}, {}},
+        {"curl -b a=1 -H 'Cookie: b=2' https://a.test", {S("Cookie: b=2")}, {}},
+        {"curl -A one -e r -A two https://a.test", {S("Referer: r"), S("User-Agent: two")}, {}},
+        {"curl -H 'Content-Type;' -d a=1 https://a.test", {S("Content-Type:")}, {}},
+        {"curl -H 'Accept: a' -H 'Accept:' https://a.test", {S("Accept: a")}, {S("Accept")}},
+        {"curl --json '[1]' -H 'Content-Type:' https://a.test", {S("Accept: application/json")}, {S("Content-Type")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        const auto spec = RestSupport::ParseCurl(S(c.curl));
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(spec->EffectiveHeaderLines(), c.sent);
+        EXPECT_EQ(spec->RemovedHeaders(), c.removed);
+        // Written back out, the command says the same.
+        const auto back = RestSupport::ParseCurl(spec->ToCurl());
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->EffectiveHeaderLines(), c.sent);
+        EXPECT_EQ(back->RemovedHeaders(), c.removed);
+    }
+    const auto typeless = RestSupport::ParseCurl(S("curl -H 'Content-Type:' -d 'a=1' https://a.test"));
+    EXPECT_EQ(typeless->Method, S("POST"));
+    EXPECT_EQ(typeless->EffectiveBody(), S("a=1"));
+    EXPECT_TRUE(typeless->ToCurl().contains(S("-H 'Content-Type:'")));
 }
