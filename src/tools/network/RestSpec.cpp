@@ -457,14 +457,35 @@ QStringList SplitShellWords(const QString& text)
                     break;
                 }
                 case 'c': {
-                    // \cX: the control character of X; "\c" with nothing usable after it stays.
-                    if (i < n && text.at(i) != QLatin1Char('\'') && text.at(i).unicode() < 0x80) {
-                        const char16_t x = text.at(i++).unicode();
-                        addByte(x == u'?' ? 0x7F : (QChar::toUpper(x) & 0x1F));
-                    } else {
+                    // \cX: the control character of X (X & 0x1F, \c? is DEL);
+                    // "\c" with nothing after it stays.
+                    if (i >= n || text.at(i) == QLatin1Char('\'')) {
                         flush();
                         word += QLatin1String("\\c");
+                        break;
                     }
+                    if (text.at(i) == QLatin1Char('\\')) {
+                        // Control-backslash. That backslash escapes the next
+                        // character, as bash finds the quote's end, so \c\\
+                        // takes both backslashes and \c\' keeps the quote.
+                        addByte(0x1C);
+                        ++i;
+                        if (i < n && text.at(i) == QLatin1Char('\\')) {
+                            ++i;
+                        } else if (i < n && text.at(i) == QLatin1Char('\'')) {
+                            flush();
+                            word += QLatin1Char('\'');
+                            ++i;
+                        }
+                        break;
+                    }
+                    // Outside ASCII, bash takes the first byte of X's UTF-8.
+                    const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+                    const QByteArray x = QStringView(text).mid(i, len).toUtf8();
+                    i += len;
+                    addByte(x == "?" ? 0x7F : (x.at(0) & 0x1F));
+                    for (qsizetype k = 1; k < x.size(); ++k)
+                        addByte(uchar(x.at(k)));
                     break;
                 }
                 case 'u': case 'U': {
@@ -762,7 +783,10 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QString& w = words.at(i);
         if (optionsEnded || !w.startsWith(QLatin1Char('-')) || w == QLatin1String("-")) {
-            if (!reader.haveUrl) {
+            // cURL takes every such word as an address; the first one that
+            // has more than blanks and control characters is kept.
+            const bool usable = std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() != 0x7F; });
+            if (!reader.haveUrl && usable) {
                 reader.spec.Url = w;
                 reader.haveUrl = true;
             }

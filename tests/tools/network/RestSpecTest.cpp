@@ -340,6 +340,10 @@ TEST(RestSupport, DollarQuotesFollowBash)
         {"$'\\uFEFFx'", QString(QChar(0xFEFF)) + S("x")},
         {"$'\\303\\251'", S("\xC3\xA9")},
         {"$'\\c'", S("\\c")},
+        {"$'\\c\\\\'", QString(QChar(0x1C))},
+        {"$'\\c\\\\\\\\'", QString(QChar(0x1C)) + S("\\")},
+        {"$'\\c\\x'", QString(QChar(0x1C)) + S("x")},
+        {"$'\\c\\'x'", QString(QChar(0x1C)) + S("'x")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -358,6 +362,7 @@ TEST(RestSupport, DollarQuotesAgreeWithBash)
         S("$'\\u00e9\\U0001F600\\u'"), S("$'tab\\there\\nnew\\rret'"), S("$'\\a\\b\\e\\E\\f\\v'"),
         S("$'\\'\\\"\\?\\\\'"), S("$'\\1\\12\\123\\1234\\8\\9'"), S("$'\\xc3\\xa9\\303\\251'"),
         S("$'\\xEF\\xBB\\xBFbom'"), S("$'\\uFEFFbom'"), S("$'a\\x00b'"), S("$'\\377\\400'"),
+        S("$'\\c\\\\'"), S("$'\\c\\\\\\\\'"), S("$'\\c\\x\\c\\141'"), S("$'\\c\\'x'"), S("$'a\\c'"), S("$'\\c[\\c]\\c_'"),
     };
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -470,4 +475,32 @@ TEST(RestSupport, ParseCurlLeavesOutWhatCurlLeavesOut)
     EXPECT_EQ(typeless->Method, S("POST"));
     EXPECT_EQ(typeless->EffectiveBody(), S("a=1"));
     EXPECT_TRUE(typeless->ToCurl().contains(S("-H 'Content-Type:'")));
+}
+
+// $'\c\\' is control-backslash: it takes both backslashes, so the words
+// after it stay words (bash gives \x1c, -H, "X-A: 1" and the address).
+TEST(RestSupport, ControlBackslashKeepsTheWordsAfterIt)
+{
+    const QString command = S("curl $'\\c\\\\' -H 'X-A: 1' https://a.test/x");
+    EXPECT_EQ(RestSupport::SplitShellWords(command),
+              (QStringList{S("curl"), QString(QChar(0x1C)), S("-H"), S("X-A: 1"), S("https://a.test/x")}));
+    const auto spec = RestSupport::ParseCurl(command);
+    ASSERT_TRUE(spec.has_value());
+    // A word of control characters only is no address: the next one is.
+    EXPECT_EQ(spec->Url, S("https://a.test/x"));
+    EXPECT_EQ(spec->Headers, S("X-A: 1"));
+
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    if (bash.isEmpty())
+        return;
+    QProcess p;
+    p.start(bash, {QStringLiteral("-c"), QStringLiteral("printf '%s\\0' ") + command.mid(5)});
+    ASSERT_TRUE(p.waitForStarted(-1));
+    p.waitForFinished(-1);
+    const QList<QByteArray> words = p.readAllStandardOutput().split('\0');
+    ASSERT_EQ(words.size(), 5);
+    EXPECT_EQ(words[0], "\x1c");
+    EXPECT_EQ(words[1], "-H");
+    EXPECT_EQ(words[2], "X-A: 1");
+    EXPECT_EQ(words[3], "https://a.test/x");
 }
