@@ -18,7 +18,7 @@ public:
         TooLarge, // the decoded body passed the cap
     };
     // The output of one step when the caller names no bound.
-    static constexpr qsizetype StepBytes = 256 * 1024;
+    static constexpr qsizetype StepBytes = 64 * 1024;
 
     // The decoder for a Content-Encoding value ("gzip", "x-gzip", "deflate",
     // letter case and blanks ignored); nothing for any other coding.

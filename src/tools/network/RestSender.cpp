@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -102,6 +103,7 @@ QString RestSender::Start(const RestSpec& spec)
 void RestSender::StartHop()
 {
     mBody.clear();
+    mBodySize = 0;
     mTooLarge = false;
     if (IsHttps(mHop.url))
         StartManagerHop();
@@ -183,10 +185,14 @@ bool RestSender::AddBody(const QByteArray& data)
 {
     if (mTooLarge)
         return false;
-    mBody += data;
-    if (mBody.size() > RestResponse::MaxBodyBytes) {
+    if (data.isEmpty())
+        return true;
+    mBody.append(data);
+    mBodySize += data.size();
+    if (mBodySize > RestResponse::MaxBodyBytes) {
         mTooLarge = true;
         mBody.clear();
+        mBodySize = 0;
         return false;
     }
     return true;
@@ -316,7 +322,7 @@ void RestSender::ExchangeFinished(HttpExchange::Failure failure, const QString& 
                 t.transferEncoding = h.second;
         }
         t.announced = parser->Decoded() ? -1 : parser->Announced();
-        t.received = mBody.size();
+        t.received = mBodySize;
         t.failureText = text;
         using TF = RestResponse::Transfer::Failure;
         switch (failure) {
@@ -401,10 +407,9 @@ void RestSender::HopDone(const HopResult& hop)
     result.status = code;
     result.reason = hop.reason;
     result.headers = hop.headers;
-    result.body = mBody;
     result.transferError = hop.transferError;
     result.partial = !result.transferError.isEmpty();
-    Decode(result);
+    Decode(result, std::exchange(mBody, {}));
 }
 
 QString RestSender::TransferError(QNetworkReply* reply) const
@@ -422,7 +427,7 @@ QString RestSender::TransferError(QNetworkReply* reply) const
     t.transferEncoding = reply->rawHeader("Transfer-Encoding");
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     t.announced = length.isValid() && !mDecoder ? length.toLongLong() : -1;
-    t.received = mBody.size();
+    t.received = mBodySize;
     t.failureText = reply->errorString();
     const bool statusError = t.status >= 400
         && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
@@ -444,7 +449,7 @@ QString RestSender::TransferError(QNetworkReply* reply) const
     return RestResponse::TransferError(t);
 }
 
-void RestSender::Decode(RestReply reply)
+void RestSender::Decode(RestReply reply, QByteArrayList body)
 {
     Cleanup();
     // Decoding and pretty-printing a large body would stall the window, so a
@@ -454,7 +459,9 @@ void RestSender::Decode(RestReply reply)
     mDecoding = true;
     const quint64 generation = mGeneration;
     auto shared = std::make_shared<RestReply>(std::move(reply));
-    QThread* worker = QThread::create([shared] {
+    QThread* worker = QThread::create([shared, pieces = std::move(body)]() mutable {
+        shared->body = pieces.size() == 1 ? pieces.first() : pieces.join();
+        pieces.clear();
         const RestResponse::Body body = RestResponse::ShowBody(shared->body);
         shared->shownText = body.text;
         shared->shownIsJson = body.isJson;
@@ -505,6 +512,7 @@ void RestSender::Cleanup()
         mManager = nullptr;
     }
     mBody.clear();
+    mBodySize = 0;
 }
 
 void RestSender::DropTransport()

@@ -97,7 +97,7 @@ private:
     void HopDone(const HopResult& hop);
     void Finish(RestReply reply);
     QString TransferError(QNetworkReply* reply) const;
-    void Decode(RestReply reply);
+    void Decode(RestReply reply, QByteArrayList body);
     void Cleanup();
     // Stops and lets go of the reply or exchange of the current hop.
     void DropTransport();
@@ -115,7 +115,11 @@ private:
     QElapsedTimer mClock;
     Hop mHop;
     RestSpec mSpec;
-    QByteArray mBody;
+    // The body as it arrived, in pieces: one array grown to 50 MB would be
+    // copied (and its fresh pages touched) on this thread each time it
+    // doubles. The worker joins them.
+    QByteArrayList mBody;
+    qint64 mBodySize = 0;
     int mRedirects = 0;
     bool mTimedOut = false;
     bool mTooLarge = false;

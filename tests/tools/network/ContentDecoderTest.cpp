@@ -147,3 +147,29 @@ TEST(ContentDecoder, Codings)
     for (const char* other : {"", "br", "zstd", "identity", "gzip, br"})
         EXPECT_FALSE(ContentDecoder::ForCoding(other).has_value()) << other;
 }
+
+// A bomb (a small body that inflates far past the cap) is decoded a bounded
+// step at a time, and ends over the cap; nothing is inflated as it arrives.
+TEST(ContentDecoder, BombsAreDecodedInBoundedSteps)
+{
+    const qint64 cap = 50LL * 1024 * 1024;
+    for (const int bits : {16 + MAX_WBITS, MAX_WBITS, -MAX_WBITS}) {
+        SCOPED_TRACE(bits);
+        const QByteArray bomb = CodedBodies::Bomb(cap + cap / 4, bits);
+        ContentDecoder decoder(bits > MAX_WBITS ? ContentDecoder::Kind::Gzip : ContentDecoder::Kind::Deflate, cap);
+        decoder.Add(bomb);
+        decoder.End();
+        EXPECT_EQ(decoder.OutputSize(), 0);
+        qint64 steps = 0;
+        while (decoder.HasWork()) {
+            QByteArray out;
+            const qsizetype n = decoder.Step(out);
+            ASSERT_LE(n, ContentDecoder::StepBytes);
+            ASSERT_EQ(out.size(), n);
+            ++steps;
+        }
+        EXPECT_EQ(decoder.GetState(), State::TooLarge);
+        EXPECT_LE(decoder.OutputSize(), cap + 1);
+        EXPECT_GE(steps, cap / ContentDecoder::StepBytes);
+    }
+}

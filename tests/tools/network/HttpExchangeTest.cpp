@@ -1,3 +1,5 @@
+#include "CodedBodies.h"
+#include "RestTestServer.h"
 #include "tools/network/HttpExchange.h"
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -388,4 +390,29 @@ TEST(HttpExchange, RequestOnTheWire)
             << c.name;
         EXPECT_EQ(decode, c.decode) << c.name;
     }
+}
+
+// A gzip bomb from a loopback server: the body is handed on in pieces of at
+// most one decoding step, one step per turn of the event loop, and the
+// exchange ends over the cap.
+TEST(HttpExchange, BombsAreDecodedInBoundedSteps)
+{
+    const qint64 cap = 50LL * 1024 * 1024;
+    const QByteArray bomb = CodedBodies::Bomb(cap + cap / 4, 16 + MAX_WBITS);
+    RestTestServer server([&](const SeenRequest&) {
+        return RestTestServer::Answer(200, "OK", bomb, {{"Content-Encoding", "gzip"}});
+    });
+    HttpExchange exchange;
+    QList<qsizetype> pieces;
+    HttpExchange::Failure failure = HttpExchange::Failure::None;
+    QObject::connect(&exchange, &HttpExchange::DataArrived, [&](const QByteArray& data) { pieces << data.size(); });
+    QObject::connect(&exchange, &HttpExchange::Finished,
+                     [&](HttpExchange::Failure f, const QString&) { failure = f; });
+    SignalWaiter finished(&exchange, &HttpExchange::Finished);
+    exchange.Start("GET", QUrl(server.Base() + QStringLiteral("/bomb")), {}, {}, cap);
+    ASSERT_TRUE(finished.Wait());
+    EXPECT_EQ(failure, HttpExchange::Failure::TooLarge);
+    EXPECT_GE(pieces.size(), cap / ContentDecoder::StepBytes - 1);
+    for (const qsizetype piece : pieces)
+        ASSERT_LE(piece, ContentDecoder::StepBytes);
 }

@@ -1,5 +1,6 @@
 #include "CodedBodies.h"
 #include "RestTestServer.h"
+#include "tools/network/RestResponse.h"
 #include "tools/network/RestSender.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -795,6 +796,34 @@ TEST(RestSender, LeavesOutWhatTheCommandLeavesOut)
                 for (const QByteArray& name : c.httpOnly)
                     EXPECT_FALSE(seen.Has(name)) << name.constData() << ": " << seen.Header(name).constData();
             EXPECT_EQ(seen.body, spec->SendsBody() ? spec->EffectiveBody().toUtf8() : QByteArray());
+        }
+    }
+}
+
+// A gzip or deflate bomb ends as any body over the cap does, over both
+// transports (decoded a bounded step at a time, see HttpExchange's test).
+TEST(RestSender, BombsEndOverTheCap)
+{
+    const qint64 inflated = RestResponse::MaxBodyBytes + RestResponse::MaxBodyBytes / 4;
+    const QByteArray gzip = CodedBodies::Bomb(inflated, 16 + MAX_WBITS);
+    const QByteArray deflate = CodedBodies::Bomb(inflated, MAX_WBITS);
+    auto handler = [&](const SeenRequest& r) {
+        return r.target == "/deflate" ? RestTestServer::Answer(200, "OK", deflate, {{"Content-Encoding", "deflate"}})
+                                      : RestTestServer::Answer(200, "OK", gzip, {{"Content-Encoding", "gzip"}});
+    };
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain(handler);
+    RestTestServer secure(handler, &tls);
+    for (RestTestServer* server : {&plain, &secure}) {
+        if (server == &secure && !QSslSocket::supportsSsl())
+            continue;
+        for (const char* path : {"/gzip", "/deflate"}) {
+            SCOPED_TRACE(server->Base().toStdString() + path);
+            RestSpec spec = Request(S("GET"), server->Base() + S(path));
+            spec.VerifyCertificates = false;
+            const RestReply reply = Send(spec);
+            EXPECT_FALSE(reply.ok);
+            EXPECT_EQ(reply.error, S("The response is larger than 50 MB, so it was not read."));
         }
     }
 }
