@@ -1,10 +1,14 @@
 // The REST Client's window while a 40 MB response arrives from a loopback
 // server: the longest time the UI thread is held from Send until the body
 // shows (and a second of idle loop after), against showing the same body
-// with a plain SetText on the UI thread.
+// with a plain SetText on the UI thread. And the longest hold while a 1 MB
+// gzip or deflate bomb is decoded up to the 50 MB cap, against inflating it
+// to the cap in one go.
 #include "editor/control/Editor.h"
 #include "toolkit/BackgroundRunner.h"
 #include "tools/network/ui/RestClientTool.h"
+#include "tools/network/ContentDecoder.h"
+#include "tools/network/RestResponse.h"
 #include "tools/network/RestSender.h"
 #include "tools/network/ui/RestClientUI.h"
 #include <QApplication>
@@ -18,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <random>
+#include <zlib.h>
 
 namespace {
 
@@ -121,6 +126,105 @@ void BM_LargeResponseStall(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LargeResponseStall)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// About 1 GB of zeros, deflated: a body of about 1 MB.
+QByteArray Bomb(int bits)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, bits, 9, Z_DEFAULT_STRATEGY);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char buffer[65536];
+    for (int chunk = 0; chunk < 1000; ++chunk) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = uInt(zeros.size());
+        const int flush = chunk == 999 ? Z_FINISH : Z_NO_FLUSH;
+        int result;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            result = deflate(&z, flush);
+            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// Arg 0: gzip, 1: deflate. From Start until the sender gives up over the
+// cap, the longest gap between 5 ms ticks of the UI thread's loop.
+void BM_BombStall(benchmark::State& state)
+{
+    const bool gzip = state.range(0) == 0;
+    const QByteArray bomb = Bomb(gzip ? 16 + MAX_WBITS : MAX_WBITS);
+    Server server("HTTP/1.1 200 OK\r\nContent-Encoding: " + QByteArray(gzip ? "gzip" : "deflate")
+                  + "\r\nContent-Length: " + QByteArray::number(bomb.size()) + "\r\nConnection: close\r\n\r\n" + bomb);
+    for (auto _ : state) {
+        RestSender sender;
+        RestSpec spec;
+        spec.Url = QStringLiteral("http://127.0.0.1:%1/bomb").arg(server.serverPort());
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0, done = -1;
+        QString error;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = qMax(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        QEventLoop loop;
+        QObject::connect(&sender, &RestSender::Finished, [&](const RestReply& reply) {
+            done = clock.elapsed();
+            error = reply.error;
+            loop.quit();
+        });
+        QTimer::singleShot(0, [&] {
+            last = clock.elapsed();
+            tick.start();
+            sender.Start(spec);
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+        longest = qMax(longest, clock.elapsed() - last);
+        tick.stop();
+
+        // The same ticks for a second with nothing to do: the machine's own noise.
+        qint64 idle = 0;
+        {
+            QElapsedTimer quiet;
+            quiet.start();
+            qint64 before = 0;
+            QTimer idleTick;
+            idleTick.setInterval(5);
+            QObject::connect(&idleTick, &QTimer::timeout, [&] {
+                idle = qMax(idle, quiet.elapsed() - before);
+                before = quiet.elapsed();
+            });
+            QEventLoop wait;
+            QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+            idleTick.start();
+            wait.exec();
+        }
+        state.counters["idle_stall_ms"] = double(idle);
+        state.SetIterationTime(double(clock.elapsed()) / 1000.0);
+        state.counters["longest_stall_ms"] = double(longest);
+        state.counters["finished_ms"] = double(done);
+        state.counters["over_cap"] = error.contains(QStringLiteral("larger than 50 MB")) ? 1 : 0;
+
+        // What one read used to do: inflate to the cap in one go.
+        ContentDecoder whole(gzip ? ContentDecoder::Kind::Gzip : ContentDecoder::Kind::Deflate,
+                             RestResponse::MaxBodyBytes);
+        whole.Add(bomb);
+        QByteArray out;
+        QElapsedTimer once;
+        once.start();
+        whole.Step(out, RestResponse::MaxBodyBytes + 1);
+        state.counters["one_go_ms"] = double(once.elapsed());
+        state.counters["bomb_KB"] = double(bomb.size()) / 1024.0;
+    }
+}
+BENCHMARK(BM_BombStall)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -400,6 +400,17 @@ QList<Header> Without(const QList<Header>& headers, const char* name)
     return rest;
 }
 
+bool Removed(const Request& r, const char* name)
+{
+    return r.removed.contains(QLatin1String(name), Qt::CaseInsensitive);
+}
+
+// A body with no Content-Type: the command left it out.
+bool UntypedBody(const Request& r)
+{
+    return r.hasBody && !FindHeader(r.headers, "Content-Type");
+}
+
 QString BasicCredentials(const Request& r)
 {
     return r.authUser + QLatin1Char(':') + r.authPass;
@@ -453,7 +464,7 @@ public:
     // Whether the whole snippet was written.
     bool Complete() { return !mBudget.Over(mOut.size()); }
     QString Take() { return std::move(mOut); }
-    void SetNote(const QString& note) { mNote = note; }
+    void AddNote(const QString& note) { mNote += (mNote.isEmpty() ? QString() : QStringLiteral(" ")) + note; }
     QString Note() const { return mNote; }
 
 private:
@@ -462,6 +473,28 @@ private:
     QString mOut;
     QString mNote;
 };
+
+// Headers of `defaults` that the client sends of its own accord and cannot
+// be told to leave out: when the command leaves them out, the code says so
+// in a comment and the status line in a note.
+void OwnDefaults(const Request& r, Writer& w, int language, const char* commentPrefix, const QStringList& defaults)
+{
+    QStringList names;
+    for (const QString& name : r.removed)
+        if (defaults.contains(name, Qt::CaseInsensitive))
+            names << name;
+    if (names.isEmpty())
+        return;
+    QString list = names.join(QStringLiteral(", "));
+    if (names.size() > 1)
+        list = QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+            + names.last();
+    w << commentPrefix << " " << ApiName(language) << " sends " << (names.size() == 1 ? "a " : "") << list
+      << (names.size() == 1 ? " header" : " headers") << " of its own, which the command leaves out;\n"
+      << commentPrefix << " it cannot be told not to.\n";
+    w.AddNote(ApiName(language) + QStringLiteral(" sends its own ") + list
+              + QStringLiteral(", which the command leaves out (see the code's comment)."));
+}
 
 // ---------------------------------------------------------------- header values outside ASCII
 // cURL sends a header value's UTF-8 bytes. Some clients can be made to do
@@ -508,7 +541,7 @@ Request AsciiHeaderValues(Request r, Writer& w, const char* commentPrefix, const
     w << commentPrefix << " " << client
       << " does not reliably send header values outside ASCII as UTF-8 (as cURL does):\n"
       << commentPrefix << " their non-ASCII characters are sent percent-encoded here.\n";
-    w.SetNote(QLatin1String(client)
+    w.AddNote(QLatin1String(client)
               + QStringLiteral(" does not reliably send header values outside ASCII; the code sends those characters "
                                "percent-encoded (see its comment)."));
     return r;
@@ -568,6 +601,11 @@ Request Resolve(const RestSpec& spec)
             continue;
         r.headers.append({name, value});
     }
+    // As in cURL, leaving a header out does not stop a typed one.
+    for (const QString& name : spec.RemovedHeaders())
+        if (!FindHeader(r.headers, name.toLatin1().constData())
+            && !(r.authKind != 0 && SameName(name, "Authorization")))
+            r.removed.append(name);
     r.hasBody = spec.SendsBody();
     if (r.hasBody)
         r.body = spec.EffectiveBody();
@@ -590,6 +628,8 @@ namespace {
 
 void JavaScriptCode(const Request& r, Writer& w)
 {
+    OwnDefaults(r, w, JavaScript, "//", {QStringLiteral("User-Agent"), QStringLiteral("Accept"),
+                                         QStringLiteral("Accept-Language"), QStringLiteral("Accept-Encoding")});
     const bool utf8 = HasNonAsciiHeader(r);
     if (utf8)
         w << "// fetch sends each character of a header value as one byte (Latin-1): this gives it\n"
@@ -642,7 +682,12 @@ void JavaScriptCode(const Request& r, Writer& w)
         }
         w << "  },\n";
     }
-    if (r.hasBody) {
+    if (UntypedBody(r)) {
+        // A string would go out as text/plain; bytes go with no type.
+        w << "  body: new TextEncoder().encode(";
+        w.Lit(r.body);
+        w << "),\n";
+    } else if (r.hasBody) {
         w << "  body: ";
         w.Lit(r.body);
         w << ",\n";
@@ -670,9 +715,12 @@ void PythonCode(const Request& r, Writer& w)
     w.Lit(r.url);
     w << "\n";
     const QList<Header> headers = MergedHeaders(r.headers);
-    if (!headers.isEmpty()) {
+    const bool hasHeaders = !headers.isEmpty() || !r.removed.isEmpty();
+    if (hasHeaders) {
         if (HasNonAsciiHeader(r))
             w << "# requests sends str header values as Latin-1: the others go as UTF-8 bytes, as cURL sends them.\n";
+        if (!r.removed.isEmpty())
+            w << "# None leaves a header out, the ones requests adds itself included.\n";
         w << "headers = {\n";
         for (const Header& h : headers) {
             w << "    ";
@@ -682,6 +730,11 @@ void PythonCode(const Request& r, Writer& w)
             if (!IsAscii(h.value))
                 w << ".encode('utf-8')";
             w << ",\n";
+        }
+        for (const QString& name : r.removed) {
+            w << "    ";
+            w.Lit(name);
+            w << ": None,\n";
         }
         w << "}\n";
     }
@@ -702,7 +755,7 @@ void PythonCode(const Request& r, Writer& w)
         w << ",\n";
     }
     w << "    url,\n";
-    if (!headers.isEmpty())
+    if (hasHeaders)
         w << "    headers=headers,\n";
     if (r.hasBody)
         w << "    data=data,\n";
@@ -758,11 +811,18 @@ void PHPCode(const Request& r, Writer& w)
     QList<Header> headers = r.headers;
     if (r.authKind == 2)
         headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + r.authToken});
-    if (!headers.isEmpty()) {
+    if (!headers.isEmpty() || !r.removed.isEmpty()) {
+        // PHP's cURL reads these as the command line does: "Name;" sends the
+        // header with no value, "Name:" leaves it out (its own included).
         w << "    CURLOPT_HTTPHEADER => [\n";
         for (const Header& h : headers) {
             w << "        ";
-            w.Lit(h.name + QLatin1String(": ") + h.value);
+            w.Lit(h.value.isEmpty() ? h.name + QLatin1Char(';') : h.name + QLatin1String(": ") + h.value);
+            w << ",\n";
+        }
+        for (const QString& name : r.removed) {
+            w << "        ";
+            w.Lit(name + QLatin1Char(':'));
             w << ",\n";
         }
         w << "    ],\n";
@@ -811,6 +871,7 @@ QString GoMethod(const QString& method)
 
 void GoCode(const Request& r, Writer& w)
 {
+    OwnDefaults(r, w, Go, "//", {QStringLiteral("Accept-Encoding")});
     w << "package main\n\nimport (\n";
     if (!r.verifyCertificates)
         w << "\t\"crypto/tls\"\n";
@@ -846,6 +907,8 @@ void GoCode(const Request& r, Writer& w)
         w.Lit(h.value);
         w << ")\n";
     }
+    if (Removed(r, "User-Agent"))
+        w << "\treq.Header.Set(\"User-Agent\", \"\") // empty: net/http sends none of its own\n";
     if (r.authKind == 1) {
         w << "\treq.SetBasicAuth(";
         w.Lit(r.authUser);
@@ -965,6 +1028,8 @@ void CSharpCode(const Request& r, Writer& w)
         w << "request.Content = new StringContent(";
         w.Lit(r.body);
         w << ", Encoding.UTF8);\n";
+        if (UntypedBody(r))
+            w << "request.Content.Headers.ContentType = null; // sent with no type, as the command does\n";
         // StringContent sets its own Content-Type: the request's replaces it.
         bool removed = false;
         for (const Header& h : r.headers) {
@@ -990,6 +1055,7 @@ void CSharpCode(const Request& r, Writer& w)
 
 void JavaCode(const Request& r, Writer& w)
 {
+    OwnDefaults(r, w, Java, "//", {QStringLiteral("User-Agent")});
     w << "import java.net.URI;\nimport java.net.http.HttpClient;\nimport java.net.http.HttpRequest;\n"
          "import java.net.http.HttpResponse;\n";
     if (r.authKind == 1)
@@ -1066,6 +1132,11 @@ void JavaCode(const Request& r, Writer& w)
 
 void SwiftCode(const Request& r, Writer& w)
 {
+    QStringList own{QStringLiteral("User-Agent"), QStringLiteral("Accept"), QStringLiteral("Accept-Language"),
+                    QStringLiteral("Accept-Encoding")};
+    if (r.hasBody)
+        own << QStringLiteral("Content-Type");
+    OwnDefaults(r, w, Swift, "//", own);
     w << "import Foundation\n";
     const bool delegate = !r.followRedirects || !r.verifyCertificates;
     if (delegate) {
@@ -1139,6 +1210,8 @@ void SwiftCode(const Request& r, Writer& w)
 
 void XojoCode(const Request& r, Writer& w)
 {
+    if (r.hasBody)
+        OwnDefaults(r, w, Xojo, "'", {QStringLiteral("Content-Type")});
     w << "Var connection As New URLConnection\n";
     const QList<Header> headers = MergedHeaders(r.headers);
     const Header* contentType = FindHeader(headers, "Content-Type");
@@ -1190,6 +1263,11 @@ void PowerShellCode(const Request& r, Writer& w)
         if (r.method == QLatin1String(m))
             standard = true;
 
+    QStringList own{QStringLiteral("User-Agent")};
+    // Invoke-RestMethod labels a POST body as a form unless told a type.
+    if (r.hasBody && r.method == QLatin1String("POST"))
+        own << QStringLiteral("Content-Type");
+    OwnDefaults(r, w, PowerShell, "#", own);
     const QList<Header> merged = MergedHeaders(r.headers);
     const Header* contentType = FindHeader(merged, "Content-Type");
     QList<Header> headers;

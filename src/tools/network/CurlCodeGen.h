@@ -32,6 +32,9 @@ struct Request {
     QString method;            // upper case, "GET" when empty
     QString url;               // trimmed, "https://" added when it has no scheme
     QList<Header> headers;     // without Authorization when authKind sets one; Content-Type added for a body
+    // Headers the command leaves out ("Name:"), the client's own defaults
+    // included, and that it does not send with a value either.
+    QStringList removed;
     qint64 authKind = 0;       // 0 none, 1 Basic, 2 Bearer (only when it has credentials)
     QString authUser;
     QString authPass;

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <QTcpSocket>
 #include <limits>
-#include <zlib.h>
 
 namespace {
 
@@ -36,23 +35,6 @@ bool IsTokenChar(char c)
 
 } // namespace
 
-// A zlib stream for gzip, or deflate with or without its zlib wrapper
-// (servers send both under "deflate").
-struct HttpResponseParser::Inflater {
-    enum class Kind { Gzip, Deflate };
-    explicit Inflater(Kind k) : kind(k) {}
-    ~Inflater()
-    {
-        if (started)
-            inflateEnd(&z);
-    }
-    Kind kind;
-    z_stream z{};
-    bool started = false;
-    bool ended = false;
-    QByteArray pending; // deflate: the first bytes, until the wrapper is known
-};
-
 HttpResponseParser::HttpResponseParser(bool headRequest, bool decode, qint64 maxBody)
     : mHeadRequest(headRequest), mDecode(decode), mMaxBody(maxBody)
 {
@@ -62,8 +44,21 @@ HttpResponseParser::~HttpResponseParser() = default;
 
 void HttpResponseParser::Fail(Failure failure, const QString& text)
 {
-    if (mState == State::Failed || mState == State::Done)
+    if (mState == State::Failed || mState == State::Done || mState == State::Decoding)
         return;
+    if (mState == State::Body && mDecoder && mDecoder->HasWork()
+        && (failure == Failure::Cut || failure == Failure::BadFraming)) {
+        // What arrived before the cut is still decoded and handed on.
+        mState = State::Decoding;
+        mLateFailure = failure;
+        mLateFailureText = text;
+        return;
+    }
+    SetFailed(failure, text);
+}
+
+void HttpResponseParser::SetFailed(Failure failure, const QString& text)
+{
     mState = State::Failed;
     mFailure = failure;
     mFailureText = text;
@@ -95,7 +90,8 @@ void HttpResponseParser::Feed(QByteArrayView bytes)
         if (mState == State::Head || (mChunked && mChunk == Chunk::Trailer)) {
             // Heads (interim ones and trailers included) share one bound.
             const qsizetype before = bytes.size();
-            const Line read = ReadLine(bytes, line, MaxHeaderBytes - mHeadBytes);
+            // mHeadBytes already counts the unfinished line's first pieces.
+            const Line read = ReadLine(bytes, line, MaxHeaderBytes - mHeadBytes + mLine.size());
             mHeadBytes += before - bytes.size();
             if (read == Line::TooLong) {
                 Fail(mState == State::Head ? Failure::BadResponse : Failure::BadFraming,
@@ -205,7 +201,9 @@ void HttpResponseParser::EndOfHead()
         mHeaders.clear();
         return;
     }
-    const bool bodyless = mHeadRequest || mStatus < 200 || mStatus == 204 || mStatus == 304;
+    // Only 1xx, 204 and 304 answers have no body; a status below 100 (such
+    // as 000) is an odd final answer that still has one.
+    const bool bodyless = mHeadRequest || (mStatus >= 100 && mStatus < 200) || mStatus == 204 || mStatus == 304;
 
     const QByteArray transfer = FieldValues(mHeaders, "Transfer-Encoding");
     if (!transfer.trimmed().isEmpty()) {
@@ -253,13 +251,10 @@ void HttpResponseParser::EndOfHead()
         return;
     }
     if (mDecode) {
-        const QByteArray coding = FieldValues(mHeaders, "Content-Encoding").trimmed().toLower();
-        if (coding == "gzip" || coding == "x-gzip")
-            mInflater = std::make_unique<Inflater>(Inflater::Kind::Gzip);
-        else if (coding == "deflate")
-            mInflater = std::make_unique<Inflater>(Inflater::Kind::Deflate);
+        if (const auto kind = ContentDecoder::ForCoding(FieldValues(mHeaders, "Content-Encoding")))
+            mDecoder = std::make_unique<ContentDecoder>(*kind, mMaxBody);
         // The length no longer describes the body that is handed on.
-        if (mInflater)
+        if (mDecoder)
             mHeaders.removeIf([](const auto& h) { return SameName(h.first, "Content-Length"); });
     }
     if (!mChunked && mAnnounced > mMaxBody) {
@@ -335,78 +330,54 @@ void HttpResponseParser::Content(QByteArrayView data)
         Fail(Failure::TooLarge, QString());
         return;
     }
-    if (!mInflater) {
-        mBody.append(data);
-        mBodySize += data.size();
+    if (mDecoder) {
+        mDecoder->Add(data);
         return;
     }
-    Inflater& in = *mInflater;
-    if (in.ended)
-        return; // bytes after the end of the stream are left out
-    QByteArray held;
-    if (!in.started) {
-        int bits = 16 + MAX_WBITS;
-        if (in.kind == Inflater::Kind::Deflate) {
-            // A zlib wrapper starts with CMF FLG, a multiple of 31 with
-            // method 8; anything else is a raw stream.
-            in.pending.append(data);
-            if (in.pending.size() < 2)
-                return;
-            const uchar cmf = uchar(in.pending[0]);
-            const uchar flg = uchar(in.pending[1]);
-            bits = ((cmf & 0x0F) == 8 && (cmf * 256 + flg) % 31 == 0) ? MAX_WBITS : -MAX_WBITS;
-            held = std::move(in.pending);
-            data = held;
-        }
-        if (inflateInit2(&in.z, bits) != Z_OK) {
-            Fail(Failure::Decoding, QStringLiteral("the decompressor could not start."));
-            return;
-        }
-        in.started = true;
-    }
-    const QString name = in.kind == Inflater::Kind::Gzip ? QStringLiteral("gzip") : QStringLiteral("deflate");
-    in.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    in.z.avail_in = uInt(data.size());
-    char buffer[65536];
-    for (;;) {
-        in.z.next_out = reinterpret_cast<Bytef*>(buffer);
-        in.z.avail_out = sizeof buffer;
-        const int result = inflate(&in.z, Z_NO_FLUSH);
-        const qsizetype produced = qsizetype(sizeof buffer - in.z.avail_out);
-        if (produced > mMaxBody - mBodySize) {
-            Fail(Failure::TooLarge, QString());
-            return;
-        }
-        mBody.append(buffer, produced);
-        mBodySize += produced;
-        if (result == Z_STREAM_END) {
-            in.ended = true;
-            return;
-        }
-        if (result == Z_BUF_ERROR && in.z.avail_in == 0)
-            return; // wants more input
-        if (result != Z_OK && result != Z_BUF_ERROR) {
-            const QString why = in.z.msg ? QString::fromLatin1(in.z.msg) : QStringLiteral("error %1").arg(result);
-            Fail(Failure::Decoding, QStringLiteral("the %1 data is broken (%2).").arg(name, why));
-            return;
-        }
-        if (in.z.avail_in == 0 && in.z.avail_out != 0)
-            return;
-        if (result == Z_BUF_ERROR)
-            return;
-    }
+    mBody.append(data);
+    mBodySize += data.size();
 }
 
 void HttpResponseParser::Finish()
 {
-    if (mInflater && !mInflater->ended && (mInflater->started || !mInflater->pending.isEmpty())) {
-        Fail(Failure::Decoding, QStringLiteral("the %1 data ends early.")
-                                    .arg(mInflater->kind == Inflater::Kind::Gzip ? QStringLiteral("gzip")
-                                                                                : QStringLiteral("deflate")));
+    if (mState != State::Head && mState != State::Body)
+        return;
+    if (mDecoder) {
+        // Whole as framed; done once the decoder has judged the rest.
+        mDecoder->End();
+        mState = State::Decoding;
         return;
     }
-    if (mState == State::Head || mState == State::Body)
-        mState = State::Done;
+    mState = State::Done;
+}
+
+bool HttpResponseParser::DecodePending() const
+{
+    return mDecoder && (mState == State::Body || mState == State::Decoding) && mDecoder->HasWork();
+}
+
+void HttpResponseParser::DecodeStep(qsizetype maxBytes)
+{
+    if (!DecodePending())
+        return;
+    mBodySize += mDecoder->Step(mBody, maxBytes);
+    switch (mDecoder->GetState()) {
+    case ContentDecoder::State::Failed:
+        SetFailed(Failure::Decoding, mDecoder->ErrorText());
+        return;
+    case ContentDecoder::State::TooLarge:
+        mBody.clear();
+        SetFailed(Failure::TooLarge, QString());
+        return;
+    case ContentDecoder::State::Done:
+        if (mState == State::Decoding)
+            mState = State::Done;
+        return;
+    case ContentDecoder::State::Working:
+        if (mState == State::Decoding && !mDecoder->HasWork() && mLateFailure != Failure::None)
+            SetFailed(mLateFailure, mLateFailureText);
+        return;
+    }
 }
 
 void HttpResponseParser::Close()
@@ -454,7 +425,7 @@ QByteArray HttpExchange::AcceptLanguage()
 
 QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
                                       const QList<QPair<QString, QString>>& headers, const QByteArray& body,
-                                      bool* decode)
+                                      bool* decode, const QStringList& removed)
 {
     HttpHeaders fields;
     for (const auto& h : headers) {
@@ -468,8 +439,10 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
         else
             fields.append({name, h.second.toUtf8()});
     }
+    // Given, or left out on purpose: either way no default of ours.
     auto has = [&](const char* name) {
-        return std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return SameName(f.first, name); });
+        return std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return SameName(f.first, name); })
+            || removed.contains(QLatin1String(name), Qt::CaseInsensitive);
     };
 
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
@@ -478,7 +451,7 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
     if (url.hasQuery())
         target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
     QByteArray out = method + ' ' + target + " HTTP/1.1\r\n";
-    if (!has("Host")) {
+    if (!std::any_of(fields.begin(), fields.end(), [](const auto& f) { return SameName(f.first, "Host"); })) {
         QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
         if (host.contains(':'))
             host = '[' + host + ']';
@@ -494,7 +467,7 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
     out += "Connection: close\r\n";
     // The defaults QNetworkAccessManager sends, so servers see the same
     // request over http and https (only the codings we can undo).
-    const bool ourCodings = !has("Accept-Encoding");
+    const bool ourCodings = !has("Accept-Encoding"); // and none when left out
     if (ourCodings)
         out += "Accept-Encoding: gzip, deflate\r\n";
     if (!has("Accept-Language"))
@@ -511,13 +484,14 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
 }
 
 void HttpExchange::Start(const QByteArray& method, const QUrl& url, const QList<QPair<QString, QString>>& headers,
-                         const QByteArray& body, qint64 maxBody)
+                         const QByteArray& body, qint64 maxBody, const QStringList& removed)
 {
     Abort();
     mDone = false;
     mHeadSent = false;
+    mStepQueued = false;
     bool decode = false;
-    mRequest = RequestBytes(method, url, headers, body, &decode);
+    mRequest = RequestBytes(method, url, headers, body, &decode, removed);
     mParser = std::make_unique<HttpResponseParser>(method == "HEAD", decode, maxBody);
     mHost = url.host();
     auto* socket = new QTcpSocket(this);
@@ -612,8 +586,24 @@ void HttpExchange::Report()
             return;
     }
     const HttpResponseParser::State state = mParser->GetState();
-    if (state != HttpResponseParser::State::Done && state != HttpResponseParser::State::Failed)
+    if (state == HttpResponseParser::State::Done || state == HttpResponseParser::State::Failed) {
+        Abort();
+        emit Finished(mParser->GetFailure(), mParser->FailureText());
         return;
-    Abort();
-    emit Finished(mParser->GetFailure(), mParser->FailureText());
+    }
+    // One bounded step of decoding per turn of the event loop, so a body
+    // that inflates to the cap never holds the thread for long.
+    if (mParser->DecodePending() && !mStepQueued) {
+        mStepQueued = true;
+        QMetaObject::invokeMethod(this, &HttpExchange::DecodeStep, Qt::QueuedConnection);
+    }
+}
+
+void HttpExchange::DecodeStep()
+{
+    mStepQueued = false;
+    if (mDone || !mParser)
+        return;
+    mParser->DecodeStep();
+    Report();
 }

@@ -2,12 +2,14 @@
 // One HTTP/1.1 request over a plain TCP connection, with its response read
 // and checked byte by byte: the framing (Content-Length, chunks, close) is
 // ours, so a body cut short is always seen as such. QtCore and QtNetwork.
+#include "tools/network/ContentDecoder.h"
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 
@@ -22,7 +24,9 @@ public:
     static constexpr int MaxHeaderFields = 1000;
     static constexpr qsizetype MaxChunkLine = 4096;
 
-    enum class State { Head, Body, Done, Failed };
+    // Decoding: the framing is over (whole, or cut) and coded bytes that
+    // arrived still wait for DecodeStep.
+    enum class State { Head, Body, Decoding, Done, Failed };
     enum class Failure {
         None,
         BadResponse, // no usable response: bad status line or header section
@@ -33,7 +37,8 @@ public:
     };
 
     // `headRequest`: the request was HEAD, so no body follows. `decode`:
-    // gzip, x-gzip and deflate bodies are decompressed.
+    // gzip, x-gzip and deflate bodies are decompressed, by DecodeStep only,
+    // a bounded amount at a time (Feed and Close just queue coded bytes).
     HttpResponseParser(bool headRequest, bool decode, qint64 maxBody);
     ~HttpResponseParser();
     HttpResponseParser(const HttpResponseParser&) = delete;
@@ -43,6 +48,10 @@ public:
     // The connection closed: a body without framing ends here, any other
     // unfinished response is cut.
     void Close();
+    // True while coded bytes wait to be decoded.
+    bool DecodePending() const;
+    // Decodes at most `maxBytes` of the body.
+    void DecodeStep(qsizetype maxBytes = ContentDecoder::StepBytes);
 
     State GetState() const { return mState; }
     Failure GetFailure() const { return mFailure; }
@@ -57,14 +66,16 @@ public:
     // Content-Length, -1 when the body is chunked or not announced.
     qint64 Announced() const { return mAnnounced; }
     bool Chunked() const { return mChunked; }
-    bool Decoded() const { return mInflater != nullptr; }
+    bool Decoded() const { return mDecoder != nullptr; }
     // Body bytes (decoded) since the last call.
     QByteArray TakeBody();
     qint64 BodySize() const { return mBodySize; }
 
 private:
-    struct Inflater;
+    // A failure of the framing waits, while decoding, until the bytes that
+    // arrived before it are decoded.
     void Fail(Failure failure, const QString& text);
+    void SetFailed(Failure failure, const QString& text);
     enum class Line { Whole, More, TooLong };
     Line ReadLine(QByteArrayView& bytes, QByteArray& line, qsizetype limit);
     void HeadLine(const QByteArray& line);
@@ -97,7 +108,9 @@ private:
     qint64 mRawSize = 0;     // body bytes as framed, before decoding
     qint64 mBodySize = 0;
     QByteArray mBody;
-    std::unique_ptr<Inflater> mInflater;
+    std::unique_ptr<ContentDecoder> mDecoder;
+    Failure mLateFailure = Failure::None; // a cut found while bytes wait to be decoded
+    QString mLateFailureText;
 };
 
 class HttpExchange : public QObject {
@@ -111,18 +124,19 @@ public:
     // The request as it goes on the wire. The user's headers come in order
     // (a repeated name keeps its first place and last value) after Host,
     // unless they hold one; Content-Length, Transfer-Encoding and
-    // Connection are ours. Defaults the user did not write are added.
-    // `decode` says whether the body may be decompressed (we asked for the
-    // coding ourselves).
+    // Connection are ours. Defaults the user did not write are added,
+    // except those named in `removed` (Accept-Encoding, Accept-Language,
+    // User-Agent, a POST's Content-Type). `decode` says whether the body
+    // may be decompressed (we asked for the coding ourselves).
     static QByteArray RequestBytes(const QByteArray& method, const QUrl& url,
                                    const QList<QPair<QString, QString>>& headers, const QByteArray& body,
-                                   bool* decode = nullptr);
+                                   bool* decode = nullptr, const QStringList& removed = {});
     // "en,*" for the C locale, else the locale's name and English.
     static QByteArray AcceptLanguage();
 
     // Connects (the name looked up without blocking), sends and reads.
     void Start(const QByteArray& method, const QUrl& url, const QList<QPair<QString, QString>>& headers,
-               const QByteArray& body, qint64 maxBody);
+               const QByteArray& body, qint64 maxBody, const QStringList& removed = {});
     // Stops at once; no signal follows.
     void Abort();
     // The response read so far (head, framing, failure).
@@ -140,6 +154,7 @@ private:
     void Closed();
     void SocketError();
     void Report();
+    void DecodeStep();
 
     QPointer<QTcpSocket> mSocket;
     std::unique_ptr<HttpResponseParser> mParser;
@@ -147,4 +162,5 @@ private:
     QString mHost;
     bool mHeadSent = false;
     bool mDone = false;
+    bool mStepQueued = false;
 };

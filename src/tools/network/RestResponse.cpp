@@ -142,7 +142,8 @@ QString HeaderLines(const QList<QPair<QByteArray, QByteArray>>& headers)
 
 QString ResultLine(int status, const QString& reason, qint64 millis, qint64 bytes, bool certificateIgnored)
 {
-    QString line = QString::number(status);
+    // Three digits as received: "000", not "0".
+    QString line = QStringLiteral("%1").arg(status, 3, 10, QLatin1Char('0'));
     if (!reason.trimmed().isEmpty())
         line += QLatin1Char(' ') + reason.trimmed();
     line += QStringLiteral(" · ") + QString::number(millis) + QStringLiteral(" ms · ") + Gearloft::FormatBytes(bytes);

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -83,6 +84,7 @@ QString RestSender::Start(const RestSpec& spec)
     mHop.url = url;
     mHop.method = spec.EffectiveMethod().toUtf8();
     mHop.headers = spec.EffectiveHeaders();
+    mHop.removed = spec.RemovedHeaders();
     if (spec.SendsBody())
         mHop.body = spec.EffectiveBody().toUtf8();
     mRedirects = 0;
@@ -101,6 +103,7 @@ QString RestSender::Start(const RestSpec& spec)
 void RestSender::StartHop()
 {
     mBody.clear();
+    mBodySize = 0;
     mTooLarge = false;
     if (IsHttps(mHop.url))
         StartManagerHop();
@@ -112,16 +115,27 @@ void RestSender::StartManagerHop()
 {
     QNetworkRequest request(mHop.url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    for (const auto& h : mHop.headers)
+    bool codings = mHop.removed.contains(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive);
+    for (const auto& h : mHop.headers) {
         request.setRawHeader(h.first.toUtf8(), h.second.toUtf8());
+        codings = codings || h.first.compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0;
+    }
+    // Asked for by us (as over http), Qt leaves the coded body to us.
+    mHopDecodes = !codings;
+    if (mHopDecodes)
+        request.setRawHeader("Accept-Encoding", "gzip, deflate");
     const QByteArray& m = mHop.method;
     QNetworkReply* reply = nullptr;
     const bool hasBody = !mHop.body.isEmpty();
+    // Qt gives a POST a form Content-Type of its own, unless it is sent as
+    // a custom request. (Its User-Agent and Accept-Language cannot be left
+    // out.)
+    const bool ownType = !mHop.removed.contains(QLatin1String("Content-Type"), Qt::CaseInsensitive);
     if (m == "GET" && !hasBody)
         reply = mManager->get(request);
     else if (m == "HEAD" && !hasBody)
         reply = mManager->head(request);
-    else if (m == "POST")
+    else if (m == "POST" && ownType)
         reply = mManager->post(request, mHop.body);
     else if (m == "PUT")
         reply = mManager->put(request, mHop.body);
@@ -137,7 +151,13 @@ void RestSender::StartManagerHop()
         if (length.isValid() && length.toLongLong() > RestResponse::MaxBodyBytes) {
             mTooLarge = true;
             reply->abort();
+            return;
         }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool bodyless = mHop.method == "HEAD" || status == 204 || status == 304;
+        if (mHopDecodes && !mDecoder && !bodyless)
+            if (const auto kind = ContentDecoder::ForCoding(reply->rawHeader("Content-Encoding")))
+                mDecoder = std::make_unique<ContentDecoder>(*kind, RestResponse::MaxBodyBytes);
     });
     if (!mSpec.VerifyCertificates) {
         connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
@@ -158,17 +178,21 @@ void RestSender::StartExchangeHop()
         }
     });
     connect(exchange, &HttpExchange::Finished, this, &RestSender::ExchangeFinished);
-    exchange->Start(mHop.method, mHop.url, mHop.headers, mHop.body, RestResponse::MaxBodyBytes);
+    exchange->Start(mHop.method, mHop.url, mHop.headers, mHop.body, RestResponse::MaxBodyBytes, mHop.removed);
 }
 
 bool RestSender::AddBody(const QByteArray& data)
 {
     if (mTooLarge)
         return false;
-    mBody += data;
-    if (mBody.size() > RestResponse::MaxBodyBytes) {
+    if (data.isEmpty())
+        return true;
+    mBody.append(data);
+    mBodySize += data.size();
+    if (mBodySize > RestResponse::MaxBodyBytes) {
         mTooLarge = true;
         mBody.clear();
+        mBodySize = 0;
         return false;
     }
     return true;
@@ -178,17 +202,83 @@ void RestSender::ReplyReadyRead()
 {
     if (!mReply || mTooLarge || !mReply->isOpen())
         return;
-    if (!AddBody(mReply->readAll()))
+    const QByteArray data = mReply->readAll();
+    if (!mDecoder) {
+        if (!AddBody(data))
+            mReply->abort();
+        return;
+    }
+    mRawSize += data.size();
+    if (mRawSize > RestResponse::MaxBodyBytes) {
+        mTooLarge = true;
         mReply->abort();
+        return;
+    }
+    mDecoder->Add(data);
+    QueueDecodeStep();
 }
 
 void RestSender::ReplyFinished()
 {
-    QNetworkReply* reply = mReply;
-    if (!reply)
+    if (!mReply || mReplyEnded)
         return;
     if (!mTooLarge)
         ReplyReadyRead();
+    mReplyEnded = true;
+    if (mDecoder && !mTooLarge && !mTimedOut) {
+        // A body cut short is decoded as far as it came; the cut is the
+        // verdict then, not the decoding.
+        if (mReply->error() == QNetworkReply::NoError)
+            mDecoder->End();
+        if (mDecoder->HasWork()) {
+            QueueDecodeStep();
+            return;
+        }
+    }
+    ManagerHopDone();
+}
+
+void RestSender::QueueDecodeStep()
+{
+    if (mDecodeQueued)
+        return;
+    mDecodeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial = mHopSerial] {
+            if (serial != mHopSerial)
+                return;
+            mDecodeQueued = false;
+            DecodeStep();
+        },
+        Qt::QueuedConnection);
+}
+
+void RestSender::DecodeStep()
+{
+    if (!mReply || !mDecoder || mTooLarge)
+        return;
+    QByteArray data;
+    mDecoder->Step(data);
+    const ContentDecoder::State state = mDecoder->GetState();
+    if (state == ContentDecoder::State::TooLarge || !AddBody(data)) {
+        mTooLarge = true;
+        ManagerHopDone();
+        return;
+    }
+    if (state == ContentDecoder::State::Failed || (mReplyEnded && !mDecoder->HasWork())) {
+        ManagerHopDone();
+        return;
+    }
+    if (mDecoder->HasWork())
+        QueueDecodeStep();
+}
+
+void RestSender::ManagerHopDone()
+{
+    QNetworkReply* reply = mReply;
+    if (!reply)
+        return;
     HopResult hop;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     hop.responded = status.isValid();
@@ -197,6 +287,9 @@ void RestSender::ReplyFinished()
         hop.status = status.toInt();
         hop.reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
         hop.headers = reply->rawHeaderPairs();
+        // The length no longer describes the body that is handed on.
+        if (mDecoder)
+            hop.headers.removeIf([](const auto& h) { return h.first.compare("Content-Length", Qt::CaseInsensitive) == 0; });
         hop.transferError = TransferError(reply);
     }
     HopDone(hop);
@@ -229,7 +322,7 @@ void RestSender::ExchangeFinished(HttpExchange::Failure failure, const QString& 
                 t.transferEncoding = h.second;
         }
         t.announced = parser->Decoded() ? -1 : parser->Announced();
-        t.received = mBody.size();
+        t.received = mBodySize;
         t.failureText = text;
         using TF = RestResponse::Transfer::Failure;
         switch (failure) {
@@ -314,10 +407,9 @@ void RestSender::HopDone(const HopResult& hop)
     result.status = code;
     result.reason = hop.reason;
     result.headers = hop.headers;
-    result.body = mBody;
     result.transferError = hop.transferError;
     result.partial = !result.transferError.isEmpty();
-    Decode(result);
+    Decode(result, std::exchange(mBody, {}));
 }
 
 QString RestSender::TransferError(QNetworkReply* reply) const
@@ -330,17 +422,21 @@ QString RestSender::TransferError(QNetworkReply* reply) const
     RestResponse::Transfer t;
     t.head = mHop.method == "HEAD";
     t.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    t.contentEncoding = reply->rawHeader("Content-Encoding");
+    // A coding we undid is counted in decoded bytes, as over http.
+    t.contentEncoding = mDecoder ? reply->rawHeader("Content-Encoding") : QByteArray();
     t.transferEncoding = reply->rawHeader("Transfer-Encoding");
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    t.announced = length.isValid() ? length.toLongLong() : -1;
-    t.received = mBody.size();
+    t.announced = length.isValid() && !mDecoder ? length.toLongLong() : -1;
+    t.received = mBodySize;
     t.failureText = reply->errorString();
     const bool statusError = t.status >= 400
         && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
         || (error >= QNetworkReply::ProtocolInvalidOperationError && error < QNetworkReply::ProtocolFailure)
         || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
-    if (error == QNetworkReply::NoError)
+    if (mDecoder && mDecoder->GetState() == ContentDecoder::State::Failed) {
+        t.failure = Failure::Decoding;
+        t.failureText = mDecoder->ErrorText();
+    } else if (error == QNetworkReply::NoError)
         t.failure = Failure::None;
     else if (statusError)
         t.failure = Failure::StatusError;
@@ -353,7 +449,7 @@ QString RestSender::TransferError(QNetworkReply* reply) const
     return RestResponse::TransferError(t);
 }
 
-void RestSender::Decode(RestReply reply)
+void RestSender::Decode(RestReply reply, QByteArrayList body)
 {
     Cleanup();
     // Decoding and pretty-printing a large body would stall the window, so a
@@ -363,7 +459,9 @@ void RestSender::Decode(RestReply reply)
     mDecoding = true;
     const quint64 generation = mGeneration;
     auto shared = std::make_shared<RestReply>(std::move(reply));
-    QThread* worker = QThread::create([shared] {
+    QThread* worker = QThread::create([shared, pieces = std::move(body)]() mutable {
+        shared->body = pieces.size() == 1 ? pieces.first() : pieces.join();
+        pieces.clear();
         const RestResponse::Body body = RestResponse::ShowBody(shared->body);
         shared->shownText = body.text;
         shared->shownIsJson = body.isJson;
@@ -390,7 +488,7 @@ void RestSender::TimeOut()
     if (!mReply && !mExchange)
         return;
     mTimedOut = true;
-    if (mReply) {
+    if (mReply && !mReplyEnded) {
         mReply->abort();
         return;
     }
@@ -414,10 +512,16 @@ void RestSender::Cleanup()
         mManager = nullptr;
     }
     mBody.clear();
+    mBodySize = 0;
 }
 
 void RestSender::DropTransport()
 {
+    ++mHopSerial;
+    mDecodeQueued = false;
+    mDecoder.reset();
+    mRawSize = 0;
+    mReplyEnded = false;
     if (mReply) {
         QNetworkReply* reply = mReply;
         mReply = nullptr;

@@ -3,6 +3,7 @@
 // 4xx and 5xx included) or the failure. https goes through
 // QNetworkAccessManager; http through our own exchange, whose framing
 // checks see every body that was cut short.
+#include "tools/network/ContentDecoder.h"
 #include "tools/network/HttpExchange.h"
 #include "tools/network/RestSpec.h"
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QUrl>
+#include <memory>
 
 class QNetworkAccessManager;
 #include <QNetworkReply>
@@ -65,6 +67,7 @@ private:
         QByteArray method;
         QByteArray body;
         QList<QPair<QString, QString>> headers;
+        QStringList removed; // left out, the client's defaults included
     };
     // What one hop brought, filled alike by both transports.
     struct HopResult {
@@ -82,23 +85,41 @@ private:
     bool AddBody(const QByteArray& data);
     void ReplyReadyRead();
     void ReplyFinished();
+    // https bodies are decoded here, a bounded step per turn of the event
+    // loop (Qt would decode them whole, and drop what it decoded when
+    // other bytes follow the stream).
+    void QueueDecodeStep();
+    void DecodeStep();
+    // The https hop is over: its reply ended and its body is decoded, or
+    // the decoding failed.
+    void ManagerHopDone();
     void ExchangeFinished(HttpExchange::Failure failure, const QString& text);
     void HopDone(const HopResult& hop);
     void Finish(RestReply reply);
     QString TransferError(QNetworkReply* reply) const;
-    void Decode(RestReply reply);
+    void Decode(RestReply reply, QByteArrayList body);
     void Cleanup();
     // Stops and lets go of the reply or exchange of the current hop.
     void DropTransport();
 
     QNetworkAccessManager* mManager = nullptr;
     QPointer<QNetworkReply> mReply;
+    bool mReplyEnded = false;      // finished, while its body may still be decoded
+    bool mHopDecodes = false;      // we asked for the codings, so we undo them
+    std::unique_ptr<ContentDecoder> mDecoder;
+    qint64 mRawSize = 0;
+    bool mDecodeQueued = false;
+    quint64 mHopSerial = 0;        // a queued decoding step of an older hop is dropped
     QPointer<HttpExchange> mExchange;
     QTimer* mTimer;
     QElapsedTimer mClock;
     Hop mHop;
     RestSpec mSpec;
-    QByteArray mBody;
+    // The body as it arrived, in pieces: one array grown to 50 MB would be
+    // copied (and its fresh pages touched) on this thread each time it
+    // doubles. The worker joins them.
+    QByteArrayList mBody;
+    qint64 mBodySize = 0;
     int mRedirects = 0;
     bool mTimedOut = false;
     bool mTooLarge = false;

@@ -18,18 +18,52 @@ bool HasScheme(const QString& url)
     return scheme.match(url).hasMatch();
 }
 
-// The typed header lines that count: trimmed, neither blank nor turned off with "#".
-QStringList ActiveHeaderLines(const QString& headers)
+// One typed header line as cURL's -H reads it: "Name: value" sends the
+// header, "Name;" sends it with no value, and "Name:" with nothing after it
+// leaves the header out, defaults included.
+struct TypedLine {
+    enum Kind { None, Send, Remove } kind = None;
+    QString name;
+    QString line; // as sent: "Name: value", or "Name:" for no value
+};
+
+TypedLine ReadTypedLine(const QString& trimmed)
 {
-    QStringList lines;
+    if (const auto pair = RestSupport::SplitHeaderLine(trimmed)) {
+        if (pair->second.isEmpty())
+            return {TypedLine::Remove, pair->first, QString()};
+        return {TypedLine::Send, pair->first, trimmed};
+    }
+    if (trimmed.endsWith(QLatin1Char(';'))) {
+        const QString name = trimmed.chopped(1).trimmed();
+        if (!name.isEmpty() && !name.contains(QLatin1Char(';')))
+            return {TypedLine::Send, name, name + QLatin1Char(':')};
+    }
+    return {};
+}
+
+// The typed header lines that count: trimmed, neither blank nor turned off with "#".
+QList<TypedLine> TypedLines(const QString& headers)
+{
+    QList<TypedLine> lines;
     const QStringList raw = headers.split(QLatin1Char('\n'));
     for (const QString& line : raw) {
         const QString t = line.trimmed();
         if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
             continue;
-        if (RestSupport::SplitHeaderLine(t))
-            lines << t;
+        TypedLine typed = ReadTypedLine(t);
+        if (typed.kind != TypedLine::None)
+            lines << typed;
     }
+    return lines;
+}
+
+QStringList ActiveHeaderLines(const QString& headers)
+{
+    QStringList lines;
+    for (const TypedLine& typed : TypedLines(headers))
+        if (typed.kind == TypedLine::Send)
+            lines << typed.line;
     return lines;
 }
 
@@ -112,10 +146,19 @@ QStringList RestSpec::EffectiveHeaderLines() const
         const bool given = std::any_of(lines.cbegin(), lines.cend(),
             [](const QString& l) { return NameIs(l, QLatin1String("Content-Type")); });
         const QString type = RestSupport::ContentTypeFor(BodyType);
-        if (!given && !type.isEmpty())
+        if (!given && !type.isEmpty() && !RemovedHeaders().contains(QLatin1String("Content-Type"), Qt::CaseInsensitive))
             lines << QStringLiteral("Content-Type: ") + type;
     }
     return lines;
+}
+
+QStringList RestSpec::RemovedHeaders() const
+{
+    QStringList names;
+    for (const TypedLine& typed : TypedLines(Headers))
+        if (typed.kind == TypedLine::Remove && !names.contains(typed.name, Qt::CaseInsensitive))
+            names << typed.name;
+    return names;
 }
 
 QList<QPair<QString, QString>> RestSpec::EffectiveHeaders() const
@@ -159,6 +202,8 @@ QString RestSpec::ControlCharacterProblem() const
 
 QString RestSpec::ToCurl() const
 {
+    if (!ControlCharacterProblem().isEmpty())
+        return {};
     QStringList words{QStringLiteral("curl")};
     const QString method = Method.trimmed();
     if (method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0)
@@ -176,6 +221,8 @@ QString RestSpec::ToCurl() const
         words << QStringLiteral("-H ")
                 + RestSupport::ShellQuote(pair && pair->second.isEmpty() ? pair->first + QLatin1Char(';') : line);
     }
+    for (const QString& name : RemovedHeaders())
+        words << QStringLiteral("-H ") + RestSupport::ShellQuote(name + QLatin1Char(':'));
     QString body;
     if (SendsBody())
         body = RestSupport::ShellQuote(EffectiveBody());
@@ -410,14 +457,35 @@ QStringList SplitShellWords(const QString& text)
                     break;
                 }
                 case 'c': {
-                    // \cX: the control character of X; "\c" with nothing usable after it stays.
-                    if (i < n && text.at(i) != QLatin1Char('\'') && text.at(i).unicode() < 0x80) {
-                        const char16_t x = text.at(i++).unicode();
-                        addByte(x == u'?' ? 0x7F : (QChar::toUpper(x) & 0x1F));
-                    } else {
+                    // \cX: the control character of X (X & 0x1F, \c? is DEL);
+                    // "\c" with nothing after it stays.
+                    if (i >= n || text.at(i) == QLatin1Char('\'')) {
                         flush();
                         word += QLatin1String("\\c");
+                        break;
                     }
+                    if (text.at(i) == QLatin1Char('\\')) {
+                        // Control-backslash. That backslash escapes the next
+                        // character, as bash finds the quote's end, so \c\\
+                        // takes both backslashes and \c\' keeps the quote.
+                        addByte(0x1C);
+                        ++i;
+                        if (i < n && text.at(i) == QLatin1Char('\\')) {
+                            ++i;
+                        } else if (i < n && text.at(i) == QLatin1Char('\'')) {
+                            flush();
+                            word += QLatin1Char('\'');
+                            ++i;
+                        }
+                        break;
+                    }
+                    // Outside ASCII, bash takes the first byte of X's UTF-8.
+                    const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+                    const QByteArray x = QStringView(text).mid(i, len).toUtf8();
+                    i += len;
+                    addByte(x == "?" ? 0x7F : (x.at(0) & 0x1F));
+                    for (qsizetype k = 1; k < x.size(); ++k)
+                        addByte(uchar(x.at(k)));
                     break;
                 }
                 case 'u': case 'U': {
@@ -533,8 +601,14 @@ QString UrlEncodeData(const QString& value)
 
 struct CurlReader {
     RestSpec spec;
-    QStringList headers;
-    QStringList removed; // names given as "Name:", which cURL leaves out
+    // Header lines in the model's terms, in order; `fromOption` marks the
+    // ones -A, -b and -e set, which cURL leaves out when -H names them.
+    struct Line {
+        QString text;
+        QString name;
+        bool fromOption = false;
+    };
+    QList<Line> headers;
     QStringList data;
     QString explicitMethod;
     bool head = false;
@@ -543,32 +617,34 @@ struct CurlReader {
     bool form = false;
     bool haveUrl = false;
 
-    void AddHeader(const QString& name, const QString& value)
+    void OptionHeader(const QString& name, const QString& value)
     {
-        headers << name + QStringLiteral(": ") + value;
+        // Given twice, the last one counts.
+        headers.removeIf([&](const Line& l) { return l.fromOption && l.name.compare(name, Qt::CaseInsensitive) == 0; });
+        headers.append({name + QStringLiteral(": ") + value, name, true});
     }
 
     // -H as cURL reads it: "Name: value" is sent; "Name:" with nothing after
-    // it removes the header; "Name;" sends it with an empty value; anything
-    // else is not a header and is not sent.
+    // it leaves the header out, cURL's own included; "Name;" sends it with
+    // an empty value; anything else is not a header and is not sent.
     void TypedHeader(const QString& value)
     {
         const qsizetype colon = value.indexOf(QLatin1Char(':'));
         if (colon < 0) {
             const qsizetype semicolon = value.indexOf(QLatin1Char(';'));
+            const QString name = value.left(semicolon).trimmed();
             if (semicolon > 0 && value.endsWith(QLatin1Char(';'))
-                && QStringView(value).mid(semicolon + 1).trimmed().isEmpty()
-                && !QStringView(value).left(semicolon).trimmed().isEmpty())
-                headers << value.left(semicolon).trimmed() + QLatin1Char(':');
+                && QStringView(value).mid(semicolon + 1).trimmed().isEmpty() && !name.isEmpty())
+                headers.append({name + QLatin1Char(';'), name});
             return;
         }
         const QString name = value.left(colon).trimmed();
         if (name.isEmpty())
             return;
         if (QStringView(value).mid(colon + 1).trimmed().isEmpty())
-            removed << name;
+            headers.append({name + QLatin1Char(':'), name});
         else
-            headers << value;
+            headers.append({value, name});
     }
 
     void Apply(Opt opt, const QString& value)
@@ -597,9 +673,9 @@ struct CurlReader {
             break;
         }
         case Opt::Url: spec.Url = value; haveUrl = true; break;
-        case Opt::Agent: AddHeader(QStringLiteral("User-Agent"), value); break;
-        case Opt::Cookie: AddHeader(QStringLiteral("Cookie"), value); break;
-        case Opt::Referer: AddHeader(QStringLiteral("Referer"), value); break;
+        case Opt::Agent: OptionHeader(QStringLiteral("User-Agent"), value); break;
+        case Opt::Cookie: OptionHeader(QStringLiteral("Cookie"), value); break;
+        case Opt::Referer: OptionHeader(QStringLiteral("Referer"), value); break;
         case Opt::Bearer: spec.AuthKind = 2; spec.AuthToken = value; break;
         case Opt::Get: get = true; break;
         case Opt::Form: form = true; break;
@@ -607,15 +683,22 @@ struct CurlReader {
         }
     }
 
-    // Given or removed on the command line: either way cURL adds none of its own.
-    bool HasHeader(QLatin1String name) const
+    // Named by -H, with a value, empty or left out: cURL adds none of its own.
+    bool Typed(const QString& name) const
     {
-        return std::any_of(headers.cbegin(), headers.cend(), [&](const QString& l) { return NameIs(l, name); })
-            || removed.contains(name, Qt::CaseInsensitive);
+        return std::any_of(headers.cbegin(), headers.cend(), [&](const Line& l) {
+            return !l.fromOption && l.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
     }
 
     RestSpec Finish()
     {
+        // -H wins over -A, -b and -e of the same name, whatever the order.
+        QStringList typed;
+        for (const Line& l : std::as_const(headers))
+            if (!l.fromOption)
+                typed << l.name;
+        headers.removeIf([&](const Line& l) { return l.fromOption && typed.contains(l.name, Qt::CaseInsensitive); });
         QString body = data.join(QLatin1Char('&'));
         QString method = explicitMethod;
         if (get && !data.isEmpty()) {
@@ -628,27 +711,26 @@ struct CurlReader {
                 : ((!data.isEmpty() && !get) || form) ? QStringLiteral("POST") : QStringLiteral("GET");
         spec.Method = method;
         // A typed Authorization header (or its removal) is what cURL sends, not -u's or the bearer's.
-        if (HasHeader(QLatin1String("Authorization"))) {
+        if (Typed(QStringLiteral("Authorization"))) {
             spec.AuthKind = 0;
             spec.AuthUser.clear();
             spec.AuthPass.clear();
             spec.AuthToken.clear();
         }
         if (json) {
-            if (!HasHeader(QLatin1String("Content-Type")))
-                headers << QStringLiteral("Content-Type: application/json");
-            if (!HasHeader(QLatin1String("Accept")))
-                headers << QStringLiteral("Accept: application/json");
+            if (!Typed(QStringLiteral("Content-Type")))
+                headers.append({QStringLiteral("Content-Type: application/json"), QStringLiteral("Content-Type")});
+            if (!Typed(QStringLiteral("Accept")))
+                headers.append({QStringLiteral("Accept: application/json"), QStringLiteral("Accept")});
         }
         spec.Body = body;
         if (data.isEmpty() || get) {
             spec.BodyType = 0;
         } else {
             QString contentType;
-            for (const QString& line : headers)
-                if (NameIs(line, QLatin1String("Content-Type")))
-                    contentType = SplitHeaderLine(line)->second;
-            const bool typeRemoved = removed.contains(QStringLiteral("Content-Type"), Qt::CaseInsensitive);
+            for (const Line& line : headers)
+                if (NameIs(line.text, QLatin1String("Content-Type")))
+                    contentType = SplitHeaderLine(line.text)->second;
             const QString trimmed = body.trimmed();
             const bool looksJson = trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('['));
             if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)
@@ -656,12 +738,17 @@ struct CurlReader {
                 spec.BodyType = 0;
             } else {
                 spec.BodyType = 2;
-                // cURL labels -d data as a form unless told otherwise; keep that.
-                if (contentType.isEmpty() && !typeRemoved)
-                    headers << QStringLiteral("Content-Type: application/x-www-form-urlencoded");
+                // cURL labels -d data as a form unless -H names the type
+                // (empty, or left out with "Content-Type:"); keep that.
+                if (!Typed(QStringLiteral("Content-Type")))
+                    headers.append({QStringLiteral("Content-Type: application/x-www-form-urlencoded"),
+                                    QStringLiteral("Content-Type")});
             }
         }
-        spec.Headers = headers.join(QLatin1Char('\n'));
+        QStringList lines;
+        for (const Line& line : headers)
+            lines << line.text;
+        spec.Headers = lines.join(QLatin1Char('\n'));
         return spec;
     }
 };
@@ -696,7 +783,10 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QString& w = words.at(i);
         if (optionsEnded || !w.startsWith(QLatin1Char('-')) || w == QLatin1String("-")) {
-            if (!reader.haveUrl) {
+            // cURL takes every such word as an address; the first one that
+            // has more than blanks and control characters is kept.
+            const bool usable = std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() != 0x7F; });
+            if (!reader.haveUrl && usable) {
                 reader.spec.Url = w;
                 reader.haveUrl = true;
             }

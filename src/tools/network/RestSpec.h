@@ -10,7 +10,10 @@
 struct RestSpec {
     QString Method = QStringLiteral("GET");
     QString Url;
-    QString Headers;          // one "Name: value" line per header
+    // One header per line, as cURL's -H reads them: "Name: value"; "Name;"
+    // for a header with no value; "Name:" with nothing after it to leave
+    // the header out, defaults included.
+    QString Headers;
     qint64 AuthKind = 0;      // 0 none, 1 Basic, 2 Bearer
     QString AuthUser;
     QString AuthPass;
@@ -21,7 +24,9 @@ struct RestSpec {
     bool VerifyCertificates = true;
     qint64 TimeoutSeconds = 30;
 
-    // The request as a multi-line cURL command.
+    // The request as a multi-line cURL command; empty when the request
+    // cannot go on the wire as written (ControlCharacterProblem), as a line
+    // break would write a header of its own into the command.
     QString ToCurl() const;
 
     // The address as sent: trimmed, "https://" added when it has no scheme.
@@ -36,12 +41,18 @@ struct RestSpec {
     // URL-encoded; JSON and text go out as typed.
     QString EffectiveBody() const;
     // The header lines as sent, "Name: value" each: blank and "#" lines are
-    // skipped, an Authorization header is added for Basic and Bearer
-    // (replacing a typed one), and Content-Type for the body type when a
-    // body is sent and none was given.
+    // skipped, as are the "Name:" lines that leave a header out; "Name;"
+    // gives "Name:" (sent with no value); an Authorization header is added
+    // for Basic and Bearer (replacing a typed one), and Content-Type for the
+    // body type when a body is sent and none was given or left out.
     QStringList EffectiveHeaderLines() const;
     // The same as (name, value) pairs.
     QList<QPair<QString, QString>> EffectiveHeaders() const;
+    // The names of the "Name:" lines, once each: headers left out, the
+    // body type's Content-Type and the client's own defaults (User-Agent,
+    // Accept-Encoding, ...) included. A typed "Name: value" line of the
+    // same name is still sent, as cURL sends it.
+    QStringList RemovedHeaders() const;
     // Why the request cannot go on the wire as written: the method, a
     // header's name or value, the Bearer token (trimmed as sent), the user
     // name or the password holds a line break (CR, LF) or NUL. Empty when

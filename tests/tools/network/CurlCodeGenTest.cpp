@@ -149,7 +149,7 @@ std::vector<RestSpec> Requests()
 TEST(CurlCodeGen, ResolvesTheRequest)
 {
     RestSpec s = Spec(" put ", " example.com/a b ");
-    s.Headers = S("  Accept : text/html  \n#Off: 1\n\nbroken line\n: no name\nAuthorization: Basic old\r\nX-A:\n");
+    s.Headers = S("  Accept : text/html  \n#Off: 1\n\nbroken line\n: no name\nAuthorization: Basic old\r\nX-A:\nX-B;\n");
     s.AuthKind = 2;
     s.AuthToken = S("t");
     s.BodyType = 1;
@@ -157,10 +157,12 @@ TEST(CurlCodeGen, ResolvesTheRequest)
     const Request r = Resolve(s);
     EXPECT_EQ(r.method, S("PUT"));
     EXPECT_EQ(r.url, S("https://example.com/a b"));
+    // "X-A:" leaves the header out; "X-B;" sends it with no value.
     const QList<Header> headers{{S("Accept"), S("text/html")},
-                                {S("X-A"), S("")},
+                                {S("X-B"), S("")},
                                 {S("Content-Type"), S("application/x-www-form-urlencoded")}};
     EXPECT_EQ(r.headers, headers);
+    EXPECT_EQ(r.removed, QStringList{S("X-A")});
     EXPECT_TRUE(r.hasBody);
     EXPECT_EQ(r.body, S("a=1%202&b=x%26y&flag&c=%C3%A9%3D"));
 
@@ -561,7 +563,7 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
 
     RestSpec post = Spec("POST", "");
     post.Url = base + S("/orders/7?q=caf%C3%A9&x=1");
-    post.Headers = S("Accept: application/json\nX-Trace: a\"b'c\\d $x {y} `z`\nX-Empty:");
+    post.Headers = S("Accept: application/json\nX-Trace: a\"b'c\\d $x {y} `z`\nX-Empty;");
     post.AuthKind = 1;
     post.AuthUser = S("us\xc3\xa9r");
     post.AuthPass = S("p:a's\"s$");
@@ -580,7 +582,13 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
     utf8.Headers = S("X-Name: \xe6\xbc\xa2\xe5\xad\x97\nX-Latin: caf\xc3\xa9\nX-Plain: ok");
     utf8.AuthKind = 2;
     utf8.AuthToken = S("t\xc3\xb6k\xf0\x9f\x98\x80");
-    const std::vector<RestSpec> specs{post, purge, form, utf8};
+    // Headers left out ("Name:"): a body with no type, and no Referer.
+    RestSpec typeless = Spec("POST", "");
+    typeless.Url = base + S("/typeless");
+    typeless.Headers = S("Content-Type:\nReferer:");
+    typeless.BodyType = 2;
+    typeless.Body = S("a=1");
+    const std::vector<RestSpec> specs{post, purge, form, utf8, typeless};
     // Java's client sends only ASCII header values: the snippet percent-encodes the rest.
     const auto sentAs = [](int language, const QString& value) {
         if (language != Java)
@@ -629,6 +637,8 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
             for (const auto& [name, value] : spec.EffectiveHeaders())
                 EXPECT_EQ(seen.Header(name.toUtf8()), sentAs(r.language, value))
                     << r.program << " " << name.toStdString();
+            for (const QString& name : spec.RemovedHeaders())
+                EXPECT_FALSE(seen.Has(name.toUtf8())) << r.program << " " << name.toStdString();
             // Code that cannot send the bytes says so in the status line.
             const bool plain = std::all_of(spec.Headers.cbegin(), spec.Headers.cend(), [](QChar c) { return c.unicode() < 0x80; })
                 && std::all_of(spec.AuthToken.cbegin(), spec.AuthToken.cend(), [](QChar c) { return c.unicode() < 0x80; });
@@ -666,6 +676,11 @@ TEST(CurlImport, AgreesWithARealCurl)
         {"--json '{}' -H 'Accept:'", {"Accept"}},
         {"-H $'X-C: \\101\\x42\\q\\cZ!' -H $'X-D: \\303\\251'", {}},
         {"-d a=1 -H 'User-Agent:'", {"User-Agent"}},
+        {"-H 'Content-Type:' -d 'a=1'", {"Content-Type"}},
+        {"-H 'Content-Type;' -d 'a=1'", {}},
+        {"-A agent -e http://ref/ -b a=1 -H 'User-Agent:' -H 'Referer:' -H 'Cookie:'", {"User-Agent", "Referer", "Cookie"}},
+        {"-H 'User-Agent: x' -A agent -b a=1 -H 'Cookie: b=2'", {}},
+        {"-H 'Accept: a' -H 'Accept:'", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
@@ -684,9 +699,6 @@ TEST(CurlImport, AgreesWithARealCurl)
         ASSERT_TRUE(spec.has_value());
         EXPECT_EQ(seen.method, spec->EffectiveMethod().toUtf8());
         for (const auto& [name, value] : spec->EffectiveHeaders()) {
-            // The model labels a body's type even where cURL sends multipart or no type.
-            if (name.compare(S("Content-Type"), Qt::CaseInsensitive) == 0)
-                continue;
             EXPECT_TRUE(seen.Has(name.toUtf8())) << name.toStdString();
             EXPECT_EQ(seen.Header(name.toUtf8()), value.toUtf8()) << name.toStdString();
         }
@@ -696,4 +708,59 @@ TEST(CurlImport, AgreesWithARealCurl)
                 EXPECT_NE(have.toUtf8().toLower(), name.toLower()) << name.constData();
         }
     }
+}
+
+// What the command leaves out ("Name:") no snippet sends: the body's
+// Content-Type is left out in each language's own way, or the code says it
+// cannot be; -A, -b and -e values that -H leaves out are not written.
+TEST(CurlCodeGen, SnippetsLeaveOutWhatTheCommandLeavesOut)
+{
+    const auto typeless = RestSupport::ParseCurl(S("curl -H 'Content-Type:' -d 'a=1' https://h.example/p"));
+    ASSERT_TRUE(typeless.has_value());
+    const struct { int language; const char* has; bool note; } types[] = {
+        {JavaScript, "body: new TextEncoder().encode('a=1')", false},
+        {Python, "'Content-Type': None", false},
+        {PHP, "'Content-Type:'", false},
+        {Go, "strings.NewReader(\"a=1\")", false},
+        {CSharp, "request.Content.Headers.ContentType = null;", false},
+        {Java, ".POST(HttpRequest.BodyPublishers.ofString(\"a=1\"))", false},
+        {Swift, "URLSession sends a Content-Type header of its own", true},
+        {Xojo, "URLConnection sends a Content-Type header of its own", true},
+        {PowerShell, "Invoke-RestMethod sends a Content-Type header of its own", true},
+    };
+    for (const auto& c : types) {
+        const Output out = Generate(*typeless, c.language);
+        SCOPED_TRACE(LanguageNames()[c.language].toStdString() + "\n" + out.code.toStdString());
+        EXPECT_FALSE(out.code.contains(S("text/plain"))) ;
+        EXPECT_FALSE(out.code.contains(S("x-www-form-urlencoded")));
+        EXPECT_TRUE(out.code.contains(S(c.has)));
+        EXPECT_EQ(out.note.contains(S("Content-Type")), c.note) << out.note.toStdString();
+    }
+
+    const auto left = RestSupport::ParseCurl(
+        S("curl -A agent -e http://ref/ -b a=1 -H 'User-Agent:' -H 'Referer:' -H 'Cookie:' https://h.example/"));
+    ASSERT_TRUE(left.has_value());
+    for (int language = 0; language < LanguageCount; ++language) {
+        const Output out = Generate(*left, language);
+        SCOPED_TRACE(LanguageNames()[language].toStdString() + "\n" + out.code.toStdString());
+        for (const char* value : {"agent", "http://ref/", "a=1"})
+            EXPECT_FALSE(out.code.contains(S(value))) << value;
+    }
+    EXPECT_TRUE(Generate(*left, Python).code.contains(S("'User-Agent': None,\n    'Referer': None,\n    'Cookie': None,")));
+    EXPECT_TRUE(Generate(*left, PHP).code.contains(S("'User-Agent:',\n        'Referer:',\n        'Cookie:',")));
+    EXPECT_TRUE(Generate(*left, Go).code.contains(S("req.Header.Set(\"User-Agent\", \"\")")));
+    for (const int language : {JavaScript, Java, Swift, PowerShell})
+        EXPECT_TRUE(Generate(*left, language).note.contains(S("User-Agent"))) << language;
+}
+
+// PHP's cURL reads "Name: " with nothing after the colon as "leave it
+// out"; a header sent with no value is written "Name;".
+TEST(CurlCodeGen, PhpWritesEmptyHeadersWithASemicolon)
+{
+    const auto spec = RestSupport::ParseCurl(S("curl -H 'X-Empty;' -H 'X-A: 1' https://h.example/"));
+    ASSERT_TRUE(spec.has_value());
+    const QString code = Generate(*spec, PHP).code;
+    EXPECT_TRUE(code.contains(S("'X-Empty;',"))) << code.toStdString();
+    EXPECT_FALSE(code.contains(S("X-Empty:"))) << code.toStdString();
+    EXPECT_TRUE(code.contains(S("'X-A: 1',")));
 }

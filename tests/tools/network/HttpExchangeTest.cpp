@@ -1,3 +1,5 @@
+#include "CodedBodies.h"
+#include "RestTestServer.h"
 #include "tools/network/HttpExchange.h"
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -50,6 +52,13 @@ QByteArray WithLength(const QByteArray& fields, const QByteArray& body)
     return Head(fields + "Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body;
 }
 
+// The room a head has, less its status line and the framing lines around
+// one field.
+qsizetype MaxHead()
+{
+    return HttpResponseParser::MaxHeaderBytes - 64;
+}
+
 QByteArray Chunked(const QByteArray& chunks)
 {
     return Head("Transfer-Encoding: chunked\r\n") + chunks;
@@ -72,6 +81,13 @@ struct Outcome {
     }
 };
 
+// Decodes what waits, a step at a time, as the exchange does between reads.
+void Drain(HttpResponseParser& parser)
+{
+    while (parser.DecodePending())
+        parser.DecodeStep();
+}
+
 // Feeds the bytes in pieces cut at `cuts` (offsets in order).
 Outcome Parse(const QByteArray& bytes, bool close, bool head, bool decode, qint64 maxBody,
             const QList<qsizetype>& cuts = {})
@@ -81,13 +97,16 @@ Outcome Parse(const QByteArray& bytes, bool close, bool head, bool decode, qint6
     qsizetype at = 0;
     for (qsizetype cut : cuts) {
         parser.Feed(QByteArrayView(bytes).sliced(at, cut - at));
+        Drain(parser);
         body += parser.TakeBody();
         at = cut;
     }
     parser.Feed(QByteArrayView(bytes).sliced(at));
+    Drain(parser);
     body += parser.TakeBody();
     if (close)
         parser.Close();
+    Drain(parser);
     body += parser.TakeBody();
     return {parser.GetState(), parser.GetFailure(), parser.HasHead(), parser.Status(), body,
             parser.HasHead() ? parser.Headers() : HttpHeaders()};
@@ -186,6 +205,14 @@ std::vector<Case> Cases()
         {"gzip not asked for", WithLength("Content-Encoding: gzip\r\n", gzip), false, State::Done, None, 200, gzip,
          false, false, 52428800, QPair<QByteArray, QByteArray>("Content-Length", QByteArray::number(gzip.size()))},
         {"empty gzip body", WithLength("Content-Encoding: gzip\r\n", ""), false, State::Done, None, 200, ""},
+        {"two gzip members", WithLength("Content-Encoding: gzip\r\n", gzip + Gzip("and more")), false, State::Done,
+         None, 200, text + "and more"},
+        {"two gzip members until close", Head("Content-Encoding: gzip\r\n") + gzip + Gzip("!"), true,
+         State::Done, None, 200, text + "!"},
+        {"gzip then other bytes", WithLength("Content-Encoding: gzip\r\n", gzip + "JUNK"), false, State::Failed,
+         Failure::Decoding, 200, ""},
+        {"deflate then other bytes", WithLength("Content-Encoding: deflate\r\n", ZlibStream(text) + "JUNK"), false,
+         State::Failed, Failure::Decoding, 200, ""},
         {"broken gzip", WithLength("Content-Encoding: gzip\r\n", "this is not gzip at all"), false, State::Failed,
          Failure::Decoding, 200, ""},
         {"gzip ends early", WithLength("Content-Encoding: gzip\r\n", gzip.left(gzip.size() - 6)), false,
@@ -228,6 +255,68 @@ TEST(HttpResponseParser, ReadsResponsesInAnyPieces)
     }
 }
 
+// Bytes after the coded stream are a decoding fault, and what was decoded
+// before them is kept.
+TEST(HttpResponseParser, KeepsWhatDecodedBeforeOtherBytes)
+{
+    const QByteArray text = "Text that compresses well, well, well, well, well.";
+    for (const bool chunked : {false, true}) {
+        const QByteArray coded = Gzip(text) + "JUNK";
+        HttpResponseParser parser(false, true, 1000);
+        parser.Feed(chunked ? Head("Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n")
+                                  + QByteArray::number(coded.size(), 16) + "\r\n" + coded + "\r\n0\r\n\r\n"
+                            : WithLength("Content-Encoding: gzip\r\n", coded));
+        Drain(parser);
+        EXPECT_EQ(parser.GetState(), State::Failed);
+        EXPECT_EQ(parser.GetFailure(), Failure::Decoding);
+        EXPECT_EQ(parser.FailureText(), QStringLiteral("the gzip data is followed by other bytes."));
+        EXPECT_EQ(parser.TakeBody(), text);
+    }
+}
+
+// The 256 KB bound on the head holds the same whether a long header line
+// arrives whole or in pieces.
+TEST(HttpResponseParser, HeaderBoundIsTheSameInPieces)
+{
+    const struct { const char* name; QByteArray bytes; State state; } cases[] = {
+        {"one line of 200 KB", WithLength("X-Big: " + QByteArray(200 * 1024, 'a') + "\r\n", "ok"), State::Done},
+        {"one line just under the bound", WithLength("X: " + QByteArray(MaxHead() - 64, 'a') + "\r\n", "ok"),
+         State::Done},
+        {"one line of 300 KB", WithLength("X-Big: " + QByteArray(300 * 1024, 'a') + "\r\n", "ok"), State::Failed},
+        {"many lines past the bound", WithLength(QByteArray("X-Line: " + QByteArray(1000, 'b') + "\r\n").repeated(300), "ok"),
+         State::Failed},
+    };
+    for (const auto& c : cases) {
+        for (const qsizetype piece : {c.bytes.size(), qsizetype(65536), qsizetype(1000), qsizetype(7)}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            HttpResponseParser parser(false, true, 1000);
+            for (qsizetype at = 0; at < c.bytes.size(); at += piece)
+                parser.Feed(QByteArrayView(c.bytes).sliced(at, qMin(piece, c.bytes.size() - at)));
+            EXPECT_EQ(parser.GetState(), c.state);
+            if (c.state == State::Failed)
+                EXPECT_EQ(parser.FailureText(), QStringLiteral("the response header is larger than 256 KB."));
+            else
+                EXPECT_EQ(parser.TakeBody(), "ok");
+        }
+    }
+}
+
+// A status below 100 is a final answer with a body, framed as any other.
+TEST(HttpResponseParser, StatusBelowOneHundredHasABody)
+{
+    for (const QByteArray status : {"000", "099"}) {
+        for (const bool chunked : {false, true}) {
+            HttpResponseParser parser(false, true, 1000);
+            parser.Feed("HTTP/1.1 " + status + " Odd\r\n"
+                        + (chunked ? "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"
+                                   : "Content-Length: 5\r\n\r\nhello"));
+            EXPECT_EQ(parser.GetState(), State::Done) << status.constData();
+            EXPECT_EQ(parser.Status(), status.toInt());
+            EXPECT_EQ(parser.TakeBody(), "hello");
+        }
+    }
+}
+
 TEST(HttpResponseParser, ReportsWhyAsText)
 {
     HttpResponseParser cut(false, true, 1000);
@@ -243,6 +332,7 @@ TEST(HttpResponseParser, ReportsWhyAsText)
 
     HttpResponseParser gzip(false, true, 1000);
     gzip.Feed(WithLength("Content-Encoding: gzip\r\n", "not gzip"));
+    Drain(gzip);
     EXPECT_TRUE(gzip.FailureText().startsWith(QStringLiteral("the gzip data is broken")))
         << gzip.FailureText().toStdString();
 }
@@ -261,6 +351,7 @@ TEST(HttpExchange, RequestOnTheWire)
         QByteArray body;
         QByteArray wire;
         bool decode;
+        QStringList removed = {};
     };
     const WireCase cases[] = {
         {"get", "GET", "http://example.test/a%20b?q=1&r=%C3%A9#frag", {}, "",
@@ -288,10 +379,40 @@ TEST(HttpExchange, RequestOnTheWire)
          "GET / HTTP/1.1\r\nhost: other.test\r\nAccept-Encoding: br\r\nUser-Agent: me\r\nAccept-Language: de\r\n"
          "X-Twice: 2\r\nConnection: close\r\n\r\n",
          false},
+        // Left out on purpose ("Name:"): none of our defaults either.
+        {"left out", "POST", "http://h/p", {{"X-A", "1"}}, "a=1",
+         "POST /p HTTP/1.1\r\nHost: h\r\nX-A: 1\r\nContent-Length: 3\r\nConnection: close\r\n\r\na=1", false,
+         {"Content-Type", "user-agent", "Accept-Encoding", "Accept-Language"}},
     };
     for (const WireCase& c : cases) {
         bool decode = !c.decode;
-        EXPECT_EQ(HttpExchange::RequestBytes(c.method, QUrl(c.url), c.headers, c.body, &decode), c.wire) << c.name;
+        EXPECT_EQ(HttpExchange::RequestBytes(c.method, QUrl(c.url), c.headers, c.body, &decode, c.removed), c.wire)
+            << c.name;
         EXPECT_EQ(decode, c.decode) << c.name;
     }
+}
+
+// A gzip bomb from a loopback server: the body is handed on in pieces of at
+// most one decoding step, one step per turn of the event loop, and the
+// exchange ends over the cap.
+TEST(HttpExchange, BombsAreDecodedInBoundedSteps)
+{
+    const qint64 cap = 50LL * 1024 * 1024;
+    const QByteArray bomb = CodedBodies::Bomb(cap + cap / 4, 16 + MAX_WBITS);
+    RestTestServer server([&](const SeenRequest&) {
+        return RestTestServer::Answer(200, "OK", bomb, {{"Content-Encoding", "gzip"}});
+    });
+    HttpExchange exchange;
+    QList<qsizetype> pieces;
+    HttpExchange::Failure failure = HttpExchange::Failure::None;
+    QObject::connect(&exchange, &HttpExchange::DataArrived, [&](const QByteArray& data) { pieces << data.size(); });
+    QObject::connect(&exchange, &HttpExchange::Finished,
+                     [&](HttpExchange::Failure f, const QString&) { failure = f; });
+    SignalWaiter finished(&exchange, &HttpExchange::Finished);
+    exchange.Start("GET", QUrl(server.Base() + QStringLiteral("/bomb")), {}, {}, cap);
+    ASSERT_TRUE(finished.Wait());
+    EXPECT_EQ(failure, HttpExchange::Failure::TooLarge);
+    EXPECT_GE(pieces.size(), cap / ContentDecoder::StepBytes - 1);
+    for (const qsizetype piece : pieces)
+        ASSERT_LE(piece, ContentDecoder::StepBytes);
 }

@@ -274,6 +274,23 @@ TEST(RestClientView, SampleImportsAndCopyAsCurl)
     EXPECT_TRUE(curl.startsWith(S("curl \\\n  -X POST \\\n")));
 }
 
+// A Bearer token with a line break is refused by Copy as cURL with the
+// words Send uses, and the clipboard keeps what it held.
+TEST(RestClientView, CopyAsCurlRefusesALineBreakInTheToken)
+{
+    RestClientTool tool;
+    auto view = NewView(tool);
+    view->ReceiveText(S("curl https://a.test --oauth2-bearer $'abc\\nX-Evil: 1'"));
+    ASSERT_EQ(view->CurrentSpec().AuthToken, S("abc\nX-Evil: 1"));
+    QApplication::clipboard()->setText(S("before"));
+    QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
+    const QString reason = S("the Bearer token holds a line break or NUL character, which cannot be sent.");
+    EXPECT_EQ(view->StatusLabel()->text(), S("Could not copy that request as cURL: ") + reason);
+    EXPECT_EQ(QApplication::clipboard()->text(), S("before"));
+    QTest::mouseClick(view->SendButton(), Qt::LeftButton);
+    EXPECT_EQ(view->StatusLabel()->text(), S("Could not send that request: ") + reason);
+}
+
 TEST(RestClientView, SendsShowsAndHandsOnTheResponse)
 {
     DialogScope dialogs;

@@ -18,6 +18,7 @@ TEST(RestResponse, FormatSizeAndResultLine)
         EXPECT_EQ(Gearloft::FormatBytes(c.bytes), S(c.text));
     EXPECT_EQ(RestResponse::ResultLine(200, S("OK"), 123, 4300, false), S("200 OK · 123 ms · 4.2 KB"));
     EXPECT_EQ(RestResponse::ResultLine(404, QString(), 7, 0, true), S("404 · 7 ms · 0 B · certificate not verified"));
+    EXPECT_EQ(RestResponse::ResultLine(0, S("Odd"), 1, 5, false), S("000 Odd · 1 ms · 5 B"));
 }
 
 TEST(RestResponse, ShowBody)

@@ -1,4 +1,6 @@
+#include "CodedBodies.h"
 #include "RestTestServer.h"
+#include "tools/network/RestResponse.h"
 #include "tools/network/RestSender.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -686,4 +688,142 @@ TEST(RestSender, PlainHttpResponsesThatGoWrong)
     }
     EXPECT_EQ(Send(Request(S("GET"), S("http://127.0.0.1:%1/").arg(closedPort))).error,
               S("The request failed: Connection refused"));
+}
+
+// Over http (our exchange) and https (Qt's), every gzip member is decoded,
+// and bytes after the coded stream are a decoding fault shown with what was
+// decoded before them.
+TEST(RestSender, EveryGzipMemberAndWhatFollowsTheStream)
+{
+    const QByteArray first = "first member; ";
+    const QByteArray second = "second member";
+    const QByteArray gzip = CodedBodies::Gzip(first);
+    auto handler = [&](const SeenRequest& r) {
+        QByteArray body = gzip + CodedBodies::Gzip(second);
+        QByteArray coding = "gzip";
+        if (r.target == "/junk")
+            body = gzip + "JUNK";
+        else if (r.target == "/deflate-junk") {
+            body = CodedBodies::Deflated(first, MAX_WBITS) + "JUNK";
+            coding = "deflate";
+        }
+        return RestTestServer::Answer(200, "OK", body, {{"Content-Encoding", coding}});
+    };
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain(handler);
+    RestTestServer secure(handler, &tls);
+    for (RestTestServer* server : {&plain, &secure}) {
+        if (server == &secure && !QSslSocket::supportsSsl())
+            continue;
+        SCOPED_TRACE(server->Base().toStdString());
+        RestSpec spec = Request(S("GET"), server->Base() + S("/two"));
+        spec.VerifyCertificates = false;
+        RestReply reply = Send(spec);
+        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+        EXPECT_FALSE(reply.partial) << reply.transferError.toStdString();
+        EXPECT_EQ(reply.body, first + second);
+        EXPECT_EQ(reply.shownText, QString::fromUtf8(first + second));
+        for (const auto& h : reply.headers)
+            EXPECT_NE(h.first.toLower(), "content-length"); // it gave the coded size
+        EXPECT_EQ(server->requests.last().Header("Accept-Encoding"), "gzip, deflate");
+
+        for (const char* coding : {"gzip", "deflate"}) {
+            spec.Url = server->Base() + (QByteArray(coding) == "gzip" ? S("/junk") : S("/deflate-junk"));
+            reply = Send(spec);
+            ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+            EXPECT_TRUE(reply.partial);
+            EXPECT_EQ(reply.transferError, S("The response could not be decoded: the ") + S(coding)
+                                               + S(" data is followed by other bytes."));
+            EXPECT_EQ(reply.body, first);
+        }
+    }
+}
+
+// "HTTP/1.1 000" with its whole body is an answer like any other, over
+// both transports.
+TEST(RestSender, StatusZeroWithItsBody)
+{
+    auto handler = [](const SeenRequest&) {
+        return QByteArray("HTTP/1.1 000 Odd\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    };
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain(handler);
+    RestTestServer secure(handler, &tls);
+    for (RestTestServer* server : {&plain, &secure}) {
+        if (server == &secure && !QSslSocket::supportsSsl())
+            continue;
+        SCOPED_TRACE(server->Base().toStdString());
+        RestSpec spec = Request(S("GET"), server->Base() + S("/odd"));
+        spec.VerifyCertificates = false;
+        const RestReply reply = Send(spec);
+        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+        EXPECT_EQ(reply.status, 0);
+        EXPECT_EQ(reply.reason, S("Odd"));
+        EXPECT_EQ(reply.body, "hello");
+        EXPECT_FALSE(reply.partial) << reply.transferError.toStdString();
+    }
+}
+
+// An imported command that leaves headers out ("Name:") sends none of them,
+// our defaults included: over http every one; over https all but the
+// User-Agent and Accept-Language Qt always adds.
+TEST(RestSender, LeavesOutWhatTheCommandLeavesOut)
+{
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain;
+    RestTestServer secure({}, &tls);
+    const struct { const char* options; QList<QByteArray> absent; QList<QByteArray> httpOnly; } cases[] = {
+        {"-H 'Content-Type:' -d 'a=1'", {"Content-Type"}, {}},
+        {"-A agent -e http://ref/ -b a=1 -H 'User-Agent:' -H 'Referer:' -H 'Cookie:'", {"Referer", "Cookie"},
+         {"User-Agent"}},
+        {"-H 'Accept-Encoding:' -H 'Accept-Language:'", {}, {"Accept-Encoding", "Accept-Language"}},
+    };
+    for (RestTestServer* server : {&plain, &secure}) {
+        if (server == &secure && !QSslSocket::supportsSsl())
+            continue;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(server->Base().toStdString() + " " + c.options);
+            auto spec = RestSupport::ParseCurl(S("curl ") + S(c.options) + S(" -k ") + server->Base() + S("/x"));
+            ASSERT_TRUE(spec.has_value());
+            server->requests.clear();
+            const RestReply reply = Send(*spec);
+            ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+            ASSERT_EQ(server->requests.size(), 1);
+            const SeenRequest& seen = server->requests.first();
+            for (const QByteArray& name : c.absent)
+                EXPECT_FALSE(seen.Has(name)) << name.constData() << ": " << seen.Header(name).constData();
+            if (server == &plain)
+                for (const QByteArray& name : c.httpOnly)
+                    EXPECT_FALSE(seen.Has(name)) << name.constData() << ": " << seen.Header(name).constData();
+            EXPECT_EQ(seen.body, spec->SendsBody() ? spec->EffectiveBody().toUtf8() : QByteArray());
+        }
+    }
+}
+
+// A gzip or deflate bomb ends as any body over the cap does, over both
+// transports (decoded a bounded step at a time, see HttpExchange's test).
+TEST(RestSender, BombsEndOverTheCap)
+{
+    const qint64 inflated = RestResponse::MaxBodyBytes + RestResponse::MaxBodyBytes / 4;
+    const QByteArray gzip = CodedBodies::Bomb(inflated, 16 + MAX_WBITS);
+    const QByteArray deflate = CodedBodies::Bomb(inflated, MAX_WBITS);
+    auto handler = [&](const SeenRequest& r) {
+        return r.target == "/deflate" ? RestTestServer::Answer(200, "OK", deflate, {{"Content-Encoding", "deflate"}})
+                                      : RestTestServer::Answer(200, "OK", gzip, {{"Content-Encoding", "gzip"}});
+    };
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain(handler);
+    RestTestServer secure(handler, &tls);
+    for (RestTestServer* server : {&plain, &secure}) {
+        if (server == &secure && !QSslSocket::supportsSsl())
+            continue;
+        for (const char* path : {"/gzip", "/deflate"}) {
+            SCOPED_TRACE(server->Base().toStdString() + path);
+            RestSpec spec = Request(S("GET"), server->Base() + S(path));
+            spec.VerifyCertificates = false;
+            const RestReply reply = Send(spec);
+            EXPECT_FALSE(reply.ok);
+            EXPECT_EQ(reply.error, S("The response is larger than 50 MB, so it was not read."));
+        }
+    }
 }

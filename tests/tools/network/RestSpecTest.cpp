@@ -151,6 +151,32 @@ TEST(RestSpec, ToCurl)
         EXPECT_EQ(c.spec.ToCurl(), S(c.curl));
 }
 
+// What sending refuses, exporting refuses too: a line break would put a
+// header of its own into the command.
+TEST(RestSpec, ToCurlRefusesWhatCannotBeSent)
+{
+    const QString tail = S(" holds a line break or NUL character, which cannot be sent.");
+    RestSpec bearer;
+    bearer.Url = S("https://a.test");
+    bearer.AuthKind = 2;
+    bearer.AuthToken = S("abc\nX-Evil: 1");
+    RestSpec header;
+    header.Url = S("https://a.test");
+    header.Headers = S("X-Name: a\rX-Evil: 1");
+    RestSpec method;
+    method.Method = S("GET\r\nX-Evil: 1");
+    method.Url = S("https://a.test");
+    const struct { RestSpec spec; const char* what; } cases[] = {
+        {bearer, "the Bearer token"}, {header, "the value of the header X-Name"}, {method, "the method"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.spec.ControlCharacterProblem(), S(c.what) + tail);
+        EXPECT_EQ(c.spec.ToCurl(), QString()) << c.what;
+    }
+    // A token pasted with a line break after it goes out trimmed, as it is sent.
+    bearer.AuthToken = S("abc\n");
+    EXPECT_EQ(bearer.ToCurl(), S("curl \\\n  -L \\\n  'https://a.test' \\\n  -H 'Authorization: Bearer abc'"));
+}
+
 TEST(RestSupport, LooksLikeCurl)
 {
     const struct { const char* text; bool yes; } cases[] = {
@@ -314,6 +340,10 @@ TEST(RestSupport, DollarQuotesFollowBash)
         {"$'\\uFEFFx'", QString(QChar(0xFEFF)) + S("x")},
         {"$'\\303\\251'", S("\xC3\xA9")},
         {"$'\\c'", S("\\c")},
+        {"$'\\c\\\\'", QString(QChar(0x1C))},
+        {"$'\\c\\\\\\\\'", QString(QChar(0x1C)) + S("\\")},
+        {"$'\\c\\x'", QString(QChar(0x1C)) + S("x")},
+        {"$'\\c\\'x'", QString(QChar(0x1C)) + S("'x")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -332,6 +362,7 @@ TEST(RestSupport, DollarQuotesAgreeWithBash)
         S("$'\\u00e9\\U0001F600\\u'"), S("$'tab\\there\\nnew\\rret'"), S("$'\\a\\b\\e\\E\\f\\v'"),
         S("$'\\'\\\"\\?\\\\'"), S("$'\\1\\12\\123\\1234\\8\\9'"), S("$'\\xc3\\xa9\\303\\251'"),
         S("$'\\xEF\\xBB\\xBFbom'"), S("$'\\uFEFFbom'"), S("$'a\\x00b'"), S("$'\\377\\400'"),
+        S("$'\\c\\\\'"), S("$'\\c\\\\\\\\'"), S("$'\\c\\x\\c\\141'"), S("$'\\c\\'x'"), S("$'a\\c'"), S("$'\\c[\\c]\\c_'"),
     };
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -369,18 +400,19 @@ TEST(RestSupport, ParseCurlHeadersFormsAndAuthorization)
         {"curl -F 'name=Ada' -F 'age=36' https://a.test", "POST", "", 0, 0, "", true},
         {"curl --form name=Ada --form-string x=@y https://a.test", "POST", "", 0, 0, "", true},
         {"curl -X PUT -F a=1 https://a.test", "PUT", "", 0, 0, "", true},
-        {"curl -H 'Accept:' https://a.test", "GET", "", 0, 0, "", false},
-        {"curl -H 'Accept:   ' -H 'X-A: 1' https://a.test", "GET", "X-A: 1", 0, 0, "", false},
-        {"curl -H 'X-Empty;' https://a.test", "GET", "X-Empty:", 0, 0, "", false},
+        {"curl -H 'Accept:' https://a.test", "GET", "Accept:", 0, 0, "", false},
+        {"curl -H 'Accept:   ' -H 'X-A: 1' https://a.test", "GET", "Accept:\nX-A: 1", 0, 0, "", false},
+        {"curl -H 'X-Empty;' https://a.test", "GET", "X-Empty;", 0, 0, "", false},
         {"curl -H 'X-Not; sent' -H 'NoColon' -H ': nameless' https://a.test", "GET", "", 0, 0, "", false},
         {"curl -u ann:pw -H 'Authorization: Token abc' https://a.test", "GET", "Authorization: Token abc", 0, 0, "",
          false},
         {"curl --oauth2-bearer t -H 'authorization: Bearer typed' https://a.test", "GET",
          "authorization: Bearer typed", 0, 0, "", false},
-        {"curl -u ann:pw -H 'Authorization:' https://a.test", "GET", "", 0, 0, "", false},
+        {"curl -u ann:pw -H 'Authorization:' https://a.test", "GET", "Authorization:", 0, 0, "", false},
         {"curl -u ann:pw https://a.test", "GET", "", 1, 0, "", false},
-        {"curl --json '{}' -H 'Accept:' https://a.test", "POST", "Content-Type: application/json", 0, 0, "{}", false},
-        {"curl -d a=1 -H 'Content-Type:' https://a.test", "POST", "", 0, 2, "a=1", false},
+        {"curl --json '{}' -H 'Accept:' https://a.test", "POST", "Accept:\nContent-Type: application/json", 0, 0, "{}",
+         false},
+        {"curl -d a=1 -H 'Content-Type:' https://a.test", "POST", "Content-Type:", 0, 2, "a=1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.curl);
@@ -401,7 +433,74 @@ TEST(RestSupport, ParseCurlHeadersFormsAndAuthorization)
     // An empty header goes back out as "Name;", which cURL sends empty.
     RestSpec empty;
     empty.Url = S("https://a.test");
-    empty.Headers = S("X-Empty:");
+    empty.Headers = S("X-Empty;");
     EXPECT_EQ(empty.ToCurl(), S("curl \\\n  -L \\\n  'https://a.test' \\\n  -H 'X-Empty;'"));
     EXPECT_EQ(RestSupport::ParseCurl(empty.ToCurl())->EffectiveHeaderLines(), QStringList{S("X-Empty:")});
+}
+
+// "Name:" leaves a header out as cURL does: the defaults too (the body
+// type's Content-Type), and what -A, -b and -e set; a typed header wins
+// over those options whatever the order.
+TEST(RestSupport, ParseCurlLeavesOutWhatCurlLeavesOut)
+{
+    const struct {
+        const char* curl;
+        QStringList sent;
+        QStringList removed;
+    } cases[] = {
+        {"curl -H 'Content-Type:' -d 'a=1' https://a.test", {}, {S("Content-Type")}},
+        {"curl -A agent -e http://ref/ -b a=1 -H 'User-Agent:' -H 'Referer:' -H 'Cookie:' https://a.test", {},
+         {S("User-Agent"), S("Referer"), S("Cookie")}},
+        {"curl -H 'User-Agent:' -A agent https://a.test", {}, {S("User-Agent")}},
+        {"curl -H 'User-Agent: x' -A agent https://a.test", {S("User-Agent: x")}, {}},
+        {"curl -b a=1 -H 'Cookie: b=2' https://a.test", {S("Cookie: b=2")}, {}},
+        {"curl -A one -e r -A two https://a.test", {S("Referer: r"), S("User-Agent: two")}, {}},
+        {"curl -H 'Content-Type;' -d a=1 https://a.test", {S("Content-Type:")}, {}},
+        {"curl -H 'Accept: a' -H 'Accept:' https://a.test", {S("Accept: a")}, {S("Accept")}},
+        {"curl --json '[1]' -H 'Content-Type:' https://a.test", {S("Accept: application/json")}, {S("Content-Type")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        const auto spec = RestSupport::ParseCurl(S(c.curl));
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(spec->EffectiveHeaderLines(), c.sent);
+        EXPECT_EQ(spec->RemovedHeaders(), c.removed);
+        // Written back out, the command says the same.
+        const auto back = RestSupport::ParseCurl(spec->ToCurl());
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->EffectiveHeaderLines(), c.sent);
+        EXPECT_EQ(back->RemovedHeaders(), c.removed);
+    }
+    const auto typeless = RestSupport::ParseCurl(S("curl -H 'Content-Type:' -d 'a=1' https://a.test"));
+    EXPECT_EQ(typeless->Method, S("POST"));
+    EXPECT_EQ(typeless->EffectiveBody(), S("a=1"));
+    EXPECT_TRUE(typeless->ToCurl().contains(S("-H 'Content-Type:'")));
+}
+
+// $'\c\\' is control-backslash: it takes both backslashes, so the words
+// after it stay words (bash gives \x1c, -H, "X-A: 1" and the address).
+TEST(RestSupport, ControlBackslashKeepsTheWordsAfterIt)
+{
+    const QString command = S("curl $'\\c\\\\' -H 'X-A: 1' https://a.test/x");
+    EXPECT_EQ(RestSupport::SplitShellWords(command),
+              (QStringList{S("curl"), QString(QChar(0x1C)), S("-H"), S("X-A: 1"), S("https://a.test/x")}));
+    const auto spec = RestSupport::ParseCurl(command);
+    ASSERT_TRUE(spec.has_value());
+    // A word of control characters only is no address: the next one is.
+    EXPECT_EQ(spec->Url, S("https://a.test/x"));
+    EXPECT_EQ(spec->Headers, S("X-A: 1"));
+
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    if (bash.isEmpty())
+        return;
+    QProcess p;
+    p.start(bash, {QStringLiteral("-c"), QStringLiteral("printf '%s\\0' ") + command.mid(5)});
+    ASSERT_TRUE(p.waitForStarted(-1));
+    p.waitForFinished(-1);
+    const QList<QByteArray> words = p.readAllStandardOutput().split('\0');
+    ASSERT_EQ(words.size(), 5);
+    EXPECT_EQ(words[0], "\x1c");
+    EXPECT_EQ(words[1], "-H");
+    EXPECT_EQ(words[2], "X-A: 1");
+    EXPECT_EQ(words[3], "https://a.test/x");
 }

@@ -431,7 +431,14 @@ void RestClientUI::ViewerButton_Pressed()
 
 void RestClientUI::CopyCurlButton_Pressed()
 {
-    CopyText(CurrentSpec().ToCurl());
+    const RestSpec spec = CurrentSpec();
+    // Refused for the reason sending refuses it: a line break in a header
+    // would add headers of its own to the command.
+    if (const QString problem = spec.ControlCharacterProblem(); !problem.isEmpty()) {
+        SetStatus(QStringLiteral("Could not copy that request as cURL: ") + problem, true);
+        return;
+    }
+    CopyText(spec.ToCurl());
     SetStatus(QStringLiteral("Copied as a cURL command."), false);
 }
 
