@@ -214,9 +214,11 @@ private:
                                                    qint64 textFrom, qint64 textTo, qint64 start, bool isImage);
     QString ScanInlineLinkDestination(qint64& position) const;
     QString ScanInlineLinkTitle(qint64& position);
+    // A full reference; isLabel tells whether a link label follows at all (without one
+    // the link text may still be a shortcut reference).
     std::optional<MKInlineLinkData> FullReferenceLinkData(qint64 textFrom, qint64 textTo, qint64 labelOpener,
                                                           bool isImage, const MKCharacter& opener,
-                                                          const MKCharacter& closer);
+                                                          const MKCharacter& closer, bool& isLabel);
     MKInlineLinkData CreateReferenceLinkData(const std::shared_ptr<MKLinkReferenceDefinition>& def,
                                              const MKCharacterArray& linkText, qint64 endPosition, bool isImage,
                                              const MKCharacter& opener, const MKCharacter& closer,
@@ -510,8 +512,13 @@ std::optional<MKInlineLinkData> Parser::ScanForLink(qint64 openerPos, qint64 clo
             return reference(closerPos, MKLinkTypes::ShortcutReference);
         return data;
     }
-    if (mChars[p].Value == U'[')
-        return FullReferenceLinkData(textFrom, textTo, p, isImage, opener, closer);
+    if (mChars[p].Value == U'[') {
+        bool isLabel = true;
+        auto data = FullReferenceLinkData(textFrom, textTo, p, isImage, opener, closer, isLabel);
+        if (!data && !isLabel && lookup())
+            return reference(closerPos, MKLinkTypes::ShortcutReference);
+        return data;
+    }
     return std::nullopt;
 }
 
@@ -658,7 +665,10 @@ QString Parser::ScanInlineLinkTitle(qint64& position) {
 
 std::optional<MKInlineLinkData> Parser::FullReferenceLinkData(qint64 textFrom, qint64 textTo, qint64 q,
                                                               bool isImage, const MKCharacter& opener,
-                                                              const MKCharacter& closer) {
+                                                              const MKCharacter& closer, bool& isLabel) {
+    // A link label: up to the first unescaped "]", with no unescaped "[" before it
+    // and at most kMaxLinkLabelLength characters.
+    isLabel = false;
     if (mLast < q + 1)
         return std::nullopt;
     qint64 end = -1;
@@ -666,8 +676,9 @@ std::optional<MKInlineLinkData> Parser::FullReferenceLinkData(qint64 textFrom, q
     std::u32string label;
     for (qint64 i = q + 1; i <= mLast && i - q <= kMaxLinkLabelLength + 1; ++i) {
         const MKCharacter& c = mChars[i];
-        if (c.Value == U']' && !IsEscaped(mChars, i)) {
-            end = i;
+        if ((c.Value == U']' || c.Value == U'[') && !IsEscaped(mChars, i)) {
+            if (c.Value == U']')
+                end = i;
             break;
         }
         // A line ending counts as a line feed, which the key collapses.
@@ -676,7 +687,10 @@ std::optional<MKInlineLinkData> Parser::FullReferenceLinkData(qint64 textFrom, q
             blank = false;
         label.push_back(v);
     }
-    if (end < 0 || blank)
+    if (end < 0)
+        return std::nullopt;
+    isLabel = true;
+    if (blank)
         return std::nullopt;
     auto def = FindReference(FromCodePoints(label));
     if (!def)

@@ -157,19 +157,29 @@ void MKParser::ParseBlockStructure()
     qint64 first = 0;
     qint64 last = -1;
     const TextLine* lastLine = nullptr;
+    qint64 dropFrom = -1;   // number of the first line whose blocks are not kept
     if (FirstLine > 0 || rangeEnd < lineTotal) {
         // A range: from its first non-blank line; its blank lines at the end count
         // when the text goes on after them, as in a parse of the whole. (The searches
         // start at the range, so parsing many ranges of one text stays linear.)
         first = std::max<qint64>(FirstLine, 0);
         while (first < rangeEnd && blank(first)) ++first;
-        bool goesOn = false;
-        for (qint64 i = rangeEnd; i < lineTotal && !goesOn; ++i) goesOn = !blank(i);
+        qint64 next = rangeEnd;   // the first non-blank line after the range
+        while (next < lineTotal && blank(next)) ++next;
+        const bool goesOn = next < lineTotal;
         last = rangeEnd - 1;
         if (!goesOn)
             while (last >= first && blank(last)) --last;
         if (first > last) return;
-        lastLine = goesOn ? &(*mLines)[static_cast<size_t>(rangeEnd - 1)] : &mLines->back();
+        lastLine = &mLines->back();
+        if (goesOn) {
+            // The line after the range is read too, and what starts on it dropped: the
+            // blocks of the range are then closed by it, in the order (and with the
+            // blank-line marks) of a parse of the whole, which list tightness depends on.
+            last = next;
+            lastLine = &(*mLines)[static_cast<size_t>(next)];
+            dropFrom = lastLine->Number;
+        }
     } else {
         first = FirstNonBlankIndex();
         if (first == -1) return;
@@ -182,6 +192,10 @@ void MKParser::ParseBlockStructure()
         Close(mCurrentBlock, lastLine);
         MKBlockPtr parent = mCurrentBlock->Parent();
         mCurrentBlock = parent.get();
+    }
+    if (dropFrom > 0) {
+        auto& blocks = mDoc->Children;
+        while (!blocks.empty() && blocks.back()->LineNumber >= dropFrom) blocks.pop_back();
     }
     if (TopLevelBlockDone) {
         mKeepAlive.clear();
@@ -439,6 +453,9 @@ void MKParser::TryOpenBlocks()
         case MKBlockTypes::FencedCode: {
             auto* fenced = static_cast<MKFencedCodeBlock*>(child);
             if (!fenced->ShouldClose) {
+                // A closing fence is indented less than 4 columns from here, whatever
+                // the opening fence's indentation.
+                mFenceLineIndent = mCurrentIndent;
                 qint64 allowance = fenced->FenceOffset;
                 while (allowance > 0 && mCurrentOffset <= mCharsLastIndex && CharAt(mCurrentOffset) == U' ') {
                     mCurrentOffset += 1;
@@ -518,7 +535,7 @@ void MKParser::ProcessRemainderOfLine()
         auto* fenced = static_cast<MKFencedCodeBlock*>(mContainer);
         // The opening line's rest is the info string, never a closing fence.
         const bool openingLine = fenced->Children.empty() && fenced->LineNumber == mCurrentLine->Number;
-        if (!openingLine && mCurrentIndent <= 3 && fenced->FenceChar.size() == 1 &&
+        if (!openingLine && mFenceLineIndent <= 3 && fenced->FenceChar.size() == 1 &&
             mCurrentChar == fenced->FenceChar.at(0).unicode() && IsClosingCodeFence(fenced->FenceLength)) {
             fenced->ShouldClose = true;
             fenced->ClosingFenceStart = mCurrentLine->Start + mNextNWS;
@@ -614,7 +631,10 @@ void MKParser::TryNewBlocks()
             f->FenceOffset = P - O;
             AdvanceOffset(fenceLength + P - O, false);
         } else if (!indented && ch == U'<' &&
-                   (IsHtmlBlockStart(P, result) || (!inParagraph && IsHtmlBlockType7Start(P, result)))) {
+                   (IsHtmlBlockStart(P, result) ||
+                    // A complete tag cannot interrupt a paragraph, so a line that may
+                    // continue one lazily continues it.
+                    (!inParagraph && !mMaybeLazy && IsHtmlBlockType7Start(P, result)))) {
             const qint64 type = result.Type;
             mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::HTMLBlock, 0);
             static_cast<MKHTMLBlock*>(mContainer)->HTMLBlockType = static_cast<MKHTMLBlockTypes>(type);
@@ -767,28 +787,17 @@ bool MKParser::IsATXHeader(Result& result) const
         if (!IsSpaceOrTab(C[static_cast<size_t>(n + k)])) return false;
         length = k + MatchWhitespaceCharacters(*mCurrentLine, n + k);
     }
+    // The closing sequence: the last run of "#" (only spaces and tabs after it), after
+    // a space or tab, or making up the whole heading text.
     qint64 s = -1;
     qint64 count = 0;
-    for (qint64 p = std::max<qint64>(n + length, 1); p <= L; ++p) {
-        if (C[static_cast<size_t>(p)] == U'#' && C[static_cast<size_t>(p - 1)] == U' ') {
-            count = 1;
-            bool gap = false;
-            bool valid = true;
-            for (qint64 q = p + 1; q <= L && valid; ++q) {
-                const char32_t c = C[static_cast<size_t>(q)];
-                if (c == U'#') {
-                    if (gap) valid = false;
-                    else ++count;
-                } else if (IsSpaceOrTab(c)) {
-                    gap = true;
-                } else {
-                    valid = false;
-                }
-            }
-            if (valid) s = p;
-            else count = 0;
-            break;
-        }
+    qint64 e = L;
+    while (e >= n + length && IsSpaceOrTab(C[static_cast<size_t>(e)])) --e;
+    qint64 p = e;
+    while (p >= n + length && C[static_cast<size_t>(p)] == U'#') --p;
+    if (p < e && (p < n + length || IsSpaceOrTab(C[static_cast<size_t>(p)]))) {
+        s = p + 1;
+        count = e - p;
     }
     result.Level = k;
     result.Length = length;
@@ -832,8 +841,10 @@ MKBlock* MKParser::ConvertParagraphBlockToSetextHeading(MKBlock*& paragraph, con
     heading->LineNumber = paragraph->LineNumber;
     heading->Finalise(&underline);
     if (heading->Characters.empty()) {
+        // The underline's text, after the container markers of its line, goes on the
+        // paragraph.
         paragraph->Start = underline.Start;
-        paragraph->AddLine(underline, 0, 0);
+        paragraph->AddLine(underline, &underline == mCurrentLine ? mCurrentOffset : 0, 0);
         throw MKEdgeCase();
     }
     mKeepAlive.push_back(parent->Children[static_cast<size_t>(i)]);

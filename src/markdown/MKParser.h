@@ -32,9 +32,10 @@ public:
     bool CodeAndHTMLText = true;
 
     // ParseLines reads only the lines [FirstLine, FirstLine + LineCount) of what it is
-    // given (-1: to the end). Starting at the first line of a top-level block and
-    // ending before the next one, this parses that block again, as it was (given the
-    // filler budget was not used up).
+    // given (-1: to the end), and the first non-blank line after them, whose blocks it
+    // drops. Starting at the first line of a top-level block and ending before the next
+    // one, this parses that block again, as it was (given the filler budget was not
+    // used up): the next block's first line closes it as in a parse of the whole.
     qint64 FirstLine = 0;
     qint64 LineCount = -1;
     // True when the last parse ran out of filler cells for short table rows.
@@ -138,6 +139,7 @@ private:
     bool mAllMatched = true;
     bool mMaybeLazy = false;
     bool mLineConsumedByStart = false;   // a block start took the whole rest of the line
+    qint64 mFenceLineIndent = 0;         // indentation of a fenced code line before its fence offset
     qint64 mTableFillerLeft = 0;
     std::vector<MKBlockPtr> mKeepAlive;
     MKArena* mBlockArena = nullptr;      // streaming: arena of the current top-level block
