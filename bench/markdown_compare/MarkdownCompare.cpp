@@ -4,6 +4,9 @@
 //   markdown_compare --html < in.md          our HTML
 //   markdown_compare --cmark < in.md         cmark's HTML (raw HTML kept)
 //   markdown_compare --diff < in.md          both, normalised, and whether they agree
+//   markdown_compare --repeat [--count=N] < in.md   N conversions in one process, with
+//                                            the CPU time and page faults of each
+//   markdown_compare --repeat-cmark [--count=N] < in.md   the same with cmark
 //   markdown_compare --random=N [--seed=S] [--show=K] [--quiet]
 //       N random documents from a seed; prints the first K that differ (their
 //       Markdown and both outputs, normalised) and the count. Two builds run with
@@ -28,6 +31,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -134,7 +139,9 @@ int main(int argc, char** argv) {
     std::string mode;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a.rfind("--random=", 0) == 0) {
+        if (a.rfind("--count=", 0) == 0) {
+            count = std::atol(a.c_str() + 8);
+        } else if (a.rfind("--random=", 0) == 0) {
             mode = "random";
             count = std::atol(a.c_str() + 9);
         } else if (a.rfind("--seed=", 0) == 0) {
@@ -151,6 +158,23 @@ int main(int argc, char** argv) {
         const std::string md = ReadAll(stdin);
         const std::string html = mode == "--html" ? Ours(md) : Cmark(md);
         std::fwrite(html.data(), 1, html.size(), stdout);
+        return 0;
+    }
+    if (mode == "--repeat" || mode == "--repeat-cmark") {
+        // Converts stdin count times (default 5) in this process and prints, for each
+        // conversion, its user and system CPU time and the page faults it caused.
+        const std::string md = ReadAll(stdin);
+        for (long k = 0; k < (count > 0 ? count : 5); ++k) {
+            rusage a{}, b{};
+            getrusage(RUSAGE_SELF, &a);
+            const size_t n = mode == "--repeat" ? Ours(md).size() : Cmark(md).size();
+            getrusage(RUSAGE_SELF, &b);
+            auto ms = [](const timeval& x, const timeval& y) {
+                return (double(y.tv_sec - x.tv_sec) * 1e6 + double(y.tv_usec - x.tv_usec)) / 1000.0;
+            };
+            std::printf("user %.0f ms, sys %.0f ms, minor faults %ld (%zu bytes out)\n", ms(a.ru_utime, b.ru_utime),
+                        ms(a.ru_stime, b.ru_stime), b.ru_minflt - a.ru_minflt, n);
+        }
         return 0;
     }
     if (mode == "--diff") {

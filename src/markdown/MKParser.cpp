@@ -16,57 +16,85 @@ std::shared_ptr<MKDocument> MKParser::ParseSource(const QString& markdown)
     return ParseLines(SplitLines(markdown));
 }
 
+namespace {
+// The lines of a source and the buffers that hold their characters, many lines to a
+// buffer (not an allocation per line). The buffers are of a moderate size, which the
+// allocator keeps for the next source, where one buffer for a large text would be
+// mapped afresh (and page-faulted in) every time.
+struct SourceLines {
+    static constexpr size_t kChunk = size_t(1) << 18;   // characters
+    std::vector<TextLine> Lines;
+    std::vector<std::unique_ptr<char32_t[]>> Chunks;
+    char32_t* Free = nullptr;
+    size_t FreeLeft = 0;
+    // Room for up to count characters of one line.
+    char32_t* Room(size_t count) {
+        if (count > FreeLeft) {
+            const size_t size = std::max(kChunk, count);
+            Chunks.emplace_back(new char32_t[size]);
+            Free = Chunks.back().get();
+            FreeLeft = size;
+        }
+        return Free;
+    }
+    void Used(size_t count) {
+        Free += count;
+        FreeLeft -= count;
+    }
+};
+} // namespace
+
 std::shared_ptr<const std::vector<TextLine>> MKParser::SplitLines(const QString& markdown)
 {
-    auto lines = std::make_shared<std::vector<TextLine>>();
-    const QChar* d = markdown.constData();
+    auto source = std::make_shared<SourceLines>();
+    std::vector<TextLine>& lines = source->Lines;
+    const char16_t* u = reinterpret_cast<const char16_t*>(markdown.utf16());
     const qsizetype n = markdown.size();
-    const QStringView view(markdown);
-    const bool hasCR = view.contains(u'\r');
     qint64 lineCount = 1;
-    if (!hasCR) {
-        const char16_t* u = view.utf16();
-        qsizetype feeds = 0;
-        for (qsizetype i = 0; i < n; ++i) feeds += u[i] == u'\n';
-        lineCount += feeds;
-    } else {
-        for (qsizetype i = 0; i < n; ++i) {
-            if (d[i] == u'\n') ++lineCount;
-            else if (d[i] == u'\r' && !(i + 1 < n && d[i + 1] == u'\n')) ++lineCount;
+    bool hasCR = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c == u'\n') ++lineCount;
+        else if (c == u'\r') {
+            hasCR = true;
+            if (!(i + 1 < n && u[i + 1] == u'\n')) ++lineCount;
         }
     }
-    lines->reserve(static_cast<size_t>(lineCount));
+    lines.reserve(static_cast<size_t>(lineCount));
     qint64 start = 0;
     qsizetype from = 0;
-    const bool hasNul = view.contains(QChar(0));
     auto emitLine = [&](qsizetype to) {
-        TextLine& line = lines->emplace_back(static_cast<qint64>(lines->size()) + 1, start, d + from, to - from);
-        if (hasNul) std::replace(line.Characters.begin(), line.Characters.end(), U'\0', U'\uFFFD');
+        // At most one character per UTF-16 unit.
+        char32_t* const first = source->Room(static_cast<size_t>(to - from));
+        char32_t* out = first;
+        for (qsizetype i = from; i < to; ++i) {
+            char32_t c = u[i];
+            if (QChar::isHighSurrogate(c) && i + 1 < to && QChar::isLowSurrogate(u[i + 1])) {
+                c = QChar::surrogateToUcs4(char16_t(c), u[i + 1]);
+                ++i;
+            } else if (QChar::isSurrogate(c) || c == 0) {
+                c = U'\uFFFD';   // NUL and lone surrogates
+            }
+            *out++ = c;
+        }
+        source->Used(size_t(out - first));
+        const TextLine& line =
+            lines.emplace_back(static_cast<qint64>(lines.size()) + 1, start, std::u32string_view(first, size_t(out - first)));
         start = line.Finish() + 1;
     };
-    if (!hasCR) {
-        // Line feeds only.
-        const char16_t* u = view.utf16();
-        for (qsizetype i = 0; i < n; ++i) {
-            if (u[i] != u'\n') continue;
-            emitLine(i);
-            from = i + 1;
-        }
-        emitLine(n);
-        return lines;
-    }
     for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] == u'\n') {
+        const char16_t c = u[i];
+        if (c == u'\n') {
             emitLine(i);
             from = i + 1;
-        } else if (d[i] == u'\r') {
+        } else if (hasCR && c == u'\r') {
             emitLine(i);
-            if (i + 1 < n && d[i + 1] == u'\n') ++i;
+            if (i + 1 < n && u[i + 1] == u'\n') ++i;
             from = i + 1;
         }
     }
     emitLine(n);
-    return lines;
+    return std::shared_ptr<const std::vector<TextLine>>(source, &source->Lines);
 }
 
 std::shared_ptr<MKDocument> MKParser::ParseLines(std::shared_ptr<const std::vector<TextLine>> lines)
@@ -773,7 +801,7 @@ MKBlock* MKParser::CreateChildBlock(MKBlock* container, const TextLine& line, MK
 bool MKParser::IsATXHeader(Result& result) const
 {
     result = Result();
-    const std::u32string& C = mCurrentLine->Characters;
+    std::u32string_view C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
     qint64 k = 0;
@@ -809,7 +837,7 @@ bool MKParser::IsATXHeader(Result& result) const
 bool MKParser::IsSetextHeadingLine(Result& result) const
 {
     result = Result();
-    const std::u32string& C = mCurrentLine->Characters;
+    std::u32string_view C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
     if (L < n) return false;
@@ -857,7 +885,7 @@ MKBlock* MKParser::ConvertParagraphBlockToSetextHeading(MKBlock*& paragraph, con
 bool MKParser::IsCodeFenceOpening(char32_t fenceChar, Result& result) const
 {
     result = Result();
-    const std::u32string& C = mCurrentLine->Characters;
+    std::u32string_view C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
     if (L < n + 2) return false;
@@ -879,7 +907,7 @@ bool MKParser::IsCodeFenceOpening(char32_t fenceChar, Result& result) const
 
 bool MKParser::IsClosingCodeFence(qint64 fenceLength) const
 {
-    const std::u32string& C = mCurrentLine->Characters;
+    std::u32string_view C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
     if (L < n + fenceLength - 1 || n > L) return false;
@@ -897,7 +925,7 @@ bool MKParser::IsClosingCodeFence(qint64 fenceLength) const
     return true;
 }
 
-bool MKParser::IsThematicBreak(const std::u32string& chars, qint64 start)
+bool MKParser::IsThematicBreak(std::u32string_view chars, qint64 start)
 {
     qint64 count = 0;
     char32_t marker = 0;
@@ -921,7 +949,7 @@ bool MKParser::IsThematicBreakAt(const TextLine& line, qint64 start) const
     // scan fails for every later start up to where it failed, so remember that place.
     const bool cacheable = &line == mCurrentLine;
     if (cacheable && start < mBreakKillPos) return false;
-    const std::u32string& chars = line.Characters;
+    std::u32string_view chars = line.Characters;
     const qint64 n = static_cast<qint64>(chars.size());
     qint64 count = 0;
     char32_t marker = 0;
@@ -948,7 +976,7 @@ bool MKParser::ParseListMarker(bool indented, const TextLine& line, qint64 posit
                                std::shared_ptr<MKListData>& data) const
 {
     data.reset();
-    const std::u32string& C = line.Characters;
+    std::u32string_view C = line.Characters;
     const qint64 L = line.Length() - 1;
     const qint64 s = position;
     if (position > L || position < 0 || indented) return false;
@@ -993,7 +1021,7 @@ bool MKParser::ParseListMarker(bool indented, const TextLine& line, qint64 posit
 
 // ---------------------------------------------------------------- tables
 
-bool MKParser::IsTableDelimiterRow(const std::u32string& chars, qint64 from,
+bool MKParser::IsTableDelimiterRow(std::u32string_view chars, qint64 from,
                                    std::vector<MKTableColumnAlignments>& alignments)
 {
     const qint64 n = static_cast<qint64>(chars.size());
@@ -1101,7 +1129,7 @@ std::vector<std::vector<qint64>> CellIndexes(const RowCells& row)
 }
 } // namespace
 
-std::vector<std::vector<qint64>> MKParser::ParseTableRowCells(const std::u32string& chars, qint64 from)
+std::vector<std::vector<qint64>> MKParser::ParseTableRowCells(std::u32string_view chars, qint64 from)
 {
     RowCells row;
     SplitRow(std::max<qint64>(from, 0), static_cast<qint64>(chars.size()),
@@ -1216,7 +1244,7 @@ void MKParser::AddTableDataRow(MKTableBlock* table, const TextLine& line, qint64
     body->Children.push_back(row);
     std::vector<MKCharacterArray> cells;
     RowCells split;
-    const std::u32string& text = line.Characters;
+    std::u32string_view text = line.Characters;
     SplitRow(std::max<qint64>(from, 0), static_cast<qint64>(text.size()),
              [&](qint64 k) { return text[static_cast<size_t>(k)]; }, split);
     cells.reserve(split.Cells.size());

@@ -64,17 +64,17 @@ public:
     bool IsSetextHeadingLine(Result& result) const;
     bool IsCodeFenceOpening(char32_t fenceChar, Result& result) const;
     bool IsClosingCodeFence(qint64 fenceLength) const;
-    static bool IsThematicBreak(const std::u32string& chars, qint64 start);
+    static bool IsThematicBreak(std::u32string_view chars, qint64 start);
     bool ParseListMarker(bool indented, const TextLine& line, qint64 position, bool interruptsParagraph,
                          std::shared_ptr<MKListData>& data) const;
     bool IsHtmlBlockStart(qint64 position, Result& result) const;
     bool IsHtmlBlockType7Start(qint64 position, Result& result) const;
     static bool IsCorrectHtmlBlockEnd(MKHTMLBlockTypes type, const TextLine& line, qint64 start);
     // Delimiter row of a pipe table, read from the characters [from, end) of a line.
-    static bool IsTableDelimiterRow(const std::u32string& chars, qint64 from,
+    static bool IsTableDelimiterRow(std::u32string_view chars, qint64 from,
                                     std::vector<MKTableColumnAlignments>& alignments);
     // Cell texts of a row as character ranges: each cell is a list of indexes into chars.
-    static std::vector<std::vector<qint64>> ParseTableRowCells(const std::u32string& chars, qint64 from);
+    static std::vector<std::vector<qint64>> ParseTableRowCells(std::u32string_view chars, qint64 from);
     static std::vector<std::vector<qint64>> ParseTableRowCells(const MKCharacterArray& chars);
     static qint64 MatchWhitespaceCharacters(const TextLine& line, qint64 start);
 
