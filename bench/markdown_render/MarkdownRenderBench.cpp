@@ -564,9 +564,8 @@ std::string SpecText(size_t bytes) {
 }
 
 // Shapes for the memory a conversion takes (fresh_process only): plain prose in
-// paragraphs, the same line repeated without a break between paragraphs, one
-// paragraph of "[x] " (unresolved brackets) and one of "*a" (emphasis openers that
-// never close).
+// paragraphs, the same prose as one paragraph, one paragraph of "[x] "
+// (brackets that make no link) and one of "*a" (delimiter runs).
 std::string Prose(size_t bytes) {
     Words w(4307);
     std::string out;
@@ -581,6 +580,17 @@ std::string Prose(size_t bytes) {
         out += "\n";
     }
     return out;
+}
+
+// The same prose as one paragraph (no blank line).
+std::string ProseParagraph(size_t bytes) {
+    std::string out = Prose(bytes);
+    std::string joined;
+    joined.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!(out[i] == '\n' && i > 0 && out[i - 1] == '\n'))
+            joined += out[i];
+    return joined;
 }
 
 std::string Brackets(size_t bytes) { return Repeat("[x] ", int(bytes / 4)); }
@@ -610,7 +620,7 @@ struct MemoryShape {
 // Memory (fresh_process) on large texts of one kind.
 const std::vector<MemoryShape>& MemoryShapes() {
     static const std::vector<MemoryShape> shapes = {
-        {"Prose", Prose, 10}, {"Brackets", Brackets, 10}, {"StarA", StarA, 3}};
+        {"Prose", Prose, 10}, {"ProseParagraph", ProseParagraph, 10}, {"Brackets", Brackets, 10}, {"StarA", StarA, 3}};
     return shapes;
 }
 

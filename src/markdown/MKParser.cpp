@@ -542,7 +542,7 @@ void MKParser::ProcessRemainderOfLine()
 
     if (mCurrentBlock != mLastMatchedContainer && mContainer == mLastMatchedContainer && !blank &&
         mCurrentBlock->Type == MKBlockTypes::Paragraph) {
-        mCurrentBlock->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
+        static_cast<MKParagraphBlock*>(mCurrentBlock)->AddPendingLine(*mCurrentLine, mCurrentOffset);
         return;
     }
 
@@ -593,7 +593,7 @@ void MKParser::ProcessRemainderOfLine()
         break;
     }
     case MKBlockTypes::Paragraph:
-        mContainer->AddLine(*mCurrentLine, mNextNWS, mRemainingSpaces);
+        static_cast<MKParagraphBlock*>(mContainer)->AddPendingLine(*mCurrentLine, mNextNWS);
         break;
     case MKBlockTypes::ThematicBreak:
     case MKBlockTypes::SetextHeading:
@@ -601,7 +601,7 @@ void MKParser::ProcessRemainderOfLine()
     default:
         if (!blank) {
             mContainer = CreateChildBlock(mContainer, *mCurrentLine, MKBlockTypes::Paragraph, 0);
-            mContainer->AddLine(*mCurrentLine, mNextNWS, mRemainingSpaces);
+            static_cast<MKParagraphBlock*>(mContainer)->AddPendingLine(*mCurrentLine, mNextNWS);
         }
         break;
     }
@@ -683,7 +683,8 @@ void MKParser::TryNewBlocks()
             AdvanceOffset(N - mCurrentOffset, false);
             mLineConsumedByStart = true;
         } else if (!indented && inParagraph && (ch == U'|' || ch == U'-' || ch == U':') &&
-                   mContainer->Children.empty() && !mContainer->Characters.empty() && TryConvertParagraphToTable()) {
+                   mContainer->Children.empty() && static_cast<MKParagraphBlock*>(mContainer)->HasText() &&
+                   TryConvertParagraphToTable()) {
             AdvanceOffset(N - mCurrentOffset, false);
             mLineConsumedByStart = true;
         } else if (!indented && !(inParagraph && !mAllMatched) && IsThematicBreakAt(line, P)) {
@@ -860,6 +861,7 @@ bool MKParser::IsSetextHeadingLine(Result& result) const
 
 MKBlock* MKParser::ConvertParagraphBlockToSetextHeading(MKBlock*& paragraph, const TextLine& underline)
 {
+    if (paragraph->Type == MKBlockTypes::Paragraph) static_cast<MKParagraphBlock*>(paragraph)->FlushLines();
     MKBlockPtr parent = paragraph->Parent();
     const qsizetype i = parent ? parent->IndexOfChild(paragraph) : -1;
     if (i < 0) throw MKException(QStringLiteral("Unable to convert paragraph block to setext heading."));
@@ -1147,6 +1149,7 @@ std::vector<std::vector<qint64>> MKParser::ParseTableRowCells(const MKCharacterA
 bool MKParser::TryConvertParagraphToTable()
 {
     auto* paragraph = static_cast<MKParagraphBlock*>(mContainer);
+    paragraph->FlushLines();
     std::vector<MKTableColumnAlignments> alignments;
     if (!IsTableDelimiterRow(mCurrentLine->Characters, mCurrentOffset, alignments)) return false;
     qint64 lineEndings = 0;
