@@ -1,15 +1,19 @@
-// Markdown to HTML against cmark and md4c (tables on), in one process:
-// four shapes of technical text (long technical documents, READMEs, API
-// references, example-heavy reference text) at 1 and 8 MB, repeated (warm;
-// on a busy machine compare the CPU column), and once per side in a fresh
-// process (fresh_process: first-conversion time, its CPU time and the growth
-// of the peak resident memory). A mixed document and the hostile inputs run
-// at two sizes (the second ten times the first) so that the growth of the time
-// shows, with cmark on the same inputs.
+// Markdown to HTML against cmark (and md4c, tables on, when installed), in one
+// process: five shapes of technical text (long technical documents, READMEs,
+// API references, example-heavy reference text, and text in the shape of the
+// CommonMark specification, repeated) at 1 and 8 MB, repeated (warm; on a busy
+// machine compare the CPU column), and once per side in a fresh process
+// (fresh_process: first-conversion time, its CPU time and the growth of the
+// peak resident memory). Memory/: large texts of one kind (prose, prose as one
+// paragraph, "[x] ", "*a"), once per side in a fresh process, for the peak
+// memory against cmark's. A mixed document and the hostile inputs run at two
+// sizes (the second ten times the first) so that the growth of the time shows,
+// with cmark on the same inputs.
 // (Below about 10,000 repetitions the working set still fits in the caches,
 // which makes any 10x step look worse than it is, for cmark as well.)
 //
-//   markdown_render_bench --benchmark_filter="(Technical|Readmes|ApiDocs|SpecExamples)/"
+//   markdown_render_bench --benchmark_filter="(Technical|Readmes|ApiDocs|SpecExamples|SpecText)/"
+//   markdown_render_bench --benchmark_filter=Memory
 //   markdown_render_bench --benchmark_filter=Document
 //   markdown_render_bench --benchmark_filter=Pathological
 #include "markdown/ToHTML.h"
