@@ -18,26 +18,37 @@ std::shared_ptr<MKDocument> MKParser::ParseSource(const QString& markdown)
 
 namespace {
 // The lines of a source and the buffers that hold their characters, many lines to a
-// buffer (not an allocation per line). The buffers are of a moderate size, which the
-// allocator keeps for the next source, where one buffer for a large text would be
-// mapped afresh (and page-faulted in) every time.
+// buffer (not an allocation per line). The buffers are blocks of the arenas' pool, kept
+// for the next source (large buffers of their own would be mapped and page-faulted in
+// afresh every time); a line longer than a block gets a buffer of its own.
 struct SourceLines {
-    static constexpr size_t kChunk = size_t(1) << 18;   // characters
+    static constexpr size_t kChunk = MKArena::kBlockBytes / sizeof(char32_t);   // characters
     std::vector<TextLine> Lines;
-    std::vector<std::unique_ptr<char32_t[]>> Chunks;
+    std::vector<char*> Blocks;
+    std::vector<std::unique_ptr<char32_t[]>> LongLines;
     char32_t* Free = nullptr;
     size_t FreeLeft = 0;
+    SourceLines() = default;
+    SourceLines(const SourceLines&) = delete;
+    SourceLines& operator=(const SourceLines&) = delete;
+    ~SourceLines() {
+        for (char* b : Blocks) MKArena::GiveBack(b);
+    }
     // Room for up to count characters of one line.
     char32_t* Room(size_t count) {
-        if (count > FreeLeft) {
-            const size_t size = std::max(kChunk, count);
-            Chunks.emplace_back(new char32_t[size]);
-            Free = Chunks.back().get();
-            FreeLeft = size;
+        if (count <= FreeLeft) return Free;
+        if (count > kChunk) {
+            LongLines.emplace_back(new char32_t[count]);
+            return LongLines.back().get();
         }
+        Blocks.push_back(MKArena::TakeBlock());
+        Free = reinterpret_cast<char32_t*>(Blocks.back());
+        FreeLeft = kChunk;
         return Free;
     }
-    void Used(size_t count) {
+    // count characters of the room just given were used.
+    void Used(const char32_t* room, size_t count) {
+        if (room != Free) return;   // a long line's own buffer
         Free += count;
         FreeLeft -= count;
     }
@@ -77,7 +88,7 @@ std::shared_ptr<const std::vector<TextLine>> MKParser::SplitLines(const QString&
             }
             *out++ = c;
         }
-        source->Used(size_t(out - first));
+        source->Used(first, size_t(out - first));
         const TextLine& line =
             lines.emplace_back(static_cast<qint64>(lines.size()) + 1, start, std::u32string_view(first, size_t(out - first)));
         start = line.Finish() + 1;
