@@ -1,15 +1,19 @@
-// Markdown to HTML against cmark and md4c (tables on), in one process:
-// four shapes of technical text (long technical documents, READMEs, API
-// references, example-heavy reference text) at 1 and 8 MB, repeated (warm;
-// on a busy machine compare the CPU column), and once per side in a fresh
-// process (fresh_process: first-conversion time, its CPU time and the growth
-// of the peak resident memory). A mixed document and the hostile inputs run
-// at two sizes (the second ten times the first) so that the growth of the time
-// shows, with cmark on the same inputs.
+// Markdown to HTML against cmark (and md4c, tables on, when installed), in one
+// process: five shapes of technical text (long technical documents, READMEs,
+// API references, example-heavy reference text, and text in the shape of the
+// CommonMark specification, repeated) at 1 and 8 MB, repeated (warm; on a busy
+// machine compare the CPU column), and once per side in a fresh process
+// (fresh_process: first-conversion time, its CPU time and the growth of the
+// peak resident memory). Memory/: large texts of one kind (prose, prose as one
+// paragraph, "[x] ", "*a"), once per side in a fresh process, for the peak
+// memory against cmark's. A mixed document and the hostile inputs run at two
+// sizes (the second ten times the first) so that the growth of the time shows,
+// with cmark on the same inputs.
 // (Below about 10,000 repetitions the working set still fits in the caches,
 // which makes any 10x step look worse than it is, for cmark as well.)
 //
-//   markdown_render_bench --benchmark_filter="(Technical|Readmes|ApiDocs|SpecExamples)/"
+//   markdown_render_bench --benchmark_filter="(Technical|Readmes|ApiDocs|SpecExamples|SpecText)/"
+//   markdown_render_bench --benchmark_filter=Memory
 //   markdown_render_bench --benchmark_filter=Document
 //   markdown_render_bench --benchmark_filter=Pathological
 #include "markdown/ToHTML.h"
@@ -18,7 +22,9 @@
 
 #include <benchmark/benchmark.h>
 #include <cmark.h>
+#if GEARLOFT_HAVE_MD4C
 #include <md4c-html.h>
+#endif
 
 #include <QString>
 
@@ -434,19 +440,199 @@ std::string SpecExamples(size_t bytes) {
     return out;
 }
 
+// One copy of a text shaped like the CommonMark specification (about 200 KB):
+// sections of prose with code spans, emphasis, entities, inline links, anchors
+// written as links to "@", and shortcut references to the terms it defines
+// (labels that have no definition); about 650 numbered examples, each a fence of
+// 32 backticks holding Markdown (definitions, lists, quotes, code, HTML) and the
+// HTML it gives; lists; and, at the end, the definitions of the few labels the
+// prose uses as real references. (No copy of the specification text is at hand
+// here, so it is made up in its shape.)
+std::string SpecTextCopy() {
+    Words w(4306);
+    const std::vector<std::string> terms = {
+        "paragraph", "paragraphs", "list item", "list items", "block quote", "link reference definition",
+        "link reference definitions", "code span", "emphasis", "strong emphasis", "thematic break", "ATX heading",
+        "setext heading", "fenced code block", "indented code block", "HTML block", "info string", "link label",
+        "link destination", "link title", "left-flanking delimiter run", "right-flanking delimiter run",
+        "character", "whitespace character", "Unicode whitespace", "punctuation character", "line ending",
+        "blank line", "container block", "leaf block", "tab", "lazy continuation line", "list marker",
+        "delimiter run", "autolink", "raw HTML", "hard line break", "soft line break", "textual content",
+        "entity reference", "numeric character reference", "backslash escape", "open tag", "closing tag"};
+    const std::vector<std::string> defined = {"CommonMark", "GFM", "Markdown.pl", "HTML spec", "URI",
+                                              "email address", "Unicode", "ASCII", "XML spec", "pandoc"};
+    const std::vector<std::string> examples = {
+        "[foo]: /url \"title\"", "[foo]", "[Foo bar]:\n<my url>\n'title'", "[foo][bar]", "[bar]: /bar",
+        "- a\n- b\n\n- c", "1. one\n2. two", "> # Foo\n> bar\n> baz", "    a simple\n      indented code block",
+        "```\n<\n >\n```", "~~~ ruby\ndef foo\n~~~", "***\n---\n___", "# foo *bar* \\*baz\\*",
+        "Foo *bar*\n=========", "<table><tr><td>\n<pre>\n**Hello**,\n</td></tr></table>", "<!-- foo -->*bar*",
+        "`foo`", "`` foo ` bar ``", "*foo bar*", "**foo bar**", "__foo, __bar__, baz__", "[link](/uri \"title\")",
+        "![foo](/url \"title\")", "<http://foo.bar.baz>", "&nbsp; &amp; &copy; &AElig;", "&#35; &#1234; &#X22;",
+        "\\!\\\"\\#\\$\\%", "foo  \nbar", "foo\\\nbar", "- foo\n  - bar\n    - baz", "  - foo\n\n\tbar",
+        "| a | b |", "[foo\nbar]: /url", "*foo`*`", "[foo`]`", "<a href=\"foo\nbar\">", "foo <!-- -->"};
+    auto sentence = [&]() {
+        std::string out;
+        const int n = w.Number(8, 26);
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                out += ' ';
+            const int r = w.Number(0, 99);
+            if (r < 9)
+                out += "[" + w.Pick(terms) + "]";
+            else if (r < 11)
+                out += "[" + w.Pick(terms) + "](@)";
+            else if (r < 13)
+                out += "[" + w.Pick(defined) + "]";
+            else if (r < 18)
+                out += "`" + w.Pick(ProseWords()) + (w.Chance(30) ? "<>" : "") + "`";
+            else if (r < 21)
+                out += "*" + w.Pick(ProseWords()) + "*";
+            else if (r < 22)
+                out += "**" + w.Pick(ProseWords()) + "**";
+            else if (r < 23)
+                out += "U+00" + std::to_string(w.Number(10, 99));
+            else if (r < 24)
+                out += "&mdash;";
+            else
+                out += w.Pick(ProseWords());
+        }
+        return out + ".";
+    };
+    auto paragraph = [&]() {
+        // Wrapped at about 72 characters, as the specification is.
+        std::string text;
+        for (int k = w.Number(1, 4); k > 0; --k)
+            text += sentence() + " ";
+        std::string out;
+        size_t col = 0;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find(' ', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string word = text.substr(start, end - start);
+            if (col > 0 && col + word.size() > 72) {
+                out += '\n';
+                col = 0;
+            } else if (col > 0) {
+                out += ' ';
+                ++col;
+            }
+            out += word;
+            col += word.size();
+            start = end + 1;
+        }
+        return out + "\n\n";
+    };
+    std::string out = "---\ntitle: CommonMark Spec\nversion: '0.30'\nlicense: CC-BY-SA 4.0\n...\n\n";
+    int example = 0;
+    for (int section = 1; section <= 30; ++section) {
+        out += "# " + w.Pick(terms) + "\n\n";
+        for (int sub = w.Number(2, 5); sub > 0; --sub) {
+            out += "## " + w.Pick(terms) + " " + std::to_string(section) + "." + std::to_string(sub) + "\n\n";
+            for (int k = w.Number(5, 11); k > 0; --k) {
+                const int r = w.Number(0, 19);
+                if (r < 6) {
+                    out += paragraph();
+                } else if (r < 17) {
+                    ++example;
+                    out += "```````````````````````````````` example\n";
+                    for (int i = w.Number(1, 3); i > 0; --i)
+                        out += w.Pick(examples) + "\n";
+                    out += ".\n<p>" + w.Pick(ProseWords()) + " <em>" + w.Pick(ProseWords()) +
+                           "</em></p>\n<pre><code>&lt;a&gt;\n</code></pre>\n````````````````````````````````\n\n";
+                } else if (r < 19) {
+                    for (int i = w.Number(2, 5); i > 0; --i)
+                        out += (w.Chance(60) ? "- " : "1.  ") + sentence() + "\n";
+                    out += "\n";
+                } else {
+                    out += "The " + w.Pick(terms) + " is\n\n    " + w.Pick(ProseWords()) + " = `" +
+                           w.Pick(ProseWords()) + "`\n\n";
+                }
+            }
+        }
+    }
+    for (const std::string& label : defined)
+        out += "[" + label + "]: https://example.org/" + std::to_string(label.size()) + " \"" + label + "\"\n";
+    return out + "\n";
+}
+
+// The specification-like text repeated to the given size.
+std::string SpecText(size_t bytes) {
+    static const std::string copy = SpecTextCopy();
+    std::string out;
+    out.reserve(bytes + copy.size());
+    while (out.size() < bytes)
+        out += copy;
+    return out;
+}
+
+// Shapes for the memory a conversion takes (fresh_process only): plain prose in
+// paragraphs, the same prose as one paragraph, one paragraph of "[x] "
+// (brackets that make no link) and one of "*a" (delimiter runs).
+std::string Prose(size_t bytes) {
+    Words w(4307);
+    std::string out;
+    out.reserve(bytes + 1024);
+    while (out.size() < bytes) {
+        for (int line = w.Number(3, 8); line > 0; --line) {
+            std::string text;
+            while (text.size() < 68)
+                text += (text.empty() ? "" : " ") + w.Pick(ProseWords());
+            out += text + "\n";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// The same prose as one paragraph (no blank line).
+std::string ProseParagraph(size_t bytes) {
+    std::string out = Prose(bytes);
+    std::string joined;
+    joined.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!(out[i] == '\n' && i > 0 && out[i - 1] == '\n'))
+            joined += out[i];
+    return joined;
+}
+
+std::string Brackets(size_t bytes) { return Repeat("[x] ", int(bytes / 4)); }
+std::string StarA(size_t bytes) { return Repeat("*a", int(bytes / 2)); }
+
 struct Shape {
     const char* name;
     std::string (*make)(size_t bytes);
 };
 
+// Technical text, at 1 and 8 MB, for speed and memory.
 const std::vector<Shape>& Shapes() {
-    static const std::vector<Shape> shapes = {
-        {"Technical", TechnicalDocuments}, {"Readmes", Readmes}, {"ApiDocs", ApiDocs}, {"SpecExamples", SpecExamples}};
+    static const std::vector<Shape> shapes = {{"Technical", TechnicalDocuments},
+                                              {"Readmes", Readmes},
+                                              {"ApiDocs", ApiDocs},
+                                              {"SpecExamples", SpecExamples},
+                                              {"SpecText", SpecText}};
+    return shapes;
+}
+
+struct MemoryShape {
+    const char* name;
+    std::string (*make)(size_t bytes);
+    int mb;
+};
+
+// Memory (fresh_process) on large texts of one kind.
+const std::vector<MemoryShape>& MemoryShapes() {
+    static const std::vector<MemoryShape> shapes = {
+        {"Prose", Prose, 10}, {"ProseParagraph", ProseParagraph, 10}, {"Brackets", Brackets, 10}, {"StarA", StarA, 3}};
     return shapes;
 }
 
 std::string MakeShape(const std::string& name, size_t bytes) {
     for (const Shape& s : Shapes())
+        if (name == s.name)
+            return s.make(bytes);
+    for (const MemoryShape& s : MemoryShapes())
         if (name == s.name)
             return s.make(bytes);
     return {};
@@ -564,6 +750,7 @@ void RunCmark(benchmark::State& state, const std::string& utf8, bool warm = fals
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(utf8.size()));
 }
 
+#if GEARLOFT_HAVE_MD4C
 void Md4cCollect(const MD_CHAR* text, MD_SIZE size, void* userdata) {
     static_cast<std::string*>(userdata)->append(text, size);
 }
@@ -588,6 +775,7 @@ void RunMd4c(benchmark::State& state, const std::string& utf8, bool warm) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(utf8.size()));
     state.counters["out_bytes"] = static_cast<double>(outSize);
 }
+#endif
 
 // In a fresh process (the bench started again with
 // --fresh-run=ours|cmark|md4c:Shape:MB): one conversion of a document; prints
@@ -603,8 +791,10 @@ int FreshRun(const std::string& spec) {
     const auto t0 = std::chrono::steady_clock::now();
     if (side == "ours") {
         benchmark::DoNotOptimize(OursUtf8(doc).size());
+#if GEARLOFT_HAVE_MD4C
     } else if (side == "md4c") {
         benchmark::DoNotOptimize(Md4c(doc).size());
+#endif
     } else {
         char* html = cmark_markdown_to_html(doc.data(), doc.size(), CMARK_OPT_DEFAULT);
         benchmark::DoNotOptimize(html);
@@ -713,6 +903,14 @@ int Dump(const std::string& what) {
     return 0;
 }
 
+// --source=Shape:MB writes the Markdown of a shape (to run other tools on it).
+int Source(const std::string& what) {
+    const size_t colon = what.find(':');
+    const std::string text = MakeShape(what.substr(0, colon), size_t(std::atof(what.c_str() + colon + 1) * (1 << 20)));
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -721,16 +919,22 @@ int main(int argc, char** argv) {
             return FreshRun(argv[i] + 12);
         else if (std::strncmp(argv[i], "--dump=", 7) == 0)
             return Dump(argv[i] + 7);
+        else if (std::strncmp(argv[i], "--source=", 9) == 0)
+            return Source(argv[i] + 9);
     // Four shapes of technical text, 8 MB each (1 MB too for the growth):
     // first conversions in a fresh process with the peak memory they add
     // (fresh_process), and repeated ones (warm; compare the CPU column on a
     // busy machine). The three sides of each document run one after the other.
-    const char* sides[] = {"ToHTML", "cmark", "md4c"};
+#if GEARLOFT_HAVE_MD4C
+    const std::vector<std::string> sides = {"ToHTML", "cmark", "md4c"};
+#else
+    const std::vector<std::string> sides = {"ToHTML", "cmark"};
+#endif
     for (const Shape& shape : Shapes()) {
         const std::string name = shape.name;
         for (int mb : {8}) {
-            for (const char* side : sides) {
-                const std::string who = std::string(side) == "ToHTML" ? "ours" : side;
+            for (const std::string& side : sides) {
+                const std::string who = side == "ToHTML" ? "ours" : side;
                 benchmark::RegisterBenchmark((name + "/" + side + "/" + std::to_string(mb) + "MB/fresh_process").c_str(),
                                              [who, name, mb](benchmark::State& s) { RunFresh(s, who, name, mb); })
                     ->UseManualTime()
@@ -747,9 +951,23 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark((name + "/cmark/" + suffix).c_str(),
                                          [doc](benchmark::State& s) { RunCmark(s, *doc, true); })
                 ->Unit(benchmark::kMillisecond);
+#if GEARLOFT_HAVE_MD4C
             benchmark::RegisterBenchmark((name + "/md4c/" + suffix).c_str(),
                                          [doc](benchmark::State& s) { RunMd4c(s, *doc, true); })
                 ->Unit(benchmark::kMillisecond);
+#endif
+        }
+    }
+    for (const MemoryShape& shape : MemoryShapes()) {
+        const std::string name = shape.name;
+        const int mb = shape.mb;
+        for (const std::string& side : {std::string("ToHTML"), std::string("cmark")}) {
+            const std::string who = side == "ToHTML" ? "ours" : side;
+            benchmark::RegisterBenchmark(("Memory/" + name + "/" + side + "/" + std::to_string(mb) + "MB/fresh_process").c_str(),
+                                         [who, name, mb](benchmark::State& s) { RunFresh(s, who, name, mb); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
         }
     }
     for (int copies : {20, 200}) {

@@ -6,10 +6,11 @@ namespace DozevazaDed {
 
 namespace {
 
-constexpr size_t kBlockSize = 256 * 1024;
-// Blocks kept for the next documents (up to 32 MB), so that parsing does not fault
-// fresh pages in again (the C library hands large freed ranges back to the system).
-constexpr size_t kPoolLimit = 128;
+constexpr size_t kBlockSize = MKArena::kBlockBytes;
+// Blocks kept for the next documents (up to 64 MB: the nodes and the source lines of
+// a large text), so that parsing does not fault fresh pages in again (the C library
+// hands large freed ranges back to the system).
+constexpr size_t kPoolLimit = 256;
 
 struct BlockPool {
     std::mutex Lock;
@@ -56,18 +57,37 @@ bool MKArena::Rewind()
     return true;
 }
 
-void MKArena::NewBlock()
+char* MKArena::TakeBlock()
 {
-    char* b = nullptr;
     {
         BlockPool& pool = Pool();
         std::lock_guard<std::mutex> guard(pool.Lock);
         if (!pool.Blocks.empty()) {
-            b = pool.Blocks.back();
+            char* b = pool.Blocks.back();
             pool.Blocks.pop_back();
+            return b;
         }
     }
-    if (!b) b = static_cast<char*>(::operator new(kBlockSize));
+    return static_cast<char*>(::operator new(kBlockSize));
+}
+
+void MKArena::GiveBack(char* block)
+{
+    if (!block) return;
+    {
+        BlockPool& pool = Pool();
+        std::lock_guard<std::mutex> guard(pool.Lock);
+        if (pool.Blocks.size() < kPoolLimit) {
+            pool.Blocks.push_back(block);
+            return;
+        }
+    }
+    ::operator delete(block);
+}
+
+void MKArena::NewBlock()
+{
+    char* b = TakeBlock();
     mBlocks.push_back(b);
     mCursor = b;
     mEnd = b + kBlockSize;

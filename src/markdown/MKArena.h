@@ -48,6 +48,12 @@ public:
         if (mReferences.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
 
+    // Blocks of kBlockBytes from the pool the arenas share (kept for the next
+    // documents), for other storage of a parse (the source lines' characters).
+    static constexpr size_t kBlockBytes = 256 * 1024;
+    static char* TakeBlock();
+    static void GiveBack(char* block);
+
     // The arena that node creation uses on this thread (null: the ordinary heap).
     static MKArena*& Current()
     {

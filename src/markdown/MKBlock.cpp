@@ -69,15 +69,7 @@ private:
 
 MKBlock::MKBlock(MKBlockTypes type, MKBlock* parent, qint64 start) : Start(start), Type(type)
 {
-    if (parent) {
-        mParent = parent->weak_from_this();
-        if (type != MKBlockTypes::Document) {
-            if (parent->Type == MKBlockTypes::Document)
-                mDocument = std::dynamic_pointer_cast<MKDocument>(parent->weak_from_this().lock());
-            else
-                mDocument = parent->mDocument;
-        }
-    }
+    if (parent) mParent = parent->weak_from_this();
     IsOpen = type != MKBlockTypes::TextBlock;
 }
 
@@ -121,7 +113,12 @@ std::shared_ptr<MKDocument> MKBlock::Document() const
 {
     if (Type == MKBlockTypes::Document)
         return std::dynamic_pointer_cast<MKDocument>(std::const_pointer_cast<MKBlock>(weak_from_this().lock()));
-    return mDocument.lock();
+    // Up the parents (a node keeps no link of its own to the document: there is one
+    // node per few characters). A node nested d deep stands on at least d characters of
+    // container markers, so the walks stay linear in the text.
+    MKBlockPtr node = Parent();
+    while (node && node->Type != MKBlockTypes::Document) node = node->Parent();
+    return std::dynamic_pointer_cast<MKDocument>(node);
 }
 
 qsizetype MKBlock::IndexOfChild(const MKBlock* child) const

@@ -13,7 +13,7 @@
 
 namespace DozevazaDed {
 
-enum class MKBlockTypes : qint64 {
+enum class MKBlockTypes : qint8 {
     ATXHeading = 0,
     Block = 1,
     BlockQuote = 2,
@@ -65,12 +65,13 @@ public:
     MKCharacterArray Characters;
     MKBlockList Children;
     qint64 EndPosition = -1;
+    qint64 LineNumber = 1;
+    qint64 Start = 0;
+    // (The flags and the kind share one word: there is a node per few characters.)
     bool IsChildOfListItem = false;
     bool IsChildOfTightList = false;
     bool IsLastLineBlank = false;
     bool IsOpen = true;
-    qint64 LineNumber = 1;
-    qint64 Start = 0;
     MKBlockTypes Type = MKBlockTypes::Block;
 
     // Weak links; empty when unset or when the node no longer exists.
@@ -101,7 +102,6 @@ public:
 
 protected:
     std::weak_ptr<MKBlock> mParent;
-    std::weak_ptr<MKDocument> mDocument;
 };
 
 // Root node. Keeps the link reference definitions and the source lines that every

@@ -23,8 +23,31 @@ void MKSetextHeadingBlock::Finalise(const TextLine* line)
     if (Characters.size() == 1 && Characters[0].IsLineEnding()) Characters.clear();
 }
 
+void MKParagraphBlock::AddPendingLine(const TextLine& line, qint64 startPos)
+{
+    if (!IsOpen)
+        throw MKException(QStringLiteral("Attempted to add line %1 to closed container %2.")
+                              .arg(line.Number)
+                              .arg(ToString(Type)));
+    mPendingLines.emplace_back(&line, startPos);
+}
+
+void MKParagraphBlock::FlushLines()
+{
+    if (mPendingLines.empty()) return;
+    size_t total = 0;
+    for (const auto& [line, from] : mPendingLines) total += static_cast<size_t>(std::max<qint64>(line->Length() - from, 0)) + 1;
+    Characters.reserve(Characters.size() + static_cast<qsizetype>(total));
+    const bool open = IsOpen;
+    IsOpen = true;   // AddLine refuses closed blocks; these lines came while it was open
+    for (const auto& [line, from] : mPendingLines) MKBlock::AddLine(*line, from, 0);
+    IsOpen = open;
+    std::vector<std::pair<const TextLine*, qint64>>().swap(mPendingLines);
+}
+
 void MKParagraphBlock::Finalise(const TextLine* line)
 {
+    FlushLines();
     MKBlock::Finalise(line);
     ParseLinkReferenceDefinitions();
     bool hasContent = false;

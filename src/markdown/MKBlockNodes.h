@@ -35,6 +35,16 @@ class MKParagraphBlock : public MKBlock {
 public:
     MKParagraphBlock(MKBlock* parent, qint64 start) : MKBlock(MKBlockTypes::Paragraph, parent, start) {}
     void Finalise(const TextLine* line) override;
+    // The parser's way of adding a line (as AddLine does): the lines are noted and
+    // copied into Characters all at once, at their exact size, by FlushLines (which
+    // Finalise calls), so that a long paragraph's characters are not copied and held
+    // twice while they grow.
+    void AddPendingLine(const TextLine& line, qint64 startPos);
+    void FlushLines();
+    bool HasText() const { return !Characters.empty() || !mPendingLines.empty(); }
+
+private:
+    std::vector<std::pair<const TextLine*, qint64>> mPendingLines;
 };
 
 class MKIndentedCodeBlock : public MKBlock {

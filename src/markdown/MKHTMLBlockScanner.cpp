@@ -33,7 +33,7 @@ bool IsRawTextName(const QString& name)
 // Whether the line holds marker (ASCII) from character index start on, ignoring case.
 bool ContainsFrom(const TextLine& line, qint64 start, QLatin1String marker)
 {
-    const std::u32string& c = line.Characters;
+    std::u32string_view c = line.Characters;
     const qint64 n = static_cast<qint64>(c.size());
     const qint64 m = marker.size();
     if (start < 0 || start >= n || m == 0) return false;
@@ -48,7 +48,7 @@ bool ContainsFrom(const TextLine& line, qint64 start, QLatin1String marker)
 
 // Cursor helpers over one line: position p, current character c (0 past the end).
 struct Cursor {
-    const std::u32string& C;
+    std::u32string_view C;
     qint64 L;
     qint64 p;
     char32_t c;
@@ -76,7 +76,7 @@ struct Cursor {
     }
 };
 
-QString GetHtmlTagName(const std::u32string& C, qint64& p)
+QString GetHtmlTagName(std::u32string_view C, qint64& p)
 {
     const qint64 L = static_cast<qint64>(C.size()) - 1;
     if (p > L || !StringExtensions::IsASCIILetter(C[static_cast<size_t>(p)])) return {};
@@ -111,7 +111,7 @@ bool IsHtmlBlockType5End(const TextLine& line, qint64 start) { return ContainsFr
 qint64 FindOpenTag(const TextLine& line, qint64 p, QString& name, bool excludeRawTextNames)
 {
     name.clear();
-    const std::u32string& C = line.Characters;
+    std::u32string_view C = line.Characters;
     const qint64 L = line.Length() - 1;
     if (L < p + 1 || p < 0) return 0;
     if (!StringExtensions::IsASCIILetter(C[static_cast<size_t>(p)])) return 0;
@@ -163,7 +163,7 @@ qint64 FindOpenTag(const TextLine& line, qint64 p, QString& name, bool excludeRa
 qint64 FindClosingTag(const TextLine& line, qint64 p, QString& name)
 {
     name.clear();
-    const std::u32string& C = line.Characters;
+    std::u32string_view C = line.Characters;
     const qint64 L = line.Length() - 1;
     if (L < p + 1 || p < 0) return 0;
     if (!StringExtensions::IsASCIILetter(C[static_cast<size_t>(p)])) return 0;
@@ -181,7 +181,7 @@ qint64 FindClosingTag(const TextLine& line, qint64 p, QString& name)
 bool MKParser::IsHtmlBlockStart(qint64 p, Result& result) const
 {
     result = Result();
-    const std::u32string& chars = mCurrentLine->Characters;
+    std::u32string_view chars = mCurrentLine->Characters;
     const qint64 last = mCharsLastIndex;
     auto at = [&](qint64 i) { return chars[static_cast<size_t>(i)]; };
     if (p < 0 || last < p + 1 || at(p) != U'<') return false;
@@ -231,7 +231,7 @@ bool MKParser::IsHtmlBlockStart(qint64 p, Result& result) const
 bool MKParser::IsHtmlBlockType7Start(qint64 p, Result& result) const
 {
     result = Result();
-    const std::u32string& C = mCurrentLine->Characters;
+    std::u32string_view C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     if (p < 0 || L < p + 2 || C[static_cast<size_t>(p)] != U'<') return false;
     QString name;

@@ -107,6 +107,22 @@ QString MKHTMLRenderer::URLEncode(const QString& text) {
     return out;
 }
 
+void MKHTMLRenderer::AppendURL(const QString& destination) {
+    // "&" as "&amp;": the attribute then reads as the destination was written (a
+    // browser would otherwise take "&copy;" in it for a character reference).
+    const QString url = URLEncode(destination);
+    if (!url.contains(u'&')) {
+        mOutput.append(url);
+        return;
+    }
+    for (QChar c : url) {
+        if (c == u'&')
+            mOutput.append(QLatin1String("&amp;"));
+        else
+            mOutput.append(c);
+    }
+}
+
 QString MKHTMLRenderer::Trimmed(QString text) const {
     if (ShouldTrimLeadingWhitespace)
         text = TrimLeft(text);
@@ -363,6 +379,30 @@ void MKHTMLRenderer::AppendText(const MKCharacterArray& chars, qint64 length) {
         mOutput.append(EncodePredefinedEntities(ResolveReferencesAndEscapes(text)));
 }
 
+namespace {
+// The characters of a text run that stand before the line end that follows it:
+// an unescaped final backslash or two or more final spaces make a hard break;
+// other trailing blanks are dropped.
+qint64 LengthBeforeBreak(const MKCharacterArray& chars, bool& hardBreak) {
+    qint64 length = chars.size();
+    qint64 backslashes = 0;
+    while (backslashes < length && chars[length - 1 - backslashes].Value == U'\\')
+        ++backslashes;
+    if (backslashes % 2 == 1) {
+        hardBreak = true;
+        return length - 1;
+    }
+    qint64 spaces = 0;
+    while (spaces < length && chars[length - 1 - spaces].Value == U' ')
+        ++spaces;
+    hardBreak = spaces >= 2;
+    length -= spaces;
+    while (length > 0 && (chars[length - 1].Value == U' ' || chars[length - 1].Value == U'\t'))
+        --length;
+    return length;
+}
+} // namespace
+
 QVariant MKHTMLRenderer::VisitInlineText(MKInlineText& node) {
     const MKCharacterArray& chars = node.Characters;
     if (chars.empty())
@@ -373,27 +413,9 @@ QVariant MKHTMLRenderer::VisitInlineText(MKInlineText& node) {
         nextHolder = node.NextSibling();
         next = nextHolder.get();
     }
-    qint64 length = chars.size();
     bool hardBreak = false;
-    if (next && next->Type == MKBlockTypes::SoftBreak) {
-        // At a line end: an unescaped final backslash or two or more final
-        // spaces make a hard break; other trailing blanks are dropped.
-        qint64 backslashes = 0;
-        while (backslashes < length && chars[length - 1 - backslashes].Value == U'\\')
-            ++backslashes;
-        if (backslashes % 2 == 1) {
-            hardBreak = true;
-            --length;
-        } else {
-            qint64 spaces = 0;
-            while (spaces < length && chars[length - 1 - spaces].Value == U' ')
-                ++spaces;
-            hardBreak = spaces >= 2;
-            length -= spaces;
-            while (length > 0 && (chars[length - 1].Value == U' ' || chars[length - 1].Value == U'\t'))
-                --length;
-        }
-    }
+    const qint64 length =
+        next && next->Type == MKBlockTypes::SoftBreak ? LengthBeforeBreak(chars, hardBreak) : chars.size();
     if (length > 0)
         AppendText(chars, length);
     if (hardBreak)
@@ -511,8 +533,18 @@ QVariant MKHTMLRenderer::VisitHTMLBlock(MKHTMLBlock& node) {
 QVariant MKHTMLRenderer::VisitCodeSpan(MKCodeSpan& node) {
     mOutput.append(QLatin1String("<code>"));
     const qsizetype mark = mOutput.size();
+    // A heading trims its own ends only: the spaces of a code span in it stay.
+    const bool trimLeading = std::exchange(ShouldTrimLeadingWhitespace, false);
+    const bool trimTrailing = std::exchange(ShouldTrimTrailingWhitespace, false);
+    // A line ending is a space of the content, also at either end.
+    if (node.LeadingLineEnding)
+        mOutput.append(u' ');
     for (const MKBlockPtr& child : node.Children)
         Dispatch(*child);
+    if (node.TrailingLineEnding)
+        mOutput.append(u' ');
+    ShouldTrimLeadingWhitespace = trimLeading;
+    ShouldTrimTrailingWhitespace = trimTrailing;
     // One space comes off each end when both ends have one and the content
     // is not made of spaces only.
     const qsizetype end = mOutput.size();
@@ -571,7 +603,7 @@ QVariant MKHTMLRenderer::VisitInlineLink(MKInlineLink& node) {
         return {};
     }
     mOutput.append(QLatin1String("<a href=\""));
-    mOutput.append(URLEncode(node.Destination ? node.Destination->Value : QString()));
+    AppendURL(node.Destination ? node.Destination->Value : QString());
     mOutput.append(u'"');
     if (node.HasTitle()) {
         mOutput.append(QLatin1String(" title=\""));
@@ -585,7 +617,7 @@ QVariant MKHTMLRenderer::VisitInlineLink(MKInlineLink& node) {
 
 QVariant MKHTMLRenderer::VisitInlineImage(MKInlineImage& node) {
     mOutput.append(QLatin1String("<img src=\""));
-    mOutput.append(URLEncode(node.Destination ? node.Destination->Value : QString()));
+    AppendURL(node.Destination ? node.Destination->Value : QString());
     mOutput.append(QLatin1String("\" alt=\""));
     // The alt text: the text runs of the description in document order,
     // as plain text, walked with an explicit stack.
@@ -599,8 +631,17 @@ QVariant MKHTMLRenderer::VisitInlineImage(MKInlineImage& node) {
             continue;
         }
         MKBlock* child = parent->Children[index].get();
-        if (child->Type == MKBlockTypes::InlineText)
-            AppendText(child->Characters, child->Characters.size());
+        if (child->Type == MKBlockTypes::InlineText) {
+            // Before a line end, as the text would be written (a hard break is a
+            // line end as well).
+            const bool atBreak = index + 1 < parent->Children.size() &&
+                                 parent->Children[index + 1]->Type == MKBlockTypes::SoftBreak;
+            bool hardBreak = false;
+            AppendText(child->Characters,
+                       atBreak ? LengthBeforeBreak(child->Characters, hardBreak) : child->Characters.size());
+        } else if (child->Type == MKBlockTypes::SoftBreak) {
+            mOutput.append(u' ');   // a line end in the description is a space in the alt text
+        }
         if (!child->Children.empty() && child->Type != MKBlockTypes::CodeSpan &&
             child->Type != MKBlockTypes::InlineHTML) {
             path.emplace_back(child, 0);
@@ -621,7 +662,7 @@ QVariant MKHTMLRenderer::VisitInlineImage(MKInlineImage& node) {
 QVariant MKHTMLRenderer::VisitInlineHTML(MKInlineHTML& node) {
     if (node.IsAutoLink) {
         mOutput.append(QLatin1String("<a href=\""));
-        mOutput.append(URLEncode(node.Destination));
+        AppendURL(node.Destination);
         mOutput.append(QLatin1String("\">"));
         mOutput.append(EncodePredefinedEntities(node.Label));
         mOutput.append(QLatin1String("</a>"));

@@ -96,6 +96,8 @@ private:
     // between two of them.
     void LinesOf(MKBlock& node);
     void AppendText(const MKCharacterArray& chars, qint64 length);
+    // A destination as an attribute value: URLEncode, then "&" as an entity.
+    void AppendURL(const QString& destination);
     QString Trimmed(QString text) const;
     void ReserveFor(qint64 sourceLength);
     void SqueezeOutput();

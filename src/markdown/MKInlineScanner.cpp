@@ -99,19 +99,20 @@ void MoveRange(Item* first, Item* last, Item* holder) {
 // The parser's own form of a delimiter stack entry (MKDelimiterStackNode
 // without the strings and weak references), linked so that entries leave the
 // stack in constant time.
-struct Entry {
-    char32_t Kind = 0;        // '*', '_', '[' or '!' (for "![")
+struct Entry {   // 48 bytes: there may be one per two characters
+    Item* Text = nullptr;     // the item of the text node holding the delimiter
+    qint64 OriginalLength = 0;
+    qint64 PoppedCharacters = 0;
+    qint64 PrevEntry = -1;
+    qint64 NextEntry = -1;
+    qint16 MaxLinkDepthAbove = 0; // bracket entries: deepest link nesting after them (at most kMaxLinkNesting + 1)
+    char16_t Kind = 0;        // '*', '_', '[' or '!' (for "![")
     bool CanOpen = false;
     bool CanClose = false;
     bool Ignore = false;
-    int MaxLinkDepthAbove = 0; // bracket entries: deepest link nesting after them
-    qint64 OriginalLength = 0;
-    qint64 PoppedCharacters = 0;
-    Item* Text = nullptr;     // the item of the text node holding the delimiter
-    qint64 PrevEntry = -1;
-    qint64 NextEntry = -1;
     qint64 Length() const { return static_cast<qint64>(Text->Node->Characters.size()); }
 };
+static_assert(sizeof(void*) != 8 || sizeof(Entry) == 48);
 
 struct RunInfo {
     qint64 Length = 1;
@@ -143,13 +144,41 @@ RunInfo MeasureRun(const MKCharacterArray& chars, qint64 start, char32_t delimit
     return run;
 }
 
+// A growing array in fixed-size chunks: elements never move, and growing it
+// never holds the old and the new storage at once (a paragraph of a million
+// delimiter runs would otherwise need twice their memory while the vector grows).
+template <typename T>
+class ChunkedArray {
+public:
+    static constexpr size_t kShift = 12;
+    static constexpr size_t kChunk = size_t(1) << kShift;
+    T& operator[](size_t i) { return mChunks[i >> kShift][i & (kChunk - 1)]; }
+    const T& operator[](size_t i) const { return mChunks[i >> kShift][i & (kChunk - 1)]; }
+    size_t size() const { return mSize; }
+    void push_back(T value) {
+        if (mSize == mChunks.size() * kChunk)
+            mChunks.push_back(std::make_unique<T[]>(kChunk));
+        (*this)[mSize++] = std::move(value);
+    }
+    void clear() { mSize = 0; }
+    // Keeps the storage of at most chunks chunks.
+    void Trim(size_t chunks) {
+        if (mChunks.size() > chunks)
+            mChunks.resize(chunks);
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> mChunks;
+    size_t mSize = 0;
+};
+
 // Storage kept between containers so that each one does not allocate it
 // anew. Items are handed out from fixed-size chunks, so they never move.
 struct Scratch {
     static constexpr size_t kChunk = 256;
     std::vector<std::unique_ptr<Item[]>> Chunks;
     size_t Used = 0;
-    std::vector<Entry> Entries;
+    ChunkedArray<Entry> Entries;
     std::vector<qint64> Brackets;
     std::vector<qint64> BacktickRuns; // run length -> start of the last such run, -1 for none
     bool Busy = false;
@@ -173,8 +202,7 @@ struct Scratch {
         // Do not hold on to the storage of an exceptionally large container.
         if (Chunks.size() > 16)
             Chunks.resize(16);
-        if (Entries.capacity() > 4096)
-            std::vector<Entry>().swap(Entries);
+        Entries.Trim(1);
         if (BacktickRuns.capacity() > 4096)
             std::vector<qint64>().swap(BacktickRuns);
     }
@@ -214,9 +242,11 @@ private:
                                                    qint64 textFrom, qint64 textTo, qint64 start, bool isImage);
     QString ScanInlineLinkDestination(qint64& position) const;
     QString ScanInlineLinkTitle(qint64& position);
+    // A full reference; isLabel tells whether a link label follows at all (without one
+    // the link text may still be a shortcut reference).
     std::optional<MKInlineLinkData> FullReferenceLinkData(qint64 textFrom, qint64 textTo, qint64 labelOpener,
                                                           bool isImage, const MKCharacter& opener,
-                                                          const MKCharacter& closer);
+                                                          const MKCharacter& closer, bool& isLabel);
     MKInlineLinkData CreateReferenceLinkData(const std::shared_ptr<MKLinkReferenceDefinition>& def,
                                              const MKCharacterArray& linkText, qint64 endPosition, bool isImage,
                                              const MKCharacter& opener, const MKCharacter& closer,
@@ -232,7 +262,7 @@ private:
     Scratch& mScratch;
     std::shared_ptr<MKInlineText> mPending;
     Item mRoot;
-    std::vector<Entry>& mEntries;
+    ChunkedArray<Entry>& mEntries;
     qint64 mHead = -1;
     qint64 mTail = -1;
     std::vector<qint64>& mBrackets; // bracket entries, the innermost last
@@ -510,8 +540,13 @@ std::optional<MKInlineLinkData> Parser::ScanForLink(qint64 openerPos, qint64 clo
             return reference(closerPos, MKLinkTypes::ShortcutReference);
         return data;
     }
-    if (mChars[p].Value == U'[')
-        return FullReferenceLinkData(textFrom, textTo, p, isImage, opener, closer);
+    if (mChars[p].Value == U'[') {
+        bool isLabel = true;
+        auto data = FullReferenceLinkData(textFrom, textTo, p, isImage, opener, closer, isLabel);
+        if (!data && !isLabel && lookup())
+            return reference(closerPos, MKLinkTypes::ShortcutReference);
+        return data;
+    }
     return std::nullopt;
 }
 
@@ -658,7 +693,10 @@ QString Parser::ScanInlineLinkTitle(qint64& position) {
 
 std::optional<MKInlineLinkData> Parser::FullReferenceLinkData(qint64 textFrom, qint64 textTo, qint64 q,
                                                               bool isImage, const MKCharacter& opener,
-                                                              const MKCharacter& closer) {
+                                                              const MKCharacter& closer, bool& isLabel) {
+    // A link label: up to the first unescaped "]", with no unescaped "[" before it
+    // and at most kMaxLinkLabelLength characters.
+    isLabel = false;
     if (mLast < q + 1)
         return std::nullopt;
     qint64 end = -1;
@@ -666,8 +704,9 @@ std::optional<MKInlineLinkData> Parser::FullReferenceLinkData(qint64 textFrom, q
     std::u32string label;
     for (qint64 i = q + 1; i <= mLast && i - q <= kMaxLinkLabelLength + 1; ++i) {
         const MKCharacter& c = mChars[i];
-        if (c.Value == U']' && !IsEscaped(mChars, i)) {
-            end = i;
+        if ((c.Value == U']' || c.Value == U'[') && !IsEscaped(mChars, i)) {
+            if (c.Value == U']')
+                end = i;
             break;
         }
         // A line ending counts as a line feed, which the key collapses.
@@ -676,7 +715,10 @@ std::optional<MKInlineLinkData> Parser::FullReferenceLinkData(qint64 textFrom, q
             blank = false;
         label.push_back(v);
     }
-    if (end < 0 || blank)
+    if (end < 0)
+        return std::nullopt;
+    isLabel = true;
+    if (blank)
         return std::nullopt;
     auto def = FindReference(FromCodePoints(label));
     if (!def)
@@ -694,7 +736,7 @@ void Parser::RemoveTopBracket(int depthBelow) {
     mBrackets.pop_back();
     if (!mBrackets.empty()) {
         Entry& top = mEntries[static_cast<size_t>(mBrackets.back())];
-        top.MaxLinkDepthAbove = std::max(top.MaxLinkDepthAbove, depthBelow);
+        top.MaxLinkDepthAbove = static_cast<qint16>(std::max<int>(top.MaxLinkDepthAbove, depthBelow));
     }
 }
 
@@ -833,7 +875,7 @@ void Parser::Run() {
                 if (v == U'!')
                     mPending->EndPosition = mContainer.Start + position + 1;
                 Entry e;
-                e.Kind = v;
+                e.Kind = static_cast<char16_t>(v);
                 e.OriginalLength = v == U'!' ? 2 : 1;
                 e.Text = FinaliseBuffer();
                 mBrackets.push_back(PushEntry(std::move(e)));
@@ -854,7 +896,7 @@ void Parser::Run() {
                 closePending();
                 const RunInfo run = MeasureRun(mChars, position, v);
                 Entry e;
-                e.Kind = v;
+                e.Kind = static_cast<char16_t>(v);
                 e.OriginalLength = run.Length;
                 e.CanOpen = run.CanOpen;
                 e.CanClose = run.CanClose;

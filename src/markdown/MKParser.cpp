@@ -16,57 +16,96 @@ std::shared_ptr<MKDocument> MKParser::ParseSource(const QString& markdown)
     return ParseLines(SplitLines(markdown));
 }
 
+namespace {
+// The lines of a source and the buffers that hold their characters, many lines to a
+// buffer (not an allocation per line). The buffers are blocks of the arenas' pool, kept
+// for the next source (large buffers of their own would be mapped and page-faulted in
+// afresh every time); a line longer than a block gets a buffer of its own.
+struct SourceLines {
+    static constexpr size_t kChunk = MKArena::kBlockBytes / sizeof(char32_t);   // characters
+    std::vector<TextLine> Lines;
+    std::vector<char*> Blocks;
+    std::vector<std::unique_ptr<char32_t[]>> LongLines;
+    char32_t* Free = nullptr;
+    size_t FreeLeft = 0;
+    SourceLines() = default;
+    SourceLines(const SourceLines&) = delete;
+    SourceLines& operator=(const SourceLines&) = delete;
+    ~SourceLines() {
+        for (char* b : Blocks) MKArena::GiveBack(b);
+    }
+    // Room for up to count characters of one line.
+    char32_t* Room(size_t count) {
+        if (count <= FreeLeft) return Free;
+        if (count > kChunk) {
+            LongLines.emplace_back(new char32_t[count]);
+            return LongLines.back().get();
+        }
+        Blocks.push_back(MKArena::TakeBlock());
+        Free = reinterpret_cast<char32_t*>(Blocks.back());
+        FreeLeft = kChunk;
+        return Free;
+    }
+    // count characters of the room just given were used.
+    void Used(const char32_t* room, size_t count) {
+        if (room != Free) return;   // a long line's own buffer
+        Free += count;
+        FreeLeft -= count;
+    }
+};
+} // namespace
+
 std::shared_ptr<const std::vector<TextLine>> MKParser::SplitLines(const QString& markdown)
 {
-    auto lines = std::make_shared<std::vector<TextLine>>();
-    const QChar* d = markdown.constData();
+    auto source = std::make_shared<SourceLines>();
+    std::vector<TextLine>& lines = source->Lines;
+    const char16_t* u = reinterpret_cast<const char16_t*>(markdown.utf16());
     const qsizetype n = markdown.size();
-    const QStringView view(markdown);
-    const bool hasCR = view.contains(u'\r');
     qint64 lineCount = 1;
-    if (!hasCR) {
-        const char16_t* u = view.utf16();
-        qsizetype feeds = 0;
-        for (qsizetype i = 0; i < n; ++i) feeds += u[i] == u'\n';
-        lineCount += feeds;
-    } else {
-        for (qsizetype i = 0; i < n; ++i) {
-            if (d[i] == u'\n') ++lineCount;
-            else if (d[i] == u'\r' && !(i + 1 < n && d[i + 1] == u'\n')) ++lineCount;
+    bool hasCR = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c == u'\n') ++lineCount;
+        else if (c == u'\r') {
+            hasCR = true;
+            if (!(i + 1 < n && u[i + 1] == u'\n')) ++lineCount;
         }
     }
-    lines->reserve(static_cast<size_t>(lineCount));
+    lines.reserve(static_cast<size_t>(lineCount));
     qint64 start = 0;
     qsizetype from = 0;
-    const bool hasNul = view.contains(QChar(0));
     auto emitLine = [&](qsizetype to) {
-        TextLine& line = lines->emplace_back(static_cast<qint64>(lines->size()) + 1, start, d + from, to - from);
-        if (hasNul) std::replace(line.Characters.begin(), line.Characters.end(), U'\0', U'\uFFFD');
+        // At most one character per UTF-16 unit.
+        char32_t* const first = source->Room(static_cast<size_t>(to - from));
+        char32_t* out = first;
+        for (qsizetype i = from; i < to; ++i) {
+            char32_t c = u[i];
+            if (QChar::isHighSurrogate(c) && i + 1 < to && QChar::isLowSurrogate(u[i + 1])) {
+                c = QChar::surrogateToUcs4(char16_t(c), u[i + 1]);
+                ++i;
+            } else if (QChar::isSurrogate(c) || c == 0) {
+                c = U'\uFFFD';   // NUL and lone surrogates
+            }
+            *out++ = c;
+        }
+        source->Used(first, size_t(out - first));
+        const TextLine& line =
+            lines.emplace_back(static_cast<qint64>(lines.size()) + 1, start, std::u32string_view(first, size_t(out - first)));
         start = line.Finish() + 1;
     };
-    if (!hasCR) {
-        // Line feeds only.
-        const char16_t* u = view.utf16();
-        for (qsizetype i = 0; i < n; ++i) {
-            if (u[i] != u'\n') continue;
-            emitLine(i);
-            from = i + 1;
-        }
-        emitLine(n);
-        return lines;
-    }
     for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] == u'\n') {
+        const char16_t c = u[i];
+        if (c == u'\n') {
             emitLine(i);
             from = i + 1;
-        } else if (d[i] == u'\r') {
+        } else if (hasCR && c == u'\r') {
             emitLine(i);
-            if (i + 1 < n && d[i + 1] == u'\n') ++i;
+            if (i + 1 < n && u[i + 1] == u'\n') ++i;
             from = i + 1;
         }
     }
     emitLine(n);
-    return lines;
+    return std::shared_ptr<const std::vector<TextLine>>(source, &source->Lines);
 }
 
 std::shared_ptr<MKDocument> MKParser::ParseLines(std::shared_ptr<const std::vector<TextLine>> lines)
@@ -157,19 +196,29 @@ void MKParser::ParseBlockStructure()
     qint64 first = 0;
     qint64 last = -1;
     const TextLine* lastLine = nullptr;
+    qint64 dropFrom = -1;   // number of the first line whose blocks are not kept
     if (FirstLine > 0 || rangeEnd < lineTotal) {
         // A range: from its first non-blank line; its blank lines at the end count
         // when the text goes on after them, as in a parse of the whole. (The searches
         // start at the range, so parsing many ranges of one text stays linear.)
         first = std::max<qint64>(FirstLine, 0);
         while (first < rangeEnd && blank(first)) ++first;
-        bool goesOn = false;
-        for (qint64 i = rangeEnd; i < lineTotal && !goesOn; ++i) goesOn = !blank(i);
+        qint64 next = rangeEnd;   // the first non-blank line after the range
+        while (next < lineTotal && blank(next)) ++next;
+        const bool goesOn = next < lineTotal;
         last = rangeEnd - 1;
         if (!goesOn)
             while (last >= first && blank(last)) --last;
         if (first > last) return;
-        lastLine = goesOn ? &(*mLines)[static_cast<size_t>(rangeEnd - 1)] : &mLines->back();
+        lastLine = &mLines->back();
+        if (goesOn) {
+            // The line after the range is read too, and what starts on it dropped: the
+            // blocks of the range are then closed by it, in the order (and with the
+            // blank-line marks) of a parse of the whole, which list tightness depends on.
+            last = next;
+            lastLine = &(*mLines)[static_cast<size_t>(next)];
+            dropFrom = lastLine->Number;
+        }
     } else {
         first = FirstNonBlankIndex();
         if (first == -1) return;
@@ -182,6 +231,10 @@ void MKParser::ParseBlockStructure()
         Close(mCurrentBlock, lastLine);
         MKBlockPtr parent = mCurrentBlock->Parent();
         mCurrentBlock = parent.get();
+    }
+    if (dropFrom > 0) {
+        auto& blocks = mDoc->Children;
+        while (!blocks.empty() && blocks.back()->LineNumber >= dropFrom) blocks.pop_back();
     }
     if (TopLevelBlockDone) {
         mKeepAlive.clear();
@@ -439,6 +492,9 @@ void MKParser::TryOpenBlocks()
         case MKBlockTypes::FencedCode: {
             auto* fenced = static_cast<MKFencedCodeBlock*>(child);
             if (!fenced->ShouldClose) {
+                // A closing fence is indented less than 4 columns from here, whatever
+                // the opening fence's indentation.
+                mFenceLineIndent = mCurrentIndent;
                 qint64 allowance = fenced->FenceOffset;
                 while (allowance > 0 && mCurrentOffset <= mCharsLastIndex && CharAt(mCurrentOffset) == U' ') {
                     mCurrentOffset += 1;
@@ -497,7 +553,7 @@ void MKParser::ProcessRemainderOfLine()
 
     if (mCurrentBlock != mLastMatchedContainer && mContainer == mLastMatchedContainer && !blank &&
         mCurrentBlock->Type == MKBlockTypes::Paragraph) {
-        mCurrentBlock->AddLine(*mCurrentLine, mCurrentOffset, mRemainingSpaces);
+        static_cast<MKParagraphBlock*>(mCurrentBlock)->AddPendingLine(*mCurrentLine, mCurrentOffset);
         return;
     }
 
@@ -518,7 +574,7 @@ void MKParser::ProcessRemainderOfLine()
         auto* fenced = static_cast<MKFencedCodeBlock*>(mContainer);
         // The opening line's rest is the info string, never a closing fence.
         const bool openingLine = fenced->Children.empty() && fenced->LineNumber == mCurrentLine->Number;
-        if (!openingLine && mCurrentIndent <= 3 && fenced->FenceChar.size() == 1 &&
+        if (!openingLine && mFenceLineIndent <= 3 && fenced->FenceChar.size() == 1 &&
             mCurrentChar == fenced->FenceChar.at(0).unicode() && IsClosingCodeFence(fenced->FenceLength)) {
             fenced->ShouldClose = true;
             fenced->ClosingFenceStart = mCurrentLine->Start + mNextNWS;
@@ -548,7 +604,7 @@ void MKParser::ProcessRemainderOfLine()
         break;
     }
     case MKBlockTypes::Paragraph:
-        mContainer->AddLine(*mCurrentLine, mNextNWS, mRemainingSpaces);
+        static_cast<MKParagraphBlock*>(mContainer)->AddPendingLine(*mCurrentLine, mNextNWS);
         break;
     case MKBlockTypes::ThematicBreak:
     case MKBlockTypes::SetextHeading:
@@ -556,7 +612,7 @@ void MKParser::ProcessRemainderOfLine()
     default:
         if (!blank) {
             mContainer = CreateChildBlock(mContainer, *mCurrentLine, MKBlockTypes::Paragraph, 0);
-            mContainer->AddLine(*mCurrentLine, mNextNWS, mRemainingSpaces);
+            static_cast<MKParagraphBlock*>(mContainer)->AddPendingLine(*mCurrentLine, mNextNWS);
         }
         break;
     }
@@ -614,7 +670,10 @@ void MKParser::TryNewBlocks()
             f->FenceOffset = P - O;
             AdvanceOffset(fenceLength + P - O, false);
         } else if (!indented && ch == U'<' &&
-                   (IsHtmlBlockStart(P, result) || (!inParagraph && IsHtmlBlockType7Start(P, result)))) {
+                   (IsHtmlBlockStart(P, result) ||
+                    // A complete tag cannot interrupt a paragraph, so a line that may
+                    // continue one lazily continues it.
+                    (!inParagraph && !mMaybeLazy && IsHtmlBlockType7Start(P, result)))) {
             const qint64 type = result.Type;
             mContainer = CreateChildBlock(mContainer, line, MKBlockTypes::HTMLBlock, 0);
             static_cast<MKHTMLBlock*>(mContainer)->HTMLBlockType = static_cast<MKHTMLBlockTypes>(type);
@@ -635,7 +694,8 @@ void MKParser::TryNewBlocks()
             AdvanceOffset(N - mCurrentOffset, false);
             mLineConsumedByStart = true;
         } else if (!indented && inParagraph && (ch == U'|' || ch == U'-' || ch == U':') &&
-                   mContainer->Children.empty() && !mContainer->Characters.empty() && TryConvertParagraphToTable()) {
+                   mContainer->Children.empty() && static_cast<MKParagraphBlock*>(mContainer)->HasText() &&
+                   TryConvertParagraphToTable()) {
             AdvanceOffset(N - mCurrentOffset, false);
             mLineConsumedByStart = true;
         } else if (!indented && !(inParagraph && !mAllMatched) && IsThematicBreakAt(line, P)) {
@@ -753,7 +813,7 @@ MKBlock* MKParser::CreateChildBlock(MKBlock* container, const TextLine& line, MK
 bool MKParser::IsATXHeader(Result& result) const
 {
     result = Result();
-    const std::u32string& C = mCurrentLine->Characters;
+    std::u32string_view C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
     qint64 k = 0;
@@ -767,28 +827,17 @@ bool MKParser::IsATXHeader(Result& result) const
         if (!IsSpaceOrTab(C[static_cast<size_t>(n + k)])) return false;
         length = k + MatchWhitespaceCharacters(*mCurrentLine, n + k);
     }
+    // The closing sequence: the last run of "#" (only spaces and tabs after it), after
+    // a space or tab, or making up the whole heading text.
     qint64 s = -1;
     qint64 count = 0;
-    for (qint64 p = std::max<qint64>(n + length, 1); p <= L; ++p) {
-        if (C[static_cast<size_t>(p)] == U'#' && C[static_cast<size_t>(p - 1)] == U' ') {
-            count = 1;
-            bool gap = false;
-            bool valid = true;
-            for (qint64 q = p + 1; q <= L && valid; ++q) {
-                const char32_t c = C[static_cast<size_t>(q)];
-                if (c == U'#') {
-                    if (gap) valid = false;
-                    else ++count;
-                } else if (IsSpaceOrTab(c)) {
-                    gap = true;
-                } else {
-                    valid = false;
-                }
-            }
-            if (valid) s = p;
-            else count = 0;
-            break;
-        }
+    qint64 e = L;
+    while (e >= n + length && IsSpaceOrTab(C[static_cast<size_t>(e)])) --e;
+    qint64 p = e;
+    while (p >= n + length && C[static_cast<size_t>(p)] == U'#') --p;
+    if (p < e && (p < n + length || IsSpaceOrTab(C[static_cast<size_t>(p)]))) {
+        s = p + 1;
+        count = e - p;
     }
     result.Level = k;
     result.Length = length;
@@ -800,7 +849,7 @@ bool MKParser::IsATXHeader(Result& result) const
 bool MKParser::IsSetextHeadingLine(Result& result) const
 {
     result = Result();
-    const std::u32string& C = mCurrentLine->Characters;
+    std::u32string_view C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
     if (L < n) return false;
@@ -823,6 +872,7 @@ bool MKParser::IsSetextHeadingLine(Result& result) const
 
 MKBlock* MKParser::ConvertParagraphBlockToSetextHeading(MKBlock*& paragraph, const TextLine& underline)
 {
+    if (paragraph->Type == MKBlockTypes::Paragraph) static_cast<MKParagraphBlock*>(paragraph)->FlushLines();
     MKBlockPtr parent = paragraph->Parent();
     const qsizetype i = parent ? parent->IndexOfChild(paragraph) : -1;
     if (i < 0) throw MKException(QStringLiteral("Unable to convert paragraph block to setext heading."));
@@ -832,8 +882,10 @@ MKBlock* MKParser::ConvertParagraphBlockToSetextHeading(MKBlock*& paragraph, con
     heading->LineNumber = paragraph->LineNumber;
     heading->Finalise(&underline);
     if (heading->Characters.empty()) {
+        // The underline's text, after the container markers of its line, goes on the
+        // paragraph.
         paragraph->Start = underline.Start;
-        paragraph->AddLine(underline, 0, 0);
+        paragraph->AddLine(underline, &underline == mCurrentLine ? mCurrentOffset : 0, 0);
         throw MKEdgeCase();
     }
     mKeepAlive.push_back(parent->Children[static_cast<size_t>(i)]);
@@ -846,7 +898,7 @@ MKBlock* MKParser::ConvertParagraphBlockToSetextHeading(MKBlock*& paragraph, con
 bool MKParser::IsCodeFenceOpening(char32_t fenceChar, Result& result) const
 {
     result = Result();
-    const std::u32string& C = mCurrentLine->Characters;
+    std::u32string_view C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
     if (L < n + 2) return false;
@@ -868,7 +920,7 @@ bool MKParser::IsCodeFenceOpening(char32_t fenceChar, Result& result) const
 
 bool MKParser::IsClosingCodeFence(qint64 fenceLength) const
 {
-    const std::u32string& C = mCurrentLine->Characters;
+    std::u32string_view C = mCurrentLine->Characters;
     const qint64 L = mCharsLastIndex;
     const qint64 n = mNextNWS;
     if (L < n + fenceLength - 1 || n > L) return false;
@@ -886,7 +938,7 @@ bool MKParser::IsClosingCodeFence(qint64 fenceLength) const
     return true;
 }
 
-bool MKParser::IsThematicBreak(const std::u32string& chars, qint64 start)
+bool MKParser::IsThematicBreak(std::u32string_view chars, qint64 start)
 {
     qint64 count = 0;
     char32_t marker = 0;
@@ -910,7 +962,7 @@ bool MKParser::IsThematicBreakAt(const TextLine& line, qint64 start) const
     // scan fails for every later start up to where it failed, so remember that place.
     const bool cacheable = &line == mCurrentLine;
     if (cacheable && start < mBreakKillPos) return false;
-    const std::u32string& chars = line.Characters;
+    std::u32string_view chars = line.Characters;
     const qint64 n = static_cast<qint64>(chars.size());
     qint64 count = 0;
     char32_t marker = 0;
@@ -937,7 +989,7 @@ bool MKParser::ParseListMarker(bool indented, const TextLine& line, qint64 posit
                                std::shared_ptr<MKListData>& data) const
 {
     data.reset();
-    const std::u32string& C = line.Characters;
+    std::u32string_view C = line.Characters;
     const qint64 L = line.Length() - 1;
     const qint64 s = position;
     if (position > L || position < 0 || indented) return false;
@@ -982,7 +1034,7 @@ bool MKParser::ParseListMarker(bool indented, const TextLine& line, qint64 posit
 
 // ---------------------------------------------------------------- tables
 
-bool MKParser::IsTableDelimiterRow(const std::u32string& chars, qint64 from,
+bool MKParser::IsTableDelimiterRow(std::u32string_view chars, qint64 from,
                                    std::vector<MKTableColumnAlignments>& alignments)
 {
     const qint64 n = static_cast<qint64>(chars.size());
@@ -1090,7 +1142,7 @@ std::vector<std::vector<qint64>> CellIndexes(const RowCells& row)
 }
 } // namespace
 
-std::vector<std::vector<qint64>> MKParser::ParseTableRowCells(const std::u32string& chars, qint64 from)
+std::vector<std::vector<qint64>> MKParser::ParseTableRowCells(std::u32string_view chars, qint64 from)
 {
     RowCells row;
     SplitRow(std::max<qint64>(from, 0), static_cast<qint64>(chars.size()),
@@ -1108,6 +1160,7 @@ std::vector<std::vector<qint64>> MKParser::ParseTableRowCells(const MKCharacterA
 bool MKParser::TryConvertParagraphToTable()
 {
     auto* paragraph = static_cast<MKParagraphBlock*>(mContainer);
+    paragraph->FlushLines();
     std::vector<MKTableColumnAlignments> alignments;
     if (!IsTableDelimiterRow(mCurrentLine->Characters, mCurrentOffset, alignments)) return false;
     qint64 lineEndings = 0;
@@ -1205,7 +1258,7 @@ void MKParser::AddTableDataRow(MKTableBlock* table, const TextLine& line, qint64
     body->Children.push_back(row);
     std::vector<MKCharacterArray> cells;
     RowCells split;
-    const std::u32string& text = line.Characters;
+    std::u32string_view text = line.Characters;
     SplitRow(std::max<qint64>(from, 0), static_cast<qint64>(text.size()),
              [&](qint64 k) { return text[static_cast<size_t>(k)]; }, split);
     cells.reserve(split.Cells.size());

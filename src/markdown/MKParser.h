@@ -32,9 +32,10 @@ public:
     bool CodeAndHTMLText = true;
 
     // ParseLines reads only the lines [FirstLine, FirstLine + LineCount) of what it is
-    // given (-1: to the end). Starting at the first line of a top-level block and
-    // ending before the next one, this parses that block again, as it was (given the
-    // filler budget was not used up).
+    // given (-1: to the end), and the first non-blank line after them, whose blocks it
+    // drops. Starting at the first line of a top-level block and ending before the next
+    // one, this parses that block again, as it was (given the filler budget was not
+    // used up): the next block's first line closes it as in a parse of the whole.
     qint64 FirstLine = 0;
     qint64 LineCount = -1;
     // True when the last parse ran out of filler cells for short table rows.
@@ -63,17 +64,17 @@ public:
     bool IsSetextHeadingLine(Result& result) const;
     bool IsCodeFenceOpening(char32_t fenceChar, Result& result) const;
     bool IsClosingCodeFence(qint64 fenceLength) const;
-    static bool IsThematicBreak(const std::u32string& chars, qint64 start);
+    static bool IsThematicBreak(std::u32string_view chars, qint64 start);
     bool ParseListMarker(bool indented, const TextLine& line, qint64 position, bool interruptsParagraph,
                          std::shared_ptr<MKListData>& data) const;
     bool IsHtmlBlockStart(qint64 position, Result& result) const;
     bool IsHtmlBlockType7Start(qint64 position, Result& result) const;
     static bool IsCorrectHtmlBlockEnd(MKHTMLBlockTypes type, const TextLine& line, qint64 start);
     // Delimiter row of a pipe table, read from the characters [from, end) of a line.
-    static bool IsTableDelimiterRow(const std::u32string& chars, qint64 from,
+    static bool IsTableDelimiterRow(std::u32string_view chars, qint64 from,
                                     std::vector<MKTableColumnAlignments>& alignments);
     // Cell texts of a row as character ranges: each cell is a list of indexes into chars.
-    static std::vector<std::vector<qint64>> ParseTableRowCells(const std::u32string& chars, qint64 from);
+    static std::vector<std::vector<qint64>> ParseTableRowCells(std::u32string_view chars, qint64 from);
     static std::vector<std::vector<qint64>> ParseTableRowCells(const MKCharacterArray& chars);
     static qint64 MatchWhitespaceCharacters(const TextLine& line, qint64 start);
 
@@ -138,6 +139,7 @@ private:
     bool mAllMatched = true;
     bool mMaybeLazy = false;
     bool mLineConsumedByStart = false;   // a block start took the whole rest of the line
+    qint64 mFenceLineIndent = 0;         // indentation of a fenced code line before its fence offset
     qint64 mTableFillerLeft = 0;
     std::vector<MKBlockPtr> mKeepAlive;
     MKArena* mBlockArena = nullptr;      // streaming: arena of the current top-level block

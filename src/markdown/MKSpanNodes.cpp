@@ -47,8 +47,10 @@ void MKCodeSpan::Finalise(const TextLine* line)
         }
     }
     flush(lastLine);
-    if (!Children.empty() && Children.front()->Type == MKBlockTypes::SoftBreak) Children.erase(Children.begin());
-    if (!Children.empty() && Children.back()->Type == MKBlockTypes::SoftBreak) Children.pop_back();
+    LeadingLineEnding = !Children.empty() && Children.front()->Type == MKBlockTypes::SoftBreak;
+    if (LeadingLineEnding) Children.erase(Children.begin());
+    TrailingLineEnding = !Children.empty() && Children.back()->Type == MKBlockTypes::SoftBreak;
+    if (TrailingLineEnding) Children.pop_back();
 }
 
 void MKInlineText::Finalise(const TextLine* line)

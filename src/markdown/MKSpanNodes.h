@@ -45,6 +45,10 @@ public:
     qint64 LocalStart = 0;
     MKCharacter OpeningBacktickChar;
     qint64 ParentClosingBacktickStringStart = 0;
+    // Whether the content began / ended with a line ending (Finalise drops those soft
+    // breaks; each is still a space of the content).
+    bool LeadingLineEnding = false;
+    bool TrailingLineEnding = false;
     // Cuts the content into text blocks and soft breaks.
     void Finalise(const TextLine* line) override;
 };

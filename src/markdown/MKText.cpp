@@ -12,9 +12,63 @@ TextLine::TextLine(qint64 number, qint64 start, const QString& value) : Number(n
     SetValue(value);
 }
 
-TextLine::TextLine(qint64 number, qint64 start, const QChar* data, qsizetype length)
-    : Characters(StringExtensions::CharacterArray(data, length)), Number(number), Start(start)
+TextLine::TextLine(qint64 number, qint64 start, const QChar* data, qsizetype length) : Number(number), Start(start)
 {
+    Own(StringExtensions::CharacterArray(data, length));
+}
+
+TextLine::TextLine(const TextLine& other)
+    : Characters(other.Characters), IsDirty(other.IsDirty), Number(other.Number), Start(other.Start),
+      mIsBlank(other.mIsBlank), mIsBlankCached(other.mIsBlankCached)
+{
+    if (other.OwnsCharacters()) Own(other.Characters);
+}
+
+TextLine::TextLine(TextLine&& other) noexcept
+    : Characters(other.Characters), IsDirty(other.IsDirty), Number(other.Number), Start(other.Start),
+      mOwn(std::move(other.mOwn)), mIsBlank(other.mIsBlank), mIsBlankCached(other.mIsBlankCached)
+{
+    other.Characters = {};
+}
+
+TextLine& TextLine::operator=(const TextLine& other)
+{
+    if (this == &other) return *this;
+    IsDirty = other.IsDirty;
+    Number = other.Number;
+    Start = other.Start;
+    mIsBlank = other.mIsBlank;
+    mIsBlankCached = other.mIsBlankCached;
+    if (other.OwnsCharacters()) {
+        Own(other.Characters);
+    } else {
+        mOwn.reset();
+        Characters = other.Characters;
+    }
+    return *this;
+}
+
+TextLine& TextLine::operator=(TextLine&& other) noexcept
+{
+    if (this == &other) return *this;
+    Characters = other.Characters;
+    IsDirty = other.IsDirty;
+    Number = other.Number;
+    Start = other.Start;
+    mOwn = std::move(other.mOwn);
+    mIsBlank = other.mIsBlank;
+    mIsBlankCached = other.mIsBlankCached;
+    other.Characters = {};
+    return *this;
+}
+
+void TextLine::Own(std::u32string_view characters)
+{
+    std::unique_ptr<char32_t[]> own(new char32_t[characters.size() + 1]);
+    std::copy(characters.begin(), characters.end(), own.get());
+    mOwn = std::move(own);
+    Characters = std::u32string_view(mOwn.get(), characters.size());
+    mIsBlankCached = false;
 }
 
 QString TextLine::Value() const
@@ -24,7 +78,7 @@ QString TextLine::Value() const
 
 void TextLine::SetValue(const QString& value)
 {
-    Characters = StringExtensions::CharacterArray(value);
+    Own(StringExtensions::CharacterArray(value));
 }
 
 bool TextLine::IsBlank() const
@@ -131,7 +185,7 @@ QString FromCodePoints(const char32_t* data, qsizetype length)
     return out;
 }
 
-QString FromCodePoints(const std::u32string& s)
+QString FromCodePoints(std::u32string_view s)
 {
     return FromCodePoints(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -166,14 +220,14 @@ bool IsExactly(const QString& s, std::initializer_list<QString> candidates)
     return false;
 }
 
-QString MiddleCharacters(const std::u32string& s, qint64 start)
+QString MiddleCharacters(std::u32string_view s, qint64 start)
 {
     if (start < 0) throw Gearloft::OutOfBoundsException(QStringLiteral("Negative start."));
     if (start >= static_cast<qint64>(s.size())) return {};
     return FromCodePoints(s.data() + start, static_cast<qsizetype>(s.size()) - start);
 }
 
-QString MiddleCharacters(const std::u32string& s, qint64 start, qint64 length)
+QString MiddleCharacters(std::u32string_view s, qint64 start, qint64 length)
 {
     if (start < 0 || length < 0 || start + length > static_cast<qint64>(s.size()))
         throw Gearloft::OutOfBoundsException(QStringLiteral("Range outside the string."));
@@ -207,7 +261,7 @@ bool IsMarkdownEscaped(const MKCharacterArray& chars, qint64 index)
     return EscapedAt(chars, index, [](const MKCharacter& c) { return c.Value == U'\\'; });
 }
 
-bool IsMarkdownEscaped(const std::u32string& chars, qint64 index)
+bool IsMarkdownEscaped(std::u32string_view chars, qint64 index)
 {
     if (index < 0) throw Gearloft::OutOfBoundsException(QStringLiteral("Negative index."));
     if (index == 0 || index > static_cast<qint64>(chars.size()) - 1) return false;
@@ -243,7 +297,7 @@ MKCharacterArray MKCharacters(const QString& s, const TextLine* line, qint64 sta
     return MKCharacters(cps, 0, static_cast<qint64>(cps.size()), line, startPos);
 }
 
-MKCharacterArray MKCharacters(const std::u32string& s, qint64 from, qint64 count, const TextLine* line,
+MKCharacterArray MKCharacters(std::u32string_view s, qint64 from, qint64 count, const TextLine* line,
                               qint64 startPos)
 {
     MKCharacterArray::Vector v;

@@ -6,20 +6,30 @@
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <initializer_list>
 
 namespace DozevazaDed {
 
 // One line of Markdown source without its line break. Immutable after construction.
+// Its characters are either its own (the constructors from text) or a range of storage
+// that outlives it (the lines of a whole source share one buffer: MKParser::SplitLines).
 class TextLine {
 public:
     TextLine() = default;
     TextLine(qint64 number, qint64 start, const QString& value);
     // From UTF-16 units (no copy into a QString first).
     TextLine(qint64 number, qint64 start, const QChar* data, qsizetype length);
+    // Over characters stored elsewhere, which must outlive the line and its copies.
+    TextLine(qint64 number, qint64 start, std::u32string_view characters)
+        : Characters(characters), Number(number), Start(start) {}
+    TextLine(const TextLine& other);
+    TextLine(TextLine&& other) noexcept;
+    TextLine& operator=(const TextLine& other);
+    TextLine& operator=(TextLine&& other) noexcept;
 
-    std::u32string Characters;   // the line split into code points
+    std::u32string_view Characters;   // the line split into code points
     bool IsDirty = true;
     qint64 Number = 1;           // 1-based line number
     qint64 Start = 0;            // offset of the first character in the whole source
@@ -33,6 +43,10 @@ public:
     bool IsBlank() const;
 
 private:
+    void Own(std::u32string_view characters);
+    bool OwnsCharacters() const { return mOwn && Characters.data() == mOwn.get(); }
+
+    std::unique_ptr<char32_t[]> mOwn;   // the characters, when the line has its own
     mutable bool mIsBlank = false;
     mutable bool mIsBlankCached = false;
 };
@@ -200,7 +214,7 @@ private:
 namespace StringExtensions {
 std::u32string CharacterArray(const QString& s);
 std::u32string CharacterArray(const QChar* data, qsizetype length);
-QString FromCodePoints(const std::u32string& s);
+QString FromCodePoints(std::u32string_view s);
 QString FromCodePoints(const char32_t* data, qsizetype length);
 QString FromCodePoint(char32_t c);
 bool IsASCII(char32_t c);
@@ -215,9 +229,9 @@ bool IsUppercaseASCIICharacter(char32_t c);
 bool IsUppercaseASCIILetter(char32_t c);
 bool IsExactly(const QString& s, std::initializer_list<QString> candidates);
 // Characters of s from start to the end; empty when start is at or past the end.
-QString MiddleCharacters(const std::u32string& s, qint64 start);
+QString MiddleCharacters(std::u32string_view s, qint64 start);
 // length characters of s from start; raises OutOfBoundsException past the end.
-QString MiddleCharacters(const std::u32string& s, qint64 start, qint64 length);
+QString MiddleCharacters(std::u32string_view s, qint64 start, qint64 length);
 } // namespace StringExtensions
 
 // True when the character at index follows an odd run of backslashes. index may equal
@@ -225,7 +239,7 @@ QString MiddleCharacters(const std::u32string& s, qint64 start, qint64 length);
 bool IsEscaped(const MKCharacterArray& chars, qint64 index);
 // The same test, False when index is 0 or past the last index.
 bool IsMarkdownEscaped(const MKCharacterArray& chars, qint64 index);
-bool IsMarkdownEscaped(const std::u32string& chars, qint64 index);
+bool IsMarkdownEscaped(std::u32string_view chars, qint64 index);
 bool IsMarkdownEscaped(const QStringList& chars, qint64 index);
 // Space, tab or U+00A0; a line ending counts when lineEndingCounts is True.
 bool IsMarkdownWhitespace(const MKCharacter& c, bool lineEndingCounts);
@@ -236,7 +250,7 @@ bool IsPunctuation(const MKCharacter& c);
 bool IsPunctuation(char32_t c);
 // One positioned character per character of s, at local positions startPos upward.
 MKCharacterArray MKCharacters(const QString& s, const TextLine* line, qint64 startPos);
-MKCharacterArray MKCharacters(const std::u32string& s, qint64 from, qint64 count, const TextLine* line, qint64 startPos);
+MKCharacterArray MKCharacters(std::u32string_view s, qint64 from, qint64 count, const TextLine* line, qint64 startPos);
 // Values joined, each line ending written as a line feed.
 QString ToString(const MKCharacterArray& chars);
 // The same from start; length -1, or a range past the end, stops at the last character.

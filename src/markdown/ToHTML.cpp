@@ -12,7 +12,7 @@ namespace {
 // A link reference definition has a label closed by "]" with ":" right after it.
 bool MayDefineReferences(const std::vector<TextLine>& lines) {
     for (const TextLine& line : lines) {
-        const std::u32string& c = line.Characters;
+        std::u32string_view c = line.Characters;
         for (size_t i = c.find(U']'); i != std::u32string::npos; i = c.find(U']', i + 1))
             if (i + 1 < c.size() && c[i + 1] == U':')
                 return true;

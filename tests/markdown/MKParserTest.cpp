@@ -122,8 +122,11 @@ TEST(MKRecognisers, AtxHeader)
         {"# foo ##   ", true, 1, 2, 2, 6},
         {"# #", true, 1, 2, 1, 2},
         {"# foo #bar", true, 1, 2, 0, -1},
-        {"# foo # bar #", true, 1, 2, 0, -1},
-        {"# foo\t#", true, 1, 2, 0, -1},
+        // The closing sequence is the last run of "#", after a space or a tab.
+        {"# foo # bar #", true, 1, 2, 1, 12},
+        {"# foo\t#", true, 1, 2, 1, 6},
+        {"# a # #", true, 1, 2, 1, 6},
+        {"# # #", true, 1, 2, 1, 4},
         {"### foo \\###", true, 3, 4, 0, -1},
         {"## Title ##", true, 2, 3, 2, 9},
     };

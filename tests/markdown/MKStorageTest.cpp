@@ -119,3 +119,29 @@ TEST(MKHTMLRendererTest, RenderAndReleaseMatchesVisitDocument)
         EXPECT_TRUE(d.Children.empty());
     }
 }
+
+TEST(MKTextLineStorage, OwnCharactersAreCopiedSharedOnesViewed)
+{
+    TextLine own(1, 0, QStringLiteral("a\U0001F600b"));
+    TextLine copy = own;
+    EXPECT_EQ(copy.Value(), own.Value());
+    EXPECT_NE(copy.Characters.data(), own.Characters.data());   // a copy of its own
+    TextLine moved = std::move(copy);
+    EXPECT_EQ(moved.Value(), QStringLiteral("a\U0001F600b"));
+    EXPECT_EQ(moved.Length(), 3);
+
+    // The lines of a source share buffers; copies of them view the same characters.
+    const auto lines = MKParser::SplitLines(QStringLiteral("ab\r\ncd\rx\u0000y\n\xD800z"));
+    ASSERT_EQ(lines->size(), 4u);
+    EXPECT_EQ((*lines)[1].Value(), QStringLiteral("cd"));
+    EXPECT_EQ((*lines)[2].Value(), QStringLiteral("x\uFFFDy"));
+    EXPECT_EQ((*lines)[3].Value(), QStringLiteral("\uFFFDz"));
+    EXPECT_EQ((*lines)[3].Start, 10);
+    const TextLine viewCopy = (*lines)[0];
+    EXPECT_EQ(viewCopy.Characters.data(), (*lines)[0].Characters.data());
+    TextLine assigned;
+    assigned = own;
+    EXPECT_EQ(assigned.Value(), own.Value());
+    assigned = (*lines)[1];
+    EXPECT_EQ(assigned.Value(), QStringLiteral("cd"));
+}

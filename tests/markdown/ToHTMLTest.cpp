@@ -97,7 +97,7 @@ TEST(ToHTML, Headings) {
         {"## foo \\#", "<h2>foo #</h2>\n"},
         {"#   foo   bar   ", "<h1>foo   bar</h1>\n"},
         {"# foo *bar*", "<h1>foo <em>bar</em></h1>\n"},
-        {"# `  a  `", "<h1><code>a</code></h1>\n"},
+        {"# `  a  `", "<h1><code> a </code></h1>\n"},
         {"Foo\n===", "<h1>Foo</h1>\n"},
         {"Foo\n---", "<h2>Foo</h2>\n"},
         {"Foo\nBar\n===", "<h1>Foo\nBar</h1>\n"},
@@ -212,7 +212,7 @@ TEST(ToHTML, HtmlBlocksAndInlineHtml) {
 TEST(ToHTML, Autolinks) {
     Check({
         {"<ab:c>", "<p><a href=\"ab:c\">ab:c</a></p>\n"},
-        {"<http://a.b/c?d=1&e=2>", "<p><a href=\"http://a.b/c?d=1&e=2\">http://a.b/c?d=1&amp;e=2</a></p>\n"},
+        {"<http://a.b/c?d=1&e=2>", "<p><a href=\"http://a.b/c?d=1&amp;e=2\">http://a.b/c?d=1&amp;e=2</a></p>\n"},
         {"<ab:c\"d\\e>", "<p><a href=\"ab:c%22d%5Ce\">ab:c&quot;d\\e</a></p>\n"},
         {"<foo@bar.example.com>", "<p><a href=\"mailto:foo@bar.example.com\">foo@bar.example.com</a></p>\n"},
         {"<a:b>", "<p>&lt;a:b&gt;</p>\n"},
@@ -275,7 +275,7 @@ TEST(ToHTML, Links) {
         {"[a](/u\n\"t\"\n)", "<p><a href=\"/u\" title=\"t\">a</a></p>\n"},
         {"[a](/u \"x\ny\")", "<p><a href=\"/u\" title=\"x\ny\">a</a></p>\n"},
         {"[a](/u \"&amp;&quot;<>\")", "<p><a href=\"/u\" title=\"&amp;&quot;&lt;&gt;\">a</a></p>\n"},
-        {"[a](/a?b=1&c=2)", "<p><a href=\"/a?b=1&c=2\">a</a></p>\n"},
+        {"[a](/a?b=1&c=2)", "<p><a href=\"/a?b=1&amp;c=2\">a</a></p>\n"},
         {"[a](/f&ouml;&ouml; \"&#92;*\")", "<p><a href=\"/f%C3%B6%C3%B6\" title=\"\\*\">a</a></p>\n"},
         {"[a](\\[\\]`)", "<p><a href=\"%5B%5D%60\">a</a></p>\n"},
         {"[a](/\u03C6\u03BF\u03C5)", "<p><a href=\"/%CF%86%CE%BF%CF%85\">a</a></p>\n"},
@@ -307,7 +307,8 @@ TEST(ToHTML, ReferenceLinks) {
         {"[foo][bar]", "<p><a href=\"/b\">foo</a></p>\n"},
         {"[baz][bar]", "<p><a href=\"/b\">baz</a></p>\n"},
         {"[foo][baz]", "<p>[foo][baz]</p>\n"},
-        {"[foo][bar", "<p>[foo][bar</p>\n"},
+        {"[foo][bar", "<p><a href=\"/url\" title=\"t\">foo</a>[bar</p>\n"},
+        {"[foo][ba[r]", "<p><a href=\"/url\" title=\"t\">foo</a>[ba[r]</p>\n"},
         {"[foo][ ]", "<p>[foo][ ]</p>\n"},
         {"[foo](/uri)", "<p><a href=\"/uri\">foo</a></p>\n"},
         {"[foo](", "<p><a href=\"/url\" title=\"t\">foo</a>(</p>\n"},
@@ -390,7 +391,8 @@ TEST(ToHTML, Images) {
         {"![foo [bar](/url)](/url2)", "<p><img src=\"/url2\" alt=\"foo bar\" /></p>\n"},
         {"![[a](x)](y)", "<p><img src=\"y\" alt=\"a\" /></p>\n"},
         {"![a `b` c](/u)", "<p><img src=\"/u\" alt=\"a  c\" /></p>\n"},
-        {"![foo\nbar](/u)", "<p><img src=\"/u\" alt=\"foobar\" /></p>\n"},
+        {"![foo\nbar](/u)", "<p><img src=\"/u\" alt=\"foo bar\" /></p>\n"},
+        {"![foo  \nbar \n*b*\\\nc](/u)", "<p><img src=\"/u\" alt=\"foo bar b c\" /></p>\n"},
         // Alt text is plain text: references resolved, specials encoded.
         {"![a&amp;b \\* \"q\" < >](/u)", "<p><img src=\"/u\" alt=\"a&amp;b * &quot;q&quot; &lt; &gt;\" /></p>\n"},
         {"!\\[a](x)", "<p>![a](x)</p>\n"},
@@ -448,5 +450,44 @@ TEST(ToHTML, Tables) {
         {"| *a* | `b` |\n|---|---|",
          "<table>\n<thead>\n<tr>\n<th><em>a</em></th>\n<th><code>b</code></th>\n</tr>\n</thead>\n<tbody>\n</tbody>\n"
          "</table>\n"},
+    });
+}
+
+// Edge cases where the output once differed from CommonMark's (found by
+// comparing with other implementations).
+TEST(ToHTML, EdgeCasesAgreeWithCommonMark) {
+    Check({
+        // A definition further down does not change the blocks before it:
+        // the list stays loose, as it is without that definition.
+        {"- [x]\n- b\n\n  [ref]: /url\n# h\n\n[x]: /u",
+         "<ul>\n<li><p><a href=\"/u\">x</a></p>\n</li>\n<li><p>b</p>\n</li>\n</ul>\n<h1>h</h1>\n"},
+        {"- [x]\n- b\n\n  [ref]: /url\n# h",
+         "<ul>\n<li><p>[x]</p>\n</li>\n<li><p>b</p>\n</li>\n</ul>\n<h1>h</h1>\n"},
+        // An underline under definitions only is text, without its container markers.
+        {"> [r]: /u\n> ===", "<blockquote>\n<p>===</p>\n</blockquote>\n"},
+        {"> > [r]: /u\n> > ---", "<blockquote>\n<blockquote>\n<p>---</p>\n</blockquote>\n</blockquote>\n"},
+        // A complete tag alone on a line cannot interrupt a paragraph, not even lazily.
+        {"- a\n<l>", "<ul>\n<li>a\n<l>\n</li>\n</ul>\n"},
+        {"> a\n<l>", "<blockquote>\n<p>a\n<l></p>\n</blockquote>\n"},
+        // No label after the link text: a shortcut reference and literal text.
+        {"[x][o\n\n[x]: /u", "<p><a href=\"/u\">x</a>[o</p>\n"},
+        // The closing sequence is the last run of "#".
+        {"# a # #", "<h1>a #</h1>\n"},
+        {"# # #", "<h1>#</h1>\n"},
+        // A code span in a heading keeps its spaces.
+        {"# a ` ` b", "<h1>a <code> </code> b</h1>\n"},
+        // A line ending at either end of a code span is one of its spaces.
+        {"a ``\nb ``\n===", "<h1>a <code>b</code></h1>\n"},
+        {"`\nb `", "<p><code>b</code></p>\n"},
+        {"`` \nb\n``", "<p><code> b</code></p>\n"},
+        {"`\n`", "<p><code> </code></p>\n"},
+        // Four spaces of indentation make no closing fence, whatever the opening's.
+        {"  ```\naaa\n    ```\nbbb\n  ```", "<pre><code>aaa\n  ```\nbbb\n</code></pre>\n"},
+        // A line break in an image description is a space in the alt text.
+        {"![foo\nbar](/i.png)", "<p><img src=\"/i.png\" alt=\"foo bar\" /></p>\n"},
+        // "&" in a destination is written as "&amp;", so the browser reads it as written.
+        {"[a](/x?&amp;copy;)", "<p><a href=\"/x?&amp;copy;\">a</a></p>\n"},
+        {"![a](/i?&amp;copy;)", "<p><img src=\"/i?&amp;copy;\" alt=\"a\" /></p>\n"},
+        {"<http://a.b/?x&copy=1>", "<p><a href=\"http://a.b/?x&amp;copy=1\">http://a.b/?x&amp;copy=1</a></p>\n"},
     });
 }
