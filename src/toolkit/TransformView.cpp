@@ -1,6 +1,7 @@
 #include "toolkit/TransformView.h"
 #include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
+#include "common/LineEnds.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -183,16 +184,7 @@ QString TransformView::LogicTextOfLoaded(const QString& text)
 
 QString TransformView::LogicText(const QString& editorText)
 {
-    if (!editorText.contains(QLatin1Char('\r')))
-        return editorText;
-    QString s = editorText;
-    const qsizetype n = s.size();
-    QChar* d = s.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] == QLatin1Char('\r') && (i + 1 == n || d[i + 1] != QLatin1Char('\n')))
-            d[i] = QLatin1Char('\n');
-    }
-    return s;
+    return LineEnds::LoneCRsToLF(editorText);
 }
 
 void TransformView::Process(bool moveToError)

@@ -1,6 +1,6 @@
 #include "tools/database/SqlFormatter.h"
 
-#include "tools/database/SqlSplitter.h"
+#include "common/LineEnds.h"
 
 #include <deque>
 
@@ -613,7 +613,7 @@ QString SqlFormatter::Format(const QString& text, const QString& unit, qint64 ca
     mOut = QString();
     // Lines end in LF, and so do the line breaks inside strings and block
     // comments: the output may be run by SQLite, where only LF ends a line.
-    return SqlSplitter::LoneCRsToLF(result);
+    return LineEnds::LoneCRsToLF(result);
 }
 
 void SqlFormatter::CommitLine(QStringView line)
@@ -959,5 +959,5 @@ QString SqlFormatter::Minify(const QString& text, qint64 caseMode)
         ++mStatements;
     if (Stopped())
         return QString();
-    return SqlSplitter::LoneCRsToLF(out);
+    return LineEnds::LoneCRsToLF(out);
 }

@@ -14,8 +14,5 @@ QString FirstKeyword(QStringView text);
 bool HasContent(QStringView text);
 QString StripComments(QStringView text);
 QString JoinChars(QStringView text, qsizetype first, qsizetype stop);
-// The editor shows a lone CR as a line break, SQLite ends a "--" comment only
-// at LF: every CR not followed by LF becomes LF (CR LF stays one line end).
-QString LoneCRsToLF(const QString& text);
 
 } // namespace SqlSplitter
