@@ -1,8 +1,9 @@
 #pragma once
 // The XML engine: a lexical tokenizer, a well-formedness check (the
-// tokenizer's own findings and tag nesting first, then XML 1.0's full rules)
-// and a pretty-printer / minifier. Bad input is reported through ErrorMessage and
-// an empty result, never an exception.
+// tokenizer's own findings and tag nesting first, then the rest of XML 1.0
+// with namespaces, see XmlWellFormed) and a pretty-printer / minifier. Bad
+// input is reported through ErrorMessage and an empty result, never an
+// exception. Every step is linear in the input.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -16,7 +17,25 @@ struct XmlToken {
     QString Name;
     QStringList AttrList;
     QStringView Text; // kinds 0 and 4 to 7: the source slice (valid while the input lives)
+    QStringView Source; // every kind: the whole construct as in the source
     qint64 Line = 1;
+};
+
+// The tokenizer as a stream: one token at a time, so that a run holds only
+// the few tokens it looks at, never the whole document's.
+class XmlScanner {
+public:
+    // Without attributes, tags get no AttrList (the checks read Source).
+    explicit XmlScanner(QStringView text, bool attributes = true) : s(text), withAttributes(attributes) {}
+
+    // The next token; false at the end and after a failure, which sets error.
+    bool Next(XmlToken& t, QString& error);
+
+private:
+    QStringView s;
+    bool withAttributes;
+    qsizetype pos = 0;
+    qint64 line = 1;
 };
 
 class XmlFormatter {
@@ -38,12 +57,12 @@ public:
     static bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 private:
-    class Scanner;
+    friend class XmlScanner;
     class Nesting;
 
     // The first reason the text is not well-formed XML, or an empty string.
     // body is the text without a leading byte-order mark.
-    QString Check(const QString& text, QStringView body);
+    QString Check(QStringView body);
     static qsizetype FindClose(QStringView chars, qsizetype start, QStringView delimiter);
     static qsizetype FindDoctypeEnd(QStringView chars, qsizetype start);
     static qsizetype FindTagEnd(QStringView chars, qsizetype start);

@@ -210,7 +210,7 @@ TEST(XmlFormat, NotWellFormed)
         {"<a/><!DOCTYPE a>", "Line 1: a document type declaration must come before the root element."},
         {"<![CDATA[x]]><a/>", "Line 1: a CDATA section is only allowed inside the root element."},
         {"<a>&#0;</a>", "Line 1: Invalid character reference."},
-        {"<a b='1'c='2'/>", "Line 1: Expected '>' or '/', but got '[a-zA-Z]'."},
+        {"<a b='1'c='2'/>", "Line 1: the attributes b and c in <a> need white space between them."},
         {"<?xml version='2.0'?><a/>", "Line 1: Unsupported XML version."},
     };
     for (const ErrorCase& c : cases) {
