@@ -2,6 +2,7 @@
 #include "common/Format.h"
 #include "tools/text/XmlWellFormed.h"
 
+#include <algorithm>
 #include <deque>
 
 // The tokenizer walks UTF-16 units: every delimiter it looks for is ASCII, and
@@ -322,6 +323,29 @@ QString XmlFormatter::TagText(const XmlToken& t, QStringView closing, qint64 dep
     return out;
 }
 
+namespace {
+
+// Tokens (and blocks of characters) between two reads of the cancel flag.
+constexpr int PollEvery = 256;
+constexpr qsizetype CharacterBlock = 1 << 20;
+
+} // namespace
+
+bool XmlFormatter::Stop()
+{
+    if (!mCancelled && mCancel && mCancel->load(std::memory_order_relaxed))
+        mCancelled = true;
+    return mCancelled;
+}
+
+bool XmlFormatter::Poll()
+{
+    if (++mPollCount < PollEvery)
+        return mCancelled;
+    mPollCount = 0;
+    return Stop();
+}
+
 QString XmlFormatter::Check(QStringView body)
 {
     // The tokenizer's own failures come first, whatever follows them.
@@ -331,13 +355,27 @@ QString XmlFormatter::Check(QStringView body)
     XmlWellFormed::Checker rules;
     XmlToken t;
     while (scanner.Next(t, mError)) {
+        if (Poll())
+            return {};
         if (later.isEmpty() && nesting.Feed(t, later))
             rules.Feed(t, later);
     }
     if (!mError.isEmpty())
         return mError;
     char32_t code = 0;
-    const qsizetype bad = XmlWellFormed::BadCharacter(body, code);
+    qsizetype bad = -1;
+    for (qsizetype start = 0; start < body.size() && bad < 0;) {
+        if (Stop())
+            return {};
+        // Blocks end after a whole surrogate pair.
+        qsizetype end = std::min(body.size(), start + CharacterBlock);
+        if (end < body.size() && body[end - 1].isHighSurrogate())
+            ++end;
+        bad = XmlWellFormed::BadCharacter(body.sliced(start, end - start), code);
+        if (bad >= 0)
+            bad += start;
+        start = end;
+    }
     if (bad >= 0) {
         return QStringLiteral("Line ") + QString::number(1 + CountLineFeeds(body.first(bad)))
             + QStringLiteral(": the character U+") + QStringLiteral("%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper()
@@ -352,10 +390,16 @@ QString XmlFormatter::Format(const QString& text, const QString& unit, bool mini
                              bool removeComments)
 {
     mError.clear();
+    mCancelled = false;
+    mPollCount = 0;
     // A byte-order mark stays directly before the first construct.
     const bool bom = text.startsWith(QChar(0xFEFF));
     const QStringView body = QStringView(text).sliced(bom ? 1 : 0);
     const QString problem = Check(body);
+    if (mCancelled) {
+        mError.clear();
+        return {};
+    }
     if (!problem.isEmpty()) {
         mError = problem;
         return {};
@@ -394,6 +438,8 @@ QString XmlFormatter::Format(const QString& text, const QString& unit, bool mini
     };
     fill(3);
     while (!ahead.empty() && !tooLarge) {
+        if (Poll())
+            return {};
         const XmlToken t = std::move(ahead.front());
         ahead.pop_front();
         fill(2);
@@ -502,7 +548,8 @@ bool IsBlank(QStringView s)
 
 } // namespace
 
-Result Reformat(const QString& text, int indentIndex, bool minify, bool attributePerLine, bool removeComments)
+Result Reformat(const QString& text, int indentIndex, bool minify, bool attributePerLine, bool removeComments,
+                const std::atomic_bool* cancel)
 {
     Result r;
     if (IsBlank(text)) {
@@ -511,7 +558,12 @@ Result Reformat(const QString& text, int indentIndex, bool minify, bool attribut
         return r;
     }
     XmlFormatter f;
+    f.SetCancelFlag(cancel);
     QString out = f.Format(text, IndentUnit(indentIndex), minify, attributePerLine, removeComments);
+    if (f.Cancelled()) {
+        r.cancelled = true;
+        return r;
+    }
     if (!f.ErrorMessage().isEmpty()) {
         r.isError = true;
         r.status = f.ErrorMessage();

@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <atomic>
 #include <vector>
 
 struct XmlToken {
@@ -49,6 +50,12 @@ public:
     virtual QString Format(const QString& text, const QString& indentUnit, bool minify, bool attributePerLine,
                            bool removeComments);
 
+    // Polled every few hundred tokens while Format runs; once it is set,
+    // Format stops and returns an empty string with no error, and
+    // Cancelled() says so.
+    void SetCancelFlag(const std::atomic_bool* flag) { mCancel = flag; }
+    bool Cancelled() const { return mCancelled; }
+
     // Exposed for tests; the tool uses Format only.
     std::vector<XmlToken> Tokenize(QStringView text);
     bool Validate(const std::vector<XmlToken>& tokens);
@@ -63,12 +70,18 @@ private:
     // The first reason the text is not well-formed XML, or an empty string.
     // body is the text without a leading byte-order mark.
     QString Check(QStringView body);
+    // Reads the cancel flag (at most once per PollEvery calls of Poll).
+    bool Poll();
+    bool Stop();
     static qsizetype FindClose(QStringView chars, qsizetype start, QStringView delimiter);
     static qsizetype FindDoctypeEnd(QStringView chars, qsizetype start);
     static qsizetype FindTagEnd(QStringView chars, qsizetype start);
     QString TagText(const XmlToken& token, QStringView closing, qint64 depth, const QString& unit, bool ownLines) const;
 
     QString mError;
+    const std::atomic_bool* mCancel = nullptr;
+    bool mCancelled = false;
+    int mPollCount = 0;
 };
 
 // The XML Formatter view's run, without widgets.
@@ -79,11 +92,13 @@ struct Result {
     QString status;
     bool isError = false;
     bool isEmpty = false;
+    bool cancelled = false; // the cancel flag stopped the run; nothing to show
 };
 
 // 0: two spaces, 2: a tab, anything else: four spaces.
 QString IndentUnit(int index);
-Result Reformat(const QString& text, int indentIndex, bool minify, bool attributePerLine, bool removeComments);
+Result Reformat(const QString& text, int indentIndex, bool minify, bool attributePerLine, bool removeComments,
+                const std::atomic_bool* cancel = nullptr);
 QString Sample();
 QString EmptyPrompt();
 
