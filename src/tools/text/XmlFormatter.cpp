@@ -352,7 +352,7 @@ QString XmlFormatter::Check(QStringView body)
     QString later;
     XmlScanner scanner(body, false);
     Nesting nesting;
-    XmlWellFormed::Checker rules;
+    XmlWellFormed::Checker rules(body.size());
     XmlToken t;
     while (scanner.Next(t, mError)) {
         if (Poll())

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 // Positions are UTF-16 indexes: every delimiter looked for is ASCII, and
@@ -95,11 +96,16 @@ const QString XmlnsNamespace = QStringLiteral("http://www.w3.org/2000/xmlns/");
 // Entity references nested deeper than this are refused (the checks recurse
 // through them). Loops are found whatever the depth.
 constexpr int MaxEntityDepth = 64;
+// The namespace work entities and attribute defaults may cause: this much
+// per input character (and a floor for short inputs).
+constexpr qsizetype WorkPerCharacter = 4;
+constexpr qsizetype MinimumWork = qsizetype(1) << 20;
 // Content-model groups nested deeper than this are refused (recursion).
 constexpr int MaxGroupDepth = 1000;
-// A namespace name built from entities longer than this is compared as
-// written instead of expanded.
-constexpr qsizetype MaxExpandedValue = 64 * 1024;
+// A namespace name that references make longer than this is compared as
+// written instead of expanded (real ones are far shorter); this keeps the
+// cost of each declaration small however its entities are built.
+constexpr qsizetype MaxExpandedValue = 256;
 
 bool IsSpace(QChar c)
 {
@@ -336,23 +342,41 @@ struct Entity {
     State content = Unchecked;
     State attribute = Unchecked;
     State declarations = Unchecked;
+    // Its text in an attribute value with references replaced, made once;
+    // TooLong beyond MaxExpandedValue (or MaxEntityDepth).
+    enum Expansion : quint8 { NotMade, Made, TooLong };
+    Expansion expansionState = NotMade;
+    QString expansion;
     QString contentProblem;
     QString attributeProblem;
     QString declarationsProblem;
     // Content: the prefixes its elements and attributes use without binding
-    // them, and attribute pairs that are one attribute if their prefixes
-    // stand for the same namespace where the entity is used.
+    // them, and groups of attributes of one element with one local name,
+    // some with such prefixes: where the entity is used, two prefixes of a
+    // group must not stand for the same namespace.
     QStringList freePrefixes;
+    // The document's bindings (NsScope::Version) under which the above last
+    // passed; used again under the same bindings it needs no new look.
+    quint64 passedAtVersion = 0;
     struct Clash {
-        QString prefixA, uriA; // uriA empty: prefixA is free
-        QString prefixB, uriB;
-        QString attributeA, attributeB, element;
+        QString element;
+        struct Member {
+            QString prefix, uri; // uri empty: the prefix is free
+            QString attribute;
+        };
+        std::vector<Member> members;
     };
     std::vector<Clash> clashes;
 };
 
 // Namespace bindings in scope: one stack of names per prefix ("" for the
 // default namespace) and, per open element, where its own bindings start.
+// Hash lookups by QStringView in maps keyed by QString.
+struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(QStringView s) const noexcept { return qHash(s); }
+};
+
 class NsScope {
 public:
     void Open() { mFrames.push_back(mBound.size()); }
@@ -360,34 +384,40 @@ public:
     {
         const size_t start = mFrames.back();
         mFrames.pop_back();
+        if (mBound.size() > start)
+            ++mVersion;
         while (mBound.size() > start) {
             auto it = mMap.find(mBound.back());
-            it->pop_back();
-            if (it->isEmpty())
+            it->second.pop_back();
+            if (it->second.empty())
                 mMap.erase(it);
             mBound.pop_back();
         }
     }
     void Bind(const QString& prefix, const QString& uri)
     {
-        mMap[prefix].append(uri);
+        mMap[prefix].push_back(uri);
         mBound.push_back(prefix);
+        ++mVersion;
     }
     // The namespace a prefix stands for, null when it is unbound.
     const QString* Find(QStringView prefix) const
     {
         if (prefix == u"xml")
             return &XmlNamespace;
-        if (mMap.isEmpty())
+        if (mMap.empty())
             return nullptr;
-        const auto it = mMap.constFind(prefix.toString());
-        return it == mMap.constEnd() ? nullptr : &it->last();
+        const auto it = mMap.find(prefix);
+        return it == mMap.end() ? nullptr : &it->second.back();
     }
+    // Changes with every binding made or undone.
+    quint64 Version() const { return mVersion; }
 
 private:
-    QHash<QString, QStringList> mMap;
+    std::unordered_map<QString, std::vector<QString>, ViewHash, std::equal_to<>> mMap;
     std::vector<QString> mBound;
     std::vector<size_t> mFrames;
+    quint64 mVersion = 1;
 };
 
 // Where element content is being read: the document, or the replacement
@@ -440,6 +470,7 @@ struct Cursor {
 
 class Checker::Impl {
 public:
+    explicit Impl(qsizetype textSize) : mBudget(WorkPerCharacter * textSize + MinimumWork) {}
     bool Feed(const XmlToken& t, QString& error);
     bool Finish(QString& error);
 
@@ -500,8 +531,23 @@ private:
     bool NotationDecl(Cursor& c);
     bool NeedSpace(Cursor& c, const QString& after);
 
+    // Work that entities and attribute defaults repeat wherever they are
+    // used (namespace checks) is counted against a budget in proportion to
+    // the input, so no document costs more than linear time.
+    bool Charge(qsizetype units)
+    {
+        mBudget -= units;
+        return mBudget >= 0;
+    }
+    static QString TooMuchWork()
+    {
+        return QStringLiteral("the namespaces of this document's entities and attribute defaults take too long to "
+                              "check; the check stops here.");
+    }
+
     QString mDetail;
     const QChar* mAt = nullptr;
+    qsizetype mBudget = 0;
     bool mFromEntity = false; // mDetail already names the entity it is about
 
     Content mDocument;
@@ -522,7 +568,7 @@ private:
     QHash<QString, std::vector<DefaultAttribute>> mDefaults;
 };
 
-Checker::Checker() : d(std::make_unique<Impl>()) {}
+Checker::Checker(qsizetype textSize) : d(std::make_unique<Impl>(textSize)) {}
 Checker::~Checker() = default;
 
 bool Checker::Feed(const XmlToken& t, QString& error)
@@ -660,7 +706,11 @@ bool Checker::Impl::ContentReference(const Reference& r, const QChar* at, Conten
         return false;
     }
     // The entity may be rehashed by nested checks: look it up again.
-    const Entity& e = mGeneral[name];
+    Entity& e = mGeneral[name];
+    if (e.freePrefixes.isEmpty() || (!cx.inEntity && e.passedAtVersion == cx.scope.Version()))
+        return true;
+    if (!Charge(qsizetype(e.freePrefixes.size())))
+        return Fail(at, TooMuchWork());
     for (const QString& prefix : e.freePrefixes) {
         if (cx.scope.Find(prefix))
             continue;
@@ -672,23 +722,30 @@ bool Checker::Impl::ContentReference(const Reference& r, const QChar* at, Conten
                             + EntityName(name) + QStringLiteral(" is not bound to a namespace where the entity is used."));
     }
     for (Entity::Clash clash : e.clashes) {
-        if (clash.uriA.isEmpty())
-            if (const QString* uri = cx.scope.Find(clash.prefixA))
-                clash.uriA = *uri;
-        if (clash.uriB.isEmpty())
-            if (const QString* uri = cx.scope.Find(clash.prefixB))
-                clash.uriB = *uri;
-        if (!clash.uriA.isEmpty() && !clash.uriB.isEmpty()) {
-            if (clash.uriA == clash.uriB)
-                return Fail(at, QStringLiteral("the attributes ") + clash.attributeA + QStringLiteral(" and ")
-                                    + clash.attributeB + QStringLiteral(" in <") + clash.element
-                                    + QStringLiteral("> (from the entity ") + EntityName(name)
-                                    + QStringLiteral(") are the same attribute: both prefixes stand for ")
-                                    + Quoted(clash.uriA) + QStringLiteral("."));
-        } else if (cx.inEntity) {
-            cx.clashes.push_back(std::move(clash));
+        if (!Charge(4 * qsizetype(clash.members.size()))) // a look-up and a hash entry each
+            return Fail(at, TooMuchWork());
+        QHash<QString, const Entity::Clash::Member*> byUri;
+        bool open = false;
+        for (Entity::Clash::Member& m : clash.members) {
+            if (m.uri.isEmpty())
+                if (const QString* uri = cx.scope.Find(m.prefix))
+                    m.uri = *uri;
+            if (m.uri.isEmpty()) {
+                open = true;
+                continue;
+            }
+            if (const auto* other = byUri.value(m.uri))
+                return Fail(at, QStringLiteral("the attributes ") + other->attribute + QStringLiteral(" and ") + m.attribute
+                                    + QStringLiteral(" in <") + clash.element + QStringLiteral("> (from the entity ")
+                                    + EntityName(name) + QStringLiteral(") are the same attribute: both prefixes stand for ")
+                                    + Quoted(m.uri) + QStringLiteral("."));
+            byUri.insert(m.uri, &m);
         }
+        if (open && cx.inEntity)
+            cx.clashes.push_back(std::move(clash));
     }
+    if (!cx.inEntity)
+        e.passedAtVersion = cx.scope.Version();
     return true;
 }
 
@@ -773,6 +830,8 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
     }
     auto defaults = mDefaults.isEmpty() ? mDefaults.constEnd() : mDefaults.constFind(t.Name);
     if (defaults != mDefaults.constEnd()) {
+        if (!Charge(8 * qsizetype(defaults->size()))) // a few look-ups and strings each
+            return Fail(tagAt, TooMuchWork());
         for (const DefaultAttribute& a : *defaults) {
             if (!specified(a.name)) {
                 attrs.emplace_back(a.name, a.value);
@@ -799,9 +858,16 @@ bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element,
                 return Fail(tagAt, mDetail);
         }
     }
-    auto resolve = [&](QStringView prefix, QString& uri, const QString& what) {
+    // The namespace a prefix stands for; empty (in an entity) when it is
+    // bound where the entity is used.
+    auto resolve = [&](QStringView prefix, QString& uri, QStringView attribute) {
+        auto what = [&] {
+            return attribute.isEmpty() ? QLatin1Char('<') + element.toString() + QLatin1Char('>')
+                                       : QStringLiteral("the attribute ") + attribute.toString() + QStringLiteral(" in <")
+                    + element.toString() + QLatin1Char('>');
+        };
         if (prefix == u"xmlns")
-            return Fail(tagAt, QStringLiteral("the prefix xmlns of ") + what
+            return Fail(tagAt, QStringLiteral("the prefix xmlns of ") + what()
                                    + QStringLiteral(" is reserved for namespace declarations."));
         if (const QString* bound = cx.scope.Find(prefix)) {
             uri = *bound;
@@ -812,7 +878,7 @@ bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element,
             uri.clear();
             return true;
         }
-        return Fail(tagAt, QStringLiteral("the prefix ") + Quoted(prefix) + QStringLiteral(" of ") + what
+        return Fail(tagAt, QStringLiteral("the prefix ") + Quoted(prefix) + QStringLiteral(" of ") + what()
                                + QStringLiteral(" is not bound to a namespace: add xmlns:") + prefix.toString()
                                + QStringLiteral("=\"...\" to it or to an element around it."));
     };
@@ -821,15 +887,14 @@ bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element,
     const qsizetype colon = element.indexOf(u':');
     if (colon > 0) {
         QString uri;
-        if (!resolve(element.first(colon), uri, QLatin1Char('<') + element.toString() + QLatin1Char('>')))
+        if (!resolve(element.first(colon), uri, {}))
             return false;
     }
-    // Prefixed attributes: by namespace and local name, each at most once.
-    struct Seen {
-        QStringView attribute;
-        QString prefix, uri;
-    };
-    QHash<QString, std::vector<Seen>> byLocal;
+    // Prefixed attributes: each namespace and local name at most once (a
+    // hash keeps many attributes linear). In an entity, those with a prefix
+    // bound where it is used are grouped by local name for that check.
+    QHash<QString, QStringView> expanded;
+    QHash<QString, Entity::Clash> byLocal;
     for (const auto& [name, value] : attrs) {
         if (name == u"xmlns" || name.startsWith(u"xmlns:"))
             continue;
@@ -838,23 +903,30 @@ bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element,
         const qsizetype c = name.indexOf(u':');
         if (c < 0)
             continue;
-        const QString prefix = name.first(c).toString();
+        const QStringView prefix = name.first(c);
         QString uri;
-        if (!resolve(prefix, uri, QStringLiteral("the attribute ") + name.toString() + QStringLiteral(" in <")
-                                      + element.toString() + QLatin1Char('>')))
+        if (!resolve(prefix, uri, name))
             return false;
-        std::vector<Seen>& same = byLocal[name.sliced(c + 1).toString()];
-        for (const Seen& other : same) {
-            if (!uri.isEmpty() && uri == other.uri)
-                return Fail(tagAt, QStringLiteral("the attributes ") + other.attribute.toString() + QStringLiteral(" and ")
+        const QString local = name.sliced(c + 1).toString();
+        if (!uri.isEmpty()) {
+            const QString key = uri + QChar(0) + local;
+            if (const QStringView other = expanded.value(key); !other.isNull())
+                return Fail(tagAt, QStringLiteral("the attributes ") + other.toString() + QStringLiteral(" and ")
                                        + name.toString() + QStringLiteral(" in <") + element.toString()
                                        + QStringLiteral("> are the same attribute: both prefixes stand for ")
                                        + Quoted(uri) + QStringLiteral("."));
-            if (uri.isEmpty() || other.uri.isEmpty())
-                cx.clashes.push_back({other.prefix, other.uri, prefix, uri, other.attribute.toString(), name.toString(),
-                                      element.toString()});
+            expanded.insert(key, name);
         }
-        same.push_back({name, prefix, uri});
+        if (cx.inEntity)
+            byLocal[local].members.push_back({prefix.toString(), uri, name.toString()});
+    }
+    for (auto it = byLocal.begin(); it != byLocal.end(); ++it) {
+        const auto& members = it->members;
+        if (members.size() >= 2
+            && std::any_of(members.begin(), members.end(), [](const auto& m) { return m.uri.isEmpty(); })) {
+            it->element = element.toString();
+            cx.clashes.push_back(std::move(*it));
+        }
     }
     return true;
 }
@@ -944,6 +1016,9 @@ QString Checker::Impl::NamespaceValue(QStringView raw)
     return out;
 }
 
+// Appends value, normalised as attribute values are, to out; false once out
+// would grow beyond MaxExpandedValue (or entities nest too deeply). The references in value are known to
+// be sound (ValueReferences); each entity is expanded once and kept.
 bool Checker::Impl::Expand(QStringView value, QString& out, int depth)
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -960,10 +1035,25 @@ bool Checker::Impl::Expand(QStringView value, QString& out, int depth)
                 out += QChar(p);
             } else {
                 // An entity declared where it was not read adds nothing.
-                const auto it = mGeneral.constFind(r.name.toString());
-                if (it != mGeneral.constEnd() && !it->external && !it->unparsed
-                    && (depth >= MaxEntityDepth || !Expand(it->text, out, depth + 1)))
+                const QString name = r.name.toString();
+                auto it = mGeneral.find(name);
+                if (it == mGeneral.end() || it->external || it->unparsed)
+                    continue;
+                if (it->expansionState == Entity::NotMade) {
+                    // Loops were refused before a value got here.
+                    it->expansionState = Entity::TooLong;
+                    const QString text = it->text;
+                    QString expansion;
+                    const bool fits = depth < MaxEntityDepth && Expand(text, expansion, depth + 1);
+                    it = mGeneral.find(name);
+                    if (fits) {
+                        it->expansionState = Entity::Made;
+                        it->expansion = expansion;
+                    }
+                }
+                if (it->expansionState != Entity::Made)
                     return false;
+                out += it->expansion;
             }
         } else if (c == u'\r') {
             out += QLatin1Char(' ');

@@ -27,7 +27,8 @@ qsizetype BadCharacter(QStringView s, char32_t& code);
 
 class Checker {
 public:
-    Checker();
+    // textSize: the length of the document, which bounds the work allowed.
+    explicit Checker(qsizetype textSize);
     ~Checker();
     Checker(const Checker&) = delete;
     Checker& operator=(const Checker&) = delete;

@@ -218,10 +218,37 @@ TEST(XmlWellFormedRules, NestedEntitiesAreReadOnce)
     EXPECT_EQ(ErrorOf(dtd + "<!ENTITY v '1'>]><a x='&v;'>&e40;</a>"), QString());
 }
 
+// Namespace checks that entities and attribute defaults repeat wherever they
+// are used stay in proportion to the input: a document built to multiply
+// them is refused once it has cost that much. The same entity used again
+// under the same bindings costs nothing more.
+TEST(XmlWellFormedRules, RepeatedNamespaceWorkIsBounded)
+{
+    const QString tooLong = "the namespaces of this document's entities and attribute defaults take too long to check; "
+                            "the check stops here.";
+    QString dtd = "<!DOCTYPE r [<!ATTLIST a";
+    QString bindings;
+    for (int i = 0; i < 2000; ++i) {
+        dtd += QString(" p%1:x CDATA 'v'").arg(i);
+        bindings += QString(" xmlns:p%1='urn:%1'").arg(i);
+    }
+    QString entity = "<!ENTITY e '<b";
+    for (int i = 0; i < 2000; ++i)
+        entity += QString(" p%1:y=\"\"").arg(i);
+    entity += "/>'>";
+    dtd += ">" + entity + "]><r" + bindings + ">";
+    EXPECT_EQ(ErrorOf(dtd + "<a/></r>"), QString());
+    EXPECT_EQ(ErrorOf(dtd + QString("<a/>").repeated(2000) + "</r>"), "Line 1: " + tooLong);
+    EXPECT_EQ(ErrorOf(dtd + QString("&e;").repeated(2000) + "</r>"), QString());
+    EXPECT_EQ(ErrorOf(dtd + QString("<c xmlns:z='urn:z'/>&e;").repeated(2000) + "</r>"), "Line 1: " + tooLong);
+}
+
 // A random document from good and bad pieces of every kind of construct.
-// Documents that xmllint judges by its own limits rather than XML's (an
-// unknown encoding name, a repeated element declaration, entities nested
-// more than 16 deep, a missing space after "<!DOCTYPE") are not made.
+// Documents that xmllint judges by its own rules rather than XML's are not
+// made: an unknown encoding name, a repeated element declaration, entities
+// nested more than 16 deep, a missing space after "<!DOCTYPE", a version
+// "1.", or an entity used in content that refers to an undeclared one where
+// an external subset may declare it.
 class DocumentMaker {
 public:
     explicit DocumentMaker(unsigned seed) : rng(seed) {}
@@ -351,7 +378,7 @@ private:
     {
         if (clean && Chance(70))
             return Pick({"v", "<b/>", "<b>x</b>", "&#60;", "&#38;#60;", "&f;", "x&amp;y", "<c xmlns:p='u'><p:b/></c>",
-                         "<p:b/>", "<![CDATA[x]]>", "<b a='&g;'/>"});
+                         "<p:b/>", "<![CDATA[x]]>", "<b a='&amp;'/>"});
         return Pick({"v", "<b/>", "<b>", "</b>", "&#60;", "&#38;", "&f;", "&e;", "<b p:x='1' q:x='2'/>", "%pe;", "&#37;",
                      "<?xml version='1.0'?>", "]]>", "&undef;", "<!DOCTYPE x>", "&#0;"});
     }
