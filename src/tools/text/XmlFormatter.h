@@ -70,7 +70,8 @@ private:
     // The first reason the text is not well-formed XML, or an empty string.
     // body is the text without a leading byte-order mark.
     QString Check(QStringView body);
-    // Reads the cancel flag (at most once per PollEvery calls of Poll).
+    // Whether the run is cancelled: Stop reads the flag, Poll only every
+    // few hundred calls.
     bool Poll();
     bool Stop();
     static qsizetype FindClose(QStringView chars, qsizetype start, QStringView delimiter);
