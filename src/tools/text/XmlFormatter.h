@@ -1,13 +1,15 @@
 #pragma once
 // The XML engine: a lexical tokenizer, a well-formedness check (the
-// tokenizer's own findings and tag nesting first, then XML 1.0's full rules)
-// and a pretty-printer / minifier. Bad input is reported through ErrorMessage and
-// an empty result, never an exception.
+// tokenizer's own findings and tag nesting first, then the rest of XML 1.0
+// with namespaces, see XmlWellFormed) and a pretty-printer / minifier. Bad
+// input is reported through ErrorMessage and an empty result, never an
+// exception. Every step is linear in the input.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
 
+#include <atomic>
 #include <vector>
 
 struct XmlToken {
@@ -16,7 +18,25 @@ struct XmlToken {
     QString Name;
     QStringList AttrList;
     QStringView Text; // kinds 0 and 4 to 7: the source slice (valid while the input lives)
+    QStringView Source; // every kind: the whole construct as in the source
     qint64 Line = 1;
+};
+
+// The tokenizer as a stream: one token at a time, so that a run holds only
+// the few tokens it looks at, never the whole document's.
+class XmlScanner {
+public:
+    // Without attributes, tags get no AttrList (the checks read Source).
+    explicit XmlScanner(QStringView text, bool attributes = true) : s(text), withAttributes(attributes) {}
+
+    // The next token; false at the end and after a failure, which sets error.
+    bool Next(XmlToken& t, QString& error);
+
+private:
+    QStringView s;
+    bool withAttributes;
+    qsizetype pos = 0;
+    qint64 line = 1;
 };
 
 class XmlFormatter {
@@ -30,6 +50,12 @@ public:
     virtual QString Format(const QString& text, const QString& indentUnit, bool minify, bool attributePerLine,
                            bool removeComments);
 
+    // Polled every few hundred tokens while Format runs; once it is set,
+    // Format stops and returns an empty string with no error, and
+    // Cancelled() says so.
+    void SetCancelFlag(const std::atomic_bool* flag) { mCancel = flag; }
+    bool Cancelled() const { return mCancelled; }
+
     // Exposed for tests; the tool uses Format only.
     std::vector<XmlToken> Tokenize(QStringView text);
     bool Validate(const std::vector<XmlToken>& tokens);
@@ -38,18 +64,25 @@ public:
     static bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 private:
-    class Scanner;
+    friend class XmlScanner;
     class Nesting;
 
     // The first reason the text is not well-formed XML, or an empty string.
     // body is the text without a leading byte-order mark.
-    QString Check(const QString& text, QStringView body);
+    QString Check(QStringView body);
+    // Whether the run is cancelled: Stop reads the flag, Poll only every
+    // few hundred calls.
+    bool Poll();
+    bool Stop();
     static qsizetype FindClose(QStringView chars, qsizetype start, QStringView delimiter);
     static qsizetype FindDoctypeEnd(QStringView chars, qsizetype start);
     static qsizetype FindTagEnd(QStringView chars, qsizetype start);
     QString TagText(const XmlToken& token, QStringView closing, qint64 depth, const QString& unit, bool ownLines) const;
 
     QString mError;
+    const std::atomic_bool* mCancel = nullptr;
+    bool mCancelled = false;
+    int mPollCount = 0;
 };
 
 // The XML Formatter view's run, without widgets.
@@ -60,11 +93,13 @@ struct Result {
     QString status;
     bool isError = false;
     bool isEmpty = false;
+    bool cancelled = false; // the cancel flag stopped the run; nothing to show
 };
 
 // 0: two spaces, 2: a tab, anything else: four spaces.
 QString IndentUnit(int index);
-Result Reformat(const QString& text, int indentIndex, bool minify, bool attributePerLine, bool removeComments);
+Result Reformat(const QString& text, int indentIndex, bool minify, bool attributePerLine, bool removeComments,
+                const std::atomic_bool* cancel = nullptr);
 QString Sample();
 QString EmptyPrompt();
 

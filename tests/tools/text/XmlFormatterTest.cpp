@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 
 namespace {
@@ -210,7 +211,7 @@ TEST(XmlFormat, NotWellFormed)
         {"<a/><!DOCTYPE a>", "Line 1: a document type declaration must come before the root element."},
         {"<![CDATA[x]]><a/>", "Line 1: a CDATA section is only allowed inside the root element."},
         {"<a>&#0;</a>", "Line 1: Invalid character reference."},
-        {"<a b='1'c='2'/>", "Line 1: Expected '>' or '/', but got '[a-zA-Z]'."},
+        {"<a b='1'c='2'/>", "Line 1: the attributes b and c in <a> need white space between them."},
         {"<?xml version='2.0'?><a/>", "Line 1: Unsupported XML version."},
     };
     for (const ErrorCase& c : cases) {
@@ -397,6 +398,52 @@ TEST(XmlFormat, HugeIndentationIsRefused)
     EXPECT_EQ(f.Format(doc, "    ", false, false, false), QString());
     EXPECT_TRUE(f.ErrorMessage().startsWith("The result would be larger than 256 MB")) << f.ErrorMessage().toStdString();
     EXPECT_FALSE(f.Format(doc, "    ", true, false, false).isEmpty());
+}
+
+// A set cancel flag stops a run before it reaches the end: the fault at
+// the end of this document is never reported.
+TEST(XmlFormat, CancelledRunStopsEarly)
+{
+    QString doc = "<r>";
+    for (int i = 0; i < 5000; ++i)
+        doc += QString("<item n='%1'>x</item>").arg(i);
+    doc += "<open>";
+    const std::atomic_bool cancel(true);
+    XmlFormatter f;
+    f.SetCancelFlag(&cancel);
+    EXPECT_EQ(f.Format(doc, "  ", false, false, false), QString());
+    EXPECT_TRUE(f.Cancelled());
+    EXPECT_EQ(f.ErrorMessage(), QString());
+
+    const auto r = XmlFormatterLogic::Reformat(doc, 0, false, false, false, &cancel);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.isError);
+    EXPECT_TRUE(r.status.isEmpty());
+
+    // The same formatter without the flag finishes and finds the fault.
+    const std::atomic_bool go(false);
+    f.SetCancelFlag(&go);
+    f.Format(doc, "  ", false, false, false);
+    EXPECT_FALSE(f.Cancelled());
+    EXPECT_EQ(f.ErrorMessage(), "<open> opened on line 1 is never closed.");
+}
+
+// One element with many attributes: duplicates are still found, among plain
+// and among prefixed names.
+TEST(XmlFormat, ManyAttributesOnOneElement)
+{
+    QString attrs;
+    for (int i = 0; i < 50000; ++i)
+        attrs += QString(" x%1='1' p:y%1='2'").arg(i);
+    const QString head = "<a xmlns:p='urn:p' xmlns:q='urn:p'" + attrs;
+    XmlFormatter f;
+    EXPECT_FALSE(f.Format(head + "/>", "  ", true, false, false).isEmpty());
+    EXPECT_EQ(f.ErrorMessage(), QString());
+    f.Format(head + " x17='3'/>", "  ", true, false, false);
+    EXPECT_EQ(f.ErrorMessage(), "Line 1: the attribute x17 appears twice in <a>.");
+    f.Format(head + " q:y49999='3'/>", "  ", true, false, false);
+    EXPECT_EQ(f.ErrorMessage(), "Line 1: the attributes p:y49999 and q:y49999 in <a> are the same attribute: both "
+                                "prefixes stand for \"urn:p\".");
 }
 
 TEST(XmlFormatterLogicTest, Reformat)

@@ -72,8 +72,10 @@ TransformView::Work XmlFormatterUI::BackgroundTransform()
     const bool minify = mModeMenu->SelectedSegmentIndex() == 1;
     const bool wrap = mWrapCheck->isChecked();
     const bool removeComments = mCommentsCheck->isChecked();
-    return [=](const QString& input, const BackgroundRunner::CancelFlag&) {
-        const XmlFormatterLogic::Result r = XmlFormatterLogic::Reformat(input, indent, minify, wrap, removeComments);
+    return [=](const QString& input, const BackgroundRunner::CancelFlag& cancel) {
+        // A newer input sets the flag: the run stops and its result is dropped.
+        const XmlFormatterLogic::Result r =
+            XmlFormatterLogic::Reformat(input, indent, minify, wrap, removeComments, &cancel);
         Result out;
         out.output = r.output;
         out.status = r.status;

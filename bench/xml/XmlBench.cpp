@@ -1,0 +1,95 @@
+// XML Formatter engine timings: a single element whose attributes fill the
+// input (the duplicate-attribute check must stay linear) and an ordinary
+// large document of records.
+#include "tools/text/XmlFormatter.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+// <a x0="1" x1="1" ... /> of about `units` characters.
+QString OneElement(qsizetype units)
+{
+    QString out = QStringLiteral("<a");
+    out.reserve(units + 64);
+    for (qsizetype i = 0; out.size() < units; ++i)
+        out += QStringLiteral(" x%1=\"1\"").arg(i);
+    out += QStringLiteral("/>");
+    return out;
+}
+
+// About 20 MB of records: attributes, namespaces, text, references,
+// comments and CDATA sections, indented as people write them.
+const QString& Document()
+{
+    static const QString text = [] {
+        std::mt19937 rng(5);
+        QString out = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE catalog [\n  <!ENTITY pub \"Gearloft Press\">\n]>\n"
+            "<catalog xmlns=\"urn:example:catalog\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" updated=\"2024-05-01\">\n");
+        out.reserve(20 * 1024 * 1024 + 4096);
+        int id = 0;
+        while (out.size() < 20 * 1024 * 1024) {
+            ++id;
+            out += QStringLiteral("  <book id=\"bk%1\" lang=\"en\" dc:format=\"paper\">\n"
+                                  "    <dc:title>Gears and Levers, volume %1</dc:title>\n"
+                                  "    <author first=\"Ada\" last=\"Lovelace\"/>\n"
+                                  "    <price currency=\"EUR\">%2.95</price>\n")
+                       .arg(id)
+                       .arg(int(rng() % 90) + 10);
+            if (rng() % 3 == 0)
+                out += QStringLiteral("    <description><![CDATA[Covers <gears> & <levers>.]]></description>\n");
+            if (rng() % 4 == 0)
+                out += QStringLiteral("    <!-- reprinted -->\n");
+            out += QStringLiteral("    <publisher>&pub; &amp; sons &#169; %1</publisher>\n  </book>\n").arg(1900 + id % 120);
+        }
+        out += QStringLiteral("</catalog>\n");
+        return out;
+    }();
+    return text;
+}
+
+void SetBytes(benchmark::State& state, const QString& text)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.toUtf8().size()));
+}
+
+void BM_XmlOneElementAttributes(benchmark::State& state)
+{
+    const QString text = OneElement(qsizetype(state.range(0)));
+    for (auto _ : state) {
+        const auto r = XmlFormatterLogic::Reformat(text, 0, false, false, false);
+        if (r.isError)
+            state.SkipWithError(r.status.toUtf8().constData());
+        benchmark::DoNotOptimize(r);
+    }
+    SetBytes(state, text);
+}
+
+void BM_XmlDocument(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto r = XmlFormatterLogic::Reformat(Document(), 0, state.range(0) != 0, false, false);
+        if (r.isError)
+            state.SkipWithError(r.status.toUtf8().constData());
+        benchmark::DoNotOptimize(r);
+    }
+    SetBytes(state, Document());
+}
+
+} // namespace
+
+BENCHMARK(BM_XmlOneElementAttributes)->Arg(600 * 1000)->Arg(1200 * 1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_XmlDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
