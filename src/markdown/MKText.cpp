@@ -120,6 +120,41 @@ MKCharacterArray MKCharacterArray::View(const MKCharacterArray& base, qsizetype 
     return view;
 }
 
+void MKCharacterStore::AppendLine(const TextLine* line, qint64 first, qint64 last)
+{
+    if (first >= last) return;
+    if (mIsWide || first < 0) {
+        for (qint64 i = first; i < last; ++i) push_back(MKCharacter(line->Characters[static_cast<size_t>(i)], line, i));
+        return;
+    }
+    while (first < last) {
+        // The first character picks (or makes) the slot; the rest of its range follows directly.
+        push_back(MKCharacter(line->Characters[static_cast<size_t>(first)], line, first));
+        if (mIsWide) {
+            AppendLine(line, first + 1, last);
+            return;
+        }
+        const size_t slot = static_cast<size_t>(mPacked.back() >> kSlotShift);
+        const qint64 base = mSlots[slot].Base;
+        const qint64 stop = std::min(last, base + static_cast<qint64>(kOffsetMask));
+        for (qint64 i = first + 1; i < stop; ++i)
+            mPacked.push_back(Pack(line->Characters[static_cast<size_t>(i)], slot, static_cast<quint64>(i - base)));
+        first = std::max(first + 1, stop);
+    }
+}
+
+void MKCharacterStore::Widen()
+{
+    if (mIsWide) return;
+    std::vector<MKCharacter, MKArenaAllocator<MKCharacter>> wide(mWide.get_allocator());
+    wide.reserve(mPacked.size());
+    for (size_t i = 0; i < mPacked.size(); ++i) wide.push_back((*this)[i]);
+    mWide = std::move(wide);
+    mIsWide = true;
+    std::vector<quint64, MKArenaAllocator<quint64>>(mPacked.get_allocator()).swap(mPacked);
+    std::vector<Slot, MKArenaAllocator<Slot>>(mSlots.get_allocator()).swap(mSlots);
+}
+
 void MKCharacterArray::OutOfRange()
 {
     throw std::out_of_range("MKCharacterArray::at");
@@ -302,7 +337,7 @@ MKCharacterArray MKCharacters(std::u32string_view s, qint64 from, qint64 count, 
 {
     MKCharacterArray::Vector v;
     v.reserve(static_cast<size_t>(count));
-    for (qint64 i = 0; i < count; ++i) v.emplace_back(s[static_cast<size_t>(from + i)], line, startPos + i);
+    for (qint64 i = 0; i < count; ++i) v.push_back(MKCharacter(s[static_cast<size_t>(from + i)], line, startPos + i));
     return MKCharacterArray(std::move(v));
 }
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <iterator>
+#include <stdexcept>
+#include <type_traits>
 #include <initializer_list>
 
 namespace DozevazaDed {
@@ -79,6 +82,152 @@ struct MKCharacter {
 };
 static_assert(sizeof(MKCharacter) == 16);
 
+// The storage of an MKCharacterArray: 8 bytes a character. Each entry holds the value
+// (21 bits), a slot (21 bits: a line and a base position, shared by the characters of
+// one line) and the offset from that base (22 bits; all ones for position -1). When a
+// character fits no slot (2^21 slots in use), the store turns into one of whole
+// characters. Elements are read by value.
+class MKCharacterStore {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = MKCharacter;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = MKCharacter;
+
+        const_iterator() = default;
+        const_iterator(const MKCharacterStore* store, difference_type i) : mStore(store), mIndex(i) {}
+        MKCharacter operator*() const { return (*mStore)[static_cast<size_t>(mIndex)]; }
+        MKCharacter operator[](difference_type n) const { return (*mStore)[static_cast<size_t>(mIndex + n)]; }
+        const_iterator& operator++() { ++mIndex; return *this; }
+        const_iterator operator++(int) { const_iterator old = *this; ++mIndex; return old; }
+        const_iterator& operator--() { --mIndex; return *this; }
+        const_iterator operator--(int) { const_iterator old = *this; --mIndex; return old; }
+        const_iterator& operator+=(difference_type n) { mIndex += n; return *this; }
+        const_iterator& operator-=(difference_type n) { mIndex -= n; return *this; }
+        const_iterator operator+(difference_type n) const { return const_iterator(mStore, mIndex + n); }
+        const_iterator operator-(difference_type n) const { return const_iterator(mStore, mIndex - n); }
+        friend const_iterator operator+(difference_type n, const const_iterator& it) { return it + n; }
+        difference_type operator-(const const_iterator& o) const { return mIndex - o.mIndex; }
+        bool operator==(const const_iterator& o) const { return mIndex == o.mIndex; }
+        bool operator!=(const const_iterator& o) const { return mIndex != o.mIndex; }
+        bool operator<(const const_iterator& o) const { return mIndex < o.mIndex; }
+        bool operator>(const const_iterator& o) const { return mIndex > o.mIndex; }
+        bool operator<=(const const_iterator& o) const { return mIndex <= o.mIndex; }
+        bool operator>=(const const_iterator& o) const { return mIndex >= o.mIndex; }
+
+    private:
+        const MKCharacterStore* mStore = nullptr;
+        difference_type mIndex = 0;
+    };
+    using iterator = const_iterator;
+
+    MKCharacterStore() = default;
+    explicit MKCharacterStore(const MKArenaAllocator<MKCharacter>& allocator)
+        : mPacked(allocator), mSlots(allocator), mWide(allocator) {}
+    template <typename It>
+    MKCharacterStore(It first, It last) {
+        if constexpr (std::is_base_of_v<std::random_access_iterator_tag, typename std::iterator_traits<It>::iterator_category>)
+            reserve(static_cast<size_t>(last - first));
+        for (; first != last; ++first) push_back(*first);
+    }
+
+    size_t size() const { return mIsWide ? mWide.size() : mPacked.size(); }
+    bool empty() const { return size() == 0; }
+    size_t capacity() const { return mIsWide ? mWide.capacity() : mPacked.capacity(); }
+    // Bytes of storage held (entries and slots).
+    size_t Bytes() const {
+        return mPacked.capacity() * sizeof(quint64) + mSlots.capacity() * sizeof(Slot) + mWide.capacity() * sizeof(MKCharacter);
+    }
+    void reserve(size_t n) {
+        if (mIsWide) mWide.reserve(n);
+        else mPacked.reserve(n);
+    }
+    MKCharacter operator[](size_t i) const {
+        if (mIsWide) return mWide[i];
+        const quint64 e = mPacked[i];
+        const Slot& s = mSlots[static_cast<size_t>(e >> kSlotShift)];
+        const quint64 offset = (e >> kOffsetShift) & kOffsetMask;
+        return MKCharacter(static_cast<char32_t>(e & kValueMask), s.Line,
+                           offset == kOffsetMask ? -1 : s.Base + static_cast<qint64>(offset));
+    }
+    MKCharacter at(size_t i) const {
+        if (i >= size()) throw std::out_of_range("MKCharacterArray::at");
+        return (*this)[i];
+    }
+    MKCharacter back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, static_cast<std::ptrdiff_t>(size())); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    void push_back(const MKCharacter& c) {
+        if (mIsWide) {
+            mWide.push_back(c);
+            return;
+        }
+        const qint64 position = c.LocalPosition;
+        if (!mSlots.empty()) {
+            const Slot& s = mSlots.back();
+            if (s.Line == c.Line && (position == -1 || (position >= s.Base && position - s.Base < qint64(kOffsetMask)))) {
+                mPacked.push_back(Pack(c.Value, mSlots.size() - 1,
+                                       position == -1 ? kOffsetMask : static_cast<quint64>(position - s.Base)));
+                return;
+            }
+        }
+        if (mSlots.size() >= kSlotCount) {
+            Widen();
+            mWide.push_back(c);
+            return;
+        }
+        mSlots.push_back(Slot{c.Line, position == -1 ? 0 : position});
+        mPacked.push_back(Pack(c.Value, mSlots.size() - 1, position == -1 ? kOffsetMask : 0));
+    }
+    // The characters of line from first to last (exclusive), at their own positions.
+    void AppendLine(const TextLine* line, qint64 first, qint64 last);
+    void pop_back() {
+        if (mIsWide) mWide.pop_back();
+        else mPacked.pop_back();
+    }
+    void clear() {
+        mPacked.clear();
+        mSlots.clear();
+        mWide.clear();
+        mIsWide = false;
+    }
+    // Removes the elements [first, last).
+    void erase(size_t first, size_t last) {
+        if (mIsWide) mWide.erase(mWide.begin() + static_cast<std::ptrdiff_t>(first), mWide.begin() + static_cast<std::ptrdiff_t>(last));
+        else mPacked.erase(mPacked.begin() + static_cast<std::ptrdiff_t>(first), mPacked.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+    template <typename It>
+    void append(It first, It last) {
+        for (; first != last; ++first) push_back(*first);
+    }
+
+private:
+    struct Slot {
+        const TextLine* Line;
+        qint64 Base;
+    };
+    static constexpr int kOffsetShift = 21;
+    static constexpr int kSlotShift = 43;
+    static constexpr quint64 kValueMask = (quint64(1) << 21) - 1;
+    static constexpr quint64 kOffsetMask = (quint64(1) << 22) - 1;
+    static constexpr size_t kSlotCount = size_t(1) << 21;
+    static quint64 Pack(char32_t value, size_t slot, quint64 offset) {
+        return (static_cast<quint64>(value) & kValueMask) | (offset << kOffsetShift) | (static_cast<quint64>(slot) << kSlotShift);
+    }
+    void Widen();
+
+    std::vector<quint64, MKArenaAllocator<quint64>> mPacked;
+    std::vector<Slot, MKArenaAllocator<Slot>> mSlots;
+    std::vector<MKCharacter, MKArenaAllocator<MKCharacter>> mWide;
+    bool mIsWide = false;
+};
+
 // An array of characters with shared ownership: copying an MKCharacterArray shares the
 // same storage (so a setext heading and its paragraph, or a link and its link data,
 // hold one array). Use Copy() for an independent copy. Storage made while a document
@@ -90,7 +239,7 @@ static_assert(sizeof(MKCharacter) == 16);
 // a copy of the array, first gives it storage of its own.
 class MKCharacterArray {
 public:
-    using Vector = std::vector<MKCharacter, MKArenaAllocator<MKCharacter>>;
+    using Vector = MKCharacterStore;
     MKCharacterArray() = default;
     MKCharacterArray(const MKCharacterArray& other) : mData(other.Shared()) {}
     MKCharacterArray& operator=(const MKCharacterArray& other) {
@@ -133,14 +282,13 @@ public:
     }
     bool empty() const { return size() == 0; }
     qint64 LastIndex() const { return static_cast<qint64>(size()) - 1; }
-    const MKCharacter& operator[](qsizetype i) const { return (*mData)[static_cast<size_t>(i + mViewOffset)]; }
-    MKCharacter& operator[](qsizetype i) { return Data()[static_cast<size_t>(i)]; }
-    const MKCharacter& at(qsizetype i) const {
+    MKCharacter operator[](qsizetype i) const { return (*mData)[static_cast<size_t>(i + mViewOffset)]; }
+    MKCharacter at(qsizetype i) const {
         if (IsView() && (i < 0 || i >= mViewLength)) OutOfRange();
         return mData->at(static_cast<size_t>(i + mViewOffset));
     }
-    const MKCharacter& front() const { return (*this)[0]; }
-    const MKCharacter& back() const { return (*this)[size() - 1]; }
+    MKCharacter front() const { return (*this)[0]; }
+    MKCharacter back() const { return (*this)[size() - 1]; }
     void push_back(const MKCharacter& c) { Data().push_back(c); }
     void pop_back() {
         if (IsView()) --mViewLength;
@@ -160,8 +308,7 @@ public:
             return;
         }
         if (!mData) return;
-        Vector& d = Data();
-        d.erase(d.begin() + first, d.begin() + last);
+        Data().erase(static_cast<size_t>(first), static_cast<size_t>(last));
     }
     void append(const MKCharacterArray& other) {
         if (other.empty()) return;
@@ -170,8 +317,7 @@ public:
             append(copy);
             return;
         }
-        Vector& d = Data();
-        d.insert(d.end(), other.begin(), other.end());
+        Data().append(other.begin(), other.end());
     }
     Vector::const_iterator begin() const {
         return mData ? mData->cbegin() + (IsView() ? mViewOffset : 0) : Empty().cbegin();

@@ -74,6 +74,48 @@ TEST(MKCharacterTest, PackedFields)
     EXPECT_EQ(MKCharacter::CreateLineEnding(&line).LocalPosition, -1);
 }
 
+TEST(MKCharacterArrayTest, StoreKeepsEveryField)
+{
+    // Each character must come back as it went in: line endings, characters without a
+    // line, positions going back, positions far apart on one line, and enough line
+    // changes to run out of slots (the store then holds whole characters).
+    TextLine a(1, 0, QStringLiteral("ab"));
+    TextLine b(2, 3, QStringLiteral("cd"));
+    const std::vector<MKCharacter> expected = {
+        MKCharacter(U'a', &a, 0), MKCharacter(U'b', &a, 1), MKCharacter::CreateLineEnding(&a), MKCharacter(),
+        MKCharacter(U'c', &b, 5), MKCharacter(U'd', &b, 2), MKCharacter(U'\U0010FFFF', &b, (qint64(1) << 22) + 2),
+        MKCharacter(U'e', &b, (qint64(1) << 40) + 3), MKCharacter::CreateLineEnding(&b), MKCharacter(U'f', &a, 7)};
+    MKCharacterArray::Vector store;
+    for (const MKCharacter& c : expected) store.push_back(c);
+    ASSERT_EQ(store.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(store[i], expected[i]) << i;
+
+    const int changes = (1 << 21) + 4;
+    auto alternating = [&](int i) { return MKCharacter(U'x', i % 2 ? &a : &b, i % 5); };
+    for (int i = 0; i < changes; ++i) store.push_back(alternating(i));
+    ASSERT_EQ(store.size(), expected.size() + size_t(changes));
+    bool same = true;
+    for (size_t i = 0; i < expected.size(); ++i) same = same && store[i] == expected[i];
+    for (int i = 0; i < changes; ++i) same = same && store[expected.size() + size_t(i)] == alternating(i);
+    EXPECT_TRUE(same);
+}
+
+TEST(MKCharacterArrayTest, LineCharactersTakeEightBytes)
+{
+    MKParser parser;
+    parser.RunInlinePhase = false;
+    QString text;
+    for (int i = 0; i < 1000; ++i) text += QStringLiteral("some words of a long paragraph, line %1\n").arg(i);
+    auto doc = parser.ParseSource(text);
+    ASSERT_EQ(doc->Children.size(), 1u);
+    MKCharacterArray chars = doc->Children[0]->Characters;   // shares the storage
+    const size_t n = static_cast<size_t>(chars.size());
+    // 8 bytes a character, and a slot (16 bytes) a line.
+    EXPECT_LE(chars.Data().Bytes(), n * 8 + 1000 * 16 + 4096);
+    EXPECT_EQ(chars[0].Line->Number, 1);
+    EXPECT_EQ(chars[chars.size() - 1].Line->Number, 1000);
+}
+
 TEST(MKParserTest, NodesOutliveTheirDocument)
 {
     MKParser parser;
