@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <atomic>
 #include <iterator>
 #include <stdexcept>
 #include <type_traits>
@@ -82,11 +83,9 @@ struct MKCharacter {
 };
 static_assert(sizeof(MKCharacter) == 16);
 
-// The storage of an MKCharacterArray: 8 bytes a character. Each entry holds the value
-// (21 bits), a slot (21 bits: a line and a base position, shared by the characters of
-// one line) and the offset from that base (22 bits; all ones for position -1). When a
-// character fits no slot (2^21 slots in use), the store turns into one of whole
-// characters. Elements are read by value.
+// The storage of an MKCharacterArray: the values (4 bytes a character) and runs, each
+// giving the line and the position of a stretch of consecutive characters (one for
+// each piece of a line, one for each line ending). Elements are read by value.
 class MKCharacterStore {
 public:
     class const_iterator {
@@ -125,33 +124,37 @@ public:
     using iterator = const_iterator;
 
     MKCharacterStore() = default;
-    explicit MKCharacterStore(const MKArenaAllocator<MKCharacter>& allocator)
-        : mPacked(allocator), mSlots(allocator), mWide(allocator) {}
+    explicit MKCharacterStore(const MKArenaAllocator<MKCharacter>& allocator) : mValues(allocator), mRuns(allocator) {}
     template <typename It>
     MKCharacterStore(It first, It last) {
         if constexpr (std::is_base_of_v<std::random_access_iterator_tag, typename std::iterator_traits<It>::iterator_category>)
             reserve(static_cast<size_t>(last - first));
         for (; first != last; ++first) push_back(*first);
     }
+    MKCharacterStore(const MKCharacterStore& o) : mValues(o.mValues), mRuns(o.mRuns) {}
+    MKCharacterStore(MKCharacterStore&& o) noexcept : mValues(std::move(o.mValues)), mRuns(std::move(o.mRuns)) {}
+    MKCharacterStore& operator=(const MKCharacterStore& o) {
+        mValues = o.mValues;
+        mRuns = o.mRuns;
+        mHint.store(0, std::memory_order_relaxed);
+        return *this;
+    }
+    MKCharacterStore& operator=(MKCharacterStore&& o) noexcept {
+        mValues = std::move(o.mValues);
+        mRuns = std::move(o.mRuns);
+        mHint.store(0, std::memory_order_relaxed);
+        return *this;
+    }
 
-    size_t size() const { return mIsWide ? mWide.size() : mPacked.size(); }
-    bool empty() const { return size() == 0; }
-    size_t capacity() const { return mIsWide ? mWide.capacity() : mPacked.capacity(); }
-    // Bytes of storage held (entries and slots).
-    size_t Bytes() const {
-        return mPacked.capacity() * sizeof(quint64) + mSlots.capacity() * sizeof(Slot) + mWide.capacity() * sizeof(MKCharacter);
-    }
-    void reserve(size_t n) {
-        if (mIsWide) mWide.reserve(n);
-        else mPacked.reserve(n);
-    }
+    size_t size() const { return mValues.size(); }
+    bool empty() const { return mValues.empty(); }
+    size_t capacity() const { return mValues.capacity(); }
+    // Bytes of storage held (values and runs).
+    size_t Bytes() const { return mValues.capacity() * sizeof(char32_t) + mRuns.capacity() * sizeof(Run); }
+    void reserve(size_t n) { mValues.reserve(n); }
     MKCharacter operator[](size_t i) const {
-        if (mIsWide) return mWide[i];
-        const quint64 e = mPacked[i];
-        const Slot& s = mSlots[static_cast<size_t>(e >> kSlotShift)];
-        const quint64 offset = (e >> kOffsetShift) & kOffsetMask;
-        return MKCharacter(static_cast<char32_t>(e & kValueMask), s.Line,
-                           offset == kOffsetMask ? -1 : s.Base + static_cast<qint64>(offset));
+        const Run& r = mRuns[RunOf(i)];
+        return MKCharacter(mValues[i], r.Line, r.Base == -1 ? -1 : r.Base + static_cast<qint64>(i - r.First));
     }
     MKCharacter at(size_t i) const {
         if (i >= size()) throw std::out_of_range("MKCharacterArray::at");
@@ -164,68 +167,44 @@ public:
     const_iterator cend() const { return end(); }
 
     void push_back(const MKCharacter& c) {
-        if (mIsWide) {
-            mWide.push_back(c);
-            return;
-        }
+        const size_t n = mValues.size();
         const qint64 position = c.LocalPosition;
-        if (!mSlots.empty()) {
-            const Slot& s = mSlots.back();
-            if (s.Line == c.Line && (position == -1 || (position >= s.Base && position - s.Base < qint64(kOffsetMask)))) {
-                mPacked.push_back(Pack(c.Value, mSlots.size() - 1,
-                                       position == -1 ? kOffsetMask : static_cast<quint64>(position - s.Base)));
-                return;
-            }
+        bool follows = false;
+        if (!mRuns.empty()) {
+            const Run& r = mRuns.back();
+            follows = r.Line == c.Line && (r.Base == -1 ? position == -1 : position == r.Base + static_cast<qint64>(n - r.First));
         }
-        if (mSlots.size() >= kSlotCount) {
-            Widen();
-            mWide.push_back(c);
-            return;
-        }
-        mSlots.push_back(Slot{c.Line, position == -1 ? 0 : position});
-        mPacked.push_back(Pack(c.Value, mSlots.size() - 1, position == -1 ? kOffsetMask : 0));
+        if (!follows) mRuns.push_back(Run{n, c.Line, position});
+        mValues.push_back(c.Value);
     }
     // The characters of line from first to last (exclusive), at their own positions.
     void AppendLine(const TextLine* line, qint64 first, qint64 last);
     void pop_back() {
-        if (mIsWide) mWide.pop_back();
-        else mPacked.pop_back();
+        mValues.pop_back();
+        if (!mRuns.empty() && mRuns.back().First == mValues.size()) mRuns.pop_back();
     }
     void clear() {
-        mPacked.clear();
-        mSlots.clear();
-        mWide.clear();
-        mIsWide = false;
+        mValues.clear();
+        mRuns.clear();
     }
     // Removes the elements [first, last).
-    void erase(size_t first, size_t last) {
-        if (mIsWide) mWide.erase(mWide.begin() + static_cast<std::ptrdiff_t>(first), mWide.begin() + static_cast<std::ptrdiff_t>(last));
-        else mPacked.erase(mPacked.begin() + static_cast<std::ptrdiff_t>(first), mPacked.begin() + static_cast<std::ptrdiff_t>(last));
-    }
+    void erase(size_t first, size_t last);
     template <typename It>
     void append(It first, It last) {
         for (; first != last; ++first) push_back(*first);
     }
 
 private:
-    struct Slot {
+    struct Run {
+        size_t First;           // index of its first character
         const TextLine* Line;
-        qint64 Base;
+        qint64 Base;            // position of its first character; -1: all are -1 (line endings)
     };
-    static constexpr int kOffsetShift = 21;
-    static constexpr int kSlotShift = 43;
-    static constexpr quint64 kValueMask = (quint64(1) << 21) - 1;
-    static constexpr quint64 kOffsetMask = (quint64(1) << 22) - 1;
-    static constexpr size_t kSlotCount = size_t(1) << 21;
-    static quint64 Pack(char32_t value, size_t slot, quint64 offset) {
-        return (static_cast<quint64>(value) & kValueMask) | (offset << kOffsetShift) | (static_cast<quint64>(slot) << kSlotShift);
-    }
-    void Widen();
+    size_t RunOf(size_t i) const;
 
-    std::vector<quint64, MKArenaAllocator<quint64>> mPacked;
-    std::vector<Slot, MKArenaAllocator<Slot>> mSlots;
-    std::vector<MKCharacter, MKArenaAllocator<MKCharacter>> mWide;
-    bool mIsWide = false;
+    std::vector<char32_t, MKArenaAllocator<char32_t>> mValues;
+    std::vector<Run, MKArenaAllocator<Run>> mRuns;
+    mutable std::atomic<size_t> mHint{0};   // the run found last (reads go mostly forward)
 };
 
 // An array of characters with shared ownership: copying an MKCharacterArray shares the

@@ -76,31 +76,40 @@ TEST(MKCharacterTest, PackedFields)
 
 TEST(MKCharacterArrayTest, StoreKeepsEveryField)
 {
-    // Each character must come back as it went in: line endings, characters without a
-    // line, positions going back, positions far apart on one line, and enough line
-    // changes to run out of slots (the store then holds whole characters).
-    TextLine a(1, 0, QStringLiteral("ab"));
-    TextLine b(2, 3, QStringLiteral("cd"));
-    const std::vector<MKCharacter> expected = {
-        MKCharacter(U'a', &a, 0), MKCharacter(U'b', &a, 1), MKCharacter::CreateLineEnding(&a), MKCharacter(),
-        MKCharacter(U'c', &b, 5), MKCharacter(U'd', &b, 2), MKCharacter(U'\U0010FFFF', &b, (qint64(1) << 22) + 2),
-        MKCharacter(U'e', &b, (qint64(1) << 40) + 3), MKCharacter::CreateLineEnding(&b), MKCharacter(U'f', &a, 7)};
+    // Each character must come back as it went in (line endings, characters without a
+    // line, positions going back or far apart), also after erasing a range that cuts
+    // through runs and taking the last one off.
+    TextLine a(1, 0, QStringLiteral("abcdef"));
+    TextLine b(2, 7, QStringLiteral("cd"));
+    std::vector<MKCharacter> expected = {
+        MKCharacter(U'a', &a, 0), MKCharacter(U'b', &a, 1), MKCharacter(U'c', &a, 2), MKCharacter::CreateLineEnding(&a),
+        MKCharacter::CreateLineEnding(&a), MKCharacter(), MKCharacter(U'c', &b, 5), MKCharacter(U'd', &b, 2),
+        MKCharacter(U'\U0010FFFF', &b, (qint64(1) << 40) + 3), MKCharacter(U'e', &b, (qint64(1) << 40) + 4),
+        MKCharacter::CreateLineEnding(&b), MKCharacter(U'f', &a, 7), MKCharacter(U'g', &a, 8)};
     MKCharacterArray::Vector store;
     for (const MKCharacter& c : expected) store.push_back(c);
-    ASSERT_EQ(store.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(store[i], expected[i]) << i;
-
-    const int changes = (1 << 21) + 4;
-    auto alternating = [&](int i) { return MKCharacter(U'x', i % 2 ? &a : &b, i % 5); };
-    for (int i = 0; i < changes; ++i) store.push_back(alternating(i));
-    ASSERT_EQ(store.size(), expected.size() + size_t(changes));
-    bool same = true;
-    for (size_t i = 0; i < expected.size(); ++i) same = same && store[i] == expected[i];
-    for (int i = 0; i < changes; ++i) same = same && store[expected.size() + size_t(i)] == alternating(i);
-    EXPECT_TRUE(same);
+    store.AppendLine(&a, 3, 6);
+    for (qint64 i = 3; i < 6; ++i) expected.push_back(MKCharacter(a.Characters[size_t(i)], &a, i));
+    auto check = [&] {
+        ASSERT_EQ(store.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(store[i], expected[i]) << i;
+        for (size_t i = expected.size(); i-- > 0;) EXPECT_EQ(store[i], expected[i]) << i;   // reading backwards
+    };
+    check();
+    for (const auto& [first, last] : std::vector<std::pair<size_t, size_t>>{{1, 2}, {3, 8}, {0, 1}, {6, 7}}) {
+        store.erase(first, last);
+        expected.erase(expected.begin() + std::ptrdiff_t(first), expected.begin() + std::ptrdiff_t(last));
+        check();
+    }
+    store.pop_back();
+    expected.pop_back();
+    check();
+    store.push_back(MKCharacter(U'z', &a, 5));
+    expected.push_back(MKCharacter(U'z', &a, 5));
+    check();
 }
 
-TEST(MKCharacterArrayTest, LineCharactersTakeEightBytes)
+TEST(MKCharacterArrayTest, LineCharactersTakeFourBytes)
 {
     MKParser parser;
     parser.RunInlinePhase = false;
@@ -110,8 +119,8 @@ TEST(MKCharacterArrayTest, LineCharactersTakeEightBytes)
     ASSERT_EQ(doc->Children.size(), 1u);
     MKCharacterArray chars = doc->Children[0]->Characters;   // shares the storage
     const size_t n = static_cast<size_t>(chars.size());
-    // 8 bytes a character, and a slot (16 bytes) a line.
-    EXPECT_LE(chars.Data().Bytes(), n * 8 + 1000 * 16 + 4096);
+    // 4 bytes a character, and two runs (24 bytes each) a line.
+    EXPECT_LE(chars.Data().Bytes(), n * 4 + 1000 * 48 + 4096);
     EXPECT_EQ(chars[0].Line->Number, 1);
     EXPECT_EQ(chars[chars.size() - 1].Line->Number, 1000);
 }
