@@ -31,42 +31,6 @@ QString ToString(MKBlockTypes type)
     }
 }
 
-namespace {
-// Positioned characters of a line, made while they are copied into an array.
-class LineCharacters {
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = MKCharacter;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const MKCharacter*;
-    using reference = MKCharacter;
-
-    LineCharacters() = default;
-    LineCharacters(const TextLine* line, qint64 position) : mLine(line), mPosition(position) {}
-    MKCharacter operator*() const
-    {
-        return MKCharacter(mLine->Characters[static_cast<size_t>(mPosition)], mLine, mPosition);
-    }
-    LineCharacters& operator++()
-    {
-        ++mPosition;
-        return *this;
-    }
-    LineCharacters operator++(int)
-    {
-        LineCharacters old = *this;
-        ++mPosition;
-        return old;
-    }
-    bool operator==(const LineCharacters& o) const { return mPosition == o.mPosition; }
-    bool operator!=(const LineCharacters& o) const { return mPosition != o.mPosition; }
-
-private:
-    const TextLine* mLine = nullptr;
-    qint64 mPosition = 0;
-};
-} // namespace
-
 MKBlock::MKBlock(MKBlockTypes type, MKBlock* parent, qint64 start) : Start(start), Type(type)
 {
     if (parent) mParent = parent->weak_from_this();
@@ -204,7 +168,7 @@ void MKBlock::AddLine(const TextLine& line, qint64 startPos, qint64 phantomSpace
         }
         const size_t need = out.size() + static_cast<size_t>(length - i) + 1;
         if (out.capacity() < need) out.reserve(out.empty() ? need : std::max(need, out.capacity() * 2));
-        out.insert(out.end(), LineCharacters(&line, i), LineCharacters(&line, length));
+        out.AppendLine(&line, i, length);
         out.push_back(MKCharacter::CreateLineEnding(&line));
         return;
     }

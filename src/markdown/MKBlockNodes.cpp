@@ -12,7 +12,7 @@ void MKATXHeadingBlock::Finalise(const TextLine* line)
     if (HasClosingSequence()) end = std::clamp<qint64>(ClosingSequenceAbsoluteStart - line->Start, s, length);
     MKCharacterArray::Vector& out = Characters.Data();
     out.reserve(out.size() + static_cast<size_t>(end - s) + 1);
-    for (qint64 i = s; i < end; ++i) out.emplace_back(line->Characters[static_cast<size_t>(i)], line, i);
+    out.AppendLine(line, s, end);
     out.push_back(MKCharacter::CreateLineEnding(line));
 }
 

@@ -1268,7 +1268,7 @@ void MKParser::AddTableDataRow(MKTableBlock* table, const TextLine& line, qint64
         v.reserve(e - b);
         for (size_t j = b; j < e; ++j) {
             const qint64 k = split.Flat[j];
-            v.emplace_back(text[static_cast<size_t>(k)], &line, k);
+            v.push_back(MKCharacter(text[static_cast<size_t>(k)], &line, k));
         }
         cells.emplace_back(std::move(v));
     }

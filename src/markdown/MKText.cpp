@@ -1,4 +1,5 @@
 #include "markdown/MKText.h"
+#include <algorithm>
 #include <array>
 #include "common/Exceptions.h"
 
@@ -118,6 +119,52 @@ MKCharacterArray MKCharacterArray::View(const MKCharacterArray& base, qsizetype 
     view.mViewOffset = static_cast<qint32>(from);
     view.mViewLength = static_cast<qint32>(count);
     return view;
+}
+
+void MKCharacterStore::AppendLine(const TextLine* line, qint64 first, qint64 last)
+{
+    if (first >= last) return;
+    push_back(MKCharacter(line->Characters[static_cast<size_t>(first)], line, first));
+    // The rest follows in the run the first one is in.
+    const char32_t* data = line->Characters.data();
+    mValues.insert(mValues.end(), data + first + 1, data + last);
+}
+
+void MKCharacterStore::erase(size_t first, size_t last)
+{
+    if (first >= last) return;
+    const size_t removed = last - first;
+    const size_t n = mValues.size();
+    mValues.erase(mValues.begin() + static_cast<std::ptrdiff_t>(first), mValues.begin() + static_cast<std::ptrdiff_t>(last));
+    // Runs keep their part before first and their part from last on, moved down.
+    std::vector<Run, MKArenaAllocator<Run>> runs(mRuns.get_allocator());
+    runs.reserve(mRuns.size() + 1);
+    for (size_t k = 0; k < mRuns.size(); ++k) {
+        const Run& r = mRuns[k];
+        const size_t end = k + 1 < mRuns.size() ? mRuns[k + 1].First : n;
+        if (r.First < first) runs.push_back(r);
+        const size_t from = std::max(r.First, last);
+        if (from < end)
+            runs.push_back(Run{from - removed, r.Line, r.Base == -1 ? -1 : r.Base + static_cast<qint64>(from - r.First)});
+    }
+    mRuns = std::move(runs);
+    mHint.store(0, std::memory_order_relaxed);
+}
+
+size_t MKCharacterStore::RunOf(size_t i) const
+{
+    const size_t count = mRuns.size();
+    auto holds = [&](size_t k) { return k < count && mRuns[k].First <= i && (k + 1 == count || i < mRuns[k + 1].First); };
+    const size_t hint = mHint.load(std::memory_order_relaxed);
+    if (holds(hint)) return hint;
+    if (holds(hint + 1)) {
+        mHint.store(hint + 1, std::memory_order_relaxed);
+        return hint + 1;
+    }
+    const auto it = std::upper_bound(mRuns.begin(), mRuns.end(), i, [](size_t index, const Run& r) { return index < r.First; });
+    const size_t k = static_cast<size_t>(it - mRuns.begin()) - 1;
+    mHint.store(k, std::memory_order_relaxed);
+    return k;
 }
 
 void MKCharacterArray::OutOfRange()
@@ -302,7 +349,7 @@ MKCharacterArray MKCharacters(std::u32string_view s, qint64 from, qint64 count, 
 {
     MKCharacterArray::Vector v;
     v.reserve(static_cast<size_t>(count));
-    for (qint64 i = 0; i < count; ++i) v.emplace_back(s[static_cast<size_t>(from + i)], line, startPos + i);
+    for (qint64 i = 0; i < count; ++i) v.push_back(MKCharacter(s[static_cast<size_t>(from + i)], line, startPos + i));
     return MKCharacterArray(std::move(v));
 }
 

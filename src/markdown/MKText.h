@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <atomic>
+#include <iterator>
+#include <stdexcept>
+#include <type_traits>
 #include <initializer_list>
 
 namespace DozevazaDed {
@@ -79,6 +83,130 @@ struct MKCharacter {
 };
 static_assert(sizeof(MKCharacter) == 16);
 
+// The storage of an MKCharacterArray: the values (4 bytes a character) and runs, each
+// giving the line and the position of a stretch of consecutive characters (one for
+// each piece of a line, one for each line ending). Elements are read by value.
+class MKCharacterStore {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = MKCharacter;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = MKCharacter;
+
+        const_iterator() = default;
+        const_iterator(const MKCharacterStore* store, difference_type i) : mStore(store), mIndex(i) {}
+        MKCharacter operator*() const { return (*mStore)[static_cast<size_t>(mIndex)]; }
+        MKCharacter operator[](difference_type n) const { return (*mStore)[static_cast<size_t>(mIndex + n)]; }
+        const_iterator& operator++() { ++mIndex; return *this; }
+        const_iterator operator++(int) { const_iterator old = *this; ++mIndex; return old; }
+        const_iterator& operator--() { --mIndex; return *this; }
+        const_iterator operator--(int) { const_iterator old = *this; --mIndex; return old; }
+        const_iterator& operator+=(difference_type n) { mIndex += n; return *this; }
+        const_iterator& operator-=(difference_type n) { mIndex -= n; return *this; }
+        const_iterator operator+(difference_type n) const { return const_iterator(mStore, mIndex + n); }
+        const_iterator operator-(difference_type n) const { return const_iterator(mStore, mIndex - n); }
+        friend const_iterator operator+(difference_type n, const const_iterator& it) { return it + n; }
+        difference_type operator-(const const_iterator& o) const { return mIndex - o.mIndex; }
+        bool operator==(const const_iterator& o) const { return mIndex == o.mIndex; }
+        bool operator!=(const const_iterator& o) const { return mIndex != o.mIndex; }
+        bool operator<(const const_iterator& o) const { return mIndex < o.mIndex; }
+        bool operator>(const const_iterator& o) const { return mIndex > o.mIndex; }
+        bool operator<=(const const_iterator& o) const { return mIndex <= o.mIndex; }
+        bool operator>=(const const_iterator& o) const { return mIndex >= o.mIndex; }
+
+    private:
+        const MKCharacterStore* mStore = nullptr;
+        difference_type mIndex = 0;
+    };
+    using iterator = const_iterator;
+
+    MKCharacterStore() = default;
+    explicit MKCharacterStore(const MKArenaAllocator<MKCharacter>& allocator) : mValues(allocator), mRuns(allocator) {}
+    template <typename It>
+    MKCharacterStore(It first, It last) {
+        if constexpr (std::is_base_of_v<std::random_access_iterator_tag, typename std::iterator_traits<It>::iterator_category>)
+            reserve(static_cast<size_t>(last - first));
+        for (; first != last; ++first) push_back(*first);
+    }
+    MKCharacterStore(const MKCharacterStore& o) : mValues(o.mValues), mRuns(o.mRuns) {}
+    MKCharacterStore(MKCharacterStore&& o) noexcept : mValues(std::move(o.mValues)), mRuns(std::move(o.mRuns)) {}
+    MKCharacterStore& operator=(const MKCharacterStore& o) {
+        mValues = o.mValues;
+        mRuns = o.mRuns;
+        mHint.store(0, std::memory_order_relaxed);
+        return *this;
+    }
+    MKCharacterStore& operator=(MKCharacterStore&& o) noexcept {
+        mValues = std::move(o.mValues);
+        mRuns = std::move(o.mRuns);
+        mHint.store(0, std::memory_order_relaxed);
+        return *this;
+    }
+
+    size_t size() const { return mValues.size(); }
+    bool empty() const { return mValues.empty(); }
+    size_t capacity() const { return mValues.capacity(); }
+    // Bytes of storage held (values and runs).
+    size_t Bytes() const { return mValues.capacity() * sizeof(char32_t) + mRuns.capacity() * sizeof(Run); }
+    void reserve(size_t n) { mValues.reserve(n); }
+    MKCharacter operator[](size_t i) const {
+        const Run& r = mRuns[RunOf(i)];
+        return MKCharacter(mValues[i], r.Line, r.Base == -1 ? -1 : r.Base + static_cast<qint64>(i - r.First));
+    }
+    MKCharacter at(size_t i) const {
+        if (i >= size()) throw std::out_of_range("MKCharacterArray::at");
+        return (*this)[i];
+    }
+    MKCharacter back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, static_cast<std::ptrdiff_t>(size())); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    void push_back(const MKCharacter& c) {
+        const size_t n = mValues.size();
+        const qint64 position = c.LocalPosition;
+        bool follows = false;
+        if (!mRuns.empty()) {
+            const Run& r = mRuns.back();
+            follows = r.Line == c.Line && (r.Base == -1 ? position == -1 : position == r.Base + static_cast<qint64>(n - r.First));
+        }
+        if (!follows) mRuns.push_back(Run{n, c.Line, position});
+        mValues.push_back(c.Value);
+    }
+    // The characters of line from first to last (exclusive), at their own positions.
+    void AppendLine(const TextLine* line, qint64 first, qint64 last);
+    void pop_back() {
+        mValues.pop_back();
+        if (!mRuns.empty() && mRuns.back().First == mValues.size()) mRuns.pop_back();
+    }
+    void clear() {
+        mValues.clear();
+        mRuns.clear();
+    }
+    // Removes the elements [first, last).
+    void erase(size_t first, size_t last);
+    template <typename It>
+    void append(It first, It last) {
+        for (; first != last; ++first) push_back(*first);
+    }
+
+private:
+    struct Run {
+        size_t First;           // index of its first character
+        const TextLine* Line;
+        qint64 Base;            // position of its first character; -1: all are -1 (line endings)
+    };
+    size_t RunOf(size_t i) const;
+
+    std::vector<char32_t, MKArenaAllocator<char32_t>> mValues;
+    std::vector<Run, MKArenaAllocator<Run>> mRuns;
+    mutable std::atomic<size_t> mHint{0};   // the run found last (reads go mostly forward)
+};
+
 // An array of characters with shared ownership: copying an MKCharacterArray shares the
 // same storage (so a setext heading and its paragraph, or a link and its link data,
 // hold one array). Use Copy() for an independent copy. Storage made while a document
@@ -90,7 +218,7 @@ static_assert(sizeof(MKCharacter) == 16);
 // a copy of the array, first gives it storage of its own.
 class MKCharacterArray {
 public:
-    using Vector = std::vector<MKCharacter, MKArenaAllocator<MKCharacter>>;
+    using Vector = MKCharacterStore;
     MKCharacterArray() = default;
     MKCharacterArray(const MKCharacterArray& other) : mData(other.Shared()) {}
     MKCharacterArray& operator=(const MKCharacterArray& other) {
@@ -133,14 +261,13 @@ public:
     }
     bool empty() const { return size() == 0; }
     qint64 LastIndex() const { return static_cast<qint64>(size()) - 1; }
-    const MKCharacter& operator[](qsizetype i) const { return (*mData)[static_cast<size_t>(i + mViewOffset)]; }
-    MKCharacter& operator[](qsizetype i) { return Data()[static_cast<size_t>(i)]; }
-    const MKCharacter& at(qsizetype i) const {
+    MKCharacter operator[](qsizetype i) const { return (*mData)[static_cast<size_t>(i + mViewOffset)]; }
+    MKCharacter at(qsizetype i) const {
         if (IsView() && (i < 0 || i >= mViewLength)) OutOfRange();
         return mData->at(static_cast<size_t>(i + mViewOffset));
     }
-    const MKCharacter& front() const { return (*this)[0]; }
-    const MKCharacter& back() const { return (*this)[size() - 1]; }
+    MKCharacter front() const { return (*this)[0]; }
+    MKCharacter back() const { return (*this)[size() - 1]; }
     void push_back(const MKCharacter& c) { Data().push_back(c); }
     void pop_back() {
         if (IsView()) --mViewLength;
@@ -160,8 +287,7 @@ public:
             return;
         }
         if (!mData) return;
-        Vector& d = Data();
-        d.erase(d.begin() + first, d.begin() + last);
+        Data().erase(static_cast<size_t>(first), static_cast<size_t>(last));
     }
     void append(const MKCharacterArray& other) {
         if (other.empty()) return;
@@ -170,8 +296,7 @@ public:
             append(copy);
             return;
         }
-        Vector& d = Data();
-        d.insert(d.end(), other.begin(), other.end());
+        Data().append(other.begin(), other.end());
     }
     Vector::const_iterator begin() const {
         return mData ? mData->cbegin() + (IsView() ? mViewOffset : 0) : Empty().cbegin();

@@ -74,6 +74,57 @@ TEST(MKCharacterTest, PackedFields)
     EXPECT_EQ(MKCharacter::CreateLineEnding(&line).LocalPosition, -1);
 }
 
+TEST(MKCharacterArrayTest, StoreKeepsEveryField)
+{
+    // Each character must come back as it went in (line endings, characters without a
+    // line, positions going back or far apart), also after erasing a range that cuts
+    // through runs and taking the last one off.
+    TextLine a(1, 0, QStringLiteral("abcdef"));
+    TextLine b(2, 7, QStringLiteral("cd"));
+    std::vector<MKCharacter> expected = {
+        MKCharacter(U'a', &a, 0), MKCharacter(U'b', &a, 1), MKCharacter(U'c', &a, 2), MKCharacter::CreateLineEnding(&a),
+        MKCharacter::CreateLineEnding(&a), MKCharacter(), MKCharacter(U'c', &b, 5), MKCharacter(U'd', &b, 2),
+        MKCharacter(U'\U0010FFFF', &b, (qint64(1) << 40) + 3), MKCharacter(U'e', &b, (qint64(1) << 40) + 4),
+        MKCharacter::CreateLineEnding(&b), MKCharacter(U'f', &a, 7), MKCharacter(U'g', &a, 8)};
+    MKCharacterArray::Vector store;
+    for (const MKCharacter& c : expected) store.push_back(c);
+    store.AppendLine(&a, 3, 6);
+    for (qint64 i = 3; i < 6; ++i) expected.push_back(MKCharacter(a.Characters[size_t(i)], &a, i));
+    auto check = [&] {
+        ASSERT_EQ(store.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(store[i], expected[i]) << i;
+        for (size_t i = expected.size(); i-- > 0;) EXPECT_EQ(store[i], expected[i]) << i;   // reading backwards
+    };
+    check();
+    for (const auto& [first, last] : std::vector<std::pair<size_t, size_t>>{{1, 2}, {3, 8}, {0, 1}, {6, 7}}) {
+        store.erase(first, last);
+        expected.erase(expected.begin() + std::ptrdiff_t(first), expected.begin() + std::ptrdiff_t(last));
+        check();
+    }
+    store.pop_back();
+    expected.pop_back();
+    check();
+    store.push_back(MKCharacter(U'z', &a, 5));
+    expected.push_back(MKCharacter(U'z', &a, 5));
+    check();
+}
+
+TEST(MKCharacterArrayTest, LineCharactersTakeFourBytes)
+{
+    MKParser parser;
+    parser.RunInlinePhase = false;
+    QString text;
+    for (int i = 0; i < 1000; ++i) text += QStringLiteral("some words of a long paragraph, line %1\n").arg(i);
+    auto doc = parser.ParseSource(text);
+    ASSERT_EQ(doc->Children.size(), 1u);
+    MKCharacterArray chars = doc->Children[0]->Characters;   // shares the storage
+    const size_t n = static_cast<size_t>(chars.size());
+    // 4 bytes a character, and two runs (24 bytes each) a line.
+    EXPECT_LE(chars.Data().Bytes(), n * 4 + 1000 * 48 + 4096);
+    EXPECT_EQ(chars[0].Line->Number, 1);
+    EXPECT_EQ(chars[chars.size() - 1].Line->Number, 1000);
+}
+
 TEST(MKParserTest, NodesOutliveTheirDocument)
 {
     MKParser parser;
