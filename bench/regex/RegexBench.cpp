@@ -1,10 +1,16 @@
 // A RegExp Tester run over a 50 MB generated log (listing, replacement of
 // every match, highlight ranges) against raw PCRE2 JIT that only counts the
-// same matches on the same UTF-16 text.
+// same matches on the same UTF-16 text; and a catastrophic pattern after a
+// fast stretch of prose: how far past its budget a run ends, and how long a
+// cancel takes to stop it.
 #include "tools/text/RegExpRun.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -50,6 +56,8 @@ const char* const Patterns[] = {
     "(\\d{2}):(\\d{2}):(\\d{2})",
     "ip=(\\d+)\\.(\\d+)\\.\\d+\\.\\d+",
     "done in [5-9]\\d{3} ms",
+    // An attempt at every digit and no match: the cost of watching attempts.
+    "(\\d+)ms",
 };
 
 void Tester(benchmark::State& state)
@@ -136,9 +144,160 @@ void RawPcre2Substitute(benchmark::State& state)
     pcre2_code_free(code);
 }
 
-BENCHMARK(Tester)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RawPcre2Jit)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RawPcre2Substitute)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 1 MB of prose, then a stretch on which the pattern is slow.
+QString Prose()
+{
+    static const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "a", "lazy", "dog", "while",
+                                  "example", "text", "keeps", "going", "and", "on"};
+    std::mt19937 rng(7);
+    QString out;
+    while (out.size() < 1000000)
+        out += QString::fromLatin1(words[rng() % 16]) + QLatin1Char(rng() % 12 == 0 ? '\n' : ' ');
+    return out;
+}
+
+struct Trap {
+    const char* name;
+    const char* pattern;
+    QString (*slow)();
+};
+
+const Trap Traps[] = {
+    // Each x backtracks 2^19 ways: one attempt is 1 M engine steps.
+    {"nested repeat", "x(a+)+$", [] { return QStringLiteral("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000); }},
+    // Every start in a 1 MB blob could scan to its end (PCRE2 sees that it
+    // need not).
+    {"blob", "[A-Za-z0-9+/]+=", [] { return QStringLiteral("QUJD").repeated(250000) + QStringLiteral("\n="); }},
+    // Few counted steps, each scanning the rest of a long line.
+    {"alternation then scan", "(a|aa)*[^!\\n]*!",
+     [] { return QString(30, QLatin1Char('a')) + QString(1000000, QLatin1Char('z')) + QStringLiteral("\n!"); }},
+    // At every start a back reference compares up to the whole run of a's.
+    {"back reference", "(a*)\\1b", [] { return QString(50000, QLatin1Char('a')) + QStringLiteral("cb"); }},
+    // A look-ahead scans the rest of the text on every repeat.
+    {"look-ahead", "(?:a(?=[^!]*x))*y", [] { return QString(5000, QLatin1Char('a')) + QStringLiteral("xy"); }},
+    // Every start on a 1 MB line scans to its end (no PCRE2 shortcut here).
+    {"long line", "(\\w+:)?[^;\\n]*;", [] { return QString(1000000, QLatin1Char('k')) + QStringLiteral("\n;"); }},
+    // A leading setting: the whole search is watched item by item.
+    {"watched only", "(*UCP)x(a+)+$", [] { return QStringLiteral("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000); }},
+};
+
+const QString& TrapText(int i)
+{
+    static QString texts[std::size(Traps)];
+    if (texts[i].isEmpty())
+        texts[i] = Prose() + Traps[i].slow();
+    return texts[i];
+}
+
+using Ms = std::chrono::duration<double, std::milli>;
+
+// The whole run against its own budget: over_ms is how far past it the run
+// returned (negative: within it).
+void TrapBudget(benchmark::State& state)
+{
+    const Trap& trap = Traps[state.range(0)];
+    const QString& text = TrapText(int(state.range(0)));
+    const qint64 budget = RegExpRun::BudgetMs(text.size());
+    double over = 0;
+    bool stopped = false;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const RegExpRun::Result r = RegExpRun::Run(QString::fromLatin1(trap.pattern), QString(), text, {});
+        over = Ms(std::chrono::steady_clock::now() - t0).count() - double(budget);
+        stopped = r.isError;
+    }
+    state.counters["budget_ms"] = double(budget);
+    state.counters["over_ms"] = over;
+    state.counters["stopped"] = stopped;
+    state.SetLabel(trap.name);
+}
+
+// A cancel raised 100 ms into a run with no time budget to speak of:
+// cancel_ms is how long after it the run returned.
+void TrapCancel(benchmark::State& state)
+{
+    const Trap& trap = Traps[state.range(0)];
+    const QString& text = TrapText(int(state.range(0)));
+    double latency = 0;
+    bool cancelled = false;
+    for (auto _ : state) {
+        std::atomic<bool> cancel{false};
+        std::atomic<qint64> raisedNs{0};
+        std::thread raiser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            raisedNs = std::chrono::steady_clock::now().time_since_epoch().count();
+            cancel = true;
+        });
+        RegExpRun::Options o;
+        o.budgetMs = 3600000;
+        const RegExpRun::Result r = RegExpRun::Run(QString::fromLatin1(trap.pattern), QString(), text, o, &cancel);
+        const qint64 doneNs = std::chrono::steady_clock::now().time_since_epoch().count();
+        raiser.join();
+        latency = double(doneNs - raisedNs) / 1e6;
+        cancelled = r.cancelled;
+    }
+    state.counters["cancel_ms"] = latency;
+    state.counters["cancelled"] = cancelled;
+    state.SetLabel(trap.name);
+}
+
+// 8 MB of prose in lines of about 2,000 characters, with patterns whose
+// attempts backtrack along a line, look around, or refer back: how the cuts
+// of a search (slices, what a call sees past them, steps an attempt) cost
+// on text with long lines.
+const QString& LongLines()
+{
+    static const QString text = [] {
+        static const char* words[] = {"The", "quick", "brown", "fox", "jumps", "over", "lazy", "dog,", "and", "then",
+                                      "some", "example", "text", "with", "many", "words.", "Email", "anna@example.com",
+                                      "http://x.org/a?b=1", "\"quoted\"", "12.5", "2026-01-02", "a,b"};
+        std::mt19937 rng(1);
+        QString out;
+        while (out.size() < 8 * 1024 * 1024) {
+            out += QString::fromLatin1(words[rng() % std::size(words)]);
+            out += QLatin1Char(rng() % 300 == 0 ? '\n' : ' ');
+        }
+        return out;
+    }();
+    return text;
+}
+
+const char* const LinePatterns[] = {
+    "(?m)^.*ERROR.*$", "\".*?\"", "\".*\"", "(\\w+)\\s+(\\w+)", "(?m)^(.*?),(.*?),(.*)$", "(.*) (.*)",
+    "(?:\\w+\\s){3,}fox", "^.*$", ".*fox.*", "(\\w+)@(\\w+)\\.com", "\\w+ing\\b", "(?<=@)\\w+", "\\w+(?=\\.com)",
+    "\\b(\\w+) \\1\\b", "(?m)^(?!The)\\w+",
+};
+
+void TesterLongLines(benchmark::State& state)
+{
+    const QString& text = LongLines();
+    RegExpRun::Options o;
+    o.budgetMs = 3600000;
+    for (auto _ : state) {
+        const QString pattern = QString::fromLatin1(LinePatterns[state.range(0)]);
+        const RegExpRun::Result r = RegExpRun::Run(pattern, QString(), text, o);
+        benchmark::DoNotOptimize(r.count);
+    }
+    state.SetLabel(LinePatterns[state.range(0)]);
+}
+
+BENCHMARK(Tester)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawPcre2Jit)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawPcre2Substitute)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TesterLongLines)
+    ->DenseRange(0, int(std::size(LinePatterns)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(TrapBudget)
+    ->DenseRange(0, int(std::size(Traps)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(TrapCancel)
+    ->DenseRange(0, int(std::size(Traps)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

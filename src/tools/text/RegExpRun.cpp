@@ -1,5 +1,6 @@
 #include "tools/text/RegExpRun.h"
 #include "common/Format.h"
+#include "common/Ticks.h"
 #include "textutil/UnicodeUtil.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <time.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -167,8 +170,10 @@ private:
 
 // True when text is well-formed UTF-16 (no lone surrogate), so the engine
 // need not check it again; a quick scan where there are no surrogates.
-bool WellFormed(const char16_t* s, qsizetype n)
+// pairs tells whether there are any.
+bool WellFormed(const char16_t* s, qsizetype n, bool& pairs)
 {
+    pairs = false;
     qsizetype i = 0;
     while (i < n) {
 #ifdef __SSE2__
@@ -191,6 +196,7 @@ bool WellFormed(const char16_t* s, qsizetype n)
         }
         if (u >= 0xDC00 || i + 1 >= n || (s[i + 1] & 0xFC00) != 0xDC00)
             return false;
+        pairs = true;
         i += 2;
     }
     return true;
@@ -230,30 +236,97 @@ struct JitStackFree {
 };
 using Code = std::unique_ptr<pcre2_code_16, CodeFree>;
 
-// Called by the engine at the start of every attempt (and, for patterns with
-// back references, whose single attempts can be long, before every item): a
-// newer input stops the search at once, and the search as a whole has a time
-// budget that the attempts share.
+// Watches a search: a newer input (the cancel flag) stops it at once, and
+// the search as a whole has a time budget on the tick clock that all its
+// engine calls share.
 struct Watch {
     const std::atomic<bool>* cancel = nullptr;
-    std::chrono::steady_clock::time_point deadline;
-    quint32 ticks = 0;
-    quint32 clockMask = 0;
-    int stopped = 0; // 1 cancelled, 2 out of time
+    qint64 deadline = 0; // in ticks
+    int stopped = 0;     // 1 cancelled, 2 out of time
+    // Work since the clock was last read, in characters (see OnCallout).
+    quint64 work = 0;
+    PCRE2_SIZE lastPosition = 0;
+    bool backrefs = false;
+
+    bool Cancelled()
+    {
+        if (!cancel || !cancel->load(std::memory_order_relaxed))
+            return false;
+        stopped = 1;
+        return true;
+    }
+    bool OutOfTime()
+    {
+        if (Ticks::Now() <= deadline)
+            return false;
+        stopped = 2;
+        return true;
+    }
 };
 
-int OnCallout(pcre2_callout_block_16*, void* data)
+// Between two callouts the engine runs one item: it scans at most as far as
+// the position then moves, or fails within a bounded repeat (65,535
+// characters at most) or, for a back reference, within the length of a
+// group. Each callout counts CalloutWork characters plus that move (plus the
+// longest group where there are back references), and the clock is read
+// after WorkPerClockRead: about a millisecond of scanning, or 256 items that
+// do not move.
+constexpr quint64 CalloutWork = 4096;
+constexpr quint64 WorkPerClockRead = quint64(1) << 20;
+
+// An engine call that took this long has its slice's slow attempt watched
+// rather than given more steps (each try takes up to four times as long as
+// the one before). Complete calls start with ReachSteps steps an attempt:
+// each step may scan to the end of the text.
+constexpr qint64 SlowCallMs = 8;
+constexpr quint32 ReachSteps = 8;
+
+// Called by the engine before every item of the watched form (and at
+// callouts written in the pattern).
+int OnCallout(pcre2_callout_block_16* block, void* data)
 {
     Watch* w = static_cast<Watch*>(data);
-    if (w->cancel && w->cancel->load(std::memory_order_relaxed)) {
-        w->stopped = 1;
+    if (w->Cancelled())
         return PCRE2_ERROR_CALLOUT;
+    const PCRE2_SIZE p = block->current_position;
+    w->work += CalloutWork + (p > w->lastPosition ? p - w->lastPosition : w->lastPosition - p);
+    w->lastPosition = p;
+    if (w->backrefs) {
+        PCRE2_SIZE longest = 0;
+        for (uint32_t g = 1; g < block->capture_top; ++g) {
+            const PCRE2_SIZE* o = block->offset_vector + 2 * g;
+            if (o[0] != PCRE2_UNSET && o[1] != PCRE2_UNSET && o[1] > o[0])
+                longest = std::max(longest, o[1] - o[0]);
+        }
+        w->work += longest;
     }
-    if ((++w->ticks & w->clockMask) == 0 && std::chrono::steady_clock::now() > w->deadline) {
-        w->stopped = 2;
-        return PCRE2_ERROR_CALLOUT;
-    }
-    return 0;
+    if (w->work < WorkPerClockRead)
+        return 0;
+    w->work = 0;
+    return w->OutOfTime() ? PCRE2_ERROR_CALLOUT : 0;
+}
+
+// Patterns whose result depends on where an engine call starts (\G, and
+// the (*...) verbs that end or skip a whole search, or settings that must
+// come first): they are not cut into slices but watched item by item. A
+// false alarm (such text inside a class, say) costs only speed.
+bool Unsliceable(const QString& p)
+{
+    return p.contains(QLatin1String("(*")) || p.contains(QLatin1String("\\G"));
+}
+
+// A monotonic clock in milliseconds that is cheap to read and moves in
+// steps of a few milliseconds.
+qint64 CoarseMs()
+{
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+#else
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
 }
 
 Code CompileRaw(const QString& pattern, quint32 options, int& error)
@@ -279,7 +352,9 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         return r;
     }
     // The dialect and switches of QRegularExpression: UTF, and the three options.
-    quint32 options = PCRE2_UTF;
+    // Offset limits bound the start positions of an engine call (the slices
+    // below).
+    quint32 options = PCRE2_UTF | PCRE2_USE_OFFSET_LIMIT;
     if (o.ignoreCase)
         options |= PCRE2_CASELESS;
     if (o.dotAll)
@@ -299,49 +374,38 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     quint32 backrefs = 0;
     pcre2_pattern_info_16(plain.get(), PCRE2_INFO_BACKREFMAX, &backrefs);
 
-    // How a search is watched (cancel flag, time budget):
-    // - in slices: the engine may start matches only up to an offset limit;
-    //   between slices the run looks at the flag and the clock, and sizes the
-    //   next slice so that one takes a few milliseconds. No cost per attempt.
-    //   Patterns whose result depends on where a search starts (\G, and the
-    //   (*...) verbs that end or skip a whole search) cannot be cut so.
-    // - a callout in front of the whole pattern, run at every attempt;
-    // - a callout before every item, for patterns with back references, whose
-    //   single attempts can be long, and patterns the front callout cannot be
-    //   put before (leading (*...) settings, a trailing comment or \Q).
-    Code code;
+    // Two forms of the pattern, with the same matches:
+    // - fast: the plain pattern, with no hook inside the engine. Its calls
+    //   are kept short by construction: a call may start matches only in a
+    //   slice (an offset limit), sees the text only a window past it, and
+    //   allows each attempt a number of backtracking steps. An attempt that
+    //   needs more steps is tried again with four times as many on a quarter
+    //   of the slice, as long as the calls stay quick; one that reaches the
+    //   end of the window (a partial match, which PCRE2 reports for any
+    //   attempt that gets there, $ and \b included) is tried again on the
+    //   whole text in complete calls that start small and grow while they
+    //   stay quick, as the engine skips fast over long runs it has already
+    //   failed on. Between calls the run reads the cancel flag and the clock.
+    // - watched: a callout before every item (PCRE2_AUTO_CALLOUT), which
+    //   reads the flag each time and the clock as work adds up; MatchLimit
+    //   steps an attempt, as a plain search would have. It takes over a
+    //   slice whose attempt has grown slow, and is the only form for the
+    //   patterns Unsliceable names.
+    // The watched form is compiled only when it is first needed.
+    const bool fast = o.fastSteps > 0 && !Unsliceable(pattern);
+    if (fast)
+        pcre2_jit_compile_16(plain.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+    const PCRE2_SIZE sliceLimit = PCRE2_SIZE(std::max(1, o.sliceLimit));
+    const PCRE2_SIZE window = PCRE2_SIZE(std::max(0, o.window));
+    const quint32 stepsCap = quint32(std::clamp(o.fastStepsCap, 1, MatchLimit));
+    Code watched;
+    int watchedError = 0;
+    bool watchedFailed = false;
     Watch watch;
     watch.cancel = cancel;
-    bool sliced = false;
-    if (backrefs == 0 && !pattern.contains(QLatin1String("(*")) && !pattern.contains(QLatin1String("\\G"))) {
-        code = CompileRaw(pattern, options | PCRE2_USE_OFFSET_LIMIT, error);
-        sliced = bool(code);
-    }
-    if (!code && backrefs == 0) {
-        Code wrapped = CompileRaw(QStringLiteral("(?C)(?:") + pattern + QLatin1Char(')'), options, error);
-        quint32 wrappedGroups = 0;
-        if (wrapped)
-            pcre2_pattern_info_16(wrapped.get(), PCRE2_INFO_CAPTURECOUNT, &wrappedGroups);
-        if (wrapped && int(wrappedGroups) == groups) {
-            code = std::move(wrapped);
-            watch.clockMask = 15;
-        }
-    }
-    if (!code) {
-        code = CompileRaw(pattern, options | PCRE2_AUTO_CALLOUT, error);
-        watch.clockMask = 255;
-        if (!code) {
-            r.status = QStringLiteral("Invalid pattern: ") + EngineMessage(error);
-            r.isError = true;
-            return r;
-        }
-    }
-    pcre2_jit_compile_16(code.get(), PCRE2_JIT_COMPLETE);
-    quint32 newline = 0;
-    pcre2_pattern_info_16(code.get(), PCRE2_INFO_NEWLINE, &newline);
-    const bool crlfNewlines = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
+    watch.backrefs = backrefs > 0;
 
-    std::unique_ptr<pcre2_match_data_16, MatchDataFree> data(pcre2_match_data_create_from_pattern_16(code.get(), nullptr));
+    std::unique_ptr<pcre2_match_data_16, MatchDataFree> data(pcre2_match_data_create_from_pattern_16(plain.get(), nullptr));
     std::unique_ptr<pcre2_match_context_16, MatchContextFree> context(pcre2_match_context_create_16(nullptr));
     std::unique_ptr<pcre2_jit_stack_16, JitStackFree> stack(pcre2_jit_stack_create_16(32 * 1024, 1024 * 1024, nullptr));
     if (!data || !context) {
@@ -349,61 +413,165 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         r.isError = true;
         return r;
     }
-    pcre2_set_match_limit_16(context.get(), MatchLimit);
     pcre2_set_depth_limit_16(context.get(), DepthLimit);
     pcre2_set_heap_limit_16(context.get(), HeapLimitKiB);
-    if (!sliced)
-        pcre2_set_callout_16(context.get(), OnCallout, &watch);
+    // The fast form reaches it only at callouts written in the pattern.
+    pcre2_set_callout_16(context.get(), OnCallout, &watch);
     if (stack)
         pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
     const qint64 budget = o.budgetMs > 0 ? o.budgetMs : BudgetMs(text.size());
-    watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
+    watch.deadline = Ticks::Now() + (budget * 60 + 999) / 1000;
+
+    quint32 newline = 0;
+    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_NEWLINE, &newline);
+    const bool crlfNewlines = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
+    // Matches only at the start of a line: the engine looks for the next
+    // one past the limit of a slice, so the run skips to it itself rather
+    // than have each slice of a long line look again.
+    quint32 firstType = 0;
+    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_FIRSTCODETYPE, &firstType);
+    const bool lineStarts = firstType == 2 && newline == PCRE2_NEWLINE_LF;
 
     const QChar* subject = text.constData();
     const PCRE2_SPTR16 sp = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
     const PCRE2_SIZE length = PCRE2_SIZE(text.size());
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data.get());
     // The engine checks the text on the first search unless it is known good.
-    quint32 checked = WellFormed(reinterpret_cast<const char16_t*>(sp), qsizetype(length)) ? PCRE2_NO_UTF_CHECK : 0;
-    // One search from offset; after an empty match first at the same place
-    // with a non-empty match anchored there, then one character on (CR LF
-    // counting as one where the pattern's line ends include it).
-    PCRE2_SIZE slice = 16;
-    auto lastClock = std::chrono::steady_clock::now();
+    bool pairs = false;
+    quint32 checked =
+        WellFormed(reinterpret_cast<const char16_t*>(sp), qsizetype(length), pairs) ? PCRE2_NO_UTF_CHECK : 0;
+
+    // After each engine call: the cancel flag, and the tick clock when the
+    // coarse clock has moved since it was last read. The coarse clock (a few
+    // nanoseconds a read, a few milliseconds a step) only paces those reads
+    // and times calls to size the next ones; the tick clock decides. True
+    // when the search must stop.
+    qint64 lastRead = CoarseMs();
+    auto mustStop = [&] {
+        if (watch.Cancelled())
+            return true;
+        const qint64 now = CoarseMs();
+        if (now == lastRead)
+            return false;
+        lastRead = now;
+        return watch.OutOfTime();
+    };
+    // One engine call of the watched form over the whole text; starts no
+    // later than limit.
+    auto watchedCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
+        if (!watched) {
+            watched = CompileRaw(pattern, options | PCRE2_AUTO_CALLOUT, watchedError);
+            if (!watched) {
+                watchedFailed = true;
+                return int(PCRE2_ERROR_INTERNAL);
+            }
+            pcre2_jit_compile_16(watched.get(), PCRE2_JIT_COMPLETE);
+        }
+        pcre2_set_match_limit_16(context.get(), MatchLimit);
+        pcre2_set_offset_limit_16(context.get(), limit);
+        watch.lastPosition = offset;
+        const int rc = pcre2_match_16(watched.get(), sp, length, offset, checked | flags, data.get(), context.get());
+        checked = PCRE2_NO_UTF_CHECK;
+        return rc;
+    };
+    // One engine call of the fast form: starts from offset to limit, each
+    // attempt allowed steps, the text seen up to the window past limit (or
+    // all of it). The first call, when the text is not known good, checks
+    // all of it.
+    auto fastCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags, quint32 steps, bool windowed) {
+        PCRE2_SIZE end = windowed && length - limit > window + 1 ? limit + 1 + window : length;
+        // Never between the halves of a pair.
+        if (pairs && end < length && QChar::isHighSurrogate(sp[end - 1]))
+            ++end;
+        if (checked == 0)
+            end = length;
+        const quint32 partial = end < length ? PCRE2_PARTIAL_HARD : 0;
+        pcre2_set_match_limit_16(context.get(), steps);
+        pcre2_set_offset_limit_16(context.get(), limit);
+        const int rc =
+            pcre2_match_16(plain.get(), sp, end, offset, checked | flags | partial, data.get(), context.get());
+        checked = PCRE2_NO_UTF_CHECK;
+        return rc;
+    };
+    // Stopped: the flag or the clock ended the search. A partial match
+    // (PCRE2_ERROR_PARTIAL) marks an attempt, at partialAt, that needs more
+    // text than its window.
+    constexpr int Stopped = PCRE2_ERROR_CALLOUT;
+    PCRE2_SIZE partialAt = 0;
+    // The first match starting from offset to limit, in fast calls (see
+    // above) and, for attempts whose steps have grown slow, watched ones.
+    auto resolve = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags, quint32 steps, bool windowed) {
+        PCRE2_SIZE span = limit - offset + 1;
+        for (;;) {
+            const PCRE2_SIZE last = std::min(limit, offset + span - 1);
+            const qint64 before = CoarseMs();
+            int rc = fastCall(offset, last, flags, steps, windowed);
+            const qint64 took = CoarseMs() - before;
+            if (rc == PCRE2_ERROR_MATCHLIMIT) {
+                if (mustStop())
+                    return Stopped;
+                if (steps < stepsCap && took < SlowCallMs) {
+                    steps = quint32(std::min(quint64(steps) * 4, quint64(stepsCap)));
+                    span = std::max(PCRE2_SIZE(1), span / 4);
+                    continue;
+                }
+                if (steps < MatchLimit)
+                    rc = watchedCall(offset, last, flags);
+            }
+            if (rc == PCRE2_ERROR_PARTIAL) {
+                partialAt = pcre2_get_startchar_16(data.get());
+                return rc;
+            }
+            if (rc == PCRE2_ERROR_CALLOUT || mustStop())
+                return Stopped;
+            if (rc != PCRE2_ERROR_NOMATCH || last >= limit)
+                return rc;
+            offset = last + 1;
+        }
+    };
+    // Slice sizes: fast calls through a window, and complete calls where
+    // the text needs more (they start at one start and grow while quick,
+    // so that the engine can skip long runs it has already failed on).
+    PCRE2_SIZE slice = std::min(PCRE2_SIZE(16), sliceLimit);
+    PCRE2_SIZE reachSlice = 1;
+    auto resize = [](PCRE2_SIZE& size, qint64 took, PCRE2_SIZE cap) {
+        if (took == 0)
+            size = std::min(size * 2, cap);
+        else
+            size = std::max(PCRE2_SIZE(1), size / 2);
+    };
     // The first match starting at or after offset, found slice by slice: a
     // search that finds none up to the limit goes on after it, as one search
     // without a limit would.
     auto unanchored = [&](PCRE2_SIZE offset) {
-        if (!sliced) {
-            const int rc = pcre2_match_16(code.get(), sp, length, offset, checked, data.get(), context.get());
-            checked = PCRE2_NO_UTF_CHECK;
-            return rc;
+        if (!fast) {
+            const int rc = watchedCall(offset, PCRE2_UNSET, 0);
+            return rc == PCRE2_ERROR_CALLOUT || mustStop() ? Stopped : rc;
         }
         for (;;) {
             const PCRE2_SIZE limit = std::min(length, offset + slice - 1);
-            pcre2_set_offset_limit_16(context.get(), limit);
-            const int rc = pcre2_match_16(code.get(), sp, length, offset, checked, data.get(), context.get());
-            checked = PCRE2_NO_UTF_CHECK;
-            if (cancel && cancel->load(std::memory_order_relaxed)) {
-                watch.stopped = 1;
-                return int(PCRE2_ERROR_CALLOUT);
+            qint64 before = CoarseMs();
+            int rc = resolve(offset, limit, 0, quint32(o.fastSteps), true);
+            resize(slice, CoarseMs() - before, sliceLimit);
+            PCRE2_SIZE last = limit;
+            if (rc == PCRE2_ERROR_PARTIAL) {
+                last = std::min(length, partialAt + reachSlice - 1);
+                before = CoarseMs();
+                rc = resolve(partialAt, last, 0, std::min(quint32(o.fastSteps), ReachSteps), false);
+                resize(reachSlice, CoarseMs() - before, length + 1);
+            } else {
+                // Past the stretch that needed more text.
+                reachSlice = 1;
             }
-            // One clock reading per search: each is timed from the one before,
-            // the little work between searches included.
-            const auto now = std::chrono::steady_clock::now();
-            if (now > watch.deadline) {
-                watch.stopped = 2;
-                return int(PCRE2_ERROR_CALLOUT);
-            }
-            const auto took = now - lastClock;
-            lastClock = now;
-            if (took < std::chrono::milliseconds(2) && slice < (PCRE2_SIZE(1) << 26))
-                slice *= 4;
-            else if (took > std::chrono::milliseconds(8) && slice > 1)
-                slice /= 2;
-            if (rc != PCRE2_ERROR_NOMATCH || limit >= length)
+            if (rc != PCRE2_ERROR_NOMATCH || last >= length)
                 return rc;
-            offset = limit + 1;
+            offset = last + 1;
+            if (lineStarts) {
+                const qsizetype next = text.indexOf(QLatin1Char('\n'), qsizetype(last));
+                if (next < 0)
+                    return int(PCRE2_ERROR_NOMATCH);
+                offset = PCRE2_SIZE(next) + 1;
+            }
             // Never start inside a surrogate pair.
             if (offset < length && text[offset].isLowSurrogate() && text[offset - 1].isHighSurrogate())
                 ++offset;
@@ -416,11 +584,17 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // counting as one where the pattern's line ends include it).
     auto search = [&](PCRE2_SIZE offset, bool afterEmpty) {
         if (afterEmpty) {
-            if (sliced)
-                pcre2_set_offset_limit_16(context.get(), PCRE2_UNSET);
-            const int rc = pcre2_match_16(code.get(), sp, length, offset,
-                                          checked | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, data.get(), context.get());
-            checked = PCRE2_NO_UTF_CHECK;
+            const quint32 flags = PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
+            int rc;
+            if (!fast) {
+                rc = watchedCall(offset, PCRE2_UNSET, flags);
+                if (rc == PCRE2_ERROR_CALLOUT || mustStop())
+                    return Stopped;
+            } else {
+                rc = resolve(offset, offset, flags, quint32(o.fastSteps), true);
+                if (rc == PCRE2_ERROR_PARTIAL)
+                    rc = resolve(offset, offset, flags, std::min(quint32(o.fastSteps), ReachSteps), false);
+            }
             if (rc != PCRE2_ERROR_NOMATCH)
                 return rc;
             if (offset >= length)
@@ -456,6 +630,8 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             }
             if (watch.stopped == 2)
                 r.status = TooLong(budget);
+            else if (watchedFailed)
+                r.status = QStringLiteral("Invalid pattern: ") + EngineMessage(watchedError);
             else if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT)
                 r.status = Failure();
             else

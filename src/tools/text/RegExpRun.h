@@ -21,12 +21,21 @@ inline constexpr int HeapLimitKiB = 256 * 1024;
 // Attempts add up (n starts of an n-step attempt are n^2 steps): the whole
 // search, all attempts together, gets a time budget of BudgetBaseMs plus
 // BudgetPerMillionMs per million characters of text (2.9 s at the 50 MB
-// limit), checked at the start of attempts and, for patterns with back
-// references, whose single attempts can be long, between items. Past it the
-// run ends with an error and no partial result. Real searches need a small
-// part of it: PCRE2's JIT scans tens of megabytes a second at the least.
+// limit), read from the tick clock (Ticks) while the engine works. Past it
+// the run ends with an error and no partial result. Real searches need a
+// small part of it: PCRE2's JIT scans tens of megabytes a second at the least.
 inline constexpr int BudgetBaseMs = 250;
 inline constexpr int BudgetPerMillionMs = 50;
+// How a search is cut so that no engine call runs long unwatched: the plain
+// pattern runs in slices of at most SliceLimit start positions, each call
+// seeing only Window characters past its slice and allowing FastSteps
+// backtracking steps an attempt. An attempt that needs more steps gets four
+// times as many, on a quarter of the slice, while calls stay quick (then it
+// is watched: a callout before every item); one that needs more text runs
+// in complete calls that grow while they stay quick.
+inline constexpr int FastSteps = 256;
+inline constexpr int SliceLimit = 512;
+inline constexpr int Window = 16384;
 qint64 BudgetMs(qsizetype textLength);
 
 struct Options {
@@ -35,6 +44,14 @@ struct Options {
     bool dotAll = false;
     // Time budget of the whole search; 0 takes BudgetMs(text length).
     qint64 budgetMs = 0;
+    // How the search is cut (tests shrink them to reach every seam);
+    // fastSteps 0 watches every search item by item.
+    int fastSteps = FastSteps;
+    int sliceLimit = SliceLimit;
+    int window = Window;
+    // Steps past which an attempt of the fast path is watched; at
+    // MatchLimit it ends the run with the engine's error instead.
+    int fastStepsCap = MatchLimit;
 };
 
 // A range of the test text to colour, in UTF-16 units (what a QTextDocument
@@ -55,8 +72,9 @@ struct Result {
     bool cancelled = false;
 };
 
-// Runs pattern over text. cancel, when given, is polled at every attempt and
-// stops a search at once.
+// Runs pattern over text. cancel, when given, is polled between engine calls
+// and at every callout, and stops a search at once (the result is empty and
+// marked cancelled).
 Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& options,
            const std::atomic<bool>* cancel = nullptr);
 

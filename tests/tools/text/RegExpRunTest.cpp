@@ -1,5 +1,6 @@
 #include "tools/text/RegExpRun.h"
 
+#include "common/Ticks.h"
 #include "textutil/UnicodeUtil.h"
 
 #include <QRegularExpression>
@@ -8,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -242,6 +247,31 @@ RegExpRun::Result Reference(const QString& pattern, const QString& replacement, 
     return r;
 }
 
+// How a search may be cut: as shipped; all watched; and cut so fine (a
+// window of no or two characters past slices of one to three starts,
+// attempts given one step and more, those of more than four watched) that
+// every seam is crossed.
+std::vector<std::pair<const char*, Options>> Cuts()
+{
+    std::vector<std::pair<const char*, Options>> cuts;
+    cuts.push_back({"as shipped", {}});
+    Options watched;
+    watched.fastSteps = 0;
+    cuts.push_back({"watched", watched});
+    Options fine;
+    fine.fastSteps = 1;
+    fine.sliceLimit = 1;
+    fine.window = 0;
+    fine.fastStepsCap = 4;
+    cuts.push_back({"fine", fine});
+    Options small;
+    small.fastSteps = 4;
+    small.sliceLimit = 3;
+    small.window = 2;
+    cuts.push_back({"small", small});
+    return cuts;
+}
+
 TEST(RegExpRunTest, SameResultsAsQRegularExpression)
 {
     const char* patterns[] = {
@@ -249,10 +279,17 @@ TEST(RegExpRunTest, SameResultsAsQRegularExpression)
         "(?<=a)b", "a(?=b)", "(\\d+)-(\\d+)", "é+", "\\p{L}+", "[^\\n]*", "(?x) a b # comment", "\\Qa.b", "(*CRLF)^$",
         "(*CRLF).", "(.)\\1", "(?i)straße", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "\\r?\\n", "(?:)", "\U0001F44B?",
         "(?|(a)|(b))c", "(?<n>a)\\k<n>", "a++b", "(?>a+)b", "\\Ka", "[[:alpha:]]+", "\\Ga|b", "a(*COMMIT)b", "a(*SKIP)x|b",
+        // At the end of what a cut call sees: line and word ends, look-arounds
+        // both ways, back references, recursion, conditions.
+        "\\w$", "b\\Z", "a\\z", "\\w\\b", "\\B.", "(?m)\\w$", "a(?!b)", "(?<!a)b", "a(?=.*d)", "a(?!.*d)", "(\\w)\\1+",
+        "\\((?:[^()]|(?R))*\\)", "(a)?(?(1)b|c)", "(?(?=a)ab|b)", "(\\w+)\\s+\\1\\b", "(?:a(?=[^d]*d))+",
+        // Attempts of many steps.
+        "(a|ab)+c", "x(a+)+$", "(?m)^(.*?),(.*?),(.*)$",
     };
     const char* texts[] = {
         "", "banana", "a\r\nb\r\n\r\nc", "anna@example.com\nbert@mailhost.com\nnot an email", "ab abcd abcbcd aab",
         "café straße STRASSE é\xF0\x9F\x91\x8B" "b", "12-34 5-6\n7-8", "aabbccdd\n\nabcdefghijk", "a.b ab a.b",
+        "(a(b)c) ((x) aa bb bb\nxaaaaaaaaa!\nxaaa\nababab c,d,e\n",
     };
     const char* replacements[] = {"", "<\\1>", "[\\2\\1]\\\\x\\11", "-"};
     // Long texts are searched in slices: matches across their edges.
@@ -260,31 +297,36 @@ TEST(RegExpRunTest, SameResultsAsQRegularExpression)
     for (const char* t : texts)
         longText += QString::fromUtf8(t);
     longText = longText.repeated(60);
-    int round = 0;
-    for (const char* p : patterns) {
-        for (int ti = 0; ti <= int(std::size(texts)); ++ti) {
-            const char* t = ti < int(std::size(texts)) ? texts[ti] : "(long)";
-            const QString pattern = QString::fromUtf8(p);
-            const QString text = ti < int(std::size(texts)) ? QString::fromUtf8(t) : longText;
-            const QString repl = QString::fromUtf8(replacements[round % 4]);
-            const Options o = Opt(round % 3 == 0, round % 5 == 0, round % 7 == 0);
-            ++round;
-            const auto got = RegExpRun::Run(pattern, repl, text, o);
-            const auto want = Reference(pattern, repl, text, o);
-            const std::string where = std::string(p) + " on " + t;
-            ASSERT_EQ(got.isError, want.isError) << where << got.status.toStdString();
-            if (want.isError) {
-                EXPECT_EQ(got.status, want.status) << where;
-                continue;
-            }
-            EXPECT_EQ(got.matches, want.matches) << where;
-            EXPECT_EQ(got.replaced, want.replaced) << where;
-            EXPECT_EQ(got.count, want.count) << where;
-            ASSERT_EQ(got.highlights.size(), want.highlights.size()) << where;
-            for (size_t k = 0; k < got.highlights.size(); ++k) {
-                EXPECT_EQ(got.highlights[k].start, want.highlights[k].start) << where;
-                EXPECT_EQ(got.highlights[k].length, want.highlights[k].length) << where;
-                EXPECT_EQ(got.highlights[k].group, want.highlights[k].group) << where;
+    for (const auto& [cutName, cut] : Cuts()) {
+        int round = 0;
+        for (const char* p : patterns) {
+            for (int ti = 0; ti <= int(std::size(texts)); ++ti) {
+                const char* t = ti < int(std::size(texts)) ? texts[ti] : "(long)";
+                const QString pattern = QString::fromUtf8(p);
+                const QString text = ti < int(std::size(texts)) ? QString::fromUtf8(t) : longText;
+                const QString repl = QString::fromUtf8(replacements[round % 4]);
+                Options o = cut;
+                o.ignoreCase = round % 3 == 0;
+                o.multiline = round % 5 == 0;
+                o.dotAll = round % 7 == 0;
+                ++round;
+                const auto got = RegExpRun::Run(pattern, repl, text, o);
+                const auto want = Reference(pattern, repl, text, o);
+                const std::string where = std::string(p) + " on " + t + " (" + cutName + ")";
+                ASSERT_EQ(got.isError, want.isError) << where << got.status.toStdString();
+                if (want.isError) {
+                    EXPECT_EQ(got.status, want.status) << where;
+                    continue;
+                }
+                EXPECT_EQ(got.matches, want.matches) << where;
+                EXPECT_EQ(got.replaced, want.replaced) << where;
+                EXPECT_EQ(got.count, want.count) << where;
+                ASSERT_EQ(got.highlights.size(), want.highlights.size()) << where;
+                for (size_t k = 0; k < got.highlights.size(); ++k) {
+                    EXPECT_EQ(got.highlights[k].start, want.highlights[k].start) << where;
+                    EXPECT_EQ(got.highlights[k].length, want.highlights[k].length) << where;
+                    EXPECT_EQ(got.highlights[k].group, want.highlights[k].group) << where;
+                }
             }
         }
     }
@@ -375,6 +417,107 @@ TEST(RegExpRunTest, LoneSurrogatesEndTheRunWithAMessage)
         EXPECT_TRUE(r.replaced.isEmpty());
         EXPECT_TRUE(r.matches.isEmpty());
     }
+}
+
+// The tick clock replaced for one test.
+class TickClock {
+public:
+    explicit TickClock(std::function<qint64()> clock) { Ticks::SetClock(std::move(clock)); }
+    ~TickClock() { Ticks::SetClock({}); }
+    TickClock(const TickClock&) = delete;
+    TickClock& operator=(const TickClock&) = delete;
+};
+
+struct SlowStretch {
+    const char* name;
+    const char* pattern;
+    QString text;
+};
+
+// Text on which each pattern is quick, then a stretch on which it would run
+// for minutes or more: a nested repeat (a million steps for each x), a back
+// reference and a look-ahead that compare or scan the rest of the text again
+// and again, a long line whose every start scans to its end, and a pattern
+// watched item by item throughout (it starts with a setting).
+std::vector<SlowStretch> SlowStretches()
+{
+    const QString quick = QString("lorem ipsum dolor sit\n").repeated(10000);
+    const QString nested = QString("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000);
+    return {
+        {"nested repeat", "x(a+)+$", quick + nested},
+        {"back reference", "(a*)\\1b", quick + QString(50000, 'a') + "cb"},
+        {"look-ahead", "(?:a(?=[^!]*x))*y", quick + QString(5000, 'a') + "xy"},
+        {"long line", "(\\w+:)?[^;\\n]*;", quick + QString(1000000, 'k') + "\n;"},
+        {"watched throughout", "(*UCP)x(a+)+$", quick + nested},
+    };
+}
+
+// The budget is read from the tick clock, here one that moves a tick each
+// time it is read: a run with 60 ticks (1 s) must stop at the reading that
+// passes them, the 62nd (the first is its start), however fast the machine.
+// Reading the clock only between engine calls, one call would run on
+// through the whole slow stretch.
+TEST(RegExpRunTest, SlowStretchStopsAtTheBudget)
+{
+    for (const SlowStretch& c : SlowStretches()) {
+        qint64 reads = 0;
+        const TickClock clock([&] { return ++reads; });
+        Options o;
+        o.budgetMs = 1000;
+        const auto r = RegExpRun::Run(c.pattern, "-", c.text, o);
+        EXPECT_TRUE(r.isError) << c.name;
+        EXPECT_EQ(r.status, "Could not run that pattern: the search needs more than 1.00 seconds of work. "
+                            "Simplify the pattern or shorten the text.")
+            << c.name;
+        EXPECT_FALSE(r.cancelled) << c.name;
+        EXPECT_EQ(reads, 62) << c.name;
+        EXPECT_TRUE(r.matches.isEmpty()) << c.name;
+        EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
+        EXPECT_TRUE(r.highlights.empty()) << c.name;
+    }
+}
+
+// A newer input, raised here from the clock's fifth reading while the run
+// has an hour to go: the run stops before it reads the clock again and says
+// it was cancelled, with nothing else.
+TEST(RegExpRunTest, CancelDuringASlowStretchStopsIt)
+{
+    for (const SlowStretch& c : SlowStretches()) {
+        std::atomic<bool> cancel{false};
+        qint64 reads = 0;
+        const TickClock clock([&] {
+            if (++reads == 5)
+                cancel = true;
+            return qint64(0);
+        });
+        Options o;
+        o.budgetMs = 3600000;
+        const auto r = RegExpRun::Run(c.pattern, "-", c.text, o, &cancel);
+        EXPECT_TRUE(r.cancelled) << c.name;
+        EXPECT_EQ(reads, 5) << c.name;
+        EXPECT_FALSE(r.isError) << c.name;
+        EXPECT_TRUE(r.status.isEmpty()) << c.name;
+        EXPECT_TRUE(r.matches.isEmpty()) << c.name;
+        EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
+    }
+}
+
+// The case as reported, on the real clock: 1 MB of prose, then 5,000 lines
+// on which x(a+)+$ takes a million steps each, against a budget of 0.3 s.
+// The budget decides; the limit here only catches a run that does not end.
+TEST(RegExpRunTest, ReportedCaseReturnsWithTheBudgetError)
+{
+    QString text;
+    while (text.size() < 1000000)
+        text += QString("the quick brown fox jumps over a lazy dog and on\n");
+    text += QString("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto r = RegExpRun::Run("x(a+)+$", "", text, {});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_TRUE(r.isError);
+    EXPECT_TRUE(r.status.startsWith("Could not run that pattern: the search needs more than "))
+        << r.status.toStdString();
+    EXPECT_LT(seconds, 5.0);
 }
 
 } // namespace
