@@ -512,6 +512,7 @@ private:
     bool Expand(QStringView value, QString& out, int depth);
 
     // Entities, each judged once.
+    int KnownEntityVerdict(const QString& name, Entity::State state, const QString& problem);
     bool EntityContent(const QString& name, Entity& e);
     bool EntityInAttribute(const QString& name, Entity& e);
     bool EntityDeclarations(const QString& name, Entity& e);
@@ -1191,28 +1192,34 @@ bool Checker::Impl::XmlDeclaration(QStringView source)
 
 // ---- Entities ----
 
-bool Checker::Impl::EntityContent(const QString& name, Entity& e)
+// The verdict on one reading of an entity that needs no new look: 1 good,
+// 0 refused (reported here), -1 to be checked now.
+int Checker::Impl::KnownEntityVerdict(const QString& name, Entity::State state, const QString& problem)
 {
-    switch (e.content) {
+    switch (state) {
     case Entity::Good:
-        return true;
+        return 1;
     case Entity::Bad:
-        Fail(nullptr, e.contentProblem);
-        mFromEntity = true;
-        return false;
+        Fail(nullptr, problem);
+        break;
     case Entity::Checking:
         Fail(nullptr, QStringLiteral("the entity ") + EntityName(name)
                           + QStringLiteral(" refers to itself, directly or through other entities."));
-        mFromEntity = true;
-        return false;
+        break;
     default:
+        if (mEntityDepth < MaxEntityDepth)
+            return -1;
+        Fail(nullptr, QStringLiteral("entities are used inside one another more than %1 deep.").arg(MaxEntityDepth));
         break;
     }
-    if (mEntityDepth >= MaxEntityDepth) {
-        Fail(nullptr, QStringLiteral("entities are used inside one another more than %1 deep.").arg(MaxEntityDepth));
-        mFromEntity = true;
-        return false;
-    }
+    mFromEntity = true;
+    return 0;
+}
+
+bool Checker::Impl::EntityContent(const QString& name, Entity& e)
+{
+    if (const int known = KnownEntityVerdict(name, e.content, e.contentProblem); known >= 0)
+        return known == 1;
     e.content = Entity::Checking;
     // Nested checks may add to mGeneral; e is found again by name after them.
     const QString text = e.text;
@@ -1293,26 +1300,8 @@ bool Checker::Impl::EntityContent(const QString& name, Entity& e)
 
 bool Checker::Impl::EntityInAttribute(const QString& name, Entity& e)
 {
-    switch (e.attribute) {
-    case Entity::Good:
-        return true;
-    case Entity::Bad:
-        Fail(nullptr, e.attributeProblem);
-        mFromEntity = true;
-        return false;
-    case Entity::Checking:
-        Fail(nullptr, QStringLiteral("the entity ") + EntityName(name)
-                          + QStringLiteral(" refers to itself, directly or through other entities."));
-        mFromEntity = true;
-        return false;
-    default:
-        break;
-    }
-    if (mEntityDepth >= MaxEntityDepth) {
-        Fail(nullptr, QStringLiteral("entities are used inside one another more than %1 deep.").arg(MaxEntityDepth));
-        mFromEntity = true;
-        return false;
-    }
+    if (const int known = KnownEntityVerdict(name, e.attribute, e.attributeProblem); known >= 0)
+        return known == 1;
     e.attribute = Entity::Checking;
     const QString text = e.text;
     ++mEntityDepth;
