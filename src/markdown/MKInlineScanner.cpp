@@ -1,4 +1,7 @@
 #include "markdown/MKInlineScanner.h"
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include "markdown/CharacterReferences.h"
 #include "markdown/MKLinkReferenceDefinition.h"
 
@@ -200,9 +203,17 @@ struct Scratch {
         Brackets.clear();
         BacktickRuns.clear();
         // Do not hold on to the storage of an exceptionally large container.
+        const bool huge = Chunks.size() > 1024;
         if (Chunks.size() > 16)
             Chunks.resize(16);
         Entries.Trim(1);
+#if defined(__GLIBC__)
+        // The pages of a huge container's items go back to the system (the heap
+        // would keep them, and the container is written next). A trim walks the
+        // whole heap, so only containers whose own work dwarfs it pay for one.
+        if (huge)
+            malloc_trim(0);
+#endif
         if (BacktickRuns.capacity() > 4096)
             std::vector<qint64>().swap(BacktickRuns);
     }

@@ -25,6 +25,8 @@ struct SourceLines {
     static constexpr size_t kChunk = MKArena::kBlockBytes / sizeof(char32_t);   // characters
     std::vector<TextLine> Lines;
     std::vector<char*> Blocks;
+    std::vector<qint64> BlockEnds;   // per block: one past the index of the last line in it
+    size_t Released = 0;             // Blocks[0, Released) are given back
     std::vector<std::unique_ptr<char32_t[]>> LongLines;
     char32_t* Free = nullptr;
     size_t FreeLeft = 0;
@@ -32,7 +34,14 @@ struct SourceLines {
     SourceLines(const SourceLines&) = delete;
     SourceLines& operator=(const SourceLines&) = delete;
     ~SourceLines() {
-        for (char* b : Blocks) MKArena::GiveBack(b);
+        for (size_t k = Released; k < Blocks.size(); ++k) MKArena::GiveBack(Blocks[k]);
+    }
+    // Gives back the blocks holding characters of the first lines lines only.
+    void Release(qint64 lines) {
+        while (Released < Blocks.size() && BlockEnds[Released] <= lines) {
+            MKArena::GiveBack(Blocks[Released]);
+            Blocks[Released++] = nullptr;
+        }
     }
     // Room for up to count characters of one line.
     char32_t* Room(size_t count) {
@@ -42,13 +51,15 @@ struct SourceLines {
             return LongLines.back().get();
         }
         Blocks.push_back(MKArena::TakeBlock());
+        BlockEnds.push_back(0);
         Free = reinterpret_cast<char32_t*>(Blocks.back());
         FreeLeft = kChunk;
         return Free;
     }
     // count characters of the room just given were used.
-    void Used(const char32_t* room, size_t count) {
+    void Used(const char32_t* room, size_t count, qint64 lineIndex) {
         if (room != Free) return;   // a long line's own buffer
+        if (!BlockEnds.empty()) BlockEnds.back() = lineIndex + 1;
         Free += count;
         FreeLeft -= count;
     }
@@ -56,6 +67,13 @@ struct SourceLines {
 } // namespace
 
 std::shared_ptr<const std::vector<TextLine>> MKParser::SplitLines(const QString& markdown)
+{
+    std::function<void(qint64)> release;
+    return SplitLines(markdown, release);
+}
+
+std::shared_ptr<const std::vector<TextLine>> MKParser::SplitLines(const QString& markdown,
+                                                                  std::function<void(qint64)>& release)
 {
     auto source = std::make_shared<SourceLines>();
     std::vector<TextLine>& lines = source->Lines;
@@ -88,7 +106,7 @@ std::shared_ptr<const std::vector<TextLine>> MKParser::SplitLines(const QString&
             }
             *out++ = c;
         }
-        source->Used(first, size_t(out - first));
+        source->Used(first, size_t(out - first), static_cast<qint64>(lines.size()));
         const TextLine& line =
             lines.emplace_back(static_cast<qint64>(lines.size()) + 1, start, std::u32string_view(first, size_t(out - first)));
         start = line.Finish() + 1;
@@ -105,6 +123,9 @@ std::shared_ptr<const std::vector<TextLine>> MKParser::SplitLines(const QString&
         }
     }
     emitLine(n);
+    release = [keep = std::weak_ptr<SourceLines>(source)](qint64 done) {
+        if (const std::shared_ptr<SourceLines> s = keep.lock()) s->Release(done);
+    };
     return std::shared_ptr<const std::vector<TextLine>>(source, &source->Lines);
 }
 
@@ -147,6 +168,7 @@ void MKParser::Reset(std::shared_ptr<const std::vector<TextLine>> lines)
     mLastMatchedContainer = nullptr;
     mCurrentBlock = nullptr;
     mKeepAlive.clear();
+    mLinesRead = 0;
     mTableFillerLeft = TableFillerBudget(mLines->empty() ? 0 : mLines->back().Finish());
     ResetLine(nullptr);
 }
@@ -226,7 +248,11 @@ void MKParser::ParseBlockStructure()
         lastLine = &mLines->back();
     }
     mCurrentBlock = mDoc.get();
-    for (qint64 i = first; i <= last; ++i) ProcessLine((*mLines)[static_cast<size_t>(i)]);
+    for (qint64 i = first; i <= last; ++i) {
+        mLinesRead = i;
+        ProcessLine((*mLines)[static_cast<size_t>(i)]);
+    }
+    mLinesRead = last + 1;
     while (mCurrentBlock) {
         Close(mCurrentBlock, lastLine);
         MKBlockPtr parent = mCurrentBlock->Parent();
@@ -240,6 +266,14 @@ void MKParser::ParseBlockStructure()
         mKeepAlive.clear();
         HandOverTopLevelBlocks(true);
     }
+}
+
+qint64 MKParser::LinesDone() const
+{
+    qint64 done = mLinesRead;
+    // The block still open began on line LineNumber (its lines may not be read in yet).
+    if (mDoc && !mDoc->Children.empty()) done = std::min(done, mDoc->Children.front()->LineNumber - 1);
+    return std::max<qint64>(done, 0);
 }
 
 void MKParser::HandOverTopLevelBlocks(bool all)

@@ -18,6 +18,13 @@ public:
     virtual std::shared_ptr<MKDocument> ParseLines(std::shared_ptr<const std::vector<TextLine>> lines);
     // The lines ParseSource parses.
     static std::shared_ptr<const std::vector<TextLine>> SplitLines(const QString& markdown);
+    // As SplitLines; release(n) then gives back the buffers that hold characters of the
+    // first n lines only (the Characters of those lines must not be read after that).
+    static std::shared_ptr<const std::vector<TextLine>> SplitLines(const QString& markdown,
+                                                                   std::function<void(qint64)>& release);
+    // While a parse runs (in TopLevelBlockDone, say): how many of its lines, from the
+    // first, nothing the parser still holds reads again.
+    qint64 LinesDone() const;
 
     // When set, ParseLines streams the block phase: every top-level block goes to this
     // function (in document order) as soon as nothing can change it any more, and the
@@ -124,6 +131,7 @@ private:
 
     std::shared_ptr<const std::vector<TextLine>> mLines;
     std::shared_ptr<MKDocument> mDoc;
+    qint64 mLinesRead = 0;   // lines [0, mLinesRead) are processed
     const TextLine* mCurrentLine = nullptr;
     qint64 mCharsLastIndex = -1;
     qint64 mCurrentOffset = 0;

@@ -59,7 +59,8 @@ struct UnsureBlocks {
 // and freed as soon as it is complete. With unsure set, the blocks that looked up a
 // label that was not defined at the time are noted there.
 std::shared_ptr<MKDocument> Stream(const std::shared_ptr<const std::vector<TextLine>>& lines, MKParser& parser,
-                                   MKHTMLRenderer& renderer, UnsureBlocks* unsure) {
+                                   MKHTMLRenderer& renderer, UnsureBlocks* unsure,
+                                   const std::function<void(qint64)>* release = nullptr) {
     InlineArena inlineArena;
     QSet<QString> missed;
     parser.RunInlinePhase = false;
@@ -69,6 +70,9 @@ std::shared_ptr<MKDocument> Stream(const std::shared_ptr<const std::vector<TextL
         if (unsure && !unsure->Blocks.empty() && unsure->Blocks.back().EndLine < 0)
             unsure->Blocks.back().EndLine = firstLine;
         const qsizetype from = renderer.Output().size();
+        // The characters of the lines read so far are copied into the blocks: their
+        // buffers go back (and take the inline nodes that follow).
+        if (release) (*release)(parser.LinesDone());
         if (document) {
             document->MissedReferences = unsure ? &missed : nullptr;
             MKParser::ParseInlinesOf(*block, *document, inlineArena.Fresh());
@@ -99,14 +103,17 @@ QString ToHTML(const QString& markdown) {
     // comes later: the blocks that looked up a label not defined at the time are
     // noted, and those whose label turns out to be defined further on are parsed
     // and written again with all the definitions (from their own lines).
-    const std::shared_ptr<const std::vector<TextLine>> lines = MKParser::SplitLines(markdown);
+    std::function<void(qint64)> release;
+    const std::shared_ptr<const std::vector<TextLine>> lines = MKParser::SplitLines(markdown, release);
     const qint64 sourceLength = lines->empty() ? 0 : lines->back().Finish();
     const bool mayDefine = MayDefineReferences(*lines);
     UnsureBlocks unsureBlocks;
     MKHTMLRenderer renderer;
     renderer.BeginBlocks(sourceLength);
     MKParser parser;
-    const std::shared_ptr<MKDocument> document = Stream(lines, parser, renderer, mayDefine ? &unsureBlocks : nullptr);
+    // Without definitions no block is written again, so no line is read twice.
+    const std::shared_ptr<MKDocument> document =
+        Stream(lines, parser, renderer, mayDefine ? &unsureBlocks : nullptr, mayDefine ? nullptr : &release);
     QHash<QString, std::shared_ptr<MKLinkReferenceDefinition>> references = document->References;
     auto definedLater = [&references](const auto& keys) {
         for (const QString& key : keys)

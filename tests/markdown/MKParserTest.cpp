@@ -719,4 +719,30 @@ TEST(MKParserHostile, DeepNesting)
     EXPECT_EQ(doc->Children[0]->Type, MKBlockTypes::List);
 }
 
+// A streamed parse hands a top-level block over once its lines are read; the lines
+// counted as done then cover the blocks handed over and none of the one still open.
+TEST(MKParserTest, LinesDoneAtEachHandOver) {
+    const QString text = QStringLiteral("a\nb\n\n# h\n- x\n  y\nz\n\n> q\nlazy\n\n```\ncode\n```\nlast\nline");
+    const auto lines = MKParser::SplitLines(text);
+    MKParser parser;
+    parser.RunInlinePhase = false;
+    std::vector<std::pair<qint64, qint64>> seen;   // first line of the block, lines done
+    parser.TopLevelBlockDone = [&](MKBlockPtr block) { seen.emplace_back(block->LineNumber, parser.LinesDone()); };
+    parser.ParseLines(lines);
+    const std::vector<std::pair<qint64, qint64>> expected = {{1, 3}, {4, 4}, {5, 8}, {9, 11}, {12, 14}, {15, 16}};
+    EXPECT_EQ(seen, expected);
+
+    // The lines of the variant that can give buffers back are the same.
+    std::function<void(qint64)> release;
+    const auto again = MKParser::SplitLines(text, release);
+    ASSERT_TRUE(release);
+    ASSERT_EQ(again->size(), lines->size());
+    for (size_t i = 0; i < lines->size(); ++i) {
+        EXPECT_EQ((*again)[i].Value(), (*lines)[i].Value());
+        EXPECT_EQ((*again)[i].Start, (*lines)[i].Start);
+    }
+    release(qint64(again->size()));
+    EXPECT_EQ(again->back().Number, qint64(again->size()));
+}
+
 } // namespace

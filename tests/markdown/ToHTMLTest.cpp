@@ -380,6 +380,23 @@ TEST(ToHTML, DefinitionsAfterTheirUse) {
     EXPECT_EQ(ToHTML(QStringLiteral("[x]: /u\n\n") + rest + QStringLiteral("[y]: /v\n\n")), html);
 }
 
+// A long text without definitions: the buffers of the lines already read go back
+// while it is written (and are used again for later blocks), so every block, one of
+// many lines among them, must come out as it does alone.
+TEST(ToHTML, LongTextAcrossManyLineBuffers) {
+    const QString group = QStringLiteral("# h *e*\n\npara `code`\nnext *line*\n\n```\nfence <&>\n```\n\n- a\n  b\nlazy\n\n> q\n> r\n\n");
+    const QString html = ToHTML(group);
+    const QString line = QStringLiteral("word *em* ").repeated(5) + QStringLiteral("\n");
+    const QString longParagraph = line.repeated(8000);   // 400,000 characters: several buffers
+    // Spaces at the end of a line go.
+    QString expected = QStringLiteral("<p>") +
+                       (QStringLiteral("word <em>em</em> ").repeated(4) + QStringLiteral("word <em>em</em>\n")).repeated(8000);
+    expected.chop(1);
+    expected += QStringLiteral("</p>\n");
+    EXPECT_EQ(ToHTML(group.repeated(1000) + longParagraph + QStringLiteral("\n") + group.repeated(1000)),
+              html.repeated(1000) + expected + html.repeated(1000));
+}
+
 TEST(ToHTML, Images) {
     Check({
         {"![foo](/url)", "<p><img src=\"/url\" alt=\"foo\" /></p>\n"},
