@@ -1,7 +1,7 @@
 // Markdown to HTML against cmark (and md4c, tables on, when installed), in one
 // process: five shapes of technical text (long technical documents, READMEs,
 // API references, example-heavy reference text, and text in the shape of the
-// CommonMark specification, repeated) at 1 and 8 MB, repeated (warm; on a busy
+// CommonMark reference document, repeated) at 1 and 8 MB, repeated (warm; on a busy
 // machine compare the CPU column), and once per side in a fresh process
 // (fresh_process: first-conversion time, its CPU time and the growth of the
 // peak resident memory). Memory/: large texts of one kind (prose, prose as one
@@ -440,13 +440,13 @@ std::string SpecExamples(size_t bytes) {
     return out;
 }
 
-// One copy of a text shaped like the CommonMark specification (about 200 KB):
+// One copy of a text shaped like the CommonMark reference document (about 200 KB):
 // sections of prose with code spans, emphasis, entities, inline links, anchors
 // written as links to "@", and shortcut references to the terms it defines
 // (labels that have no definition); about 650 numbered examples, each a fence of
 // 32 backticks holding Markdown (definitions, lists, quotes, code, HTML) and the
 // HTML it gives; lists; and, at the end, the definitions of the few labels the
-// prose uses as real references. (No copy of the specification text is at hand
+// prose uses as real references. (No copy of that document is at hand
 // here, so it is made up in its shape.)
 std::string SpecTextCopy() {
     Words w(4306);
@@ -499,7 +499,7 @@ std::string SpecTextCopy() {
         return out + ".";
     };
     auto paragraph = [&]() {
-        // Wrapped at about 72 characters, as the specification is.
+        // Wrapped at about 72 characters, as that document is.
         std::string text;
         for (int k = w.Number(1, 4); k > 0; --k)
             text += sentence() + " ";
@@ -557,7 +557,7 @@ std::string SpecTextCopy() {
     return out + "\n";
 }
 
-// The specification-like text repeated to the given size.
+// The reference-document-like text repeated to the given size.
 std::string SpecText(size_t bytes) {
     static const std::string copy = SpecTextCopy();
     std::string out;

@@ -11,6 +11,7 @@
 #include "tools/network/RestResponse.h"
 #include "tools/network/RestSender.h"
 #include "tools/network/ui/RestClientUI.h"
+#include "CodedBodies.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -127,36 +128,14 @@ void BM_LargeResponseStall(benchmark::State& state)
 }
 BENCHMARK(BM_LargeResponseStall)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// About 1 GB of zeros, deflated: a body of about 1 MB.
-QByteArray Bomb(int bits)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, bits, 9, Z_DEFAULT_STRATEGY);
-    const QByteArray zeros(1 << 20, '\0');
-    QByteArray out;
-    char buffer[65536];
-    for (int chunk = 0; chunk < 1000; ++chunk) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-        z.avail_in = uInt(zeros.size());
-        const int flush = chunk == 999 ? Z_FINISH : Z_NO_FLUSH;
-        int result;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer);
-            z.avail_out = sizeof buffer;
-            result = deflate(&z, flush);
-            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
-        } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-    }
-    deflateEnd(&z);
-    return out;
-}
 
 // Arg 0: gzip, 1: deflate. From Start until the sender gives up over the
 // cap, the longest gap between 5 ms ticks of the UI thread's loop.
 void BM_BombStall(benchmark::State& state)
 {
     const bool gzip = state.range(0) == 0;
-    const QByteArray bomb = Bomb(gzip ? 16 + MAX_WBITS : MAX_WBITS);
+    // About 1 GB of zeros, deflated: a body of about 1 MB.
+    const QByteArray bomb = CodedBodies::Bomb(qint64(1000) << 20, gzip ? 16 + MAX_WBITS : MAX_WBITS);
     Server server("HTTP/1.1 200 OK\r\nContent-Encoding: " + QByteArray(gzip ? "gzip" : "deflate")
                   + "\r\nContent-Length: " + QByteArray::number(bomb.size()) + "\r\nConnection: close\r\n\r\n" + bomb);
     for (auto _ : state) {
