@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Gearloft {
@@ -22,17 +24,49 @@ QString Reason(int code)
     return qt_error_string(code);
 }
 
+// The hidden name the temporary files of `target` start with.
+QString TemporaryStem(const QString& fileName)
+{
+    const QString name = QLatin1Char('.') + fileName;
+    // Keep within the usual 255-byte limit of one name (".1a2b3c4d.tmp").
+    if (QFile::encodeName(name).size() + 13 > 240)
+        return QStringLiteral(".gearloft-save");
+    return name;
+}
+
 // Where the new file is written before it replaces the old one: beside it,
 // hidden, under a name no one else picks.
 QString TemporaryName(const QString& target, quint32 salt)
 {
     const QFileInfo info(target);
     const QString suffix = QStringLiteral(".%1.tmp").arg(salt, 8, 16, QLatin1Char('0'));
-    QString name = QLatin1Char('.') + info.fileName();
-    // Keep within the usual 255-byte limit of one name.
-    if (QFile::encodeName(name).size() + suffix.size() > 240)
-        name = QStringLiteral(".gearloft-save");
-    return info.absolutePath() + QLatin1Char('/') + name + suffix;
+    return info.absolutePath() + QLatin1Char('/') + TemporaryStem(info.fileName()) + suffix;
+}
+
+const char kAccessAcl[] = "system.posix_acl_access";
+
+// The file's access control list as its attribute holds it; empty when it
+// has none (or the file system keeps none). False on another error.
+bool ReadAccessAcl(const QByteArray& native, QByteArray* acl)
+{
+    acl->clear();
+    for (int tries = 0; tries < 8; ++tries) {
+        const ssize_t size = ::getxattr(native.constData(), kAccessAcl, nullptr, 0);
+        if (size < 0)
+            return errno == ENODATA || errno == ENOTSUP;
+        if (size == 0)
+            return true;
+        acl->resize(qsizetype(size));
+        const ssize_t n = ::getxattr(native.constData(), kAccessAcl, acl->data(), size_t(size));
+        if (n >= 0) {
+            acl->resize(qsizetype(n));
+            return true;
+        }
+        if (errno != ERANGE) // grew meanwhile: ask again
+            return errno == ENODATA || errno == ENOTSUP;
+    }
+    errno = ERANGE;
+    return false;
 }
 
 FileStamp StampFrom(const struct stat& st)
@@ -93,15 +127,7 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
 
     // A link is followed to the file it names (also when that file does not
     // exist yet), so saving through it keeps the link.
-    QString target = QFileInfo(path).absoluteFilePath();
-    if (options.followLinks) {
-        for (int hops = 0; hops < 40; ++hops) {
-            const QFileInfo info(target);
-            if (!info.isSymLink())
-                break;
-            target = info.symLinkTarget();
-        }
-    }
+    const QString target = options.followLinks ? WriteTarget(path) : QFileInfo(path).absoluteFilePath();
     const QByteArray native = QFile::encodeName(target);
 
     struct stat st {};
@@ -112,9 +138,18 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
     // it would be refused, so the save is too.
     if (exists && S_ISREG(st.st_mode) && DeniesWriting(native, st))
         return fail(ReadOnlyMessage());
+    const bool replacesFile = exists && S_ISREG(st.st_mode);
     int mode = options.mode;
-    if (mode < 0 && exists && S_ISREG(st.st_mode))
+    // A file given its old mode gets its old access list too: with a list
+    // the group bits are the list's mask, and alone they would let the
+    // owning group in.
+    const bool keepsAcl = mode < 0 && replacesFile;
+    QByteArray acl;
+    if (keepsAcl) {
         mode = int(st.st_mode & 07777);
+        if (!ReadAccessAcl(native, &acl))
+            return fail(Reason(errno));
+    }
 
     QString temporary;
     QByteArray temporaryNative;
@@ -122,7 +157,7 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
     for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
         temporary = TemporaryName(target, QRandomGenerator::global()->generate());
         temporaryNative = QFile::encodeName(temporary);
-        fd = ::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode >= 0 ? mode_t(mode) : 0666);
+        fd = ::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode >= 0 ? mode_t(mode & 0777) : 0666);
         if (fd < 0 && errno != EEXIST)
             return fail(Reason(errno));
     }
@@ -135,10 +170,36 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
         ::unlink(temporaryNative.constData());
         return fail(Reason(code));
     };
+    if (replacesFile) {
+        // The old owner and group, where this user may give them (root
+        // may; others only a group they are in). A file that is now
+        // someone else's never keeps set-user-ID or set-group-ID bits.
+        struct stat now {};
+        if (::fstat(fd, &now) != 0)
+            return abandon(errno);
+        if (now.st_uid != st.st_uid || now.st_gid != st.st_gid) {
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0 && now.st_gid != st.st_gid)
+                ::fchown(fd, uid_t(-1), st.st_gid);
+            if (::fstat(fd, &now) != 0)
+                return abandon(errno);
+            if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) && mode >= 0)
+                mode &= ~int(S_ISUID | S_ISGID);
+        }
+    }
     // open() leaves out what the umask removes; a mode asked for (0600) or
-    // the old file's mode is set as it is.
+    // the old file's mode is set as it is (after chown, which clears the
+    // set-ID bits).
     if (mode >= 0)
         ::fchmod(fd, mode_t(mode));
+    if (keepsAcl) {
+        // Also drops a list the new file took from the folder's default.
+        if (!acl.isEmpty()) {
+            if (::fsetxattr(fd, kAccessAcl, acl.constData(), size_t(acl.size()), 0) != 0)
+                return abandon(errno);
+        } else {
+            ::fremovexattr(fd, kAccessAcl);
+        }
+    }
 
     // Unbuffered, every count checked: a write that stops part way (a full
     // disk, a file size limit) is an error, never a shorter file.
@@ -172,6 +233,41 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
     if (written)
         *written = StampFrom(done);
     return true;
+}
+
+QString WriteTarget(const QString& path)
+{
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            break;
+        target = info.symLinkTarget();
+    }
+    return target;
+}
+
+bool IsTemporaryNameOf(const QString& target, const QString& name)
+{
+    const QString stem = TemporaryStem(QFileInfo(target).fileName());
+    if (name.size() != stem.size() + 13 || !name.startsWith(stem) || !name.endsWith(QLatin1String(".tmp")))
+        return false;
+    if (name.at(stem.size()) != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = stem.size() + 1; i < stem.size() + 9; ++i) {
+        const QChar c = name.at(i);
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    }
+    return true;
+}
+
+void KeepRunningPastTheFileSizeLimit()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 QString NonRegularFileReason(const QString& path)

@@ -45,9 +45,23 @@ FileStamp StampOf(const QString& path);
 // this user from writing it in place is refused with ReadOnlyMessage(), as
 // writing into it would be; for root, whom the system lets write anything,
 // the owner's write bit decides, so a 0444 file is read-only to everyone.
+// The new file keeps the old one's owner and group where this user may give
+// them (else it loses any set-user-ID and set-group-ID bit) and, when its
+// mode is the old one's, the old access control list (or none).
 // `written`, when given, receives the stamp of the new file.
 bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {},
                     FileStamp* written = nullptr);
+
+// The file that WriteFileWhole replaces for `path` when links are followed.
+QString WriteTarget(const QString& path);
+// Whether `name` is a file name WriteFileWhole gives the new file for
+// `target` while writing it (beside the target, renamed at the end).
+bool IsTemporaryNameOf(const QString& target, const QString& name);
+
+// Ignores SIGXFSZ for the process: a write past the file size limit
+// (ulimit -f) then fails with EFBIG, a save reports "File too large" and
+// keeps the old file, rather than the signal ending the program.
+void KeepRunningPastTheFileSizeLimit();
 
 // "That is a folder, not a file." and "That is not a regular file."
 QString FolderMessage();

@@ -2,6 +2,7 @@
 #include "ui/Appearance.h"
 #include "app/MainMenuBar.h"
 #include "app/MainWindow.h"
+#include "common/FileIO.h"
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -15,6 +16,9 @@
 
 int main(int argc, char** argv)
 {
+    // Under a file size limit a save past it fails and is reported; the
+    // signal would end the program and lose the text open in every tool.
+    Gearloft::KeepRunningPastTheFileSizeLimit();
     GearloftApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Gearloft"));
     application.setApplicationVersion(QStringLiteral(GEARLOFT_VERSION));

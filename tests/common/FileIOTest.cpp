@@ -5,9 +5,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <grp.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Gearloft;
@@ -36,6 +44,46 @@ QStringList Entries(const QTemporaryDir& dir)
 {
     return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
+
+const char kAccessAcl[] = "system.posix_acl_access";
+
+// The access ACL attribute as the kernel takes it: version 2, then entries
+// of tag, permissions and id (little-endian), sorted by tag and id.
+QByteArray AclBytes(std::initializer_list<std::array<quint32, 3>> entries)
+{
+    QByteArray bytes;
+    auto put = [&bytes](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+    };
+    put(2, 4);
+    for (const auto& [tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+QByteArray AclOf(const QString& path)
+{
+    QByteArray bytes(4096, Qt::Uninitialized);
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), kAccessAcl, bytes.data(), size_t(bytes.size()));
+    return n < 0 ? QByteArray() : bytes.left(qsizetype(n));
+}
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+};
+
+Owner OwnerOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {uid_t(-1), gid_t(-1)};
+    return {st.st_uid, st.st_gid};
+}
 } // namespace
 
 TEST(FileIO, AWriteThatStopsPartWayKeepsTheOldFileAndSaysWhy)
@@ -60,6 +108,146 @@ TEST(FileIO, AWriteThatStopsPartWayKeepsTheOldFileAndSaysWhy)
     ASSERT_TRUE(WriteFileWhole(path, QByteArray(10 * 1024, 'n'), &error)) << error.toStdString();
     EXPECT_EQ(Contents(path), QByteArray(10 * 1024, 'n'));
     EXPECT_EQ(Entries(dir), QStringList({"keep.txt"}));
+}
+
+TEST(FileIO, AProcessThatIgnoresTheSizeSignalReportsAWriteTooLarge)
+{
+    // Under `ulimit -f` a write past the limit ends the process unless it
+    // ignores SIGXFSZ, as the program does from its start.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.txt");
+    Put(path, "old text");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 0: refused with "File too large", 1: written, 2: another reason.
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        KeepRunningPastTheFileSizeLimit();
+        QString error;
+        if (WriteFileWhole(path, QByteArray(64 * 1024, 'n'), &error))
+            ::_exit(1);
+        ::_exit(error == qt_error_string(EFBIG) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Contents(path), QByteArray("old text"));
+    EXPECT_EQ(Entries(dir), QStringList({"big.txt"}));
+}
+
+TEST(FileIO, ASaveKeepsTheAccessControlListOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.txt");
+    Put(path, "old text");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    // u::rw-, u:1234:rw-, g::---, mask::rw-, o::---  (ls: -rw-rw----+)
+    const quint32 none = 0xFFFFFFFF;
+    const QByteArray acl = AclBytes({{0x01, 6, none}, {0x02, 6, 1234}, {0x04, 0, none}, {0x10, 6, none}, {0x20, 0, none}});
+    if (::setxattr(QFile::encodeName(path).constData(), kAccessAcl, acl.constData(), size_t(acl.size()), 0) != 0)
+        GTEST_SKIP() << "the file system takes no access control lists: " << std::strerror(errno);
+    ASSERT_EQ(ModeOf(path), 0660);
+    ASSERT_EQ(AclOf(path), acl);
+
+    QString error;
+    FileStamp written;
+    ASSERT_TRUE(WriteFileWhole(path, "new text", &error, {}, &written)) << error.toStdString();
+    EXPECT_EQ(Contents(path), QByteArray("new text"));
+    EXPECT_EQ(AclOf(path), acl);
+    EXPECT_EQ(ModeOf(path), 0660); // the group bits are the mask
+    EXPECT_EQ(StampOf(path), written);
+    EXPECT_EQ(Entries(dir), QStringList({"shared.txt"}));
+
+    // A failed save leaves the old file with its list.
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_FALSE(WriteFileWhole(path, QByteArray(10 * 1024, 'n'), &error));
+    }
+    EXPECT_EQ(Contents(path), QByteArray("new text"));
+    EXPECT_EQ(AclOf(path), acl);
+    EXPECT_EQ(Entries(dir), QStringList({"shared.txt"}));
+
+    // A file without a list gets none, also in a folder whose default list
+    // would give one to a new file.
+    const QString plain = dir.filePath("plain.txt");
+    Put(plain, "old text");
+    ASSERT_EQ(::chmod(QFile::encodeName(plain).constData(), 0640), 0);
+    const QByteArray folderDefault = AclBytes({{0x01, 7, none}, {0x02, 7, 1234}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 0, none}});
+    ASSERT_EQ(::setxattr(QFile::encodeName(dir.path()).constData(), "system.posix_acl_default", folderDefault.constData(),
+                         size_t(folderDefault.size()), 0), 0);
+    ASSERT_TRUE(WriteFileWhole(plain, "new text", &error)) << error.toStdString();
+    EXPECT_EQ(AclOf(plain), QByteArray());
+    EXPECT_EQ(ModeOf(plain), 0640);
+}
+
+TEST(FileIO, ASaveKeepsTheOwnerOrDropsTheSetIdBits)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to other users";
+    enum Saver { Root, RootWithoutChown, Nobody };
+    struct Case {
+        const char* what;
+        Owner owner; // of the old file
+        int mode;
+        Saver saver;
+        Owner newOwner;
+        int newMode;
+    };
+    const Case cases[] = {
+        // Root may give the new file the old owner: nothing changes.
+        {"root saves nobody's set-user-ID tool", {65534, 65534}, 04755, Root, {65534, 65534}, 04755},
+        {"root saves a set-group-ID file", {0, 65534}, 02755, Root, {0, 65534}, 02755},
+        {"root saves nobody's plain file", {65534, 65534}, 0644, Root, {65534, 65534}, 0644},
+        // Where it may not (no CAP_CHOWN: a user namespace, a squashed
+        // share), the tool is root's now and no longer set-user-ID.
+        {"root without chown saves nobody's tool", {65534, 65534}, 06755, RootWithoutChown, {0, 0}, 0755},
+        {"root without chown saves its own tool", {0, 0}, 04755, RootWithoutChown, {0, 0}, 04755},
+        // Nobody may not give it to root: it is nobody's now, without the bits.
+        {"nobody saves root's set-id file it may write", {0, 65534}, 06775, Nobody, {65534, 65534}, 0775},
+        {"nobody saves root's group file", {0, 65534}, 0664, Nobody, {65534, 65534}, 0664},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString path = dir.filePath("tool");
+        Put(path, "old content");
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner.uid, c.owner.gid), 0) << c.what;
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.mode)), 0) << c.what;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // 0: written, 1: refused, 3: could not become the saver.
+            if (c.saver == Nobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(3);
+            if (c.saver == RootWithoutChown) {
+                __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+                __user_cap_data_struct data[2]{};
+                if (::syscall(SYS_capget, &header, data) != 0)
+                    ::_exit(3);
+                data[0].effective &= ~(1u << CAP_CHOWN);
+                if (::syscall(SYS_capset, &header, data) != 0)
+                    ::_exit(3);
+            }
+            QString error;
+            ::_exit(WriteFileWhole(path, "new content", &error) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        ASSERT_EQ(WEXITSTATUS(status), 0) << c.what;
+        EXPECT_EQ(Contents(path), QByteArray("new content")) << c.what;
+        const Owner owner = OwnerOf(path);
+        EXPECT_EQ(owner.uid, c.newOwner.uid) << c.what;
+        EXPECT_EQ(owner.gid, c.newOwner.gid) << c.what;
+        EXPECT_EQ(ModeOf(path), c.newMode) << c.what << ": " << std::oct << ModeOf(path);
+        EXPECT_EQ(Entries(dir), QStringList({"tool"})) << c.what;
+    }
 }
 
 TEST(FileIO, ModesAreKeptOrSetAndLinksFollowedOrReplaced)
