@@ -9,9 +9,10 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
@@ -40,6 +41,13 @@ constexpr qint64 kWriteAtOnceBytes = 1024 * 1024;
 constexpr qint64 kSmallValueChars = 64 * 1024;
 // A file this big is not read (it is kept aside like an unreadable one).
 constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
+// How long the background writer waits for another copy's save.
+constexpr int kLockWaitMs = 5000;
+
+QString LockedMessage()
+{
+    return QStringLiteral("another running copy of Gearloft kept the settings folder locked");
+}
 
 // One member of the settings object as it appears in the file, indented as
 // QJsonDocument::Indented writes it: `    "key": value`.
@@ -127,25 +135,27 @@ struct Outcome {
 // copy before the merged one is written.
 class FolderLock {
 public:
-    // Waiting (on the writer) is bounded: a copy that hangs while holding
-    // the lock must not keep this one from quitting; past the bound the
-    // save goes on unlocked.
-    FolderLock(const QString& folder, bool wait)
+    // Waits at most `waitMs` for another copy to release it (0: one try). A
+    // copy that hangs while holding the lock must not keep this one from
+    // quitting; past the wait the lock is Busy() and nothing is written.
+    FolderLock(const QString& folder, int waitMs)
     {
         mFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (mFd < 0)
             return;
-        for (int tries = wait ? 500 : 1; tries > 0;) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
             if (::flock(mFd, LOCK_EX | LOCK_NB) == 0)
                 return;
             if (errno == EINTR)
                 continue;
             if (errno != EWOULDBLOCK)
                 return; // a file system without locks: go on unlocked
-            if (--tries > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        mBusy = !wait;
+        mBusy = true;
     }
     ~FolderLock()
     {
@@ -154,7 +164,7 @@ public:
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    // Another copy holds it (only when not waiting).
+    // Another copy held it all the while.
     bool Busy() const { return mBusy; }
 
 private:
@@ -258,26 +268,34 @@ Parsed ParseFile(const QString& path)
     return parsed;
 }
 
-// A save that was killed part way leaves its hidden temporary file
-// (".settings.json.1a2b3c4d.tmp", as big as the settings). Removed while no
-// copy is saving: every save holds the folder's lock.
-void RemoveStaleTemporaries(const QString& path)
+// Removes the temporary files `target`'s saves left in `folder`.
+void RemoveTemporariesOf(const QString& folder, const QString& target)
 {
-    const QString folder = FolderOf(path);
-    FolderLock lock(folder, false);
-    if (lock.Busy())
-        return; // the next start does it
-    const QRegularExpression pattern(QStringLiteral("^\\.%1\\.[0-9a-f]{8}\\.tmp$")
-                                         .arg(QRegularExpression::escape(QFileInfo(path).fileName())));
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& name : names) {
-        if (!pattern.match(name).hasMatch())
+        if (!Gearloft::IsTemporaryNameOf(target, name))
             continue;
         const QByteArray native = QFile::encodeName(folder + QLatin1Char('/') + name);
         struct stat st {};
         if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(native.constData());
     }
+}
+
+// A save that was killed part way leaves its hidden temporary file
+// (".settings.json.1a2b3c4d.tmp", as big as the settings) beside the file
+// it writes: the one a link at the path names, else the settings file.
+// Removed while no copy is saving: every save holds the folder's lock.
+void RemoveStaleTemporaries(const QString& path)
+{
+    const QString folder = FolderOf(path);
+    FolderLock lock(folder, 0);
+    if (lock.Busy())
+        return; // the next start does it
+    RemoveTemporariesOf(folder, path);
+    const QString target = Gearloft::WriteTarget(path);
+    if (target != QFileInfo(path).absoluteFilePath())
+        RemoveTemporariesOf(FolderOf(target), target);
 }
 
 QString WithoutFinalStop(QString text)
@@ -343,6 +361,7 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     bool stop = false;
     std::vector<Outcome> done;
     std::thread thread;
+    std::atomic<int> lockWaitMs{kLockWaitMs};
 
     void Load();
     void Set(const QString& key, const QJsonValue& value);
@@ -355,6 +374,7 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     bool DiskFitsAtOnce(const std::vector<Change>& changes) const;
     void Post(Job job);
     void Run();
+    Outcome Refused(const Job& job, const QString& why);
     Outcome Perform(Job& job, bool flushToDisk);
     bool Reread(const QString& path, Outcome& out);
 };
@@ -481,7 +501,7 @@ void Store::Impl::Save()
     // file is written now, which keeps the order of the saves.
     if (WriterIdle()) {
         Drain(); // what the writer did comes first
-        FolderLock lock(FolderOf(path), false);
+        FolderLock lock(FolderOf(path), 0);
         if (!lock.Busy() && Gearloft::StampOf(path) == stamp && DiskFitsAtOnce(job.changes)) {
             // Not forced to the disk: that can take longer than a frame.
             Outcome out = Perform(job, false);
@@ -517,9 +537,13 @@ void Store::Impl::Run()
 
         Outcome out;
         {
-            // Waits while another copy writes.
-            FolderLock folder(FolderOf(job.path), true);
-            out = Perform(job, true);
+            // Waits while another copy writes; never writes past its lock,
+            // which would replace what that copy is about to rename over.
+            FolderLock folder(FolderOf(job.path), lockWaitMs.load());
+            if (folder.Busy())
+                out = Refused(job, LockedMessage());
+            else
+                out = Perform(job, true);
         }
 
         lock.lock();
@@ -575,6 +599,17 @@ bool Store::Impl::Reread(const QString& path, Outcome& out)
                              .arg(parsed.reason, QDir::toNativeSeparators(kept));
     stamp = Gearloft::StampOf(path);
     return true;
+}
+
+Outcome Store::Impl::Refused(const Job& job, const QString& why)
+{
+    Outcome out;
+    out.path = job.path;
+    out.since = job.since;
+    out.error = why;
+    for (const Change& c : job.changes)
+        out.changed.insert(c.key);
+    return out;
 }
 
 Outcome Store::Impl::Perform(Job& job, bool flushToDisk)
@@ -789,6 +824,11 @@ QString Store::LastSaveError()
 void Store::SetProblemHandler(std::function<void()> handler)
 {
     d->handler = std::move(handler);
+}
+
+void Store::SetLockWait(int milliseconds)
+{
+    d->lockWaitMs.store(std::max(0, milliseconds));
 }
 
 namespace {

@@ -30,6 +30,10 @@ public:
     QString TakeSaveFailureNotice();
     QString LastSaveError();
     void SetProblemHandler(std::function<void()> handler);
+    // How long a background save waits while another copy holds the
+    // settings folder (5 s) before it fails, writing nothing; the changes
+    // then go with the next save.
+    void SetLockWait(int milliseconds);
 
 private:
     struct Impl;
@@ -53,7 +57,8 @@ void Save();
 // the program quits).
 void WaitForSaves();
 // Loads the file on the first call; also removes the temporary files that a
-// save killed part way left in the settings folder.
+// save killed part way left beside the settings file (or the file a link
+// there names).
 void EnsureLoaded();
 // Location of settings.json (its folder is created); empty when unavailable.
 QString SettingsFile();

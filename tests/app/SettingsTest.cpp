@@ -5,6 +5,7 @@
 #include "app/Favorites.h"
 #include "app/MainWindow.h"
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -488,4 +489,87 @@ TEST_F(ShellTest, AFileThatAnotherCopyLeftUnreadableIsKeptWhenSaving)
     EXPECT_EQ(file.value("favorites").toString(), "Base64");
     EXPECT_EQ(file.value("windowLeft").toInteger(), 3);
     EXPECT_TRUE(Settings::TakeRecoveryNotice().contains(QDir::toNativeSeparators(SettingsFolder() + "/settings.json.bad")));
+}
+
+TEST_F(ShellTest, ASaveNeverGoesPastAnotherCopysLock)
+{
+    const QString path = SettingsFolder() + "/settings.json";
+    WriteSettingsFile(R"({"favorites": "Base64"})");
+    Settings::Store t(path);
+    t.EnsureLoaded();
+    // Copy S holds the folder while it writes, longer than T waits.
+    const int folder = ::open(QFile::encodeName(SettingsFolder()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    t.SetLockWait(0);
+    t.SetString("lastTool", "JSON Formatter");
+    t.Save();
+    t.WaitForSaves();
+    // Nothing written, and the save is not told as done.
+    EXPECT_EQ(ReadSettingsFile(), QByteArray(R"({"favorites": "Base64"})"));
+    EXPECT_EQ(t.LastSaveError(), "another running copy of Gearloft kept the settings folder locked");
+    EXPECT_TRUE(t.TakeSaveFailureNotice().contains("kept the settings folder locked"));
+    EXPECT_EQ(SettingsEntries(), QStringList({"settings.json"}));
+    // S renames its merge into place and lets go.
+    QString error;
+    ASSERT_TRUE(Gearloft::WriteFileWhole(path, R"({"favorites": "Base64|Hash Generator"})", &error)) << error.toStdString();
+    ::close(folder);
+    // T's change goes with its next save, over S's file.
+    t.Save();
+    t.WaitForSaves();
+    EXPECT_EQ(t.LastSaveError(), QString());
+    const QJsonObject file = QJsonDocument::fromJson(ReadSettingsFile()).object();
+    EXPECT_EQ(file.value("favorites").toString(), "Base64|Hash Generator");
+    EXPECT_EQ(file.value("lastTool").toString(), "JSON Formatter");
+    EXPECT_EQ(t.GetString("favorites", ""), "Base64|Hash Generator");
+}
+
+TEST_F(ShellTest, TemporaryFilesBesideALinkedSettingsFileAreRemovedAtStart)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString target = elsewhere.filePath("target.json");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"favorites": "A"})");
+    }
+    QDir().mkpath(SettingsFolder());
+    ASSERT_TRUE(QFile::link(target, SettingsFolder() + "/settings.json"));
+    auto put = [](const QString& path, qint64 size) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    };
+    put(elsewhere.filePath(".target.json.0badc0de.tmp"), 4 * 1024 * 1024);
+    put(SettingsFolder() + "/.settings.json.12345678.tmp", 10);
+    // Not left by a settings save: kept.
+    put(elsewhere.filePath(".target.json.tmp"), 1);
+    put(elsewhere.filePath(".other.json.0badc0de.tmp"), 1);
+    put(elsewhere.filePath(".settings.json.0badc0de.tmp"), 1);
+    const QStringList others({".other.json.0badc0de.tmp", ".settings.json.0badc0de.tmp", ".target.json.tmp", "target.json"});
+    auto entries = [&] {
+        return QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    };
+
+    // While another copy saves (it holds the settings folder) its file stays.
+    {
+        const int folder = ::open(QFile::encodeName(SettingsFolder()).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+        Settings::EnsureLoaded();
+        ::close(folder);
+        EXPECT_EQ(entries().size(), others.size() + 1);
+    }
+    Settings::ResetForTesting();
+    Settings::EnsureLoaded();
+    EXPECT_EQ(entries(), others);
+    EXPECT_EQ(SettingsEntries(), QStringList({"settings.json"}));
+    EXPECT_EQ(Settings::GetString("favorites", ""), "A");
+    // A save goes through the link and leaves nothing behind.
+    Settings::SetString("favorites", "B");
+    Settings::Save();
+    Settings::WaitForSaves();
+    EXPECT_TRUE(QFileInfo(SettingsFolder() + "/settings.json").isSymLink());
+    EXPECT_EQ(entries(), others);
 }
