@@ -5,6 +5,15 @@
 
 namespace UnicodeUtil {
 
+QString SimpleLower(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();)
+        AppendCodePoint(out, SimpleLower(NextCodePoint(text, i)));
+    return out;
+}
+
 void AppendHex(QString& out, quint64 v, int minDigits)
 {
     static const char digits[] = "0123456789ABCDEF";

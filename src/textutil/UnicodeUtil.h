@@ -3,6 +3,7 @@
 // text work on std::u32string; QString stays at the UI boundary. These are
 // the shared helpers for moving between the two and for counting.
 #include <QByteArrayView>
+#include <QChar>
 #include <QString>
 #include <QStringView>
 #include <string>
@@ -79,6 +80,41 @@ QString CharFromCode(char32_t cp);
 
 // Text of a code point sequence (non-scalar values become U+FFFD).
 QString FromCodePoints(std::u32string_view codePoints);
+
+// --- Case -------------------------------------------------------------------
+
+// The simple one-to-one Unicode case mappings. QChar leaves a character
+// unchanged where its full mapping has several characters; among those,
+// U+0130 and the Greek letters with iota subscript have a simple mapping of
+// their own, filled in here. Folding two texts with SimpleLower code point
+// by code point keeps their lengths and lets them be compared case-blind.
+inline char32_t SimpleLower(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if (c == 0x130) // İ
+        return U'i';
+    return char32_t(QChar::toLower(uint(c)));
+}
+
+inline char32_t SimpleUpper(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') ? c - 32 : c;
+    if (c >= 0x1F80 && c <= 0x1FF3) {
+        // ᾀ..ᾇ, ᾐ..ᾗ, ᾠ..ᾧ -> ᾈ..ᾏ, ᾘ..ᾟ, ᾨ..ᾯ
+        if (c <= 0x1FA7 && (c & 0xF) < 8)
+            return c + 8;
+        // ᾳ ῃ ῳ -> ᾼ ῌ ῼ
+        if (c == 0x1FB3 || c == 0x1FC3 || c == 0x1FF3)
+            return c + 9;
+    }
+    return char32_t(QChar::toUpper(uint(c)));
+}
+
+// The text with SimpleLower applied to each code point (a lone surrogate
+// becomes U+FFFD).
+QString SimpleLower(QStringView text);
 
 // --- Describing one code point ---------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "tools/json/JSONParser.h"
 #include "tools/json/JsonAccess.h"
 #include "tools/json/JsonUtf8.h"
+#include "textutil/UnicodeUtil.h"
 
 #include <vector>
 
@@ -12,22 +13,16 @@ using JsonDetail::NodeData;
 
 namespace {
 
-inline char32_t Fold(char32_t cp)
-{
-    if (cp < 0x80)
-        return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
-    return QChar::toLower(cp);
-}
-
 // Case-insensitive substring test over UTF-8 text, folding each code point
-// on the fly; Knuth-Morris-Pratt keeps it linear in the text.
+// on the fly with the same one-to-one lower-casing as the needle got;
+// Knuth-Morris-Pratt keeps it linear in the text.
 class Matcher {
 public:
     explicit Matcher(const QString& needle)
     {
         const QList<uint> ucs = needle.toUcs4();
         for (uint cp : ucs)
-            mNeedle.push_back(Fold(char32_t(cp)));
+            mNeedle.push_back(UnicodeUtil::SimpleLower(char32_t(cp)));
         mFail.assign(mNeedle.size(), 0);
         size_t k = 0;
         for (size_t i = 1; i < mNeedle.size(); ++i) {
@@ -51,10 +46,10 @@ public:
             const unsigned char b = static_cast<unsigned char>(p[i]);
             char32_t cp;
             if (b < 0x80) {
-                cp = Fold(b);
+                cp = UnicodeUtil::SimpleLower(b);
                 ++i;
             } else {
-                cp = Fold(JsonUtf8::DecodeLenient(p, n, i));
+                cp = UnicodeUtil::SimpleLower(JsonUtf8::DecodeLenient(p, n, i));
             }
             while (k > 0 && cp != mNeedle[k])
                 k = mFail[k - 1];
@@ -155,7 +150,7 @@ bool IsIdentifierLike(const QString& key)
     for (uint cp : cps) {
         if (cp == '_' || (cp >= '0' && cp <= '9'))
             continue;
-        if (QChar::toLower(char32_t(cp)) == QChar::toUpper(char32_t(cp)))
+        if (UnicodeUtil::SimpleLower(char32_t(cp)) == UnicodeUtil::SimpleUpper(char32_t(cp)))
             return false;
     }
     return true;
@@ -206,7 +201,7 @@ std::optional<quint32> ValueColour(JSONNode::Kinds kind)
     }
 }
 
-QString Needle(const QString& findText) { return findText.trimmed().toLower(); }
+QString Needle(const QString& findText) { return UnicodeUtil::SimpleLower(findText.trimmed()); }
 
 QStringList CollectMatches(const JSONNode& root, const QString& findText)
 {

@@ -29,7 +29,7 @@ LoadResult Load(const QString& text);
 
 bool IsDigitChar(const QString& character);
 // Not empty, not starting with an ASCII digit, and only "_", ASCII digits and
-// letters (code points whose lower and upper case differ).
+// letters (code points whose simple lower and upper case differ).
 bool IsIdentifierLike(const QString& key);
 // parent + "[i]", ".key" or "[\"key\"]"; the key is used as written.
 QString ChildPath(const QString& parentPath, const QString& key, bool isIndex, qint64 index);
@@ -46,7 +46,9 @@ QString ExpandAllStoppedStatus();
 // Colour (0xRRGGBB) of a value cell by kind; none for objects and arrays.
 std::optional<quint32> ValueColour(JSONNode::Kinds kind);
 
-// The find text trimmed and lower-cased; searches need MinNeedleLength code points.
+// The find text trimmed and lower-cased one code point to one (the simple
+// mappings, as the document is folded); searches need MinNeedleLength code
+// points.
 QString Needle(const QString& findText);
 // Trails ("2/0/1") of the nodes whose key or scalar text (as written)
 // contains the needle, ignoring case, in document order, at most

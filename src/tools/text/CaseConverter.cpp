@@ -14,32 +14,8 @@ namespace {
 
 using U32 = std::u32string;
 
-// QChar leaves a character unchanged where its full mapping has several
-// characters. Among those, U+0130 and the Greek letters with iota subscript
-// have a simple mapping of their own, filled in here.
-char32_t Lower(char32_t c)
-{
-    if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    if (c == 0x130) // İ
-        return U'i';
-    return char32_t(QChar::toLower(uint(c)));
-}
-
-char32_t Upper(char32_t c)
-{
-    if (c < 0x80)
-        return (c >= 'a' && c <= 'z') ? c - 32 : c;
-    if (c >= 0x1F80 && c <= 0x1FF3) {
-        // ᾀ..ᾇ, ᾐ..ᾗ, ᾠ..ᾧ -> ᾈ..ᾏ, ᾘ..ᾟ, ᾨ..ᾯ
-        if (c <= 0x1FA7 && (c & 0xF) < 8)
-            return c + 8;
-        // ᾳ ῃ ῳ -> ᾼ ῌ ῼ
-        if (c == 0x1FB3 || c == 0x1FC3 || c == 0x1FF3)
-            return c + 9;
-    }
-    return char32_t(QChar::toUpper(uint(c)));
-}
+char32_t Lower(char32_t c) { return UnicodeUtil::SimpleLower(c); }
+char32_t Upper(char32_t c) { return UnicodeUtil::SimpleUpper(c); }
 
 U32 LowerAll(U32 s)
 {

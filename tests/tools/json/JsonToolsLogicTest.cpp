@@ -90,6 +90,8 @@ TEST(JsonViewerLogicTest, Paths)
         {"a-b", false, 0, "$[\"a-b\"]"},
         {"$ref", false, 0, "$[\"$ref\"]"},
         {"\u4e2d", false, 0, "$[\"\u4e2d\"]"},
+        {"\u015e\u0130\u015e", false, 0, "$.\u015e\u0130\u015e"},   // İ is a letter
+        {"\u1fb3", false, 0, "$.\u1fb3"},
         {"a\\\"b", false, 0, "$[\"a\\\"b\"]"},
         {"tab\\there", false, 0, "$[\"tab\\there\"]"},
     };
@@ -162,6 +164,44 @@ TEST(JsonViewerLogicTest, FindMatchesTextAsWritten)
     const JSONNode scalar = Parse(R"("find me")");
     EXPECT_EQ(CollectMatches(scalar, "me"), (QStringList{""}));
     EXPECT_EQ(PathForTrail(scalar, ""), "$");
+}
+
+// The needle and the document are lower-cased alike, one code point to one,
+// so a dotted capital I (whose full lower case is two code points) matches
+// itself and its simple lower case.
+TEST(JsonViewerLogicTest, FindFoldsEachCodePointAlike)
+{
+    using namespace JsonViewerLogic;
+    const JSONNode doc = Parse(QStringLiteral(
+        "{\"city\":\"\u0130stanbul\",\"\u015e\u0130\u015e\":1,\"town\":\"ISTANBUL\","
+        "\"old\":\"\\u0130zmir\",\"d\":\"\U00010428\U00010429x\",\"\u1f80\u03b9\":2}"));
+    struct Case {
+        QString find;
+        QStringList trails;
+    };
+    const Case cases[] = {
+        {"\u0130stanbul", {"0", "2"}},
+        {"\u0130st", {"0", "2"}},
+        {"ist", {"0", "2"}},
+        {"stanbul", {"0", "2"}},
+        {" \u0130STANBUL ", {"0", "2"}},
+        {"\u015e\u0130\u015e", {"1"}},
+        {"\u015f\u0130\u015f", {"1"}},
+        {"\u015fi\u015f", {"1"}},
+        {"\u015eI\u015e", {"1"}},
+        {"i\u0307st", {}},                     // the full lower case is another text
+        {"\\u0130z", {"3"}},                  // escapes as written
+        {"\u0130zmir", {}},
+        {"\U00010400\U00010401", {"4"}},      // outside the BMP, either case
+        {"\U00010428\U00010429", {"4"}},
+        {"\U00010401X", {"4"}},
+        {"\u1f88\u0399", {"5"}},
+        {"\u0130", {}},                        // one code point: too short
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CollectMatches(doc, c.find), c.trails) << c.find.toStdString();
+    EXPECT_EQ(Needle(" \u0130St "), "ist");
+    EXPECT_EQ(Needle("\U00010400A"), "\U00010428a");
 }
 
 TEST(JsonViewerLogicTest, MatchesAreCappedAndSearchIsLinear)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineSettings>
@@ -84,6 +85,53 @@ TEST_F(HtmlView, SaveWritesTheTextAsTyped)
     QFile saved(dialogs.saveFile);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("<p>hi</p>"));
+}
+
+// A typed Return is a lone CR in the editor. Whatever leaves the view (the
+// saved file, the browser's copy, the preview's page) ends that line with
+// LF; the CR LF and LF of a loaded text stay as they were.
+TEST_F(HtmlView, TypedLineBreaksLeaveAsLineFeeds)
+{
+    struct Case {
+        const char* loaded;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "<p>a</p>\n<p>b</p>"},
+        {"<p>x</p>\n", "<p>x</p>\n<p>a</p>\n<p>b</p>"},
+        {"<p>x</p>\r\n<p>y</p>\n", "<p>x</p>\r\n<p>y</p>\n<p>a</p>\n<p>b</p>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        view->ReceiveText(QString::fromLatin1(c.loaded));
+        SyntaxArea::Editor* editor = view->InputArea();
+        editor->setFocus();
+        editor->ChangeSelection(editor->TextLength(), 0);
+        QTest::keyClicks(editor, "<p>a</p>");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, "<p>b</p>");
+        ASSERT_TRUE(editor->Text().contains(QStringLiteral("</p>\r<p>b"))) << qPrintable(editor->Text());
+        const QByteArray expected(c.expected);
+
+        dialogs.saveFile = temp.filePath(QStringLiteral("typed.html"));
+        view->SaveButton()->click();
+        QFile saved(dialogs.saveFile);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), expected);
+
+        view->ScriptsCheck()->setChecked(true);
+        view->BrowserButton()->click();
+        ASSERT_FALSE(dialogs.urls.isEmpty());
+        QFile page(dialogs.urls.last().toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_EQ(page.readAll(), expected);
+
+        // The ticked box rendered the typed text at once.
+        EXPECT_EQ(view->Viewer()->Page()->Handler()->PageBytes(), expected);
+        EXPECT_EQ(view->PageSource().toUtf8(), expected);
+        view->ScriptsCheck()->setChecked(false);
+        EXPECT_FALSE(view->Viewer()->Page()->Handler()->PageBytes().contains("</p>\r<p>b"));
+    }
 }
 
 TEST_F(HtmlView, OpenInBrowserWritesThePolicedPageAndOpensIt)

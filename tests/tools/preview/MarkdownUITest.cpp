@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -103,6 +104,39 @@ TEST_F(MarkdownView, CopyAndSaveUseTheLastFragment)
     QFile saved(dialogs.saveFile);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), MarkdownUI::PageHTML(view->HTML()));
+}
+
+// Typed Returns are lone CRs in the editor; the copied and saved HTML ends
+// its lines with LF only.
+TEST_F(MarkdownView, TypedLinesLeaveWithLineFeeds)
+{
+    SyntaxArea::Editor* editor = view->InputArea();
+    editor->setFocus();
+    for (const char* line : {"# T", "a", "b", "", "    x", "    y", "<div>", "z", "</div>"}) {
+        QTest::keyClicks(editor, line);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // No auto-indent carries over to the next line.
+        editor->ChangeSelection(editor->TextLength(), 0);
+        while (editor->Text().endsWith(QLatin1Char(' ')))
+            QTest::keyClick(editor, Qt::Key_Backspace);
+    }
+    ASSERT_TRUE(editor->Text().contains(QStringLiteral("a\rb\r"))) << qPrintable(editor->Text());
+    view->RenderTimer()->stop();
+    view->RenderTimerFired();
+    WaitRendered();
+    const QString expected = QStringLiteral(
+        "<h1>T</h1>\n<p>a\nb</p>\n<pre><code>x\ny\n</code></pre>\n<div>\nz\n</div>\n");
+    EXPECT_EQ(view->HTML(), expected);
+    view->CopyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    QTemporaryDir dir;
+    dialogs.saveFile = dir.filePath(QStringLiteral("typed.html"));
+    view->SaveButton()->click();
+    QFile saved(dialogs.saveFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.contains(expected.toUtf8()));
+    EXPECT_FALSE(bytes.contains('\r'));
 }
 
 TEST_F(MarkdownView, FileErrorsGoToTheStatusLine)

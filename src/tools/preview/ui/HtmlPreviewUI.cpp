@@ -1,6 +1,7 @@
 #include "tools/preview/ui/HtmlPreviewUI.h"
 
 #include "app/Dialogs.h"
+#include "common/LineEnds.h"
 #include "ui/SegmentedButton.h"
 #include "ui/ToolWidgets.h"
 #include "editor/core/CodeEditors.h"
@@ -76,9 +77,16 @@ void HtmlPreviewUI::ScriptsCheck_ValueChanged()
     Render();
 }
 
+QString HtmlPreviewUI::PageText() const
+{
+    // A typed Return is a lone CR in the editor; what leaves the view ends
+    // those lines with LF. Line ends of a loaded text stay as they were.
+    return LineEnds::LoneCRsToLF(InputArea()->Text());
+}
+
 QString HtmlPreviewUI::PageSource() const
 {
-    return PreviewLogic::HtmlPageSource(InputArea()->Text(), mScriptsCheck->isChecked());
+    return PreviewLogic::HtmlPageSource(PageText(), mScriptsCheck->isChecked());
 }
 
 void HtmlPreviewUI::Render()
@@ -96,7 +104,9 @@ void HtmlPreviewUI::Render()
         SetStatus(QStringLiteral("Rendering\u2026"), false);
     RenderRunner()->Run(
         text.size(),
-        [text, scripts](const BackgroundRunner::CancelFlag&) { return PreviewLogic::RenderHtml(text, scripts); },
+        [text, scripts](const BackgroundRunner::CancelFlag&) {
+            return PreviewLogic::RenderHtml(LineEnds::LoneCRsToLF(text), scripts);
+        },
         [this, scripts](const PreviewLogic::HtmlRender& r) { ShowPage(r.page, r.status, scripts); });
 }
 
@@ -123,7 +133,7 @@ void HtmlPreviewUI::BrowserButton_Pressed()
     // The browser runs what the page holds: the copy gets the policy before
     // any of the page's own bytes, where no markup can move it.
     const QByteArray page =
-        PreviewLogic::BrowserPageSource(InputArea()->Text(), mScriptsCheck->isChecked()).toUtf8();
+        PreviewLogic::BrowserPageSource(PageText(), mScriptsCheck->isChecked()).toUtf8();
     const QString path = PrivateTempFile::Write(mTemporaryFolder, kBrowserFileName, page, &error);
     if (path.isEmpty()) {
         SetStatus(QStringLiteral("Could not open the browser: ") + error, true);
@@ -135,7 +145,7 @@ void HtmlPreviewUI::BrowserButton_Pressed()
 
 void HtmlPreviewUI::SaveButton_Pressed()
 {
-    const QString text = InputArea()->Text();
+    const QString text = PageText();
     if (text.isEmpty())
         return;
     SaveTextFile(text, QStringLiteral("page.html"));

@@ -23,6 +23,9 @@ public:
     void Render() override;
     void RenderTimerFired() override;
     QString PageSource() const;
+    // The editor's text as it leaves the view: saved, handed to the browser
+    // or loaded into the preview.
+    QString PageText() const;
     // Where Open in Browser writes its page (the system's temporary folder
     // when empty; tests point it elsewhere).
     void SetTemporaryFolder(const QString& folder) { mTemporaryFolder = folder; }

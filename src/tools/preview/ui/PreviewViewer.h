@@ -31,6 +31,8 @@ public:
     static void RegisterScheme();
 
     void SetPage(const QUrl& url, const QByteArray& utf8);
+    // The page it serves now, as UTF-8.
+    QByteArray PageBytes() const { return mPage; }
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 signals:

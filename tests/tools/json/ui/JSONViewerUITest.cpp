@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QUrl>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -219,6 +220,34 @@ TEST_F(JSONViewerUITest, FindRevealsMatchesAndNextCycles)
     EXPECT_NE(TextColor(view->StatusLabel()), kError);
     Click(view->NextButton());
     EXPECT_EQ(Status(), "No matches.");
+}
+
+TEST_F(JSONViewerUITest, FindMatchesADottedCapitalI)
+{
+    view->LoadText(QStringLiteral("{\"city\":\"\u0130stanbul\",\"\u015e\u0130\u015e\":1}"));
+    const QString shared = QStringLiteral("$.\u015e\u0130\u015e");
+    const struct {
+        QString find;
+        QString status;
+    } cases[] = {
+        {QStringLiteral("\u0130stanbul"), QStringLiteral("Match 1 of 1   $.city")},
+        {QStringLiteral("\u0130st"), QStringLiteral("Match 1 of 1   $.city")},
+        {QStringLiteral("stanbul"), QStringLiteral("Match 1 of 1   $.city")},
+        {QStringLiteral("\u015e\u0130\u015e"), QStringLiteral("Match 1 of 1   ") + shared},
+        {QStringLiteral("\u015fi\u015f"), QStringLiteral("Match 1 of 1   ") + shared},
+    };
+    for (const auto& c : cases) {
+        Find(QString());
+        view->FindField()->setFocus();
+        // Typed one character at a time, as a keyboard layout sends them.
+        for (const uint cp : c.find.toUcs4()) {
+            const char32_t one = cp;
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&one, 1));
+            QCoreApplication::sendEvent(view->FindField(), &press);
+        }
+        EXPECT_EQ(view->FindField()->text(), c.find);
+        EXPECT_EQ(Status(), c.status) << c.find.toStdString();
+    }
 }
 
 TEST_F(JSONViewerUITest, MatchCountsAndUnreachableMatches)
