@@ -523,6 +523,7 @@ TEST(ToHTML, EdgeCasesAgreeWithCommonMark) {
         {"![a [z] c]\n\n[a z c]: /x", "<p>![a [z] c]</p>\n"},
         {"[[b]]\n\n[b]: /b", "<p>[<a href=\"/b\">b</a>]</p>\n"},
         {"[x[y]z]\n\n[xyz]: /u", "<p>[x[y]z]</p>\n"},
+        {"[![b]]\n\n[b]: /b\n[!b]: /x", "<p>[<img src=\"/b\" alt=\"b\" />]</p>\n"},
         {"![[b]][b]\n\n[b]: /b", "<p><img src=\"/b\" alt=\"b\" /></p>\n"},
         {"![[b]](/u)\n\n[b]: /b", "<p><img src=\"/u\" alt=\"b\" /></p>\n"},
         {"![a\\]b]\n\n[a\\]b]: /x", "<p><img src=\"/x\" alt=\"a]b\" /></p>\n"},
