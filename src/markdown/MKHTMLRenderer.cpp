@@ -503,10 +503,11 @@ QVariant MKHTMLRenderer::VisitFencedCode(MKFencedCodeBlock& node) {
         mOutput.append(QLatin1String("<code>"));
     } else {
         mOutput.append(QLatin1String("<code class=\"language-"));
-        qsizetype cut = info.indexOf(u' ');
-        if (cut < 0)
-            cut = info.indexOf(u'\t');
-        const QString word = cut < 0 ? info : info.left(cut);
+        // The first word ends at a space or a tab, whichever comes first.
+        qsizetype cut = 0;
+        while (cut < info.size() && info[cut] != u' ' && info[cut] != u'\t')
+            ++cut;
+        const QString word = info.left(cut);
         mOutput.append(EncodePredefinedEntities(ResolveReferencesAndEscapes(word)));
         mOutput.append(QLatin1String("\">"));
     }

@@ -248,7 +248,7 @@ private:
     void RemoveTopBracket(int depthBelow);
     std::optional<MKInlineLinkData> ScanForLink(qint64 openerPos, qint64 closerPos, bool isImage);
     MKCharacterArray LinkText(qint64 from, qint64 to) const;
-    QString LinkTextString(qint64 from, qint64 to, bool& empty) const;
+    QString LinkTextLabel(qint64 from, qint64 to) const;
     std::optional<MKInlineLinkData> InlineLinkData(const MKCharacter& opener, const MKCharacter& closer,
                                                    qint64 textFrom, qint64 textTo, qint64 start, bool isImage);
     QString ScanInlineLinkDestination(qint64& position) const;
@@ -474,7 +474,9 @@ MKCharacterArray Parser::LinkText(qint64 from, qint64 to) const {
     return text;
 }
 
-QString Parser::LinkTextString(qint64 from, qint64 to, bool& empty) const {
+// The link text as a link label, or an empty string when it is none: a label
+// holds no unescaped "[" or "]".
+QString Parser::LinkTextLabel(qint64 from, qint64 to) const {
     std::u32string s;
     qint64 backslashes = 0;
     for (qint64 i = from; i <= to; ++i) {
@@ -482,10 +484,9 @@ QString Parser::LinkTextString(qint64 from, qint64 to, bool& empty) const {
         const bool escaped = backslashes % 2 == 1;
         backslashes = c.Value == U'\\' ? backslashes + 1 : 0;
         if ((c.Value == U'[' || c.Value == U']') && !escaped)
-            continue;
+            return QString();
         s.push_back(c.IsLineEnding() ? U'\n' : c.Value);
     }
-    empty = s.empty();
     return FromCodePoints(s);
 }
 
@@ -526,9 +527,8 @@ std::optional<MKInlineLinkData> Parser::ScanForLink(qint64 openerPos, qint64 clo
         if (!looked) {
             looked = true;
             if (textTo >= textFrom && textTo - textFrom < kMaxLinkLabelLength) {
-                bool empty = true;
-                const QString label = LinkTextString(textFrom, textTo, empty);
-                if (!empty)
+                const QString label = LinkTextLabel(textFrom, textTo);
+                if (!label.isEmpty())
                     def = FindReference(label);
             }
         }
@@ -790,7 +790,9 @@ bool Parser::LookForLinkOrImage(qint64& position) {
 }
 
 std::shared_ptr<MKCodeSpan> Parser::Backticks(qint64 start) {
-    if (start >= 1 && mChars[start - 1].Value == U'`')
+    // Inside a run only its first backtick opens; an escaped backtick is no
+    // part of the run after it.
+    if (start >= 1 && mChars[start - 1].Value == U'`' && !IsEscaped(mChars, start - 1))
         return nullptr;
     qint64 j = start + 1;
     while (j <= mLast && mChars[j].Value == U'`')
@@ -996,7 +998,7 @@ MKDelimiterStackNode ScanDelimiterRun(const MKCharacterArray& chars, qint64 star
 
 std::shared_ptr<MKCodeSpan> HandleBackticks(MKBlock& container, const MKCharacterArray& chars, qint64 start) {
     // The same scan the parser runs, without memory between calls.
-    if (start >= 1 && chars[start - 1].Value == U'`')
+    if (start >= 1 && chars[start - 1].Value == U'`' && !IsEscaped(chars, start - 1))
         return nullptr;
     const qint64 last = chars.LastIndex();
     qint64 j = start + 1;

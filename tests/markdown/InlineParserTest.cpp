@@ -214,6 +214,23 @@ TEST(InlineParser, CodeSpanFields) {
     EXPECT_EQ(three.Node->Children[0]->EndPosition, 6);
 }
 
+// A run begins at an unescaped backtick that follows an escaped one; inside a
+// run only its first backtick may open.
+TEST(InlineParser, BacktickRunAfterAnEscapedBacktick) {
+    Paragraph p(S("\\``x`"));
+    auto span = MKInlineScanner::HandleBackticks(*p.Node, p.Node->Characters, 2);
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->LocalStart, 2);
+    EXPECT_EQ(span->BacktickStringLength, 1);
+    EXPECT_EQ(span->ParentClosingBacktickStringStart, 4);
+    EXPECT_EQ(Parse("\\``x`"), S("\"\\`\" CODE"));
+
+    Paragraph run(S("``x`"));
+    EXPECT_FALSE(MKInlineScanner::HandleBackticks(*run.Node, run.Node->Characters, 1));
+    Paragraph twoBackslashes(S("\\\\``x`"));
+    EXPECT_FALSE(MKInlineScanner::HandleBackticks(*twoBackslashes.Node, twoBackslashes.Node->Characters, 3));
+}
+
 TEST(InlineParser, LinkFields) {
     Paragraph p(S("x [a\nb](</u v> \"t\nu\") y"), {}, 1, 0);
     MKInlineScanner::ParseInlines(*p.Node);

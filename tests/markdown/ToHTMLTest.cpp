@@ -159,7 +159,7 @@ TEST(ToHTML, FencedCodeInfoStrings) {
         {" &lt;x&gt;", "<code class=\"language-&lt;x&gt;\">"},
         {"a\"b", "<code class=\"language-a&quot;b\">"},
         {"a\tb", "<code class=\"language-a\">"},
-        {"a\tb c", "<code class=\"language-a\tb\">"},
+        {"a\tb c", "<code class=\"language-a\">"},
     };
     for (const auto& c : cases) {
         const QString md = QStringLiteral("~~~") + QString::fromUtf8(c.info) + QStringLiteral("\nx\n~~~");
@@ -187,7 +187,7 @@ TEST(ToHTML, CodeSpans) {
         {"``", "<p>``</p>\n"},
         {"`a", "<p>`a</p>\n"},
         {"`foo\\`", "<p><code>foo\\</code></p>\n"},
-        {"\\``foo`", "<p>``foo`</p>\n"},
+        {"\\``foo`", "<p>`<code>foo</code></p>\n"},
         {"*`*`*", "<p><em><code>*</code></em></p>\n"},
         {"`<a href=\"`\">`", "<p><code>&lt;a href=&quot;</code>&quot;&gt;`</p>\n"},
     });
@@ -313,7 +313,9 @@ TEST(ToHTML, ReferenceLinks) {
         {"[foo](/uri)", "<p><a href=\"/uri\">foo</a></p>\n"},
         {"[foo](", "<p><a href=\"/url\" title=\"t\">foo</a>(</p>\n"},
         {"[foo]xy]", "<p><a href=\"/url\" title=\"t\">foo</a>xy]</p>\n"},
-        {"[a [b] c]", "<p><a href=\"/abc\">a [b] c</a></p>\n"},
+        // A label holds no unescaped brackets, so the link text is no label.
+        {"[a [b] c]", "<p>[a [b] c]</p>\n"},
+        {"[a [b] c][]", "<p>[a [b] c][]</p>\n"},
         {"![foo]", "<p><img src=\"/url\" alt=\"foo\" title=\"t\" /></p>\n"},
         {"[][bar]", "<p><a href=\"/b\"></a></p>\n"},
         {"[]", "<p>[]</p>\n"},
@@ -506,5 +508,29 @@ TEST(ToHTML, EdgeCasesAgreeWithCommonMark) {
         {"[a](/x?&amp;copy;)", "<p><a href=\"/x?&amp;copy;\">a</a></p>\n"},
         {"![a](/i?&amp;copy;)", "<p><img src=\"/i?&amp;copy;\" alt=\"a\" /></p>\n"},
         {"<http://a.b/?x&copy=1>", "<p><a href=\"http://a.b/?x&amp;copy=1\">http://a.b/?x&amp;copy=1</a></p>\n"},
+        // An escaped backtick is no part of the backtick string after it.
+        {"\\``x`", "<p>`<code>x</code></p>\n"},
+        {"\\```x``", "<p>`<code>x</code></p>\n"},
+        {"a\\``x` b", "<p>a`<code>x</code> b</p>\n"},
+        {"\\``x``", "<p>``x``</p>\n"},
+        {"\\\\``x``", "<p>\\<code>x</code></p>\n"},
+        {"`a\\``b`", "<p><code>a\\``b</code></p>\n"},
+        // Link text holding unescaped brackets is no label: an image around a
+        // link stays text unless a full reference or an inline form follows.
+        {"![[b]]\n\n[b]: /b", "<p>![<a href=\"/b\">b</a>]</p>\n"},
+        {"![a [b] c][]\n\n[b]: /b\n[a b c]: /x", "<p>![a <a href=\"/b\">b</a> c][]</p>\n"},
+        {"![a [b] c]\n\n[b]: /b\n[a b c]: /x", "<p>![a <a href=\"/b\">b</a> c]</p>\n"},
+        {"![a [z] c]\n\n[a z c]: /x", "<p>![a [z] c]</p>\n"},
+        {"[[b]]\n\n[b]: /b", "<p>[<a href=\"/b\">b</a>]</p>\n"},
+        {"[x[y]z]\n\n[xyz]: /u", "<p>[x[y]z]</p>\n"},
+        {"[![b]]\n\n[b]: /b\n[!b]: /x", "<p>[<img src=\"/b\" alt=\"b\" />]</p>\n"},
+        {"![[b]][b]\n\n[b]: /b", "<p><img src=\"/b\" alt=\"b\" /></p>\n"},
+        {"![[b]](/u)\n\n[b]: /b", "<p><img src=\"/u\" alt=\"b\" /></p>\n"},
+        {"![a\\]b]\n\n[a\\]b]: /x", "<p><img src=\"/x\" alt=\"a]b\" /></p>\n"},
+        {"[a\\[b][]\n\n[a\\[b]: /x", "<p><a href=\"/x\">a[b</a></p>\n"},
+        // The first word of an info string ends at a space or a tab.
+        {"```py\tx y\nz\n```", "<pre><code class=\"language-py\">z\n</code></pre>\n"},
+        {"~~~ py\tx y\nz\n~~~", "<pre><code class=\"language-py\">z\n</code></pre>\n"},
+        {"```py x\ty\nz\n```", "<pre><code class=\"language-py\">z\n</code></pre>\n"},
     });
 }

@@ -78,7 +78,9 @@ Color ValueToColor(const TomlCodec::TCValue& value)
 
 QRegularExpression MakeRegex(const QString& pattern, bool caseSensitive, bool dotAll)
 {
-    QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
+    // Letters and digits of every script are word characters (\w, \b).
+    QRegularExpression::PatternOptions options =
+        QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption;
     if (!caseSensitive)
         options |= QRegularExpression::CaseInsensitiveOption;
     if (dotAll)

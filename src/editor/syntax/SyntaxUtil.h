@@ -26,7 +26,9 @@ Color ValueToColor(const TomlCodec::TCValue& value);
 
 // Options every highlighting expression starts with: letters match without
 // regard to case unless caseSensitive; "^" and "$" also match at CR and LF;
-// "." matches line breaks only when dotAll. The result is compiled; equal
+// "." matches line breaks only when dotAll; \w, \b, \d and \s follow the
+// Unicode properties, so letters of every script are word characters (write
+// [0-9] for ASCII digits). The result is compiled; equal
 // requests share one compiled expression (up to kMaxCompiledPatterns kept).
 constexpr qsizetype kMaxCompiledPatterns = 4096;
 QRegularExpression MakeRegex(const QString& pattern, bool caseSensitive, bool dotAll);
