@@ -343,6 +343,7 @@ struct Entity {
     QString text; // replacement text of an internal entity
     bool external = false;
     bool unparsed = false;
+    bool inParameterEntity = false; // declared in a parameter entity's text
     // Its text read as element content, inside an attribute value, and (a
     // parameter entity) as declarations; each is judged once.
     State content = Unchecked;
@@ -517,6 +518,9 @@ private:
                                 + reason);
     }
     bool MustBeDeclared() const { return mStandalone || (!mHasExternalSubset && !mHasPeReferences); }
+    // Where entities must be declared (standalone="yes"), a reference
+    // outside parameter entities needs a declaration outside them too.
+    bool Counts(const Entity& e) const { return !(e.inParameterEntity && mStandalone && mDeclarationsDepth == 0); }
 
     // The document's own parts.
     bool TextRun(QStringView text, Content& cx);
@@ -745,7 +749,7 @@ bool Checker::Impl::ContentReference(const Reference& r, const QChar* at, Conten
         return true;
     const QString name = r.name.toString();
     auto it = mGeneral.find(name);
-    if (it == mGeneral.end())
+    if (it == mGeneral.end() || !Counts(*it))
         return MustBeDeclared() ? Fail(at, UndeclaredMessage(name)) : true;
     if (it->unparsed)
         return Fail(at, QStringLiteral("the entity ") + EntityName(name)
@@ -1068,7 +1072,7 @@ bool Checker::Impl::ValueReferences(QStringView value)
             continue;
         const QString name = r.name.toString();
         auto it = mGeneral.find(name);
-        if (it == mGeneral.end()) {
+        if (it == mGeneral.end() || !Counts(*it)) {
             if (MustBeDeclared())
                 return Fail(at, UndeclaredMessage(name));
             continue;
@@ -1828,6 +1832,7 @@ bool Checker::Impl::EntityDecl(Cursor& c)
     if (!NeedSpace(c, QStringLiteral("the entity name")))
         return false;
     Entity e;
+    e.inParameterEntity = mDeclarationsDepth > 0;
     if (c.Peek() == u'"' || c.Peek() == u'\'') {
         if (!EntityValue(c, e.text))
             return false;

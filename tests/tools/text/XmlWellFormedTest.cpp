@@ -291,7 +291,7 @@ TEST(XmlWellFormedRules, FirstAttributeDefinitionBinds)
 // document is standalone.
 TEST(XmlWellFormedRules, DeclarationsAfterAnUnreadParameterEntity)
 {
-    const char* standalone = "<?xml version='1.0' standalone='yes'?>";
+    const QString standalone = "<?xml version='1.0' standalone='yes'?>";
     const QString ext = "<!ENTITY % ext SYSTEM 'defs.ent'>";
     const struct {
         QString input, message;
@@ -312,6 +312,14 @@ TEST(XmlWellFormedRules, DeclarationsAfterAnUnreadParameterEntity)
         {"<!DOCTYPE r [" + ext + "<!ENTITY % pe '<!ATTLIST r xmlns:p CDATA \"\">'> %pe; %ext;]><r/>",
          "Line 1: xmlns:p in <r> is empty: a prefix must be bound to a namespace name."},
         {"<!DOCTYPE r [" + ext + " %ext; <!ENTITY % pe '<!ATTLIST r xmlns:p CDATA \"\">'> %pe;]><r/>", ""},
+        // With standalone="yes", an entity the document uses must be declared
+        // outside parameter entities.
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>"),
+         "Line 1: Entity 'e' not declared."},
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r a='&e;'/>"),
+         "Line 1: Entity 'e' not declared."},
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\"><!ATTLIST r a CDATA \"&e;\">'> %pe;]><r/>"), ""},
+        {"<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>", ""},
         // What follows is still checked.
         {"<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r a CDATA '&#0;'>]><r/>", "Line 1: Invalid character reference."},
         {"<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r a CDATA '<'>]><r/>",
