@@ -343,7 +343,7 @@ struct Entity {
     QString text; // replacement text of an internal entity
     bool external = false;
     bool unparsed = false;
-    bool inParameterEntity = false; // declared in a parameter entity's text
+    bool inParameterEntity = false; // declared only in parameter entities' texts
     // Its text read as element content, inside an attribute value, and (a
     // parameter entity) as declarations; each is judged once.
     State content = Unchecked;
@@ -1857,8 +1857,13 @@ bool Checker::Impl::EntityDecl(Cursor& c)
     // The first declaration of a name counts; the predefined ones keep their
     // meaning.
     QHash<QString, Entity>& map = parameter ? mParameters : mGeneral;
-    if (!mDeclarationsStopped && !map.contains(name) && (parameter || !Predefined(name)))
+    if (mDeclarationsStopped || (!parameter && Predefined(name)))
+        return true;
+    const auto known = map.find(name);
+    if (known == map.end())
         map.insert(name, std::move(e));
+    else if (!e.inParameterEntity)
+        known->inParameterEntity = false; // a name declared outside them too
     return true;
 }
 

@@ -319,6 +319,9 @@ TEST(XmlWellFormedRules, DeclarationsAfterAnUnreadParameterEntity)
         {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r a='&e;'/>"),
          "Line 1: Entity 'e' not declared."},
         {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\"><!ATTLIST r a CDATA \"&e;\">'> %pe;]><r/>"), ""},
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;<!ENTITY e 'w'>]><r>&e;</r>"), ""},
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY f \"v\">'> %pe;<!ENTITY e '&f;'>]><r>&e;</r>"),
+         "Line 1: the entity 'e' is not well-formed: Entity 'f' not declared."},
         {"<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>", ""},
         // What follows is still checked.
         {"<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r a CDATA '&#0;'>]><r/>", "Line 1: Invalid character reference."},
