@@ -150,6 +150,12 @@ QString UndeclaredMessage(QStringView name)
     return QStringLiteral("Entity ") + EntityName(name) + QStringLiteral(" not declared.");
 }
 
+QString InParameterEntityMessage(QStringView name)
+{
+    return QStringLiteral("the entity ") + EntityName(name)
+        + QStringLiteral(" is declared inside a parameter entity, which a standalone document cannot use for it.");
+}
+
 struct Reference {
     enum Kind { Malformed, Character, Named };
     Kind kind = Malformed;
@@ -343,7 +349,7 @@ struct Entity {
     QString text; // replacement text of an internal entity
     bool external = false;
     bool unparsed = false;
-    bool inParameterEntity = false; // declared only in parameter entities' texts
+    bool inParameterEntity = false; // declared in a parameter entity's text
     // Its text read as element content, inside an attribute value, and (a
     // parameter entity) as declarations; each is judged once.
     State content = Unchecked;
@@ -519,7 +525,7 @@ private:
     }
     bool MustBeDeclared() const { return mStandalone || (!mHasExternalSubset && !mHasPeReferences); }
     // Where entities must be declared (standalone="yes"), a reference
-    // outside parameter entities needs a declaration outside them too.
+    // outside parameter entities needs an entity declared outside them too.
     bool Counts(const Entity& e) const { return !(e.inParameterEntity && mStandalone && mDeclarationsDepth == 0); }
 
     // The document's own parts.
@@ -749,8 +755,10 @@ bool Checker::Impl::ContentReference(const Reference& r, const QChar* at, Conten
         return true;
     const QString name = r.name.toString();
     auto it = mGeneral.find(name);
-    if (it == mGeneral.end() || !Counts(*it))
+    if (it == mGeneral.end())
         return MustBeDeclared() ? Fail(at, UndeclaredMessage(name)) : true;
+    if (!Counts(*it))
+        return Fail(at, InParameterEntityMessage(name));
     if (it->unparsed)
         return Fail(at, QStringLiteral("the entity ") + EntityName(name)
                             + QStringLiteral(" is unparsed (declared with NDATA) and cannot be used in text."));
@@ -1072,11 +1080,13 @@ bool Checker::Impl::ValueReferences(QStringView value)
             continue;
         const QString name = r.name.toString();
         auto it = mGeneral.find(name);
-        if (it == mGeneral.end() || !Counts(*it)) {
+        if (it == mGeneral.end()) {
             if (MustBeDeclared())
                 return Fail(at, UndeclaredMessage(name));
             continue;
         }
+        if (!Counts(*it))
+            return Fail(at, InParameterEntityMessage(name));
         if (it->unparsed)
             return Fail(at, QStringLiteral("the entity ") + EntityName(name)
                                 + QStringLiteral(" is unparsed (declared with NDATA) and cannot be used in an "
@@ -1857,13 +1867,8 @@ bool Checker::Impl::EntityDecl(Cursor& c)
     // The first declaration of a name counts; the predefined ones keep their
     // meaning.
     QHash<QString, Entity>& map = parameter ? mParameters : mGeneral;
-    if (mDeclarationsStopped || (!parameter && Predefined(name)))
-        return true;
-    const auto known = map.find(name);
-    if (known == map.end())
+    if (!mDeclarationsStopped && !map.contains(name) && (parameter || !Predefined(name)))
         map.insert(name, std::move(e));
-    else if (!e.inParameterEntity)
-        known->inParameterEntity = false; // a name declared outside them too
     return true;
 }
 

@@ -315,13 +315,15 @@ TEST(XmlWellFormedRules, DeclarationsAfterAnUnreadParameterEntity)
         // With standalone="yes", an entity the document uses must be declared
         // outside parameter entities.
         {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>"),
-         "Line 1: Entity 'e' not declared."},
+         "Line 1: the entity 'e' is declared inside a parameter entity, which a standalone document cannot use for it."},
         {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r a='&e;'/>"),
-         "Line 1: Entity 'e' not declared."},
+         "Line 1: the entity 'e' is declared inside a parameter entity, which a standalone document cannot use for it."},
         {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\"><!ATTLIST r a CDATA \"&e;\">'> %pe;]><r/>"), ""},
-        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;<!ENTITY e 'w'>]><r>&e;</r>"), ""},
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;<!ENTITY e 'w'>]><r>&e;</r>"),
+         "Line 1: the entity 'e' is declared inside a parameter entity, which a standalone document cannot use for it."},
         {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY f \"v\">'> %pe;<!ENTITY e '&f;'>]><r>&e;</r>"),
-         "Line 1: the entity 'e' is not well-formed: Entity 'f' not declared."},
+         "Line 1: the entity 'e' is not well-formed: the entity 'f' is declared inside a parameter entity, which a "
+         "standalone document cannot use for it."},
         {"<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>", ""},
         // What follows is still checked.
         {"<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r a CDATA '&#0;'>]><r/>", "Line 1: Invalid character reference."},
@@ -334,6 +336,64 @@ TEST(XmlWellFormedRules, DeclarationsAfterAnUnreadParameterEntity)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorOf(c.input), c.message) << c.input.toStdString();
+}
+
+// Which declarations count, compared with expat (python3's pyexpat), which
+// reads internal parameter entities but no external ones (it has no
+// handler for them), and checks prefixes.
+TEST(XmlWellFormedRules, DeclarationsThatCountAgreeWithExpat)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const QString script = "import sys, xml.parsers.expat as E\n"
+                           "for d in sys.stdin.buffer.read().split(b'\\0'):\n"
+                           "    p = E.ParserCreate(namespace_separator=' ')\n"
+                           "    p.SetParamEntityParsing(E.XML_PARAM_ENTITY_PARSING_ALWAYS)\n"
+                           "    try:\n"
+                           "        p.Parse(d, True)\n"
+                           "        print(1)\n"
+                           "    except E.ExpatError:\n"
+                           "        print(0)\n";
+    const QString standalone = "<?xml version='1.0' standalone='yes'?>";
+    const QString ext = "<!ENTITY % ext SYSTEM 'defs.ent'>";
+    const QString pe = "<!ENTITY % pe '<!ATTLIST r xmlns:p CDATA \"\">'>";
+    const QString long1 = "urn:" + QString("x").repeated(300);
+    const QStringList docs = {
+        "<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r xmlns:p CDATA ''>]><r/>",
+        standalone + "<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r xmlns:p CDATA ''>]><r/>",
+        "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA ''>" + ext + " %ext;]><r/>",
+        "<!DOCTYPE r [" + ext + " %ext; <!ENTITY e '<b>'>]><r>&e;</r>",
+        standalone + "<!DOCTYPE r [" + ext + " %ext; <!ENTITY e '<b>'>]><r>&e;</r>",
+        "<!DOCTYPE r [<!ENTITY e '<b/>'>" + ext + " %ext; <!ENTITY e '<b>'>]><r>&e;</r>",
+        "<!DOCTYPE r [<!ENTITY e '<b>'>" + ext + " %ext;]><r>&e;</r>",
+        "<!DOCTYPE r SYSTEM 'r.dtd' [%undeclared; <!ATTLIST r xmlns:p CDATA ''>]><r/>",
+        "<!DOCTYPE r [" + ext + pe + " %ext; %pe;]><r/>",
+        "<!DOCTYPE r [" + ext + pe + " %pe; %ext;]><r/>",
+        "<!DOCTYPE r [" + ext + " %ext; " + pe + " %pe;]><r/>",
+        standalone + "<!DOCTYPE r [" + ext + " %ext; " + pe + " %pe;]><r/>",
+        standalone + "<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>",
+        standalone + "<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;<!ENTITY e 'w'>]><r>&e;</r>",
+        "<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>",
+        "<!DOCTYPE r [<!ATTLIST r p:a CDATA #IMPLIED><!ATTLIST r p:a CDATA 'v'>]><r/>",
+        "<!DOCTYPE r [<!ATTLIST r p:a CDATA 'v'><!ATTLIST r p:a CDATA #IMPLIED>]><r/>",
+        "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA #REQUIRED><!ATTLIST r xmlns:p CDATA 'urn:a'>]><r><p:x/></r>",
+        "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA 'urn:a'><!ATTLIST r xmlns:p CDATA #IMPLIED>]><r><p:x/></r>",
+        "<r xmlns='" + long1 + "' xmlns:p='" + long1 + "'><p:a/></r>",
+        "<r xmlns:p='" + long1 + "' xmlns:q='" + long1 + "' p:x='1' q:x='2'/>",
+        "<!DOCTYPE r [<!ENTITY n '" + long1 + "'>]><r xmlns:p='&n;' xmlns:q='" + long1 + "' p:x='1' q:x='2'/>",
+    };
+    QProcess p;
+    p.start(python, {"-c", script});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write(docs.join(QChar(0)).toUtf8());
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList verdicts = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (verdicts.size() != docs.size())
+        GTEST_SKIP() << "pyexpat is not usable: " << p.readAllStandardError().toStdString();
+    for (int i = 0; i < docs.size(); ++i)
+        EXPECT_EQ(ErrorOf(docs[i]).isEmpty(), verdicts[i] == "1") << docs[i].toStdString();
 }
 
 // Attribute defaults cost the same on every element: a document of many
