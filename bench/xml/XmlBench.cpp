@@ -1,6 +1,7 @@
 // XML Formatter engine timings: a single element whose attributes fill the
-// input (the duplicate-attribute check must stay linear) and an ordinary
-// large document of records.
+// input (the duplicate-attribute check must stay linear), an ordinary large
+// document of records, many small elements that take namespaced attribute
+// defaults, and prefixed attributes in one long namespace.
 #include "tools/text/XmlFormatter.h"
 
 #include <QCoreApplication>
@@ -80,8 +81,49 @@ void BM_XmlDocument(benchmark::State& state)
     SetBytes(state, Document());
 }
 
+// `count` empty elements, each given four namespaced defaults.
+QString ManyDefaults(int count)
+{
+    return QStringLiteral("<!DOCTYPE r [<!ATTLIST p xml:space (default|preserve) 'preserve' xml:lang CDATA 'en' "
+                          "xlink:type CDATA 'simple' xlink:show CDATA 'embed'>]>\n"
+                          "<r xmlns:xlink='http://www.w3.org/1999/xlink'>")
+        + QStringLiteral("<p/>").repeated(count) + QStringLiteral("</r>");
+}
+
+void BM_XmlManyDefaults(benchmark::State& state)
+{
+    const QString text = ManyDefaults(int(state.range(0)));
+    for (auto _ : state) {
+        const auto r = XmlFormatterLogic::Reformat(text, 0, true, false, false);
+        if (r.isError)
+            state.SkipWithError(r.status.toUtf8().constData());
+        benchmark::DoNotOptimize(r);
+    }
+    SetBytes(state, text);
+}
+
+// One element: two prefixes bound to the same namespace name of `units`
+// characters, and 20,000 attributes under each.
+void BM_XmlLongNamespace(benchmark::State& state)
+{
+    const QString name = QStringLiteral("urn:") + QString(qsizetype(state.range(0)), QLatin1Char('n'));
+    QString text = QStringLiteral("<r xmlns:p='") + name + QStringLiteral("' xmlns:q='") + name + QLatin1Char('\'');
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral(" p:a%1='' q:b%1=''").arg(i);
+    text += QStringLiteral("/>");
+    for (auto _ : state) {
+        const auto r = XmlFormatterLogic::Reformat(text, 0, true, false, false);
+        if (r.isError)
+            state.SkipWithError(r.status.toUtf8().constData());
+        benchmark::DoNotOptimize(r);
+    }
+    SetBytes(state, text);
+}
+
 } // namespace
 
+BENCHMARK(BM_XmlManyDefaults)->Arg(70 * 1000)->Arg(700 * 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlLongNamespace)->Arg(1000)->Arg(100 * 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlOneElementAttributes)->Arg(600 * 1000)->Arg(1200 * 1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_XmlDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -383,13 +383,93 @@ QString XmlFormatter::Check(QStringView body)
     }
     if (later.isEmpty() && nesting.Finish(later))
         rules.Finish(later);
+    if (later.isEmpty())
+        mSpaceDefaults = rules.SpaceDefaults();
     return later;
+}
+
+int XmlFormatter::SpaceOf(const XmlToken& t) const
+{
+    auto meaning = [](QStringView value) {
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+            value = value.sliced(1, value.size() - 2);
+        value = TrimSpaces(value);
+        return value == u"preserve" ? 1 : value == u"default" ? 0 : -1;
+    };
+    for (const QString& a : t.AttrList)
+        if (a.startsWith(u"xml:space="))
+            return meaning(QStringView(a).sliced(10));
+    if (mSpaceDefaults.isEmpty())
+        return -1;
+    const auto it = mSpaceDefaults.constFind(t.Name);
+    return it == mSpaceDefaults.constEnd() ? -1 : meaning(*it);
+}
+
+// The internal subset's comments are found as FindDoctypeEnd finds its end
+// (outside quoted literals and processing instructions). A comment alone on
+// its line takes the line with it.
+QString XmlFormatter::WithoutSubsetComments(QStringView chars)
+{
+    QString out;
+    qsizetype copied = 0;
+    QChar quote;
+    qint64 depth = 0;
+    auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const QChar c = chars[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (depth > 0 && c == u'<' && chars.sliced(i).startsWith(u"<!--")) {
+            const qsizetype close = chars.indexOf(u"-->", i + 4);
+            if (close < 0)
+                break;
+            qsizetype from = i;
+            qsizetype to = close + 3;
+            while (from > copied && isBlank(chars[from - 1]))
+                --from;
+            qsizetype after = to;
+            while (after < chars.size() && isBlank(chars[after]))
+                ++after;
+            const bool lineStart = from == 0 || chars[from - 1] == u'\n';
+            const bool lineEnd = after == chars.size() || chars[after] == u'\n' || chars[after] == u'\r';
+            if (lineStart && lineEnd) {
+                to = after;
+                if (to < chars.size() && chars[to] == u'\r')
+                    ++to;
+                if (to < chars.size() && chars[to] == u'\n')
+                    ++to;
+            } else if (lineEnd) {
+                to = after; // the blanks before it go too
+            } else {
+                from = i;
+                to = after;
+            }
+            out += chars.sliced(copied, from - copied);
+            copied = to;
+            i = to - 1;
+        } else if (depth > 0 && c == u'<' && chars.sliced(i).startsWith(u"<?")) {
+            const qsizetype close = chars.indexOf(u"?>", i + 2);
+            if (close < 0)
+                break;
+            i = close + 1;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'[') {
+            ++depth;
+        } else if (c == u']') {
+            --depth;
+        }
+    }
+    out += chars.sliced(copied);
+    return out;
 }
 
 QString XmlFormatter::Format(const QString& text, const QString& unit, bool minify, bool attributePerLine,
                              bool removeComments)
 {
     mError.clear();
+    mSpaceDefaults.clear();
     mCancelled = false;
     mPollCount = 0;
     // A byte-order mark stays directly before the first construct.
@@ -426,6 +506,46 @@ QString XmlFormatter::Format(const QString& text, const QString& unit, bool mini
                 out += unit;
         out += entry;
     };
+    // Inside an element whose white space is preserved everything is
+    // written on, with no line breaks or indentation: its text and tags as
+    // they were read, and within descendants marked xml:space="default"
+    // text collapsed and tags normalised, as in minify.
+    enum Space : char { Verbatim, Compact };
+    std::vector<Space> spaces; // the open elements from the outermost preserved one
+    auto append = [&](QStringView entry) {
+        if (out.size() + entry.size() > MaxOutputUnits)
+            tooLarge = true;
+        else
+            out += entry;
+    };
+    auto inside = [&](const XmlToken& t) {
+        const Space space = spaces.back();
+        switch (t.Kind) {
+        case XmlToken::TextRun:
+            append(space == Verbatim ? t.Text : QStringView(CollapseSpace(t.Text)));
+            break;
+        case XmlToken::Comment:
+            if (!removeComments)
+                append(t.Text);
+            break;
+        case XmlToken::EmptyTag:
+            append(space == Verbatim ? t.Source : QStringView(TagText(t, u"/>", 0, unit, false)));
+            break;
+        case XmlToken::StartTag: {
+            append(space == Verbatim ? t.Source : QStringView(TagText(t, u">", 0, unit, false)));
+            const int marked = SpaceOf(t);
+            spaces.push_back(marked == 1 ? Verbatim : marked == 0 ? Compact : space);
+            break;
+        }
+        case XmlToken::EndTag:
+            append(space == Verbatim ? t.Source : QStringView(QStringLiteral("</") + t.Name + QLatin1Char('>')));
+            spaces.pop_back();
+            break;
+        default:
+            append(t.Text);
+            break;
+        }
+    };
 
     // Three tokens of look-ahead are all the layout needs.
     XmlScanner scanner(body);
@@ -443,6 +563,11 @@ QString XmlFormatter::Format(const QString& text, const QString& unit, bool mini
         const XmlToken t = std::move(ahead.front());
         ahead.pop_front();
         fill(2);
+        if (!spaces.empty()) {
+            inside(t);
+            fill(3);
+            continue;
+        }
         switch (t.Kind) {
         case XmlToken::TextRun: {
             const QString collapsed = CollapseSpace(t.Text);
@@ -454,9 +579,11 @@ QString XmlFormatter::Format(const QString& text, const QString& unit, bool mini
             if (!removeComments)
                 put(t.Text);
             break;
+        case XmlToken::Declaration:
+            put(removeComments ? QStringView(WithoutSubsetComments(t.Text)) : t.Text);
+            break;
         case XmlToken::CData:
         case XmlToken::Pi:
-        case XmlToken::Declaration:
             put(t.Text);
             break;
         case XmlToken::EmptyTag:
@@ -467,6 +594,11 @@ QString XmlFormatter::Format(const QString& text, const QString& unit, bool mini
             put(QStringLiteral("</") + t.Name + QLatin1Char('>'));
             break;
         case XmlToken::StartTag: {
+            if (SpaceOf(t) == 1) {
+                put(TagText(t, u">", depth, unit, ownLines));
+                spaces.push_back(Verbatim);
+                break;
+            }
             if (!ahead.empty() && ahead[0].Kind == XmlToken::EndTag) {
                 put(TagText(t, u">", depth, unit, ownLines) + QStringLiteral("</") + ahead[0].Name + QLatin1Char('>'));
                 ahead.pop_front();

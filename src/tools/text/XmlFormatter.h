@@ -4,6 +4,7 @@
 // with namespaces, see XmlWellFormed) and a pretty-printer / minifier. Bad
 // input is reported through ErrorMessage and an empty result, never an
 // exception. Every step is linear in the input.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -78,8 +79,13 @@ private:
     static qsizetype FindDoctypeEnd(QStringView chars, qsizetype start);
     static qsizetype FindTagEnd(QStringView chars, qsizetype start);
     QString TagText(const XmlToken& token, QStringView closing, qint64 depth, const QString& unit, bool ownLines) const;
+    // What xml:space says on a start tag, or by its element's declared
+    // default: 1 "preserve", 0 "default", -1 nothing.
+    int SpaceOf(const XmlToken& token) const;
+    static QString WithoutSubsetComments(QStringView doctype);
 
     QString mError;
+    QHash<QString, QString> mSpaceDefaults; // of the document being formatted
     const std::atomic_bool* mCancel = nullptr;
     bool mCancelled = false;
     int mPollCount = 0;

@@ -97,15 +97,21 @@ const QString XmlnsNamespace = QStringLiteral("http://www.w3.org/2000/xmlns/");
 // through them). Loops are found whatever the depth.
 constexpr int MaxEntityDepth = 64;
 // The namespace work entities and attribute defaults may cause: this much
-// per input character (and a floor for short inputs).
+// per input character (and a floor for short inputs). Each element and
+// each entity use does up to FreeWorkPerUse without charge: that much is a
+// constant per construct, so only work that grows faster than the text is
+// counted.
 constexpr qsizetype WorkPerCharacter = 4;
 constexpr qsizetype MinimumWork = qsizetype(1) << 20;
+constexpr qsizetype FreeWorkPerUse = 256;
 // Content-model groups nested deeper than this are refused (recursion).
 constexpr int MaxGroupDepth = 1000;
-// A namespace name that references make longer than this is compared as
-// written instead of expanded (real ones are far shorter); this keeps the
-// cost of each declaration small however its entities are built.
-constexpr qsizetype MaxExpandedValue = 256;
+// Namespace names are interned: these indexes are fixed.
+constexpr int XmlNamespaceId = 0;
+constexpr int XmlnsNamespaceId = 1;
+constexpr int EmptyNamespaceId = 2;
+constexpr int NoNamespace = -1; // unbound, or (in an entity) bound where it is used
+constexpr int NotInterned = -2;
 
 bool IsSpace(QChar c)
 {
@@ -142,6 +148,12 @@ QString CharRefMessage()
 QString UndeclaredMessage(QStringView name)
 {
     return QStringLiteral("Entity ") + EntityName(name) + QStringLiteral(" not declared.");
+}
+
+QString InParameterEntityMessage(QStringView name)
+{
+    return QStringLiteral("the entity ") + EntityName(name)
+        + QStringLiteral(" is declared inside a parameter entity, which a standalone document cannot use for it.");
 }
 
 struct Reference {
@@ -337,14 +349,15 @@ struct Entity {
     QString text; // replacement text of an internal entity
     bool external = false;
     bool unparsed = false;
+    bool inParameterEntity = false; // declared in a parameter entity's text
     // Its text read as element content, inside an attribute value, and (a
     // parameter entity) as declarations; each is judged once.
     State content = Unchecked;
     State attribute = Unchecked;
     State declarations = Unchecked;
     // Its text in an attribute value with references replaced, made once;
-    // TooLong beyond MaxExpandedValue (or MaxEntityDepth).
-    enum Expansion : quint8 { NotMade, Made, TooLong };
+    // Failed when the work bound or MaxEntityDepth stopped it.
+    enum Expansion : quint8 { NotMade, Made, Failed };
     Expansion expansionState = NotMade;
     QString expansion;
     QString contentProblem;
@@ -361,7 +374,8 @@ struct Entity {
     struct Clash {
         QString element;
         struct Member {
-            QString prefix, uri; // uri empty: the prefix is free
+            QString prefix;
+            int ns = NoNamespace; // NoNamespace: the prefix is free
             QString attribute;
         };
         std::vector<Member> members;
@@ -394,27 +408,28 @@ public:
             mBound.pop_back();
         }
     }
-    void Bind(const QString& prefix, const QString& uri)
+    void Bind(const QString& prefix, int ns)
     {
-        mMap[prefix].push_back(uri);
+        mMap[prefix].push_back(ns);
         mBound.push_back(prefix);
         ++mVersion;
     }
-    // The namespace a prefix stands for, null when it is unbound.
-    const QString* Find(QStringView prefix) const
+    // The index of the namespace a prefix stands for, NoNamespace when it is
+    // unbound.
+    int Find(QStringView prefix) const
     {
         if (prefix == u"xml")
-            return &XmlNamespace;
+            return XmlNamespaceId;
         if (mMap.empty())
-            return nullptr;
+            return NoNamespace;
         const auto it = mMap.find(prefix);
-        return it == mMap.end() ? nullptr : &it->second.back();
+        return it == mMap.end() ? NoNamespace : it->second.back();
     }
     // Changes with every binding made or undone.
     quint64 Version() const { return mVersion; }
 
 private:
-    std::unordered_map<QString, std::vector<QString>, ViewHash, std::equal_to<>> mMap;
+    std::unordered_map<QString, std::vector<int>, ViewHash, std::equal_to<>> mMap;
     std::vector<QString> mBound;
     std::vector<size_t> mFrames;
     quint64 mVersion = 1;
@@ -434,6 +449,15 @@ struct Content {
 struct DefaultAttribute {
     QString name;
     QString value; // as written, without its quotes
+    int ns = NotInterned; // a namespace declaration's value, interned on first use
+};
+
+// An attribute of the tag being read; ns is the interned value of a
+// namespace declaration when it is already known.
+struct AttributeRef {
+    QStringView name;
+    QStringView value;
+    int ns = NotInterned;
 };
 
 struct Cursor {
@@ -470,9 +494,15 @@ struct Cursor {
 
 class Checker::Impl {
 public:
-    explicit Impl(qsizetype textSize) : mBudget(WorkPerCharacter * textSize + MinimumWork) {}
+    explicit Impl(qsizetype textSize) : mBudget(WorkPerCharacter * textSize + MinimumWork)
+    {
+        Intern(XmlNamespace);
+        Intern(XmlnsNamespace);
+        Intern(QString());
+    }
     bool Feed(const XmlToken& t, QString& error);
     bool Finish(QString& error);
+    QHash<QString, QString> SpaceDefaults() const;
 
 private:
     // Failure: a message without its line, and where it was found (a place
@@ -494,6 +524,9 @@ private:
                                 + reason);
     }
     bool MustBeDeclared() const { return mStandalone || (!mHasExternalSubset && !mHasPeReferences); }
+    // Where entities must be declared (standalone="yes"), a reference
+    // outside parameter entities needs an entity declared outside them too.
+    bool Counts(const Entity& e) const { return !(e.inParameterEntity && mStandalone && mDeclarationsDepth == 0); }
 
     // The document's own parts.
     bool TextRun(QStringView text, Content& cx);
@@ -504,11 +537,11 @@ private:
     bool CData(QStringView source);
     bool ProcessingInstruction(QStringView source, bool first);
     bool XmlDeclaration(QStringView source);
-    bool Namespaces(const XmlToken& t, QStringView element, const std::vector<std::pair<QStringView, QStringView>>& attrs,
-                    Content& cx);
-    bool BindNamespace(QStringView attribute, const QString& uri, QStringView element, Content& cx);
+    bool Namespaces(const XmlToken& t, QStringView element, const std::vector<AttributeRef>& attrs, Content& cx);
+    bool BindNamespace(QStringView attribute, int ns, QStringView element, Content& cx);
     bool ValueReferences(QStringView value);
-    QString NamespaceValue(QStringView raw);
+    int NamespaceValue(QStringView raw);
+    int Intern(const QString& name);
     bool Expand(QStringView value, QString& out, int depth);
 
     // Entities, each judged once.
@@ -540,6 +573,8 @@ private:
         mBudget -= units;
         return mBudget >= 0;
     }
+    // The work of one element or one entity use.
+    bool ChargeUse(qsizetype units) { return units <= FreeWorkPerUse || Charge(units - FreeWorkPerUse); }
     static QString TooMuchWork()
     {
         return QStringLiteral("the namespaces of this document's entities and attribute defaults take too long to "
@@ -562,11 +597,23 @@ private:
     bool mStandalone = false;
     bool mHasExternalSubset = false;
     bool mHasPeReferences = false;
+    // A parameter entity that is not read was referenced: without
+    // standalone="yes", later entity and attribute-list declarations are
+    // checked but not processed (it might have declared them first).
+    bool mDeclarationsStopped = false;
     int mEntityDepth = 0;
     int mDeclarationsDepth = 0; // reading a parameter entity's declarations
-    std::vector<std::pair<QStringView, QStringView>> mAttributes; // the tag being read
+    std::vector<AttributeRef> mAttributes; // the tag being read
     QSet<QString> mDeclaredAttributes; // "element attribute" pairs already declared
     QHash<QString, std::vector<DefaultAttribute>> mDefaults;
+
+    // Interned namespace names: an index per distinct name, so that names
+    // of any length are compared and checked once.
+    std::vector<QString> mNamespaces;
+    std::vector<qint8> mNamespaceIsUri; // -1 not yet known
+    std::unordered_map<QString, int, ViewHash, std::equal_to<>> mNamespaceIds;
+    // Declaration values that need expanding, by their text as written.
+    std::unordered_map<QString, int, ViewHash, std::equal_to<>> mExpandedIds;
 };
 
 Checker::Checker(qsizetype textSize) : d(std::make_unique<Impl>(textSize)) {}
@@ -580,6 +627,21 @@ bool Checker::Feed(const XmlToken& t, QString& error)
 bool Checker::Finish(QString& error)
 {
     return d->Finish(error);
+}
+
+QHash<QString, QString> Checker::SpaceDefaults() const
+{
+    return d->SpaceDefaults();
+}
+
+QHash<QString, QString> Checker::Impl::SpaceDefaults() const
+{
+    QHash<QString, QString> out;
+    for (auto it = mDefaults.cbegin(); it != mDefaults.cend(); ++it)
+        for (const DefaultAttribute& a : it.value())
+            if (a.name == u"xml:space")
+                out.insert(it.key(), a.value);
+    return out;
 }
 
 bool Checker::Impl::Feed(const XmlToken& t, QString& error)
@@ -695,6 +757,8 @@ bool Checker::Impl::ContentReference(const Reference& r, const QChar* at, Conten
     auto it = mGeneral.find(name);
     if (it == mGeneral.end())
         return MustBeDeclared() ? Fail(at, UndeclaredMessage(name)) : true;
+    if (!Counts(*it))
+        return Fail(at, InParameterEntityMessage(name));
     if (it->unparsed)
         return Fail(at, QStringLiteral("the entity ") + EntityName(name)
                             + QStringLiteral(" is unparsed (declared with NDATA) and cannot be used in text."));
@@ -710,10 +774,13 @@ bool Checker::Impl::ContentReference(const Reference& r, const QChar* at, Conten
     Entity& e = mGeneral[name];
     if (e.freePrefixes.isEmpty() || (!cx.inEntity && e.passedAtVersion == cx.scope.Version()))
         return true;
-    if (!Charge(qsizetype(e.freePrefixes.size())))
+    qsizetype work = e.freePrefixes.size();
+    for (const Entity::Clash& clash : e.clashes)
+        work += 4 * qsizetype(clash.members.size()); // a look-up and a hash entry each
+    if (!ChargeUse(work))
         return Fail(at, TooMuchWork());
     for (const QString& prefix : e.freePrefixes) {
-        if (cx.scope.Find(prefix))
+        if (cx.scope.Find(prefix) != NoNamespace)
             continue;
         if (cx.inEntity) {
             cx.freePrefixes.insert(prefix);
@@ -723,24 +790,21 @@ bool Checker::Impl::ContentReference(const Reference& r, const QChar* at, Conten
                             + EntityName(name) + QStringLiteral(" is not bound to a namespace where the entity is used."));
     }
     for (Entity::Clash clash : e.clashes) {
-        if (!Charge(4 * qsizetype(clash.members.size()))) // a look-up and a hash entry each
-            return Fail(at, TooMuchWork());
-        QHash<QString, const Entity::Clash::Member*> byUri;
+        QHash<int, const Entity::Clash::Member*> byNamespace;
         bool open = false;
         for (Entity::Clash::Member& m : clash.members) {
-            if (m.uri.isEmpty())
-                if (const QString* uri = cx.scope.Find(m.prefix))
-                    m.uri = *uri;
-            if (m.uri.isEmpty()) {
+            if (m.ns == NoNamespace)
+                m.ns = cx.scope.Find(m.prefix);
+            if (m.ns == NoNamespace) {
                 open = true;
                 continue;
             }
-            if (const auto* other = byUri.value(m.uri))
+            if (const auto* other = byNamespace.value(m.ns))
                 return Fail(at, QStringLiteral("the attributes ") + other->attribute + QStringLiteral(" and ") + m.attribute
                                     + QStringLiteral(" in <") + clash.element + QStringLiteral("> (from the entity ")
                                     + EntityName(name) + QStringLiteral(") are the same attribute: both prefixes stand for ")
-                                    + Quoted(m.uri) + QStringLiteral("."));
-            byUri.insert(m.uri, &m);
+                                    + Quoted(mNamespaces[size_t(m.ns)]) + QStringLiteral("."));
+            byNamespace.insert(m.ns, &m);
         }
         if (open && cx.inEntity)
             cx.clashes.push_back(std::move(clash));
@@ -762,7 +826,7 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
         inner.chop(1);
     const qsizetype n = inner.size();
     qsizetype i = t.Name.size();
-    std::vector<std::pair<QStringView, QStringView>>& attrs = mAttributes; // name, value without quotes
+    std::vector<AttributeRef>& attrs = mAttributes; // values without quotes
     attrs.clear();
     // Names seen so far: a short list is searched, a long one hashed, so a
     // tag with many attributes stays linear.
@@ -770,13 +834,13 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
     auto specified = [&](QStringView name) {
         if (attrs.size() < 16) {
             for (const auto& a : attrs)
-                if (a.first == name)
+                if (a.name == name)
                     return true;
             return false;
         }
         if (seen.isEmpty())
             for (const auto& a : attrs)
-                seen.insert(a.first);
+                seen.insert(a.name);
         return seen.contains(name);
     };
     bool namespaced = t.Name.contains(u':');
@@ -794,7 +858,7 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
             return Fail(tagAt, Quoted(name) + QStringLiteral(" in <") + t.Name
                                    + QStringLiteral("> is not a valid attribute name."));
         if (i == spaceStart)
-            return Fail(tagAt, QStringLiteral("the attributes ") + attrs.back().first.toString() + QStringLiteral(" and ")
+            return Fail(tagAt, QStringLiteral("the attributes ") + attrs.back().name.toString() + QStringLiteral(" and ")
                                    + name.toString() + QStringLiteral(" in <") + t.Name
                                    + QStringLiteral("> need white space between them."));
         i = nameEnd;
@@ -823,21 +887,26 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
                                    + t.Name + QStringLiteral(">."));
         if (!seen.isEmpty())
             seen.insert(name);
-        attrs.emplace_back(name, value);
+        attrs.push_back({name, value});
         if (!ValueReferences(value))
             return false;
         if (name.contains(u':') || name.startsWith(u"xmlns"))
             namespaced = true;
     }
-    auto defaults = mDefaults.isEmpty() ? mDefaults.constEnd() : mDefaults.constFind(t.Name);
-    if (defaults != mDefaults.constEnd()) {
-        if (!Charge(8 * qsizetype(defaults->size()))) // a few look-ups and strings each
+    auto defaults = mDefaults.isEmpty() ? mDefaults.end() : mDefaults.find(t.Name);
+    if (defaults != mDefaults.end()) {
+        if (!ChargeUse(8 * qsizetype(defaults->size()))) // a few look-ups and strings each
             return Fail(tagAt, TooMuchWork());
-        for (const DefaultAttribute& a : *defaults) {
-            if (!specified(a.name)) {
-                attrs.emplace_back(a.name, a.value);
-                namespaced = true;
+        for (DefaultAttribute& a : *defaults) {
+            if (specified(a.name))
+                continue;
+            if (a.ns == NotInterned && (a.name == u"xmlns" || a.name.startsWith(u"xmlns:"))) {
+                a.ns = NamespaceValue(a.value);
+                if (a.ns == NotInterned)
+                    return Fail(tagAt, mDetail);
             }
+            attrs.push_back({a.name, a.value, a.ns});
+            namespaced = true;
         }
     }
     cx.scope.Open();
@@ -846,22 +915,23 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
     return Namespaces(t, t.Name, attrs, cx);
 }
 
-bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element,
-                               const std::vector<std::pair<QStringView, QStringView>>& attrs, Content& cx)
+bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element, const std::vector<AttributeRef>& attrs,
+                               Content& cx)
 {
     const QChar* const tagAt = t.Source.data();
     // Declarations first: they apply to the element's own name and attributes.
-    for (const auto& [name, value] : attrs) {
-        if (name == u"xmlns" || name.startsWith(u"xmlns:")) {
-            if (!IsQName(name))
-                return Fail(tagAt, QNameMessage(name));
-            if (!BindNamespace(name, NamespaceValue(value), element, cx))
+    for (const AttributeRef& a : attrs) {
+        if (a.name == u"xmlns" || a.name.startsWith(u"xmlns:")) {
+            if (!IsQName(a.name))
+                return Fail(tagAt, QNameMessage(a.name));
+            const int ns = a.ns != NotInterned ? a.ns : NamespaceValue(a.value);
+            if (ns == NotInterned || !BindNamespace(a.name, ns, element, cx))
                 return Fail(tagAt, mDetail);
         }
     }
-    // The namespace a prefix stands for; empty (in an entity) when it is
-    // bound where the entity is used.
-    auto resolve = [&](QStringView prefix, QString& uri, QStringView attribute) {
+    // The namespace a prefix stands for; NoNamespace (in an entity) when it
+    // is bound where the entity is used.
+    auto resolve = [&](QStringView prefix, int& ns, QStringView attribute) {
         auto what = [&] {
             return attribute.isEmpty() ? QLatin1Char('<') + element.toString() + QLatin1Char('>')
                                        : QStringLiteral("the attribute ") + attribute.toString() + QStringLiteral(" in <")
@@ -870,13 +940,11 @@ bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element,
         if (prefix == u"xmlns")
             return Fail(tagAt, QStringLiteral("the prefix xmlns of ") + what()
                                    + QStringLiteral(" is reserved for namespace declarations."));
-        if (const QString* bound = cx.scope.Find(prefix)) {
-            uri = *bound;
+        ns = cx.scope.Find(prefix);
+        if (ns != NoNamespace)
             return true;
-        }
         if (cx.inEntity) {
             cx.freePrefixes.insert(prefix.toString());
-            uri.clear();
             return true;
         }
         return Fail(tagAt, QStringLiteral("the prefix ") + Quoted(prefix) + QStringLiteral(" of ") + what()
@@ -887,16 +955,24 @@ bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element,
         return Fail(tagAt, QNameMessage(element));
     const qsizetype colon = element.indexOf(u':');
     if (colon > 0) {
-        QString uri;
-        if (!resolve(element.first(colon), uri, {}))
+        int ns;
+        if (!resolve(element.first(colon), ns, {}))
             return false;
     }
-    // Prefixed attributes: each namespace and local name at most once (a
-    // hash keeps many attributes linear). In an entity, those with a prefix
-    // bound where it is used are grouped by local name for that check.
-    QHash<QString, QStringView> expanded;
+    // Prefixed attributes: each namespace and local name at most once,
+    // keyed by the namespace's index (a few are compared, many hashed, so
+    // a tag stays linear however long its namespace names are). In an
+    // entity, those with a prefix bound where it is used are grouped by
+    // local name for that check.
+    struct Qualified {
+        int ns;
+        QStringView local, name;
+    };
+    std::vector<Qualified> qualified;
+    QHash<std::pair<int, QStringView>, QStringView> byName;
     QHash<QString, Entity::Clash> byLocal;
-    for (const auto& [name, value] : attrs) {
+    for (const AttributeRef& a : attrs) {
+        const QStringView name = a.name;
         if (name == u"xmlns" || name.startsWith(u"xmlns:"))
             continue;
         if (!IsQName(name))
@@ -905,26 +981,38 @@ bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element,
         if (c < 0)
             continue;
         const QStringView prefix = name.first(c);
-        QString uri;
-        if (!resolve(prefix, uri, name))
+        int ns = NoNamespace;
+        if (!resolve(prefix, ns, name))
             return false;
-        const QString local = name.sliced(c + 1).toString();
-        if (!uri.isEmpty()) {
-            const QString key = uri + QChar(0) + local;
-            if (const QStringView other = expanded.value(key); !other.isNull())
+        const QStringView local = name.sliced(c + 1);
+        if (ns != NoNamespace) {
+            QStringView other;
+            if (qualified.size() < 16) {
+                for (const Qualified& q : qualified)
+                    if (q.ns == ns && q.local == local)
+                        other = q.name;
+            } else {
+                if (byName.isEmpty())
+                    for (const Qualified& q : qualified)
+                        byName.insert({q.ns, q.local}, q.name);
+                other = byName.value({ns, local});
+                byName.insert({ns, local}, name);
+            }
+            if (!other.isNull())
                 return Fail(tagAt, QStringLiteral("the attributes ") + other.toString() + QStringLiteral(" and ")
                                        + name.toString() + QStringLiteral(" in <") + element.toString()
                                        + QStringLiteral("> are the same attribute: both prefixes stand for ")
-                                       + Quoted(uri) + QStringLiteral("."));
-            expanded.insert(key, name);
+                                       + Quoted(mNamespaces[size_t(ns)]) + QStringLiteral("."));
+            if (byName.isEmpty())
+                qualified.push_back({ns, local, name});
         }
         if (cx.inEntity)
-            byLocal[local].members.push_back({prefix.toString(), uri, name.toString()});
+            byLocal[local.toString()].members.push_back({prefix.toString(), ns, name.toString()});
     }
     for (auto it = byLocal.begin(); it != byLocal.end(); ++it) {
         const auto& members = it->members;
         if (members.size() >= 2
-            && std::any_of(members.begin(), members.end(), [](const auto& m) { return m.uri.isEmpty(); })) {
+            && std::any_of(members.begin(), members.end(), [](const auto& m) { return m.ns == NoNamespace; })) {
             it->element = element.toString();
             cx.clashes.push_back(std::move(*it));
         }
@@ -932,40 +1020,47 @@ bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element,
     return true;
 }
 
-bool Checker::Impl::BindNamespace(QStringView attribute, const QString& uri, QStringView element, Content& cx)
+bool Checker::Impl::BindNamespace(QStringView attribute, int ns, QStringView element, Content& cx)
 {
-    const QString where = attribute.toString() + QStringLiteral(" in <") + element.toString() + QLatin1Char('>');
+    const QString& uri = mNamespaces[size_t(ns)];
+    auto where = [&] { return attribute.toString() + QStringLiteral(" in <") + element.toString() + QLatin1Char('>'); };
+    auto isUri = [&] {
+        qint8& known = mNamespaceIsUri[size_t(ns)];
+        if (known < 0)
+            known = IsUriReference(uri) ? 1 : 0;
+        return known == 1;
+    };
     if (attribute == u"xmlns") {
-        if (uri == XmlNamespace || uri == XmlnsNamespace)
-            return Fail(nullptr, Quoted(uri) + QStringLiteral(" cannot be the default namespace (") + where
+        if (ns == XmlNamespaceId || ns == XmlnsNamespaceId)
+            return Fail(nullptr, Quoted(uri) + QStringLiteral(" cannot be the default namespace (") + where()
                                      + QStringLiteral(")."));
-        if (!uri.isEmpty() && !IsUriReference(uri))
-            return Fail(nullptr, QStringLiteral("the namespace name ") + Quoted(uri) + QStringLiteral(" of ") + where
+        if (ns != EmptyNamespaceId && !isUri())
+            return Fail(nullptr, QStringLiteral("the namespace name ") + Quoted(uri) + QStringLiteral(" of ") + where()
                                      + QStringLiteral(" is not a valid URI reference."));
-        cx.scope.Bind(QString(), uri);
+        cx.scope.Bind(QString(), ns);
         return true;
     }
     const QStringView prefix = attribute.sliced(6);
     if (prefix == u"xmlns")
-        return Fail(nullptr, QStringLiteral("the prefix xmlns cannot be declared (") + where + QStringLiteral(")."));
+        return Fail(nullptr, QStringLiteral("the prefix xmlns cannot be declared (") + where() + QStringLiteral(")."));
     if (prefix == u"xml") {
-        if (uri != XmlNamespace)
+        if (ns != XmlNamespaceId)
             return Fail(nullptr, QStringLiteral("the prefix xml can only be bound to ") + XmlNamespace
-                                     + QStringLiteral(" (") + where + QStringLiteral(")."));
+                                     + QStringLiteral(" (") + where() + QStringLiteral(")."));
         return true;
     }
-    if (uri.isEmpty())
-        return Fail(nullptr, where + QStringLiteral(" is empty: a prefix must be bound to a namespace name."));
-    if (uri == XmlNamespace)
+    if (ns == EmptyNamespaceId)
+        return Fail(nullptr, where() + QStringLiteral(" is empty: a prefix must be bound to a namespace name."));
+    if (ns == XmlNamespaceId)
         return Fail(nullptr, QStringLiteral("only the prefix xml may be bound to ") + XmlNamespace + QStringLiteral(" (")
-                                 + where + QStringLiteral(")."));
-    if (uri == XmlnsNamespace)
-        return Fail(nullptr, XmlnsNamespace + QStringLiteral(" cannot be bound to a prefix (") + where
+                                 + where() + QStringLiteral(")."));
+    if (ns == XmlnsNamespaceId)
+        return Fail(nullptr, XmlnsNamespace + QStringLiteral(" cannot be bound to a prefix (") + where()
                                  + QStringLiteral(")."));
-    if (!IsUriReference(uri))
-        return Fail(nullptr, QStringLiteral("the namespace name ") + Quoted(uri) + QStringLiteral(" of ") + where
+    if (!isUri())
+        return Fail(nullptr, QStringLiteral("the namespace name ") + Quoted(uri) + QStringLiteral(" of ") + where()
                                  + QStringLiteral(" is not a valid URI reference."));
-    cx.scope.Bind(prefix.toString(), uri);
+    cx.scope.Bind(prefix.toString(), ns);
     return true;
 }
 
@@ -990,6 +1085,8 @@ bool Checker::Impl::ValueReferences(QStringView value)
                 return Fail(at, UndeclaredMessage(name));
             continue;
         }
+        if (!Counts(*it))
+            return Fail(at, InParameterEntityMessage(name));
         if (it->unparsed)
             return Fail(at, QStringLiteral("the entity ") + EntityName(name)
                                 + QStringLiteral(" is unparsed (declared with NDATA) and cannot be used in an "
@@ -1007,19 +1104,50 @@ bool Checker::Impl::ValueReferences(QStringView value)
     return true;
 }
 
-// A namespace declaration's value as compared: references replaced, white
-// space normalised as in any attribute value.
-QString Checker::Impl::NamespaceValue(QStringView raw)
+// The index of a namespace declaration's value as compared: references
+// replaced, white space normalised as in any attribute value. NotInterned
+// when it cannot be made (mDetail says why). A value written the same way
+// again is expanded only once.
+int Checker::Impl::NamespaceValue(QStringView raw)
 {
+    bool plain = true;
+    for (QChar c : raw)
+        if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r') {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        const auto it = mNamespaceIds.find(raw);
+        return it != mNamespaceIds.end() ? it->second : Intern(raw.toString());
+    }
+    const auto known = mExpandedIds.find(raw);
+    if (known != mExpandedIds.end())
+        return known->second;
     QString out;
     if (!Expand(raw, out, 0))
-        return QStringLiteral("\u0001") + raw.toString(); // too long to expand: compared as written
-    return out;
+        return NotInterned;
+    const int ns = Intern(out);
+    mExpandedIds.emplace(raw.toString(), ns);
+    return ns;
 }
 
-// Appends value, normalised as attribute values are, to out; false once out
-// would grow beyond MaxExpandedValue (or entities nest too deeply). The references in value are known to
-// be sound (ValueReferences); each entity is expanded once and kept.
+int Checker::Impl::Intern(const QString& name)
+{
+    const auto it = mNamespaceIds.find(QStringView(name));
+    if (it != mNamespaceIds.end())
+        return it->second;
+    const int ns = int(mNamespaces.size());
+    mNamespaces.push_back(name);
+    mNamespaceIsUri.push_back(-1);
+    mNamespaceIds.emplace(name, ns);
+    return ns;
+}
+
+// Appends value, normalised as attribute values are, to out. The references
+// in value are known to be sound (ValueReferences); each entity is expanded
+// once and kept. What entities add is work that grows with their use, not
+// with the text, so it is charged; false (with mDetail) once the bound is
+// reached or entities nest too deeply.
 bool Checker::Impl::Expand(QStringView value, QString& out, int depth)
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -1027,7 +1155,7 @@ bool Checker::Impl::Expand(QStringView value, QString& out, int depth)
         if (c == u'&') {
             const Reference r = ReadReference(value, i);
             if (r.kind == Reference::Malformed)
-                return false;
+                return Fail(nullptr, AmpersandMessage());
             i = r.end - 1;
             if (r.kind == Reference::Character) {
                 const char32_t ucs4 = r.code;
@@ -1042,18 +1170,22 @@ bool Checker::Impl::Expand(QStringView value, QString& out, int depth)
                     continue;
                 if (it->expansionState == Entity::NotMade) {
                     // Loops were refused before a value got here.
-                    it->expansionState = Entity::TooLong;
+                    it->expansionState = Entity::Failed;
+                    if (depth >= MaxEntityDepth)
+                        return Fail(nullptr, QStringLiteral("entities are used inside one another more than %1 deep.")
+                                                 .arg(MaxEntityDepth));
                     const QString text = it->text;
                     QString expansion;
-                    const bool fits = depth < MaxEntityDepth && Expand(text, expansion, depth + 1);
+                    if (!Expand(text, expansion, depth + 1))
+                        return false;
                     it = mGeneral.find(name);
-                    if (fits) {
-                        it->expansionState = Entity::Made;
-                        it->expansion = expansion;
-                    }
+                    it->expansionState = Entity::Made;
+                    it->expansion = expansion;
                 }
                 if (it->expansionState != Entity::Made)
-                    return false;
+                    return Fail(nullptr, TooMuchWork());
+                if (!Charge(it->expansion.size()))
+                    return Fail(nullptr, TooMuchWork());
                 out += it->expansion;
             }
         } else if (c == u'\r') {
@@ -1065,8 +1197,6 @@ bool Checker::Impl::Expand(QStringView value, QString& out, int depth)
         } else {
             out += c;
         }
-        if (out.size() > MaxExpandedValue)
-            return false;
     }
     return true;
 }
@@ -1471,10 +1601,15 @@ bool Checker::Impl::PeReference(Cursor& c)
     if (it == mParameters.end()) {
         if (mStandalone || (!mHasExternalSubset && !earlierReferences))
             return Fail(at, QStringLiteral("the parameter entity %") + name + QStringLiteral("; is not declared."));
+        mDeclarationsStopped = true; // not read (mStandalone is false here)
         return true;
     }
-    if (it->external)
-        return true; // not read
+    if (it->external) {
+        // Not read.
+        if (!mStandalone)
+            mDeclarationsStopped = true;
+        return true;
+    }
     if (!EntityDeclarations(name, *it)) {
         const QString problem = mDetail;
         Fail(at, problem);
@@ -1653,8 +1788,21 @@ bool Checker::Impl::AttlistDecl(Cursor& c)
         }
         if (!NeedSpace(c, QStringLiteral("the attribute type")))
             return false;
-        if (c.Take(u"#REQUIRED") || c.Take(u"#IMPLIED"))
+        // The first definition of an attribute counts, with or without a
+        // default.
+        auto firstDefinition = [&] {
+            if (mDeclarationsStopped)
+                return false;
+            const QString key = element + QLatin1Char(' ') + attribute.toString();
+            if (mDeclaredAttributes.contains(key))
+                return false;
+            mDeclaredAttributes.insert(key);
+            return true;
+        };
+        if (c.Take(u"#REQUIRED") || c.Take(u"#IMPLIED")) {
+            firstDefinition();
             continue;
+        }
         if (c.Take(u"#FIXED") && !NeedSpace(c, QStringLiteral("#FIXED")))
             return false;
         const QChar quote = c.Peek();
@@ -1672,13 +1820,8 @@ bool Checker::Impl::AttlistDecl(Cursor& c)
         if (!ValueReferences(value))
             return false;
         c.i = close + 1;
-        // The first definition of an attribute counts.
-        const QString key = element + QLatin1Char(' ') + attribute.toString();
-        if (!mDeclaredAttributes.contains(key)) {
-            mDeclaredAttributes.insert(key);
-            if (attribute.contains(u':') || attribute == u"xmlns")
-                mDefaults[element].push_back({attribute.toString(), value.toString()});
-        }
+        if (firstDefinition() && (attribute.contains(u':') || attribute == u"xmlns"))
+            mDefaults[element].push_back({attribute.toString(), value.toString()});
     }
 }
 
@@ -1699,6 +1842,7 @@ bool Checker::Impl::EntityDecl(Cursor& c)
     if (!NeedSpace(c, QStringLiteral("the entity name")))
         return false;
     Entity e;
+    e.inParameterEntity = mDeclarationsDepth > 0;
     if (c.Peek() == u'"' || c.Peek() == u'\'') {
         if (!EntityValue(c, e.text))
             return false;
@@ -1720,9 +1864,10 @@ bool Checker::Impl::EntityDecl(Cursor& c)
     c.SkipSpace();
     if (!c.Take(u">"))
         return FailDtd(c, QStringLiteral("expected \">\" to end <!ENTITY ...>."));
-    // The first declaration of a name counts; the predefined ones keep their meaning.
+    // The first declaration of a name counts; the predefined ones keep their
+    // meaning.
     QHash<QString, Entity>& map = parameter ? mParameters : mGeneral;
-    if (!map.contains(name) && (parameter || !Predefined(name)))
+    if (!mDeclarationsStopped && !map.contains(name) && (parameter || !Predefined(name)))
         map.insert(name, std::move(e));
     return true;
 }

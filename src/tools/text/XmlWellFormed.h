@@ -9,6 +9,8 @@
 // constructs and checks tag nesting itself, before a token gets here.
 #include "tools/text/XmlFormatter.h"
 
+#include <QHash>
+
 #include <memory>
 
 namespace XmlWellFormed {
@@ -39,6 +41,9 @@ public:
     bool Feed(const XmlToken& t, QString& error);
     // After the last token.
     bool Finish(QString& error);
+    // The default of xml:space that the processed attribute-list
+    // declarations give, by element name, as written.
+    QHash<QString, QString> SpaceDefaults() const;
 
 private:
     class Impl;

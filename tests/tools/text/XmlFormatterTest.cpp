@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -164,6 +165,34 @@ TEST(XmlFormat, Output)
         {"entities", "<!DOCTYPE r [<!ENTITY e 'v'>]><r a='&e;&#65;'>&e; &amp;&lt;&gt;&quot;&apos;&#x41;</r>", "  ",
          false, false, false, "<!DOCTYPE r [<!ENTITY e 'v'>]>\n<r a='&e;&#65;'>&e; &amp;&lt;&gt;&quot;&apos;&#x41;</r>"},
         {"verbatim comment", "<r><!-- a\n     b --></r>", "  ", false, false, false, "<r>\n  <!-- a\n     b -->\n</r>"},
+        {"remove subset comment", "<!DOCTYPE r [ <!-- c --> <!ELEMENT r ANY> ]><r/>", "  ", false, false, true,
+         "<!DOCTYPE r [ <!ELEMENT r ANY> ]>\n<r/>"},
+        {"remove subset comment lines", "<!DOCTYPE r [\n  <!-- c -->\n  <!ELEMENT r ANY> <!-- d -->\n]>\n<r/>", "  ",
+         true, false, true, "<!DOCTYPE r [\n  <!ELEMENT r ANY>\n]><r/>"},
+        {"remove subset comments only", "<!DOCTYPE r [<!ENTITY e '<!-- x -->'><?p <!-- ?><!--y-->]><r>&e;</r>", "  ",
+         false, false, true, "<!DOCTYPE r [<!ENTITY e '<!-- x -->'><?p <!-- ?>]>\n<r>&e;</r>"},
+        {"preserve", "<pre xml:space=\"preserve\">  keep   these\n    spaces</pre>", "  ", false, false, false,
+         "<pre xml:space=\"preserve\">  keep   these\n    spaces</pre>"},
+        {"preserve minify", "<pre xml:space=\"preserve\">  keep   these\n    spaces</pre>", "  ", true, false, false,
+         "<pre xml:space=\"preserve\">  keep   these\n    spaces</pre>"},
+        {"preserve descendants", "<r><pre xml:space='preserve'>  a <b  k='1' >  x  </b >\n c </pre><q> y </q></r>", "  ",
+         false, false, false, "<r>\n  <pre xml:space='preserve'>  a <b  k='1' >  x  </b >\n c </pre>\n  <q>y</q>\n</r>"},
+        {"preserve until default", "<r xml:space='preserve'> a <d xml:space='default'>  x  <e  k='1'> y </e> </d> </r>",
+         "  ", false, false, false, "<r xml:space='preserve'> a <d xml:space='default'>x<e k='1'>y</e></d> </r>"},
+        {"preserve again", "<r xml:space='preserve'><d xml:space='default'> x <e xml:space='preserve'> y </e> </d></r>",
+         "  ", false, false, false, "<r xml:space='preserve'><d xml:space='default'>x<e xml:space='preserve'> y </e></d></r>"},
+        {"preserve declared", "<!DOCTYPE r [<!ATTLIST pre xml:space (preserve) #FIXED 'preserve'>]><r><pre>  a\n b </pre></r>",
+         "  ", false, false, false,
+         "<!DOCTYPE r [<!ATTLIST pre xml:space (preserve) #FIXED 'preserve'>]>\n<r>\n  <pre>  a\n b </pre>\n</r>"},
+        {"default overrides declared", "<!DOCTYPE r [<!ATTLIST pre xml:space CDATA 'preserve'>]><pre xml:space='default'> a  b </pre>",
+         "  ", false, false, false,
+         "<!DOCTYPE r [<!ATTLIST pre xml:space CDATA 'preserve'>]>\n<pre xml:space='default'>a b</pre>"},
+        {"preserve comments removed", "<p xml:space='preserve'> a <!-- c --> b </p>", "  ", false, false, true,
+         "<p xml:space='preserve'> a  b </p>"},
+        {"preserve wrap", "<r><p xml:space='preserve' a='1'> x </p><q/></r>", "  ", false, true, false,
+         "<r>\n  <p\n    xml:space='preserve'\n    a='1'> x </p>\n  <q/>\n</r>"},
+        {"preserve empty", "<r><p xml:space='preserve'></p><p xml:space='preserve'> </p></r>", "  ", false, false, false,
+         "<r>\n  <p xml:space='preserve'></p>\n  <p xml:space='preserve'> </p>\n</r>"},
     };
     for (const FormatCase& c : cases) {
         XmlFormatter f;
@@ -235,7 +264,8 @@ std::vector<QString> MixedDocuments()
     };
     const char* pieces[] = {"<a>", "</a>", "<b/>", "<c k='v'>", "</c>", "text", " ", "\n", "&amp;", "&", "&x;",
                             "&#65;", "<!-- c -->", "<!-- - -->", "<!---->", "<![CDATA[ ]]>", "]]>", "]]", ">",
-                            "<d x='1' x='2'/>", "<?p x?>", "<e y=\"<\"/>", "<f z=3/>", "\x01", "\t", "'", "\""};
+                            "<d x='1' x='2'/>", "<?p x?>", "<e y=\"<\"/>", "<f z=3/>", "\x01", "\t", "'", "\"",
+                            "<s xml:space='preserve'>", "</s>", "<t xml:space='default' k='v'>", "</t>", "  x  y  "};
     std::mt19937 rng(4);
     for (int round = 0; round < 400; ++round) {
         QString doc = "<r>";
@@ -286,16 +316,18 @@ TEST(XmlFormat, AgreesWithXmllint)
 
 // What a document says, white space aside (pretty-printing re-spaces text by
 // design): the events of a full parser, with the white space of each text
-// removed and texts that meet (a removed comment between them) joined.
+// removed and texts that meet (a removed comment between them) joined. Text
+// where xml:space says "preserve" is kept exactly.
 QStringList Meaning(const QString& doc, bool withComments)
 {
     QStringList out;
     QXmlStreamReader r(doc);
     QString text;
+    std::vector<bool> preserve{false};
     auto flush = [&] {
         QString t;
         for (QChar c : text)
-            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+            if (preserve.back() || (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r'))
                 t += c;
         if (!t.isEmpty())
             out << "T:" + t;
@@ -309,13 +341,19 @@ QStringList Meaning(const QString& doc, bool withComments)
         case QXmlStreamReader::StartElement: {
             flush();
             QString e = "S:" + r.qualifiedName().toString();
-            for (const QXmlStreamAttribute& a : r.attributes())
+            bool keep = preserve.back();
+            for (const QXmlStreamAttribute& a : r.attributes()) {
                 e += " " + a.qualifiedName().toString() + "=" + a.value().toString();
+                if (a.qualifiedName() == u"xml:space")
+                    keep = a.value() == u"preserve" ? true : a.value() == u"default" ? false : keep;
+            }
+            preserve.push_back(keep);
             out << e;
             break;
         }
         case QXmlStreamReader::EndElement:
             flush();
+            preserve.pop_back();
             out << "E:" + r.qualifiedName().toString();
             break;
         case QXmlStreamReader::Comment:
@@ -328,9 +366,14 @@ QStringList Meaning(const QString& doc, bool withComments)
             flush();
             out << "P:" + r.processingInstructionTarget().toString() + " " + r.processingInstructionData().toString();
             break;
-        case QXmlStreamReader::DTD:
-            out << "D:" + r.text().toString();
+        case QXmlStreamReader::DTD: {
+            // Its comments go with the others; white space aside.
+            QString dtd = r.text().toString();
+            if (!withComments)
+                dtd.remove(QRegularExpression("<!--.*?-->", QRegularExpression::DotMatchesEverythingOption));
+            out << "D:" + dtd.simplified();
             break;
+        }
         default:
             break;
         }
@@ -345,6 +388,9 @@ TEST(XmlFormat, OutputIsAcceptedAndMeansTheSame)
     std::vector<QString> docs = MixedDocuments();
     docs.push_back(XmlFormatterLogic::Sample());
     docs.push_back("<r>\n  <p>Hello <b>world</b> again</p>\r\n<q a='x\ny'/>\n</r>");
+    docs.push_back("<!DOCTYPE r [\n  <!-- c -->\n  <!ENTITY e 'v'> <!-- d -->\n]>\n<r>&e;</r>");
+    docs.push_back("<r><pre xml:space='preserve'>  a <b> x </b>\n <!-- c --> <i xml:space='default'> y <j/> </i>\n</pre></r>");
+    docs.push_back("<!DOCTYPE r [<!ATTLIST p xml:space (preserve) #FIXED 'preserve'>]><r><p>  a  <b> x </b>\n</p>\n</r>");
     for (const QString& doc : docs) {
         if (!Accepted(doc))
             continue;
@@ -365,6 +411,7 @@ TEST(XmlFormat, FormatTwiceEqualsOnce)
         XmlFormatterLogic::Sample(),
         "<r><a x='1' y='2'>t</a><b>\n  long text\n</b><c/><!-- x --></r>",
         "<?xml version='1.0'?><r><p>Hello <b>world</b> again</p></r>",
+        "<r><pre xml:space='preserve'>  a <b> x </b>\n  <i xml:space='default'> y <j/> </i>\n</pre><c> z </c></r>",
     };
     for (const QString& d : docs) {
         for (bool wrap : {false, true}) {

@@ -208,6 +208,206 @@ TEST(XmlWellFormedRules, DeclarationsAndEntities)
     });
 }
 
+// Namespace names of any length, written out or built from entities, are
+// accepted, checked and compared whole.
+TEST(XmlWellFormedRules, LongNamespaceNames)
+{
+    const QString name = "http://schemas.example.org/" + QString("invoice/").repeated(30) + "v2";
+    ASSERT_GT(name.size(), 256);
+    const QString dtd = "<!DOCTYPE r [<!ENTITY ns '" + name + "'><!ENTITY half '" + name.first(100) + "'>]>";
+    const QString rest = name.sliced(100);
+    const QString same = "the attributes p:x and q:x in <r> are the same attribute: both prefixes stand for \"" + name
+        + "\".";
+    const struct {
+        QString input, message;
+    } cases[] = {
+        {"<invoice xmlns=\"" + name + "\"/>", ""},
+        {"<r xmlns:p='" + name + "' p:x='1'><p:a/></r>", ""},
+        {dtd + "<r xmlns:p='&ns;' xmlns:q='&half;" + rest + "' p:x='1'/>", ""},
+        {dtd + "<r xmlns:p='&ns;' xmlns:q='" + name + "' p:x='1' q:x='2'/>", "Line 1: " + same},
+        {dtd + "<r xmlns:p='&half;" + rest + "' xmlns:q='" + name.first(100) + "&#" + QString::number(rest[0].unicode())
+             + ";" + rest.sliced(1) + "' p:x='1' q:x='2'/>",
+         "Line 1: " + same},
+        {"<r xmlns:p='" + name + "' xmlns:q='" + name + "x' p:x='1' q:x='2'/>", ""},
+        {"<r xmlns:p='" + name + " x'/>", "Line 1: the namespace name \"" + name + " x\" of xmlns:p in <r> is not a "
+                                                                                   "valid URI reference."},
+        {"<r xmlns:p='" + name + "' xmlns:q='" + name + " x'/>", "Line 1: the namespace name \"" + name
+                                                                     + " x\" of xmlns:q in <r> is not a valid URI "
+                                                                       "reference."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf(c.input), c.message) << c.input.toStdString();
+}
+
+// Many prefixed attributes whose namespaces share one long name: the
+// duplicate check stays linear, and still finds the pair.
+TEST(XmlWellFormedRules, ManyAttributesInOneLongNamespace)
+{
+    const QString name = "urn:" + QString("n").repeated(100000);
+    QString attrs;
+    for (int i = 0; i < 20000; ++i)
+        attrs += QString(" p:a%1='' q:b%1=''").arg(i);
+    const QString head = "<r xmlns:p='" + name + "' xmlns:q='" + name + "'" + attrs;
+    EXPECT_EQ(ErrorOf(head + "/>"), QString());
+    EXPECT_TRUE(ErrorOf(head + " q:a19999=''/>")
+                    .startsWith("Line 1: the attributes p:a19999 and q:a19999 in <r> are the same attribute: both "
+                                "prefixes stand for \"urn:nnn"));
+}
+
+// A namespace name that entities make far longer than the document is
+// refused by the work bound, not built.
+TEST(XmlWellFormedRules, NamespaceNameExpansionIsBounded)
+{
+    QString dtd = "<!DOCTYPE r [<!ENTITY e0 'urn:x'>";
+    for (int i = 1; i <= 40; ++i)
+        dtd += QString("<!ENTITY e%1 '&e%2;&e%2;'>").arg(i).arg(i - 1);
+    EXPECT_EQ(ErrorOf(dtd + "]><r xmlns:p='&e40;'/>"),
+              "Line 1: the namespaces of this document's entities and attribute defaults take too long to check; "
+              "the check stops here.");
+    EXPECT_EQ(ErrorOf(dtd + "]><r xmlns:p='&e10;'/>"), QString());
+}
+
+// The first definition of an attribute binds, with or without a default;
+// later ones are ignored.
+TEST(XmlWellFormedRules, FirstAttributeDefinitionBinds)
+{
+    ExpectMessages({
+        {"<!DOCTYPE r [<!ATTLIST r p:a CDATA #IMPLIED><!ATTLIST r p:a CDATA \"v\">]><r/>", ""},
+        {"<!DOCTYPE r [<!ATTLIST r p:a CDATA #REQUIRED><!ATTLIST r p:a CDATA \"v\">]><r/>", ""},
+        {"<!DOCTYPE r [<!ATTLIST r p:a CDATA #IMPLIED p:a CDATA \"v\">]><r/>", ""},
+        {"<!DOCTYPE r [<!ATTLIST r p:a CDATA \"v\"><!ATTLIST r p:a CDATA #IMPLIED>]><r/>",
+         "Line 1: the prefix \"p\" of the attribute p:a in <r> is not bound to a namespace: add xmlns:p=\"...\" to it "
+         "or to an element around it."},
+        {"<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA #IMPLIED><!ATTLIST r xmlns:p CDATA \"urn:a\">]><r><p:x/></r>",
+         "Line 1: the prefix \"p\" of <p:x> is not bound to a namespace: add xmlns:p=\"...\" to it or to an element "
+         "around it."},
+        {"<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA \"urn:a\"><!ATTLIST r xmlns:p CDATA #IMPLIED>]><r><p:x/></r>", ""},
+        {"<!DOCTYPE r [<!ATTLIST s xmlns:p CDATA #IMPLIED><!ATTLIST r xmlns:p CDATA \"urn:a\">]><r><p:x/></r>", ""},
+    });
+}
+
+// After a reference to a parameter entity that is not read, entity and
+// attribute-list declarations are checked but not processed, unless the
+// document is standalone.
+TEST(XmlWellFormedRules, DeclarationsAfterAnUnreadParameterEntity)
+{
+    const QString standalone = "<?xml version='1.0' standalone='yes'?>";
+    const QString ext = "<!ENTITY % ext SYSTEM 'defs.ent'>";
+    const struct {
+        QString input, message;
+    } cases[] = {
+        {"<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r xmlns:p CDATA \"\">]><r/>", ""},
+        {standalone + ("<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r xmlns:p CDATA \"\">]><r/>"),
+         "Line 1: xmlns:p in <r> is empty: a prefix must be bound to a namespace name."},
+        {"<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA \"\">" + ext + " %ext;]><r/>",
+         "Line 1: xmlns:p in <r> is empty: a prefix must be bound to a namespace name."},
+        {"<!DOCTYPE r [" + ext + " %ext; <!ENTITY e '<b>'>]><r>&e;</r>", ""},
+        {standalone + ("<!DOCTYPE r [" + ext + " %ext; <!ENTITY e '<b>'>]><r>&e;</r>"),
+         "Line 1: the entity 'e' is not well-formed: <b> is not closed inside the entity."},
+        {"<!DOCTYPE r [<!ENTITY e '<b/>'>" + ext + " %ext; <!ENTITY e '<b>'>]><r>&e;</r>", ""},
+        {"<!DOCTYPE r [<!ENTITY e '<b>'>" + ext + " %ext;]><r>&e;</r>",
+         "Line 1: the entity 'e' is not well-formed: <b> is not closed inside the entity."},
+        {"<!DOCTYPE r SYSTEM 'r.dtd' [%undeclared; <!ATTLIST r xmlns:p CDATA ''>]><r/>", ""},
+        {"<!DOCTYPE r [" + ext + "<!ENTITY % pe '<!ATTLIST r xmlns:p CDATA \"\">'> %ext; %pe;]><r/>", ""},
+        {"<!DOCTYPE r [" + ext + "<!ENTITY % pe '<!ATTLIST r xmlns:p CDATA \"\">'> %pe; %ext;]><r/>",
+         "Line 1: xmlns:p in <r> is empty: a prefix must be bound to a namespace name."},
+        {"<!DOCTYPE r [" + ext + " %ext; <!ENTITY % pe '<!ATTLIST r xmlns:p CDATA \"\">'> %pe;]><r/>", ""},
+        // With standalone="yes", an entity the document uses must be declared
+        // outside parameter entities.
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>"),
+         "Line 1: the entity 'e' is declared inside a parameter entity, which a standalone document cannot use for it."},
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r a='&e;'/>"),
+         "Line 1: the entity 'e' is declared inside a parameter entity, which a standalone document cannot use for it."},
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\"><!ATTLIST r a CDATA \"&e;\">'> %pe;]><r/>"), ""},
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;<!ENTITY e 'w'>]><r>&e;</r>"),
+         "Line 1: the entity 'e' is declared inside a parameter entity, which a standalone document cannot use for it."},
+        {standalone + ("<!DOCTYPE r [<!ENTITY % pe '<!ENTITY f \"v\">'> %pe;<!ENTITY e '&f;'>]><r>&e;</r>"),
+         "Line 1: the entity 'e' is not well-formed: the entity 'f' is declared inside a parameter entity, which a "
+         "standalone document cannot use for it."},
+        {"<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>", ""},
+        // What follows is still checked.
+        {"<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r a CDATA '&#0;'>]><r/>", "Line 1: Invalid character reference."},
+        {"<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r a CDATA '<'>]><r/>",
+         "Line 1: the document type declaration is not well-formed: the default value of a contains \"<\"; write "
+         "&lt; instead."},
+        {"<!DOCTYPE r [" + ext + " %ext; <!ENTITY e 'v' x>]><r/>",
+         "Line 1: the document type declaration is not well-formed: expected \">\" to end <!ENTITY ...>."},
+        {"<!DOCTYPE r [" + ext + " %ext; <!ENTITY e '&#0;'>]><r/>", "Line 1: Invalid character reference."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf(c.input), c.message) << c.input.toStdString();
+}
+
+// Which declarations count, compared with expat (python3's pyexpat), which
+// reads internal parameter entities but no external ones (it has no
+// handler for them), and checks prefixes.
+TEST(XmlWellFormedRules, DeclarationsThatCountAgreeWithExpat)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const QString script = "import sys, xml.parsers.expat as E\n"
+                           "for d in sys.stdin.buffer.read().split(b'\\0'):\n"
+                           "    p = E.ParserCreate(namespace_separator=' ')\n"
+                           "    p.SetParamEntityParsing(E.XML_PARAM_ENTITY_PARSING_ALWAYS)\n"
+                           "    try:\n"
+                           "        p.Parse(d, True)\n"
+                           "        print(1)\n"
+                           "    except E.ExpatError:\n"
+                           "        print(0)\n";
+    const QString standalone = "<?xml version='1.0' standalone='yes'?>";
+    const QString ext = "<!ENTITY % ext SYSTEM 'defs.ent'>";
+    const QString pe = "<!ENTITY % pe '<!ATTLIST r xmlns:p CDATA \"\">'>";
+    const QString long1 = "urn:" + QString("x").repeated(300);
+    const QStringList docs = {
+        "<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r xmlns:p CDATA ''>]><r/>",
+        standalone + "<!DOCTYPE r [" + ext + " %ext; <!ATTLIST r xmlns:p CDATA ''>]><r/>",
+        "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA ''>" + ext + " %ext;]><r/>",
+        "<!DOCTYPE r [" + ext + " %ext; <!ENTITY e '<b>'>]><r>&e;</r>",
+        standalone + "<!DOCTYPE r [" + ext + " %ext; <!ENTITY e '<b>'>]><r>&e;</r>",
+        "<!DOCTYPE r [<!ENTITY e '<b/>'>" + ext + " %ext; <!ENTITY e '<b>'>]><r>&e;</r>",
+        "<!DOCTYPE r [<!ENTITY e '<b>'>" + ext + " %ext;]><r>&e;</r>",
+        "<!DOCTYPE r SYSTEM 'r.dtd' [%undeclared; <!ATTLIST r xmlns:p CDATA ''>]><r/>",
+        "<!DOCTYPE r [" + ext + pe + " %ext; %pe;]><r/>",
+        "<!DOCTYPE r [" + ext + pe + " %pe; %ext;]><r/>",
+        "<!DOCTYPE r [" + ext + " %ext; " + pe + " %pe;]><r/>",
+        standalone + "<!DOCTYPE r [" + ext + " %ext; " + pe + " %pe;]><r/>",
+        standalone + "<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>",
+        standalone + "<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;<!ENTITY e 'w'>]><r>&e;</r>",
+        "<!DOCTYPE r [<!ENTITY % pe '<!ENTITY e \"v\">'> %pe;]><r>&e;</r>",
+        "<!DOCTYPE r [<!ATTLIST r p:a CDATA #IMPLIED><!ATTLIST r p:a CDATA 'v'>]><r/>",
+        "<!DOCTYPE r [<!ATTLIST r p:a CDATA 'v'><!ATTLIST r p:a CDATA #IMPLIED>]><r/>",
+        "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA #REQUIRED><!ATTLIST r xmlns:p CDATA 'urn:a'>]><r><p:x/></r>",
+        "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA 'urn:a'><!ATTLIST r xmlns:p CDATA #IMPLIED>]><r><p:x/></r>",
+        "<r xmlns='" + long1 + "' xmlns:p='" + long1 + "'><p:a/></r>",
+        "<r xmlns:p='" + long1 + "' xmlns:q='" + long1 + "' p:x='1' q:x='2'/>",
+        "<!DOCTYPE r [<!ENTITY n '" + long1 + "'>]><r xmlns:p='&n;' xmlns:q='" + long1 + "' p:x='1' q:x='2'/>",
+    };
+    QProcess p;
+    p.start(python, {"-c", script});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write(docs.join(QChar(0)).toUtf8());
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList verdicts = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (verdicts.size() != docs.size())
+        GTEST_SKIP() << "pyexpat is not usable: " << p.readAllStandardError().toStdString();
+    for (int i = 0; i < docs.size(); ++i)
+        EXPECT_EQ(ErrorOf(docs[i]).isEmpty(), verdicts[i] == "1") << docs[i].toStdString();
+}
+
+// Attribute defaults cost the same on every element: a document of many
+// small elements with a few namespaced defaults is checked, however long.
+TEST(XmlWellFormedRules, DefaultsOnManyElements)
+{
+    const QString head = "<!DOCTYPE r [<!ATTLIST p xml:space (default|preserve) 'preserve' xml:lang CDATA 'en' "
+                         "xlink:type CDATA 'simple' xlink:show CDATA 'embed'>]>\n"
+                         "<r xmlns:xlink='http://www.w3.org/1999/xlink'>";
+    EXPECT_EQ(ErrorOf(head + QString("<p/>").repeated(70000) + "</r>"), QString());
+    EXPECT_EQ(ErrorOf(head + QString("<p/>").repeated(70000) + "<p xlink:type='x' xmlns:q='' /></r>"),
+              "Line 2: xmlns:q in <p> is empty: a prefix must be bound to a namespace name.");
+}
+
 // Exponential expansion stays linear: each entity is judged once.
 TEST(XmlWellFormedRules, NestedEntitiesAreReadOnce)
 {
@@ -445,6 +645,11 @@ TEST(XmlWellFormedRules, AgreesWithXmllint)
         "<!DOCTYPE a [<!ENTITY % p '<!ENTITY e \"x\">'> %p;]><a>&e;</a>", "<!DOCTYPE a [%p;]><a/>",
         "<!DOCTYPE a [<!ELEMENT a (b|c,d)>]><a/>", "<!DOCTYPE a [<!ATTLIST a x CDATA 'v'y CDATA 'w'>]><a/>",
         "<!DOCTYPE a SYSTEM 'a.dtd'><a>&e;</a>", "<?xml version='1.0' standalone='yes'?><!DOCTYPE a SYSTEM 'a'><a>&e;</a>",
+        "<invoice xmlns='http://schemas.example.org/" + QString("x").repeated(300) + "'/>",
+        "<a xmlns:p='urn:" + QString("x").repeated(300) + "' xmlns:q='urn:" + QString("x").repeated(300)
+            + "' p:x='1' q:x='2'/>",
+        "<!DOCTYPE r [<!ATTLIST r p:a CDATA #IMPLIED><!ATTLIST r p:a CDATA 'v'>]><r/>",
+        "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA #IMPLIED><!ATTLIST r xmlns:p CDATA 'urn:a'>]><r><p:x/></r>",
     };
     for (unsigned seed = 1; seed <= 3; ++seed) {
         DocumentMaker maker(seed);
