@@ -233,11 +233,16 @@ bool Editor::DoCommand(const QString& selector)
         HandleDelete(false, false);
     } else if (is("deleteForward:")) {
         HandleDelete(true, false);
+    } else if (is("deleteWordBackward:")) {
+        HandleDelete(false, true);
+    } else if (is("deleteWordForward:")) {
+        HandleDelete(true, true);
     } else if (is("insertNewline:")) {
         const Qt::KeyboardModifiers mods = CurrentModifiers();
         if (mods & Qt::AltModifier) {
             HandleCompleteCodeBlock();
         } else if (!(mods & Qt::ControlModifier) || !OnCommandReturn || !OnCommandReturn()) {
+            // The change path gives it the line break of the caret's line.
             HandleInsertText(QStringLiteral("\r\n"));
         }
     } else if (is("insertTab:")) {

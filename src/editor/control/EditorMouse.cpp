@@ -412,9 +412,11 @@ void Editor::Event_DropObject(const QMimeData* data)
     }
     qint64 at = DragTextPos;
     if (own) {
+        // The removal may take a whole CR LF pair at the selection's ends.
+        const qint64 lengthBefore = TextLength();
         PrivateRemove(DragTextSelection->Offset(), DragTextSelection->Length(), false);
         if (DragTextPos > DragTextSelection->EndOffset())
-            at -= DragTextSelection->Length();
+            at -= lengthBefore - TextLength();
     }
     at = std::clamp<qint64>(at, 0, TextLength());
     const qint64 before = TextLength();

@@ -30,7 +30,7 @@ void Editor::ReplaceAllText(const QString& text)
         const TextString replacement = ToText(text);
         if (TextValue() == replacement)
             return;
-        PrivateReplace(0, TextLength(), replacement, {.MarkLinesDirty = false, .EventID = id, .MatchBrackets = false});
+        PrivateReplace(0, TextLength(), replacement, {.MarkLinesDirty = false, .EventID = id, .MatchBrackets = false, .LineEnds = LineEndForm::EditorCR});
     }
     // The caret goes to the start, as for new text.
     {

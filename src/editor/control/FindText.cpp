@@ -1,32 +1,16 @@
 #include "editor/control/FindText.h"
-#include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 
 namespace SyntaxArea {
 
 namespace {
 
-bool IsLowSurrogate(char16_t c)
+// Case-insensitive matching compares the simple case folds of code points,
+// one character to one character.
+char32_t Fold(char32_t c)
 {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-// The compiled search of the latest call, reused while the text and the
-// case option stay the same.
-const QRegularExpression& SearchRegex(const QString& what, bool ignoreCase)
-{
-    thread_local QString lastWhat;
-    thread_local bool lastIgnoreCase = false;
-    thread_local QRegularExpression regex;
-    if (what != lastWhat || ignoreCase != lastIgnoreCase || !regex.isValid() || regex.pattern().isEmpty()) {
-        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-        if (ignoreCase)
-            options |= QRegularExpression::CaseInsensitiveOption;
-        regex = QRegularExpression(EscapeFindPattern(what), options);
-        regex.optimize();
-        lastWhat = what;
-        lastIgnoreCase = ignoreCase;
-    }
-    return regex;
+    return c < 0x80 ? (c >= U'A' && c <= U'Z' ? c + 32 : c) : QChar::toCaseFolded(c);
 }
 
 } // namespace
@@ -53,35 +37,35 @@ FindMatch FindLiteral(const GapBuffer& document, const QString& what, bool ignor
     start = std::max<qint64>(start, 0);
     if (start > total)
         return result;
-    // UTF-16 copy of the document; code points map back by counting the
-    // surrogate pairs before a position.
-    QString subject = document.GetQString(0, start);
-    const qsizetype from16 = subject.size();
-    subject += document.GetQString(start, total - start);
-    const QRegularExpression& regex = SearchRegex(what, ignoreCase);
-    if (!regex.isValid())
+    Text needle = ToText(what);
+    if (ignoreCase)
+        std::transform(needle.begin(), needle.end(), needle.begin(), Fold);
+    const qint64 m = qint64(needle.size());
+    if (m > total - start)
         return result;
-    const QRegularExpressionMatch m = regex.match(subject, from16);
-    if (!m.hasMatch())
-        return result;
-    const qsizetype s16 = m.capturedStart(0);
-    const qsizetype e16 = m.capturedEnd(0);
-    if (subject.size() == total) { // no surrogate pairs: offsets agree
-        result.Offset = s16;
-        result.Length = e16 - s16;
-        return result;
+    // Knuth-Morris-Pratt over the document's runs: linear in both lengths.
+    std::vector<qint64> border(size_t(m), 0);
+    for (qint64 i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && needle[size_t(i)] != needle[size_t(k)])
+            k = border[size_t(k - 1)];
+        if (needle[size_t(i)] == needle[size_t(k)])
+            ++k;
+        border[size_t(i)] = k;
     }
-    qint64 before = 0, inside = 0;
-    for (qsizetype i = 0; i < e16; ++i) {
-        if (IsLowSurrogate(subject.at(i).unicode()))
-            continue;
-        if (i < s16)
-            ++before;
-        else
-            ++inside;
-    }
-    result.Offset = before;
-    result.Length = inside;
+    qint64 k = 0;
+    document.ForEachRun(start, total - start, [&](auto run, qint64 at) {
+        for (size_t i = 0; i < run.size(); ++i) {
+            const char32_t c = ignoreCase ? Fold(run[i]) : char32_t(run[i]);
+            while (k > 0 && c != needle[size_t(k)])
+                k = border[size_t(k - 1)];
+            if (c == needle[size_t(k)] && ++k == m) {
+                result.Offset = at + qint64(i) + 1 - m;
+                result.Length = m;
+                return false;
+            }
+        }
+        return true;
+    });
     return result;
 }
 

@@ -16,8 +16,9 @@ struct FindMatch {
 QString EscapeFindPattern(const QString& text);
 
 // The first occurrence of `what` that starts at or after the code-point
-// offset `start`. Line ends of the document are single CR characters, so a
-// search text holding a line feed never matches. Empty `what`: not found.
+// offset `start`, compared character by character (with ignoreCase, by
+// simple case folding), in time linear in both lengths. Line ends match only
+// the same line-end characters. Empty `what`: not found.
 FindMatch FindLiteral(const GapBuffer& document, const QString& what, bool ignoreCase, qint64 start);
 
 } // namespace SyntaxArea

@@ -21,24 +21,29 @@ namespace {
 
 const QString kDefaultStyle = QStringLiteral("*default");
 
-// CR, LF and CR LF become CR; Chr(3) becomes CR too.
-TextString NormaliseLineEndings(const TextString& text)
+// CR, LF and CR LF (and Chr(3)) each become lineBreak.
+TextString NormaliseLineEndings(const TextString& text, TextView lineBreak)
 {
     TextString out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
         if (c == CR) {
-            out.push_back(CR);
+            out.append(lineBreak);
             if (i + 1 < text.size() && text[i + 1] == LF)
                 ++i;
         } else if (c == LF || c == char32_t(3)) {
-            out.push_back(CR);
+            out.append(lineBreak);
         } else {
             out.push_back(c);
         }
     }
     return out;
+}
+
+bool HasLineBreak(const TextString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char32_t c) { return c == CR || c == LF || c == char32_t(3); });
 }
 
 } // namespace
@@ -428,6 +433,47 @@ void EditorCore::Replace(qint64 offset, qint64 length, const QString& text, bool
 
 // ---------------------------------------------------------------- change path
 
+TextString EditorCore::LineBreakAt(qint64 offset)
+{
+    auto lines = Lines();
+    auto storage = TextStorage();
+    LinesLock lock(*lines);
+    const qint64 count = lines->Count();
+    qint64 index = lines->GetLineNumberForOffset(std::clamp<qint64>(offset, 0, storage->Length()), 0);
+    if (index >= count - 1)
+        index = count - 2; // the last line has no break of its own
+    if (index < 0)
+        return TextString(1, CR);
+    const qint64 start = lines->LineOffset(index);
+    const qint64 end = lines->LineOffset(index + 1);
+    const char32_t last = storage->CharAt(end - 1);
+    if (last == LF && end - 2 >= start && storage->CharAt(end - 2) == CR)
+        return TextString{CR, LF};
+    return TextString(1, last == LF ? LF : CR);
+}
+
+void EditorCore::KeepLineBreaksWhole(qint64& offset, qint64& length, TextString& text)
+{
+    const GapBuffer& storage = *TextStorage();
+    const qint64 total = storage.Length();
+    auto insidePair = [&](qint64 at) {
+        return at > 0 && at < total && storage.CharAt(at - 1) == CR && storage.CharAt(at) == LF;
+    };
+    if (insidePair(offset)) {
+        --offset;
+        if (length > 0)
+            ++length;
+    }
+    if (length > 0 && insidePair(offset + length))
+        ++length;
+    const char32_t before = offset > 0 ? storage.CharAt(offset - 1) : 0;
+    const char32_t after = offset + length < total ? storage.CharAt(offset + length) : 0;
+    if (before == CR && (text.empty() ? after : text.front()) == LF)
+        text.insert(text.begin(), LF);
+    if (!text.empty() && text.back() == CR && after == LF)
+        text.push_back(LF);
+}
+
 void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& text, const ReplaceOptions& options)
 {
     if (mReadOnly) {
@@ -441,11 +487,22 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
     TextString newText;
     {
         LinesLock lock(*lines);
-        newText = NormaliseLineEndings(text);
         // Out-of-range requests are clamped rather than corrupting the store.
         const qint64 total = storage->Length();
         offset = std::clamp<qint64>(offset, 0, total);
         length = std::clamp<qint64>(length, 0, total - offset);
+        const bool exact = options.LineEnds == LineEndForm::AsGiven || (mUndoManager && mUndoManager->IsUndoing());
+        if (exact) {
+            newText = text;
+        } else {
+            if (!HasLineBreak(text))
+                newText = text;
+            else if (options.LineEnds == LineEndForm::EditorCR)
+                newText = NormaliseLineEndings(text, TextView(U"\r"));
+            else
+                newText = NormaliseLineEndings(text, LineBreakAt(offset));
+            KeepLineBreaksWhole(offset, length, newText);
+        }
         oldText = storage->GetText(offset, length);
         TextLineAttributesList attributes = lines->GetAttributesOfLinesInRange(offset, length);
         const qint64 eventID = options.EventID < 0 ? CurrentEventID : options.EventID;
@@ -507,6 +564,15 @@ void EditorCore::PrivateRemove(qint64 offset, qint64 length, bool moveCaret)
     if (offset < 0 || offset >= total || total == 0 || length < 0)
         return;
     length = std::min(length, total - offset);
+    if (!mUndoManager || !mUndoManager->IsUndoing()) {
+        TextString filler;
+        KeepLineBreaksWhole(offset, length, filler);
+        if (!filler.empty()) {
+            // The CR before the range keeps its line break apart from the LF after it.
+            PrivateReplace(offset, length, filler, {.LineEnds = LineEndForm::AsGiven});
+            return;
+        }
+    }
     const TextString removed = storage->GetText(offset, length);
     const TextLineAttributesList attributes = lines->GetAttributesOfLinesInRange(offset, length);
     const qint64 caret = CaretPos();

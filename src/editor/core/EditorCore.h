@@ -182,7 +182,13 @@ public:
     // Change path and undo
     void PrivateReplace(qint64 offset, qint64 length, const TextString& text,
                         const ReplaceOptions& options = {}) override;
+    // Removes without changing line-break forms, except that a range end
+    // inside a CR LF pair takes the whole pair, and a removal that would
+    // join a CR and an LF leaves the CR a CR LF pair (undo and redo remove
+    // exactly).
     void PrivateRemove(qint64 offset, qint64 length, bool moveCaret) override;
+    // The line break that text inserted at offset takes (LineEndForm::OfLine).
+    TextString LineBreakAt(qint64 offset);
     // Replaces the whole text as one undo step without the copies of the
     // change path: the text goes straight into the storage (line ends made
     // CR) and the undo record keeps only the old text; the new one is read
@@ -556,6 +562,9 @@ protected:
     std::shared_ptr<UndoCore::UndoManager> mUndoManager;
 
 private:
+    // Widens offset/length over a split CR LF pair and gives a CR that would
+    // meet an LF one of its own; under the lines lock.
+    void KeepLineBreaksWhole(qint64& offset, qint64& length, TextString& text);
     void RedrawThreadSafe();
     void ReplayUndoGroup(bool redo);
     void LineCountChangedHandler();

@@ -12,7 +12,22 @@ class LineManager;
 class TokenStyle;
 class HighlightDefinition;
 
+// How the line breaks of a change's new text are stored.
+enum class LineEndForm {
+    // Each CR, LF or CR LF (and Chr(3)) becomes the line break of the line
+    // the change starts on (for the last line, of the line before it; CR
+    // in a one-line text).
+    OfLine,
+    // Each becomes CR, the editor's own line break.
+    EditorCR,
+    // Text and range are stored exactly as given (undo and redo).
+    AsGiven,
+};
+
 // How PrivateReplace makes a change; the defaults are those of an ordinary edit.
+// Except with AsGiven, a change never splits a CR LF pair (a range end
+// inside one takes the whole pair) and never joins a CR and an LF into a
+// new pair (such a CR gets an LF of its own).
 struct ReplaceOptions {
     // Mark the touched lines dirty (the editor's own re-indentation does not).
     bool MarkLinesDirty = true;
@@ -25,6 +40,7 @@ struct ReplaceOptions {
     bool MatchBrackets = true;
     // Push an undo record (when the editor has an undo manager).
     bool RecordUndo = true;
+    LineEndForm LineEnds = LineEndForm::OfLine;
 };
 
 class IEditor;

@@ -10,6 +10,8 @@ qint64 Clamp(IEditor* editor, qint64 x)
     return std::min(editor->TextLength(), std::max<qint64>(0, x));
 }
 qint64 TextLen(const Text& t) { return static_cast<qint64>(t.size()); }
+// Records put back exactly the text they hold, whatever its line ends.
+const ReplaceOptions kReplay{.MatchBrackets = false, .LineEnds = LineEndForm::AsGiven};
 } // namespace
 
 UndoableReplace::UndoableReplace(IEditor* editor, qint64 offset, qint64 length, Text originalText, Text text,
@@ -35,7 +37,7 @@ void UndoableReplace::Undo()
         }
         NewTextInStorage = false;
     }
-    editor->PrivateReplace(Offset, TextLen(NewText), OriginalText);
+    editor->PrivateReplace(Offset, TextLen(NewText), OriginalText, kReplay);
     if (LineManager* lines = editor->PrivateLines())
         lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);
     editor->SetSelectionStart(Clamp(editor, OldCaretPos));
@@ -46,7 +48,7 @@ void UndoableReplace::Redo()
     IEditor* editor = Owner();
     if (!editor)
         return;
-    editor->PrivateReplace(Offset, TextLen(OriginalText), NewText);
+    editor->PrivateReplace(Offset, TextLen(OriginalText), NewText, kReplay);
     editor->SetSelectionStart(Clamp(editor, editor->CaretPos()));
 }
 
@@ -64,7 +66,7 @@ void UndoableDelete::Undo()
     IEditor* editor = Owner();
     if (!editor)
         return;
-    editor->Insert(Offset, RemovedText);
+    editor->PrivateReplace(Offset, 0, RemovedText, kReplay);
     if (LineManager* lines = editor->PrivateLines())
         lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);
     editor->SetSelectionStart(Clamp(editor, OldCaretPos));

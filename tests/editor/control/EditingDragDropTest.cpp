@@ -45,6 +45,18 @@ TEST(EditingDragDrop, MoveTextBeforeAndAfter)
     }
 }
 
+TEST(EditingDragDrop, MovedTextEndingInsideCrLfTakesThePair)
+{
+    EditingTest::Clock clock(true);
+    auto e = EditingTest::MakeEditor(QStringLiteral("ab\r\ncd ef"));
+    DropOwn(*e, 1, 2, 7); // "b" and the CR, dropped before "e"
+    EXPECT_EQ(EditingTest::Visible(e->Text()), QStringLiteral("acd b\\ref"));
+    EXPECT_EQ(e->SelectionStart(), 4);
+    EXPECT_EQ(e->SelectionLength(), 2);
+    e->Undo();
+    EXPECT_EQ(EditingTest::Visible(e->Text()), QStringLiteral("ab\\r\\ncd ef"));
+}
+
 TEST(EditingDragDrop, DropOntoItselfChangesNothing)
 {
     for (qint64 at : {0, 3, 5}) {

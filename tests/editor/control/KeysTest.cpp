@@ -130,6 +130,47 @@ const KeyCase kEditing[] = {
 INSTANTIATE_TEST_SUITE_P(Editing, KeyScripts, ::testing::ValuesIn(kEditing),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Text set with LF or CR LF line ends (and mixed): each line break is one
+// unit for the keys; Return inserts the break of the caret's line.
+const KeyCase kLineEnds[] = {
+    {"ReturnAtEndOfLfLine", "ab\ncd", 0, 0, 0, "End Ret 'x'", "ab\nx\ncd", 4, 0, 4},
+    {"ReturnInsideLfLine", "ab\ncd", 1, 1, 0, "Ret", "a\nb\ncd", 2, 0, 2},
+    {"ReturnAtStartOfLfLine", "ab\ncd", 3, 3, 0, "Ret", "ab\n\ncd", 4, 0, 4},
+    {"ReturnAtEndOfCrLfLine", "ab\r\ncd", 0, 0, 0, "End Ret 'x'", "ab\r\nx\r\ncd", 5, 0, 5},
+    {"ReturnOnLastLineTakesTheBreakBefore", "ab\ncd", 5, 5, 0, "Ret 'x'", "ab\ncd\nx", 7, 0, 7},
+    {"ReturnOnLastCrLfLine", "ab\r\ncd", 6, 6, 0, "Ret", "ab\r\ncd\r\n", 8, 0, 8},
+    {"ReturnOnCrLineOfMixedText", "ab\rcd\nef", 1, 1, 0, "Ret", "a\rb\rcd\nef", 2, 0, 2},
+    {"ReturnOverSelectionAcrossCrLf", "ab\r\ncd", 1, 1, 4, "Ret", "a\r\nd", 3, 0, 3},
+    {"BackspaceJoinsCrLfLines", "ab\r\ncd", 4, 4, 0, "BS", "abcd", 2, 0, 2},
+    {"DeleteJoinsCrLfLines", "ab\r\ncd", 2, 2, 0, "Del", "abcd", 2, 0, 2},
+    {"BackspaceJoinsLfLines", "ab\ncd", 3, 3, 0, "BS", "abcd", 2, 0, 2},
+    {"DeleteJoinsLfLines", "ab\ncd", 2, 2, 0, "Del", "abcd", 2, 0, 2},
+    {"CtrlBackspaceTakesWholeCrLf", "ab\r\ncd", 4, 4, 0, "C-BS", "abcd", 2, 0, 2},
+    {"CtrlDeleteTakesWholeCrLf", "ab\r\ncd", 2, 2, 0, "C-Del", "abcd", 2, 0, 2},
+    {"SelectionEndingInsideCrLfTakesIt", "ab\r\ncd", 1, 1, 2, "'x'", "axcd", 2, 0, 2},
+    {"ShiftRightOverCrLfThenDelete", "ab\r\ncd", 2, 2, 0, "S-Right Del", "abcd", 2, 0, 2},
+    {"DeletingBetweenLoneCrAndLfKeepsBothBreaks", "a\rX\nb", 3, 3, 0, "BS", "a\r\n\nb", 3, 0, 3},
+    {"DeletingSelectionBetweenLoneCrAndLf", "a\rXY\nb", 2, 2, 2, "Del", "a\r\n\nb", 3, 0, 3},
+    {"ReturnAfterLoneCrBeforeLfLine", "a\rb\nc", 2, 2, 0, "Ret", "a\r\n\nb\nc", 4, 0, 4},
+    {"LeftRightAcrossLf", "ab\ncd", 2, 2, 0, "Right Right Left Left", nullptr, 2, 0, 2},
+    {"DownUpAcrossCrLf", "abc\r\ndef", 2, 2, 0, "Down 'x' Up 'y'", "abcy\r\ndexf", 4, 0, 4},
+};
+INSTANTIATE_TEST_SUITE_P(LineEnds, KeyScripts, ::testing::ValuesIn(kLineEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const KeyCase kWordDeletes[] = {
+    {"CtrlBackspaceDeletesToWordStart", "foo bar", 7, 7, 0, "C-BS", "foo ", 4, 0, 4},
+    {"CtrlBackspaceInsideWord", "foo barbaz", 7, 7, 0, "C-BS", "foo baz", 4, 0, 4},
+    {"CtrlDeleteDeletesToWordEnd", "foo bar", 0, 0, 0, "C-Del", " bar", 0, 0, 0},
+    {"CtrlDeleteFromBeforeSpace", "foo bar", 3, 3, 0, "C-Del", "foo", 3, 0, 3},
+    {"CtrlBackspaceRemovesSelection", "foo bar", 1, 1, 2, "C-BS", "f bar", 1, 0, 1},
+    {"CtrlBackspaceAtStartNothing", "foo", 0, 0, 0, "C-BS", nullptr, 0, 0, 0},
+    {"CtrlDeleteAtEndNothing", "foo", 3, 3, 0, "C-Del", nullptr, 3, 0, 3},
+    {"CtrlBackspaceUndoes", "foo bar", 7, 7, 0, "C-BS C-Z", "foo bar", 7, 0, 7},
+};
+INSTANTIATE_TEST_SUITE_P(WordDeletes, KeyScripts, ::testing::ValuesIn(kWordDeletes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 const KeyCase kUndoAndClipboard[] = {
     {"UndoTypingGroup", "", 0, 0, 0, "'abc' C-Z", "", 0, 0, 0},
     {"CaretMoveSplitsGroups", "", 0, 0, 0, "'ab' Left 'c' C-Z", "ab", 1, 0, 1},

@@ -108,6 +108,55 @@ TEST(CoreChangePath, LineEndingsAreNormalised)
     EXPECT_EQ(e.CaretPos(), 7);
 }
 
+TEST(CoreChangePath, LineBreaksStayWholeAndUndoExactly)
+{
+    struct Case {
+        const char* text;
+        qint64 offset, length;
+        const char* insert; // nullptr: PrivateRemove
+        LineEndForm form;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ab\ncd", 2, 0, "x\r\ny", LineEndForm::OfLine, "abx\ny\ncd"},
+        {"ab\r\ncd", 1, 0, "\n", LineEndForm::OfLine, "a\r\nb\r\ncd"},
+        {"ab\ncd", 5, 0, "\r", LineEndForm::OfLine, "ab\ncd\n"},
+        {"a\rb\ncd", 5, 0, "\n", LineEndForm::OfLine, "a\rb\nc\nd"},
+        {"a\rb", 2, 0, "\n", LineEndForm::OfLine, "a\r\rb"},
+        {"ab", 1, 0, "\r\n", LineEndForm::OfLine, "a\rb"},
+        {"ab\ncd", 2, 0, "x\r\n", LineEndForm::EditorCR, "abx\r\n\ncd"},
+        {"ab\ncd", 2, 0, "x\r", LineEndForm::AsGiven, "abx\r\ncd"},
+        {"ab\r\ncd", 3, 0, "x", LineEndForm::OfLine, "abx\r\ncd"},
+        {"ab\r\ncd", 3, 1, "", LineEndForm::OfLine, "abcd"},
+        {"ab\r\ncd", 1, 2, "y", LineEndForm::OfLine, "aycd"},
+        {"a\rX\nb", 2, 1, "", LineEndForm::OfLine, "a\r\n\nb"},
+        {"a\rb", 2, 0, "\nq", LineEndForm::AsGiven, "a\r\nqb"},
+        {"ab\r\ncd", 3, 1, nullptr, LineEndForm::OfLine, "abcd"},
+        {"ab\r\ncd", 2, 1, nullptr, LineEndForm::OfLine, "abcd"},
+        {"ab\r\ncd", 1, 2, nullptr, LineEndForm::OfLine, "acd"},
+        {"a\rX\nb", 2, 1, nullptr, LineEndForm::OfLine, "a\r\n\nb"},
+    };
+    auto visible = [](QString t) {
+        return t.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    };
+    for (const Case& c : cases) {
+        EditorCore e;
+        e.SetUndoManager(std::make_shared<UndoCore::UndoManager>());
+        const QString start = QString::fromLatin1(c.text);
+        e.SetText(start);
+        if (c.insert)
+            e.PrivateReplace(c.offset, c.length, ToText(QString::fromLatin1(c.insert)), {.LineEnds = c.form});
+        else
+            e.PrivateRemove(c.offset, c.length, false);
+        const QString changed = e.Text();
+        EXPECT_EQ(visible(changed), visible(QString::fromLatin1(c.expected))) << c.text << " " << c.offset;
+        e.Undo();
+        EXPECT_EQ(visible(e.Text()), visible(start)) << c.text << " " << c.offset;
+        e.Redo();
+        EXPECT_EQ(visible(e.Text()), visible(changed)) << c.text << " " << c.offset;
+    }
+}
+
 TEST(CoreChangePath, EventOrderWithUndoManager)
 {
     EditorCore e;

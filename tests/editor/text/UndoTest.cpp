@@ -265,6 +265,51 @@ TEST(UndoRecordsTest, ReplayThroughEditor)
     EXPECT_EQ(editor.Caret, 0);
 }
 
+namespace {
+
+// Stores line breaks as CR, as the editor's change path does, except for a
+// change asked to keep its text as given.
+class NormalisingEditor : public FakeEditor {
+public:
+    void PrivateReplace(qint64 offset, qint64 length, const Text& text, const ReplaceOptions& options = {}) override
+    {
+        Text stored = text;
+        if (options.LineEnds != LineEndForm::AsGiven) {
+            stored.clear();
+            for (size_t i = 0; i < text.size(); ++i) {
+                stored.push_back(text[i] == LF ? CR : text[i]);
+                if (text[i] == CR && i + 1 < text.size() && text[i + 1] == LF)
+                    ++i;
+            }
+        }
+        FakeEditor::PrivateReplace(offset, length, stored, options);
+    }
+};
+
+} // namespace
+
+TEST(UndoRecordsTest, ReplayKeepsLineEndsExactly)
+{
+    UndoManager manager;
+    NormalisingEditor editor;
+    editor.Undo = &manager;
+    const Text start = U"ab\r\ncd\nef\rg";
+    editor.SetText(start);
+    editor.EventId = 1;
+    editor.PrivateRemove(2, 2, false); // the CR LF
+    editor.EventId = 2;
+    editor.PrivateReplace(0, 7, Text(U"x\r\ny"), {.LineEnds = LineEndForm::AsGiven});
+    const Text last = editor.Buffer->GetAllText();
+    ASSERT_EQ(last, Text(U"x\r\ny\rg"));
+    manager.Undo();
+    EXPECT_EQ(editor.Buffer->GetAllText(), Text(U"abcd\nef\rg"));
+    manager.Undo();
+    EXPECT_EQ(editor.Buffer->GetAllText(), start);
+    manager.Redo();
+    manager.Redo();
+    EXPECT_EQ(editor.Buffer->GetAllText(), last);
+}
+
 TEST(UndoRecordsTest, RecordsOutliveTheirEditor)
 {
     UndoManager manager;
