@@ -110,7 +110,10 @@ TEST_F(HtmlView, TypedLineBreaksLeaveAsLineFeeds)
         QTest::keyClicks(editor, "<p>a</p>");
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::keyClicks(editor, "<p>b</p>");
-        ASSERT_TRUE(editor->Text().contains(QStringLiteral("</p>\r<p>b"))) << qPrintable(editor->Text());
+        // A new text's typed break is the editor's lone CR; a loaded line's
+        // break takes that line's form.
+        if (!*c.loaded)
+            ASSERT_TRUE(editor->Text().contains(QStringLiteral("</p>\r<p>b"))) << qPrintable(editor->Text());
         const QByteArray expected(c.expected);
 
         dialogs.saveFile = temp.filePath(QStringLiteral("typed.html"));
