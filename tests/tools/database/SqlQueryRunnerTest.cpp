@@ -494,6 +494,52 @@ TEST(SqlQueryRunnerTest, LoneCREndsALineComment)
     EXPECT_EQ(text.Table.Rows, QList<QStringList>({{"610A62", "610D0A62"}}));
 }
 
+// SQLite takes any character in a quoted name, a CR included: such a table
+// is listed, and the table menu's query opens it. The step that lets a lone
+// CR end a "--" comment leaves quoted names as they are.
+TEST(SqlQueryRunnerTest, QuotedNamesKeepTheirCRs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("names.db"));
+    {
+        // Made by SQLite itself, as any program can make it.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "create table \"x\ry\" (\"c\rd\", [e\r\nf]);"
+                               "insert into \"x\ry\" values (1, 2), (3, 4);"
+                               "create table \"x\ny\" (a); insert into \"x\ny\" values ('lf');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    auto db = SqlDatabase::OpenFile(path);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->TablesAndViews().contains(QStringLiteral("x\ry")));
+    const SqlRunOutcome listed = SqlQueryRunner::Run(db.get(), SqlQueryRunner::TableQuery(QStringLiteral("x\ry")));
+    EXPECT_FALSE(listed.IsError) << listed.Status.toStdString();
+    EXPECT_EQ(listed.Table.Rows, QList<QStringList>({{"1", "2"}, {"3", "4"}}));
+
+    const struct { const char* sql; QList<QStringList> rows; } cases[] = {
+        {"select count(*) from `x\ry`", {{"2"}}},
+        {"select count(*) from [x\ry]", {{"2"}}},
+        {"select a from \"x\ny\"", {{"lf"}}},
+        {"select \"c\rd\" from \"x\ry\" -- first\rwhere \"c\rd\" > 1", {{"3"}}},
+        {"select [c\rd] from \"x\ry\" /* [ \" ` */ where `e\r\nf` = 4", {{"3"}}},
+        // Quotes inside a comment or a string open nothing.
+        {"select hex('a\rb') from [x\ry] -- \" [ `\rlimit 1", {{"610A62"}}},
+        {"select 'it''s \"' || \"c\rd\" from \"x\ry\" -- '\rorder by 1 desc limit 1", {{"it's \"3"}}},
+        // A doubled quote stays inside the name.
+        {"create table \"q\"\"\r\" (a); insert into [q\"\r] values (5); select * from `q\"\r`", {{"5"}}},
+    };
+    for (const auto& c : cases) {
+        const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QString::fromUtf8(c.sql));
+        EXPECT_FALSE(out.IsError) << c.sql << " " << out.Status.toStdString();
+        EXPECT_EQ(out.Table.Rows, c.rows) << c.sql;
+    }
+}
+
 // The formatter's output is run elsewhere too: a line comment ends its line
 // and every line end in it is LF, so SQLite reads it as the editor shows the
 // input.
