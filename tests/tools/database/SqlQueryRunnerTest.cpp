@@ -560,6 +560,53 @@ TEST(SqlQueryRunnerTest, FormattedCRScriptRunsAsShown)
     }
 }
 
+// Quoted names keep every character through the formatter: its output, run
+// straight by SQLite or by the tool, reads the same tables and columns as the
+// original script, though names hold CRs, doubled blanks, keywords and
+// comment markers.
+TEST(SqlQueryRunnerTest, FormattedQuotedNamesRunAsTheOriginal)
+{
+    auto db = SqlDatabase::OpenMemory();
+    for (const char* sql : {
+             "create table \"x\ry\" (\"c\rd\", [e\r\nf])", "insert into \"x\ry\" values (1, 'a'), (3, 'b')",
+             "create table \"x\ny\" (\"c\nd\", [e\nf])", "insert into \"x\ny\" values (7, 'lf')",
+             "create table [x  y] ([from], [select], [a -- b], [a /* b], [x\ry])",
+             "insert into [x  y] values (1, 2, 3, 4, 5)"})
+        db->Execute(QString::fromUtf8(sql));
+    const char* const scripts[] = {
+        "select \"c\rd\", [e\r\nf] from \"x\ry\" where [c\rd] > 1",
+        "select count(*) as n from [x\ry] -- all\rwhere `c\rd` = 1",
+        "select `c\rd` as \"r\rs\", 'p\rq' from `x\ry` order by 1 desc",
+        "select [from], [select] , [a -- b], [a /* b], [x\ry] from [x  y]",
+        "select \"a -- b\" from \"x  y\" /* \r */ where [from]=1",
+        "select t.[c\rd] from [x\ry] as t where t.[e\r\nf] in ('a', 'b')",
+    };
+    for (const char* script : scripts) {
+        const QString text = QString::fromUtf8(script);
+        const SqlRunOutcome want = SqlQueryRunner::Run(db.get(), text);
+        ASSERT_FALSE(want.IsError) << script << " " << want.Status.toStdString();
+        ASSERT_FALSE(want.Table.Rows.isEmpty()) << script;
+        for (qint64 mode = 0; mode <= 2; ++mode) {
+            SqlFormatter f;
+            for (const QString& out : {f.Format(text, QStringLiteral("  "), mode), f.Minify(text, mode)}) {
+                SCOPED_TRACE(std::string(script) + " -> " + out.toStdString());
+                SqlResultTable got;
+                try {
+                    auto rows = db->Select(out); // straight to SQLite
+                    got = SqlQueryRunner::ReadRows(*rows);
+                } catch (const DatabaseException& e) {
+                    ADD_FAILURE() << e.Message().toStdString();
+                    continue;
+                }
+                EXPECT_EQ(got.Headers, want.Table.Headers);
+                EXPECT_EQ(got.Rows, want.Table.Rows);
+                const SqlRunOutcome again = SqlQueryRunner::Run(db.get(), out);
+                EXPECT_EQ(again.Table.Rows, want.Table.Rows) << again.Status.toStdString();
+            }
+        }
+    }
+}
+
 namespace {
 // A database of 5,000 rows whose writer was killed while it changed every
 // row: its small cache spilled changed pages into the file, and the old ones
