@@ -95,10 +95,11 @@ private:
     {
         if (mUsed + n <= mCapacity)
             return mBlock + mUsed;
-        // A new block; the piece written so far moves along. A piece that
-        // had its block to itself gives that block back.
+        // A new block; the piece written so far moves along, with room to
+        // grow (a large piece put whole gets its size). A piece that had its
+        // block to itself gives that block back.
         const qsizetype piece = mUsed - mStart;
-        const qsizetype capacity = std::max<qsizetype>(BlockSize, (piece + n) * 2);
+        const qsizetype capacity = std::max<qsizetype>(BlockSize, piece ? (piece + n) * 2 : n);
         std::unique_ptr<char[]> block(new char[size_t(capacity)]);
         if (piece)
             std::memcpy(block.get(), mBlock + mStart, size_t(piece));
@@ -154,7 +155,8 @@ public:
     }
 
 private:
-    static size_t Hash(const char* p, qint64 n) { return qHashBits(p, size_t(n), 0); }
+    // Seeded per process, so that a crafted header cannot line its names up.
+    static size_t Hash(const char* p, qint64 n) { return qHashBits(p, size_t(n), QHashSeed::globalSeed()); }
     void Place(quint32 slot)
     {
         const Slice& s = mNames[slot - 1];
