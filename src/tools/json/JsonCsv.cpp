@@ -10,6 +10,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -155,8 +156,19 @@ public:
     }
 
 private:
-    // Seeded per process, so that a crafted header cannot line its names up.
-    static size_t Hash(const char* p, qint64 n) { return qHashBits(p, size_t(n), QHashSeed::globalSeed()); }
+    // Seeded per process, so that a crafted header cannot line its names up;
+    // the mix spreads names that differ in a digit or two over all slots.
+    static size_t Hash(const char* p, qint64 n)
+    {
+        quint64 h = std::hash<std::string_view>{}(std::string_view(p ? p : "", size_t(n)));
+        h ^= quint64(QHashSeed::globalSeed());
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return size_t(h);
+    }
     void Place(quint32 slot)
     {
         const Slice& s = mNames[slot - 1];
