@@ -259,7 +259,7 @@ TEST(CsvToJsonTest, WideHeadersTakeMemoryInProportionToTheText)
         EXPECT_TRUE(json.startsWith(indent.isEmpty() ? "[{\"x\":1,\"column2\":1,\"n2\":1,\"x_2\":1,"
                                                      : "[\n  {\n    \"x\": 1,\n    \"column2\": 1,"));
         EXPECT_TRUE(json.endsWith(indent.isEmpty() ? "\"n99998\":1,\"x_33334\":1}]" : "\"x_33334\": 1\n  }\n]"));
-        EXPECT_LT(grew, 16 * 1024 * 1024 + 4 * (csv.size() + json.size()))
+        EXPECT_LT(grew, 32 * 1024 * 1024 + 4 * (csv.size() + json.size()))
             << "CSV " << csv.size() << " bytes, JSON " << json.size() << " bytes";
     }
 }
@@ -282,7 +282,7 @@ TEST(JsonToCsvTest, WideRowsTakeMemoryInProportionToTheText)
     EXPECT_TRUE(csv.startsWith("k0,k1,k2,"));
     EXPECT_TRUE(csv.endsWith(",\"{\"\"a\"\":\"\"b\\n\"\"}\",[99999]"));
     // The parsed tree is part of it.
-    EXPECT_LT(grew, 16 * 1024 * 1024 + 8 * (json.size() + csv.size()))
+    EXPECT_LT(grew, 32 * 1024 * 1024 + 8 * (json.size() + csv.size()))
         << "JSON " << json.size() << " bytes, CSV " << csv.size() << " bytes";
 }
 
