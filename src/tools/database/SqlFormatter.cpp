@@ -1,8 +1,7 @@
 #include "tools/database/SqlFormatter.h"
 
-#include "common/LineEnds.h"
-
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -89,6 +88,20 @@ QStringView TrimEnd(QStringView s)
     return s.first(n);
 }
 
+// Lone CRs from `from` on become LF: SQLite ends a line only at LF. A quoted
+// name is not passed here, as its characters are the name.
+void LoneCRsToLFFrom(QString& s, qsizetype from)
+{
+    if (s.indexOf(u'\r', from) < 0)
+        return;
+    QChar* d = s.data();
+    const qsizetype n = s.size();
+    for (qsizetype i = from; i < n; ++i) {
+        if (d[i] == u'\r' && (i + 1 == n || d[i + 1] != u'\n'))
+            d[i] = u'\n';
+    }
+}
+
 bool HasNonWhite(QStringView s)
 {
     for (QChar c : s) {
@@ -153,9 +166,26 @@ qsizetype ParameterEnd(const Src& s, qsizetype start)
 
 enum Unclosed { NothingOpen, CommentOpen, QuoteOpen };
 
+// End of a bracketed name opened at start, after its "]"; start when no "]"
+// follows. *noCloseFrom (when given) remembers where no "]" follows any
+// more, so that a text of many "[" is read once, not once per "[".
+template <typename Src>
+qsizetype BracketEnd(const Src& s, qsizetype start, qsizetype* noCloseFrom)
+{
+    if (noCloseFrom && start >= *noCloseFrom)
+        return start;
+    for (qsizetype j = start + 1; j < s.size(); ++j) {
+        if (s[j] == ']')
+            return j + 1;
+    }
+    if (noCloseFrom)
+        *noCloseFrom = start;
+    return start;
+}
+
 // One token starting at start (not white space): its end and kind.
 template <typename Src>
-qsizetype ScanToken(const Src& s, qsizetype start, qint64& kind, Unclosed& open)
+qsizetype ScanToken(const Src& s, qsizetype start, qint64& kind, Unclosed& open, qsizetype* noCloseFrom = nullptr)
 {
     const qsizetype n = s.size();
     const char16_t c = s[start];
@@ -164,6 +194,7 @@ qsizetype ScanToken(const Src& s, qsizetype start, qint64& kind, Unclosed& open)
     kind = SqlToken::KindOperator;
     open = NothingOpen;
     qsizetype end = start + 1;
+    const qsizetype bracket = c == '[' ? BracketEnd(s, start, noCloseFrom) : start;
 
     if (c == '-' && c2 == '-') {
         end = start + 2;
@@ -183,6 +214,11 @@ qsizetype ScanToken(const Src& s, qsizetype start, qint64& kind, Unclosed& open)
             open = CommentOpen;
         }
         kind = SqlToken::KindBlockComment;
+    } else if (bracket > start) {
+        // SQLite's bracketed name: everything up to the first "]". An
+        // unclosed "[" stays a character of its own.
+        end = bracket;
+        kind = SqlToken::KindQuotedName;
     } else if (c == '\'' || c == '"' || c == '`') {
         qsizetype j = start + 1;
         end = -1;
@@ -300,7 +336,7 @@ public:
         const qsizetype start = mI;
         qint64 kind;
         Unclosed open;
-        const qsizetype end = ScanToken(ViewSource{mS}, start, kind, open);
+        const qsizetype end = ScanToken(ViewSource{mS}, start, kind, open, &mNoCloseFrom);
         if (open == CommentOpen)
             *mWarning = QStringLiteral("A comment is not closed.");
         else if (open == QuoteOpen)
@@ -321,6 +357,7 @@ private:
     QString* mWarning;
     qsizetype mI = 0;
     bool mPending = false;
+    qsizetype mNoCloseFrom = std::numeric_limits<qsizetype>::max(); // no "]" after this
 };
 
 QList<SqlToken> SqlFormatter::Tokenize(QStringView text)
@@ -611,9 +648,7 @@ QString SqlFormatter::Format(const QString& text, const QString& unit, qint64 ca
     }
     QString result = std::move(mOut);
     mOut = QString();
-    // Lines end in LF, and so do the line breaks inside strings and block
-    // comments: the output may be run by SQLite, where only LF ends a line.
-    return LineEnds::LoneCRsToLF(result);
+    return result;
 }
 
 void SqlFormatter::CommitLine(QStringView line)
@@ -645,11 +680,17 @@ void SqlFormatter::BreakLine(qint64 depth)
     mAtLineStart = true;
 }
 
-void SqlFormatter::Emit(QStringView text, bool spaced)
+// Lines end in LF, and so do the line breaks inside strings and comments:
+// the output may be run by SQLite, where only LF ends a line. A quoted name
+// keeps its CRs (keepCRs), or it would name something else.
+void SqlFormatter::Emit(QStringView text, bool spaced, bool keepCRs)
 {
     if (spaced && !mAtLineStart)
         mCur += QLatin1Char(' ');
+    const qsizetype from = mCur.size();
     mCur += text;
+    if (!keepCRs)
+        LoneCRsToLFFrom(mCur, from);
     mAtLineStart = false;
 }
 
@@ -658,7 +699,7 @@ void SqlFormatter::EmitToken(const SqlToken& tok, bool spaced)
     if (tok.IsKeyword)
         Emit(ApplyCase(tok), spaced);
     else
-        Emit(tok.Text(), spaced);
+        Emit(tok.Text(), spaced, tok.Kind == SqlToken::KindQuotedName);
 }
 
 bool SqlFormatter::IsJoin(QStringView word)
@@ -884,6 +925,13 @@ bool SqlFormatter::SpaceByRule(const SqlToken* prev, const SqlToken& cur) const
             return cur.SpaceBefore;
         return true;
     }
+    // A bracketed name written against a name, a value or a ")" ("arr[1]")
+    // stays against it: SQLite reads the two apart either way.
+    if (ck == SqlToken::KindQuotedName && ct.startsWith(u'[') && !cur.SpaceBefore
+        && ((pk == SqlToken::KindWord && !prev->IsKeyword) || pk == SqlToken::KindQuotedName
+            || pk == SqlToken::KindString || pk == SqlToken::KindNumber || pk == SqlToken::KindParameter
+            || pk == SqlToken::KindCloseParen))
+        return false;
     if ((ck == SqlToken::KindString || ck == SqlToken::KindQuotedName) && pk == SqlToken::KindWord && !cur.SpaceBefore)
         return CodePointCount(pt) > 2;
     return true;
@@ -942,10 +990,14 @@ QString SqlFormatter::Minify(const QString& text, qint64 caseMode)
                            && IsUnaryPosition(hasPrev ? &prev : nullptr);
         if (NeedSpace(hasPrev ? &prev : nullptr, tok))
             out += QLatin1Char(' ');
+        const qsizetype from = out.size();
         if (tok.IsKeyword)
             out += ApplyCase(tok);
         else
             out += tok.Text();
+        // As in Format: LF inside strings, CRs kept inside quoted names.
+        if (tok.Kind != SqlToken::KindQuotedName)
+            LoneCRsToLFFrom(out, from);
         statementOpen = true;
         if (tok.Kind == SqlToken::KindSemicolon) {
             ++mStatements;
@@ -959,5 +1011,5 @@ QString SqlFormatter::Minify(const QString& text, qint64 caseMode)
         ++mStatements;
     if (Stopped())
         return QString();
-    return LineEnds::LoneCRsToLF(out);
+    return out;
 }

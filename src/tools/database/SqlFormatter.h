@@ -63,7 +63,7 @@ private:
         mCtxDepth = 0;
     }
     void BreakLine(qint64 depth);
-    void Emit(QStringView text, bool spaced);
+    void Emit(QStringView text, bool spaced, bool keepCRs = false);
     void EmitToken(const SqlToken& tok, bool spaced);
     void CommitLine(QStringView line);
     bool IsClauseStart(const QString& word, const SqlToken* prev) const;

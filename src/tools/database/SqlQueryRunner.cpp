@@ -2,7 +2,6 @@
 
 #include "common/Format.h"
 #include "tools/database/SqlSplitter.h"
-#include "common/LineEnds.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -176,7 +175,7 @@ SqlRunOutcome Run(SqlDatabase* db, const QString& script)
         out.IsError = true;
         return out;
     }
-    const QStringList statements = SqlSplitter::Split(LineEnds::LoneCRsToLF(script));
+    const QStringList statements = SqlSplitter::Split(SqlSplitter::LoneCRsToLFOutsideNames(script));
     const qsizetype n = statements.size();
     if (n == 0) {
         out.Status = QStringLiteral("Type some SQL to run.");

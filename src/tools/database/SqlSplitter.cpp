@@ -181,6 +181,45 @@ QStringList Split(const QString& script)
     return out;
 }
 
+QString LoneCRsToLFOutsideNames(const QString& script)
+{
+    qsizetype i = script.indexOf(u'\r');
+    if (i < 0)
+        return script;
+    QString out = script;
+    QChar* d = out.data();
+    const QStringView s(script);
+    const qsizetype n = s.size();
+    // Read from the start: a name opened before the first CR may hold it.
+    i = 0;
+    const auto convert = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            if (d[k] == u'\r' && (k + 1 == n || d[k + 1] != u'\n'))
+                d[k] = u'\n';
+    };
+    while (i < n) {
+        const QChar c = s[i];
+        qsizetype next = i + 1;
+        if (c == u'"' || c == u'`') {
+            next = QuoteEnd(s, i);       // a quoted name: kept as it is
+        } else if (c == u'[') {
+            next = BracketEnd(s, i);
+        } else if (c == u'\'') {
+            next = QuoteEnd(s, i);
+            convert(i, next);
+        } else if (LineCommentAt(s, i)) {
+            next = LineCommentEnd(s, i); // stops before the CR, converted next
+        } else if (BlockCommentAt(s, i)) {
+            next = BlockCommentEnd(s, i);
+            convert(i, next);
+        } else {
+            convert(i, next);
+        }
+        i = next;
+    }
+    return out;
+}
+
 QString StripComments(QStringView s)
 {
     QString out;

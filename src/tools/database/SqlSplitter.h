@@ -10,6 +10,11 @@
 namespace SqlSplitter {
 
 QStringList Split(const QString& script);
+// Each lone CR becomes LF, so that a CR typed in the editor ends a "--"
+// comment for SQLite, except inside quoted names ("...", `...`, [...]),
+// whose characters are part of the name. String literals are rewritten too.
+// The length is kept; the text is shared when it has no CR.
+QString LoneCRsToLFOutsideNames(const QString& script);
 QString FirstKeyword(QStringView text);
 bool HasContent(QStringView text);
 QString StripComments(QStringView text);

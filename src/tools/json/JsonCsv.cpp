@@ -7,11 +7,13 @@
 #include "tools/json/JsonByteWriter.h"
 #include "tools/json/JsonUtf8.h"
 
-#include <QHash>
-#include <QSet>
+#include <QHashFunctions>
 
+#include <algorithm>
+#include <functional>
 #include <cstring>
-#include <deque>
+#include <limits>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -27,11 +29,165 @@ struct Slice {
     qint64 n = 0;
 };
 
-inline QByteArray Lookup(const char* p, qint64 n)
-{
-    // A non-owning key for hash lookups; only inserted keys are copied.
-    return n ? QByteArray::fromRawData(p, n) : QByteArray();
-}
+// Bytes kept for a whole conversion (decoded strings, cells, names), packed
+// into large blocks: a QByteArray per small piece costs its header and
+// allocation many times over, and one written through a ByteWriter keeps
+// 4 KB. Written like a ByteWriter; Take() ends a piece and gives its bytes,
+// which stay put until the arena goes away.
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    void Put(char c) { *Room(1) = c; ++mUsed; }
+    void Put(const char* p, qsizetype n)
+    {
+        if (n <= 0)
+            return;
+        std::memcpy(Room(n), p, size_t(n));
+        mUsed += n;
+    }
+    void Put(QByteArrayView v) { Put(v.data(), v.size()); }
+    void PutCodePoint(char32_t cp)
+    {
+        char b[4];
+        qsizetype n = 1;
+        if (cp < 0x80) {
+            b[0] = char(cp);
+        } else if (cp < 0x800) {
+            b[0] = char(0xC0 | (cp >> 6));
+            b[1] = char(0x80 | (cp & 0x3F));
+            n = 2;
+        } else if (cp < 0x10000) {
+            b[0] = char(0xE0 | (cp >> 12));
+            b[1] = char(0x80 | ((cp >> 6) & 0x3F));
+            b[2] = char(0x80 | (cp & 0x3F));
+            n = 3;
+        } else {
+            b[0] = char(0xF0 | (cp >> 18));
+            b[1] = char(0x80 | ((cp >> 12) & 0x3F));
+            b[2] = char(0x80 | ((cp >> 6) & 0x3F));
+            b[3] = char(0x80 | (cp & 0x3F));
+            n = 4;
+        }
+        Put(b, n);
+    }
+    // The piece written since the last Take (or Drop), still open.
+    Slice Open() const { return mUsed > mStart ? Slice{mBlock + mStart, mUsed - mStart} : Slice{}; }
+    // The same, ended: its bytes stay put.
+    Slice Take()
+    {
+        const Slice s = Open();
+        mStart = mUsed;
+        return s;
+    }
+    void Drop() { mUsed = mStart; }
+    Slice Keep(const char* p, qint64 n)
+    {
+        Put(p, n);
+        return Take();
+    }
+
+private:
+    static constexpr qsizetype BlockSize = 64 * 1024;
+
+    char* Room(qsizetype n)
+    {
+        if (mUsed + n <= mCapacity)
+            return mBlock + mUsed;
+        // A new block; the piece written so far moves along, with room to
+        // grow (a large piece put whole gets its size). A piece that had its
+        // block to itself gives that block back.
+        const qsizetype piece = mUsed - mStart;
+        const qsizetype capacity = std::max<qsizetype>(BlockSize, piece ? (piece + n) * 2 : n);
+        std::unique_ptr<char[]> block(new char[size_t(capacity)]);
+        if (piece)
+            std::memcpy(block.get(), mBlock + mStart, size_t(piece));
+        if (mStart == 0 && !mBlocks.empty())
+            mBlocks.pop_back();
+        mBlock = block.get();
+        mBlocks.push_back(std::move(block));
+        mCapacity = capacity;
+        mStart = 0;
+        mUsed = piece;
+        return mBlock + mUsed;
+    }
+
+    std::vector<std::unique_ptr<char[]>> mBlocks;
+    char* mBlock = nullptr;
+    qsizetype mCapacity = 0;
+    qsizetype mStart = 0; // where the piece being written begins
+    qsizetype mUsed = 0;
+};
+
+// Byte strings numbered in the order they were added, found by their bytes.
+// The bytes stay where the caller keeps them (the input or an Arena): a
+// name costs its slice and a slot or two, not a QByteArray and a hash node.
+class NameIndex {
+public:
+    qint64 Size() const { return qint64(mNames.size()); }
+    const Slice& At(qint64 i) const { return mNames[size_t(i)]; }
+    // The number of the name, or -1.
+    qint64 Find(const char* p, qint64 n) const
+    {
+        if (mSlots.empty())
+            return -1;
+        const size_t mask = mSlots.size() - 1;
+        for (size_t k = Hash(p, n) & mask;; k = (k + 1) & mask) {
+            const quint32 slot = mSlots[k];
+            if (slot == 0)
+                return -1;
+            const Slice& s = mNames[slot - 1];
+            if (s.n == n && (n == 0 || std::memcmp(s.p, p, size_t(n)) == 0))
+                return qint64(slot - 1);
+        }
+    }
+    // Adds a name that Find does not know; returns its number.
+    qint64 Add(Slice name)
+    {
+        if (mNames.size() >= std::numeric_limits<quint32>::max() / 2)
+            throw Gearloft::InvalidArgumentException(QStringLiteral("There are too many columns."));
+        if ((mNames.size() + 1) * 2 > mSlots.size())
+            Grow();
+        mNames.push_back(name);
+        Place(quint32(mNames.size()));
+        return qint64(mNames.size()) - 1;
+    }
+
+private:
+    // Seeded per process, so that a crafted header cannot line its names up;
+    // the mix spreads names that differ in a digit or two over all slots.
+    static size_t Hash(const char* p, qint64 n)
+    {
+        quint64 h = std::hash<std::string_view>{}(std::string_view(p ? p : "", size_t(n)));
+        h ^= quint64(QHashSeed::globalSeed());
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return size_t(h);
+    }
+    void Place(quint32 slot)
+    {
+        const Slice& s = mNames[slot - 1];
+        const size_t mask = mSlots.size() - 1;
+        size_t k = Hash(s.p, s.n) & mask;
+        while (mSlots[k] != 0)
+            k = (k + 1) & mask;
+        mSlots[k] = slot;
+    }
+    void Grow()
+    {
+        mSlots.assign(std::max<size_t>(16, mSlots.size() * 2), 0);
+        for (size_t i = 0; i < mNames.size(); ++i)
+            Place(quint32(i + 1));
+    }
+
+    std::vector<Slice> mNames;
+    std::vector<quint32> mSlots; // name number + 1; 0 is free
+};
 
 inline bool IsAsciiSpace(char c)
 {
@@ -102,7 +258,7 @@ public:
 
     QByteArray Write(QByteArrayView delimiter) const
     {
-        const qint64 columns = qint64(mColumns.size());
+        const qint64 columns = mColumns.Size();
         const qint64 rows = qint64(mRowStart.size());
         if (columns > 0 && rows > JsonCsv::MaxTableCells / columns)
             throw Gearloft::InvalidArgumentException(
@@ -131,13 +287,12 @@ private:
     template <typename Sink>
     void WriteTo(Sink& out, QByteArrayView delimiter) const
     {
-        const qint64 columns = qint64(mColumns.size());
+        const qint64 columns = mColumns.Size();
         const qint64 rows = qint64(mRowStart.size());
         for (qint64 c = 0; c < columns; ++c) {
             if (c)
                 out.Put(delimiter);
-            const QByteArray& name = mColumns[size_t(c)];
-            AppendField(out, Slice{name.constData(), name.size()}, delimiter);
+            AppendField(out, mColumns.At(c), delimiter);
         }
         std::vector<const Slice*> rowSlots(size_t(columns), nullptr);
         for (qint64 r = 0; r < rows; ++r) {
@@ -162,31 +317,20 @@ private:
         Slice value;
     };
 
-    Slice Own(QByteArray bytes)
-    {
-        mPool.push_back(std::move(bytes));
-        const QByteArray& b = mPool.back();
-        return Slice{b.constData(), b.size()};
-    }
+    Slice Own(QByteArrayView bytes) { return mPool.Keep(bytes.data(), bytes.size()); }
 
     void AddCell(const char* name, qint64 nameLen, Slice value)
     {
-        qint32 column;
-        auto it = mIndex.constFind(Lookup(name, nameLen));
-        if (it == mIndex.constEnd()) {
+        qint32 column = qint32(mColumns.Find(name, nameLen));
+        if (column < 0) {
             // Column names are paths: deep keys can make them long, and the
             // header row alone must stay writable.
             mColumnBytes += nameLen + 1;
             if (mColumnBytes > JsonCsv::MaxOutputBytes)
                 throw Gearloft::InvalidArgumentException(JsonCsv::OutputTooLargeMessage(QStringLiteral("CSV")));
-            column = qint32(mColumns.size());
-            QByteArray copy(name, nameLen);
-            mColumns.push_back(copy);
-            mIndex.insert(copy, column);
+            column = qint32(mColumns.Add(mPool.Keep(name, nameLen)));
             mColumnRow.push_back(-1);
             mColumnPos.push_back(0);
-        } else {
-            column = *it;
         }
         if (mColumnRow[size_t(column)] == mRow) {
             mCells[size_t(mColumnPos[size_t(column)])].value = value;   // a later write wins
@@ -216,8 +360,11 @@ private:
     {
         if (n.IsContainer()) {
             if (!mFlatten && !mPath.isEmpty()) {
-                AddCell(mPath.constData(), mPath.size(),
-                        Own(JsonDetail::Access::Make(mOwner, n).ToJSONUtf8(QByteArrayView(), false)));
+                // Written into one reused buffer: a fresh one per cell would
+                // keep a writer's 4 KB for every nested value of a wide row.
+                mScratch.resize(0);
+                JsonDetail::Access::Make(mOwner, n).WriteTo(mScratch, QByteArrayView(), 0, false);
+                AddCell(mPath.constData(), mPath.size(), Own(mScratch));
                 return;
             }
             const MemberData* m = n.Members();
@@ -248,13 +395,13 @@ private:
     bool mFlatten;
     qint64 mRow = -1;
     QByteArray mPath;
-    std::vector<QByteArray> mColumns;
-    QHash<QByteArray, qint32> mIndex;
+    QByteArray mScratch;
+    NameIndex mColumns;               // names kept in mPool
     std::vector<qint64> mColumnRow;   // last row that wrote the column
     std::vector<qint64> mColumnPos;   // index of that cell in mCells
     std::vector<Cell> mCells;         // every row's cells, row after row
     std::vector<qint64> mRowStart;
-    std::deque<QByteArray> mPool;     // decoded strings and compact JSON
+    Arena mPool;                      // names, decoded strings and compact JSON
     qint64 mColumnBytes = 0;          // the header row's size, about
 };
 
@@ -263,7 +410,7 @@ private:
 struct CsvRows {
     std::vector<Slice> fields;
     std::vector<qint64> rowStart;
-    std::deque<QByteArray> pool;
+    Arena pool;                       // fields that are not a slice of the text
 
     qint64 RowCount() const { return qint64(rowStart.size()); }
     qint64 RowBegin(qint64 r) const { return rowStart[size_t(r)]; }
@@ -277,6 +424,7 @@ struct CsvRows {
 // there, else an owned copy (after a doubled or closing quote).
 class FieldBuilder {
 public:
+    explicit FieldBuilder(Arena& pool) : mPool(pool) {}
     void Append(const char* p, qint64 i)
     {
         if (!mOwned) {
@@ -289,40 +437,40 @@ public:
                 ++mLen;
                 return;
             }
-            mBuffer = QByteArray(mStart, mLen);
+            mPool.Put(mStart, mLen);
             mOwned = true;
         }
-        mBuffer.append(p[i]);
+        mPool.Put(p[i]);
+        ++mLen;
     }
-    bool IsEmpty() const { return mOwned ? mBuffer.isEmpty() : mLen == 0; }
-    Slice Take(CsvRows& rows)
+    bool IsEmpty() const { return mLen == 0; }
+    Slice Take()
     {
-        Slice s{mStart, mLen};
-        if (mOwned) {
-            rows.pool.push_back(std::move(mBuffer));
-            s = Slice{rows.pool.back().constData(), rows.pool.back().size()};
-        }
-        Reset();
+        const Slice s = mOwned ? mPool.Take() : Slice{mStart, mLen};
+        mOwned = false;
+        mStart = nullptr;
+        mLen = 0;
         return s;
     }
     void Reset()
     {
+        if (mOwned)
+            mPool.Drop();
         mOwned = false;
-        mBuffer = QByteArray();
         mStart = nullptr;
         mLen = 0;
     }
 
 private:
+    Arena& mPool;
     const char* mStart = nullptr;
     qint64 mLen = 0;
     bool mOwned = false;
-    QByteArray mBuffer;
 };
 
 void ReadCsv(const char* p, qint64 n, QByteArrayView delimiter, CsvRows& rows)
 {
-    FieldBuilder field;
+    FieldBuilder field(rows.pool);
     bool inQuotes = false;
     bool rowStarted = false;
     qint64 rowFields = 0;
@@ -332,7 +480,7 @@ void ReadCsv(const char* p, qint64 n, QByteArrayView delimiter, CsvRows& rows)
     auto endField = [&]() {
         if (rowFields == 0)
             rows.rowStart.push_back(qint64(rows.fields.size()));
-        rows.fields.push_back(field.Take(rows));
+        rows.fields.push_back(field.Take());
         ++rowFields;
     };
     // Empty lines (nothing read since the last row end) give no row.
@@ -500,9 +648,9 @@ void AppendJSONValue(Sink& out, Slice cell, bool typed)
 }
 
 // The JSON array of a CSV text: rows of values, or objects keyed by the
-// header names (already JSON strings) when header is set.
+// header names when header is set.
 template <typename Sink>
-void WriteJsonRows(Sink& out, const CsvRows& rows, const std::vector<QByteArray>& names, bool header, bool typed,
+void WriteJsonRows(Sink& out, const CsvRows& rows, const NameIndex& names, bool header, bool typed,
                    QByteArrayView indent)
 {
     const bool pretty = !indent.isEmpty();
@@ -545,8 +693,9 @@ void WriteJsonRows(Sink& out, const CsvRows& rows, const std::vector<QByteArray>
                 }
                 out.Put(indent);
                 out.Put(indent);
-                if (position < qint64(names.size())) {
-                    out.Put(names[size_t(position)]);
+                if (position < names.Size()) {
+                    const Slice& name = names.At(position);
+                    AppendJSONString(out, name.p, name.n);
                 } else {
                     const QByteArray extra = QByteArrayLiteral("column") + QByteArray::number(position + 1);
                     AppendJSONString(out, extra.constData(), extra.size());
@@ -684,29 +833,43 @@ QByteArray ToJSONUtf8(const QByteArray& csv, QByteArrayView delimiter, bool head
     if (rows.RowCount() == 0)
         return QByteArrayLiteral("[]");
 
-    std::vector<QByteArray> names;   // each already written as a JSON string
+    // Header names, one per column in order. They and the set below keep
+    // slices of the text or of one arena: a wide header costs a few bytes per
+    // name beyond the name itself.
+    NameIndex names;
+    Arena namePool;
     if (header) {
-        // Header names: trimmed, blanks named by position, duplicates suffixed.
-        QSet<QByteArray> given;
-        QHash<QByteArray, qint64> lastSuffix;   // resumes suffix search (linear for many repeats)
+        // Trimmed, blanks named by position, duplicates suffixed.
+        NameIndex suffixed;                     // names met again, with
+        std::vector<qint64> lastSuffix;         // the last suffix tried (linear for many repeats)
         for (qint64 k = rows.RowBegin(0); k < rows.RowEnd(0); ++k) {
-            const Slice t = Trim(rows.fields[size_t(k)]);
-            QByteArray name = t.n ? QByteArray(t.p, t.n)
-                                  : QByteArrayLiteral("column") + QByteArray::number(k - rows.RowBegin(0) + 1);
-            QByteArray candidate = name;
-            qint64 counter = lastSuffix.value(name, 1);
-            while (given.contains(candidate)) {
-                ++counter;
-                candidate = name + '_' + QByteArray::number(counter);
+            Slice name = Trim(rows.fields[size_t(k)]);
+            if (name.n == 0) {
+                namePool.Put("column", 6);
+                namePool.Put(QByteArray::number(k - rows.RowBegin(0) + 1));
+                name = namePool.Take();
             }
-            lastSuffix.insert(name, counter);
-            given.insert(candidate);
-            QByteArray written;
-            {
-                Writer w(written);
-                AppendJSONString(w, candidate.constData(), candidate.size());
+            Slice candidate = name;
+            if (names.Find(name.p, name.n) >= 0) {
+                qint64 entry = suffixed.Find(name.p, name.n);
+                if (entry < 0) {
+                    entry = suffixed.Add(name);
+                    lastSuffix.push_back(1);
+                }
+                qint64& counter = lastSuffix[size_t(entry)];
+                for (;;) {
+                    ++counter;
+                    namePool.Put(name.p, name.n);
+                    namePool.Put('_');
+                    namePool.Put(QByteArray::number(counter));
+                    const Slice open = namePool.Open();
+                    if (names.Find(open.p, open.n) < 0)
+                        break;
+                    namePool.Drop();
+                }
+                candidate = namePool.Take();
             }
-            names.push_back(written);
+            names.Add(candidate);
         }
     }
 

@@ -78,12 +78,17 @@ QString FormEncode(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-// A method word for the command line: plain tokens as they are, anything
-// else quoted so a pasted method can never inject shell syntax.
+// A method word for the command line: letters, digits and "-" as they are,
+// anything else quoted. HTTP allows "`", "$", "&", "|", "!", "#", "~", "^" and
+// "*" in a method, and a shell reads each of them as syntax.
 QString MethodWord(const QString& method)
 {
-    static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9!#$%&*+.^_`|~-]+$"));
-    return token.match(method).hasMatch() ? method : RestSupport::ShellQuote(method);
+    bool plain = !method.isEmpty();
+    for (const QChar c : method) {
+        const char16_t u = c.unicode();
+        plain = plain && ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-');
+    }
+    return plain ? method : RestSupport::ShellQuote(method);
 }
 
 } // namespace

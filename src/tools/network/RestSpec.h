@@ -26,7 +26,9 @@ struct RestSpec {
 
     // The request as a multi-line cURL command; empty when the request
     // cannot go on the wire as written (ControlCharacterProblem), as a line
-    // break would write a header of its own into the command.
+    // break would write a header of its own into the command. Every word a
+    // shell could read as syntax is single-quoted; the method goes bare only
+    // when it is letters, digits and "-".
     QString ToCurl() const;
 
     // The address as sent: trimmed, "https://" added when it has no scheme.

@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"'it''s'", "1:'it''s'", ""},
         TokenCase{"'a\\'b'", "1:'a\\'|0:b|1:'", "A quoted string or name is not closed."},
         TokenCase{"\"a\"\"b\" `c`", "2:\"a\"\"b\"|_2:`c`", ""},
-        TokenCase{"[x]", "4:[|0:x|4:]", ""},
+        TokenCase{"[x] [a  b] [a -- b\r\n\"]x", "2:[x]|_2:[a  b]|_2:[a -- b\r\n\"]|0:x", ""},
+        TokenCase{"a[1] [x", "0:a|2:[1]|_4:[|0:x", ""},
         TokenCase{"1.5e-3 2E+10 12abc", "3:1.5e-3|_3:2E+10|_3:12abc", ""},
         TokenCase{"0x1e-5", "3:0x1e|4:-|3:5", ""}, TokenCase{"0X1E+5", "3:0X1E|4:+|3:5", ""},
         TokenCase{"1..2", "3:1..2", ""}, TokenCase{"1_000", "3:1|0:_000", ""},
@@ -183,6 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"select 1 where x in(1,2) and y = -1 and z = a - 1 and (-1) = arr[1]",
                    "SELECT\n  1\nWHERE x IN (1, 2)\n  AND y = -1\n  AND z = a - 1\n  AND (-1) = arr[1]", 1},
         FormatCase{"select N'x', X'0F', abc'x', y = [x]", "SELECT\n  N'x',\n  X'0F',\n  abc 'x',\n  y = [x]", 1},
+        // A bracketed name is one name, however it is spelled inside.
+        FormatCase{"select [from], [a  b]as[c -- d], f(x)[1] from [x\ry] where arr[1] = [select]",
+                   "SELECT\n  [from],\n  [a  b] AS[c -- d],\n  f(x)[1]\nFROM [x\ry]\nWHERE arr[1] = [select]", 1},
         FormatCase{"select case when a then case when b then 1 end end",
                    "SELECT\n  CASE\n    WHEN a THEN CASE\n      WHEN b THEN 1\n    END\n  END", 1},
         FormatCase{"insert into t (a, b) values (1, 2), (3, 4)",
@@ -251,6 +255,17 @@ TEST(SqlFormatTest, SampleGivesThirtyNineLines)
     EXPECT_EQ(out, expected);
     EXPECT_EQ(out.split(QLatin1Char('\n')).size(), 39);
     EXPECT_EQ(f.StatementCount(), 2);
+    EXPECT_EQ(f.Warning(), QString());
+}
+
+// A text of "[" without "]" is read once, not once per "[": each stays a
+// character of its own.
+TEST(SqlFormatTest, UnclosedBracketsAreReadOnce)
+{
+    const QString text = QString(200000, QLatin1Char('[')) + QStringLiteral(" x");
+    SqlFormatter f;
+    EXPECT_EQ(f.Minify(text, 0).count(QLatin1Char('[')), 200000);
+    EXPECT_EQ(f.Format(text, QStringLiteral("  "), 0).count(QLatin1Char('[')), 200000);
     EXPECT_EQ(f.Warning(), QString());
 }
 

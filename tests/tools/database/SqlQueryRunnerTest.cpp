@@ -494,6 +494,52 @@ TEST(SqlQueryRunnerTest, LoneCREndsALineComment)
     EXPECT_EQ(text.Table.Rows, QList<QStringList>({{"610A62", "610D0A62"}}));
 }
 
+// SQLite takes any character in a quoted name, a CR included: such a table
+// is listed, and the table menu's query opens it. The step that lets a lone
+// CR end a "--" comment leaves quoted names as they are.
+TEST(SqlQueryRunnerTest, QuotedNamesKeepTheirCRs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("names.db"));
+    {
+        // Made by SQLite itself, as any program can make it.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "create table \"x\ry\" (\"c\rd\", [e\r\nf]);"
+                               "insert into \"x\ry\" values (1, 2), (3, 4);"
+                               "create table \"x\ny\" (a); insert into \"x\ny\" values ('lf');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    auto db = SqlDatabase::OpenFile(path);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->TablesAndViews().contains(QStringLiteral("x\ry")));
+    const SqlRunOutcome listed = SqlQueryRunner::Run(db.get(), SqlQueryRunner::TableQuery(QStringLiteral("x\ry")));
+    EXPECT_FALSE(listed.IsError) << listed.Status.toStdString();
+    EXPECT_EQ(listed.Table.Rows, QList<QStringList>({{"1", "2"}, {"3", "4"}}));
+
+    const struct { const char* sql; QList<QStringList> rows; } cases[] = {
+        {"select count(*) from `x\ry`", {{"2"}}},
+        {"select count(*) from [x\ry]", {{"2"}}},
+        {"select a from \"x\ny\"", {{"lf"}}},
+        {"select \"c\rd\" from \"x\ry\" -- first\rwhere \"c\rd\" > 1", {{"3"}}},
+        {"select [c\rd] from \"x\ry\" /* [ \" ` */ where `e\r\nf` = 4", {{"3"}}},
+        // Quotes inside a comment or a string open nothing.
+        {"select hex('a\rb') from [x\ry] -- \" [ `\rlimit 1", {{"610A62"}}},
+        {"select 'it''s \"' || \"c\rd\" from \"x\ry\" -- '\rorder by 1 desc limit 1", {{"it's \"3"}}},
+        // A doubled quote stays inside the name.
+        {"create table \"q\"\"\r\" (a); insert into [q\"\r] values (5); select * from `q\"\r`", {{"5"}}},
+    };
+    for (const auto& c : cases) {
+        const SqlRunOutcome out = SqlQueryRunner::Run(db.get(), QString::fromUtf8(c.sql));
+        EXPECT_FALSE(out.IsError) << c.sql << " " << out.Status.toStdString();
+        EXPECT_EQ(out.Table.Rows, c.rows) << c.sql;
+    }
+}
+
 // The formatter's output is run elsewhere too: a line comment ends its line
 // and every line end in it is LF, so SQLite reads it as the editor shows the
 // input.
@@ -511,6 +557,53 @@ TEST(SqlQueryRunnerTest, FormattedCRScriptRunsAsShown)
         db->Execute(QStringLiteral("insert into t values (1, 'z'), (2, 'z'), (3, 'z')"));
         db->Execute(sql); // straight to SQLite, as another program would run it
         EXPECT_EQ(db->Changes(), 1) << sql.toStdString();
+    }
+}
+
+// Quoted names keep every character through the formatter: its output, run
+// straight by SQLite or by the tool, reads the same tables and columns as the
+// original script, though names hold CRs, doubled blanks, keywords and
+// comment markers.
+TEST(SqlQueryRunnerTest, FormattedQuotedNamesRunAsTheOriginal)
+{
+    auto db = SqlDatabase::OpenMemory();
+    for (const char* sql : {
+             "create table \"x\ry\" (\"c\rd\", [e\r\nf])", "insert into \"x\ry\" values (1, 'a'), (3, 'b')",
+             "create table \"x\ny\" (\"c\nd\", [e\nf])", "insert into \"x\ny\" values (7, 'lf')",
+             "create table [x  y] ([from], [select], [a -- b], [a /* b], [x\ry])",
+             "insert into [x  y] values (1, 2, 3, 4, 5)"})
+        db->Execute(QString::fromUtf8(sql));
+    const char* const scripts[] = {
+        "select \"c\rd\", [e\r\nf] from \"x\ry\" where [c\rd] > 1",
+        "select count(*) as n from [x\ry] -- all\rwhere `c\rd` = 1",
+        "select `c\rd` as \"r\rs\", 'p\rq' from `x\ry` order by 1 desc",
+        "select [from], [select] , [a -- b], [a /* b], [x\ry] from [x  y]",
+        "select \"a -- b\" from \"x  y\" /* \r */ where [from]=1",
+        "select t.[c\rd] from [x\ry] as t where t.[e\r\nf] in ('a', 'b')",
+    };
+    for (const char* script : scripts) {
+        const QString text = QString::fromUtf8(script);
+        const SqlRunOutcome want = SqlQueryRunner::Run(db.get(), text);
+        ASSERT_FALSE(want.IsError) << script << " " << want.Status.toStdString();
+        ASSERT_FALSE(want.Table.Rows.isEmpty()) << script;
+        for (qint64 mode = 0; mode <= 2; ++mode) {
+            SqlFormatter f;
+            for (const QString& out : {f.Format(text, QStringLiteral("  "), mode), f.Minify(text, mode)}) {
+                SCOPED_TRACE(std::string(script) + " -> " + out.toStdString());
+                SqlResultTable got;
+                try {
+                    auto rows = db->Select(out); // straight to SQLite
+                    got = SqlQueryRunner::ReadRows(*rows);
+                } catch (const DatabaseException& e) {
+                    ADD_FAILURE() << e.Message().toStdString();
+                    continue;
+                }
+                EXPECT_EQ(got.Headers, want.Table.Headers);
+                EXPECT_EQ(got.Rows, want.Table.Rows);
+                const SqlRunOutcome again = SqlQueryRunner::Run(db.get(), out);
+                EXPECT_EQ(again.Table.Rows, want.Table.Rows) << again.Status.toStdString();
+            }
+        }
     }
 }
 

@@ -215,3 +215,28 @@ TEST(SqlSplitterTest, PiecesRunInSqlite)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
 }
+
+// A lone CR becomes LF (a "--" comment ends there for SQLite) everywhere but
+// in quoted names, whose characters are the name.
+TEST(SqlSplitterTest, LoneCRsToLFOutsideNames)
+{
+    const struct { const char* in; const char* out; } cases[] = {
+        {"", ""},
+        {"select 1 -- a\rb\r\nc\n", "select 1 -- a\nb\r\nc\n"},
+        {"\"x\ry\" `x\ry` [x\ry] 'x\ry'", "\"x\ry\" `x\ry` [x\ry] 'x\ny'"},
+        {"\"a\"\"\r\" \r 'b''\r' \r", "\"a\"\"\r\" \n 'b''\n' \n"},
+        {"/* \" [ ` \r */\r-- ' \" [\r\"\r\"", "/* \" [ ` \n */\n-- ' \" [\n\"\r\""},
+        {"'\"\r' \"'\r\" [\"\r] `[\r`", "'\"\n' \"'\r\" [\"\r] `[\r`"},
+        {"[a\r\"]\r\"", "[a\r\"]\n\""},
+        {"\"open\rname", "\"open\rname"},
+        {"\r\r\n\r", "\n\r\n\n"},
+    };
+    for (const auto& c : cases) {
+        const QString in = QString::fromUtf8(c.in);
+        const QString got = SqlSplitter::LoneCRsToLFOutsideNames(in);
+        EXPECT_EQ(got, QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(got.size(), in.size());
+    }
+    const QString plain = QString::fromUtf8("select \"a\nb\"");
+    EXPECT_TRUE(SqlSplitter::LoneCRsToLFOutsideNames(plain).isSharedWith(plain));
+}

@@ -3,11 +3,50 @@
 
 #include "common/Exceptions.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <malloc.h>
+#include <unistd.h>
 
 using namespace JsonCsv;
 
 namespace {
+
+qint64 StatusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// How far the resident set grew above its level at the start while fn ran,
+// in bytes; -1 where the system cannot tell (the peak is reset through
+// /proc/self/clear_refs). Free heap is handed back first, so that growth
+// shows as new pages.
+qint64 PeakGrowth(const std::function<void()>& fn)
+{
+    malloc_trim(0);
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0)
+        return -1;
+    const bool reset = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    const qint64 before = StatusKb("VmRSS:");
+    const qint64 peak = StatusKb("VmHWM:");
+    if (!reset || before < 0 || peak < 0 || peak > before + 1024)
+        return -1;
+    fn();
+    return (StatusKb("VmHWM:") - before) * 1024;
+}
 
 QString Csv(const QString& json, bool flatten = true, const QString& delimiter = QStringLiteral(","))
 {
@@ -181,6 +220,9 @@ TEST(CsvToJsonTest, HeaderNames)
         {"id,id,id_2\n1,2,3", "[{\"id\":1,\"id_2\":2,\"id_2_2\":3}]"},
         {"id,id,id,id\n1,2,3,4", "[{\"id\":1,\"id_2\":2,\"id_3\":3,\"id_4\":4}]"},
         {"q\"x,b\\\n1,2", "[{\"q\\\"x\":1,\"b\\\\\":2}]"},
+        {"a,a,a_2,a\n1,2,3,4", "[{\"a\":1,\"a_2\":2,\"a_2_2\":3,\"a_3\":4}]"},
+        {"\"a\"\"b\",\"a\"\"b\" , \"x\"y\n1,2,3", "[{\"a\\\"b\":1,\"a\\\"b_2\":2,\"\\\"x\\\"y\":3}]"},
+        {",,column2\n1,2,3", "[{\"column1\":1,\"column2\":2,\"column2_2\":3}]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToJSON(c.csv, ",", true, true, ""), QString::fromUtf8(c.json)) << c.csv;
@@ -193,6 +235,55 @@ TEST(CsvToJsonTest, ManyDuplicateHeadersStayFast)
         header += i ? ",id" : "id";
     const QByteArray json = ToJSONUtf8(header + "\n1", ",", true, true, "");
     EXPECT_EQ(json, "[{\"id\":1}]");
+}
+
+// A wide header costs memory in proportion to its text: no name keeps a
+// buffer much larger than itself.
+TEST(CsvToJsonTest, WideHeadersTakeMemoryInProportionToTheText)
+{
+    constexpr int columns = 100000;
+    QByteArray csv;
+    for (int k = 0; k < columns; ++k) {
+        if (k)
+            csv += ',';
+        csv += k % 3 == 0 ? QByteArray("x") : k % 3 == 1 ? QByteArray() : "n" + QByteArray::number(k);
+    }
+    csv += '\n';
+    for (int k = 0; k < columns; ++k)
+        csv += k ? ",1" : "1";
+    for (const QByteArray indent : {QByteArray(), QByteArray("  ")}) {
+        QByteArray json;
+        const qint64 grew = PeakGrowth([&] { json = ToJSONUtf8(csv, ",", true, true, indent); });
+        if (grew < 0)
+            GTEST_SKIP() << "the peak resident size cannot be read here";
+        EXPECT_TRUE(json.startsWith(indent.isEmpty() ? "[{\"x\":1,\"column2\":1,\"n2\":1,\"x_2\":1,"
+                                                     : "[\n  {\n    \"x\": 1,\n    \"column2\": 1,"));
+        EXPECT_TRUE(json.endsWith(indent.isEmpty() ? "\"n99998\":1,\"x_33334\":1}]" : "\"x_33334\": 1\n  }\n]"));
+        EXPECT_LT(grew, 32 * 1024 * 1024 + 4 * (csv.size() + json.size()))
+            << "CSV " << csv.size() << " bytes, JSON " << json.size() << " bytes";
+    }
+}
+
+// The same for a JSON row of many nested values, each written as a cell.
+TEST(JsonToCsvTest, WideRowsTakeMemoryInProportionToTheText)
+{
+    constexpr int keys = 100000;
+    QByteArray json = "[{";
+    for (int k = 0; k < keys; ++k) {
+        if (k)
+            json += ',';
+        json += "\"k" + QByteArray::number(k) + (k % 2 ? "\":[" + QByteArray::number(k) + "]" : "\":{\"a\":\"b\\n\"}");
+    }
+    json += "}]";
+    QByteArray csv;
+    const qint64 grew = PeakGrowth([&] { csv = ToCSVUtf8(json, ",", false); });
+    if (grew < 0)
+        GTEST_SKIP() << "the peak resident size cannot be read here";
+    EXPECT_TRUE(csv.startsWith("k0,k1,k2,"));
+    EXPECT_TRUE(csv.endsWith(",\"{\"\"a\"\":\"\"b\\n\"\"}\",[99999]"));
+    // The parsed tree is part of it.
+    EXPECT_LT(grew, 32 * 1024 * 1024 + 8 * (json.size() + csv.size()))
+        << "JSON " << json.size() << " bytes, CSV " << csv.size() << " bytes";
 }
 
 TEST(CsvToJsonTest, TypedValues)

@@ -141,7 +141,23 @@ std::vector<RestSpec> Requests()
     utf8.FollowRedirects = false;
     utf8.VerifyCertificates = false;
     out.push_back(utf8);
+
+    // A method of token characters that shells and string literals read as
+    // code, and one that is no token at all.
+    RestSpec odd = Spec("x`touch$IFS$9pwned`", "https://example.com/odd");
+    odd.Headers = S("X-A: 1");
+    out.push_back(odd);
+    RestSpec quotes = Spec("a'b\"c\\d${e}$(f)#{g}\\(h)%s", "https://example.com/q");
+    quotes.FollowRedirects = false;
+    out.push_back(quotes);
     return out;
+}
+
+// Methods as the request model may hold them: HTTP token characters that
+// languages read as interpolation or commands, quotes and backslashes.
+QStringList OddMethods()
+{
+    return {S("X`TOUCH$IFS$9PWNED`"), S("X$HOME|#{Y}~^*!&%"), S("A'B\"C\\D${E}$(F)#{G}\\(H)%S"), S("X\\U000A\\N")};
 }
 
 } // namespace
@@ -237,7 +253,7 @@ TEST(CurlCodeGen, LiteralsRoundTripThroughTheirLanguages)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QStringList texts = NastyTexts();
+    QStringList texts = NastyTexts() + OddMethods();
     texts.append(QString(QChar(0xD800)) + S("lone"));
     QStringList expected;
     for (const QString& t : texts) {
@@ -428,6 +444,41 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
     }
 }
 
+// Every language writes a method it has no name for as one string literal
+// of its own (whose round trip is checked above), and nowhere as code.
+TEST(CurlCodeGen, MethodsAreWrittenAsLiterals)
+{
+    const struct { int language; const char* pattern; } places[] = {
+        {JavaScript, "  method: %1,\n"},
+        {Python, "response = requests.request(\n    %1,\n"},
+        {PHP, "    CURLOPT_CUSTOMREQUEST => %1,\n"},
+        {Go, "req, err := http.NewRequest(%1, "},
+        {CSharp, "new HttpRequestMessage(new HttpMethod(%1), "},
+        {Java, ".method(%1, HttpRequest.BodyPublishers.noBody())\n"},
+        {Swift, "request.httpMethod = %1\n"},
+        {Xojo, "connection.SendSync(%1, "},
+        {PowerShell, "    CustomMethod = %1\n"},
+    };
+    for (const QString& method : OddMethods()) {
+        RestSpec spec;
+        spec.Method = method.toLower();
+        spec.Url = S("https://h.example/p");
+        for (const auto& p : places) {
+            const QString code = Generate(spec, p.language).code;
+            const QString literal = Literal(p.language, method);
+            SCOPED_TRACE(LanguageNames()[p.language].toStdString() + "\n" + code.toStdString());
+            EXPECT_EQ(code.count(S(p.pattern).arg(literal)), 1);
+            // The literal is the only place the method shows, in any letter case.
+            QString rest = code;
+            rest.replace(literal, QString());
+            EXPECT_FALSE(rest.contains(method, Qt::CaseInsensitive));
+            for (const char* piece : {"TOUCH", "HOME", "${E}", "$(F)", "#{G}"})
+                if (method.contains(S(piece)))
+                    EXPECT_FALSE(rest.contains(S(piece), Qt::CaseInsensitive)) << piece;
+        }
+    }
+}
+
 TEST(CurlCodeGen, LongBodiesAreBounded)
 {
     RestSpec s = Spec("POST", "https://example.com");
@@ -588,7 +639,10 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
     typeless.Headers = S("Content-Type:\nReferer:");
     typeless.BodyType = 2;
     typeless.Body = S("a=1");
-    const std::vector<RestSpec> specs{post, purge, form, utf8, typeless};
+    // A method of token characters that shells and literals read as code.
+    RestSpec odd = Spec("X`TOUCH$IFS$9PWNED`|~", "");
+    odd.Url = base + S("/odd");
+    const std::vector<RestSpec> specs{post, purge, form, utf8, typeless, odd};
     // Java's client sends only ASCII header values: the snippet percent-encodes the rest.
     const auto sentAs = [](int language, const QString& value) {
         if (language != Java)

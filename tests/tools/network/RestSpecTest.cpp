@@ -1,8 +1,12 @@
 #include "tools/network/RestSpec.h"
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 QString S(const char* text)
@@ -175,6 +179,91 @@ TEST(RestSpec, ToCurlRefusesWhatCannotBeSent)
     // A token pasted with a line break after it goes out trimmed, as it is sent.
     bearer.AuthToken = S("abc\n");
     EXPECT_EQ(bearer.ToCurl(), S("curl \\\n  -L \\\n  'https://a.test' \\\n  -H 'Authorization: Bearer abc'"));
+}
+
+namespace {
+// Runs a command line with bash in an empty folder, "curl" being a function
+// that prints its arguments, NUL after each. Reports the arguments and the
+// files the line left behind.
+struct ShellRun {
+    bool ran = false;
+    QStringList args;
+    QStringList files;
+};
+ShellRun RunWithBash(const QString& bash, const QString& line)
+{
+    ShellRun run;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return run;
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(bash, {S("-c"), S("curl() { printf '%s\\0' \"$@\"; }\n") + line});
+    if (!process.waitForStarted(-1))
+        return run;
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    run.ran = true;
+    QByteArray out = process.readAllStandardOutput();
+    if (out.endsWith('\0'))
+        out.chop(1);
+    for (const QByteArray& a : out.split('\0'))
+        run.args << QString::fromUtf8(a);
+    run.files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return run;
+}
+} // namespace
+
+// A method may hold any HTTP token character, and most of them mean
+// something to a shell: the exported line hands the method to cURL as
+// typed and runs nothing else.
+TEST(RestSpec, ToCurlKeepsTheMethodFromTheShell)
+{
+    const char* const methods[] = {
+        "X`touch$IFS$9pwned`", "X|touch$IFS$9pwned|", "X&touch$IFS$9pwned&", "#x", "~root", "X*", "X$HOME",
+        "X!!", "X^Y", "A.B+C_D%E", "X$(touch pwned)", "X;touch pwned", "it's",
+    };
+    for (const char* m : methods) {
+        RestSpec spec;
+        spec.Method = S(m);
+        spec.Url = S("http://127.0.0.1:9/x");
+        EXPECT_TRUE(spec.ToCurl().startsWith(S("curl \\\n  -X ") + RestSupport::ShellQuote(S(m)) + S(" \\\n")))
+            << spec.ToCurl().toStdString();
+    }
+    // Letters, digits and "-" need no quotes.
+    for (const char* m : {"PURGE", "M-SEARCH", "patch2", "Y"}) {
+        RestSpec spec;
+        spec.Method = S(m);
+        spec.Url = S("http://127.0.0.1:9/x");
+        EXPECT_TRUE(spec.ToCurl().startsWith(S("curl \\\n  -X ") + S(m) + S(" \\\n"))) << spec.ToCurl().toStdString();
+    }
+
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty())
+        GTEST_SKIP() << "no bash here";
+    std::vector<std::pair<QString, QString>> lines; // (method, exported line)
+    for (const char* m : methods) {
+        RestSpec spec;
+        spec.Method = S(m);
+        spec.Url = S("http://127.0.0.1:9/x");
+        spec.Headers = S("X-A: 1");
+        lines.emplace_back(S(m), spec.ToCurl());
+    }
+    // The same method read from a pasted command, then exported again.
+    const auto imported = RestSupport::ParseCurl(S("curl -X 'X`touch$IFS$9pwned`' http://127.0.0.1:9/x -H 'X-A: 1'"));
+    ASSERT_TRUE(imported.has_value());
+    lines.emplace_back(S("X`touch$IFS$9pwned`"), imported->ToCurl());
+    for (const auto& [method, line] : lines) {
+        SCOPED_TRACE(line.toStdString());
+        const ShellRun run = RunWithBash(bash, line);
+        ASSERT_TRUE(run.ran);
+        EXPECT_TRUE(run.files.isEmpty()) << run.files.join(S(", ")).toStdString();
+        const qsizetype at = run.args.indexOf(S("-X"));
+        ASSERT_GE(at, 0) << run.args.join(S(" | ")).toStdString();
+        ASSERT_LT(at + 1, run.args.size());
+        EXPECT_EQ(run.args[at + 1], method);
+        EXPECT_EQ(run.args.last(), S("X-A: 1"));
+    }
 }
 
 TEST(RestSupport, LooksLikeCurl)
