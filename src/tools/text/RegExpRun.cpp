@@ -431,7 +431,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     const quint64 refWork = watch.backrefs ? quint64(std::max(1, o.refWork)) : 0;
     const quint64 compareCost = o.ignoreCase || InlineCaseless(pattern) ? CaselessCompareCost : 1;
     // Fewer steps to start with, so that the bound leaves slices their length.
-    const quint32 fastSteps = quint32(watch.backrefs ? std::min(o.fastSteps, RefFastSteps) : o.fastSteps);
+    const quint32 fastSteps = quint32(std::max(0, watch.backrefs ? std::min(o.fastSteps, RefFastSteps) : o.fastSteps));
     // And a window that leaves RefSlice starts at those steps.
     PCRE2_SIZE window = PCRE2_SIZE(std::max(0, o.window));
     if (refWork > 0)
