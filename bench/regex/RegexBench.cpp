@@ -193,6 +193,10 @@ const Trap Traps[] = {
     // The same compared without case: every character is folded.
     {"back reference, no case", "(?i)(a*)\\1b",
      [] { return QString(194560, QLatin1Char('a')) + QStringLiteral("cb"); }, true},
+    // Runs that fit in what a call sees: at each start the steps turn costly
+    // within the call's reach.
+    {"back reference, short runs", "(a*)\\1b",
+     [] { return (QString(8000, QLatin1Char('a')) + QStringLiteral("c")).repeated(25) + QStringLiteral("b"); }, true},
 };
 
 const QString& TrapText(int i)
