@@ -39,7 +39,9 @@ inline constexpr int Window = 16384;
 // With back references one step may compare a group as long as the text a
 // call sees, so the steps alone do not bound a call: each fast call keeps
 // starts x steps x characters seen within RefWork (a few milliseconds of
-// comparing at the worst), and an attempt that needs more is watched.
+// comparing at the worst; a character compared without case counts 64),
+// and an attempt that needs more is watched. Such a search starts with
+// fewer steps, and a window cut to leave its slices room under the bound.
 inline constexpr int RefWork = 1 << 25;
 qint64 BudgetMs(qsizetype textLength);
 
