@@ -1,8 +1,8 @@
 // A RegExp Tester run over a 50 MB generated log (listing, replacement of
 // every match, highlight ranges) against raw PCRE2 JIT that only counts the
 // same matches on the same UTF-16 text; and a catastrophic pattern after a
-// fast stretch of prose: how far past its budget a run ends, and how long a
-// cancel takes to stop it.
+// fast stretch of prose (or alone): how far past its budget a run ends, and
+// how long a cancel takes to stop it.
 #include "tools/text/RegExpRun.h"
 
 #include <QCoreApplication>
@@ -160,6 +160,10 @@ struct Trap {
     const char* name;
     const char* pattern;
     QString (*slow)();
+    // The slow stretch alone, without the prose before it.
+    bool alone = false;
+    // Budget of the run; 0 takes the one for the text's length.
+    qint64 budgetMs = 0;
 };
 
 const Trap Traps[] = {
@@ -179,13 +183,27 @@ const Trap Traps[] = {
     {"long line", "(\\w+:)?[^;\\n]*;", [] { return QString(1000000, QLatin1Char('k')) + QStringLiteral("\n;"); }},
     // A leading setting: the whole search is watched item by item.
     {"watched only", "(*UCP)x(a+)+$", [] { return QStringLiteral("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000); }},
+    // One attempt over a run below the worker threshold: its steps are cheap
+    // until the group is short enough to fit twice, then each compares half
+    // the run. Alone, with its own budget (0.26 s), and with one of 5 ms.
+    {"back reference alone", "(a*)\\1b", [] { return QString(194560, QLatin1Char('a')) + QStringLiteral("cb"); },
+     true},
+    {"back reference, 5 ms", "(x*)\\1y", [] { return QString(194560, QLatin1Char('x')) + QStringLiteral("zy"); }, true,
+     5},
+    // The same compared without case: every character is folded.
+    {"back reference, no case", "(?i)(a*)\\1b",
+     [] { return QString(194560, QLatin1Char('a')) + QStringLiteral("cb"); }, true},
+    // Runs that fit in what a call sees: at each start the steps turn costly
+    // within the call's reach.
+    {"back reference, short runs", "(a*)\\1b",
+     [] { return (QString(8000, QLatin1Char('a')) + QStringLiteral("c")).repeated(25) + QStringLiteral("b"); }, true},
 };
 
 const QString& TrapText(int i)
 {
     static QString texts[std::size(Traps)];
     if (texts[i].isEmpty())
-        texts[i] = Prose() + Traps[i].slow();
+        texts[i] = (Traps[i].alone ? QString() : Prose()) + Traps[i].slow();
     return texts[i];
 }
 
@@ -197,12 +215,14 @@ void TrapBudget(benchmark::State& state)
 {
     const Trap& trap = Traps[state.range(0)];
     const QString& text = TrapText(int(state.range(0)));
-    const qint64 budget = RegExpRun::BudgetMs(text.size());
+    RegExpRun::Options o;
+    o.budgetMs = trap.budgetMs;
+    const qint64 budget = trap.budgetMs > 0 ? trap.budgetMs : RegExpRun::BudgetMs(text.size());
     double over = 0;
     bool stopped = false;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const RegExpRun::Result r = RegExpRun::Run(QString::fromLatin1(trap.pattern), QString(), text, {});
+        const RegExpRun::Result r = RegExpRun::Run(QString::fromLatin1(trap.pattern), QString(), text, o);
         over = Ms(std::chrono::steady_clock::now() - t0).count() - double(budget);
         stopped = r.isError;
     }
@@ -266,6 +286,8 @@ const char* const LinePatterns[] = {
     "(?m)^.*ERROR.*$", "\".*?\"", "\".*\"", "(\\w+)\\s+(\\w+)", "(?m)^(.*?),(.*?),(.*)$", "(.*) (.*)",
     "(?:\\w+\\s){3,}fox", "^.*$", ".*fox.*", "(\\w+)@(\\w+)\\.com", "\\w+ing\\b", "(?<=@)\\w+", "\\w+(?=\\.com)",
     "\\b(\\w+) \\1\\b", "(?m)^(?!The)\\w+",
+    // More back references: each bounds its calls by what they see.
+    "(.)\\1", "(?i)\\b(\\w+) \\1\\b", "\"(.*)\"\\1",
 };
 
 void TesterLongLines(benchmark::State& state)

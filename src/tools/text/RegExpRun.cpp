@@ -104,16 +104,23 @@ public:
         return n;
     }
 
-    // Writes it at o (Length units of room) and returns the end.
+    // Writes it at o (Length units of room) and returns the end. A group
+    // that took no part in the match writes nothing; its offsets are unset,
+    // so no pointer is formed from them.
     char16_t* Write(char16_t* o, const char16_t* subject, const PCRE2_SIZE* ov) const
     {
         const char16_t* literal = reinterpret_cast<const char16_t*>(mLiteral.constData());
         for (const Part& p : mParts) {
-            const char16_t* from = p.group == 0 ? literal + p.start : subject + ov[2 * p.group];
-            const qsizetype n = p.group == 0 ? p.length : GroupLength(ov, p.group);
-            if (n > 0)
-                memcpy(o, from, size_t(n) * sizeof(char16_t));
-            o += n;
+            if (p.group == 0) {
+                memcpy(o, literal + p.start, size_t(p.length) * sizeof(char16_t));
+                o += p.length;
+                continue;
+            }
+            const qsizetype n = GroupLength(ov, p.group);
+            if (n > 0) {
+                memcpy(o, subject + ov[2 * p.group], size_t(n) * sizeof(char16_t));
+                o += n;
+            }
         }
         return o;
     }
@@ -315,6 +322,24 @@ bool Unsliceable(const QString& p)
     return p.contains(QLatin1String("(*")) || p.contains(QLatin1String("\\G"));
 }
 
+// Back references compared without case take this many times as long a
+// character (each goes through case folding). A false alarm (an i in a
+// setting that turns it off) costs only speed.
+constexpr quint64 CaselessCompareCost = 64;
+constexpr int RefFastSteps = 32;
+constexpr quint64 RefSlice = 64;
+
+bool InlineCaseless(const QString& p)
+{
+    for (qsizetype i = p.indexOf(QLatin1String("(?")); i >= 0; i = p.indexOf(QLatin1String("(?"), i + 2)) {
+        for (qsizetype k = i + 2; k < p.size() && (p[k].isLetter() || p[k] == u'-' || p[k] == u'^'); ++k) {
+            if (p[k] == u'i')
+                return true;
+        }
+    }
+    return false;
+}
+
 // A monotonic clock in milliseconds that is cheap to read and moves in
 // steps of a few milliseconds.
 qint64 CoarseMs()
@@ -396,7 +421,6 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     if (fast)
         pcre2_jit_compile_16(plain.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     const PCRE2_SIZE sliceLimit = PCRE2_SIZE(std::max(1, o.sliceLimit));
-    const PCRE2_SIZE window = PCRE2_SIZE(std::max(0, o.window));
     const quint32 stepsCap = quint32(std::clamp(o.fastStepsCap, 1, MatchLimit));
     Code watched;
     int watchedError = 0;
@@ -404,6 +428,14 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     Watch watch;
     watch.cancel = cancel;
     watch.backrefs = backrefs > 0;
+    const quint64 refWork = watch.backrefs ? quint64(std::max(1, o.refWork)) : 0;
+    const quint64 compareCost = o.ignoreCase || InlineCaseless(pattern) ? CaselessCompareCost : 1;
+    // Fewer steps to start with, so that the bound leaves slices their length.
+    const quint32 fastSteps = quint32(std::max(0, watch.backrefs ? std::min(o.fastSteps, RefFastSteps) : o.fastSteps));
+    // And a window that leaves RefSlice starts at those steps.
+    PCRE2_SIZE window = PCRE2_SIZE(std::max(0, o.window));
+    if (refWork > 0)
+        window = std::min(window, PCRE2_SIZE(refWork / (compareCost * std::max(1u, fastSteps) * RefSlice)));
 
     std::unique_ptr<pcre2_match_data_16, MatchDataFree> data(pcre2_match_data_create_from_pattern_16(plain.get(), nullptr));
     std::unique_ptr<pcre2_match_context_16, MatchContextFree> context(pcre2_match_context_create_16(nullptr));
@@ -478,13 +510,15 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // attempt allowed steps, the text seen up to the window past limit (or
     // all of it). The first call, when the text is not known good, checks
     // all of it.
-    auto fastCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags, quint32 steps, bool windowed) {
+    auto viewEnd = [&](PCRE2_SIZE limit, bool windowed) {
         PCRE2_SIZE end = windowed && length - limit > window + 1 ? limit + 1 + window : length;
         // Never between the halves of a pair.
         if (pairs && end < length && QChar::isHighSurrogate(sp[end - 1]))
             ++end;
-        if (checked == 0)
-            end = length;
+        return checked == 0 ? length : end;
+    };
+    auto fastCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags, quint32 steps, bool windowed) {
+        const PCRE2_SIZE end = viewEnd(limit, windowed);
         const quint32 partial = end < length ? PCRE2_PARTIAL_HARD : 0;
         pcre2_set_match_limit_16(context.get(), steps);
         pcre2_set_offset_limit_16(context.get(), limit);
@@ -500,23 +534,42 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     PCRE2_SIZE partialAt = 0;
     // The first match starting from offset to limit, in fast calls (see
     // above) and, for attempts whose steps have grown slow, watched ones.
+    // With back references a fast call also keeps starts x steps x the
+    // characters it sees within refWork (a span cut to fit); an attempt
+    // whose steps alone pass it is watched.
     auto resolve = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags, quint32 steps, bool windowed) {
         PCRE2_SIZE span = limit - offset + 1;
         for (;;) {
-            const PCRE2_SIZE last = std::min(limit, offset + span - 1);
-            const qint64 before = CoarseMs();
-            int rc = fastCall(offset, last, flags, steps, windowed);
-            const qint64 took = CoarseMs() - before;
-            if (rc == PCRE2_ERROR_MATCHLIMIT) {
-                if (mustStop())
-                    return Stopped;
-                if (steps < stepsCap && took < SlowCallMs) {
-                    steps = quint32(std::min(quint64(steps) * 4, quint64(stepsCap)));
-                    span = std::max(PCRE2_SIZE(1), span / 4);
-                    continue;
+            PCRE2_SIZE last = std::min(limit, offset + span - 1);
+            bool watchNow = false;
+            if (refWork > 0) {
+                // At least one: a call at the end of the text sees nothing.
+                const quint64 perStart =
+                    std::max(quint64(1), quint64(steps) * quint64(viewEnd(last, windowed) - offset) * compareCost);
+                watchNow = perStart > refWork;
+                if (!watchNow) {
+                    span = std::min(span, PCRE2_SIZE(refWork / perStart));
+                    last = std::min(limit, offset + span - 1);
                 }
-                if (steps < MatchLimit)
-                    rc = watchedCall(offset, last, flags);
+            }
+            int rc;
+            if (watchNow) {
+                rc = watchedCall(offset, last, flags);
+            } else {
+                const qint64 before = CoarseMs();
+                rc = fastCall(offset, last, flags, steps, windowed);
+                const qint64 took = CoarseMs() - before;
+                if (rc == PCRE2_ERROR_MATCHLIMIT) {
+                    if (mustStop())
+                        return Stopped;
+                    if (steps < stepsCap && took < SlowCallMs) {
+                        steps = quint32(std::min(quint64(steps) * 4, quint64(stepsCap)));
+                        span = std::max(PCRE2_SIZE(1), span / 4);
+                        continue;
+                    }
+                    if (steps < MatchLimit)
+                        rc = watchedCall(offset, last, flags);
+                }
             }
             if (rc == PCRE2_ERROR_PARTIAL) {
                 partialAt = pcre2_get_startchar_16(data.get());
@@ -551,13 +604,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         for (;;) {
             const PCRE2_SIZE limit = std::min(length, offset + slice - 1);
             qint64 before = CoarseMs();
-            int rc = resolve(offset, limit, 0, quint32(o.fastSteps), true);
+            int rc = resolve(offset, limit, 0, fastSteps, true);
             resize(slice, CoarseMs() - before, sliceLimit);
             PCRE2_SIZE last = limit;
             if (rc == PCRE2_ERROR_PARTIAL) {
                 last = std::min(length, partialAt + reachSlice - 1);
                 before = CoarseMs();
-                rc = resolve(partialAt, last, 0, std::min(quint32(o.fastSteps), ReachSteps), false);
+                rc = resolve(partialAt, last, 0, std::min(fastSteps, ReachSteps), false);
                 resize(reachSlice, CoarseMs() - before, length + 1);
             } else {
                 // Past the stretch that needed more text.
@@ -591,9 +644,9 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 if (rc == PCRE2_ERROR_CALLOUT || mustStop())
                     return Stopped;
             } else {
-                rc = resolve(offset, offset, flags, quint32(o.fastSteps), true);
+                rc = resolve(offset, offset, flags, fastSteps, true);
                 if (rc == PCRE2_ERROR_PARTIAL)
-                    rc = resolve(offset, offset, flags, std::min(quint32(o.fastSteps), ReachSteps), false);
+                    rc = resolve(offset, offset, flags, std::min(fastSteps, ReachSteps), false);
             }
             if (rc != PCRE2_ERROR_NOMATCH)
                 return rc;

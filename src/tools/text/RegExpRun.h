@@ -36,6 +36,13 @@ inline constexpr int BudgetPerMillionMs = 50;
 inline constexpr int FastSteps = 256;
 inline constexpr int SliceLimit = 512;
 inline constexpr int Window = 16384;
+// With back references one step may compare a group as long as the text a
+// call sees, so the steps alone do not bound a call: each fast call keeps
+// starts x steps x characters seen within RefWork (a few milliseconds of
+// comparing at the worst; a character compared without case counts 64),
+// and an attempt that needs more is watched. Such a search starts with
+// fewer steps, and a window cut to leave its slices room under the bound.
+inline constexpr int RefWork = 1 << 25;
 qint64 BudgetMs(qsizetype textLength);
 
 struct Options {
@@ -52,6 +59,8 @@ struct Options {
     // Steps past which an attempt of the fast path is watched; at
     // MatchLimit it ends the run with the engine's error instead.
     int fastStepsCap = MatchLimit;
+    // Bound of a fast call where the pattern has back references (above).
+    int refWork = RefWork;
 };
 
 // A range of the test text to colour, in UTF-16 units (what a QTextDocument

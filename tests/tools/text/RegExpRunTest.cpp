@@ -247,10 +247,10 @@ RegExpRun::Result Reference(const QString& pattern, const QString& replacement, 
     return r;
 }
 
-// How a search may be cut: as shipped; all watched; and cut so fine (a
-// window of no or two characters past slices of one to three starts,
-// attempts given one step and more, those of more than four watched) that
-// every seam is crossed.
+// How a search may be cut: as shipped; all watched; cut so fine (a window
+// of no or two characters past slices of one to three starts, attempts
+// given one step and more, those of more than four watched) that every
+// seam is crossed; and with a tight bound on back references.
 std::vector<std::pair<const char*, Options>> Cuts()
 {
     std::vector<std::pair<const char*, Options>> cuts;
@@ -269,6 +269,11 @@ std::vector<std::pair<const char*, Options>> Cuts()
     small.sliceLimit = 3;
     small.window = 2;
     cuts.push_back({"small", small});
+    // Back references: calls cut to a bound of a few thousand characters
+    // compared, past which attempts are watched.
+    Options bounded;
+    bounded.refWork = 4096;
+    cuts.push_back({"bounded", bounded});
     return cuts;
 }
 
@@ -372,6 +377,33 @@ TEST(RegExpRunTest, GrowingReplacementsAndSurrogatePairsAsQRegularExpression)
             EXPECT_EQ(got.matches, want.matches) << where;
             EXPECT_EQ(got.count, want.count) << where;
         }
+    }
+}
+
+// A replacement may name a group that took no part in the match (the other
+// side of an alternation, an optional group, a group past the last one set):
+// it stands for nothing, and the other parts are written as usual.
+TEST(RegExpRunTest, GroupsOutsideTheMatchReplaceWithNothing)
+{
+    const struct {
+        const char* pattern;
+        const char* replacement;
+        const char* text;
+        const char* replaced;
+    } rows[] = {
+        {"(a)|(b)", "[\\2]", "a", "[]"},
+        {"(a)|(b)", "[\\1|\\2]", "abba", "[a|][|b][|b][a|]"},
+        {"(a)?b", "<\\1>", "b ab", "<> <a>"},
+        {"(x)?(y)?z", "\\2\\1.", "z yz xz", ". y. x."},
+        {"(?|(a)|b)", "<\\1>", "ab", "<a><>"},
+        {"(a)|(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "\\11\\10\\2-", "a", "-"},
+        {"(?:(a)|b)(?(1)c|d)", "\\1!", "bd ac", "! a!"},
+    };
+    for (const auto& row : rows) {
+        const auto r = RegExpRun::Run(U(row.pattern), U(row.replacement), U(row.text), {});
+        EXPECT_FALSE(r.isError) << row.pattern << ": " << r.status.toStdString();
+        EXPECT_EQ(r.replaced, U(row.replaced)) << row.pattern << " with " << row.replacement;
+        EXPECT_EQ(r.replaced, Reference(U(row.pattern), U(row.replacement), U(row.text), {}).replaced) << row.pattern;
     }
 }
 
@@ -499,6 +531,51 @@ TEST(RegExpRunTest, CancelDuringASlowStretchStopsIt)
         EXPECT_TRUE(r.status.isEmpty()) << c.name;
         EXPECT_TRUE(r.matches.isEmpty()) << c.name;
         EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
+    }
+}
+
+// One attempt of a back reference pattern: its steps are cheap while the
+// group is too long to fit twice, then each compares a group of thousands of
+// characters, all within one engine call of the plain form (an attempt
+// allowed 32,768 steps needs about 30,000). The clock, which moves a tick at
+// each reading, must be read as that comparing adds up: the budget of 60
+// ticks ends the run, and a cancel raised at the fifth reading stops it.
+TEST(RegExpRunTest, BackReferenceComparingReadsTheClock)
+{
+    const SlowStretch cases[] = {
+        {"group then its copy", "^(a*)\\1b", QString(30000, 'a') + "cb"},
+        {"the same, another letter", "^(x*)\\1y", QString(30000, 'x') + "zy"},
+        {"named", "^(?<run>a*)\\k<run>b", QString(30000, 'a') + "cb"},
+    };
+    for (const SlowStretch& c : cases) {
+        {
+            qint64 reads = 0;
+            const TickClock clock([&] { return ++reads; });
+            Options o;
+            o.budgetMs = 1000;
+            const auto r = RegExpRun::Run(c.pattern, "-", c.text, o);
+            EXPECT_TRUE(r.isError) << c.name;
+            EXPECT_EQ(r.status, "Could not run that pattern: the search needs more than 1.00 seconds of work. "
+                                "Simplify the pattern or shorten the text.")
+                << c.name;
+            EXPECT_EQ(reads, 62) << c.name;
+            EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
+        }
+        {
+            std::atomic<bool> cancel{false};
+            qint64 reads = 0;
+            const TickClock clock([&] {
+                if (++reads == 5)
+                    cancel = true;
+                return qint64(0);
+            });
+            Options o;
+            o.budgetMs = 3600000;
+            const auto r = RegExpRun::Run(c.pattern, "-", c.text, o, &cancel);
+            EXPECT_TRUE(r.cancelled) << c.name;
+            EXPECT_EQ(reads, 5) << c.name;
+            EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
+        }
     }
 }
 
