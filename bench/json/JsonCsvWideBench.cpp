@@ -3,6 +3,7 @@
 // the resident set rose above its level before the conversion (the peak is
 // reset through /proc/self/clear_refs; 0 where that is not possible), and
 // out_MB = the size of the text written.
+#include "../common/ProcStatus.h"
 #include "tools/json/JsonCsv.h"
 
 #include <benchmark/benchmark.h>
@@ -10,22 +11,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <QFile>
-
-#include <cstring>
-
 namespace {
-
-qint64 StatusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // Resets the peak resident size; returns the resident size now, or -1.
 qint64 ResetPeak()

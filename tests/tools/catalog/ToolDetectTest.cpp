@@ -1,14 +1,10 @@
 // Detect scores of the tools that judge plain text, and how the scores play
 // out against each other.
+#include "PeakMemory.h"
 #include "app/ToolRegistry.h"
 #include "textutil/UnicodeUtil.h"
-#include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
-#include <fstream>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <string>
 
 namespace {
@@ -45,26 +41,6 @@ QString Winner(const QString& text)
 }
 
 const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, two UTF-16 units
-
-// Sets the process's peak resident memory back to what it holds now (Linux).
-bool ResetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
-// A figure of /proc/self/status ("VmRSS:", "VmHWM:") in KB.
-qint64 StatusKb(const char* key)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k(key);
-    while (std::getline(f, line)) {
-        if (line.compare(0, k.size(), k) == 0)
-            return std::stoll(line.substr(k.size() + 1));
-    }
-    return 0;
-}
 
 // Texts of about `chars` characters, of the shapes people paste.
 QString NumberArray(qsizetype chars)

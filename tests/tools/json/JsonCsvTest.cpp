@@ -1,52 +1,14 @@
+#include "PeakMemory.h"
 #include "tools/json/JsonCsv.h"
 #include "tools/json/JSONParser.h"
 
 #include "common/Exceptions.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <fcntl.h>
-#include <functional>
-#include <malloc.h>
-#include <unistd.h>
 
 using namespace JsonCsv;
 
 namespace {
-
-qint64 StatusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// How far the resident set grew above its level at the start while fn ran,
-// in bytes; -1 where the system cannot tell (the peak is reset through
-// /proc/self/clear_refs). Free heap is handed back first, so that growth
-// shows as new pages.
-qint64 PeakGrowth(const std::function<void()>& fn)
-{
-    malloc_trim(0);
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-    if (fd < 0)
-        return -1;
-    const bool reset = ::write(fd, "5", 1) == 1;
-    ::close(fd);
-    const qint64 before = StatusKb("VmRSS:");
-    const qint64 peak = StatusKb("VmHWM:");
-    if (!reset || before < 0 || peak < 0 || peak > before + 1024)
-        return -1;
-    fn();
-    return (StatusKb("VmHWM:") - before) * 1024;
-}
 
 QString Csv(const QString& json, bool flatten = true, const QString& delimiter = QStringLiteral(","))
 {

@@ -481,6 +481,12 @@ std::vector<SlowStretch> SlowStretches()
         {"look-ahead", "(?:a(?=[^!]*x))*y", quick + QString(5000, 'a') + "xy"},
         {"long line", "(\\w+:)?[^;\\n]*;", quick + QString(1000000, 'k') + "\n;"},
         {"watched throughout", "(*UCP)x(a+)+$", quick + nested},
+        // One attempt whose steps are cheap while the group is too long to
+        // fit twice, then each compares a group of thousands of characters,
+        // all within what one plain engine call may do.
+        {"one back reference attempt", "^(a*)\\1b", QString(30000, 'a') + "cb"},
+        {"the same, another letter", "^(x*)\\1y", QString(30000, 'x') + "zy"},
+        {"named back reference", "^(?<run>a*)\\k<run>b", QString(30000, 'a') + "cb"},
     };
 }
 
@@ -531,51 +537,6 @@ TEST(RegExpRunTest, CancelDuringASlowStretchStopsIt)
         EXPECT_TRUE(r.status.isEmpty()) << c.name;
         EXPECT_TRUE(r.matches.isEmpty()) << c.name;
         EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
-    }
-}
-
-// One attempt of a back reference pattern: its steps are cheap while the
-// group is too long to fit twice, then each compares a group of thousands of
-// characters, all within one engine call of the plain form (an attempt
-// allowed 32,768 steps needs about 30,000). The clock, which moves a tick at
-// each reading, must be read as that comparing adds up: the budget of 60
-// ticks ends the run, and a cancel raised at the fifth reading stops it.
-TEST(RegExpRunTest, BackReferenceComparingReadsTheClock)
-{
-    const SlowStretch cases[] = {
-        {"group then its copy", "^(a*)\\1b", QString(30000, 'a') + "cb"},
-        {"the same, another letter", "^(x*)\\1y", QString(30000, 'x') + "zy"},
-        {"named", "^(?<run>a*)\\k<run>b", QString(30000, 'a') + "cb"},
-    };
-    for (const SlowStretch& c : cases) {
-        {
-            qint64 reads = 0;
-            const TickClock clock([&] { return ++reads; });
-            Options o;
-            o.budgetMs = 1000;
-            const auto r = RegExpRun::Run(c.pattern, "-", c.text, o);
-            EXPECT_TRUE(r.isError) << c.name;
-            EXPECT_EQ(r.status, "Could not run that pattern: the search needs more than 1.00 seconds of work. "
-                                "Simplify the pattern or shorten the text.")
-                << c.name;
-            EXPECT_EQ(reads, 62) << c.name;
-            EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
-        }
-        {
-            std::atomic<bool> cancel{false};
-            qint64 reads = 0;
-            const TickClock clock([&] {
-                if (++reads == 5)
-                    cancel = true;
-                return qint64(0);
-            });
-            Options o;
-            o.budgetMs = 3600000;
-            const auto r = RegExpRun::Run(c.pattern, "-", c.text, o, &cancel);
-            EXPECT_TRUE(r.cancelled) << c.name;
-            EXPECT_EQ(reads, 5) << c.name;
-            EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
-        }
     }
 }
 
