@@ -976,7 +976,9 @@ void EditorCore::ReceiveMessage(Message& message)
         }
         return;
     }
-    const void* popup = AutocompletePopupSender();
+    // The popup sends from the UI thread only; the highlighter thread must
+    // not read the pointer to a popup the UI thread may be destroying.
+    const void* popup = OnUiThread() ? AutocompletePopupSender() : nullptr;
     if (popup && sender == popup) {
         switch (kind) {
         case 1:
