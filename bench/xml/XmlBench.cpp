@@ -53,32 +53,28 @@ const QString& Document()
     return text;
 }
 
-void SetBytes(benchmark::State& state, const QString& text)
+// Formats (or minifies) `text` once per iteration; a refused text ends the
+// benchmark with its message.
+void Reformat(benchmark::State& state, const QString& text, bool minify)
 {
+    for (auto _ : state) {
+        const auto r = XmlFormatterLogic::Reformat(text, 0, minify, false, false);
+        if (r.isError)
+            state.SkipWithError(r.status.toUtf8().constData());
+        benchmark::DoNotOptimize(r);
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.toUtf8().size()));
 }
 
 void BM_XmlOneElementAttributes(benchmark::State& state)
 {
     const QString text = OneElement(qsizetype(state.range(0)));
-    for (auto _ : state) {
-        const auto r = XmlFormatterLogic::Reformat(text, 0, false, false, false);
-        if (r.isError)
-            state.SkipWithError(r.status.toUtf8().constData());
-        benchmark::DoNotOptimize(r);
-    }
-    SetBytes(state, text);
+    Reformat(state, text, false);
 }
 
 void BM_XmlDocument(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const auto r = XmlFormatterLogic::Reformat(Document(), 0, state.range(0) != 0, false, false);
-        if (r.isError)
-            state.SkipWithError(r.status.toUtf8().constData());
-        benchmark::DoNotOptimize(r);
-    }
-    SetBytes(state, Document());
+    Reformat(state, Document(), state.range(0) != 0);
 }
 
 // `count` empty elements, each given four namespaced defaults.
@@ -93,13 +89,7 @@ QString ManyDefaults(int count)
 void BM_XmlManyDefaults(benchmark::State& state)
 {
     const QString text = ManyDefaults(int(state.range(0)));
-    for (auto _ : state) {
-        const auto r = XmlFormatterLogic::Reformat(text, 0, true, false, false);
-        if (r.isError)
-            state.SkipWithError(r.status.toUtf8().constData());
-        benchmark::DoNotOptimize(r);
-    }
-    SetBytes(state, text);
+    Reformat(state, text, true);
 }
 
 // One element: two prefixes bound to the same namespace name of `units`
@@ -111,13 +101,7 @@ void BM_XmlLongNamespace(benchmark::State& state)
     for (int i = 0; i < 20000; ++i)
         text += QStringLiteral(" p:a%1='' q:b%1=''").arg(i);
     text += QStringLiteral("/>");
-    for (auto _ : state) {
-        const auto r = XmlFormatterLogic::Reformat(text, 0, true, false, false);
-        if (r.isError)
-            state.SkipWithError(r.status.toUtf8().constData());
-        benchmark::DoNotOptimize(r);
-    }
-    SetBytes(state, text);
+    Reformat(state, text, true);
 }
 
 } // namespace

@@ -45,16 +45,14 @@ QStringView TrimSpaces(QStringView s)
     return s.mid(b, e - b);
 }
 
-} // namespace
 
-qsizetype XmlFormatter::FindClose(QStringView chars, qsizetype start, QStringView delimiter)
-{
-    if (start > chars.size())
-        return -1;
-    return chars.indexOf(delimiter, start);
-}
-
-qsizetype XmlFormatter::FindDoctypeEnd(QStringView chars, qsizetype start)
+// Walks a document type declaration from `start` to its closing '>' and
+// gives its index (-1 if there is none). Quoted literals are passed over,
+// and so are the internal subset's comments and processing instructions,
+// which are not declarations: an apostrophe in them opens no quote. Each
+// comment of the subset is handed to onComment(from, to).
+template <typename OnComment>
+qsizetype ScanDoctype(QStringView chars, qsizetype start, OnComment&& onComment)
 {
     QChar quote;
     qint64 depth = 0;
@@ -64,11 +62,10 @@ qsizetype XmlFormatter::FindDoctypeEnd(QStringView chars, qsizetype start)
             if (c == quote)
                 quote = QChar();
         } else if (depth > 0 && c == u'<' && chars.sliced(i).startsWith(u"<!--")) {
-            // Comments and processing instructions in the internal subset are
-            // not declarations: an apostrophe in them opens no quote.
             const qsizetype close = chars.indexOf(u"-->", i + 4);
             if (close < 0)
                 return -1;
+            onComment(i, close + 3);
             i = close + 2;
         } else if (depth > 0 && c == u'<' && chars.sliced(i).startsWith(u"<?")) {
             const qsizetype close = chars.indexOf(u"?>", i + 2);
@@ -86,6 +83,20 @@ qsizetype XmlFormatter::FindDoctypeEnd(QStringView chars, qsizetype start)
         }
     }
     return -1;
+}
+
+} // namespace
+
+qsizetype XmlFormatter::FindClose(QStringView chars, qsizetype start, QStringView delimiter)
+{
+    if (start > chars.size())
+        return -1;
+    return chars.indexOf(delimiter, start);
+}
+
+qsizetype XmlFormatter::FindDoctypeEnd(QStringView chars, qsizetype start)
+{
+    return ScanDoctype(chars, start, [](qsizetype, qsizetype) {});
 }
 
 qsizetype XmlFormatter::FindTagEnd(QStringView chars, qsizetype start)
@@ -405,62 +416,36 @@ int XmlFormatter::SpaceOf(const XmlToken& t) const
     return it == mSpaceDefaults.constEnd() ? -1 : meaning(*it);
 }
 
-// The internal subset's comments are found as FindDoctypeEnd finds its end
-// (outside quoted literals and processing instructions). A comment alone on
-// its line takes the line with it.
+// A comment of the internal subset alone on its line takes the line with it.
 QString XmlFormatter::WithoutSubsetComments(QStringView chars)
 {
     QString out;
     qsizetype copied = 0;
-    QChar quote;
-    qint64 depth = 0;
     auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const QChar c = chars[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (depth > 0 && c == u'<' && chars.sliced(i).startsWith(u"<!--")) {
-            const qsizetype close = chars.indexOf(u"-->", i + 4);
-            if (close < 0)
-                break;
-            qsizetype from = i;
-            qsizetype to = close + 3;
-            while (from > copied && isBlank(chars[from - 1]))
-                --from;
-            qsizetype after = to;
-            while (after < chars.size() && isBlank(chars[after]))
-                ++after;
-            const bool lineStart = from == 0 || chars[from - 1] == u'\n';
-            const bool lineEnd = after == chars.size() || chars[after] == u'\n' || chars[after] == u'\r';
-            if (lineStart && lineEnd) {
-                to = after;
-                if (to < chars.size() && chars[to] == u'\r')
-                    ++to;
-                if (to < chars.size() && chars[to] == u'\n')
-                    ++to;
-            } else if (lineEnd) {
-                to = after; // the blanks before it go too
-            } else {
-                from = i;
-                to = after;
-            }
-            out += chars.sliced(copied, from - copied);
-            copied = to;
-            i = to - 1;
-        } else if (depth > 0 && c == u'<' && chars.sliced(i).startsWith(u"<?")) {
-            const qsizetype close = chars.indexOf(u"?>", i + 2);
-            if (close < 0)
-                break;
-            i = close + 1;
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'[') {
-            ++depth;
-        } else if (c == u']') {
-            --depth;
+    ScanDoctype(chars, 0, [&](qsizetype comment, qsizetype to) {
+        qsizetype from = comment;
+        while (from > copied && isBlank(chars[from - 1]))
+            --from;
+        qsizetype after = to;
+        while (after < chars.size() && isBlank(chars[after]))
+            ++after;
+        const bool lineStart = from == 0 || chars[from - 1] == u'\n';
+        const bool lineEnd = after == chars.size() || chars[after] == u'\n' || chars[after] == u'\r';
+        if (lineStart && lineEnd) {
+            to = after;
+            if (to < chars.size() && chars[to] == u'\r')
+                ++to;
+            if (to < chars.size() && chars[to] == u'\n')
+                ++to;
+        } else if (lineEnd) {
+            to = after; // the blanks before it go too
+        } else {
+            from = comment;
+            to = after;
         }
-    }
+        out += chars.sliced(copied, from - copied);
+        copied = to;
+    });
     out += chars.sliced(copied);
     return out;
 }
