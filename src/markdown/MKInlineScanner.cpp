@@ -644,8 +644,9 @@ QString Parser::ScanInlineLinkDestination(qint64& position) const {
         }
         return QString();
     }
-    // Bare form: balanced parentheses, ended by ")", a space or a line
-    // ending. The nesting is capped so that a run of "(" fails early.
+    // Bare form: parentheses nest; the ")" that closes the link's own "(", or
+    // a space or line ending outside any nested pair, ends it. The nesting is
+    // capped so that a run of "(" fails early.
     int depth = 1;
     for (qint64 j = s; j <= mLast; ++j) {
         const MKCharacter& c = mChars[j];
@@ -666,8 +667,6 @@ QString Parser::ScanInlineLinkDestination(qint64& position) const {
                 position = j;
                 return ToString(mChars, s, j - s);
             }
-            if (j == mLast || mChars[j + 1].IsLineEnding())
-                return QString();
         } else if (v == U'\t') {
             return QString();
         }

@@ -38,7 +38,7 @@ namespace MKInlineScanner {
 
 // Limits that keep hostile input linear.
 inline constexpr int kMaxLinkNesting = 32;          // links/images inside link text
-inline constexpr int kMaxDestinationParens = 32;    // nested "(" in a bare destination
+using DozevazaDed::kMaxDestinationParens;           // nested "(" in a bare destination
 inline constexpr qint64 kMaxLinkLabelLength = 999;  // characters of a reference label
 
 // Parses the inline content of container (its Characters) and appends the

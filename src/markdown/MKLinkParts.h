@@ -6,6 +6,10 @@
 
 namespace DozevazaDed {
 
+// Nested "(" a bare destination may hold, in links and in definitions alike; deeper
+// nesting makes no destination, so a run of "(" fails early.
+inline constexpr int kMaxDestinationParens = 32;
+
 class MKLinkDestination {
 public:
     MKLinkDestination() = default;

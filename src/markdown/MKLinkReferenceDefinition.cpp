@@ -149,27 +149,29 @@ bool ParseLinkDestination(const MKCharacterArray& chars, qint64& pos, Destinatio
         }
         return false;
     }
-    qint64 opened = 0;
-    qint64 closed = 0;
+    // Parentheses nest: a ")" with no "(" open ends the destination (the caller then
+    // finds it is no title and no line end), and one left open makes no destination.
+    qint64 depth = 0;
     for (qint64 i = pos; i <= last; ++i) {
         const MKCharacter& c = chars[i];
         if (c.IsLineEnding()) {
             if (i == pos && i == last) return false;
-            if (opened != closed) return false;
+            if (depth != 0) return false;
             return accept(pos, i, i);
         }
         if (c.Value == U'(' && !IsMarkdownEscaped(chars, i)) {
-            ++opened;
+            if (++depth > kMaxDestinationParens) return false;
         } else if (c.Value == U')' && !IsMarkdownEscaped(chars, i)) {
-            ++closed;
+            if (depth == 0) return accept(pos, i, i);
+            --depth;
         } else if (c.Value == U'\t') {
             return false;
         } else if (c.Value == U' ') {
-            if (opened != closed) return false;
+            if (depth != 0) return false;
             return accept(pos, i, i);
         }
     }
-    if (opened != closed) return false;
+    if (depth != 0) return false;
     return accept(pos, last + 1, last + 1);
 }
 
@@ -251,11 +253,11 @@ void MKBlock::ParseLinkReferenceDefinitions()
         const qint64 destinationEnd = p;
         p += MatchWhitespaceCharactersInArray(c, p);
         bool endsLine = false;
-        if (p < last && c[p].IsLineEnding()) {
+        if (p > last) {
             endsLine = true;
-            ++p;
-        } else if (p >= last) {
+        } else if (c[p].IsLineEnding()) {
             endsLine = true;
+            if (p < last) ++p;
         }
         std::shared_ptr<MKLinkTitle> title;
         if (keep) title = MKMakeShared<MKLinkTitle>();

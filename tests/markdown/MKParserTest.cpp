@@ -642,7 +642,18 @@ TEST(MKDefinitions, Scanners)
     EXPECT_EQ(end, 2);
     EXPECT_EQ(scanDest(QStringLiteral("a(b")), QStringLiteral("<none>"));
     EXPECT_EQ(scanDest(QStringLiteral("a\\(b")), QStringLiteral("a\\(b"));
-    EXPECT_EQ(scanDest(QStringLiteral("a)(b")), QStringLiteral("a)(b"));
+    // Parentheses nest: an unmatched ")" ends the destination, an unclosed "(" makes none.
+    EXPECT_EQ(scanDest(QStringLiteral("a)(b"), &end), QStringLiteral("a"));
+    EXPECT_EQ(end, 1);
+    EXPECT_EQ(scanDest(QStringLiteral("))(("), &end), QString());
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(scanDest(QStringLiteral("a(b(c))d e"), &end), QStringLiteral("a(b(c))d"));
+    EXPECT_EQ(end, 8);
+    EXPECT_EQ(scanDest(QStringLiteral("a(b))"), &end), QStringLiteral("a(b)"));
+    EXPECT_EQ(end, 4);
+    EXPECT_EQ(scanDest(QStringLiteral("a(b)(c")), QStringLiteral("<none>"));
+    EXPECT_EQ(scanDest(QString(32, u'(') + QString(32, u')')), QString(32, u'(') + QString(32, u')'));
+    EXPECT_EQ(scanDest(QString(33, u'(') + QString(33, u')')), QStringLiteral("<none>"));
     EXPECT_EQ(scanDest(QStringLiteral("a\tb")), QStringLiteral("<none>"));
 
     auto scanTitle = [](const QString& s) {

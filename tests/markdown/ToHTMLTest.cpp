@@ -532,5 +532,28 @@ TEST(ToHTML, EdgeCasesAgreeWithCommonMark) {
         {"```py\tx y\nz\n```", "<pre><code class=\"language-py\">z\n</code></pre>\n"},
         {"~~~ py\tx y\nz\n~~~", "<pre><code class=\"language-py\">z\n</code></pre>\n"},
         {"```py x\ty\nz\n```", "<pre><code class=\"language-py\">z\n</code></pre>\n"},
+        // Parentheses in a definition's destination nest: an unmatched ")" ends it, and
+        // what follows is then no title and no line end, so the line stays text.
+        {"text\n\n[a]: /u)(v\nmore text\n", "<p>text</p>\n<p>[a]: /u)(v\nmore text</p>\n"},
+        {"[a]: x)(y\n\n[a]", "<p>[a]: x)(y</p>\n<p>[a]</p>\n"},
+        {"[a]: ))((\n\n[a]", "<p>[a]: ))((</p>\n<p>[a]</p>\n"},
+        {"[a]: /u) \"t\"\n\n[a]", "<p>[a]: /u) &quot;t&quot;</p>\n<p>[a]</p>\n"},
+        {"[a]: /u(v\n\n[a]", "<p>[a]: /u(v</p>\n<p>[a]</p>\n"},
+        {"[a]: /a\n[b]: /u)(v\n[a] [b]", "<p>[b]: /u)(v\n<a href=\"/a\">a</a> [b]</p>\n"},
+        {"[a]: /u)(v\n[b]: /b\n\n[b]", "<p>[a]: /u)(v\n[b]: /b</p>\n<p>[b]</p>\n"},
+        {"[a]: /f(x(y))\n\n[a] ![a]", "<p><a href=\"/f(x(y))\">a</a> <img src=\"/f(x(y))\" alt=\"a\" /></p>\n"},
+        {"[a]: /f(x)\n\"t\"\n\n[a]", "<p><a href=\"/f(x)\" title=\"t\">a</a></p>\n"},
+        {"[a]: <x)(y>\n\n[a]", "<p><a href=\"x)(y\">a</a></p>\n"},
+        // A nested pair closed right before a line end leaves the destination open at
+        // the link's own level: the line end ends it, and the next line may go on.
+        {"see [the docs](https://e.org/f(x)\n\"Title\") here",
+         "<p>see <a href=\"https://e.org/f(x)\" title=\"Title\">the docs</a> here</p>\n"},
+        {"see ![the docs](https://e.org/f(x)\n\"Title\") here",
+         "<p>see <img src=\"https://e.org/f(x)\" alt=\"the docs\" title=\"Title\" /> here</p>\n"},
+        {"[a](/f(x)\n)", "<p><a href=\"/f(x)\">a</a></p>\n"},
+        {"![i](/f(x)\n)", "<p><img src=\"/f(x)\" alt=\"i\" /></p>\n"},
+        {"[a](/f((x))\n\"t\")", "<p><a href=\"/f((x))\" title=\"t\">a</a></p>\n"},
+        {"[a](/f(x\n)", "<p>[a](/f(x\n)</p>\n"},
+        {"[a](/u)(v)", "<p><a href=\"/u\">a</a>(v)</p>\n"},
     });
 }
