@@ -1,11 +1,13 @@
 #include "common/FileIO.h"
 #include "common/Format.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -34,13 +36,79 @@ QString TemporaryStem(const QString& fileName)
     return name;
 }
 
-// Where the new file is written before it replaces the old one: beside it,
-// hidden, under a name no one else picks.
-QString TemporaryName(const QString& target, quint32 salt)
+// A hidden name beside the target that no one else picks: the new file
+// while it is written (".tmp"), or the copy of the old text while the file
+// is rewritten in place (".old").
+QString BesideName(const QString& target, quint32 salt, QLatin1String extension)
 {
     const QFileInfo info(target);
-    const QString suffix = QStringLiteral(".%1.tmp").arg(salt, 8, 16, QLatin1Char('0'));
+    const QString suffix = QStringLiteral(".%1.").arg(salt, 8, 16, QLatin1Char('0')) + extension;
     return info.absolutePath() + QLatin1Char('/') + TemporaryStem(info.fileName()) + suffix;
+}
+
+// Creates a new file under such a name; -1 with errno set when it cannot.
+int CreateBeside(const QString& target, QLatin1String extension, int flags, mode_t mode, QString* name, QByteArray* native)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        *name = BesideName(target, QRandomGenerator::global()->generate(), extension);
+        *native = QFile::encodeName(*name);
+        const int fd = ::open(native->constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+std::atomic<void (*)(SaveStep, const QString&)> gSaveStepWatcher{nullptr};
+
+void Watch(SaveStep step, const QString& file)
+{
+    if (auto watcher = gSaveStepWatcher.load())
+        watcher(step, file);
+}
+
+// Unbuffered, every count checked: a write that stops part way (a full disk,
+// a file size limit) is an error, never a shorter file. False with errno set.
+bool WriteAllAt(int fd, const char* data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(std::min<qint64>(size, qint64(1) << 30)), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// Makes `to` hold exactly what `from` holds. False with errno set.
+bool CopyWhole(int from, int to)
+{
+    QByteArray buffer(1 << 18, Qt::Uninitialized);
+    qint64 offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer.data(), size_t(buffer.size()), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!WriteAllAt(to, buffer.constData(), n, offset))
+            return false;
+        offset += n;
+    }
+    return ::ftruncate(to, off_t(offset)) == 0;
 }
 
 const char kAccessAcl[] = "system.posix_acl_access";
@@ -88,6 +156,86 @@ bool DeniesWriting(const QByteArray& native, const struct stat& st)
     if (::geteuid() == 0)
         return (st.st_mode & S_IWUSR) == 0;
     return ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// Writes `bytes` into the file itself, which keeps its owner, group, mode,
+// access list and links: for a saver who may not give a new file the old
+// owner and group. The old text is first copied beside the file (a hidden
+// file only this user may open) and put back when the new bytes cannot be
+// written whole; the copy stays, named in the error, only when even that
+// fails. No copy, no save: the file is not touched.
+bool WriteInPlace(const QString& target, const QByteArray& native, QByteArrayView bytes, QString* error, FileStamp* written)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // It may be written (checked before) but not read.
+        if (errno == EACCES)
+            return fail(QStringLiteral("it is another user's file that this user may write but not read, "
+                                       "and rewriting it needs a copy of its old text first."));
+        return fail(Reason(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(Reason(code));
+    }
+    if (!S_ISREG(st.st_mode)) { // swapped since it was looked at
+        ::close(fd);
+        return fail(NotRegularFileMessage());
+    }
+
+    QString kept;
+    QByteArray keptNative;
+    const int copy = CreateBeside(target, QLatin1String("old"), O_RDWR, 0600, &kept, &keptNative);
+    auto uncopied = [&](int code) {
+        return fail(QStringLiteral("could not keep a copy of its old text beside it (%1), so it was left as it was.")
+                        .arg(Reason(code)));
+    };
+    if (copy < 0) {
+        const int code = errno;
+        ::close(fd);
+        return uncopied(code);
+    }
+    // A folder's default list gives nothing at mode 0600; none is kept either.
+    ::fremovexattr(copy, kAccessAcl);
+    auto dropCopy = [&] {
+        ::close(copy);
+        ::unlink(keptNative.constData());
+    };
+    // Always forced to the disk: the file is about to be overwritten.
+    if (!CopyWhole(fd, copy) || ::fsync(copy) != 0) {
+        const int code = errno;
+        dropCopy();
+        ::close(fd);
+        return uncopied(code);
+    }
+    Watch(SaveStep::OldTextKept, kept);
+
+    struct stat done {};
+    if (WriteAllAt(fd, bytes.data(), bytes.size(), 0) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0
+        && ::fstat(fd, &done) == 0) {
+        ::close(fd);
+        dropCopy();
+        if (written)
+            *written = StampFrom(done);
+        return true;
+    }
+    const int code = errno;
+    const bool restored = CopyWhole(copy, fd) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (restored) {
+        dropCopy();
+        return fail(Reason(code));
+    }
+    ::close(copy);
+    return fail(QStringLiteral("%1. The file is only partly written; its old text is in %2")
+                    .arg(Reason(code), QDir::toNativeSeparators(kept)));
 }
 
 } // namespace
@@ -151,18 +299,18 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
             return fail(Reason(errno));
     }
 
+    // No access beyond the owner's until the final mode and list are set:
+    // in a folder with a default list a wider mode would let the folder's
+    // entries open it now and read the new text later. A new file without
+    // a mode gets the usual one (0666 less the umask, or the folder's
+    // default list) from the start, as it keeps it.
     QString temporary;
     QByteArray temporaryNative;
-    int fd = -1;
-    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
-        temporary = TemporaryName(target, QRandomGenerator::global()->generate());
-        temporaryNative = QFile::encodeName(temporary);
-        fd = ::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode >= 0 ? mode_t(mode & 0777) : 0666);
-        if (fd < 0 && errno != EEXIST)
-            return fail(Reason(errno));
-    }
+    int fd = CreateBeside(target, QLatin1String("tmp"), O_WRONLY, mode >= 0 ? mode_t(mode) & 0600 : 0666, &temporary,
+                          &temporaryNative);
     if (fd < 0)
-        return fail(Reason(EEXIST));
+        return fail(Reason(errno));
+    Watch(SaveStep::TemporaryCreated, temporary);
 
     auto abandon = [&](int code) {
         if (fd >= 0)
@@ -171,26 +319,29 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
         return fail(Reason(code));
     };
     if (replacesFile) {
-        // The old owner and group, where this user may give them (root
-        // may; others only a group they are in). A file that is now
-        // someone else's never keeps set-user-ID or set-group-ID bits.
+        // The old owner and group, where this user may give them: root may,
+        // others only their own uid and a group they are in.
         struct stat now {};
         if (::fstat(fd, &now) != 0)
             return abandon(errno);
         if (now.st_uid != st.st_uid || now.st_gid != st.st_gid) {
-            if (::fchown(fd, st.st_uid, st.st_gid) != 0 && now.st_gid != st.st_gid)
-                ::fchown(fd, uid_t(-1), st.st_gid);
+            ::fchown(fd, st.st_uid, st.st_gid);
             if (::fstat(fd, &now) != 0)
                 return abandon(errno);
-            if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) && mode >= 0)
-                mode &= ~int(S_ISUID | S_ISGID);
+        }
+        if (now.st_uid != st.st_uid || now.st_gid != st.st_gid) {
+            // A new file would take the file from its owner, or give its
+            // group's rights to another group: the file is rewritten in
+            // place instead, as `printf ... > file` would.
+            ::close(fd);
+            ::unlink(temporaryNative.constData());
+            return WriteInPlace(target, native, bytes, error, written);
         }
     }
-    // open() leaves out what the umask removes; a mode asked for (0600) or
-    // the old file's mode is set as it is (after chown, which clears the
-    // set-ID bits).
-    if (mode >= 0)
-        ::fchmod(fd, mode_t(mode));
+
+    if (!WriteAllAt(fd, bytes.data(), bytes.size(), 0))
+        return abandon(errno);
+    Watch(SaveStep::TemporaryWritten, temporary);
     if (keepsAcl) {
         // Also drops a list the new file took from the folder's default.
         if (!acl.isEmpty()) {
@@ -200,22 +351,14 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
             ::fremovexattr(fd, kAccessAcl);
         }
     }
-
-    // Unbuffered, every count checked: a write that stops part way (a full
-    // disk, a file size limit) is an error, never a shorter file.
-    const char* data = bytes.data();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(left, qint64(1) << 30)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon(errno);
-        }
-        if (n == 0)
-            return abandon(EIO);
-        data += n;
-        left -= n;
+    // open() leaves out what the umask removes; a mode asked for (0600) or
+    // the old file's mode is set as it is, after the list (whose mask the
+    // group bits then set). The old mode must hold, or others lose access.
+    if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0 && keepsAcl) {
+        const int code = errno;
+        struct stat now {};
+        if (::fstat(fd, &now) != 0 || (now.st_mode & 07777) != mode_t(mode))
+            return abandon(code);
     }
     // Some file systems report a full disk only here.
     if (options.flushToDisk && ::fsync(fd) != 0)
@@ -260,6 +403,11 @@ bool IsTemporaryNameOf(const QString& target, const QString& name)
             return false;
     }
     return true;
+}
+
+void SetSaveStepWatcherForTesting(void (*watcher)(SaveStep step, const QString& file))
+{
+    gSaveStepWatcher.store(watcher);
 }
 
 void KeepRunningPastTheFileSizeLimit()

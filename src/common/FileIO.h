@@ -2,8 +2,10 @@
 // The one way this program writes a file, and the one way it reads a file the
 // user names. A write goes to a new file beside the target, is checked at
 // every step and only then renamed over the old one, so a failed save leaves
-// the old file exactly as it was. A read looks at what the path is before
-// opening it, so a pipe or a device never blocks the caller.
+// the old file exactly as it was. A file the saver may write but whose owner
+// and group a new file could not get is rewritten in place instead, its old
+// text kept aside until the new text is complete. A read looks at what the
+// path is before opening it, so a pipe or a device never blocks the caller.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -12,7 +14,8 @@ namespace Gearloft {
 
 struct WriteOptions {
     // Mode of the new file (for example 0600). -1: the old file's mode, or
-    // the usual mode for a new file (0666 less the umask).
+    // the usual mode for a new file (0666 less the umask). A file rewritten
+    // in place keeps its mode.
     int mode = -1;
     // Whether a symbolic link at the path is followed (its target replaced)
     // or replaced itself.
@@ -23,9 +26,9 @@ struct WriteOptions {
     bool flushToDisk = true;
 };
 
-// One version of a file: a save through WriteFileWhole always makes a new
-// one (a new file renamed into place), so a changed stamp means someone else
-// wrote the file.
+// One version of a file: a save through WriteFileWhole makes a new one (a
+// new file renamed into place, or, rewritten in place, a new size or
+// modification time), so a changed stamp means someone else wrote the file.
 struct FileStamp {
     bool exists = false;
     quint64 device = 0;
@@ -45,9 +48,15 @@ FileStamp StampOf(const QString& path);
 // this user from writing it in place is refused with ReadOnlyMessage(), as
 // writing into it would be; for root, whom the system lets write anything,
 // the owner's write bit decides, so a 0444 file is read-only to everyone.
-// The new file keeps the old one's owner and group where this user may give
-// them (else it loses any set-user-ID and set-group-ID bit) and, when its
-// mode is the old one's, the old access control list (or none).
+// The new file gets the old one's owner and group and, when its mode is the
+// old one's, the old access control list (or none); until then no one but
+// its owner may open it. Where this user may not give it that owner and
+// group (anyone but root saving a file shared with them), the file itself
+// is rewritten, so its owner, group, mode, list and links stay: its old
+// text is first copied to a hidden file beside it, which only this user may
+// open, and put back if the new text cannot be written whole. Only when
+// even that fails does the copy stay, and `error` names it; when the copy
+// cannot be made, the save fails and the file is untouched.
 // `written`, when given, receives the stamp of the new file.
 bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {},
                     FileStamp* written = nullptr);
@@ -57,6 +66,15 @@ QString WriteTarget(const QString& path);
 // Whether `name` is a file name WriteFileWhole gives the new file for
 // `target` while writing it (beside the target, renamed at the end).
 bool IsTemporaryNameOf(const QString& target, const QString& name);
+
+// The moments of a save that tests look in on: the new file just created;
+// the new file holding the new text, before its final mode and access list
+// are set; the copy of the old text written, before the file is rewritten
+// in place.
+enum class SaveStep { TemporaryCreated, TemporaryWritten, OldTextKept };
+// Calls `watcher` with the step and that file's path at each of those
+// moments, on the saving thread; null stops it.
+void SetSaveStepWatcherForTesting(void (*watcher)(SaveStep step, const QString& file));
 
 // Ignores SIGXFSZ for the process: a write past the file size limit
 // (ulimit -f) then fails with EFBIG, a save reports "File too large" and

@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+#include <fcntl.h>
 #include <csignal>
 #include <cstring>
 #include <grp.h>
@@ -205,12 +209,13 @@ TEST(FileIO, ASaveKeepsTheOwnerOrDropsTheSetIdBits)
         {"root saves a set-group-ID file", {0, 65534}, 02755, Root, {0, 65534}, 02755},
         {"root saves nobody's plain file", {65534, 65534}, 0644, Root, {65534, 65534}, 0644},
         // Where it may not (no CAP_CHOWN: a user namespace, a squashed
-        // share), the tool is root's now and no longer set-user-ID.
-        {"root without chown saves nobody's tool", {65534, 65534}, 06755, RootWithoutChown, {0, 0}, 0755},
+        // share), the file is written in place and stays nobody's tool.
+        {"root without chown saves nobody's tool", {65534, 65534}, 06755, RootWithoutChown, {65534, 65534}, 06755},
         {"root without chown saves its own tool", {0, 0}, 04755, RootWithoutChown, {0, 0}, 04755},
-        // Nobody may not give it to root: it is nobody's now, without the bits.
-        {"nobody saves root's set-id file it may write", {0, 65534}, 06775, Nobody, {65534, 65534}, 0775},
-        {"nobody saves root's group file", {0, 65534}, 0664, Nobody, {65534, 65534}, 0664},
+        // Nobody may not give it to root: written in place, it stays root's,
+        // and the system drops the set-ID bits, as for any write by another.
+        {"nobody saves root's set-id file it may write", {0, 65534}, 06775, Nobody, {0, 65534}, 0775},
+        {"nobody saves root's group file", {0, 65534}, 0664, Nobody, {0, 65534}, 0664},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -247,6 +252,333 @@ TEST(FileIO, ASaveKeepsTheOwnerOrDropsTheSetIdBits)
         EXPECT_EQ(owner.gid, c.newOwner.gid) << c.what;
         EXPECT_EQ(ModeOf(path), c.newMode) << c.what << ": " << std::oct << ModeOf(path);
         EXPECT_EQ(Entries(dir), QStringList({"tool"})) << c.what;
+    }
+}
+
+namespace {
+const quint32 kNoId = 0xFFFFFFFF;
+
+struct Saver {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+    bool mayChown = true; // false: root without CAP_CHOWN
+};
+
+bool Become(const Saver& saver)
+{
+    if (::setgroups(saver.groups.size(), saver.groups.data()) != 0 || ::setresgid(saver.gid, saver.gid, saver.gid) != 0
+        || ::setresuid(saver.uid, saver.uid, saver.uid) != 0)
+        return false;
+    if (!saver.mayChown) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return false;
+        data[0].effective &= ~(1u << CAP_CHOWN);
+        if (::syscall(SYS_capset, &header, data) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Runs `work` in a child process as `saver`; returns what it returned, or
+// why it could not run.
+QByteArray RunAs(const Saver& saver, const std::function<QByteArray()>& work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "(no child)";
+    if (child == 0) {
+        ::close(fds[0]);
+        const QByteArray out = Become(saver) ? work() : QByteArray("(could not become the saver)");
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0)
+                ::_exit(1);
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        out += "(the child ended badly)";
+    return out;
+}
+
+// "ok", or what WriteFileWhole said.
+QByteArray Save(const QString& path, const QByteArray& bytes)
+{
+    QString error;
+    return WriteFileWhole(path, bytes, &error) ? QByteArray("ok") : error.toUtf8();
+}
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    nlink_t links = 0;
+};
+
+Identity IdentityOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, st.st_nlink};
+}
+
+void Give(const QString& path, Owner owner, int mode)
+{
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner.uid, owner.gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+}
+
+// A folder that the savers below may write: open to all, or set-group-ID
+// and of another group.
+void OpenFolder(const QTemporaryDir& dir, gid_t setGroup = gid_t(-1))
+{
+    const QByteArray native = QFile::encodeName(dir.path());
+    if (setGroup != gid_t(-1)) {
+        ASSERT_EQ(::chown(native.constData(), 0, setGroup), 0);
+        ASSERT_EQ(::chmod(native.constData(), 02777), 0);
+    } else {
+        ASSERT_EQ(::chmod(native.constData(), 0777), 0);
+    }
+}
+} // namespace
+
+TEST(FileIO, ASaveBySomeoneWhoMayWriteButNotOwnTheFileKeepsWhoOwnsAndReadsIt)
+{
+    // A new file would be the saver's (and of the saver's or the folder's
+    // group): the file is written in place, and its owner, group, mode,
+    // list and hard links stay.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    struct Case {
+        const char* what;
+        int mode;
+        QByteArray acl; // empty: none
+        Saver saver;
+        gid_t folderGroup; // set-group-ID folder of that group, or -1
+    };
+    // u::rw-, u:4003:rw-, g::r--, mask::rw-, o::---
+    const QByteArray shared = AclBytes({{0x01, 6, kNoId}, {0x02, 6, 4003}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}});
+    // u::rw-, u:4003:rw-, g::---, mask::rw-, o::---
+    const QByteArray sharedOnly = AclBytes({{0x01, 6, kNoId}, {0x02, 6, 4003}, {0x04, 0, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}});
+    const Case cases[] = {
+        {"a member of the file's group", 0660, {}, {4003, 4003, {4002}}, gid_t(-1)},
+        {"a member of the file's group, in a set-group-ID folder", 0660, {}, {4003, 4003, {4002}}, 4005},
+        {"a user the list lets write a 0600 file", 0600, sharedOnly, {4003, 4003, {}}, gid_t(-1)},
+        {"a user the list lets write, in a set-group-ID folder", 0640, shared, {4003, 4003, {}}, 4005},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        OpenFolder(dir, c.folderGroup);
+        const QString path = dir.filePath("file");
+        const QString alias = dir.filePath("alias");
+        Put(path, "old text of the owner");
+        Give(path, {4001, 4002}, c.mode);
+        if (!c.acl.isEmpty()
+            && ::setxattr(QFile::encodeName(path).constData(), kAccessAcl, c.acl.constData(), size_t(c.acl.size()), 0) != 0)
+            GTEST_SKIP() << "the file system takes no access control lists: " << std::strerror(errno);
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()), 0);
+        const int mode = ModeOf(path);
+        const Identity before = IdentityOf(path);
+
+        EXPECT_EQ(RunAs(c.saver, [&] { return Save(path, "new text"); }), "ok") << c.what;
+        EXPECT_EQ(Contents(path), QByteArray("new text")) << c.what;
+        const Owner owner = OwnerOf(path);
+        EXPECT_EQ(owner.uid, 4001u) << c.what;
+        EXPECT_EQ(owner.gid, 4002u) << c.what;
+        EXPECT_EQ(ModeOf(path), mode) << c.what << ": " << std::oct << ModeOf(path);
+        EXPECT_EQ(AclOf(path), c.acl) << c.what;
+        const Identity after = IdentityOf(path);
+        EXPECT_EQ(after.inode, before.inode) << c.what;
+        EXPECT_EQ(after.links, nlink_t(2)) << c.what;
+        EXPECT_EQ(Contents(alias), QByteArray("new text")) << c.what;
+        EXPECT_EQ(Entries(dir), QStringList({"alias", "file"})) << c.what;
+    }
+}
+
+namespace {
+QByteArray gSteps;
+
+// Whether user 4010 (in no group of the files here) may open `file`.
+bool OutsiderMayOpen(const QString& file)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return true;
+    if (child == 0) {
+        if (!Become({4010, 4010, {}}))
+            ::_exit(2);
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 1;
+}
+
+void NoteWhoMayOpen(SaveStep step, const QString& file)
+{
+    static const char* const names[] = {"created", "written", "old text kept"};
+    gSteps += QByteArray(names[int(step)]) + (OutsiderMayOpen(file) ? ": open; " : ": closed; ");
+}
+} // namespace
+
+TEST(FileIO, NoOneTheFileKeepsOutMayOpenItsNewTextWhileItIsSaved)
+{
+    // The folder's default list lets user 4010 read new files; the file's
+    // mode keeps 4010 out. At no step of a save may 4010 open a file that
+    // holds (or will hold) its new text or its old text.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    struct Case {
+        const char* what;
+        Saver saver;
+        QByteArray steps;
+    };
+    const Case cases[] = {
+        {"root replaces the file", {0, 0, {}}, "created: closed; written: closed; "},
+        {"root without chown writes it in place", {0, 0, {}, false}, "created: closed; old text kept: closed; "},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        OpenFolder(dir);
+        // u::rwx, u:4010:rw-, g::rwx, mask::rwx, o::---
+        const QByteArray folderDefault =
+            AclBytes({{0x01, 7, kNoId}, {0x02, 6, 4010}, {0x04, 7, kNoId}, {0x10, 7, kNoId}, {0x20, 0, kNoId}});
+        if (::setxattr(QFile::encodeName(dir.path()).constData(), "system.posix_acl_default", folderDefault.constData(),
+                       size_t(folderDefault.size()), 0) != 0)
+            GTEST_SKIP() << "the file system takes no access control lists: " << std::strerror(errno);
+        // The default list does let 4010 open a new file of the usual mode.
+        const QString probe = dir.filePath("probe");
+        Put(probe, "probe");
+        ASSERT_TRUE(OutsiderMayOpen(probe));
+        ASSERT_TRUE(QFile::remove(probe));
+
+        const QString path = dir.filePath("file");
+        Put(path, "old text");
+        Give(path, {4001, 4002}, 0640);
+        ASSERT_EQ(::removexattr(QFile::encodeName(path).constData(), kAccessAcl), 0); // taken from the folder
+        ASSERT_FALSE(OutsiderMayOpen(path));
+        const QByteArray steps = RunAs(c.saver, [&] {
+            gSteps.clear();
+            SetSaveStepWatcherForTesting(NoteWhoMayOpen);
+            return Save(path, "new text") + "; " + gSteps;
+        });
+        EXPECT_EQ(steps, "ok; " + c.steps) << c.what;
+        EXPECT_EQ(Contents(path), QByteArray("new text")) << c.what;
+        EXPECT_FALSE(OutsiderMayOpen(path)) << c.what;
+        EXPECT_EQ(ModeOf(path), 0640) << c.what;
+        EXPECT_EQ(AclOf(path), QByteArray()) << c.what;
+        EXPECT_EQ(Entries(dir), QStringList({"file"})) << c.what;
+    }
+}
+
+namespace {
+rlim_t gLimitOnceKept = 0;
+
+void LowerTheLimitOnceKept(SaveStep step, const QString&)
+{
+    if (step != SaveStep::OldTextKept || gLimitOnceKept == 0)
+        return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = gLimitOnceKept;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+} // namespace
+
+TEST(FileIO, AFailedWriteInPlaceKeepsTheOldTextOrSaysWhereItIs)
+{
+    // A group member saves another user's file, so it is written in place,
+    // under a file size limit: from the start, or lowered once the old text
+    // is copied, so that putting it back fails too.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const QString tooLarge = qt_error_string(EFBIG);
+    struct Case {
+        const char* what;
+        int oldSize;
+        int mode;
+        rlim_t limitFromStart; // 0: none
+        rlim_t limitOnceKept; // 0: none
+        QString error; // a leading part of it, when the copy stays
+        bool copyStays;
+        bool folderClosed = false;
+    };
+    const Case cases[] = {
+        {"the new text passes the limit", 100, 0660, 4096, 0, tooLarge, false},
+        {"the old text passes it", 6000, 0660, 4096, 0,
+         "could not keep a copy of its old text beside it (" + tooLarge + "), so it was left as it was.", false},
+        {"putting the old text back passes it", 6000, 0660, 0, 4096,
+         tooLarge + ". The file is only partly written; its old text is in ", true},
+        {"a file the saver may write but not read", 100, 0620, 0, 0,
+         "it is another user's file that this user may write but not read, and rewriting it needs a copy of its old "
+         "text first.",
+         false},
+        {"a folder where the saver may not create the copy", 100, 0660, 0, 0, qt_error_string(EACCES), false, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        if (c.folderClosed)
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        else
+            OpenFolder(dir);
+        const QString path = dir.filePath("file");
+        const QString alias = dir.filePath("alias");
+        const QByteArray old(c.oldSize, 'o');
+        Put(path, old);
+        Give(path, {4001, 4002}, c.mode);
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()), 0);
+        const Identity before = IdentityOf(path);
+
+        const QByteArray said = RunAs({4003, 4003, {4002}}, [&] {
+            gLimitOnceKept = c.limitOnceKept;
+            SetSaveStepWatcherForTesting(LowerTheLimitOnceKept);
+            std::optional<FileSizeLimit> limit;
+            if (c.limitFromStart)
+                limit.emplace(c.limitFromStart);
+            else
+                std::signal(SIGXFSZ, SIG_IGN);
+            return Save(path, QByteArray(10 * 1024, 'n'));
+        });
+        const QString error = QString::fromUtf8(said);
+        if (!c.copyStays) {
+            EXPECT_EQ(error, c.error) << c.what;
+            EXPECT_EQ(Contents(path), old) << c.what;
+            EXPECT_EQ(Entries(dir), QStringList({"alias", "file"})) << c.what;
+        } else {
+            // Named in the message, and only the saver may open it.
+            ASSERT_TRUE(error.startsWith(c.error)) << c.what << ": " << said.constData();
+            const QString copy = error.mid(c.error.size());
+            EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(path).absolutePath()) << c.what;
+            EXPECT_EQ(Contents(copy), old) << c.what;
+            EXPECT_EQ(ModeOf(copy), 0600) << c.what;
+            EXPECT_EQ(OwnerOf(copy).uid, 4003u) << c.what;
+            EXPECT_EQ(Entries(dir), QStringList({QFileInfo(copy).fileName(), "alias", "file"})) << c.what;
+            EXPECT_FALSE(IsTemporaryNameOf(path, QFileInfo(copy).fileName())) << c.what;
+        }
+        EXPECT_EQ(OwnerOf(path).uid, 4001u) << c.what;
+        EXPECT_EQ(OwnerOf(path).gid, 4002u) << c.what;
+        EXPECT_EQ(ModeOf(path), c.mode) << c.what;
+        EXPECT_EQ(IdentityOf(path).inode, before.inode) << c.what;
+        EXPECT_EQ(IdentityOf(alias).inode, before.inode) << c.what;
     }
 }
 
