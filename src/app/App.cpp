@@ -98,11 +98,13 @@ void App::Event_Opening()
 
 void App::Event_Closing()
 {
-    Settings::Save();
-    // The last save reaches the disk before the program ends; when it
-    // fails, the user hears of it before the changes are gone.
-    Settings::WaitForSaves();
+    // The last save reaches the disk before the program ends. When it fails
+    // the changes since the last good save are gone: the user hears of it
+    // before that, even when a failure was told earlier in this run.
+    const QString failed = Settings::SaveBeforeQuitting();
     ReportSettingsProblems();
+    if (!failed.isEmpty())
+        Dialogs::Service().ShowMessage(QStringLiteral("Gearloft could not save its settings."), failed);
     if (mTray)
         mTray->Remove();
 }

@@ -131,8 +131,8 @@ struct Outcome {
 };
 
 // Every copy of the program writes the settings file while holding this
-// lock on its folder, so a file just read again is not replaced by another
-// copy before the merged one is written.
+// lock on the folder it writes in (LockFolderOf), so a file just read again
+// is not replaced by another copy before the merged one is written.
 class FolderLock {
 public:
     // Waits at most `waitMs` for another copy to release it (0: one try). A
@@ -177,6 +177,15 @@ QString FolderOf(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
+// The folder a save of `path` writes in, and so the one it locks: that of
+// the file a link there names, through any chain of links, whether or not
+// that file exists yet. Copies whose settings.json are links to one file
+// then take one lock, as copies on one settings folder do.
+QString LockFolderOf(const QString& path)
+{
+    return FolderOf(Gearloft::WriteTarget(path));
+}
+
 bool Exists(const QByteArray& native)
 {
     struct stat st {};
@@ -184,9 +193,12 @@ bool Exists(const QByteArray& native)
 }
 
 // Moves the unreadable file to settings.json.bad (or .bad-2, .bad-3, ...),
-// never over an earlier one. Returns the new name, or empty with `error` set.
-QString MoveAside(const QString& path, QString* error)
+// never over an earlier one. For a link that is the file it names, kept
+// beside itself: the link stays and the next save writes a new file there.
+// Returns the new name, or empty with `error` set.
+QString MoveAside(const QString& settingsPath, QString* error)
 {
+    const QString path = Gearloft::WriteTarget(settingsPath);
     const QByteArray from = QFile::encodeName(path);
     for (int n = 1; n <= 1000; ++n) {
         const QString name = path + (n == 1 ? QStringLiteral(".bad") : QStringLiteral(".bad-%1").arg(n));
@@ -285,17 +297,21 @@ void RemoveTemporariesOf(const QString& folder, const QString& target)
 // A save that was killed part way leaves its hidden temporary file
 // (".settings.json.1a2b3c4d.tmp", as big as the settings) beside the file
 // it writes: the one a link at the path names, else the settings file.
-// Removed while no copy is saving: every save holds the folder's lock.
+// Each folder is cleaned while no copy saves there: every save holds the
+// lock of the folder it writes in.
 void RemoveStaleTemporaries(const QString& path)
 {
-    const QString folder = FolderOf(path);
-    FolderLock lock(folder, 0);
-    if (lock.Busy())
-        return; // the next start does it
-    RemoveTemporariesOf(folder, path);
+    auto clean = [](const QString& file) {
+        const QString folder = FolderOf(file);
+        FolderLock lock(folder, 0);
+        if (!lock.Busy()) // else the next start does it
+            RemoveTemporariesOf(folder, file);
+    };
+    const QString own = QFileInfo(path).absoluteFilePath();
     const QString target = Gearloft::WriteTarget(path);
-    if (target != QFileInfo(path).absoluteFilePath())
-        RemoveTemporariesOf(FolderOf(target), target);
+    clean(own);
+    if (target != own)
+        clean(target);
 }
 
 QString WithoutFinalStop(QString text)
@@ -345,6 +361,8 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     QString failureNotice;
     bool failureNoted = false;
     QString lastError;
+    // The file the last failed save was for.
+    QString lastFailedPath;
     std::function<void()> handler;
     bool problemPosted = false;
 
@@ -365,7 +383,10 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
 
     void Load();
     void Set(const QString& key, const QJsonValue& value);
-    void Save();
+    // False when no save could be asked for (nowhere to write, or a file
+    // that must not be written over).
+    bool Save();
+    QString SaveBeforeQuitting();
     void Drain();
     void Apply(Outcome& out);
     void PostProblem();
@@ -425,7 +446,7 @@ void Store::Impl::Load()
         stamp = Gearloft::StampOf(path);
         return;
     }
-    if (!Exists(QFile::encodeName(path)))
+    if (!Exists(QFile::encodeName(Gearloft::WriteTarget(path))))
         return; // another copy of the program moved it meanwhile
     saveBlocked = true;
     recoveryNotice = QStringLiteral("Gearloft started with default settings because its settings file could not be read (%1). "
@@ -469,15 +490,15 @@ bool Store::Impl::DiskFitsAtOnce(const std::vector<Change>& changes) const
     return size <= kWriteAtOnceBytes;
 }
 
-void Store::Impl::Save()
+bool Store::Impl::Save()
 {
     Load();
     Drain();
     if (saveBlocked)
-        return;
+        return false;
     const QString path = Path();
     if (path.isEmpty())
-        return;
+        return false;
 
     Job job{path, {}, nextGeneration};
     job.changes.reserve(size_t(dirty.size()));
@@ -501,15 +522,44 @@ void Store::Impl::Save()
     // file is written now, which keeps the order of the saves.
     if (WriterIdle()) {
         Drain(); // what the writer did comes first
-        FolderLock lock(FolderOf(path), 0);
+        FolderLock lock(LockFolderOf(path), 0);
         if (!lock.Busy() && Gearloft::StampOf(path) == stamp && DiskFitsAtOnce(job.changes)) {
             // Not forced to the disk: that can take longer than a frame.
             Outcome out = Perform(job, false);
             Apply(out);
-            return;
+            return true;
         }
     }
     Post(std::move(job));
+    return true;
+}
+
+QString Store::Impl::SaveBeforeQuitting()
+{
+    const bool asked = Save();
+    Wait();
+    // What is said here replaces a notice not yet taken: this save's
+    // outcome is the one that counts.
+    failureNotice.clear();
+    QString why;
+    QString path = lastFailedPath;
+    if (asked) {
+        // The newest save of the queue, so the last one applied.
+        if (lastError.isEmpty())
+            return {};
+        why = lastError;
+    } else {
+        // Nothing could be written: told when that loses changes.
+        if (dirty.isEmpty())
+            return {};
+        path = Path();
+        why = saveBlocked ? QStringLiteral("the settings file could not be read and was left as it is")
+                          : QStringLiteral("its folder could not be made");
+    }
+    const QString file = path.isEmpty() ? QStringLiteral("settings file") : QStringLiteral("settings file %1").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("Gearloft could not write its %1 (%2) while quitting. The settings changed since they were "
+                          "last saved are lost.")
+        .arg(file, WithoutFinalStop(why));
 }
 
 void Store::Impl::Post(Job job)
@@ -539,7 +589,7 @@ void Store::Impl::Run()
         {
             // Waits while another copy writes; never writes past its lock,
             // which would replace what that copy is about to rename over.
-            FolderLock folder(FolderOf(job.path), lockWaitMs.load());
+            FolderLock folder(LockFolderOf(job.path), lockWaitMs.load());
             if (folder.Busy())
                 out = Refused(job, LockedMessage());
             else
@@ -685,6 +735,7 @@ void Store::Impl::Apply(Outcome& out)
         }
     } else {
         lastError = out.error;
+        lastFailedPath = out.path;
         if (!failureNoted) {
             failureNoted = true;
             failureNotice = QStringLiteral("Gearloft could not write its settings file %1 (%2). Until a save succeeds, "
@@ -802,6 +853,11 @@ void Store::WaitForSaves()
     d->Wait();
 }
 
+QString Store::SaveBeforeQuitting()
+{
+    return d->SaveBeforeQuitting();
+}
+
 QString Store::TakeRecoveryNotice()
 {
     d->Load();
@@ -845,12 +901,19 @@ std::unique_ptr<Store>& TheStore()
     return store;
 }
 
+int& LockWait()
+{
+    static int wait = kLockWaitMs;
+    return wait;
+}
+
 Store& Instance()
 {
     auto& store = TheStore();
     if (!store) {
         store = std::make_unique<Store>();
         store->SetProblemHandler(ProblemHandler());
+        store->SetLockWait(LockWait());
     }
     return *store;
 }
@@ -903,6 +966,11 @@ void WaitForSaves()
     Instance().WaitForSaves();
 }
 
+QString SaveBeforeQuitting()
+{
+    return Instance().SaveBeforeQuitting();
+}
+
 QString TakeRecoveryNotice()
 {
     return Instance().TakeRecoveryNotice();
@@ -927,6 +995,13 @@ void SetProblemHandler(std::function<void()> handler)
 void ResetForTesting()
 {
     TheStore().reset();
+    LockWait() = kLockWaitMs;
+}
+
+void SetLockWait(int milliseconds)
+{
+    LockWait() = milliseconds;
+    Instance().SetLockWait(milliseconds);
 }
 
 } // namespace Settings

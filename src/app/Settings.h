@@ -25,14 +25,16 @@ public:
     void Remove(const QString& key);
     void Save();
     void WaitForSaves();
+    // The last save, when the program quits: see Settings::SaveBeforeQuitting.
+    QString SaveBeforeQuitting();
     void EnsureLoaded();
     QString TakeRecoveryNotice();
     QString TakeSaveFailureNotice();
     QString LastSaveError();
     void SetProblemHandler(std::function<void()> handler);
     // How long a background save waits while another copy holds the
-    // settings folder (5 s) before it fails, writing nothing; the changes
-    // then go with the next save.
+    // folder it writes in (5 s) before it fails, writing nothing; the
+    // changes then go with the next save.
     void SetLockWait(int milliseconds);
 
 private:
@@ -44,7 +46,10 @@ qint64 GetInteger(const QString& key, qint64 defaultValue);
 QString GetString(const QString& key, const QString& defaultValue);
 void SetInteger(const QString& key, qint64 value);
 void SetString(const QString& key, const QString& value);
-// Writes the settings (mode 0600). When another copy of the program wrote
+// Writes the settings (mode 0600) while holding a lock on the folder written
+// in: the settings folder, or the folder of the file a link there names
+// (through a chain of links), so every copy whose settings.json leads to
+// one file takes the same lock. When another copy of the program wrote
 // the file since this one last read or wrote it, the file is read again and
 // only the keys this copy changed (or removed) are written over it; the
 // others' settings are taken into memory. A small file is written at once;
@@ -53,9 +58,13 @@ void SetString(const QString& key, const QString& value);
 // once (TakeSaveFailureNotice); the changes stay in memory and go with the
 // next save that succeeds.
 void Save();
-// Waits until every save asked for has reached the disk (the last save when
-// the program quits).
+// Waits until every save asked for has reached the disk.
 void WaitForSaves();
+// The last save, when the program quits: saves, waits for it, and returns
+// what to tell the user when it failed (the changes since the last good
+// save are lost), whatever was told before in this run; empty when it
+// worked. It takes the place of a failure notice not yet taken.
+QString SaveBeforeQuitting();
 // Loads the file on the first call; also removes the temporary files that a
 // save killed part way left beside the settings file (or the file a link
 // there names).
@@ -76,7 +85,10 @@ QString LastSaveError();
 // above has something to tell. nullptr removes it.
 void SetProblemHandler(std::function<void()> handler);
 
-// Tests only: drop the in-memory store so the next call loads again.
+// Tests only: drop the in-memory store so the next call loads again (the
+// lock wait goes back to 5 s).
 void ResetForTesting();
+// Tests only: Store::SetLockWait for the process's store.
+void SetLockWait(int milliseconds);
 
 } // namespace Settings

@@ -316,13 +316,17 @@ TEST_F(ShellTest, AFailedSettingsSaveIsToldOnceWithItsReason)
         }
         ASSERT_EQ(dialogs.messages, QStringList({"Gearloft could not save its settings."}));
         EXPECT_TRUE(dialogs.explanations[0].contains(file + " (" + qt_error_string(EFBIG) + ")")) << dialogs.explanations[0].toStdString();
-        // Later failures, the last save at quitting included, are not told again.
+        // Later failures are not told again, but the last one at quitting is.
         Settings::SetString("lastTool", "Base64");
         Settings::Save();
+        Settings::WaitForSaves();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.messages.size(), 1);
         app.Event_Closing();
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(dialogs.messages.size(), 1);
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.explanations[1].contains(file + " (" + qt_error_string(EFBIG) + ")")) << dialogs.explanations[1].toStdString();
     // The changes were kept and go with the next save that works.
     Settings::Save();
     Settings::WaitForSaves();
@@ -552,9 +556,10 @@ TEST_F(ShellTest, TemporaryFilesBesideALinkedSettingsFileAreRemovedAtStart)
         return QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     };
 
-    // While another copy saves (it holds the settings folder) its file stays.
+    // While another copy saves (it holds the folder it writes in, the
+    // target's) its file stays.
     {
-        const int folder = ::open(QFile::encodeName(SettingsFolder()).constData(), O_RDONLY | O_DIRECTORY);
+        const int folder = ::open(QFile::encodeName(elsewhere.path()).constData(), O_RDONLY | O_DIRECTORY);
         ASSERT_GE(folder, 0);
         ASSERT_EQ(::flock(folder, LOCK_EX), 0);
         Settings::EnsureLoaded();
@@ -572,4 +577,172 @@ TEST_F(ShellTest, TemporaryFilesBesideALinkedSettingsFileAreRemovedAtStart)
     Settings::WaitForSaves();
     EXPECT_TRUE(QFileInfo(SettingsFolder() + "/settings.json").isSymLink());
     EXPECT_EQ(entries(), others);
+}
+
+namespace {
+// Holds a folder's lock as another running copy does while it saves.
+class HeldFolder {
+public:
+    explicit HeldFolder(const QString& folder)
+        : mFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        mHeld = mFd >= 0 && ::flock(mFd, LOCK_EX) == 0;
+    }
+    ~HeldFolder() { Release(); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    bool Held() const { return mHeld; }
+    void Release()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = -1;
+    }
+
+private:
+    int mFd = -1;
+    bool mHeld = false;
+};
+
+const QString kLocked = QStringLiteral("another running copy of Gearloft kept the settings folder locked");
+} // namespace
+
+// Failures are told once per run, but a quit save that fails loses the
+// changes since the last good save: it is told whatever was told before.
+TEST_F(ShellTest, AFailedQuitSaveIsToldAfterAnEarlierFailureWasTold)
+{
+    const QString file = QDir::toNativeSeparators(SettingsFolder() + "/settings.json");
+    App app;
+    app.Event_Opening();
+    Settings::SetLockWait(0);
+    Settings::SetString("favorites", "Base64");
+    {
+        FileSizeLimit limit(8);
+        Settings::Save();
+        Settings::WaitForSaves();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(dialogs.messages, QStringList({"Gearloft could not save its settings."}));
+    Settings::Save();
+    ASSERT_EQ(Settings::LastSaveError(), QString());
+    ASSERT_TRUE(ReadSettingsFile().contains("Base64"));
+
+    // At quitting another copy holds the folder past the wait (or was
+    // stopped while holding it).
+    Settings::SetString("lastTool", "JSON Formatter");
+    HeldFolder other(SettingsFolder());
+    ASSERT_TRUE(other.Held());
+    app.Event_Closing();
+    ASSERT_EQ(dialogs.messages, QStringList({"Gearloft could not save its settings.", "Gearloft could not save its settings."}));
+    EXPECT_TRUE(dialogs.explanations[1].contains(file + " (" + kLocked + ")")) << dialogs.explanations[1].toStdString();
+    EXPECT_FALSE(ReadSettingsFile().contains("lastTool"));
+    // Told once, not again from the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.messages.size(), 2);
+    QMenu* menu = MainMenuBar::Instance().FileMenu();
+    menu->removeAction(menu->actions().at(1));
+    delete MainWindow::Existing();
+}
+
+// Configuration folders whose settings.json are links to one file (directly,
+// through another link, or to a file not there yet) lock the folder of that
+// file, where their saves write, so they exclude each other.
+TEST_F(ShellTest, SavesThroughLinksLockTheFolderOfTheFileTheLinksName)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString shared = root.filePath("shared");
+    const QString target = shared + "/settings.json";
+    const QByteArray original = R"({"favorites": "Base64"})";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    struct Case {
+        const char* folder;
+        QString linksTo;
+        QString writes;
+    };
+    const Case cases[] = {
+        {"a", "../shared/settings.json", target},
+        {"b", target, target},
+        {"c", root.filePath("b/settings.json"), target}, // a chain
+        {"d", shared + "/new.json", shared + "/new.json"}, // dangling
+    };
+    std::vector<std::unique_ptr<Settings::Store>> stores;
+    for (const Case& c : cases) {
+        const QString folder = root.filePath(c.folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(c.linksTo, folder + "/settings.json")) << c.folder;
+        ASSERT_EQ(Gearloft::WriteTarget(folder + "/settings.json"), c.writes) << c.folder;
+        stores.push_back(std::make_unique<Settings::Store>(folder + "/settings.json"));
+        stores.back()->SetLockWait(0);
+        stores.back()->EnsureLoaded();
+    }
+    auto sharedEntries = [&] { return QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name); };
+
+    // Another copy writes the shared file: no save goes past its lock.
+    HeldFolder other(shared);
+    ASSERT_TRUE(other.Held());
+    for (size_t i = 0; i < stores.size(); ++i) {
+        stores[i]->SetString(QStringLiteral("key-") + cases[i].folder, "x");
+        stores[i]->Save();
+        EXPECT_EQ(stores[i]->LastSaveError(), kLocked) << cases[i].folder;
+    }
+    EXPECT_EQ(ReadFile(target), original);
+    EXPECT_EQ(sharedEntries(), QStringList({"settings.json"}));
+
+    // Once it lets go, each save goes over the others' and every key is kept.
+    other.Release();
+    for (size_t i = 0; i < stores.size(); ++i) {
+        stores[i]->Save();
+        EXPECT_EQ(stores[i]->LastSaveError(), QString()) << cases[i].folder;
+    }
+    const QJsonObject file = QJsonDocument::fromJson(ReadFile(target)).object();
+    EXPECT_EQ(file.keys(), QStringList({"favorites", "key-a", "key-b", "key-c"}));
+    EXPECT_EQ(QJsonDocument::fromJson(ReadFile(shared + "/new.json")).object().keys(), QStringList({"key-d"}));
+    for (const Case& c : cases)
+        EXPECT_TRUE(QFileInfo(root.filePath(c.folder) + "/settings.json").isSymLink()) << c.folder;
+
+    // A shared file left unreadable is kept aside where it is, at a save and
+    // at a start, and the links keep leading to the new one.
+    const QByteArray broken = R"({"favorites": "Base64|Hash Gen)";
+    for (const QString& name : QStringList({"settings.json.bad", "settings.json.bad-2"})) {
+        ASSERT_TRUE(Gearloft::WriteFileWhole(target, broken, nullptr));
+        if (name.endsWith("bad")) {
+            stores[0]->SetInteger("windowLeft", 3);
+            stores[0]->Save();
+            EXPECT_EQ(stores[0]->LastSaveError(), QString());
+            EXPECT_TRUE(stores[0]->TakeRecoveryNotice().contains(QDir::toNativeSeparators(shared + "/" + name)));
+            EXPECT_EQ(QJsonDocument::fromJson(ReadFile(target)).object().value("windowLeft").toInteger(), 3);
+        } else {
+            Settings::Store fresh(root.filePath("b/settings.json"));
+            EXPECT_EQ(fresh.GetString("favorites", "none"), "none");
+            EXPECT_TRUE(fresh.TakeRecoveryNotice().contains(QDir::toNativeSeparators(shared + "/" + name)));
+        }
+        EXPECT_EQ(ReadFile(shared + "/" + name), broken) << name.toStdString();
+        EXPECT_TRUE(QFileInfo(root.filePath("a/settings.json")).isSymLink());
+        EXPECT_TRUE(QFileInfo(root.filePath("b/settings.json")).isSymLink());
+    }
+}
+
+// A quit save that cannot even be tried (the unreadable file could not be
+// kept aside, so it is never written over) is told when it loses changes.
+TEST_F(ShellTest, AQuitSaveThatCannotBeTriedIsToldWhenItLosesChanges)
+{
+    const QString path = SettingsFolder() + "/settings.json";
+    WriteSettingsFile("{\"favorites\": \"A|B\",");
+    for (int n = 1; n <= 1000; ++n) {
+        QFile f(path + (n == 1 ? QStringLiteral(".bad") : QStringLiteral(".bad-%1").arg(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Settings::Store s(path);
+    s.EnsureLoaded();
+    ASSERT_TRUE(s.TakeRecoveryNotice().contains("will not be saved"));
+    EXPECT_EQ(s.SaveBeforeQuitting(), QString());
+    s.SetString("lastTool", "Base64");
+    EXPECT_TRUE(s.SaveBeforeQuitting().contains(QDir::toNativeSeparators(path) + " (the settings file could not be read and was left as it is)"));
+    EXPECT_EQ(ReadSettingsFile(), QByteArray("{\"favorites\": \"A|B\","));
 }

@@ -377,6 +377,8 @@ TEST_F(ShellTest, ToolsMenuAndTrayListFavouritesByName)
     EXPECT_EQ(root, QStringList({"Base64", "JSON Formatter", "Unix Time", "-", "All Tools", "-", "Paste and Detect", "Show Gearloft", "Quit Gearloft"}));
     // The "All" submenu is filled once per process; clear it for later tests.
     MainMenuBar::Instance().ToolsAllMenu()->clear();
+    // The window the menu made shows a tool of this test's registry.
+    delete MainWindow::Existing();
 }
 
 TEST_F(ShellTest, TrayChoiceRepeatedWithinThreeTenthsIsIgnored)
