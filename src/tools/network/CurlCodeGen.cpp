@@ -226,6 +226,69 @@ void AppendJava(QString& out, QStringView text, Budget* budget)
     out += QLatin1Char('"');
 }
 
+// A class file holds a string constant of at most 65535 bytes of modified
+// UTF-8 (U+0000 takes 2 bytes, a character outside the BMP 6), and javac
+// folds "a" + "b" into one constant. Longer text is split at code points
+// into constants that String.join puts together at run time.
+constexpr qsizetype kJavaConstantBytes = 65535;
+
+qsizetype JavaConstantBytes(char32_t c)
+{
+    if (c == 0)
+        return 2;
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    return c < 0x10000 ? 3 : 6;
+}
+
+void AppendJavaLong(QString& out, QStringView text, Budget* budget)
+{
+    // The pieces, each ending at a code point; a lone surrogate counts as
+    // the U+FFFD it is written as.
+    std::vector<qsizetype> ends;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t u = text.at(i).unicode();
+        char32_t c = u;
+        qsizetype len = 1;
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(u, text.at(i + 1).unicode());
+            len = 2;
+        } else if (QChar::isSurrogate(u)) {
+            c = 0xFFFD;
+        }
+        const qsizetype b = JavaConstantBytes(c);
+        if (bytes + b > kJavaConstantBytes) {
+            ends.push_back(i);
+            bytes = 0;
+        }
+        bytes += b;
+        i += len;
+    }
+    if (ends.empty()) {
+        AppendJava(out, text, budget);
+        return;
+    }
+    ends.push_back(text.size());
+    out += QLatin1String("String.join(\"\"");
+    qsizetype from = 0;
+    for (const qsizetype end : ends) {
+        if (budget && budget->Over(out.size()))
+            return;
+        out += QLatin1String(", ");
+        AppendJava(out, text.mid(from, end - from), budget);
+        from = end;
+    }
+    out += QLatin1Char(')');
+}
+
+// C# keeps every string literal in one table of at most 16 MB (UTF-16 and a
+// few bytes each). Past a share of it a literal is written as UTF-8 bytes
+// ("..."u8, C# 11), which go into the program's data instead.
+constexpr qsizetype kCSharpStringTableChars = 4 * 1024 * 1024;
+
 void AppendSwift(QString& out, QStringView text, Budget* budget)
 {
     out += QLatin1Char('"');
@@ -451,8 +514,18 @@ public:
         case Python: AppendSingleQuotedC(mOut, text, b); break;
         case PHP: AppendPHP(mOut, text, b); break;
         case Go: AppendGo(mOut, text, b); break;
-        case CSharp: AppendCSharp(mOut, text, b); break;
-        case Java: AppendJava(mOut, text, b); break;
+        case CSharp:
+            mCSharpTableChars += text.size();
+            if (mCSharpTableChars > kCSharpStringTableChars) {
+                mOut += QLatin1String("System.Text.Encoding.UTF8.GetString(");
+                AppendCSharp(mOut, text, b);
+                mOut += QLatin1String("u8)");
+                mCSharpTableChars -= text.size();
+            } else {
+                AppendCSharp(mOut, text, b);
+            }
+            break;
+        case Java: AppendJavaLong(mOut, text, b); break;
         case Swift: AppendSwift(mOut, text, b); break;
         case Xojo: AppendXojo(mOut, text, b); break;
         case PowerShell: AppendPowerShell(mOut, text, b); break;
@@ -470,6 +543,7 @@ public:
 private:
     int mLanguage;
     Budget mBudget;
+    qsizetype mCSharpTableChars = 0; // UTF-16 units of the plain C# literals written
     QString mOut;
     QString mNote;
 };

@@ -48,7 +48,9 @@ struct Request {
 Request Resolve(const RestSpec& spec);
 
 // A complete string literal, quotes included, that gives `text` back in the
-// language. Lone surrogates become U+FFFD, as they would on the wire.
+// language. Lone surrogates become U+FFFD, as they would on the wire. Text
+// past a language's limit on literals becomes an expression instead: Java
+// joins constants of at most 65535 bytes, C# reads a long one from UTF-8 data.
 QString Literal(int language, const QString& text);
 
 struct Limits {

@@ -2,6 +2,7 @@
 #include "common/Utf8.h"
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -219,7 +220,14 @@ QString RestSpec::ToCurl() const
         words << QStringLiteral("-L");
     if (!VerifyCertificates)
         words << QStringLiteral("-k");
-    words << RestSupport::ShellQuote(NormalizedUrl());
+    const QString url = NormalizedUrl();
+    // cURL reads "{a,b}" and "[1-3]" in an address as patterns: it would send
+    // several requests, drop the braces, or refuse "[z-a]" and "[]".
+    if (std::any_of(url.cbegin(), url.cend(), [](QChar c) {
+            return c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('{') || c == QLatin1Char('}');
+        }))
+        words << QStringLiteral("-g");
+    words << RestSupport::ShellQuote(url);
     for (const QString& line : EffectiveHeaderLines()) {
         // cURL reads "Name:" as "leave the header out"; "Name;" sends it empty.
         const auto pair = RestSupport::SplitHeaderLine(line);
@@ -540,6 +548,8 @@ const OptionInfo kLong[] = {
     {"--head", Opt::Head}, {"--max-time", Opt::MaxTime}, {"--url", Opt::Url}, {"--user-agent", Opt::Agent},
     {"--cookie", Opt::Cookie}, {"--referer", Opt::Referer}, {"--oauth2-bearer", Opt::Bearer},
     {"--get", Opt::Get}, {"--compressed", Opt::Ignore},
+    // Globbing is never done here: the address is sent as written.
+    {"--globoff", Opt::Ignore},
     // Options whose value must not be taken for the address.
     {"--output", Opt::IgnoreValue}, {"--write-out", Opt::IgnoreValue}, {"--connect-timeout", Opt::IgnoreValue},
     {"--proxy", Opt::IgnoreValue}, {"--proxy-user", Opt::IgnoreValue}, {"--cert", Opt::IgnoreValue},
@@ -572,6 +582,7 @@ Opt ShortOption(QChar c)
     case 'e': return Opt::Referer;
     case 'G': return Opt::Get;
     case 'F': return Opt::Form;
+    case 'g': return Opt::Ignore; // --globoff
     case 'o': case 'w': case 'x': case 'U': case 'E': case 'T': case 'r': case 'c': case 'K':
     case 'D': case 'y': case 'Y': case 'z': case 'C': case 'Q': case 't':
         return Opt::IgnoreValue;

@@ -28,7 +28,8 @@ struct RestSpec {
     // cannot go on the wire as written (ControlCharacterProblem), as a line
     // break would write a header of its own into the command. Every word a
     // shell could read as syntax is single-quoted; the method goes bare only
-    // when it is letters, digits and "-".
+    // when it is letters, digits and "-". An address holding "[", "]", "{"
+    // or "}" gets -g, so cURL sends it as written instead of as a pattern.
     QString ToCurl() const;
 
     // The address as sent: trimmed, "https://" added when it has no scheme.

@@ -153,6 +153,22 @@ std::vector<RestSpec> Requests()
     return out;
 }
 
+// About 200 KB of text past every literal limit: quotes, backslashes, line
+// ends, NUL, two- and three-byte characters, and a long run of characters
+// outside the BMP (six bytes each in a Java class file).
+QString LongText()
+{
+    const QString unit = S("{\"k\": \"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \\ ' $x `y`\"}\n\t")
+        + QChar(0) + QChar(0x01) + QChar(0x2028);
+    QString text;
+    while (text.size() < 100000)
+        text += unit;
+    for (int i = 0; i < 20000; ++i)
+        text += S("\xf0\x9f\x98\x80");
+    text += QString(60000, QLatin1Char('a'));
+    return text;
+}
+
 // Methods as the request model may hold them: HTTP token characters that
 // languages read as interpolation or commands, quotes and backslashes.
 QStringList OddMethods()
@@ -248,6 +264,47 @@ TEST(CurlCodeGen, LiteralsPerLanguage)
     EXPECT_EQ(Literal(Java, QString(QChar(0xDC00))), S("\"\\uFFFD\""));
 }
 
+// A Java string constant holds at most 65535 bytes of modified UTF-8: longer
+// text is joined at run time from constants that each fit.
+TEST(CurlCodeGen, LongJavaStringsAreSplitIntoConstantsThatFit)
+{
+    const QString emoji = S("\xf0\x9f\x98\x80");
+    const struct { QString text; int pieces; } cases[] = {
+        {QString(65535, QLatin1Char('a')), 1},
+        {QString(65536, QLatin1Char('a')), 2},
+        {QString(32767, QChar(0xE9)) + S("a"), 1},          // 2 bytes each
+        {QString(32768, QChar(0)), 2},                      // NUL takes 2 bytes
+        {QString(21845, QChar(0x65E5)), 1},                 // 3 bytes each
+        {QString(21846, QChar(0x65E5)), 2},
+        {emoji.repeated(10922) + S("abc"), 1},              // 6 bytes each: 65532 + 3
+        {emoji.repeated(10922) + S("abcd"), 2},
+        {emoji.repeated(30000), 3},
+        {QString(21846, QChar(0xDC00)), 2},                 // lone surrogates go as U+FFFD, 3 bytes
+        {QString(200000, QLatin1Char('"')), 4},
+    };
+    for (const auto& c : cases) {
+        const QString lit = Literal(Java, c.text);
+        const bool joined = lit.startsWith(S("String.join(\"\", \""));
+        EXPECT_EQ(joined ? int(lit.count(S("\", \""))) : 1, c.pieces) << c.text.size();
+        EXPECT_EQ(joined, lit.endsWith(S("\")"))) << c.text.size();
+    }
+    // A piece never ends inside a surrogate pair.
+    EXPECT_FALSE(Literal(Java, S("aaaa") + emoji.repeated(10923)).contains(S("\\uD83D\", \"")));
+
+    // C# keeps all string literals in one 16 MB table: a very long one goes as UTF-8 data.
+    const QString big(5 * 1024 * 1024, QLatin1Char('a'));
+    EXPECT_TRUE(Literal(CSharp, big).startsWith(S("System.Text.Encoding.UTF8.GetString(\"aaa")));
+    EXPECT_TRUE(Literal(CSharp, big).endsWith(S("aaa\"u8)")));
+    EXPECT_EQ(Literal(CSharp, QString(3 * 1024 * 1024, QLatin1Char('a'))).front(), QLatin1Char('"'));
+    RestSpec twice = Spec("POST", "");
+    twice.Url = S("https://example.com/") + QString(3 * 1024 * 1024, QLatin1Char('u'));
+    twice.BodyType = 2;
+    twice.Body = QString(3 * 1024 * 1024, QLatin1Char('b'));
+    const QString code = Generate(twice, CSharp).code;
+    EXPECT_TRUE(code.contains(S("System.Text.Encoding.UTF8.GetString(\"bbb"))) << code.left(300).toStdString();
+    EXPECT_FALSE(code.contains(S("System.Text.Encoding.UTF8.GetString(\"https")));
+}
+
 // The literals read back to the same text in the languages this machine has.
 TEST(CurlCodeGen, LiteralsRoundTripThroughTheirLanguages)
 {
@@ -255,6 +312,7 @@ TEST(CurlCodeGen, LiteralsRoundTripThroughTheirLanguages)
     ASSERT_TRUE(dir.isValid());
     QStringList texts = NastyTexts() + OddMethods();
     texts.append(QString(QChar(0xD800)) + S("lone"));
+    texts.append(LongText());
     QStringList expected;
     for (const QString& t : texts) {
         QString fixed = t;
@@ -323,7 +381,11 @@ TEST(CurlCodeGen, SnippetsPassTheLanguagesChecks)
         {"php", PHP, "snippet%1.php", {S("-l")}, true},
         {"gofmt", Go, "snippet%1.go", {S("-l")}, false},
     };
-    const std::vector<RestSpec> requests = Requests();
+    std::vector<RestSpec> requests = Requests();
+    RestSpec longBody = Spec("POST", "https://example.com/long");
+    longBody.BodyType = 2;
+    longBody.Body = LongText();
+    requests.push_back(longBody);
     int ran = 0;
     for (const Check& c : checks) {
         const QString program = QStandardPaths::findExecutable(S(c.program));
@@ -642,7 +704,12 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
     // A method of token characters that shells and literals read as code.
     RestSpec odd = Spec("X`TOUCH$IFS$9PWNED`|~", "");
     odd.Url = base + S("/odd");
-    const std::vector<RestSpec> specs{post, purge, form, utf8, typeless, odd};
+    // A body past every literal limit.
+    RestSpec longBody = Spec("PUT", "");
+    longBody.Url = base + S("/long");
+    longBody.BodyType = 2;
+    longBody.Body = LongText();
+    const std::vector<RestSpec> specs{post, purge, form, utf8, typeless, odd, longBody};
     // Java's client sends only ASCII header values: the snippet percent-encodes the rest.
     const auto sentAs = [](int language, const QString& value) {
         if (language != Java)

@@ -8,6 +8,8 @@
 #include "editor/control/Editor.h"
 #include "tools/network/ui/RestClientTool.h"
 #include "tools/network/ui/RestClientUI.h"
+#include "tools/network/ui/CurlToCodeTool.h"
+#include "tools/network/ui/CurlToCodeUI.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -198,9 +200,16 @@ TEST(RestClientView, AppliesAndReadsRequests)
     EXPECT_TRUE(back == spec);
     EXPECT_EQ(view->ReqTabs()->SelectedSegmentIndex(), 0);
 
+    // A method the menu does not list gets a row of its own while the request is shown.
     spec.Method = S("TRACE");
     view->ApplySpec(spec);
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("TRACE"));
+    EXPECT_EQ(view->MethodMenu()->count(), 8);
+    EXPECT_EQ(view->CurrentSpec().Method, S("TRACE"));
+    spec.Method = S(" ");
+    view->ApplySpec(spec);
     EXPECT_EQ(view->MethodMenu()->currentText(), S("GET"));
+    EXPECT_EQ(view->MethodMenu()->count(), 7);
     for (const auto& [typed, seconds] : {std::pair{"0", 1}, {"75", 60}, {"abc", 1}, {" 7 ", 7}}) {
         view->TimeoutField()->setText(S(typed));
         EXPECT_EQ(view->CurrentSpec().TimeoutSeconds, seconds) << typed;
@@ -456,6 +465,87 @@ TEST(RestClientView, HistoryRestoreAndClear)
     EXPECT_TRUE(Settings::GetString(S("restHistory"), S("x")).isEmpty());
     EXPECT_EQ(view->UrlField()->text(), server.Base() + S("/one"));
     EXPECT_TRUE(view->StatusLabel()->text().isEmpty());
+}
+
+// An imported method that the menu does not list is shown, sent, copied and
+// kept in the history as it was written; the next request takes its row away.
+TEST(RestClientView, KeepsAnImportedMethodTheMenuDoesNotList)
+{
+    RestTestServer server;
+    RestClientTool tool;
+    auto view = NewView(tool);
+    QComboBox* menu = view->MethodMenu();
+    const QString command = S("curl -X PURGE '") + server.Base() + S("/cache/item?id=1'");
+    view->ReceiveText(command);
+    EXPECT_EQ(view->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it."));
+    EXPECT_EQ(menu->currentText(), S("PURGE"));
+    EXPECT_EQ(menu->count(), 8);
+    EXPECT_EQ(view->CurrentSpec().Method, S("PURGE"));
+
+    QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(S("curl \\\n  -X PURGE \\\n")))
+        << QApplication::clipboard()->text().toStdString();
+
+    SendAndWait(view.get());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests.first().method, QByteArray("PURGE"));
+    EXPECT_EQ(server.requests.first().target, QByteArray("/cache/item?id=1"));
+    ASSERT_EQ(view->HistoryMenu()->count(), 3);
+    EXPECT_TRUE(view->HistoryMenu()->itemText(1).startsWith(S("PURGE  "))) << view->HistoryMenu()->itemText(1).toStdString();
+
+    // Picking a listed method keeps the row to come back to; the next request takes it away.
+    menu->setCurrentIndex(1);
+    EXPECT_EQ(view->CurrentSpec().Method, S("POST"));
+    EXPECT_EQ(menu->count(), 8);
+    QTest::mouseClick(view->ClearButton(), Qt::LeftButton);
+    EXPECT_EQ(menu->currentText(), S("GET"));
+    EXPECT_EQ(menu->count(), 7);
+
+    view->HistoryMenu()->setCurrentIndex(1);
+    EXPECT_EQ(menu->currentText(), S("PURGE"));
+    EXPECT_EQ(view->CurrentSpec().Method, S("PURGE"));
+    EXPECT_EQ(view->UrlField()->text(), server.Base() + S("/cache/item?id=1"));
+    server.requests.clear();
+    SendAndWait(view.get());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests.first().method, QByteArray("PURGE"));
+
+    view->ReceiveText(S("curl -X 'M-SEARCH' https://a.test"));
+    EXPECT_EQ(menu->currentText(), S("M-SEARCH"));
+    EXPECT_EQ(menu->count(), 8);
+    view->ReceiveText(S("curl https://a.test"));
+    EXPECT_EQ(menu->currentText(), S("GET"));
+    EXPECT_EQ(menu->count(), 7);
+
+    // A method with a line break is shown harmlessly and refused as before.
+    view->ReceiveText(S("curl -X $'A\\nB' https://a.test"));
+    EXPECT_EQ(view->CurrentSpec().Method, S("A\nB"));
+    EXPECT_FALSE(menu->currentText().contains(QLatin1Char('\n')));
+    QTest::mouseClick(view->SendButton(), Qt::LeftButton);
+    EXPECT_EQ(view->StatusLabel()->text(),
+              S("Could not send that request: the method holds a line break or NUL character, which cannot be sent."));
+}
+
+// cURL to Code hands the command over with its method.
+TEST(RestClientView, KeepsTheMethodFromCurlToCode)
+{
+    RestTestServer server;
+    RestClientTool restTool;
+    auto rest = NewView(restTool);
+    CurlToCodeTool codeTool;
+    auto code = OpenView<CurlToCodeUI>(codeTool);
+    ToolView::SetToolSender([&rest](const QString& name, const QString& text) {
+        if (name == S("REST Client"))
+            rest->ReceiveText(text);
+    });
+    code->ReceiveText(S("curl -X PURGE '") + server.Base() + S("/cache/item?id=1'"));
+    QTest::mouseClick(code->RestClientButton(), Qt::LeftButton);
+    ToolView::SetToolSender({});
+    EXPECT_EQ(rest->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it."));
+    EXPECT_EQ(rest->MethodMenu()->currentText(), S("PURGE"));
+    SendAndWait(rest.get());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests.first().method, QByteArray("PURGE"));
 }
 
 TEST(RestClientView, ClearKeepsTheTabAndTheHistory)

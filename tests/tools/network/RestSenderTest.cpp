@@ -360,7 +360,13 @@ TEST(RestSender, ExportedCurlSendsTheSameRequest)
     RestSpec head = Request(S("HEAD"), server.Base() + S("/h"));
     head.VerifyCertificates = false;
 
-    for (const RestSpec& spec : {get, post, form, patch, del, head}) {
+    // Brackets cURL would read as patterns, and a method no menu lists.
+    RestSpec range = Request(S("GET"), server.Base() + S("/item[1-3]"));
+    RestSpec reversed = Request(S("GET"), server.Base() + S("/x?q=[z-a]"));
+    RestSpec empty = Request(S("GET"), server.Base() + S("/x?ids[]=1"));
+    RestSpec purge = Request(S("PURGE"), server.Base() + S("/cache/item?id=1"));
+
+    for (const RestSpec& spec : {get, post, form, patch, del, head, range, reversed, empty, purge}) {
         server.requests.clear();
         const RestReply reply = Send(spec);
         ASSERT_TRUE(reply.ok) << reply.error.toStdString();

@@ -1,5 +1,7 @@
+#include "RestTestServer.h"
 #include "tools/network/RestSpec.h"
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -263,6 +265,57 @@ TEST(RestSpec, ToCurlKeepsTheMethodFromTheShell)
         ASSERT_LT(at + 1, run.args.size());
         EXPECT_EQ(run.args[at + 1], method);
         EXPECT_EQ(run.args.last(), S("X-A: 1"));
+    }
+}
+
+// cURL reads brackets and braces in an address as patterns: the exported
+// line turns that off where the address holds them, and a real cURL sends
+// one request with the path and query as written.
+TEST(RestSpec, ToCurlTurnsGlobbingOff)
+{
+    const struct { const char* tail; bool globoff; } cases[] = {
+        {"/x?filter={\"id\":7}", true}, {"/item[1-3]", true}, {"/x?q=[z-a]", true}, {"/x?ids[]=1", true},
+        {"/a}b", true}, {"/x?a=1&b=%5B2%5D", false}, {"/plain?q=1", false},
+    };
+    for (const auto& c : cases) {
+        RestSpec spec;
+        spec.Url = S("http://127.0.0.1:9") + S(c.tail);
+        const QString line = spec.ToCurl();
+        EXPECT_EQ(line.contains(S("\\\n  -g \\\n")), c.globoff) << line.toStdString();
+        // Read back, the option is taken and the address kept.
+        const auto back = RestSupport::ParseCurl(line);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->Url, spec.Url);
+    }
+    for (const char* command : {"curl -g 'http://a.test/[1]'", "curl --globoff 'http://a.test/[1]'",
+                                "curl -gL 'http://a.test/[1]'"}) {
+        const auto spec = RestSupport::ParseCurl(S(command));
+        ASSERT_TRUE(spec.has_value()) << command;
+        EXPECT_EQ(spec->Url, S("http://a.test/[1]")) << command;
+        EXPECT_EQ(spec->Method, S("GET")) << command;
+    }
+
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    RestTestServer server;
+    for (const auto& c : cases) {
+        RestSpec spec;
+        spec.Url = server.Base() + S(c.tail);
+        const QString line = spec.ToCurl();
+        SCOPED_TRACE(line.toStdString());
+        server.requests.clear();
+        // The server answers on this thread: run the event loop until cURL ends.
+        QProcess process;
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        process.start(bash, {S("-c"), line});
+        loop.exec();
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_EQ(server.requests.first().target, QByteArray(c.tail));
+        EXPECT_EQ(server.requests.first().method, QByteArray("GET"));
     }
 }
 

@@ -33,6 +33,27 @@ SyntaxArea::Editor* MakeEditor(QWidget* parent, const QString& name)
     return editor;
 }
 
+// The methods the menu always lists; a request with another method gets a
+// row of its own after them.
+const QStringList& StandardMethods()
+{
+    static const QStringList methods{QStringLiteral("GET"),    QStringLiteral("POST"), QStringLiteral("PUT"),
+                                     QStringLiteral("PATCH"),  QStringLiteral("DELETE"), QStringLiteral("HEAD"),
+                                     QStringLiteral("OPTIONS")};
+    return methods;
+}
+
+// A menu row for a method: control characters shown as U+FFFD (sending
+// refuses them anyway), a long method shortened.
+QString MethodTitle(const QString& method)
+{
+    QString title = method.size() > 24 ? method.left(23) + QChar(0x2026) : method;
+    for (QChar& c : title)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QChar(0xFFFD);
+    return title;
+}
+
 QComboBox* MakeMenu(QWidget* parent, const QString& name, const QStringList& items)
 {
     auto* menu = new QComboBox(parent);
@@ -47,9 +68,7 @@ QComboBox* MakeMenu(QWidget* parent, const QString& name, const QStringList& ite
 RestClientUI::RestClientUI(QWidget* parent) : KitView(parent), mConnection(new RestSender(this))
 {
     AddCard(QRect(4, 4, 736, 80));
-    mMethodMenu = MakeMenu(Card1(), QStringLiteral("MethodMenu"),
-                           {QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PUT"), QStringLiteral("PATCH"),
-                            QStringLiteral("DELETE"), QStringLiteral("HEAD"), QStringLiteral("OPTIONS")});
+    mMethodMenu = MakeMenu(Card1(), QStringLiteral("MethodMenu"), StandardMethods());
     mUrlField = MakeField(Card1(), QStringLiteral("UrlField"), QString());
     mUrlField->setPlaceholderText(QStringLiteral("https://api.example.com/items"));
     mSendButton = MakeButton(Card1(), QStringLiteral("SendButton"), QStringLiteral("Send"));
@@ -159,10 +178,21 @@ void RestClientUI::Event_Opening()
 
 void RestClientUI::ApplySpec(const RestSpec& spec)
 {
-    int row = 0;
-    for (int i = 0; i < mMethodMenu->count(); ++i)
-        if (mMethodMenu->itemText(i).compare(spec.Method, Qt::CaseInsensitive) == 0)
+    // A method the menu does not list (PURGE, say) gets a row of its own while
+    // this request is shown, so Send, Copy as cURL and the history keep it.
+    // The row stays when another method is picked, until the next request.
+    const int standard = int(StandardMethods().size());
+    while (mMethodMenu->count() > standard)
+        mMethodMenu->removeItem(mMethodMenu->count() - 1);
+    const QString method = spec.Method.trimmed();
+    int row = method.isEmpty() ? 0 : -1;
+    for (int i = 0; i < standard && row < 0; ++i)
+        if (mMethodMenu->itemText(i).compare(method, Qt::CaseInsensitive) == 0)
             row = i;
+    if (row < 0) {
+        mMethodMenu->addItem(MethodTitle(method), method);
+        row = standard;
+    }
     mMethodMenu->setCurrentIndex(row);
     mUrlField->setText(spec.Url);
     mHeadersArea->SetText(spec.Headers);
@@ -182,7 +212,9 @@ void RestClientUI::ApplySpec(const RestSpec& spec)
 RestSpec RestClientUI::CurrentSpec() const
 {
     RestSpec s;
-    s.Method = mMethodMenu->currentText();
+    // An extra row holds its method as typed; its title may be shortened.
+    const QVariant method = mMethodMenu->currentData();
+    s.Method = method.isValid() ? method.toString() : mMethodMenu->currentText();
     s.Url = mUrlField->text();
     s.Headers = EditorText(mHeadersArea);
     s.AuthKind = qMax(0, mAuthMenu->SelectedSegmentIndex());
