@@ -293,6 +293,20 @@ qint64 PreviousLineDelimiter(const GapBuffer& b, qint64 pos, char32_t delimiter)
     return Backward(b, pos, [&](char32_t c, bool e) { return e && c == delimiter; });
 }
 
+qint64 NextWordBoundary(const GapBuffer& b, qint64 pos)
+{
+    if (pos >= 0 && b.CharAt(pos) == CR && b.CharAt(pos + 1) == LF)
+        ++pos;
+    return NextNonAlpha(b, pos);
+}
+
+qint64 PreviousWordBoundary(const GapBuffer& b, qint64 pos)
+{
+    if (pos >= 2 && b.CharAt(pos - 1) == LF && b.CharAt(pos - 2) == CR)
+        --pos;
+    return PreviousNonAlpha(b, pos);
+}
+
 } // namespace Scan
 
 } // namespace SyntaxArea

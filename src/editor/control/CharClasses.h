@@ -56,6 +56,11 @@ qint64 PreviousNonAlpha(const GapBuffer& buffer, qint64 pos);
 qint64 PreviousNonWhitespace(const GapBuffer& buffer, qint64 pos);
 qint64 PreviousCharacterInSet(const GapBuffer& buffer, qint64 pos, const QRegularExpression& set);
 qint64 PreviousLineDelimiter(const GapBuffer& buffer, qint64 pos, char32_t delimiter);
+// The word steps of the keys: NextNonAlpha and PreviousNonAlpha, where a
+// CR LF pair at the passed-over character counts as one character, so that
+// a step across a line break takes the same text whatever its form.
+qint64 NextWordBoundary(const GapBuffer& buffer, qint64 pos);
+qint64 PreviousWordBoundary(const GapBuffer& buffer, qint64 pos);
 } // namespace Scan
 
 } // namespace SyntaxArea

@@ -365,9 +365,9 @@ void Editor::DeleteChars(bool forward, bool byWord)
         if (CaretPos() >= storage->Length())
             return;
         if (byWord)
-            m = NextNonAlpha(CaretPos()) - CaretPos();
+            m = Scan::NextWordBoundary(*storage, CaretPos()) - CaretPos();
     } else if (byWord) {
-        m = CaretPos() - PreviousNonAlpha(CaretPos());
+        m = CaretPos() - Scan::PreviousWordBoundary(*storage, CaretPos());
     }
     if (!IndentVisually() && KeepTextIndented()) {
         // Only the characters before the caret and the one at it matter;

@@ -91,6 +91,10 @@ public:
     // Clipboard and Edit menu
     void Copy();
     void Paste();
+    // Document text as Copy, Cut and a drag hand it to other programs: the
+    // stored NUL stand-in (Chr(1)) becomes a real NUL, each line break
+    // (CR LF, CR or LF) the platform's.
+    static QString ForOtherPrograms(QString text);
     static QString LeftTrimLines(const QString& text);
     bool EditClearAction();
     bool EditCopyAction();
@@ -151,6 +155,8 @@ public:
     // ------------------------------------------------------------------
     // Text drag and drop
     void HandleTextDrag(qint64 x, qint64 y);
+    // The data a drag of the selection offers: its text as Copy gives it.
+    QMimeData* NewDragData() const;
     QPixmap SelectedTextDragImage();
     // The label SelectedTextDragImage draws.
     QString DragImageLabel() const;
@@ -217,6 +223,9 @@ private:
         return line.Offset() + line.Length() - line.DelimiterLength;
     }
     void ShowPopupAt(qint64 x, qint64 y);
+    // Whether text inserted as given at `at` would split a CR LF or join a
+    // CR and an LF (text not empty).
+    bool TouchesLineBreak(qint64 at, const TextString& text);
 
     QPointer<AutocompletePopup> mPopup;
     AutocompleteOptionsPtr mCurrentAutocompleteOptions;

@@ -43,14 +43,6 @@ QString ToPlatformLineEndings(const QString& text)
     return out;
 }
 
-// Document text as it goes onto the clipboard: the stored NUL stand-in
-// (Chr(1)) becomes a real NUL, line ends the platform's.
-QString ForClipboard(QString text)
-{
-    text.replace(QChar(1), QChar(0));
-    return ToPlatformLineEndings(text);
-}
-
 bool ClipboardHasText()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -73,11 +65,17 @@ QString FallbackCaption(const QString& item)
 
 } // namespace
 
+QString Editor::ForOtherPrograms(QString text)
+{
+    text.replace(QChar(1), QChar(0));
+    return ToPlatformLineEndings(text);
+}
+
 void Editor::Copy()
 {
     if (SelectionLength() == 0)
         return;
-    QGuiApplication::clipboard()->setText(ForClipboard(SelectionText()));
+    QGuiApplication::clipboard()->setText(ForOtherPrograms(SelectionText()));
 }
 
 void Editor::Paste()
@@ -128,7 +126,7 @@ bool Editor::EditCutAction()
     // what it holds.
     if (SelectionLength() == 0)
         return true;
-    QGuiApplication::clipboard()->setText(ForClipboard(SelectionText()));
+    QGuiApplication::clipboard()->setText(ForOtherPrograms(SelectionText()));
     SetSelectionText(QString());
     Redraw(false);
     return true;

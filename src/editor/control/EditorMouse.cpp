@@ -343,16 +343,20 @@ QPixmap Editor::SelectedTextDragImage()
     return picture;
 }
 
+QMimeData* Editor::NewDragData() const
+{
+    auto* data = new QMimeData;
+    data->setText(ForOtherPrograms(SelectionText()));
+    return data;
+}
+
 void Editor::HandleTextDrag(qint64 x, qint64 y)
 {
     Q_UNUSED(x);
     Q_UNUSED(y);
     DragTextSelection = DataRange(SelectionStart(), SelectionLength());
     const QPixmap picture = SelectedTextDragImage();
-    auto* data = new QMimeData;
-    QString text = SelectionText();
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n')); // other programs expect LF
-    data->setText(text);
+    QMimeData* data = NewDragData();
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     drag->setPixmap(picture);
@@ -370,6 +374,15 @@ void Editor::HandleTextDrag(qint64 x, qint64 y)
     DragTextSelection.reset();
     InvalidateAllLines();
     Redraw(false);
+}
+
+bool Editor::TouchesLineBreak(qint64 at, const TextString& text)
+{
+    // Inside a CR LF, or a CR and an LF that would meet and make one break
+    // of two: the change path's own rules keep them apart.
+    const char32_t before = TextStorage()->CharAt(at - 1);
+    const char32_t after = TextStorage()->CharAt(at);
+    return (before == CR && after == LF) || (before == CR && text.front() == LF) || (text.back() == CR && after == LF);
 }
 
 bool Editor::Event_DragEnter()
@@ -411,16 +424,36 @@ void Editor::Event_DropObject(const QMimeData* data)
         return;
     }
     qint64 at = DragTextPos;
+    TextString text;
     if (own) {
-        // The removal may take a whole CR LF pair at the selection's ends.
+        // Our own text moves as it is stored, not as the drag offers it to
+        // other programs: its line breaks keep their form. A range end
+        // inside a CR LF takes the pair, as the removal does.
+        auto storage = TextStorage();
+        const qint64 total = TextLength();
+        qint64 start = std::clamp<qint64>(DragTextSelection->Offset(), 0, total);
+        qint64 end = std::clamp<qint64>(DragTextSelection->EndOffset(), start, total);
+        auto insidePair = [&](qint64 i) { return storage->CharAt(i - 1) == CR && storage->CharAt(i) == LF; };
+        if (insidePair(start))
+            --start;
+        if (insidePair(end))
+            ++end;
+        text = storage->GetText(start, end - start);
         const qint64 lengthBefore = TextLength();
-        PrivateRemove(DragTextSelection->Offset(), DragTextSelection->Length(), false);
+        PrivateRemove(start, end - start, false);
         if (DragTextPos > DragTextSelection->EndOffset())
             at -= lengthBefore - TextLength();
+    } else {
+        QString dropped = data->text();
+        dropped.replace(QChar(0), QChar(1)); // as pasted
+        text = ToText(dropped);
     }
     at = std::clamp<qint64>(at, 0, TextLength());
     const qint64 before = TextLength();
-    Insert(at, ToText(data->text()));
+    if (own && !text.empty() && !TouchesLineBreak(at, text))
+        PrivateReplace(at, 0, text, {.LineEnds = LineEndForm::AsGiven});
+    else
+        Insert(at, text); // line breaks of the line it lands on
     const qint64 inserted = TextLength() - before;
     ChangeSelection(at, std::max<qint64>(0, inserted), false);
     SetIgnoreRepaint(false);

@@ -208,7 +208,7 @@ void Editor::MoveCaretDown(bool byPage, bool toDocumentEnd)
 
 void Editor::MoveCaretToNextWordBoundary()
 {
-    const qint64 target = NextNonAlpha(SelectionStart());
+    const qint64 target = Scan::NextWordBoundary(*TextStorage(), SelectionStart());
     BracketHighlightAt(CaretPos());
     MoveCaretTo(target);
     UpdateDesiredColumn(CaretPos());
@@ -217,7 +217,7 @@ void Editor::MoveCaretToNextWordBoundary()
 void Editor::MoveCaretToPreviousWordBoundary()
 {
     CurrentEventID = 0;
-    const qint64 target = PreviousNonAlpha(SelectionStart());
+    const qint64 target = Scan::PreviousWordBoundary(*TextStorage(), SelectionStart());
     MoveCaretTo(target);
     BracketHighlightAt(CaretPos());
     UpdateDesiredColumn(CaretPos());
@@ -247,7 +247,7 @@ void Editor::MoveLeftAndModifySelection(bool toLineStart, bool byWord)
                 ChangeSelection(line->Offset(), cp - line->Offset(), false);
             ViewToCharPos(index, SelectionStart() + SelectionLength());
         } else if (byWord) {
-            const qint64 p = PreviousNonAlpha(e);
+            const qint64 p = Scan::PreviousWordBoundary(*TextStorage(), e);
             ChangeSelection(p, cp - p, false);
             ViewToCharPos(p);
         } else {
@@ -261,7 +261,7 @@ void Editor::MoveLeftAndModifySelection(bool toLineStart, bool byWord)
                 ChangeSelection(line->Offset(), cp - line->Offset(), false);
             ViewToCharPos(index, SelectionStart());
         } else if (byWord) {
-            const qint64 p = PreviousNonAlpha(ss);
+            const qint64 p = Scan::PreviousWordBoundary(*TextStorage(), ss);
             ChangeSelection(p, cp - p, false);
             ViewToCharPos(SelectionStart());
         } else {
@@ -286,7 +286,7 @@ void Editor::MoveCaretRightAndModifySelection(bool toLineEnd, bool byWord)
             }
             ViewToCharPos(index, SelectionStart());
         } else if (byWord) {
-            const qint64 n = NextNonAlpha(ss);
+            const qint64 n = Scan::NextWordBoundary(*TextStorage(), ss);
             ChangeSelection(n, cp - n, false);
             ViewToCharPos(n);
         } else {
@@ -301,7 +301,7 @@ void Editor::MoveCaretRightAndModifySelection(bool toLineEnd, bool byWord)
                 ChangeSelection(ss, LineTextEnd(*line) - ss, false);
             ViewToCharPos(index, SelectionStart() + SelectionLength());
         } else if (byWord) {
-            const qint64 n = NextNonAlpha(e);
+            const qint64 n = Scan::NextWordBoundary(*TextStorage(), e);
             ChangeSelection(n, cp - n, false);
             ViewToCharPos(n);
         } else {

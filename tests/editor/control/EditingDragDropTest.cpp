@@ -2,7 +2,11 @@
 // files, and the drag picture.
 #include "EditingFixture.h"
 #include <QDropEvent>
+#include <QClipboard>
 #include <QMimeData>
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <QUrl>
 
 using namespace SyntaxArea;
@@ -20,7 +24,80 @@ void DropOwn(Editor& e, qint64 start, qint64 length, qint64 at)
     e.Event_DropObject(&data);
 }
 
+// CR LF, a lone CR and a lone LF each count one.
+qint64 LineBreaks(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).count(QLatin1Char('\n'))
+           + text.count(QLatin1Char('\r')) - text.count(QStringLiteral("\r\n"));
+}
+
+// Random moves of random selections to random points, each as a mouse drag
+// makes it. The line table always matches the text; in a text of one
+// line-end form the characters stay the same and the form stays whole; the
+// whole history undoes and redoes exactly.
+void RandomMoves(const QString& start, unsigned seed, int steps, bool oneForm)
+{
+    SCOPED_TRACE(EditingTest::Visible(start).toStdString() + " seed " + std::to_string(seed));
+    EditingTest::Clock clock(true);
+    auto e = EditingTest::MakeEditor(start);
+    std::mt19937 random(seed);
+    auto pick = [&](qint64 high) { return std::uniform_int_distribution<qint64>(0, high)(random); };
+    auto sorted = [](QString s) {
+        std::sort(s.begin(), s.end());
+        return s;
+    };
+    std::vector<QString> history{start};
+    for (int i = 0; i < steps; ++i) {
+        const QString before = e->Text();
+        const qint64 n = before.size();
+        const qint64 a = pick(n), b = pick(n);
+        e->ChangeSelection(std::min(a, b), std::abs(a - b), false);
+        qint64 at = pick(n);
+        if (at > 0 && at < n && before.at(at - 1) == QLatin1Char('\r') && before.at(at) == QLatin1Char('\n'))
+            --at; // the mouse never points between a CR and its LF
+        const qint64 s = e->SelectionStart(), l = e->SelectionLength();
+        if (l == 0)
+            continue;
+        SCOPED_TRACE("step " + std::to_string(i) + ": " + std::to_string(s) + "+" + std::to_string(l) + " to "
+                     + std::to_string(at) + " in " + EditingTest::Visible(before).toStdString());
+        std::unique_ptr<QMimeData> data(e->NewDragData());
+        e->DragTextSelection = DataRange(s, l);
+        e->DragSource = e.get();
+        e->DragTextPos = at;
+        e->Event_DropObject(data.get());
+        e->DragSource = nullptr; // as the release does
+        e->DragTextSelection.reset();
+        const QString after = e->Text();
+        ASSERT_EQ(e->LineCount(), LineBreaks(after) + 1);
+        if (oneForm) {
+            ASSERT_EQ(sorted(after), sorted(before));
+            ASSERT_EQ(after.count(QStringLiteral("\r\n")), before.count(QStringLiteral("\r\n")));
+        }
+        if (at < s || at > s + l)
+            history.push_back(after);
+        else
+            ASSERT_EQ(after, before);
+    }
+    for (size_t i = history.size() - 1; i > 0; --i) {
+        e->Undo();
+        ASSERT_EQ(EditingTest::Visible(e->Text()), EditingTest::Visible(history[i - 1]));
+    }
+    EXPECT_FALSE(e->CanUndo());
+    for (size_t i = 1; i < history.size(); ++i) {
+        e->Redo();
+        ASSERT_EQ(EditingTest::Visible(e->Text()), EditingTest::Visible(history[i]));
+    }
+}
+
 } // namespace
+
+TEST(EditingDragDrop, RandomMovesInEveryLineEndForm)
+{
+    RandomMoves(QStringLiteral("one two\nthree\n\nfour five\nsix"), 1, 150, true);
+    RandomMoves(QStringLiteral("one two\r\nthree\r\n\r\nfour five\r\nsix\r\n"), 2, 150, true);
+    RandomMoves(QStringLiteral("one two\rthree\r\rfour"), 3, 150, true);
+    RandomMoves(QStringLiteral("a\rb\nc\r\n\n\r\rd e\r\nf"), 4, 150, false);
+}
 
 TEST(EditingDragDrop, MoveTextBeforeAndAfter)
 {
@@ -50,11 +127,85 @@ TEST(EditingDragDrop, MovedTextEndingInsideCrLfTakesThePair)
     EditingTest::Clock clock(true);
     auto e = EditingTest::MakeEditor(QStringLiteral("ab\r\ncd ef"));
     DropOwn(*e, 1, 2, 7); // "b" and the CR, dropped before "e"
-    EXPECT_EQ(EditingTest::Visible(e->Text()), QStringLiteral("acd b\\ref"));
+    EXPECT_EQ(EditingTest::Visible(e->Text()), QStringLiteral("acd b\\r\\nef"));
     EXPECT_EQ(e->SelectionStart(), 4);
-    EXPECT_EQ(e->SelectionLength(), 2);
+    EXPECT_EQ(e->SelectionLength(), 3);
     e->Undo();
     EXPECT_EQ(EditingTest::Visible(e->Text()), QStringLiteral("ab\\r\\ncd ef"));
+}
+
+// Moves as a mouse drag makes them: the data the drag offers, dropped
+// into the same editor.
+struct MoveCase {
+    const char* name;
+    const char* text;
+    qint64 start, length, at;
+    const char* expected;
+    const char* offered; // with LF line ends (the platform's here)
+    qint64 selStart, selLength;
+};
+
+TEST(EditingDragDrop, DraggedLineBreaksMoveExactlyInEveryForm)
+{
+    const MoveCase cases[] = {
+        {"LfToEnd", "ab\ncd\nef", 1, 3, 8, "ad\nefb\nc", "b\nc", 5, 3},
+        {"CrLfToEnd", "ab\r\ncd\r\nef", 1, 4, 10, "ad\r\nefb\r\nc", "b\nc", 6, 4},
+        {"CrToEnd", "ab\rcd\ref", 1, 3, 8, "ad\refb\rc", "b\nc", 5, 3},
+        {"LfLineToStart", "ab\ncd\nef", 3, 3, 0, "cd\nab\nef", "cd\n", 0, 3},
+        {"CrLfLineToStart", "ab\r\ncd\r\nef", 4, 4, 0, "cd\r\nab\r\nef", "cd\n", 0, 4},
+        {"CrLineToStart", "ab\rcd\ref", 3, 3, 0, "cd\rab\ref", "cd\n", 0, 3},
+        // What is left is one line, whose own break tells nothing.
+        {"LfLeavingOneLine", "ab\ncd", 1, 3, 5, "adb\nc", "b\nc", 2, 3},
+        {"CrLfLeavingOneLine", "ab\r\ncd", 1, 4, 6, "adb\r\nc", "b\nc", 2, 4},
+        {"MixedKeepsEachForm", "a\rb\nc\r\nd", 2, 5, 0, "b\nc\r\na\rd", "b\nc\n", 0, 5},
+        {"BreakAloneToStart", "ab\r\ncd", 2, 2, 0, "\r\nabcd", "\n", 0, 2},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditingTest::Clock clock(true);
+        const QString text = QString::fromLatin1(c.text);
+        auto e = EditingTest::MakeEditor(text);
+        e->ChangeSelection(c.start, c.length);
+        std::unique_ptr<QMimeData> data(e->NewDragData());
+        EXPECT_EQ(EditingTest::Visible(data->text()), EditingTest::Visible(QString::fromLatin1(c.offered)));
+        e->DragTextSelection = DataRange(c.start, c.length);
+        e->DragSource = e.get();
+        e->DragTextPos = c.at;
+        e->Event_DropObject(data.get());
+        const QString moved = QString::fromLatin1(c.expected);
+        EXPECT_EQ(EditingTest::Visible(e->Text()), EditingTest::Visible(moved));
+        EXPECT_EQ(e->SelectionStart(), c.selStart);
+        EXPECT_EQ(e->SelectionLength(), c.selLength);
+        EXPECT_EQ(e->LineCount(), LineBreaks(moved) + 1);
+        e->Undo();
+        EXPECT_EQ(EditingTest::Visible(e->Text()), EditingTest::Visible(text));
+        EXPECT_FALSE(e->CanUndo());
+        e->Redo();
+        EXPECT_EQ(EditingTest::Visible(e->Text()), EditingTest::Visible(moved));
+    }
+}
+
+TEST(EditingDragDrop, DragOffersWhatCopyPutsOnTheClipboard)
+{
+    const QString texts[] = {QStringLiteral("ab\r\ncd\r\n"), QStringLiteral("ab\ncd"), QStringLiteral("ab\rcd"),
+                             QStringLiteral("a\rb\nc\r\nd"), QStringLiteral("x") + QChar(1) + QStringLiteral("y")};
+    for (const QString& text : texts) {
+        auto e = EditingTest::MakeEditor(text);
+        e->SelectAll();
+        e->Copy();
+        std::unique_ptr<QMimeData> data(e->NewDragData());
+        EXPECT_EQ(EditingTest::Visible(data->text()), EditingTest::Visible(QGuiApplication::clipboard()->text()));
+    }
+}
+
+TEST(EditingDragDrop, NulFromOutsideIsStoredAsWhenPasted)
+{
+    auto e = EditingTest::MakeEditor(QStringLiteral("ab"));
+    e->DragTextPos = 1;
+    QMimeData data;
+    data.setText(QStringLiteral("x") + QChar(0) + QStringLiteral("y"));
+    e->Event_DropObject(&data);
+    EXPECT_EQ(e->Text(), QStringLiteral("ax") + QChar(1) + QStringLiteral("yb"));
 }
 
 TEST(EditingDragDrop, DropOntoItselfChangesNothing)

@@ -88,6 +88,57 @@ const UndoCase kUndoCases[] = {
 INSTANTIATE_TEST_SUITE_P(LineEnds, UndoScripts, ::testing::ValuesIn(kUndoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Word steps and word deletes across a line break: the same keys take the
+// same text whether the break is LF, CR LF or CR ("x ab" + break + "cd y",
+// caret at the end of the first line or the start of the second).
+TEST(LineEndWords, WordKeysCountEachBreakAsOne)
+{
+    struct Case {
+        const char* keys;
+        bool atLineStart;
+        const char* expected; // the break as "|"; nullptr: unchanged
+        // Offsets in the LF text; past the break, one more for CR LF.
+        qint64 selStart, selEnd, caret;
+    };
+    const Case cases[] = {
+        {"C-BS", true, "x cd y", 2, 2, 2},
+        {"C-Del", false, "x ab y", 4, 4, 4},
+        {"C-Left", true, nullptr, 2, 2, 2},
+        {"C-Right", false, nullptr, 7, 7, 7},
+        {"CS-Left", true, nullptr, 2, 5, 5},
+        {"CS-Right", false, nullptr, 4, 7, 4},
+        {"C-Left C-Right", true, nullptr, 4, 4, 4},
+        {"C-Right C-Left", false, nullptr, 5, 5, 5},
+    };
+    const char* const breaks[] = {"\n", "\r\n", "\r"};
+    for (const char* br : breaks) {
+        const QString lineBreak = QString::fromLatin1(br);
+        const qint64 extra = lineBreak.size() - 1;
+        auto offset = [&](qint64 at) { return at > 4 ? at + extra : at; };
+        const QString text = QStringLiteral("x ab") + lineBreak + QStringLiteral("cd y");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(Visible(lineBreak).toStdString() + " " + c.keys);
+            EditingTest::Clock clock(true);
+            auto e = EditingTest::MakeEditor(text);
+            e->ChangeSelection(c.atLineStart ? 5 + extra : 4, 0, false);
+            RunKeys(e.get(), QString::fromLatin1(c.keys));
+            const QString expected =
+                c.expected ? QString::fromLatin1(c.expected).replace(QLatin1Char('|'), lineBreak) : text;
+            EXPECT_EQ(Visible(e->Text()), Visible(expected));
+            EXPECT_EQ(e->SelectionStart(), offset(c.selStart));
+            EXPECT_EQ(e->SelectionLength(), offset(c.selEnd) - offset(c.selStart));
+            EXPECT_EQ(e->CaretPos(), offset(c.caret));
+            EXPECT_EQ(e->CanUndo(), c.expected != nullptr);
+            if (c.expected) {
+                RunKeys(e.get(), QStringLiteral("C-Z"));
+                EXPECT_EQ(Visible(e->Text()), Visible(text));
+                RunKeys(e.get(), QStringLiteral("C-Y"));
+                EXPECT_EQ(Visible(e->Text()), Visible(expected));
+            }
+        }
+    }
+}
+
 // One random key of the session.
 struct Step {
     const char* key;
