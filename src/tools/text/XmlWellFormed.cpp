@@ -493,14 +493,19 @@ struct DefaultAttribute {
     int ns = NotInterned; // a namespace declaration's value, interned on first use
 };
 
-// The namespace defaults of one element type. Elements of that type with no
-// namespace attributes of their own all read the same: one that passed
-// under the bindings with version passedAtVersion passes again under them,
-// and binds what `bindings` says.
+// The namespace defaults of one element type. Elements of that type that
+// declare no namespace all read the same: once one passed under the bindings
+// with version passedAtVersion, another needs only its own prefixed
+// attributes checked against `declared` and `qualified`, and binds what
+// `bindings` says. (One of its own that sets a default stands for the
+// default: the same prefix under the same bindings.)
 struct ElementDefaults {
     std::vector<DefaultAttribute> list;
+    QSet<QString> names; // of `list`, made on first use
     quint64 passedAtVersion = 0;
     std::vector<std::pair<QString, int>> bindings;
+    std::unordered_map<QString, int, ViewHash, std::equal_to<>> declared; // `bindings` by prefix
+    QSet<std::pair<int, QString>> qualified; // the prefixed defaults' namespaces and local names
     quint64 boundFrom = 0;
     quint64 boundVersion = 0;
 };
@@ -593,6 +598,7 @@ private:
     bool ProcessingInstruction(QStringView source, bool first);
     bool XmlDeclaration(QStringView source);
     bool Namespaces(const XmlToken& t, QStringView element, const std::vector<AttributeRef>& attrs, Content& cx);
+    static bool OwnAttributesFit(const ElementDefaults& type, const std::vector<AttributeRef>& attrs, const NsScope& scope);
     bool BindNamespace(QStringView attribute, int ns, QStringView element, Content& cx);
     bool ValueReferences(QStringView value);
     int NamespaceValue(QStringView raw);
@@ -911,8 +917,10 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
                 seen.insert(a.name);
         return seen.contains(name);
     };
-    // Whether the tag's own attributes take part in namespaces.
+    // Whether the tag's own attributes take part in namespaces, and declare
+    // one.
     bool namespaced = false;
+    bool declares = false;
     while (true) {
         const qsizetype spaceStart = i;
         while (i < n && IsSpace(inner[i]))
@@ -961,13 +969,19 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
             return false;
         if (name.contains(u':') || name.startsWith(u"xmlns"))
             namespaced = true;
+        if (name == u"xmlns" || name.startsWith(u"xmlns:"))
+            declares = true;
     }
     auto defaults = mDefaults.isEmpty() ? mDefaults.end() : mDefaults.find(t.Name);
     const quint64 outer = cx.scope.Version();
-    // Without namespace attributes of its own, an element reads as the last
-    // one of its type did under the same bindings.
-    const bool sameAsItsType = defaults != mDefaults.end() && !namespaced && !cx.inEntity;
-    if (sameAsItsType && defaults->passedAtVersion == outer) {
+    // Declaring no namespace, an element reads as the last one of its type
+    // did under the same bindings, but for its own prefixed attributes.
+    const bool sameAsItsType = defaults != mDefaults.end() && !declares && !cx.inEntity;
+    if (sameAsItsType && namespaced && defaults->names.isEmpty())
+        for (const DefaultAttribute& a : defaults->list)
+            defaults->names.insert(a.name);
+    if (sameAsItsType && defaults->passedAtVersion == outer
+        && (!namespaced || OwnAttributesFit(*defaults, attrs, cx.scope))) {
         cx.scope.Open();
         if (t.Kind == XmlToken::StartTag && !defaults->bindings.empty()) {
             if (!ChargeUse(2 * qsizetype(defaults->bindings.size()))) // bound and undone
@@ -997,10 +1011,47 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
         return false;
     if (sameAsItsType) {
         // mDefaults is not changed by the checks above: the entry still stands.
-        defaults->passedAtVersion = outer;
-        defaults->bindings = cx.scope.OwnBindings();
-        defaults->boundFrom = outer;
-        defaults->boundVersion = cx.scope.Version();
+        ElementDefaults& type = *defaults;
+        type.passedAtVersion = outer;
+        type.bindings = cx.scope.OwnBindings();
+        type.declared.clear();
+        for (const auto& [prefix, ns] : type.bindings)
+            type.declared[prefix] = ns;
+        type.qualified.clear();
+        for (const DefaultAttribute& a : type.list) {
+            const qsizetype colon = a.name.indexOf(u':');
+            if (colon > 0 && !a.name.startsWith(u"xmlns:"))
+                type.qualified.insert({cx.scope.Find(QStringView(a.name).first(colon)), a.name.sliced(colon + 1)});
+        }
+        type.boundFrom = outer;
+        type.boundVersion = cx.scope.Version();
+    }
+    return true;
+}
+
+// Whether the prefixed attributes of a tag that declares no namespace pass
+// beside its type's defaults, which passed under the same bindings: each prefix bound (by a default or around the
+// element), and no namespace and local name twice. False sends the tag
+// through the whole check, which also words the fault.
+bool Checker::Impl::OwnAttributesFit(const ElementDefaults& type, const std::vector<AttributeRef>& attrs,
+                                     const NsScope& scope)
+{
+    QSet<std::pair<int, QString>> own;
+    for (const AttributeRef& a : attrs) {
+        const qsizetype colon = a.name.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QStringView prefix = a.name.first(colon);
+        if (!IsQName(a.name) || prefix == u"xmlns")
+            return false;
+        const auto declared = type.declared.find(prefix);
+        const int ns = declared != type.declared.end() ? declared->second : scope.Find(prefix);
+        if (ns == NoNamespace)
+            return false;
+        const std::pair<int, QString> key{ns, a.name.sliced(colon + 1).toString()};
+        if (own.contains(key) || (type.qualified.contains(key) && !type.names.contains(a.name.toString())))
+            return false;
+        own.insert(key);
     }
     return true;
 }

@@ -461,6 +461,9 @@ TEST(XmlWellFormedRules, LinearNamespaceWorkIsAccepted)
     EXPECT_EQ(ErrorOf(defaults(100000, 40) + "</r>"), QString());
     EXPECT_EQ(ErrorOf(defaults(100000, 40) + "<p xmlns:n7=''/></r>"),
               "Line 2: xmlns:n7 in <p> is empty: a prefix must be bound to a namespace name.");
+    // With prefixed attributes of their own, some setting a default.
+    const QString own = "<p xml:lang='en' n1:a='w' n2:b='x'/>";
+    EXPECT_EQ(ErrorOf(defaults(0, 100) + own.repeated(50000) + "</r>"), QString());
     QString names = "<!DOCTYPE r [<!ENTITY u 'urn:" + QString(4996, 'u') + "'>]>\n<r>";
     for (int i = 0; i < 300; ++i)
         names += QString("<a xmlns:p='&u;/%1'/>").arg(i);
@@ -485,7 +488,17 @@ TEST(XmlWellFormedRules, DefaultsAreCheckedAgainUnderOtherBindings)
         {two + "<r xmlns:a='urn:1' xmlns:b='urn:2'><p/><p/><q xmlns:b='urn:1'><p/></q></r>", same},
         {two + "<r xmlns:a='urn:1' xmlns:b='urn:2'><q xmlns:b='urn:1'/><p/><q xmlns:b='urn:1'>\n<p/></q></r>",
          "Line 2: " + same.sliced(8)},
+        {two + "<r xmlns:a='urn:1' xmlns:b='urn:2'><p/><p a:x='3' b:y='4' xml:lang='en'/><p b:x='5'/></r>", ""},
+        {two + "<r xmlns:a='urn:1' xmlns:b='urn:2' xmlns:c='urn:1'><p/><p b:y='4'/><p c:x='5'/></r>",
+         "Line 1: the attributes c:x and a:x in <p> are the same attribute: both prefixes stand for \"urn:1\"."},
+        {two + "<r xmlns:a='urn:1' xmlns:b='urn:2'><p/><p d:y='4'/></r>",
+         "Line 1: the prefix \"d\" of the attribute d:y in <p> is not bound to a namespace: add xmlns:d=\"...\" to it "
+         "or to an element around it."},
         {bind + "<r><p><c:y/><q/></p><p><q/><c:y/></p></r>", ""},
+        {bind + "<r><p/><p c:y='1' c:z='2'/></r>", ""},
+        {"<!DOCTYPE r [<!ATTLIST p xmlns:c CDATA 'urn:c' xmlns:d CDATA 'urn:c'>]><r><p/><p c:y='1' d:z='2'/><p c:y='1' "
+         "d:y='2'/></r>",
+         "Line 1: the attributes c:y and d:y in <p> are the same attribute: both prefixes stand for \"urn:c\"."},
         {bind + "<r><p><q/></p><p><q/></p><q/></r>", unbound},
         {bind + "<r><p/><q/></r>", unbound},
         {bind + "<r><p><q/></p><p/><c:y/></r>",
