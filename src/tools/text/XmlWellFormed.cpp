@@ -97,16 +97,18 @@ const QString XmlnsNamespace = QStringLiteral("http://www.w3.org/2000/xmlns/");
 // through them). Loops are found whatever the depth.
 constexpr int MaxEntityDepth = 64;
 // Namespace work that entities and attribute defaults repeat wherever they
-// are used is counted (in look-ups, about 30 ns each). Each element and each
-// entity use does up to FreeWorkPerUse without charge: that much is a
+// are used is counted, in look-ups (some 20 to 50 ns each). Each element and
+// each entity use does up to FreeWorkPerUse without charge: that much is a
 // constant per construct. The check stops only once the count passes both a
-// generous absolute amount and a multiple of the document's length, so work
-// in proportion to the text is never refused.
-constexpr qsizetype AbsoluteWork = qsizetype(8) << 20;
-constexpr qsizetype WorkPerCharacter = 8;
+// generous absolute amount (about a tenth of a second) and a multiple of the
+// document's length, so work in proportion to the text is never refused,
+// and a document that multiplies it costs at most a few times its reading.
+constexpr qsizetype AbsoluteWork = qsizetype(4) << 20;
+constexpr qsizetype WorkPerCharacter = 4;
 constexpr qsizetype FreeWorkPerUse = 256;
 // What entities add to namespace names, in characters (each distinct name is
-// built once and kept): refused only past both amounts, as for the work.
+// built once and kept, so this bounds memory too): refused likewise only
+// past both an absolute amount and a multiple of the text.
 constexpr qsizetype AbsoluteExpansion = qsizetype(8) << 20;
 constexpr qsizetype ExpansionPerCharacter = 8;
 // Content-model groups nested deeper than this are refused (recursion).
