@@ -338,6 +338,26 @@ TEST(XmlWellFormedRules, DeclarationsAfterAnUnreadParameterEntity)
         EXPECT_EQ(ErrorOf(c.input), c.message) << c.input.toStdString();
 }
 
+// `count` empty elements (left open) under an attribute list of `defaults`
+// namespaced defaults: half declare a prefix, half are attributes in it.
+QString DefaultsOnEveryElement(int count, int defaults)
+{
+    QString list;
+    for (int i = 0; i < defaults / 2; ++i)
+        list += QString(" xmlns:n%1 CDATA 'urn:example:n%1' n%1:a CDATA 'v'").arg(i);
+    return "<!DOCTYPE r [<!ATTLIST p" + list + ">]>\n<r>" + QString("<p/>").repeated(count);
+}
+
+// `count` elements (left open) binding a prefix each to a different namespace
+// name built from one entity of 5,000 characters.
+QString NamesFromOneEntity(int count)
+{
+    QString names = "<!DOCTYPE r [<!ENTITY u 'urn:" + QString(4996, 'u') + "'>]>\n<r>";
+    for (int i = 0; i < count; ++i)
+        names += QString("<a xmlns:p='&u;/%1'/>").arg(i);
+    return names;
+}
+
 // Which declarations count, compared with expat (python3's pyexpat), which
 // reads internal parameter entities but no external ones (it has no
 // handler for them), and checks prefixes.
@@ -382,6 +402,10 @@ TEST(XmlWellFormedRules, DeclarationsThatCountAgreeWithExpat)
         "<r xmlns='" + long1 + "' xmlns:p='" + long1 + "'><p:a/></r>",
         "<r xmlns:p='" + long1 + "' xmlns:q='" + long1 + "' p:x='1' q:x='2'/>",
         "<!DOCTYPE r [<!ENTITY n '" + long1 + "'>]><r xmlns:p='&n;' xmlns:q='" + long1 + "' p:x='1' q:x='2'/>",
+        // Work that grows with the text only.
+        DefaultsOnEveryElement(2500, 100) + "</r>",
+        DefaultsOnEveryElement(100000, 40) + "</r>",
+        NamesFromOneEntity(300) + "</r>",
     };
     QProcess p;
     p.start(python, {"-c", script});
@@ -451,12 +475,7 @@ TEST(XmlWellFormedRules, RepeatedNamespaceWorkIsBounded)
 // entity (which xmllint and expat accept too).
 TEST(XmlWellFormedRules, LinearNamespaceWorkIsAccepted)
 {
-    auto defaults = [](int count, int defaults) {
-        QString list;
-        for (int i = 0; i < defaults / 2; ++i)
-            list += QString(" xmlns:n%1 CDATA 'urn:example:n%1' n%1:a CDATA 'v'").arg(i);
-        return "<!DOCTYPE r [<!ATTLIST p" + list + ">]>\n<r>" + QString("<p/>").repeated(count);
-    };
+    const auto defaults = DefaultsOnEveryElement;
     EXPECT_EQ(ErrorOf(defaults(2500, 100) + "</r>"), QString());
     EXPECT_EQ(ErrorOf(defaults(100000, 40) + "</r>"), QString());
     EXPECT_EQ(ErrorOf(defaults(100000, 40) + "<p xmlns:n7=''/></r>"),
@@ -464,9 +483,7 @@ TEST(XmlWellFormedRules, LinearNamespaceWorkIsAccepted)
     // With prefixed attributes of their own, some setting a default.
     const QString own = "<p xml:lang='en' n1:a='w' n2:b='x'/>";
     EXPECT_EQ(ErrorOf(defaults(0, 100) + own.repeated(50000) + "</r>"), QString());
-    QString names = "<!DOCTYPE r [<!ENTITY u 'urn:" + QString(4996, 'u') + "'>]>\n<r>";
-    for (int i = 0; i < 300; ++i)
-        names += QString("<a xmlns:p='&u;/%1'/>").arg(i);
+    const QString names = NamesFromOneEntity(300);
     EXPECT_EQ(ErrorOf(names + "</r>"), QString());
     EXPECT_TRUE(ErrorOf(names + "<a xmlns:p='&u; x'/></r>").startsWith("Line 2: the namespace name \"urn:uuu"));
 }
