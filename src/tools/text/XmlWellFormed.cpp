@@ -1032,9 +1032,10 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
 }
 
 // Whether the prefixed attributes of a tag that declares no namespace pass
-// beside its type's defaults, which passed under the same bindings: each prefix bound (by a default or around the
-// element), and no namespace and local name twice. False sends the tag
-// through the whole check, which also words the fault.
+// beside its type's defaults, which passed under the same bindings: each
+// prefix bound (by a default or around the element), and no namespace and
+// local name twice. False sends the tag through the whole check, which also
+// words the fault.
 bool Checker::Impl::OwnAttributesFit(const ElementDefaults& type, const std::vector<AttributeRef>& attrs,
                                      const NsScope& scope)
 {

@@ -9,8 +9,6 @@
 // constructs and checks tag nesting itself, before a token gets here.
 #include "tools/text/XmlFormatter.h"
 
-#include <QHash>
-
 #include <memory>
 
 namespace XmlWellFormed {
