@@ -363,7 +363,8 @@ QString XmlFormatter::Check(QStringView body)
     QString later;
     XmlScanner scanner(body, false);
     Nesting nesting;
-    XmlWellFormed::Checker rules(body.size());
+    auto checker = std::make_shared<XmlWellFormed::Checker>(body.size());
+    XmlWellFormed::Checker& rules = *checker;
     XmlToken t;
     while (scanner.Next(t, mError)) {
         if (Poll())
@@ -395,25 +396,23 @@ QString XmlFormatter::Check(QStringView body)
     if (later.isEmpty() && nesting.Finish(later))
         rules.Finish(later);
     if (later.isEmpty())
-        mSpaceDefaults = rules.SpaceDefaults();
+        mRules = std::move(checker);
     return later;
 }
 
 int XmlFormatter::SpaceOf(const XmlToken& t) const
 {
-    auto meaning = [](QStringView value) {
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-            value = value.sliced(1, value.size() - 2);
-        value = TrimSpaces(value);
-        return value == u"preserve" ? 1 : value == u"default" ? 0 : -1;
-    };
-    for (const QString& a : t.AttrList)
-        if (a.startsWith(u"xml:space="))
-            return meaning(QStringView(a).sliced(10));
-    if (mSpaceDefaults.isEmpty())
+    if (!mRules)
         return -1;
-    const auto it = mSpaceDefaults.constFind(t.Name);
-    return it == mSpaceDefaults.constEnd() ? -1 : meaning(*it);
+    for (const QString& a : t.AttrList) {
+        if (a.startsWith(u"xml:space=")) {
+            QStringView value = QStringView(a).sliced(10);
+            if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+                value = value.sliced(1, value.size() - 2);
+            return mRules->Space(t.Name, value.isNull() ? QStringView(u"") : value);
+        }
+    }
+    return mRules->Space(t.Name, {});
 }
 
 // A comment of the internal subset alone on its line takes the line with it.
@@ -454,7 +453,12 @@ QString XmlFormatter::Format(const QString& text, const QString& unit, bool mini
                              bool removeComments)
 {
     mError.clear();
-    mSpaceDefaults.clear();
+    mRules.reset();
+    // The check's tables are not needed past this call.
+    struct Release {
+        std::shared_ptr<XmlWellFormed::Checker>& rules;
+        ~Release() { rules.reset(); }
+    } release{mRules};
     mCancelled = false;
     mPollCount = 0;
     // A byte-order mark stays directly before the first construct.

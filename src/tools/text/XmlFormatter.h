@@ -11,7 +11,12 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <memory>
 #include <vector>
+
+namespace XmlWellFormed {
+class Checker;
+}
 
 struct XmlToken {
     enum Kinds : qint64 { TextRun = 0, StartTag = 1, EndTag = 2, EmptyTag = 3, Comment = 4, CData = 5, Pi = 6, Declaration = 7 };
@@ -85,7 +90,9 @@ private:
     static QString WithoutSubsetComments(QStringView doctype);
 
     QString mError;
-    QHash<QString, QString> mSpaceDefaults; // of the document being formatted
+    // The check of the document being formatted, kept for what its
+    // declarations say about xml:space.
+    std::shared_ptr<XmlWellFormed::Checker> mRules;
     const std::atomic_bool* mCancel = nullptr;
     bool mCancelled = false;
     int mPollCount = 0;

@@ -96,14 +96,21 @@ const QString XmlnsNamespace = QStringLiteral("http://www.w3.org/2000/xmlns/");
 // Entity references nested deeper than this are refused (the checks recurse
 // through them). Loops are found whatever the depth.
 constexpr int MaxEntityDepth = 64;
-// The namespace work entities and attribute defaults may cause: this much
-// per input character (and a floor for short inputs). Each element and
+// Namespace work that entities and attribute defaults repeat wherever they
+// are used is counted, in look-ups (some 20 to 50 ns each). Each element and
 // each entity use does up to FreeWorkPerUse without charge: that much is a
-// constant per construct, so only work that grows faster than the text is
-// counted.
+// constant per construct. The check stops only once the count passes both a
+// generous absolute amount (about a tenth of a second) and a multiple of the
+// document's length, so work in proportion to the text is never refused,
+// and a document that multiplies it costs at most a few times its reading.
+constexpr qsizetype AbsoluteWork = qsizetype(4) << 20;
 constexpr qsizetype WorkPerCharacter = 4;
-constexpr qsizetype MinimumWork = qsizetype(1) << 20;
 constexpr qsizetype FreeWorkPerUse = 256;
+// What entities add to namespace names, in characters (each distinct name is
+// built once and kept, so this bounds memory too): refused likewise only
+// past both an absolute amount and a multiple of the text.
+constexpr qsizetype AbsoluteExpansion = qsizetype(8) << 20;
+constexpr qsizetype ExpansionPerCharacter = 8;
 // Content-model groups nested deeper than this are refused (recursion).
 constexpr int MaxGroupDepth = 1000;
 // Namespace names are interned: these indexes are fixed.
@@ -360,6 +367,10 @@ struct Entity {
     enum Expansion : quint8 { NotMade, Made, Failed };
     Expansion expansionState = NotMade;
     QString expansion;
+    // Its text in an attribute value, normalised, as far as xml:space needs
+    // it (ShortValue); for CDATA and for tokenized values.
+    Expansion shortState[2] = {NotMade, NotMade};
+    QString shortValue[2];
     QString contentProblem;
     QString attributeProblem;
     QString declarationsProblem;
@@ -393,26 +404,47 @@ struct ViewHash {
 
 class NsScope {
 public:
-    void Open() { mFrames.push_back(mBound.size()); }
+    void Open() { mFrames.push_back({mBound.size(), mVersion}); }
+    // Closing an element brings back the bindings, and so the version, that
+    // were in force where it opened.
     void Close()
     {
-        const size_t start = mFrames.back();
+        const Frame frame = mFrames.back();
         mFrames.pop_back();
-        if (mBound.size() > start)
-            ++mVersion;
-        while (mBound.size() > start) {
+        while (mBound.size() > frame.start) {
             auto it = mMap.find(mBound.back());
             it->second.pop_back();
             if (it->second.empty())
                 mMap.erase(it);
             mBound.pop_back();
         }
+        mVersion = frame.version;
     }
     void Bind(const QString& prefix, int ns)
     {
-        mMap[prefix].push_back(ns);
-        mBound.push_back(prefix);
-        ++mVersion;
+        Push(prefix, ns);
+        mVersion = ++mLastVersion;
+    }
+    // Binds what an element's defaults declare. The same bindings made over
+    // the same ones (the version `from`) give the same version as then.
+    void BindGroup(const std::vector<std::pair<QString, int>>& group, quint64& from, quint64& version)
+    {
+        if (group.empty())
+            return;
+        const quint64 before = mVersion;
+        for (const auto& [prefix, ns] : group)
+            Push(prefix, ns);
+        mVersion = from == before ? version : ++mLastVersion;
+        from = before;
+        version = mVersion;
+    }
+    // The bindings the innermost open element made.
+    std::vector<std::pair<QString, int>> OwnBindings() const
+    {
+        std::vector<std::pair<QString, int>> out;
+        for (size_t k = mFrames.empty() ? 0 : mFrames.back().start; k < mBound.size(); ++k)
+            out.emplace_back(mBound[k], mMap.find(mBound[k])->second.back());
+        return out;
     }
     // The index of the namespace a prefix stands for, NoNamespace when it is
     // unbound.
@@ -425,14 +457,25 @@ public:
         const auto it = mMap.find(prefix);
         return it == mMap.end() ? NoNamespace : it->second.back();
     }
-    // Changes with every binding made or undone.
+    // Names the bindings in force: equal versions mean equal bindings.
     quint64 Version() const { return mVersion; }
 
 private:
+    struct Frame {
+        size_t start;
+        quint64 version;
+    };
+    void Push(const QString& prefix, int ns)
+    {
+        mMap[prefix].push_back(ns);
+        mBound.push_back(prefix);
+    }
+
     std::unordered_map<QString, std::vector<int>, ViewHash, std::equal_to<>> mMap;
     std::vector<QString> mBound;
-    std::vector<size_t> mFrames;
+    std::vector<Frame> mFrames;
     quint64 mVersion = 1;
+    quint64 mLastVersion = 1;
 };
 
 // Where element content is being read: the document, or the replacement
@@ -450,6 +493,23 @@ struct DefaultAttribute {
     QString name;
     QString value; // as written, without its quotes
     int ns = NotInterned; // a namespace declaration's value, interned on first use
+};
+
+// The namespace defaults of one element type. Elements of that type that
+// declare no namespace all read the same: once one passed under the bindings
+// with version passedAtVersion, another needs only its own prefixed
+// attributes checked against `declared` and `qualified`, and binds what
+// `bindings` says. (One of its own that sets a default stands for the
+// default: the same prefix under the same bindings.)
+struct ElementDefaults {
+    std::vector<DefaultAttribute> list;
+    QSet<QString> names; // of `list`, made on first use
+    quint64 passedAtVersion = 0;
+    std::vector<std::pair<QString, int>> bindings;
+    std::unordered_map<QString, int, ViewHash, std::equal_to<>> declared; // `bindings` by prefix
+    QSet<std::pair<int, QString>> qualified; // the prefixed defaults' namespaces and local names
+    quint64 boundFrom = 0;
+    quint64 boundVersion = 0;
 };
 
 // An attribute of the tag being read; ns is the interned value of a
@@ -494,7 +554,9 @@ struct Cursor {
 
 class Checker::Impl {
 public:
-    explicit Impl(qsizetype textSize) : mBudget(WorkPerCharacter * textSize + MinimumWork)
+    explicit Impl(qsizetype textSize)
+        : mBudget(std::max(AbsoluteWork, WorkPerCharacter * textSize)),
+          mExpansionBudget(std::max(AbsoluteExpansion, ExpansionPerCharacter * textSize))
     {
         Intern(XmlNamespace);
         Intern(XmlnsNamespace);
@@ -502,7 +564,7 @@ public:
     }
     bool Feed(const XmlToken& t, QString& error);
     bool Finish(QString& error);
-    QHash<QString, QString> SpaceDefaults() const;
+    int Space(QStringView element, QStringView value);
 
 private:
     // Failure: a message without its line, and where it was found (a place
@@ -538,11 +600,14 @@ private:
     bool ProcessingInstruction(QStringView source, bool first);
     bool XmlDeclaration(QStringView source);
     bool Namespaces(const XmlToken& t, QStringView element, const std::vector<AttributeRef>& attrs, Content& cx);
+    static bool OwnAttributesFit(const ElementDefaults& type, const std::vector<AttributeRef>& attrs, const NsScope& scope);
     bool BindNamespace(QStringView attribute, int ns, QStringView element, Content& cx);
     bool ValueReferences(QStringView value);
     int NamespaceValue(QStringView raw);
     int Intern(const QString& name);
     bool Expand(QStringView value, QString& out, int depth);
+    bool ShortValue(QStringView value, bool tokenized, QString& out, int depth);
+    int SpaceMeaning(QStringView value, bool tokenized);
 
     // Entities, each judged once.
     int KnownEntityVerdict(const QString& name, Entity::State state, const QString& problem);
@@ -573,6 +638,11 @@ private:
         mBudget -= units;
         return mBudget >= 0;
     }
+    bool ChargeExpansion(qsizetype characters)
+    {
+        mExpansionBudget -= characters;
+        return mExpansionBudget >= 0;
+    }
     // The work of one element or one entity use.
     bool ChargeUse(qsizetype units) { return units <= FreeWorkPerUse || Charge(units - FreeWorkPerUse); }
     static QString TooMuchWork()
@@ -584,6 +654,7 @@ private:
     QString mDetail;
     const QChar* mAt = nullptr;
     qsizetype mBudget = 0;
+    qsizetype mExpansionBudget = 0;
     bool mFromEntity = false; // mDetail already names the entity it is about
 
     Content mDocument;
@@ -605,7 +676,14 @@ private:
     int mDeclarationsDepth = 0; // reading a parameter entity's declarations
     std::vector<AttributeRef> mAttributes; // the tag being read
     QSet<QString> mDeclaredAttributes; // "element attribute" pairs already declared
-    QHash<QString, std::vector<DefaultAttribute>> mDefaults;
+    QHash<QString, ElementDefaults> mDefaults;
+    // By element: whether xml:space is declared with a tokenized type, and
+    // what its default means (SpaceMeaning), as the first definition says.
+    struct SpaceRule {
+        bool tokenized = false;
+        int meaning = -1;
+    };
+    QHash<QString, SpaceRule> mSpaceRules;
 
     // Interned namespace names: an index per distinct name, so that names
     // of any length are compared and checked once.
@@ -629,19 +707,17 @@ bool Checker::Finish(QString& error)
     return d->Finish(error);
 }
 
-QHash<QString, QString> Checker::SpaceDefaults() const
+int Checker::Space(QStringView element, QStringView value)
 {
-    return d->SpaceDefaults();
+    return d->Space(element, value);
 }
 
-QHash<QString, QString> Checker::Impl::SpaceDefaults() const
+int Checker::Impl::Space(QStringView element, QStringView value)
 {
-    QHash<QString, QString> out;
-    for (auto it = mDefaults.cbegin(); it != mDefaults.cend(); ++it)
-        for (const DefaultAttribute& a : it.value())
-            if (a.name == u"xml:space")
-                out.insert(it.key(), a.value);
-    return out;
+    const auto rule = mSpaceRules.isEmpty() ? mSpaceRules.cend() : mSpaceRules.constFind(element.toString());
+    if (value.isNull())
+        return rule == mSpaceRules.cend() ? -1 : rule->meaning;
+    return SpaceMeaning(value, rule != mSpaceRules.cend() && rule->tokenized);
 }
 
 bool Checker::Impl::Feed(const XmlToken& t, QString& error)
@@ -843,7 +919,10 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
                 seen.insert(a.name);
         return seen.contains(name);
     };
-    bool namespaced = t.Name.contains(u':');
+    // Whether the tag's own attributes take part in namespaces, and declare
+    // one.
+    bool namespaced = false;
+    bool declares = false;
     while (true) {
         const qsizetype spaceStart = i;
         while (i < n && IsSpace(inner[i]))
@@ -892,12 +971,32 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
             return false;
         if (name.contains(u':') || name.startsWith(u"xmlns"))
             namespaced = true;
+        if (name == u"xmlns" || name.startsWith(u"xmlns:"))
+            declares = true;
     }
     auto defaults = mDefaults.isEmpty() ? mDefaults.end() : mDefaults.find(t.Name);
+    const quint64 outer = cx.scope.Version();
+    // Declaring no namespace, an element reads as the last one of its type
+    // did under the same bindings, but for its own prefixed attributes.
+    const bool sameAsItsType = defaults != mDefaults.end() && !declares && !cx.inEntity;
+    if (sameAsItsType && namespaced && defaults->names.isEmpty())
+        for (const DefaultAttribute& a : defaults->list)
+            defaults->names.insert(a.name);
+    if (sameAsItsType && defaults->passedAtVersion == outer
+        && (!namespaced || OwnAttributesFit(*defaults, attrs, cx.scope))) {
+        cx.scope.Open();
+        if (t.Kind == XmlToken::StartTag && !defaults->bindings.empty()) {
+            if (!ChargeUse(2 * qsizetype(defaults->bindings.size()))) // bound and undone
+                return Fail(tagAt, TooMuchWork());
+            cx.scope.BindGroup(defaults->bindings, defaults->boundFrom, defaults->boundVersion);
+        }
+        return true;
+    }
+    namespaced = namespaced || t.Name.contains(u':');
     if (defaults != mDefaults.end()) {
-        if (!ChargeUse(8 * qsizetype(defaults->size()))) // a few look-ups and strings each
+        if (!ChargeUse(8 * qsizetype(defaults->list.size()))) // a few look-ups and strings each
             return Fail(tagAt, TooMuchWork());
-        for (DefaultAttribute& a : *defaults) {
+        for (DefaultAttribute& a : defaults->list) {
             if (specified(a.name))
                 continue;
             if (a.ns == NotInterned && (a.name == u"xmlns" || a.name.startsWith(u"xmlns:"))) {
@@ -910,9 +1009,54 @@ bool Checker::Impl::StartTag(const XmlToken& t, Content& cx)
         }
     }
     cx.scope.Open();
-    if (!namespaced)
-        return true;
-    return Namespaces(t, t.Name, attrs, cx);
+    if (namespaced && !Namespaces(t, t.Name, attrs, cx))
+        return false;
+    if (sameAsItsType) {
+        // mDefaults is not changed by the checks above: the entry still stands.
+        ElementDefaults& type = *defaults;
+        type.passedAtVersion = outer;
+        type.bindings = cx.scope.OwnBindings();
+        type.declared.clear();
+        for (const auto& [prefix, ns] : type.bindings)
+            type.declared[prefix] = ns;
+        type.qualified.clear();
+        for (const DefaultAttribute& a : type.list) {
+            const qsizetype colon = a.name.indexOf(u':');
+            if (colon > 0 && !a.name.startsWith(u"xmlns:"))
+                type.qualified.insert({cx.scope.Find(QStringView(a.name).first(colon)), a.name.sliced(colon + 1)});
+        }
+        type.boundFrom = outer;
+        type.boundVersion = cx.scope.Version();
+    }
+    return true;
+}
+
+// Whether the prefixed attributes of a tag that declares no namespace pass
+// beside its type's defaults, which passed under the same bindings: each
+// prefix bound (by a default or around the element), and no namespace and
+// local name twice. False sends the tag through the whole check, which also
+// words the fault.
+bool Checker::Impl::OwnAttributesFit(const ElementDefaults& type, const std::vector<AttributeRef>& attrs,
+                                     const NsScope& scope)
+{
+    QSet<std::pair<int, QString>> own;
+    for (const AttributeRef& a : attrs) {
+        const qsizetype colon = a.name.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QStringView prefix = a.name.first(colon);
+        if (!IsQName(a.name) || prefix == u"xmlns")
+            return false;
+        const auto declared = type.declared.find(prefix);
+        const int ns = declared != type.declared.end() ? declared->second : scope.Find(prefix);
+        if (ns == NoNamespace)
+            return false;
+        const std::pair<int, QString> key{ns, a.name.sliced(colon + 1).toString()};
+        if (own.contains(key) || (type.qualified.contains(key) && !type.names.contains(a.name.toString())))
+            return false;
+        own.insert(key);
+    }
+    return true;
 }
 
 bool Checker::Impl::Namespaces(const XmlToken& t, QStringView element, const std::vector<AttributeRef>& attrs,
@@ -1184,7 +1328,7 @@ bool Checker::Impl::Expand(QStringView value, QString& out, int depth)
                 }
                 if (it->expansionState != Entity::Made)
                     return Fail(nullptr, TooMuchWork());
-                if (!Charge(it->expansion.size()))
+                if (!ChargeExpansion(it->expansion.size()))
                     return Fail(nullptr, TooMuchWork());
                 out += it->expansion;
             }
@@ -1196,6 +1340,93 @@ bool Checker::Impl::Expand(QStringView value, QString& out, int depth)
             out += QLatin1Char(' ');
         } else {
             out += c;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Longest normalised value ShortValue keeps: " preserve " collapsed.
+constexpr qsizetype ShortValueLimit = 10;
+
+// Appends a normalised value's piece to one; a tokenized value's runs of
+// spaces become one space (trimmed at the very end).
+bool AppendShort(QString& out, QStringView piece, bool tokenized)
+{
+    if (tokenized && !piece.isEmpty() && piece.front() == u' ' && out.endsWith(u' '))
+        piece = piece.sliced(1);
+    out += piece;
+    return out.size() <= ShortValueLimit;
+}
+
+} // namespace
+
+// What an attribute value means to xml:space: 1 "preserve", 0 "default",
+// -1 anything else. The value as XML normalises it (references replaced,
+// white space made spaces, and for a tokenized type trimmed and collapsed).
+int Checker::Impl::SpaceMeaning(QStringView value, bool tokenized)
+{
+    QString out;
+    if (!ShortValue(value, tokenized, out, 0))
+        return -1;
+    if (tokenized && out.startsWith(u' '))
+        out.remove(0, 1);
+    if (tokenized && out.endsWith(u' '))
+        out.chop(1);
+    return out == u"preserve" ? 1 : out == u"default" ? 0 : -1;
+}
+
+// Appends value normalised to out as Expand does, as long as out stays
+// within ShortValueLimit: false once it does not, or where an entity's text
+// is not known. Each entity's part is made once per kind and kept, so the
+// work stays linear however entities nest.
+bool Checker::Impl::ShortValue(QStringView value, bool tokenized, QString& out, int depth)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'&') {
+            const Reference r = ReadReference(value, i);
+            if (r.kind == Reference::Malformed)
+                return false;
+            i = r.end - 1;
+            if (r.kind == Reference::Character) {
+                if (!AppendShort(out, QStringView(QChar::fromUcs4(r.code)), tokenized))
+                    return false;
+                continue;
+            }
+            if (const char16_t p = Predefined(r.name)) {
+                if (!AppendShort(out, QStringView(&p, 1), tokenized))
+                    return false;
+                continue;
+            }
+            const QString name = r.name.toString();
+            auto it = mGeneral.find(name);
+            if (it == mGeneral.end() || it->external || it->unparsed)
+                return false;
+            const int kind = tokenized ? 1 : 0;
+            if (it->shortState[kind] == Entity::NotMade) {
+                it->shortState[kind] = Entity::Failed; // also what a loop finds
+                if (depth >= MaxEntityDepth)
+                    return false;
+                const QString text = it->text;
+                QString part;
+                const bool made = ShortValue(text, tokenized, part, depth + 1);
+                it = mGeneral.find(name);
+                if (made) {
+                    it->shortState[kind] = Entity::Made;
+                    it->shortValue[kind] = part;
+                }
+            }
+            if (it->shortState[kind] != Entity::Made || !AppendShort(out, it->shortValue[kind], tokenized))
+                return false;
+        } else if (c == u'\r' || c == u'\t' || c == u'\n') {
+            if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')
+                ++i;
+            if (!AppendShort(out, u" ", tokenized))
+                return false;
+        } else if (!AppendShort(out, QStringView(&c, 1), tokenized)) {
+            return false;
         }
     }
     return true;
@@ -1765,7 +1996,8 @@ bool Checker::Impl::AttlistDecl(Cursor& c)
             return FailDtd(c, QStringLiteral("expected an attribute name or \">\" in <!ATTLIST ...>."));
         if (!NeedSpace(c, QStringLiteral("the attribute name")))
             return false;
-        if (c.Take(u"CDATA") || c.Take(u"IDREFS") || c.Take(u"IDREF") || c.Take(u"ID") || c.Take(u"ENTITIES")
+        const bool cdata = c.Take(u"CDATA");
+        if (cdata || c.Take(u"IDREFS") || c.Take(u"IDREF") || c.Take(u"ID") || c.Take(u"ENTITIES")
             || c.Take(u"ENTITY") || c.Take(u"NMTOKENS") || c.Take(u"NMTOKEN")) {
             // a plain type
         } else {
@@ -1799,8 +2031,10 @@ bool Checker::Impl::AttlistDecl(Cursor& c)
             mDeclaredAttributes.insert(key);
             return true;
         };
+        const bool xmlSpace = attribute == u"xml:space";
         if (c.Take(u"#REQUIRED") || c.Take(u"#IMPLIED")) {
-            firstDefinition();
+            if (firstDefinition() && xmlSpace)
+                mSpaceRules.insert(element, {!cdata, -1});
             continue;
         }
         if (c.Take(u"#FIXED") && !NeedSpace(c, QStringLiteral("#FIXED")))
@@ -1820,8 +2054,12 @@ bool Checker::Impl::AttlistDecl(Cursor& c)
         if (!ValueReferences(value))
             return false;
         c.i = close + 1;
-        if (firstDefinition() && (attribute.contains(u':') || attribute == u"xmlns"))
-            mDefaults[element].push_back({attribute.toString(), value.toString()});
+        if (!firstDefinition())
+            continue;
+        if (attribute.contains(u':') || attribute == u"xmlns")
+            mDefaults[element].list.push_back({attribute.toString(), value.toString()});
+        if (xmlSpace)
+            mSpaceRules.insert(element, {!cdata, SpaceMeaning(value, !cdata)});
     }
 }
 

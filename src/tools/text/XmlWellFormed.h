@@ -9,8 +9,6 @@
 // constructs and checks tag nesting itself, before a token gets here.
 #include "tools/text/XmlFormatter.h"
 
-#include <QHash>
-
 #include <memory>
 
 namespace XmlWellFormed {
@@ -41,9 +39,12 @@ public:
     bool Feed(const XmlToken& t, QString& error);
     // After the last token.
     bool Finish(QString& error);
-    // The default of xml:space that the processed attribute-list
-    // declarations give, by element name, as written.
-    QHash<QString, QString> SpaceDefaults() const;
+    // What xml:space means on an element of that name, given the value as
+    // written between its quotes (or a null view for the declared default,
+    // if any): 1 "preserve", 0 "default", -1 neither. The value is compared
+    // as XML reads it: references replaced and white space normalised,
+    // trimmed too where its declaration gives a tokenized type.
+    int Space(QStringView element, QStringView value);
 
 private:
     class Impl;

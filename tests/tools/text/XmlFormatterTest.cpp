@@ -193,6 +193,47 @@ TEST(XmlFormat, Output)
          "<r>\n  <p\n    xml:space='preserve'\n    a='1'> x </p>\n  <q/>\n</r>"},
         {"preserve empty", "<r><p xml:space='preserve'></p><p xml:space='preserve'> </p></r>", "  ", false, false, false,
          "<r>\n  <p xml:space='preserve'></p>\n  <p xml:space='preserve'> </p>\n</r>"},
+        // xml:space is read as XML reads it: references replaced, white space
+        // normalised (and trimmed for a tokenized type).
+        {"preserve by reference", "<r><pre xml:space='&#112;reserve'>  a\n b </pre><q> y </q></r>", "  ", false, false,
+         false, "<r>\n  <pre xml:space='&#112;reserve'>  a\n b </pre>\n  <q>y</q>\n</r>"},
+        {"preserve by reference minify", "<r><pre xml:space='&#x70;reserve'>  a\n b </pre><q> y </q></r>", "  ", true,
+         false, false, "<r><pre xml:space='&#x70;reserve'>  a\n b </pre><q>y</q></r>"},
+        {"preserve by entity wrap", "<!DOCTYPE r [<!ENTITY p 'preserve'>]><r><pre xml:space='&p;' a='1'>  a\n b </pre></r>",
+         "  ", false, true, false,
+         "<!DOCTYPE r [<!ENTITY p 'preserve'>]>\n<r>\n  <pre\n    xml:space='&p;'\n    a='1'>  a\n b </pre>\n</r>"},
+        {"preserve by entity minify", "<!DOCTYPE r [<!ENTITY p 'pre'><!ENTITY q '&p;serve'>]><r><pre xml:space='&q;'> a  b </pre></r>",
+         "  ", true, false, false, "<!DOCTYPE r [<!ENTITY p 'pre'><!ENTITY q '&p;serve'>]><r><pre xml:space='&q;'> a  b </pre></r>"},
+        {"preserve by reference comments removed", "<p xml:space='&#112;reserve'> a <!-- c --> b </p>", "  ", false, false,
+         true, "<p xml:space='&#112;reserve'> a  b </p>"},
+        {"preserve by entity comments removed", "<!DOCTYPE p [<!ENTITY p 'preserve'>]><p xml:space='&p;'> a <!-- c --> b </p>",
+         "  ", true, false, true, "<!DOCTYPE p [<!ENTITY p 'preserve'>]><p xml:space='&p;'> a  b </p>"},
+        {"preserve declared by reference", "<!DOCTYPE r [<!ATTLIST pre xml:space CDATA '&#112;reserve'>]><r><pre>  a\n b </pre></r>",
+         "  ", false, false, false,
+         "<!DOCTYPE r [<!ATTLIST pre xml:space CDATA '&#112;reserve'>]>\n<r>\n  <pre>  a\n b </pre>\n</r>"},
+        {"preserve declared by reference minify", "<!DOCTYPE r [<!ATTLIST pre xml:space CDATA '&#112;reserve'>]><r><pre>  a\n b </pre></r>",
+         "  ", true, false, false, "<!DOCTYPE r [<!ATTLIST pre xml:space CDATA '&#112;reserve'>]><r><pre>  a\n b </pre></r>"},
+        {"preserve declared by entity wrap",
+         "<!DOCTYPE r [<!ENTITY p 'preserve'><!ATTLIST pre xml:space CDATA '&p;'>]><r><pre a='1' b='2'> x </pre></r>", "  ",
+         false, true, false,
+         "<!DOCTYPE r [<!ENTITY p 'preserve'><!ATTLIST pre xml:space CDATA '&p;'>]>\n<r>\n  <pre\n    a='1'\n    b='2'> x </pre>\n</r>"},
+        {"preserve declared by reference comments removed",
+         "<!DOCTYPE r [<!ATTLIST p xml:space CDATA '&#112;reserve'>]><r><p> a <!-- c --> b </p></r>", "  ", false, false, true,
+         "<!DOCTYPE r [<!ATTLIST p xml:space CDATA '&#112;reserve'>]>\n<r>\n  <p> a  b </p>\n</r>"},
+        {"default by reference", "<r xml:space='preserve'> a <d xml:space='&#100;efault'>  x  <e  k='1'> y </e> </d> </r>",
+         "  ", false, false, false, "<r xml:space='preserve'> a <d xml:space='&#100;efault'>x<e k='1'>y</e></d> </r>"},
+        {"default by entity", "<!DOCTYPE r [<!ENTITY d 'default'>]><r xml:space='preserve'> a <d xml:space='&d;'>  x  </d> </r>",
+         "  ", true, false, false,
+         "<!DOCTYPE r [<!ENTITY d 'default'>]><r xml:space='preserve'> a <d xml:space='&d;'>x</d> </r>"},
+        {"default declared by reference",
+         "<!DOCTYPE r [<!ATTLIST d xml:space CDATA '&#100;efault'>]><r xml:space='preserve'> a <d>  x  </d> </r>", "  ", false,
+         false, false, "<!DOCTYPE r [<!ATTLIST d xml:space CDATA '&#100;efault'>]>\n<r xml:space='preserve'> a <d>x</d> </r>"},
+        {"tokenized value trimmed",
+         "<!DOCTYPE r [<!ENTITY p ' preserve'><!ATTLIST pre xml:space (default|preserve) #IMPLIED>]><r><pre xml:space='&p;  '> a  b </pre></r>",
+         "  ", true, false, false,
+         "<!DOCTYPE r [<!ENTITY p ' preserve'><!ATTLIST pre xml:space (default|preserve) #IMPLIED>]><r><pre xml:space='&p;  '> a  b </pre></r>"},
+        {"untrimmed value means nothing", "<r><pre xml:space=' preserve'> a  b </pre><pre xml:space='pre&#10;serve'> c  d </pre></r>",
+         "  ", true, false, false, "<r><pre xml:space=' preserve'>a b</pre><pre xml:space='pre&#10;serve'>c d</pre></r>"},
     };
     for (const FormatCase& c : cases) {
         XmlFormatter f;
@@ -391,6 +432,10 @@ TEST(XmlFormat, OutputIsAcceptedAndMeansTheSame)
     docs.push_back("<!DOCTYPE r [\n  <!-- c -->\n  <!ENTITY e 'v'> <!-- d -->\n]>\n<r>&e;</r>");
     docs.push_back("<r><pre xml:space='preserve'>  a <b> x </b>\n <!-- c --> <i xml:space='default'> y <j/> </i>\n</pre></r>");
     docs.push_back("<!DOCTYPE r [<!ATTLIST p xml:space (preserve) #FIXED 'preserve'>]><r><p>  a  <b> x </b>\n</p>\n</r>");
+    docs.push_back("<r><p xml:space='&#112;reserve'>  a  <b> x </b>\n<!-- c --> </p>\n</r>");
+    docs.push_back("<!DOCTYPE r [<!ENTITY p 'preserve'>]><r><p xml:space='&p;' k='1'>  a  <b> x </b>\n</p>\n</r>");
+    docs.push_back("<!DOCTYPE r [<!ATTLIST p xml:space CDATA '&#112;reserve'>]><r><p> a <b xml:space='&#100;efault'> x "
+                   "</b>\n</p>\n</r>");
     for (const QString& doc : docs) {
         if (!Accepted(doc))
             continue;
@@ -402,6 +447,86 @@ TEST(XmlFormat, OutputIsAcceptedAndMeansTheSame)
             EXPECT_TRUE(Accepted(out)) << doc.toStdString() << "\n->\n" << out.toStdString();
             EXPECT_EQ(Meaning(out, !removeComments), Meaning(doc, !removeComments)) << doc.toStdString();
         }
+    }
+}
+
+// The text that xml:space keeps, as expat (python3's pyexpat) reads the
+// attribute, is the same after formatting in every mode; and expat finds
+// such text exactly where the table expects it.
+TEST(XmlFormat, PreservedTextAgreesWithExpat)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    // Per document: the character data and tags inside preserving elements.
+    const QString script = "import sys, json, xml.parsers.expat as E\n"
+                           "for d in sys.stdin.buffer.read().split(b'\\0'):\n"
+                           "    p = E.ParserCreate()\n"
+                           "    keep, out = [False], []\n"
+                           "    def start(n, a):\n"
+                           "        v = a.get('xml:space')\n"
+                           "        k = True if v == 'preserve' else False if v == 'default' else keep[-1]\n"
+                           "        if keep[-1] or k: out.append('<' + n + '>')\n"
+                           "        keep.append(k)\n"
+                           "    def end(n):\n"
+                           "        keep.pop()\n"
+                           "        if keep[-1]: out.append('</' + n + '>')\n"
+                           "    def text(t):\n"
+                           "        if keep[-1]: out.append(t)\n"
+                           "    p.StartElementHandler, p.EndElementHandler, p.CharacterDataHandler = start, end, text\n"
+                           "    try:\n"
+                           "        p.Parse(d, True)\n"
+                           "        print(json.dumps(''.join(out)))\n"
+                           "    except E.ExpatError as e:\n"
+                           "        print(json.dumps('error: ' + str(e)))\n";
+    const QString ws = "  a\n\t b <i> c  </i> ";
+    const struct {
+        QString doc;
+        bool preserved;
+    } cases[] = {
+        {"<r><p xml:space='preserve'>" + ws + "</p></r>", true},
+        {"<r><p xml:space='&#112;reserve'>" + ws + "</p></r>", true},
+        {"<r><p xml:space='&#x70;&#x72;eserve'>" + ws + "<!-- c --></p></r>", true},
+        {"<!DOCTYPE r [<!ENTITY p 'preserve'>]><r><p xml:space='&p;' a='1'>" + ws + "</p></r>", true},
+        {"<!DOCTYPE r [<!ENTITY s 'serve'><!ENTITY p 'pre&s;'>]><r><p xml:space='&p;'>" + ws + "</p></r>", true},
+        {"<!DOCTYPE r [<!ATTLIST p xml:space CDATA '&#112;reserve'>]><r><p>" + ws + "</p></r>", true},
+        {"<!DOCTYPE r [<!ENTITY p 'preserve'><!ATTLIST p xml:space CDATA '&p;'>]><r><p a='1' b='2'>" + ws + "</p></r>", true},
+        {"<!DOCTYPE r [<!ATTLIST p xml:space (default|preserve) #IMPLIED>]><r><p xml:space='  preserve '>" + ws + "</p></r>",
+         true},
+        {"<!DOCTYPE r [<!ENTITY p ' pre'><!ATTLIST p xml:space NMTOKEN '&p;serve '>]><r><p>" + ws + "</p></r>", true},
+        {"<r xml:space='preserve'>" + ws + "<d xml:space='&#100;efault'>" + ws + "</d></r>", true},
+        {"<!DOCTYPE r [<!ATTLIST d xml:space CDATA '&#100;efault'>]><r xml:space='preserve'><d>" + ws + "</d>" + ws + "</r>",
+         true},
+        {"<r><p xml:space=' preserve'>" + ws + "</p></r>", false},
+        {"<r><p xml:space='pre&#32;serve'>" + ws + "</p></r>", false},
+        {"<!DOCTYPE r [<!ENTITY p 'pre serve'>]><r><p xml:space='&p;'>" + ws + "</p></r>", false},
+        {"<!DOCTYPE r [<!ATTLIST p xml:space CDATA #IMPLIED>]><r><p xml:space='preserve '>" + ws + "</p></r>", false},
+    };
+    QStringList docs;
+    for (const auto& c : cases) {
+        docs << c.doc;
+        for (int mode = 0; mode < 8; ++mode) {
+            XmlFormatter f;
+            docs << f.Format(c.doc, "\t", mode & 1, mode & 2, mode & 4);
+            EXPECT_EQ(f.ErrorMessage(), QString()) << c.doc.toStdString();
+        }
+    }
+    QProcess p;
+    p.start(python, {"-c", script});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write(docs.join(QChar(0)).toUtf8());
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList kept = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (kept.size() != docs.size())
+        GTEST_SKIP() << "pyexpat is not usable: " << p.readAllStandardError().toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString& original = kept[int(i) * 9];
+        EXPECT_FALSE(original.startsWith("\"error")) << cases[i].doc.toStdString();
+        EXPECT_EQ(original.contains(" c  "), cases[i].preserved) << cases[i].doc.toStdString() << "\n" << original.toStdString();
+        for (int mode = 0; mode < 8; ++mode)
+            EXPECT_EQ(kept[int(i) * 9 + 1 + mode], original)
+                << cases[i].doc.toStdString() << "\nmode " << mode << ":\n" << docs[int(i) * 9 + 1 + mode].toStdString();
     }
 }
 

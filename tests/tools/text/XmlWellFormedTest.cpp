@@ -338,6 +338,26 @@ TEST(XmlWellFormedRules, DeclarationsAfterAnUnreadParameterEntity)
         EXPECT_EQ(ErrorOf(c.input), c.message) << c.input.toStdString();
 }
 
+// `count` empty elements (left open) under an attribute list of `defaults`
+// namespaced defaults: half declare a prefix, half are attributes in it.
+QString DefaultsOnEveryElement(int count, int defaults)
+{
+    QString list;
+    for (int i = 0; i < defaults / 2; ++i)
+        list += QString(" xmlns:n%1 CDATA 'urn:example:n%1' n%1:a CDATA 'v'").arg(i);
+    return "<!DOCTYPE r [<!ATTLIST p" + list + ">]>\n<r>" + QString("<p/>").repeated(count);
+}
+
+// `count` elements (left open) binding a prefix each to a different namespace
+// name built from one entity of 5,000 characters.
+QString NamesFromOneEntity(int count)
+{
+    QString names = "<!DOCTYPE r [<!ENTITY u 'urn:" + QString(4996, 'u') + "'>]>\n<r>";
+    for (int i = 0; i < count; ++i)
+        names += QString("<a xmlns:p='&u;/%1'/>").arg(i);
+    return names;
+}
+
 // Which declarations count, compared with expat (python3's pyexpat), which
 // reads internal parameter entities but no external ones (it has no
 // handler for them), and checks prefixes.
@@ -382,6 +402,10 @@ TEST(XmlWellFormedRules, DeclarationsThatCountAgreeWithExpat)
         "<r xmlns='" + long1 + "' xmlns:p='" + long1 + "'><p:a/></r>",
         "<r xmlns:p='" + long1 + "' xmlns:q='" + long1 + "' p:x='1' q:x='2'/>",
         "<!DOCTYPE r [<!ENTITY n '" + long1 + "'>]><r xmlns:p='&n;' xmlns:q='" + long1 + "' p:x='1' q:x='2'/>",
+        // Work that grows with the text only.
+        DefaultsOnEveryElement(2500, 100) + "</r>",
+        DefaultsOnEveryElement(100000, 40) + "</r>",
+        NamesFromOneEntity(300) + "</r>",
     };
     QProcess p;
     p.start(python, {"-c", script});
@@ -420,8 +444,8 @@ TEST(XmlWellFormedRules, NestedEntitiesAreReadOnce)
 
 // Namespace checks that entities and attribute defaults repeat wherever they
 // are used stay in proportion to the input: a document built to multiply
-// them is refused once it has cost that much. The same entity used again
-// under the same bindings costs nothing more.
+// them is refused once it has cost that much. The same entity, or an element
+// of the same type, used again under the same bindings costs nothing more.
 TEST(XmlWellFormedRules, RepeatedNamespaceWorkIsBounded)
 {
     const QString tooLong = "the namespaces of this document's entities and attribute defaults take too long to check; "
@@ -438,9 +462,71 @@ TEST(XmlWellFormedRules, RepeatedNamespaceWorkIsBounded)
     entity += "/>'>";
     dtd += ">" + entity + "]><r" + bindings + ">";
     EXPECT_EQ(ErrorOf(dtd + "<a/></r>"), QString());
-    EXPECT_EQ(ErrorOf(dtd + QString("<a/>").repeated(2000) + "</r>"), "Line 1: " + tooLong);
-    EXPECT_EQ(ErrorOf(dtd + QString("&e;").repeated(2000) + "</r>"), QString());
-    EXPECT_EQ(ErrorOf(dtd + QString("<c xmlns:z='urn:z'/>&e;").repeated(2000) + "</r>"), "Line 1: " + tooLong);
+    EXPECT_EQ(ErrorOf(dtd + QString("<a/>").repeated(6000) + "</r>"), QString());
+    EXPECT_EQ(ErrorOf(dtd + QString("<c xmlns:z='urn:z'/><a/>").repeated(6000) + "</r>"), QString());
+    EXPECT_EQ(ErrorOf(dtd + QString("<c xmlns:z='urn:z'><a/></c>").repeated(6000) + "</r>"), "Line 1: " + tooLong);
+    EXPECT_EQ(ErrorOf(dtd + QString("&e;").repeated(6000) + "</r>"), QString());
+    EXPECT_EQ(ErrorOf(dtd + QString("<c xmlns:z='urn:z'/>&e;").repeated(6000) + "</r>"), QString());
+    EXPECT_EQ(ErrorOf(dtd + QString("<c xmlns:z='urn:z'>&e;</c>").repeated(6000) + "</r>"), "Line 1: " + tooLong);
+}
+
+// Work that grows only with the text is never refused: many elements that
+// take many namespaced defaults, and many namespace names built from one long
+// entity (which xmllint and expat accept too).
+TEST(XmlWellFormedRules, LinearNamespaceWorkIsAccepted)
+{
+    const auto defaults = DefaultsOnEveryElement;
+    EXPECT_EQ(ErrorOf(defaults(2500, 100) + "</r>"), QString());
+    EXPECT_EQ(ErrorOf(defaults(100000, 40) + "</r>"), QString());
+    EXPECT_EQ(ErrorOf(defaults(100000, 40) + "<p xmlns:n7=''/></r>"),
+              "Line 2: xmlns:n7 in <p> is empty: a prefix must be bound to a namespace name.");
+    // With prefixed attributes of their own, some setting a default.
+    const QString own = "<p xml:lang='en' n1:a='w' n2:b='x'/>";
+    EXPECT_EQ(ErrorOf(defaults(0, 100) + own.repeated(50000) + "</r>"), QString());
+    const QString names = NamesFromOneEntity(300);
+    EXPECT_EQ(ErrorOf(names + "</r>"), QString());
+    EXPECT_TRUE(ErrorOf(names + "<a xmlns:p='&u; x'/></r>").startsWith("Line 2: the namespace name \"urn:uuu"));
+}
+
+// An element whose defaults passed under some bindings is checked again
+// under others; the bindings its defaults make hold inside it only.
+TEST(XmlWellFormedRules, DefaultsAreCheckedAgainUnderOtherBindings)
+{
+    const QString two = "<!DOCTYPE r [<!ATTLIST p a:x CDATA '1' b:x CDATA '2'>]>";
+    const QString bind = "<!DOCTYPE r [<!ATTLIST p xmlns:c CDATA 'urn:c'><!ATTLIST q c:x CDATA '1'>]>";
+    const QString same = "Line 1: the attributes a:x and b:x in <p> are the same attribute: both prefixes stand for "
+                         "\"urn:1\".";
+    const QString unbound = "Line 1: the prefix \"c\" of the attribute c:x in <q> is not bound to a namespace: add "
+                            "xmlns:c=\"...\" to it or to an element around it.";
+    const struct {
+        QString input, message;
+    } cases[] = {
+        {two + "<r xmlns:a='urn:1' xmlns:b='urn:2'><p/><p/><q xmlns:b='urn:3'><p/></q><p/></r>", ""},
+        {two + "<r xmlns:a='urn:1' xmlns:b='urn:2'><p/><p/><q xmlns:b='urn:1'><p/></q></r>", same},
+        {two + "<r xmlns:a='urn:1' xmlns:b='urn:2'><q xmlns:b='urn:1'/><p/><q xmlns:b='urn:1'>\n<p/></q></r>",
+         "Line 2: " + same.sliced(8)},
+        {two + "<r xmlns:a='urn:1' xmlns:b='urn:2'><p/><p a:x='3' b:y='4' xml:lang='en'/><p b:x='5'/></r>", ""},
+        {two + "<r xmlns:a='urn:1' xmlns:b='urn:2' xmlns:c='urn:1'><p/><p b:y='4'/><p c:x='5'/></r>",
+         "Line 1: the attributes c:x and a:x in <p> are the same attribute: both prefixes stand for \"urn:1\"."},
+        {two + "<r xmlns:a='urn:1' xmlns:b='urn:2'><p/><p d:y='4'/></r>",
+         "Line 1: the prefix \"d\" of the attribute d:y in <p> is not bound to a namespace: add xmlns:d=\"...\" to it "
+         "or to an element around it."},
+        {bind + "<r><p><c:y/><q/></p><p><q/><c:y/></p></r>", ""},
+        {bind + "<r><p/><p c:y='1' c:z='2'/></r>", ""},
+        {"<!DOCTYPE r [<!ATTLIST p xmlns:c CDATA 'urn:c' xmlns:d CDATA 'urn:c'>]><r><p/><p c:y='1' d:z='2'/><p c:y='1' "
+         "d:y='2'/></r>",
+         "Line 1: the attributes c:y and d:y in <p> are the same attribute: both prefixes stand for \"urn:c\"."},
+        {bind + "<r><p><q/></p><p><q/></p><q/></r>", unbound},
+        {bind + "<r><p/><q/></r>", unbound},
+        {bind + "<r><p><q/></p><p/><c:y/></r>",
+         "Line 1: the prefix \"c\" of <c:y> is not bound to a namespace: add xmlns:c=\"...\" to it or to an element "
+         "around it."},
+        {"<!DOCTYPE r [<!ENTITY e '<z:b/>'>]><r><c xmlns:z='urn:z'>&e;</c><c xmlns:z='urn:z'>&e;</c></r>", ""},
+        {"<!DOCTYPE r [<!ENTITY e '<z:b/>'>]><r><c xmlns:z='urn:z'>&e;</c>&e;</r>",
+         "Line 1: the prefix \"z\" used in the entity 'e' is not bound to a namespace where the entity is used."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf(c.input), c.message) << c.input.toStdString();
 }
 
 // A random document from good and bad pieces of every kind of construct.
