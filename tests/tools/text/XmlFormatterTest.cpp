@@ -1,4 +1,5 @@
 #include "tools/text/XmlFormatter.h"
+#include "PythonPerDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -511,15 +512,11 @@ TEST(XmlFormat, PreservedTextAgreesWithExpat)
             EXPECT_EQ(f.ErrorMessage(), QString()) << c.doc.toStdString();
         }
     }
-    QProcess p;
-    p.start(python, {"-c", script});
-    ASSERT_TRUE(p.waitForStarted());
-    p.write(docs.join(QChar(0)).toUtf8());
-    p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QStringList kept = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QStringList kept;
+    QString errors;
+    ASSERT_NO_FATAL_FAILURE(RunPythonPerDocument(python, script, docs, &kept, &errors));
     if (kept.size() != docs.size())
-        GTEST_SKIP() << "pyexpat is not usable: " << p.readAllStandardError().toStdString();
+        GTEST_SKIP() << "pyexpat is not usable: " << errors.toStdString();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QString& original = kept[int(i) * 9];
         EXPECT_FALSE(original.startsWith("\"error")) << cases[i].doc.toStdString();

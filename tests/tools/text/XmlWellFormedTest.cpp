@@ -1,4 +1,5 @@
 #include "tools/text/XmlFormatter.h"
+#include "PythonPerDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -407,15 +408,11 @@ TEST(XmlWellFormedRules, DeclarationsThatCountAgreeWithExpat)
         DefaultsOnEveryElement(100000, 40) + "</r>",
         NamesFromOneEntity(300) + "</r>",
     };
-    QProcess p;
-    p.start(python, {"-c", script});
-    ASSERT_TRUE(p.waitForStarted());
-    p.write(docs.join(QChar(0)).toUtf8());
-    p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QStringList verdicts = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QStringList verdicts;
+    QString errors;
+    ASSERT_NO_FATAL_FAILURE(RunPythonPerDocument(python, script, docs, &verdicts, &errors));
     if (verdicts.size() != docs.size())
-        GTEST_SKIP() << "pyexpat is not usable: " << p.readAllStandardError().toStdString();
+        GTEST_SKIP() << "pyexpat is not usable: " << errors.toStdString();
     for (int i = 0; i < docs.size(); ++i)
         EXPECT_EQ(ErrorOf(docs[i]).isEmpty(), verdicts[i] == "1") << docs[i].toStdString();
 }
