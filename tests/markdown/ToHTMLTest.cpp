@@ -410,6 +410,15 @@ TEST(ToHTML, Images) {
         {"![foo [bar](/url)](/url2)", "<p><img src=\"/url2\" alt=\"foo bar\" /></p>\n"},
         {"![[a](x)](y)", "<p><img src=\"y\" alt=\"a\" /></p>\n"},
         {"![a `b` c](/u)", "<p><img src=\"/u\" alt=\"a  c\" /></p>\n"},
+        // An autolink gives its text; raw HTML gives nothing.
+        {"![<http://x.y>](/u)", "<p><img src=\"/u\" alt=\"http://x.y\" /></p>\n"},
+        {"![<a@b.c>](/u)", "<p><img src=\"/u\" alt=\"a@b.c\" /></p>\n"},
+        {"![a <http://x.y> b](/u)", "<p><img src=\"/u\" alt=\"a http://x.y b\" /></p>\n"},
+        {"![<http://a.b/?x&copy=1\"\\>](/u)", "<p><img src=\"/u\" alt=\"http://a.b/?x&amp;copy=1&quot;\\\" /></p>\n"},
+        {"![*<http://x.y>*](/u)", "<p><img src=\"/u\" alt=\"http://x.y\" /></p>\n"},
+        {"![[<http://x.y>](/v)](/u)", "<p><img src=\"/u\" alt=\"http://x.y\" /></p>\n"},
+        {"![[a <b@c.d>](/v) ![<http://x.y>](/w)](/u)", "<p><img src=\"/u\" alt=\"a b@c.d http://x.y\" /></p>\n"},
+        {"![a <b>c</b>](/u)", "<p><img src=\"/u\" alt=\"a c\" /></p>\n"},
         {"![foo\nbar](/u)", "<p><img src=\"/u\" alt=\"foo bar\" /></p>\n"},
         {"![foo  \nbar \n*b*\\\nc](/u)", "<p><img src=\"/u\" alt=\"foo bar b c\" /></p>\n"},
         // Alt text is plain text: references resolved, specials encoded.
