@@ -280,6 +280,8 @@ private:
     qint64 mLastLinkOpener = -1;    // "[" entries below this one are inactive
     MKInlineHTMLScanMemo mHtmlMemo;
     qint64 mNoTitleEndFrom[3] = {-1, -1, -1};
+    static constexpr qint64 kNotLooked = -2;
+    qint64 mLastTitleCloser[3] = {kNotLooked, kNotLooked, kNotLooked};
     bool mBackticksScanned = false;
     std::vector<qint64>& mLastBacktickRun; // run length -> start of the last such run, -1 for none
     std::shared_ptr<MKDocument> mDocument;
@@ -686,19 +688,37 @@ QString Parser::ScanInlineLinkTitle(qint64& position) {
     case U'(': close = U')'; kind = 2; break;
     default: return QString();
     }
-    // An unclosed title is remembered so that later titles of the same kind
-    // do not scan to the end again.
-    if (mNoTitleEndFrom[kind] >= 0 && s + 1 >= mNoTitleEndFrom[kind])
-        return QString();
-    for (qint64 j = s + 1; j <= mLast; ++j) {
-        if (mChars[j].Value == close && !IsEscaped(mChars, j)) {
-            position = j + 1;
-            return ToString(mChars, s + 1, j - s - 1);
+    auto closeAt = [&](qint64 j) {
+        position = j + 1;
+        return ToString(mChars, s + 1, j - s - 1);
+    };
+    // Where no unescaped delimiter follows, every delimiter after the opener is
+    // escaped: the last one closes the title and its backslash stays literal.
+    // It is taken only when the link's ")" follows it, which keeps many
+    // unclosed titles from each copying the rest of the text.
+    auto closeAtLastEscaped = [&]() {
+        if (mLastTitleCloser[kind] == kNotLooked) {
+            qint64 j = mLast;
+            while (j >= 0 && mChars[j].Value != close)
+                --j;
+            qint64 k = j + 1;
+            while (k <= mLast && IsMarkdownWhitespace(mChars[k], true))
+                ++k;
+            mLastTitleCloser[kind] = j >= 0 && k <= mLast && mChars[k].Value == U')' ? j : -1;
         }
+        return mLastTitleCloser[kind] > s ? closeAt(mLastTitleCloser[kind]) : QString();
+    };
+    // A title without an unescaped closing delimiter is remembered so that later
+    // titles of the same kind do not scan to the end again.
+    if (mNoTitleEndFrom[kind] >= 0 && s + 1 >= mNoTitleEndFrom[kind])
+        return closeAtLastEscaped();
+    for (qint64 j = s + 1; j <= mLast; ++j) {
+        if (mChars[j].Value == close && !IsEscaped(mChars, j))
+            return closeAt(j);
     }
     if (mNoTitleEndFrom[kind] < 0 || s + 1 < mNoTitleEndFrom[kind])
         mNoTitleEndFrom[kind] = s + 1;
-    return QString();
+    return closeAtLastEscaped();
 }
 
 std::optional<MKInlineLinkData> Parser::FullReferenceLinkData(qint64 textFrom, qint64 textTo, qint64 q,

@@ -399,6 +399,51 @@ TEST(ToHTML, LongTextAcrossManyLineBuffers) {
               html.repeated(1000) + expected + html.repeated(1000));
 }
 
+// A backslash right before a title's closing delimiter escapes it when a later
+// delimiter closes the title; when none does, the backslash is literal and that
+// delimiter closes it.
+TEST(ToHTML, TitlesEndingInABackslash) {
+    Check({
+        // Inline links and images.
+        {"[a](/u \"C:\\\")", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a](/u 'C:\\')", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"![i](/u \"C:\\\")", "<p><img src=\"/u\" alt=\"i\" title=\"C:\\\" /></p>\n"},
+        {"[a](/u \"C:\\\" )", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a](/u\n\"C:\\\"\n)", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a](/u \"x\ny\\\")", "<p><a href=\"/u\" title=\"x\ny\\\">a</a></p>\n"},
+        {"[a](/u \"a\\\"b\\\")", "<p><a href=\"/u\" title=\"a&quot;b\\\">a</a></p>\n"},
+        {"x [a](/u \"C:\\\") y", "<p>x <a href=\"/u\" title=\"C:\\\">a</a> y</p>\n"},
+        // A later delimiter closes the title: the escape holds.
+        {"[a](/u \"C:\\\"x\")", "<p><a href=\"/u\" title=\"C:&quot;x\">a</a></p>\n"},
+        {"[a](/u 'C:\\'x')", "<p><a href=\"/u\" title=\"C:'x\">a</a></p>\n"},
+        {"[a](/u \"C:\\\\\")", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a](/u (C:\\)))", "<p><a href=\"/u\" title=\"C:)\">a</a></p>\n"},
+        {"[a](/u (C:\\)x))", "<p><a href=\"/u\" title=\"C:)x\">a</a></p>\n"},
+        {"[a](/u \"C:\\\") [b](/v \"D:\\\")",
+         "<p>[a](/u &quot;C:&quot;) <a href=\"/v\" title=\"D:\\\">b</a></p>\n"},
+        // The title closes, but no ")" follows it.
+        {"[a](/u \"C:\\\" x)", "<p>[a](/u &quot;C:&quot; x)</p>\n"},
+        {"[a](/u (C:\\))", "<p>[a](/u (C:))</p>\n"},
+        {"[a](/u (C:\\) )", "<p>[a](/u (C:) )</p>\n"},
+        {"[a](/u \"C:\\\"", "<p>[a](/u &quot;C:&quot;</p>\n"},
+        // Definitions, on the destination's line or the next, over two lines.
+        {"[a]: /u \"C:\\\"\n\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n\"C:\\\"\n\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n'C:\\'\n\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n(C:\\)\n\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n\"C:\\\"\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u \"x\nC:\\\"\n\n[a]", "<p><a href=\"/u\" title=\"x\nC:\\\">a</a></p>\n"},
+        {"[a]: /u \"C:\\\"  \n\n![a]", "<p><img src=\"/u\" alt=\"a\" title=\"C:\\\" /></p>\n"},
+        {"[a]: /u \"C:\\\"x\"\n\n[a]", "<p><a href=\"/u\" title=\"C:&quot;x\">a</a></p>\n"},
+        {"[a]: /u \"C:\\\\\"\n\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n\"C:\\\"\n\"x\"\n\n[a]", "<p>&quot;C:&quot;\n&quot;x&quot;</p>\n<p><a href=\"/u\">a</a></p>\n"},
+        // Text after the title on its line: no title, and on the destination's
+        // line no definition.
+        {"[a]: /u\n\"C:\\\" x\n\n[a]", "<p>&quot;C:&quot; x</p>\n<p><a href=\"/u\">a</a></p>\n"},
+        {"[a]: /u \"C:\\\" x\n\n[a]", "<p>[a]: /u &quot;C:&quot; x</p>\n<p>[a]</p>\n"},
+    });
+}
+
 TEST(ToHTML, Images) {
     Check({
         {"![foo](/url)", "<p><img src=\"/url\" alt=\"foo\" /></p>\n"},
