@@ -642,6 +642,9 @@ QVariant MKHTMLRenderer::VisitInlineImage(MKInlineImage& node) {
                        atBreak ? LengthBeforeBreak(child->Characters, hardBreak) : child->Characters.size());
         } else if (child->Type == MKBlockTypes::SoftBreak) {
             mOutput.append(u' ');   // a line end in the description is a space in the alt text
+        } else if (child->Type == MKBlockTypes::InlineHTML && static_cast<MKInlineHTML*>(child)->IsAutoLink) {
+            // An autolink reads as its text, as written between the brackets.
+            mOutput.append(EncodePredefinedEntities(static_cast<MKInlineHTML*>(child)->Label));
         }
         if (!child->Children.empty() && child->Type != MKBlockTypes::CodeSpan &&
             child->Type != MKBlockTypes::InlineHTML) {

@@ -279,7 +279,14 @@ private:
     std::vector<qint64>& mBrackets; // bracket entries, the innermost last
     qint64 mLastLinkOpener = -1;    // "[" entries below this one are inactive
     MKInlineHTMLScanMemo mHtmlMemo;
-    qint64 mNoTitleEndFrom[3] = {-1, -1, -1};
+    // The first unescaped title delimiter at or after From (-1: none), per kind.
+    struct TitleScan {
+        qint64 From = -1;
+        qint64 At = -1;
+    };
+    TitleScan mTitleScans[3];
+    static constexpr qint64 kNotLooked = -2;
+    qint64 mLastTitleCloser[3] = {kNotLooked, kNotLooked, kNotLooked};
     bool mBackticksScanned = false;
     std::vector<qint64>& mLastBacktickRun; // run length -> start of the last such run, -1 for none
     std::shared_ptr<MKDocument> mDocument;
@@ -686,19 +693,48 @@ QString Parser::ScanInlineLinkTitle(qint64& position) {
     case U'(': close = U')'; kind = 2; break;
     default: return QString();
     }
-    // An unclosed title is remembered so that later titles of the same kind
-    // do not scan to the end again.
-    if (mNoTitleEndFrom[kind] >= 0 && s + 1 >= mNoTitleEndFrom[kind])
-        return QString();
-    for (qint64 j = s + 1; j <= mLast; ++j) {
-        if (mChars[j].Value == close && !IsEscaped(mChars, j)) {
-            position = j + 1;
-            return ToString(mChars, s + 1, j - s - 1);
+    // The text is copied only when the link's ")" follows the title: otherwise
+    // the form fails whatever the title holds, and titles in parentheses that
+    // share one distant ")" would each copy the rest of the text.
+    auto endsLink = [&](qint64 j) {
+        qint64 k = j + 1;
+        while (k <= mLast && IsMarkdownWhitespace(mChars[k], true))
+            ++k;
+        return k <= mLast && mChars[k].Value == U')';
+    };
+    auto closeAt = [&](qint64 j) {
+        if (!endsLink(j))
+            return QString();
+        position = j + 1;
+        return ToString(mChars, s + 1, j - s - 1);
+    };
+    // Where no unescaped delimiter follows, every delimiter after the opener is
+    // escaped: the last one closes the title and its backslash stays literal.
+    auto closeAtLastEscaped = [&]() {
+        if (mLastTitleCloser[kind] == kNotLooked) {
+            qint64 j = mLast;
+            while (j >= 0 && mChars[j].Value != close)
+                --j;
+            mLastTitleCloser[kind] = j;
+        }
+        return mLastTitleCloser[kind] > s ? closeAt(mLastTitleCloser[kind]) : QString();
+    };
+    // The first unescaped delimiter from a position on is the same for every
+    // position up to it, so the last scan of each kind answers later titles
+    // that start within its range.
+    TitleScan& memo = mTitleScans[kind];
+    const qint64 from = s + 1;
+    if (memo.From < 0 || from < memo.From || (memo.At >= 0 && from > memo.At)) {
+        memo.From = from;
+        memo.At = -1;
+        for (qint64 j = from; j <= mLast; ++j) {
+            if (mChars[j].Value == close && !IsEscaped(mChars, j)) {
+                memo.At = j;
+                break;
+            }
         }
     }
-    if (mNoTitleEndFrom[kind] < 0 || s + 1 < mNoTitleEndFrom[kind])
-        mNoTitleEndFrom[kind] = s + 1;
-    return QString();
+    return memo.At >= 0 ? closeAt(memo.At) : closeAtLastEscaped();
 }
 
 std::optional<MKInlineLinkData> Parser::FullReferenceLinkData(qint64 textFrom, qint64 textTo, qint64 q,

@@ -188,12 +188,18 @@ bool ParseLinkTitle(const MKCharacterArray& chars, qint64& pos, TitleResult& res
     default: return false;
     }
     qint64 close = -1;
+    qint64 lastEscaped = -1;
     for (qint64 i = pos + 1; i <= last; ++i) {
-        if (chars[i].Value == closer && !IsMarkdownEscaped(chars, i)) {
+        if (chars[i].Value != closer) continue;
+        if (!IsMarkdownEscaped(chars, i)) {
             close = i;
             break;
         }
+        lastEscaped = i;
     }
+    // Without an unescaped closing delimiter the last escaped one closes the
+    // title, its backslash taken literally ("C:\").
+    if (close < 0) close = lastEscaped;
     if (close < 0) return true;   // Valid stays false
     for (qint64 j = close + 1; j <= last && !chars[j].IsLineEnding(); ++j)
         if (!IsMarkdownWhitespace(chars[j], false)) return true;

@@ -331,6 +331,8 @@ TEST(InlineParser, PathologicalInputs) {
         {repeat("[a](<b", n), S("[a](&lt;b")},
         {repeat("[a](b", n), S("[a](b[a](b")},
         {repeat("[a](b '", n), S("[a](b '")},
+        {repeat("[a](b (\\) ", n) + S("[c](d \"C:\\\")"), S("[a](b () [a](b () ")},
+        {repeat("[a](b \"\\\" ", n) + S("[c](d \"C:\\\")"), S("[a](b &quot;&quot; [a](b &quot;&quot; ")},
         {S("</") + repeat("<!--", n), S("&lt;!--&lt;!--")},
         {S("x ") + repeat("<!A ", n), S("&lt;!A &lt;!A")},
         {S("x ") + repeat("<![CDATA[", n), S("&lt;![CDATA[")},

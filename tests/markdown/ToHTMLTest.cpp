@@ -399,6 +399,51 @@ TEST(ToHTML, LongTextAcrossManyLineBuffers) {
               html.repeated(1000) + expected + html.repeated(1000));
 }
 
+// A backslash right before a title's closing delimiter escapes it when a later
+// delimiter closes the title; when none does, the backslash is literal and that
+// delimiter closes it.
+TEST(ToHTML, TitlesEndingInABackslash) {
+    Check({
+        // Inline links and images.
+        {"[a](/u \"C:\\\")", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a](/u 'C:\\')", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"![i](/u \"C:\\\")", "<p><img src=\"/u\" alt=\"i\" title=\"C:\\\" /></p>\n"},
+        {"[a](/u \"C:\\\" )", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a](/u\n\"C:\\\"\n)", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a](/u \"x\ny\\\")", "<p><a href=\"/u\" title=\"x\ny\\\">a</a></p>\n"},
+        {"[a](/u \"a\\\"b\\\")", "<p><a href=\"/u\" title=\"a&quot;b\\\">a</a></p>\n"},
+        {"x [a](/u \"C:\\\") y", "<p>x <a href=\"/u\" title=\"C:\\\">a</a> y</p>\n"},
+        // A later delimiter closes the title: the escape holds.
+        {"[a](/u \"C:\\\"x\")", "<p><a href=\"/u\" title=\"C:&quot;x\">a</a></p>\n"},
+        {"[a](/u 'C:\\'x')", "<p><a href=\"/u\" title=\"C:'x\">a</a></p>\n"},
+        {"[a](/u \"C:\\\\\")", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a](/u (C:\\)))", "<p><a href=\"/u\" title=\"C:)\">a</a></p>\n"},
+        {"[a](/u (C:\\)x))", "<p><a href=\"/u\" title=\"C:)x\">a</a></p>\n"},
+        {"[a](/u \"C:\\\") [b](/v \"D:\\\")",
+         "<p>[a](/u &quot;C:&quot;) <a href=\"/v\" title=\"D:\\\">b</a></p>\n"},
+        // The title closes, but no ")" follows it.
+        {"[a](/u \"C:\\\" x)", "<p>[a](/u &quot;C:&quot; x)</p>\n"},
+        {"[a](/u (C:\\))", "<p>[a](/u (C:))</p>\n"},
+        {"[a](/u (C:\\) )", "<p>[a](/u (C:) )</p>\n"},
+        {"[a](/u \"C:\\\"", "<p>[a](/u &quot;C:&quot;</p>\n"},
+        // Definitions, on the destination's line or the next, over two lines.
+        {"[a]: /u \"C:\\\"\n\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n\"C:\\\"\n\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n'C:\\'\n\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n(C:\\)\n\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n\"C:\\\"\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u \"x\nC:\\\"\n\n[a]", "<p><a href=\"/u\" title=\"x\nC:\\\">a</a></p>\n"},
+        {"[a]: /u \"C:\\\"  \n\n![a]", "<p><img src=\"/u\" alt=\"a\" title=\"C:\\\" /></p>\n"},
+        {"[a]: /u \"C:\\\"x\"\n\n[a]", "<p><a href=\"/u\" title=\"C:&quot;x\">a</a></p>\n"},
+        {"[a]: /u \"C:\\\\\"\n\n[a]", "<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n\"C:\\\"\n\"x\"\n\n[a]", "<p>&quot;C:&quot;\n&quot;x&quot;</p>\n<p><a href=\"/u\">a</a></p>\n"},
+        // Text after the title on its line: no title, and on the destination's
+        // line no definition.
+        {"[a]: /u\n\"C:\\\" x\n\n[a]", "<p>&quot;C:&quot; x</p>\n<p><a href=\"/u\">a</a></p>\n"},
+        {"[a]: /u \"C:\\\" x\n\n[a]", "<p>[a]: /u &quot;C:&quot; x</p>\n<p>[a]</p>\n"},
+    });
+}
+
 TEST(ToHTML, Images) {
     Check({
         {"![foo](/url)", "<p><img src=\"/url\" alt=\"foo\" /></p>\n"},
@@ -410,6 +455,15 @@ TEST(ToHTML, Images) {
         {"![foo [bar](/url)](/url2)", "<p><img src=\"/url2\" alt=\"foo bar\" /></p>\n"},
         {"![[a](x)](y)", "<p><img src=\"y\" alt=\"a\" /></p>\n"},
         {"![a `b` c](/u)", "<p><img src=\"/u\" alt=\"a  c\" /></p>\n"},
+        // An autolink gives its text; raw HTML gives nothing.
+        {"![<http://x.y>](/u)", "<p><img src=\"/u\" alt=\"http://x.y\" /></p>\n"},
+        {"![<a@b.c>](/u)", "<p><img src=\"/u\" alt=\"a@b.c\" /></p>\n"},
+        {"![a <http://x.y> b](/u)", "<p><img src=\"/u\" alt=\"a http://x.y b\" /></p>\n"},
+        {"![<http://a.b/?x&copy=1\"\\>](/u)", "<p><img src=\"/u\" alt=\"http://a.b/?x&amp;copy=1&quot;\\\" /></p>\n"},
+        {"![*<http://x.y>*](/u)", "<p><img src=\"/u\" alt=\"http://x.y\" /></p>\n"},
+        {"![[<http://x.y>](/v)](/u)", "<p><img src=\"/u\" alt=\"http://x.y\" /></p>\n"},
+        {"![[a <b@c.d>](/v) ![<http://x.y>](/w)](/u)", "<p><img src=\"/u\" alt=\"a b@c.d http://x.y\" /></p>\n"},
+        {"![a <b>c</b>](/u)", "<p><img src=\"/u\" alt=\"a c\" /></p>\n"},
         {"![foo\nbar](/u)", "<p><img src=\"/u\" alt=\"foo bar\" /></p>\n"},
         {"![foo  \nbar \n*b*\\\nc](/u)", "<p><img src=\"/u\" alt=\"foo bar b c\" /></p>\n"},
         // Alt text is plain text: references resolved, specials encoded.
