@@ -172,9 +172,14 @@ private:
     bool mBusy = false;
 };
 
+// The folder of a path, as text: the one the system holds the file in (a
+// ".." after a linked folder is not cleaned away).
 QString FolderOf(const QString& path)
 {
-    return QFileInfo(path).absolutePath();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 // The folder a save of `path` writes in, and so the one it locks: that of

@@ -61,7 +61,12 @@ FileStamp StampOf(const QString& path);
 bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {},
                     FileStamp* written = nullptr);
 
-// The file that WriteFileWhole replaces for `path` when links are followed.
+// The file that WriteFileWhole replaces for `path` when links are followed:
+// the one the system opens through the path. Each link of a chain is read
+// from the folder the system holds it in (not from the text of the path
+// that led to it), and a link to a file not there yet leads to where
+// opening it would make the file. A loop ends at a link, which a save
+// refuses.
 QString WriteTarget(const QString& path);
 // Whether `name` is a file name WriteFileWhole gives the new file for
 // `target` while writing it (beside the target, renamed at the end).

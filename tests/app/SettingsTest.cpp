@@ -728,6 +728,79 @@ TEST_F(ShellTest, SavesThroughLinksLockTheFolderOfTheFileTheLinksName)
     }
 }
 
+// A settings file behind a link in a linked folder: the link's text leads
+// from the folder the system reaches, so saves write, lock and set aside the
+// file the store reads, and what is told as saved is there at the next start.
+TEST_F(ShellTest, ASettingsFileBehindLinksInLinkedFoldersIsTheOneWritten)
+{
+    struct Case {
+        const char* what;
+        QByteArray file; // empty: the link's file is not there yet
+    };
+    const Case cases[] = {
+        {"an existing file", R"({"favorites": "Base64"})"},
+        {"a file not there yet", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString work = QFileInfo(root.path()).canonicalFilePath() + "/work";
+        const QString home = QFileInfo(root.path()).canonicalFilePath() + "/home";
+        ASSERT_TRUE(QDir().mkpath(work + "/proj"));
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_TRUE(QFile::link("../work/proj", home + "/proj"));
+        ASSERT_TRUE(QFile::link("../settings.json", work + "/proj/settings.json"));
+        if (!c.file.isEmpty())
+            ASSERT_TRUE(Gearloft::WriteFileWhole(work + "/settings.json", c.file, nullptr));
+        const QString path = home + "/proj/settings.json";
+        auto entries = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        };
+        const QStringList workEntries = c.file.isEmpty() ? QStringList({"proj"}) : QStringList({"proj", "settings.json"});
+
+        Settings::Store s(path);
+        s.SetLockWait(0);
+        EXPECT_EQ(s.GetString("favorites", "none"), c.file.isEmpty() ? "none" : "Base64") << c.what;
+        {
+            // While another copy saves in the folder of the file, nothing is written.
+            HeldFolder other(work);
+            ASSERT_TRUE(other.Held());
+            s.SetString("lastTool", "JSON Formatter");
+            s.Save();
+            EXPECT_EQ(s.LastSaveError(), kLocked) << c.what;
+            EXPECT_EQ(entries(work), workEntries) << c.what;
+        }
+        s.Save();
+        EXPECT_EQ(s.LastSaveError(), QString()) << c.what;
+        EXPECT_EQ(entries(home), QStringList({"proj"})) << c.what;
+        EXPECT_EQ(entries(work), QStringList({"proj", "settings.json"})) << c.what;
+        EXPECT_TRUE(QFileInfo(home + "/proj").isSymLink()) << c.what;
+        EXPECT_TRUE(QFileInfo(work + "/proj/settings.json").isSymLink()) << c.what;
+        {
+            Settings::Store fresh(path);
+            EXPECT_EQ(fresh.GetString("lastTool", "none"), "JSON Formatter") << c.what;
+            EXPECT_EQ(fresh.GetString("favorites", "none"), c.file.isEmpty() ? "none" : "Base64") << c.what;
+        }
+
+        // Left unreadable, the file is set aside beside itself; the links stay.
+        const QByteArray broken = R"({"favorites": "Base64|Hash Gen)";
+        ASSERT_TRUE(Gearloft::WriteFileWhole(work + "/settings.json", broken, nullptr));
+        {
+            Settings::Store fresh(path);
+            EXPECT_EQ(fresh.GetString("lastTool", "none"), "none") << c.what;
+            EXPECT_TRUE(fresh.TakeRecoveryNotice().contains(QDir::toNativeSeparators(work + "/settings.json.bad"))) << c.what;
+            fresh.SetString("lastTool", "Base64");
+            fresh.Save();
+            EXPECT_EQ(fresh.LastSaveError(), QString()) << c.what;
+        }
+        EXPECT_EQ(ReadFile(work + "/settings.json.bad"), broken) << c.what;
+        EXPECT_EQ(entries(home), QStringList({"proj"})) << c.what;
+        EXPECT_TRUE(QFileInfo(work + "/proj/settings.json").isSymLink()) << c.what;
+        Settings::Store again(path);
+        EXPECT_EQ(again.GetString("lastTool", "none"), "Base64") << c.what;
+    }
+}
+
 // A quit save that cannot even be tried (the unreadable file could not be
 // kept aside, so it is never written over) is told when it loses changes.
 TEST_F(ShellTest, AQuitSaveThatCannotBeTriedIsToldWhenItLosesChanges)
