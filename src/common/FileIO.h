@@ -26,9 +26,10 @@ struct WriteOptions {
     bool flushToDisk = true;
 };
 
-// One version of a file: a save through WriteFileWhole makes a new one (a
-// new file renamed into place, or, rewritten in place, a new size or
-// modification time), so a changed stamp means someone else wrote the file.
+// One version of a file as its metadata tells it. A changed stamp means
+// someone wrote the file; an unchanged one does not mean no one did: two
+// writes of one size within a tick of a coarse clock keep the time, and a
+// new file renamed into place may get the old inode. Only the text tells.
 struct FileStamp {
     bool exists = false;
     quint64 device = 0;
