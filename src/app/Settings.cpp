@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 #include "common/FileIO.h"
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,9 +173,14 @@ private:
     bool mBusy = false;
 };
 
+// The folder of a path, as text: the one the system holds the file in (a
+// ".." after a linked folder is not cleaned away).
 QString FolderOf(const QString& path)
 {
-    return QFileInfo(path).absolutePath();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 // The folder a save of `path` writes in, and so the one it locks: that of
@@ -226,20 +232,54 @@ QString MoveAside(const QString& settingsPath, QString* error)
     return {};
 }
 
+QByteArray HashOf(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
+}
+
+// The file's text as this copy last read or wrote it, told by its size and
+// hash. Whether another copy wrote the file since is judged from the text
+// alone: two writes of one size within a tick of a coarse clock leave the
+// times equal, and a new file renamed into place may get the old inode.
+struct Seen {
+    bool exists = false;
+    qint64 size = 0;
+    QByteArray hash;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen SeenOf(QByteArrayView bytes)
+{
+    return Seen{true, qint64(bytes.size()), HashOf(bytes)};
+}
+
+// Whether `read` found the text `seen` describes (or no file, as seen).
+bool Holds(const Gearloft::FileReadResult& read, const Seen& seen)
+{
+    if (read.status == Gearloft::FileReadResult::Failed && read.errorCode == ENOENT)
+        return !seen.exists;
+    return read.status == Gearloft::FileReadResult::Ok && seen.exists && read.bytes.size() == seen.size
+        && HashOf(read.bytes) == seen.hash;
+}
+
 // What the settings file holds, or why it cannot be used.
 struct Parsed {
     enum Kind { Missing, Members, Unusable, Unreadable };
     Kind kind = Missing;
     QJsonObject object;
     qint64 bytes = 0;
-    Gearloft::FileStamp stamp;
+    Seen seen;
     QString reason;
 };
 
-Parsed ParseFile(const QString& path)
+Gearloft::FileReadResult ReadFile(const QString& path)
+{
+    return Gearloft::ReadRegularFile(path, kMaxFileBytes);
+}
+
+Parsed Parse(const Gearloft::FileReadResult& read)
 {
     Parsed parsed;
-    const Gearloft::FileReadResult read = Gearloft::ReadRegularFile(path, kMaxFileBytes);
     switch (read.status) {
     case Gearloft::FileReadResult::Ok:
         break;
@@ -261,7 +301,7 @@ Parsed ParseFile(const QString& path)
         return parsed;
     }
     parsed.kind = Parsed::Members;
-    parsed.stamp = read.stamp;
+    parsed.seen = SeenOf(read.bytes);
     parsed.bytes = read.bytes.size();
     // An empty file holds nothing to lose.
     if (read.bytes.trimmed().isEmpty())
@@ -369,7 +409,7 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     // Touched only by the one writing: the UI thread while the writer is
     // idle, else the writer.
     Members disk; // the file as this copy last read or wrote it
-    Gearloft::FileStamp stamp;
+    Seen seen; // and its text
 
     // Shared with the writer.
     std::mutex mutex;
@@ -396,8 +436,9 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     void Post(Job job);
     void Run();
     Outcome Refused(const Job& job, const QString& why);
-    Outcome Perform(Job& job, bool flushToDisk);
-    bool Reread(const QString& path, Outcome& out);
+    // `current`: the file as just read under the lock, when it was.
+    Outcome Perform(Job& job, bool flushToDisk, const Gearloft::FileReadResult* current = nullptr);
+    bool Reread(const Parsed& parsed, const QString& path, Outcome& out);
 };
 
 void Store::Impl::Load()
@@ -412,12 +453,12 @@ void Store::Impl::Load()
     RemoveStaleTemporaries(path);
     if (!Exists(QFile::encodeName(path)))
         return;
-    Parsed parsed = ParseFile(path);
+    Parsed parsed = Parse(ReadFile(path));
     switch (parsed.kind) {
     case Parsed::Missing:
         return;
     case Parsed::Members: {
-        stamp = parsed.stamp;
+        seen = parsed.seen;
         const bool small = parsed.bytes <= kWriteAtOnceBytes;
         for (auto it = parsed.object.begin(); it != parsed.object.end(); ++it) {
             values.insert(it.key(), it.value());
@@ -443,7 +484,8 @@ void Store::Impl::Load()
         recoveryNotice = QStringLiteral("Gearloft started with default settings because its settings file could not be read (%1). "
                                         "The old file was kept as %2.")
                              .arg(parsed.reason, QDir::toNativeSeparators(kept));
-        stamp = Gearloft::StampOf(path);
+        // Gone from here: a file that another copy puts there is read first.
+        seen = {};
         return;
     }
     if (!Exists(QFile::encodeName(Gearloft::WriteTarget(path))))
@@ -523,11 +565,16 @@ bool Store::Impl::Save()
     if (WriterIdle()) {
         Drain(); // what the writer did comes first
         FolderLock lock(LockFolderOf(path), 0);
-        if (!lock.Busy() && Gearloft::StampOf(path) == stamp && DiskFitsAtOnce(job.changes)) {
-            // Not forced to the disk: that can take longer than a frame.
-            Outcome out = Perform(job, false);
-            Apply(out);
-            return true;
+        if (!lock.Busy() && DiskFitsAtOnce(job.changes)) {
+            // Read under the lock, no further than this copy's own text: a
+            // file that holds another goes to the writer, which merges it.
+            const Gearloft::FileReadResult current = Gearloft::ReadRegularFile(path, seen.size);
+            if (Holds(current, seen)) {
+                // Not forced to the disk: that can take longer than a frame.
+                Outcome out = Perform(job, false, &current);
+                Apply(out);
+                return true;
+            }
         }
     }
     Post(std::move(job));
@@ -610,15 +657,14 @@ void Store::Impl::Run()
     }
 }
 
-bool Store::Impl::Reread(const QString& path, Outcome& out)
+bool Store::Impl::Reread(const Parsed& parsed, const QString& path, Outcome& out)
 {
-    Parsed parsed = ParseFile(path);
     switch (parsed.kind) {
     case Parsed::Missing:
         // Removed since (the user starting afresh): only this copy's
         // changes are written.
         disk.clear();
-        stamp = {};
+        seen = {};
         out.reread = true;
         return true;
     case Parsed::Members:
@@ -627,7 +673,7 @@ bool Store::Impl::Reread(const QString& path, Outcome& out)
             out.fileValues.insert(it.key(), it.value());
             disk.emplace(it.key(), Member{QByteArray(), it.value()});
         }
-        stamp = parsed.stamp;
+        seen = parsed.seen;
         out.reread = true;
         return true;
     case Parsed::Unreadable:
@@ -647,7 +693,7 @@ bool Store::Impl::Reread(const QString& path, Outcome& out)
     out.recoveryNotice = QStringLiteral("Gearloft's settings file had been changed and could not be read (%1). "
                                         "It was kept as %2, and Gearloft saved the settings it had.")
                              .arg(parsed.reason, QDir::toNativeSeparators(kept));
-    stamp = Gearloft::StampOf(path);
+    seen = {};
     return true;
 }
 
@@ -662,7 +708,7 @@ Outcome Store::Impl::Refused(const Job& job, const QString& why)
     return out;
 }
 
-Outcome Store::Impl::Perform(Job& job, bool flushToDisk)
+Outcome Store::Impl::Perform(Job& job, bool flushToDisk, const Gearloft::FileReadResult* current)
 {
     Outcome out;
     out.path = job.path;
@@ -671,8 +717,15 @@ Outcome Store::Impl::Perform(Job& job, bool flushToDisk)
         out.changed.insert(c.key);
     // Another copy wrote the file since this one last read or wrote it:
     // its settings are taken, and only this copy's changes go over them.
-    if (Gearloft::StampOf(job.path) != stamp && !Reread(job.path, out))
-        return out;
+    {
+        Gearloft::FileReadResult read;
+        if (!current) {
+            read = ReadFile(job.path);
+            current = &read;
+        }
+        if (!Holds(*current, seen) && !Reread(Parse(*current), job.path, out))
+            return out;
+    }
     for (Change& c : job.changes) {
         if (c.removed)
             disk.erase(c.key);
@@ -685,11 +738,10 @@ Outcome Store::Impl::Perform(Job& job, bool flushToDisk)
         // Kept as text from now on.
         m.value = QJsonValue();
     }
-    Gearloft::FileStamp written;
-    out.ok = Gearloft::WriteFileWhole(job.path, Join(disk), &out.error, Gearloft::WriteOptions{kFileMode, true, flushToDisk},
-                                      &written);
+    const QByteArray text = Join(disk);
+    out.ok = Gearloft::WriteFileWhole(job.path, text, &out.error, Gearloft::WriteOptions{kFileMode, true, flushToDisk});
     if (out.ok) {
-        stamp = written;
+        seen = SeenOf(text);
         out.error.clear();
         for (const Change& c : job.changes)
             out.written.emplace_back(c.key, c.generation);

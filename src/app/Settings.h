@@ -50,7 +50,8 @@ void SetString(const QString& key, const QString& value);
 // in: the settings folder, or the folder of the file a link there names
 // (through a chain of links), so every copy whose settings.json leads to
 // one file takes the same lock. When another copy of the program wrote
-// the file since this one last read or wrote it, the file is read again and
+// the file since this one last read or wrote it (told from the file's text,
+// read under the lock, never from its times), the file is read again and
 // only the keys this copy changed (or removed) are written over it; the
 // others' settings are taken into memory. A small file is written at once;
 // a big one, or one to read again, on a background writer, so the window

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,9 +42,10 @@ QString TemporaryStem(const QString& fileName)
 // is rewritten in place (".old").
 QString BesideName(const QString& target, quint32 salt, QLatin1String extension)
 {
-    const QFileInfo info(target);
+    // Split as text: the folder is the very one the target is renamed in.
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
     const QString suffix = QStringLiteral(".%1.").arg(salt, 8, 16, QLatin1Char('0')) + extension;
-    return info.absolutePath() + QLatin1Char('/') + TemporaryStem(info.fileName()) + suffix;
+    return target.left(slash + 1) + TemporaryStem(target.mid(slash + 1)) + suffix;
 }
 
 // Creates a new file under such a name; -1 with errno set when it cannot.
@@ -58,6 +60,78 @@ int CreateBeside(const QString& target, QLatin1String extension, int flags, mode
     }
     errno = EEXIST;
     return -1;
+}
+
+// Whether the path holds a "." or ".." step. The system takes such a step
+// in the folder it has reached, after any link before it, so the text
+// cannot be cleaned as text.
+bool HasDotStep(const QString& path)
+{
+    for (const QStringView step : QStringView(path).split(QLatin1Char('/'))) {
+        if (step == QLatin1String(".") || step == QLatin1String(".."))
+            return true;
+    }
+    return false;
+}
+
+// The folder as the system resolves it; empty when it cannot.
+QString RealPath(const QString& path)
+{
+    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real)
+        return {};
+    const QString result = QFile::decodeName(real);
+    ::free(real);
+    return result;
+}
+
+QString Absolute(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/')) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+}
+
+// The absolute `path` with its folder named so that text and system agree:
+// as given when it has no step up or down (links on the way lead where the
+// system follows them), else as the system resolves it. The last name is
+// kept, link or not. A folder the system cannot reach stays as given, so
+// using the path fails as it would.
+QString ExactPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = path.left(slash);
+    const QString name = path.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        // Names a folder, which no file write takes.
+        const QString real = RealPath(path);
+        return real.isEmpty() ? path : real;
+    }
+    QString exact;
+    if (!HasDotStep(folder)) {
+        exact = QDir::cleanPath(folder); // only repeated slashes go
+    } else {
+        exact = RealPath(folder);
+        if (exact.isEmpty())
+            return path;
+    }
+    if (exact == QLatin1String("/"))
+        exact.clear();
+    return exact + QLatin1Char('/') + name;
+}
+
+// The text of the link at `native`; false when it is none.
+bool ReadLink(const QByteArray& native, QByteArray* text)
+{
+    for (qsizetype size = 256; size <= (qsizetype(1) << 20); size *= 4) {
+        text->resize(size);
+        const ssize_t n = ::readlink(native.constData(), text->data(), size_t(size));
+        if (n < 0)
+            return false;
+        if (n < size) {
+            text->resize(qsizetype(n));
+            return true;
+        }
+    }
+    return false;
 }
 
 std::atomic<void (*)(SaveStep, const QString&)> gSaveStepWatcher{nullptr};
@@ -275,7 +349,7 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
 
     // A link is followed to the file it names (also when that file does not
     // exist yet), so saving through it keeps the link.
-    const QString target = options.followLinks ? WriteTarget(path) : QFileInfo(path).absoluteFilePath();
+    const QString target = options.followLinks ? WriteTarget(path) : ExactPath(Absolute(path));
     const QByteArray native = QFile::encodeName(target);
 
     struct stat st {};
@@ -380,12 +454,21 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
 
 QString WriteTarget(const QString& path)
 {
-    QString target = QFileInfo(path).absoluteFilePath();
+    if (path.isEmpty())
+        return {};
+    // Each link's text is taken from the folder that holds the link, as the
+    // system takes it: a ".." there goes up from where a linked folder
+    // leads, not from the path's text.
+    QString target = ExactPath(Absolute(path));
+    QByteArray text;
     for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo info(target);
-        if (!info.isSymLink())
+        const QByteArray native = QFile::encodeName(target);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || !ReadLink(native, &text) || text.isEmpty())
             break;
-        target = info.symLinkTarget();
+        const QString next = QFile::decodeName(text);
+        target = ExactPath(next.startsWith(QLatin1Char('/')) ? next
+                                                              : target.left(target.lastIndexOf(QLatin1Char('/')) + 1) + next);
     }
     return target;
 }

@@ -26,9 +26,10 @@ struct WriteOptions {
     bool flushToDisk = true;
 };
 
-// One version of a file: a save through WriteFileWhole makes a new one (a
-// new file renamed into place, or, rewritten in place, a new size or
-// modification time), so a changed stamp means someone else wrote the file.
+// One version of a file as its metadata tells it. A changed stamp means
+// someone wrote the file; an unchanged one does not mean no one did: two
+// writes of one size within a tick of a coarse clock keep the time, and a
+// new file renamed into place may get the old inode. Only the text tells.
 struct FileStamp {
     bool exists = false;
     quint64 device = 0;
@@ -61,7 +62,12 @@ FileStamp StampOf(const QString& path);
 bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {},
                     FileStamp* written = nullptr);
 
-// The file that WriteFileWhole replaces for `path` when links are followed.
+// The file that WriteFileWhole replaces for `path` when links are followed:
+// the one the system opens through the path. Each link of a chain is read
+// from the folder the system holds it in (not from the text of the path
+// that led to it), and a link to a file not there yet leads to where
+// opening it would make the file. A loop ends at a link, which a save
+// refuses.
 QString WriteTarget(const QString& path);
 // Whether `name` is a file name WriteFileWhole gives the new file for
 // `target` while writing it (beside the target, renamed at the end).

@@ -728,6 +728,79 @@ TEST_F(ShellTest, SavesThroughLinksLockTheFolderOfTheFileTheLinksName)
     }
 }
 
+// A settings file behind a link in a linked folder: the link's text leads
+// from the folder the system reaches, so saves write, lock and set aside the
+// file the store reads, and what is told as saved is there at the next start.
+TEST_F(ShellTest, ASettingsFileBehindLinksInLinkedFoldersIsTheOneWritten)
+{
+    struct Case {
+        const char* what;
+        QByteArray file; // empty: the link's file is not there yet
+    };
+    const Case cases[] = {
+        {"an existing file", R"({"favorites": "Base64"})"},
+        {"a file not there yet", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString work = QFileInfo(root.path()).canonicalFilePath() + "/work";
+        const QString home = QFileInfo(root.path()).canonicalFilePath() + "/home";
+        ASSERT_TRUE(QDir().mkpath(work + "/proj"));
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_TRUE(QFile::link("../work/proj", home + "/proj"));
+        ASSERT_TRUE(QFile::link("../settings.json", work + "/proj/settings.json"));
+        if (!c.file.isEmpty())
+            ASSERT_TRUE(Gearloft::WriteFileWhole(work + "/settings.json", c.file, nullptr));
+        const QString path = home + "/proj/settings.json";
+        auto entries = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        };
+        const QStringList workEntries = c.file.isEmpty() ? QStringList({"proj"}) : QStringList({"proj", "settings.json"});
+
+        Settings::Store s(path);
+        s.SetLockWait(0);
+        EXPECT_EQ(s.GetString("favorites", "none"), c.file.isEmpty() ? "none" : "Base64") << c.what;
+        {
+            // While another copy saves in the folder of the file, nothing is written.
+            HeldFolder other(work);
+            ASSERT_TRUE(other.Held());
+            s.SetString("lastTool", "JSON Formatter");
+            s.Save();
+            EXPECT_EQ(s.LastSaveError(), kLocked) << c.what;
+            EXPECT_EQ(entries(work), workEntries) << c.what;
+        }
+        s.Save();
+        EXPECT_EQ(s.LastSaveError(), QString()) << c.what;
+        EXPECT_EQ(entries(home), QStringList({"proj"})) << c.what;
+        EXPECT_EQ(entries(work), QStringList({"proj", "settings.json"})) << c.what;
+        EXPECT_TRUE(QFileInfo(home + "/proj").isSymLink()) << c.what;
+        EXPECT_TRUE(QFileInfo(work + "/proj/settings.json").isSymLink()) << c.what;
+        {
+            Settings::Store fresh(path);
+            EXPECT_EQ(fresh.GetString("lastTool", "none"), "JSON Formatter") << c.what;
+            EXPECT_EQ(fresh.GetString("favorites", "none"), c.file.isEmpty() ? "none" : "Base64") << c.what;
+        }
+
+        // Left unreadable, the file is set aside beside itself; the links stay.
+        const QByteArray broken = R"({"favorites": "Base64|Hash Gen)";
+        ASSERT_TRUE(Gearloft::WriteFileWhole(work + "/settings.json", broken, nullptr));
+        {
+            Settings::Store fresh(path);
+            EXPECT_EQ(fresh.GetString("lastTool", "none"), "none") << c.what;
+            EXPECT_TRUE(fresh.TakeRecoveryNotice().contains(QDir::toNativeSeparators(work + "/settings.json.bad"))) << c.what;
+            fresh.SetString("lastTool", "Base64");
+            fresh.Save();
+            EXPECT_EQ(fresh.LastSaveError(), QString()) << c.what;
+        }
+        EXPECT_EQ(ReadFile(work + "/settings.json.bad"), broken) << c.what;
+        EXPECT_EQ(entries(home), QStringList({"proj"})) << c.what;
+        EXPECT_TRUE(QFileInfo(work + "/proj/settings.json").isSymLink()) << c.what;
+        Settings::Store again(path);
+        EXPECT_EQ(again.GetString("lastTool", "none"), "Base64") << c.what;
+    }
+}
+
 // A quit save that cannot even be tried (the unreadable file could not be
 // kept aside, so it is never written over) is told when it loses changes.
 TEST_F(ShellTest, AQuitSaveThatCannotBeTriedIsToldWhenItLosesChanges)
@@ -745,4 +818,115 @@ TEST_F(ShellTest, AQuitSaveThatCannotBeTriedIsToldWhenItLosesChanges)
     s.SetString("lastTool", "Base64");
     EXPECT_TRUE(s.SaveBeforeQuitting().contains(QDir::toNativeSeparators(path) + " (the settings file could not be read and was left as it is)"));
     EXPECT_EQ(ReadSettingsFile(), QByteArray("{\"favorites\": \"A|B\","));
+}
+
+namespace {
+// The stamp a copy judges the file by: inode, size and modification time.
+struct stat StatOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Rewrites the file in place: its inode stays.
+void WriteInto(const QString& path, const QByteArray& text)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, text.constData(), size_t(text.size()), 0), ssize_t(text.size()));
+    ASSERT_EQ(::ftruncate(fd, text.size()), 0);
+    ::close(fd);
+}
+
+// Gives the file at `path` the times of `seen`, as a file system with
+// coarse times does for two writes within one tick.
+void SetTimes(const QString& path, const struct stat& seen)
+{
+    const struct timespec times[2] = {seen.st_atim, seen.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+} // namespace
+
+// Another copy writes the file with the same size within one tick of the
+// time this copy last saw: the stamp (inode, size, time) is the same, yet
+// the text is not. The save of this copy takes the other's change first,
+// so every change told as saved stays; as for the file rewritten in place,
+// so for one replaced by a rename whose new file got the old inode.
+TEST_F(ShellTest, ChangesOfAnotherCopyWithinOneTickAreKept)
+{
+    enum How { InPlace, RenamedOntoTheOldInode };
+    struct Case {
+        const char* what;
+        How how;
+        qsizetype history; // a big history goes to the background writer
+    };
+    const Case cases[] = {
+        {"rewritten in place", InPlace, 10},
+        {"rewritten in place, saved in the background", InPlace, 2 * 1024 * 1024},
+        {"replaced by a rename onto the old inode", RenamedOntoTheOldInode, 10},
+        {"replaced by a rename onto the old inode, saved in the background", RenamedOntoTheOldInode, 2 * 1024 * 1024},
+    };
+    const QString path = SettingsFolder() + "/settings.json";
+    for (const Case& c : cases) {
+        QDir(SettingsFolder()).removeRecursively();
+        const QString history = QString(c.history, QLatin1Char('h'));
+        {
+            Settings::Store first(path);
+            first.SetInteger("caseStyle", 1);
+            first.SetInteger("windowLeft", 1);
+            first.SetString("restHistory", history);
+            first.Save();
+        }
+        Settings::Store a(path);
+        a.EnsureLoaded();
+        Settings::Store b(path);
+        b.EnsureLoaded();
+        const struct stat seen = StatOf(path);
+        const QString kept = SettingsFolder() + "/kept";
+
+        // A changes one key to a value of the same length.
+        if (c.how == InPlace) {
+            // As a copy that may write but not own the file saves it.
+            WriteInto(path, ReadFile(path).replace("\"caseStyle\": 1", "\"caseStyle\": 2"));
+            a.SetInteger("caseStyle", 2); // told as saved by the write above
+        } else {
+            // The old inode is held, and given A's new text once A renamed it into place.
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()), 0);
+            a.SetInteger("caseStyle", 2);
+            a.Save();
+            ASSERT_EQ(a.LastSaveError(), QString()) << c.what;
+            ASSERT_NE(StatOf(path).st_ino, seen.st_ino) << c.what;
+            WriteInto(kept, ReadFile(path));
+            ASSERT_EQ(::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        SetTimes(path, seen);
+        const struct stat now = StatOf(path);
+        ASSERT_EQ(now.st_ino, seen.st_ino) << c.what;
+        ASSERT_EQ(now.st_size, seen.st_size) << c.what;
+        ASSERT_EQ(now.st_mtim.tv_sec, seen.st_mtim.tv_sec) << c.what;
+        ASSERT_EQ(now.st_mtim.tv_nsec, seen.st_mtim.tv_nsec) << c.what;
+        ASSERT_TRUE(ReadFile(path).contains("\"caseStyle\": 2")) << c.what;
+
+        // B, which still has A's key as it was, changes another one.
+        b.SetInteger("windowLeft", 3);
+        b.Save();
+        EXPECT_EQ(b.LastSaveError(), QString()) << c.what;
+        const QJsonObject file = QJsonDocument::fromJson(ReadFile(path)).object();
+        EXPECT_EQ(file.value("caseStyle").toInteger(), 2) << c.what;
+        EXPECT_EQ(file.value("windowLeft").toInteger(), 3) << c.what;
+        EXPECT_EQ(file.value("restHistory").toString().size(), history.size()) << c.what;
+        EXPECT_EQ(b.GetInteger("caseStyle", 0), 2) << c.what;
+
+        // And A, whose view is now behind B's, saves again: both stay.
+        a.SetInteger("sqlIndent", 1);
+        a.Save();
+        EXPECT_EQ(a.LastSaveError(), QString()) << c.what;
+        Settings::Store fresh(path);
+        EXPECT_EQ(fresh.GetInteger("caseStyle", 0), 2) << c.what;
+        EXPECT_EQ(fresh.GetInteger("windowLeft", 0), 3) << c.what;
+        EXPECT_EQ(fresh.GetInteger("sqlIndent", 0), 1) << c.what;
+        EXPECT_EQ(fresh.GetString("restHistory", "").size(), history.size()) << c.what;
+        EXPECT_EQ(SettingsEntries(), QStringList({"settings.json"})) << c.what;
+    }
 }

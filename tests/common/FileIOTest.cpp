@@ -2,10 +2,13 @@
 #include "common/FileIO.h"
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
+#include <map>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -760,4 +763,121 @@ TEST(FileIO, InvalidUtf8BytesAreCounted)
         EXPECT_EQ(InvalidUtf8Bytes(c.bytes), c.invalid) << c.bytes.toHex().constData();
     EXPECT_EQ(InvalidUtf8Message(1), "1 byte was not valid UTF-8 and was replaced.");
     EXPECT_EQ(InvalidUtf8Message(12345), "12,345 bytes were not valid UTF-8 and were replaced.");
+}
+
+namespace {
+// Every entry under `root` as it is on disk, links not followed: a folder,
+// a link and the text it holds, or a file and its bytes.
+std::map<QString, QByteArray> Tree(const QString& root)
+{
+    std::map<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        QByteArray what = "?";
+        if (::lstat(native.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                what = "folder";
+            } else if (S_ISLNK(st.st_mode)) {
+                QByteArray text(4096, Qt::Uninitialized);
+                const ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+                what = "link -> " + text.left(qsizetype(std::max<ssize_t>(n, 0)));
+            } else if (S_ISREG(st.st_mode)) {
+                what = "file: " + Contents(path);
+            }
+        }
+        tree[QDir(root).relativeFilePath(path)] = what;
+    }
+    return tree;
+}
+} // namespace
+
+// A save through links writes the file the system opens through the path,
+// at every hop: a relative link's target is taken from the real folder that
+// holds the link, which is another one than its path's text when a folder
+// on the way is itself a link. Nothing else is created or changed, and the
+// links stay links.
+TEST(FileIO, ASaveThroughLinksWritesTheFileTheSystemOpens)
+{
+    struct Entry {
+        const char* path;
+        const char* link; // null: a folder (no file) or a file holding `text`
+        const char* text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Entry> tree; // a link starting with "/" is taken from the root
+        const char* save;
+        const char* writes; // null: refused
+    };
+    const Case cases[] = {
+        {"a relative link in a linked folder",
+         {{"home", nullptr, nullptr}, {"work/proj", nullptr, nullptr}, {"home/proj", "../work/proj", nullptr},
+          {"work/proj/notes.txt", "../notes.txt", nullptr}, {"work/notes.txt", nullptr, "old"}},
+         "home/proj/notes.txt", "work/notes.txt"},
+        {"the same with a file where the link's text would lead",
+         {{"home", nullptr, nullptr}, {"work/proj", nullptr, nullptr}, {"home/proj", "../work/proj", nullptr},
+          {"work/proj/notes.txt", "../notes.txt", nullptr}, {"work/notes.txt", nullptr, "old"},
+          {"home/notes.txt", nullptr, "unrelated"}},
+         "home/proj/notes.txt", "work/notes.txt"},
+        {"a chain of relative and absolute hops through linked folders",
+         {{"a", nullptr, nullptr}, {"b/c", nullptr, nullptr}, {"d/e", nullptr, nullptr}, {"f", nullptr, nullptr},
+          {"a/in", "../b/c", nullptr}, {"b/c/one", "../two", nullptr}, {"b/lnk", "../d/e", nullptr},
+          {"b/two", "lnk/../three", nullptr}, {"d/three", "/f/four", nullptr}, {"f/four", nullptr, "old"},
+          {"a/two", nullptr, "unrelated"}, {"b/three", nullptr, "unrelated"}},
+         "a/in/one", "f/four"},
+        {"an absolute link with a step up after a linked folder",
+         {{"home", nullptr, nullptr}, {"work/proj", nullptr, nullptr}, {"home/proj", "../work/proj", nullptr},
+          {"link.txt", "/home/proj/../notes.txt", nullptr}, {"work/notes.txt", nullptr, "old"},
+          {"home/notes.txt", nullptr, "unrelated"}},
+         "link.txt", "work/notes.txt"},
+        {"a relative link with a step up after a linked folder",
+         {{"home", nullptr, nullptr}, {"work/proj", nullptr, nullptr}, {"home/proj", "../work/proj", nullptr},
+          {"a/link.txt", "../home/proj/../notes.txt", nullptr}, {"home/notes.txt", nullptr, "unrelated"}},
+         "a/link.txt", "work/notes.txt"},
+        {"a dangling link in a linked folder",
+         {{"home", nullptr, nullptr}, {"work/proj", nullptr, nullptr}, {"home/proj", "../work/proj", nullptr},
+          {"work/proj/new.txt", "../new.txt", nullptr}},
+         "home/proj/new.txt", "work/new.txt"},
+        {"a path with a step up after a linked folder",
+         {{"home", nullptr, nullptr}, {"work/proj", nullptr, nullptr}, {"home/proj", "../work/proj", nullptr},
+          {"work/notes.txt", nullptr, "old"}, {"home/notes.txt", nullptr, "unrelated"}},
+         "home/proj/../notes.txt", "work/notes.txt"},
+        {"a loop of links", {{"one", "two", nullptr}, {"two", "one", nullptr}}, "one", nullptr},
+        {"a folder that links to itself", {{"loop", "loop", nullptr}}, "loop/x.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        for (const Entry& e : c.tree) {
+            const QString path = root + "/" + e.path;
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (e.link) {
+                const QString text = e.link[0] == '/' ? root + e.link : QString(e.link);
+                ASSERT_EQ(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(path).constData()), 0) << e.path;
+            } else if (e.text) {
+                Put(path, e.text);
+            } else {
+                ASSERT_TRUE(QDir().mkpath(path)) << e.path;
+            }
+        }
+        const QString path = root + "/" + c.save;
+        std::map<QString, QByteArray> want = Tree(root);
+        for (const QByteArray& bytes : {QByteArray("saved once"), QByteArray("saved twice, longer")}) {
+            QString error;
+            EXPECT_EQ(WriteFileWhole(path, bytes, &error), c.writes != nullptr) << c.what << ": " << error.toStdString();
+            if (c.writes) {
+                want[c.writes] = "file: " + bytes;
+                EXPECT_EQ(ReadRegularFile(path, 100).bytes, bytes) << c.what;
+                EXPECT_EQ(WriteTarget(path), root + "/" + c.writes) << c.what;
+            } else {
+                EXPECT_FALSE(error.isEmpty()) << c.what;
+            }
+            EXPECT_EQ(Tree(root), want) << c.what;
+        }
+    }
 }
