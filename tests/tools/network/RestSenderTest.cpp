@@ -397,6 +397,58 @@ TEST(RestSender, ExportedCurlSendsTheSameRequest)
     }
 }
 
+// The request target goes out as typed, dot segments and percent-encoded
+// dots included, over http and https alike; so does the method, letter case
+// and all. The exported line makes the real curl send the same.
+TEST(RestSender, SendsTheTargetAndMethodAsTypedAndSoDoesTheExportedLine)
+{
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain;
+    RestTestServer secure({}, &tls);
+    const struct { const char* method; const char* tail; } cases[] = {
+        {"GET", "/a/../b"}, {"GET", "/a/./b"}, {"GET", "/a/%2e%2e/b"}, {"GET", "/a/%2E/b"}, {"GET", "/.."},
+        {"GET", "/a/."}, {"GET", "/a/b/..?x=/../"}, {"GET", "/a/.b/..c"}, {"GET", "/%c3%a9/%7e?q=%41"},
+        {"purge", "/cache/lower?id=2"}, {"get", "/g"}, {"Post", "/p"}, {"head", "/h"},
+    };
+    const QString curl = QStandardPaths::findExecutable(S("curl"));
+    QTemporaryDir home;
+    for (RestTestServer* server : {&plain, &secure}) {
+        if (server == &secure && !QSslSocket::supportsSsl())
+            continue;
+        for (const auto& c : cases) {
+            RestSpec spec = Request(S(c.method), server->Base() + S(c.tail));
+            spec.VerifyCertificates = false;
+            spec.FollowRedirects = false;
+            const QString command = spec.ToCurl() + S(" --silent --output /dev/null --max-time 20 --noproxy '*'");
+            SCOPED_TRACE(command.toStdString());
+            server->requests.clear();
+            const RestReply reply = Send(spec);
+            ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+            ASSERT_EQ(server->requests.size(), 1);
+            const SeenRequest ours = server->requests.takeFirst();
+            EXPECT_EQ(ours.method, QByteArray(c.method));
+            EXPECT_EQ(ours.target, QByteArray(c.tail));
+            if (curl.isEmpty())
+                continue;
+            QProcess process;
+            QProcessEnvironment env;
+            env.insert(S("PATH"), S("/usr/bin:/bin"));
+            env.insert(S("HOME"), home.path());
+            env.insert(S("CURL_HOME"), home.path());
+            process.setProcessEnvironment(env);
+            SignalWaiter done(&process, &QProcess::finished);
+            process.start(S("/bin/sh"), {S("-c"), command});
+            ASSERT_TRUE(done.Wait());
+            ASSERT_EQ(server->requests.size(), 1);
+            const SeenRequest theirs = server->requests.takeFirst();
+            EXPECT_EQ(theirs.method, ours.method);
+            EXPECT_EQ(theirs.target, ours.target);
+        }
+    }
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed";
+}
+
 #include "moc_RestTestServer.cpp"
 
 // A body that stops short, a cut chunked body and a broken gzip stream are
