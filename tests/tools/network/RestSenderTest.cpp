@@ -618,8 +618,9 @@ TEST(RestSender, RefusesLineBreaksInWhatGoesOnTheWire)
     EXPECT_FALSE(server.requests[0].Has("X-Injected"));
 }
 
-// Plain http runs on our own exchange and https on Qt's: a server sees the
-// same request from both, and both hand back the same decoded response.
+// Plain http and https run on the same exchange, https over TLS: a server
+// sees the same request from both, and both hand back the same decoded
+// response.
 TEST(RestSender, HttpAndHttpsSendAndReadAlike)
 {
     if (!QSslSocket::supportsSsl())
@@ -663,21 +664,17 @@ TEST(RestSender, HttpAndHttpsSendAndReadAlike)
         EXPECT_EQ(seen[0].method, seen[1].method);
         EXPECT_EQ(seen[0].target, seen[1].target);
         EXPECT_EQ(seen[0].body, seen[1].body);
-        // Every field but the connection's, and the codings asked for (Qt
-        // also asks for ones we cannot undo), carries the same value. Qt adds
-        // a form Content-Type to an empty POST over http (as we do) but not
-        // over https.
+        // Every field but the connection's carries the same value, an empty
+        // POST's form Content-Type included.
         const bool emptyPost = S(c.method) == S("POST") && QByteArray(c.body).isEmpty();
         if (emptyPost)
-            EXPECT_EQ(seen[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+            for (const SeenRequest& one : seen)
+                EXPECT_EQ(one.Header("Content-Type"), "application/x-www-form-urlencoded");
         for (int side : {0, 1}) {
             for (const auto& h : seen[side].headers) {
-                if (h.first.compare("Connection", Qt::CaseInsensitive) == 0
-                    || (emptyPost && h.first.compare("Content-Type", Qt::CaseInsensitive) == 0))
+                if (h.first.compare("Connection", Qt::CaseInsensitive) == 0)
                     continue;
                 EXPECT_TRUE(seen[1 - side].Has(h.first)) << h.first.constData();
-                if (h.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0 && !S(c.headers).contains(S("Accept-Encoding")))
-                    continue;
                 if (h.first.compare("Host", Qt::CaseInsensitive) != 0)
                     EXPECT_EQ(seen[1 - side].Header(h.first), h.second) << h.first.constData();
             }
@@ -748,7 +745,7 @@ TEST(RestSender, PlainHttpResponsesThatGoWrong)
               S("The request failed: Connection refused"));
 }
 
-// Over http (our exchange) and https (Qt's), every gzip member is decoded,
+// Over http and https, every gzip member is decoded,
 // and bytes after the coded stream are a decoding fault shown with what was
 // decoded before them.
 TEST(RestSender, EveryGzipMemberAndWhatFollowsTheStream)
@@ -823,18 +820,16 @@ TEST(RestSender, StatusZeroWithItsBody)
 }
 
 // An imported command that leaves headers out ("Name:") sends none of them,
-// our defaults included: over http every one; over https all but the
-// User-Agent and Accept-Language Qt always adds.
+// our defaults included, over http and https alike.
 TEST(RestSender, LeavesOutWhatTheCommandLeavesOut)
 {
     const QSslConfiguration tls = TlsConfiguration();
     RestTestServer plain;
     RestTestServer secure({}, &tls);
-    const struct { const char* options; QList<QByteArray> absent; QList<QByteArray> httpOnly; } cases[] = {
-        {"-H 'Content-Type:' -d 'a=1'", {"Content-Type"}, {}},
-        {"-A agent -e http://ref/ -b a=1 -H 'User-Agent:' -H 'Referer:' -H 'Cookie:'", {"Referer", "Cookie"},
-         {"User-Agent"}},
-        {"-H 'Accept-Encoding:' -H 'Accept-Language:'", {}, {"Accept-Encoding", "Accept-Language"}},
+    const struct { const char* options; QList<QByteArray> absent; } cases[] = {
+        {"-H 'Content-Type:' -d 'a=1'", {"Content-Type"}},
+        {"-A agent -e http://ref/ -b a=1 -H 'User-Agent:' -H 'Referer:' -H 'Cookie:'", {"Referer", "Cookie", "User-Agent"}},
+        {"-H 'Accept-Encoding:' -H 'Accept-Language:'", {"Accept-Encoding", "Accept-Language"}},
     };
     for (RestTestServer* server : {&plain, &secure}) {
         if (server == &secure && !QSslSocket::supportsSsl())
@@ -850,9 +845,6 @@ TEST(RestSender, LeavesOutWhatTheCommandLeavesOut)
             const SeenRequest& seen = server->requests.first();
             for (const QByteArray& name : c.absent)
                 EXPECT_FALSE(seen.Has(name)) << name.constData() << ": " << seen.Header(name).constData();
-            if (server == &plain)
-                for (const QByteArray& name : c.httpOnly)
-                    EXPECT_FALSE(seen.Has(name)) << name.constData() << ": " << seen.Header(name).constData();
             EXPECT_EQ(seen.body, spec->SendsBody() ? spec->EffectiveBody().toUtf8() : QByteArray());
         }
     }
