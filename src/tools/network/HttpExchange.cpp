@@ -471,8 +471,8 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
     if (!body.isEmpty() || (method != "GET" && method != "HEAD" && method != "DELETE"))
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "Connection: close\r\n";
-    // The defaults QNetworkAccessManager sends, so servers see the same
-    // request over http and https (only the codings we can undo).
+    // The defaults Qt's own HTTP client sends, so servers see the requests
+    // they saw before (only the codings we can undo).
     const bool ourCodings = !has("Accept-Encoding"); // and none when left out
     if (ourCodings)
         out += "Accept-Encoding: gzip, deflate\r\n";
