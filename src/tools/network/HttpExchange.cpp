@@ -2,6 +2,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <cctype>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <limits>
 
@@ -425,7 +427,7 @@ QByteArray HttpExchange::AcceptLanguage()
 
 QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
                                       const QList<QPair<QString, QString>>& headers, const QByteArray& body,
-                                      bool* decode, const QStringList& removed)
+                                      bool* decode, const QStringList& removed, const QByteArray& typedTarget)
 {
     HttpHeaders fields;
     for (const auto& h : headers) {
@@ -445,18 +447,22 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
             || removed.contains(QLatin1String(name), Qt::CaseInsensitive);
     };
 
-    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (url.hasQuery())
-        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray target = typedTarget;
+    if (target.isEmpty()) {
+        target = url.path(QUrl::FullyEncoded).toLatin1();
+        if (target.isEmpty())
+            target = "/";
+        if (url.hasQuery())
+            target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    }
     QByteArray out = method + ' ' + target + " HTTP/1.1\r\n";
     if (!std::any_of(fields.begin(), fields.end(), [](const auto& f) { return SameName(f.first, "Host"); })) {
         QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
         if (host.contains(':'))
             host = '[' + host + ']';
-        const int port = url.port(80);
-        if (port != 80)
+        const int standard = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+        const int port = url.port(standard);
+        if (port != standard)
             host += ':' + QByteArray::number(port);
         out += "Host: " + host + "\r\n";
     }
@@ -465,8 +471,8 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
     if (!body.isEmpty() || (method != "GET" && method != "HEAD" && method != "DELETE"))
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "Connection: close\r\n";
-    // The defaults QNetworkAccessManager sends, so servers see the same
-    // request over http and https (only the codings we can undo).
+    // The defaults Qt's own HTTP client sends, so servers see the requests
+    // they saw before (only the codings we can undo).
     const bool ourCodings = !has("Accept-Encoding"); // and none when left out
     if (ourCodings)
         out += "Accept-Encoding: gzip, deflate\r\n";
@@ -483,28 +489,79 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
     return out;
 }
 
+QByteArray HttpExchange::TypedTarget(const QString& url)
+{
+    QStringView rest(url);
+    const qsizetype scheme = rest.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        rest = rest.mid(scheme + 3);
+    // The authority ends at the first "/", "?" or "#"; the fragment is not sent.
+    qsizetype start = 0;
+    while (start < rest.size() && rest.at(start) != u'/' && rest.at(start) != u'?' && rest.at(start) != u'#')
+        ++start;
+    qsizetype end = start;
+    while (end < rest.size() && rest.at(end) != u'#')
+        ++end;
+    const QByteArray typed = rest.mid(start, end - start).toUtf8();
+    QByteArray target;
+    if (!typed.startsWith('/'))
+        target = "/";
+    for (const char c : typed) {
+        const uchar u = uchar(c);
+        if (u > 0x20 && u < 0x7F)
+            target += c;
+        else
+            target += '%' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+    }
+    return target;
+}
+
 void HttpExchange::Start(const QByteArray& method, const QUrl& url, const QList<QPair<QString, QString>>& headers,
-                         const QByteArray& body, qint64 maxBody, const QStringList& removed)
+                         const QByteArray& body, qint64 maxBody, const QStringList& removed,
+                         const QByteArray& target, bool verifyCertificates)
 {
     Abort();
     mDone = false;
     mHeadSent = false;
     mStepQueued = false;
+    mCertificateIgnored = false;
     bool decode = false;
-    mRequest = RequestBytes(method, url, headers, body, &decode, removed);
+    mRequest = RequestBytes(method, url, headers, body, &decode, removed, target);
     mParser = std::make_unique<HttpResponseParser>(method == "HEAD", decode, maxBody);
     mHost = url.host();
-    auto* socket = new QTcpSocket(this);
+    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    QTcpSocket* socket = nullptr;
+    if (tls) {
+        auto* secure = new QSslSocket(this);
+        // The request goes once the handshake is done; a certificate that
+        // does not verify ends the connection unless the user let it through.
+        connect(secure, &QSslSocket::encrypted, this, [this] { mSocket->write(mRequest); });
+        if (!verifyCertificates)
+            connect(secure, &QSslSocket::sslErrors, this, [this, secure](const QList<QSslError>& errors) {
+                mCertificateIgnored = true;
+                secure->ignoreSslErrors(errors);
+            });
+        socket = secure;
+    } else {
+        socket = new QTcpSocket(this);
+        connect(socket, &QTcpSocket::connected, this, [this] { mSocket->write(mRequest); });
+    }
     mSocket = socket;
-    connect(socket, &QTcpSocket::connected, this, [this] { mSocket->write(mRequest); });
     connect(socket, &QTcpSocket::readyRead, this, &HttpExchange::ReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &HttpExchange::Closed);
     connect(socket, &QTcpSocket::errorOccurred, this, &HttpExchange::SocketError);
     // Started from the event loop, so even a failure the socket reports at
     // once reaches the caller after Start returned.
-    const quint16 port = quint16(url.port(80));
+    const quint16 port = quint16(url.port(tls ? 443 : 80));
     QMetaObject::invokeMethod(
-        socket, [socket, host = mHost, port] { socket->connectToHost(host, port); }, Qt::QueuedConnection);
+        socket,
+        [socket, host = mHost, port, tls] {
+            if (tls)
+                static_cast<QSslSocket*>(socket)->connectToHostEncrypted(host, port);
+            else
+                socket->connectToHost(host, port);
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpExchange::Abort()

@@ -1,7 +1,9 @@
 #pragma once
-// One HTTP/1.1 request over a plain TCP connection, with its response read
-// and checked byte by byte: the framing (Content-Length, chunks, close) is
-// ours, so a body cut short is always seen as such. QtCore and QtNetwork.
+// One HTTP/1.1 request over a TCP connection (TLS for https), with its
+// response read and checked byte by byte: the framing (Content-Length,
+// chunks, close) is ours, so a body cut short is always seen as such, and
+// so is the request line, so the target goes out as typed. QtCore and
+// QtNetwork.
 #include "tools/network/ContentDecoder.h"
 #include <QByteArray>
 #include <QList>
@@ -127,16 +129,28 @@ public:
     // Connection are ours. Defaults the user did not write are added,
     // except those named in `removed` (Accept-Encoding, Accept-Language,
     // User-Agent, a POST's Content-Type). `decode` says whether the body
-    // may be decompressed (we asked for the coding ourselves).
+    // may be decompressed (we asked for the coding ourselves). `target` is
+    // the path and query to send; empty, they come from `url`.
     static QByteArray RequestBytes(const QByteArray& method, const QUrl& url,
                                    const QList<QPair<QString, QString>>& headers, const QByteArray& body,
-                                   bool* decode = nullptr, const QStringList& removed = {});
+                                   bool* decode = nullptr, const QStringList& removed = {},
+                                   const QByteArray& target = {});
+    // The path and query of an absolute address as typed ("/" when it has
+    // no path): dot segments and percent escapes stay as they are (QUrl
+    // would decode %2E and others), and only what cannot go on a request
+    // line (controls, blanks, non-ASCII) is percent-encoded as UTF-8.
+    static QByteArray TypedTarget(const QString& url);
     // "en,*" for the C locale, else the locale's name and English.
     static QByteArray AcceptLanguage();
 
-    // Connects (the name looked up without blocking), sends and reads.
+    // Connects (the name looked up without blocking), sends and reads; an
+    // https address goes over TLS, whose certificate errors are let through
+    // only when `verifyCertificates` is false.
     void Start(const QByteArray& method, const QUrl& url, const QList<QPair<QString, QString>>& headers,
-               const QByteArray& body, qint64 maxBody, const QStringList& removed = {});
+               const QByteArray& body, qint64 maxBody, const QStringList& removed = {},
+               const QByteArray& target = {}, bool verifyCertificates = true);
+    // True once a certificate error was let through.
+    bool CertificateIgnored() const { return mCertificateIgnored; }
     // Stops at once; no signal follows.
     void Abort();
     // The response read so far (head, framing, failure).
@@ -163,4 +177,5 @@ private:
     bool mHeadSent = false;
     bool mDone = false;
     bool mStepQueued = false;
+    bool mCertificateIgnored = false;
 };

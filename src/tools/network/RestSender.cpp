@@ -1,11 +1,5 @@
 #include "tools/network/RestSender.h"
 #include "tools/network/RestResponse.h"
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslError>
 #include <QThread>
 #include <QTimer>
 #include <memory>
@@ -13,24 +7,10 @@
 
 namespace {
 
-// Cookies a server sets are shown in the response headers but never sent
-// again on their own: a request carries only the headers the user wrote.
-class NoCookies : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-};
-
 bool IsHttp(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
-bool IsHttps(const QUrl& url)
-{
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
 bool SameOrigin(const QUrl& a, const QUrl& b)
@@ -82,7 +62,11 @@ QString RestSender::Start(const RestSpec& spec)
     mSpec = spec;
     mHop = {};
     mHop.url = url;
-    mHop.method = spec.EffectiveMethod().toUtf8();
+    // Sent in the letter case shown and copied: methods are case-sensitive.
+    mHop.method = spec.SentMethod().toUtf8();
+    // The first request goes to the path and query as typed; a redirect's
+    // address is the server's.
+    mHop.target = HttpExchange::TypedTarget(spec.NormalizedUrl());
     mHop.headers = spec.EffectiveHeaders();
     mHop.removed = spec.RemovedHeaders();
     if (spec.SendsBody())
@@ -90,10 +74,6 @@ QString RestSender::Start(const RestSpec& spec)
     mRedirects = 0;
     mTimedOut = false;
     mCertificateIgnored = false;
-    // A manager per request: a connection whose certificate was let through
-    // is never reused by a later request that verifies certificates.
-    mManager = new QNetworkAccessManager(this);
-    mManager->setCookieJar(new NoCookies(mManager));
     mClock.start();
     mTimer->start(int(qBound(qint64(1), spec.TimeoutSeconds, qint64(60)) * 1000));
     StartHop();
@@ -105,66 +85,7 @@ void RestSender::StartHop()
     mBody.clear();
     mBodySize = 0;
     mTooLarge = false;
-    if (IsHttps(mHop.url))
-        StartManagerHop();
-    else
-        StartExchangeHop();
-}
-
-void RestSender::StartManagerHop()
-{
-    QNetworkRequest request(mHop.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    bool codings = mHop.removed.contains(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive);
-    for (const auto& h : mHop.headers) {
-        request.setRawHeader(h.first.toUtf8(), h.second.toUtf8());
-        codings = codings || h.first.compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0;
-    }
-    // Asked for by us (as over http), Qt leaves the coded body to us.
-    mHopDecodes = !codings;
-    if (mHopDecodes)
-        request.setRawHeader("Accept-Encoding", "gzip, deflate");
-    const QByteArray& m = mHop.method;
-    QNetworkReply* reply = nullptr;
-    const bool hasBody = !mHop.body.isEmpty();
-    // Qt gives a POST a form Content-Type of its own, unless it is sent as
-    // a custom request. (Its User-Agent and Accept-Language cannot be left
-    // out.)
-    const bool ownType = !mHop.removed.contains(QLatin1String("Content-Type"), Qt::CaseInsensitive);
-    if (m == "GET" && !hasBody)
-        reply = mManager->get(request);
-    else if (m == "HEAD" && !hasBody)
-        reply = mManager->head(request);
-    else if (m == "POST" && ownType)
-        reply = mManager->post(request, mHop.body);
-    else if (m == "PUT")
-        reply = mManager->put(request, mHop.body);
-    else if (m == "DELETE" && !hasBody)
-        reply = mManager->deleteResource(request);
-    else
-        reply = mManager->sendCustomRequest(request, m, mHop.body);
-    mReply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, &RestSender::ReplyReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &RestSender::ReplyFinished);
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > RestResponse::MaxBodyBytes) {
-            mTooLarge = true;
-            reply->abort();
-            return;
-        }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool bodyless = mHop.method == "HEAD" || status == 204 || status == 304;
-        if (mHopDecodes && !mDecoder && !bodyless)
-            if (const auto kind = ContentDecoder::ForCoding(reply->rawHeader("Content-Encoding")))
-                mDecoder = std::make_unique<ContentDecoder>(*kind, RestResponse::MaxBodyBytes);
-    });
-    if (!mSpec.VerifyCertificates) {
-        connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
-            mCertificateIgnored = true;
-            reply->ignoreSslErrors(errors);
-        });
-    }
+    StartExchangeHop();
 }
 
 void RestSender::StartExchangeHop()
@@ -178,7 +99,10 @@ void RestSender::StartExchangeHop()
         }
     });
     connect(exchange, &HttpExchange::Finished, this, &RestSender::ExchangeFinished);
-    exchange->Start(mHop.method, mHop.url, mHop.headers, mHop.body, RestResponse::MaxBodyBytes, mHop.removed);
+    // A connection per request: one whose certificate was let through is
+    // never used by a later request that verifies certificates.
+    exchange->Start(mHop.method, mHop.url, mHop.headers, mHop.body, RestResponse::MaxBodyBytes, mHop.removed,
+                    mHop.target, mSpec.VerifyCertificates);
 }
 
 bool RestSender::AddBody(const QByteArray& data)
@@ -198,103 +122,6 @@ bool RestSender::AddBody(const QByteArray& data)
     return true;
 }
 
-void RestSender::ReplyReadyRead()
-{
-    if (!mReply || mTooLarge || !mReply->isOpen())
-        return;
-    const QByteArray data = mReply->readAll();
-    if (!mDecoder) {
-        if (!AddBody(data))
-            mReply->abort();
-        return;
-    }
-    mRawSize += data.size();
-    if (mRawSize > RestResponse::MaxBodyBytes) {
-        mTooLarge = true;
-        mReply->abort();
-        return;
-    }
-    mDecoder->Add(data);
-    QueueDecodeStep();
-}
-
-void RestSender::ReplyFinished()
-{
-    if (!mReply || mReplyEnded)
-        return;
-    if (!mTooLarge)
-        ReplyReadyRead();
-    mReplyEnded = true;
-    if (mDecoder && !mTooLarge && !mTimedOut) {
-        // A body cut short is decoded as far as it came; the cut is the
-        // verdict then, not the decoding.
-        if (mReply->error() == QNetworkReply::NoError)
-            mDecoder->End();
-        if (mDecoder->HasWork()) {
-            QueueDecodeStep();
-            return;
-        }
-    }
-    ManagerHopDone();
-}
-
-void RestSender::QueueDecodeStep()
-{
-    if (mDecodeQueued)
-        return;
-    mDecodeQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial = mHopSerial] {
-            if (serial != mHopSerial)
-                return;
-            mDecodeQueued = false;
-            DecodeStep();
-        },
-        Qt::QueuedConnection);
-}
-
-void RestSender::DecodeStep()
-{
-    if (!mReply || !mDecoder || mTooLarge)
-        return;
-    QByteArray data;
-    mDecoder->Step(data);
-    const ContentDecoder::State state = mDecoder->GetState();
-    if (state == ContentDecoder::State::TooLarge || !AddBody(data)) {
-        mTooLarge = true;
-        ManagerHopDone();
-        return;
-    }
-    if (state == ContentDecoder::State::Failed || (mReplyEnded && !mDecoder->HasWork())) {
-        ManagerHopDone();
-        return;
-    }
-    if (mDecoder->HasWork())
-        QueueDecodeStep();
-}
-
-void RestSender::ManagerHopDone()
-{
-    QNetworkReply* reply = mReply;
-    if (!reply)
-        return;
-    HopResult hop;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    hop.responded = status.isValid();
-    hop.failure = reply->errorString();
-    if (hop.responded) {
-        hop.status = status.toInt();
-        hop.reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-        hop.headers = reply->rawHeaderPairs();
-        // The length no longer describes the body that is handed on.
-        if (mDecoder)
-            hop.headers.removeIf([](const auto& h) { return h.first.compare("Content-Length", Qt::CaseInsensitive) == 0; });
-        hop.transferError = TransferError(reply);
-    }
-    HopDone(hop);
-}
-
 void RestSender::ExchangeFinished(HttpExchange::Failure failure, const QString& text)
 {
     using Failure = HttpExchange::Failure;
@@ -303,6 +130,7 @@ void RestSender::ExchangeFinished(HttpExchange::Failure failure, const QString& 
         return;
     if (failure == Failure::TooLarge)
         mTooLarge = true;
+    mCertificateIgnored = mCertificateIgnored || exchange->CertificateIgnored();
     const HttpResponseParser* parser = exchange->Parser();
     HopResult hop;
     hop.responded = parser->HasHead();
@@ -399,6 +227,7 @@ void RestSender::HopDone(const HopResult& hop)
             DropHeaders(mHop.headers, {"Content-Type", "Content-Length"});
         }
         mHop.url = next;
+        mHop.target.clear();
         DropTransport();
         StartHop();
         return;
@@ -410,43 +239,6 @@ void RestSender::HopDone(const HopResult& hop)
     result.transferError = hop.transferError;
     result.partial = !result.transferError.isEmpty();
     Decode(result, std::exchange(mBody, {}));
-}
-
-QString RestSender::TransferError(QNetworkReply* reply) const
-{
-    // A status arrived, but the body may still have been cut short or may
-    // not have decoded; the HTTP error statuses (4xx, 5xx) are answers, not
-    // transfer failures.
-    using Failure = RestResponse::Transfer::Failure;
-    const QNetworkReply::NetworkError error = reply->error();
-    RestResponse::Transfer t;
-    t.head = mHop.method == "HEAD";
-    t.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // A coding we undid is counted in decoded bytes, as over http.
-    t.contentEncoding = mDecoder ? reply->rawHeader("Content-Encoding") : QByteArray();
-    t.transferEncoding = reply->rawHeader("Transfer-Encoding");
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    t.announced = length.isValid() && !mDecoder ? length.toLongLong() : -1;
-    t.received = mBodySize;
-    t.failureText = reply->errorString();
-    const bool statusError = t.status >= 400
-        && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::ProtocolInvalidOperationError && error < QNetworkReply::ProtocolFailure)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
-    if (mDecoder && mDecoder->GetState() == ContentDecoder::State::Failed) {
-        t.failure = Failure::Decoding;
-        t.failureText = mDecoder->ErrorText();
-    } else if (error == QNetworkReply::NoError)
-        t.failure = Failure::None;
-    else if (statusError)
-        t.failure = Failure::StatusError;
-    else if (error == QNetworkReply::RemoteHostClosedError)
-        t.failure = Failure::ConnectionClosed;
-    else if (error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownContentError)
-        t.failure = Failure::Decoding;
-    else
-        t.failure = Failure::Other;
-    return RestResponse::TransferError(t);
 }
 
 void RestSender::Decode(RestReply reply, QByteArrayList body)
@@ -485,13 +277,9 @@ void RestSender::Finish(RestReply reply)
 
 void RestSender::TimeOut()
 {
-    if (!mReply && !mExchange)
+    if (!mExchange)
         return;
     mTimedOut = true;
-    if (mReply && !mReplyEnded) {
-        mReply->abort();
-        return;
-    }
     DropTransport();
     HopDone({});
 }
@@ -507,28 +295,12 @@ void RestSender::Cleanup()
     mDecoding = false;
     mTimer->stop();
     DropTransport();
-    if (mManager) {
-        mManager->deleteLater();
-        mManager = nullptr;
-    }
     mBody.clear();
     mBodySize = 0;
 }
 
 void RestSender::DropTransport()
 {
-    ++mHopSerial;
-    mDecodeQueued = false;
-    mDecoder.reset();
-    mRawSize = 0;
-    mReplyEnded = false;
-    if (mReply) {
-        QNetworkReply* reply = mReply;
-        mReply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
     if (mExchange) {
         HttpExchange* exchange = mExchange;
         mExchange = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 // Sends one REST request at a time and reports the response (any status,
-// 4xx and 5xx included) or the failure. https goes through
-// QNetworkAccessManager; http through our own exchange, whose framing
-// checks see every body that was cut short.
+// 4xx and 5xx included) or the failure. http and https go through our own
+// exchange: the request line is ours (the target as typed), and its
+// framing checks see every body that was cut short.
 #include "tools/network/ContentDecoder.h"
 #include "tools/network/HttpExchange.h"
 #include "tools/network/RestSpec.h"
@@ -15,8 +15,6 @@
 #include <QUrl>
 #include <memory>
 
-class QNetworkAccessManager;
-#include <QNetworkReply>
 class QTimer;
 
 struct RestReply {
@@ -54,7 +52,7 @@ public:
     QString Start(const RestSpec& spec);
     // Stops the request in flight; Finished is not emitted for it.
     void Cancel();
-    bool IsSending() const { return mReply != nullptr || mExchange != nullptr || mDecoding; }
+    bool IsSending() const { return mExchange != nullptr || mDecoding; }
     // What the time-out timer does when it fires.
     void TimeOut();
 
@@ -68,8 +66,9 @@ private:
         QByteArray body;
         QList<QPair<QString, QString>> headers;
         QStringList removed; // left out, the client's defaults included
+        QByteArray target;   // the path and query as typed; empty: from `url`
     };
-    // What one hop brought, filled alike by both transports.
+    // What one hop brought.
     struct HopResult {
         bool responded = false; // a status arrived; else `failure` says why not
         QString failure;
@@ -79,37 +78,17 @@ private:
         QString transferError;  // the body was cut or did not decode
     };
     void StartHop();
-    void StartManagerHop();
     void StartExchangeHop();
     // Adds body bytes; false once the body passed the cap.
     bool AddBody(const QByteArray& data);
-    void ReplyReadyRead();
-    void ReplyFinished();
-    // https bodies are decoded here, a bounded step per turn of the event
-    // loop (Qt would decode them whole, and drop what it decoded when
-    // other bytes follow the stream).
-    void QueueDecodeStep();
-    void DecodeStep();
-    // The https hop is over: its reply ended and its body is decoded, or
-    // the decoding failed.
-    void ManagerHopDone();
     void ExchangeFinished(HttpExchange::Failure failure, const QString& text);
     void HopDone(const HopResult& hop);
     void Finish(RestReply reply);
-    QString TransferError(QNetworkReply* reply) const;
     void Decode(RestReply reply, QByteArrayList body);
     void Cleanup();
-    // Stops and lets go of the reply or exchange of the current hop.
+    // Stops and lets go of the exchange of the current hop.
     void DropTransport();
 
-    QNetworkAccessManager* mManager = nullptr;
-    QPointer<QNetworkReply> mReply;
-    bool mReplyEnded = false;      // finished, while its body may still be decoded
-    bool mHopDecodes = false;      // we asked for the codings, so we undo them
-    std::unique_ptr<ContentDecoder> mDecoder;
-    qint64 mRawSize = 0;
-    bool mDecodeQueued = false;
-    quint64 mHopSerial = 0;        // a queued decoding step of an older hop is dropped
     QPointer<HttpExchange> mExchange;
     QTimer* mTimer;
     QElapsedTimer mClock;

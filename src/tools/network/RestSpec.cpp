@@ -108,6 +108,12 @@ QString RestSpec::EffectiveMethod() const
     return m.isEmpty() ? QStringLiteral("GET") : m;
 }
 
+QString RestSpec::SentMethod() const
+{
+    const QString m = Method.trimmed();
+    return m.isEmpty() ? QStringLiteral("GET") : m;
+}
+
 bool RestSpec::SendsBody() const
 {
     return RestSupport::MethodSendsBody(Method) && BodyType != 3 && !Body.isEmpty();
@@ -211,10 +217,11 @@ QString RestSpec::ToCurl() const
     if (!ControlCharacterProblem().isEmpty())
         return {};
     QStringList words{QStringLiteral("curl")};
-    const QString method = Method.trimmed();
-    if (method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0)
+    // Methods are case-sensitive: cURL's own GET and HEAD only when typed so.
+    const QString method = SentMethod();
+    if (method == QLatin1String("HEAD"))
         words << QStringLiteral("-I");
-    else if (method.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0 && !method.isEmpty())
+    else if (method != QLatin1String("GET"))
         words << QStringLiteral("-X ") + MethodWord(method);
     if (FollowRedirects)
         words << QStringLiteral("-L");
@@ -227,6 +234,9 @@ QString RestSpec::ToCurl() const
             return c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('{') || c == QLatin1Char('}');
         }))
         words << QStringLiteral("-g");
+    // cURL removes dot segments unless told not to; they are sent as typed.
+    if (RestSupport::HasDotSegment(url))
+        words << QStringLiteral("--path-as-is");
     words << RestSupport::ShellQuote(url);
     for (const QString& line : EffectiveHeaderLines()) {
         // cURL reads "Name:" as "leave the header out"; "Name;" sends it empty.
@@ -278,6 +288,29 @@ bool MethodSendsBody(const QString& method)
     for (const char* name : {"POST", "PUT", "PATCH", "DELETE"})
         if (m.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return true;
+    return false;
+}
+
+bool HasDotSegment(const QString& url)
+{
+    QStringView rest(url);
+    const qsizetype scheme = rest.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        rest = rest.mid(scheme + 3);
+    // The path starts after the authority and ends at the query or fragment.
+    qsizetype start = 0;
+    while (start < rest.size() && rest.at(start) != u'/' && rest.at(start) != u'?' && rest.at(start) != u'#')
+        ++start;
+    qsizetype end = start;
+    while (end < rest.size() && rest.at(end) != u'?' && rest.at(end) != u'#')
+        ++end;
+    const QStringView path = rest.mid(start, end - start);
+    for (const QStringView segment : path.split(u'/')) {
+        QString dots = segment.toString();
+        dots.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);
+        if (dots == QLatin1String(".") || dots == QLatin1String(".."))
+            return true;
+    }
     return false;
 }
 
@@ -550,6 +583,8 @@ const OptionInfo kLong[] = {
     {"--get", Opt::Get}, {"--compressed", Opt::Ignore},
     // Globbing is never done here: the address is sent as written.
     {"--globoff", Opt::Ignore},
+    // Nor are dot segments removed: the path is sent as written.
+    {"--path-as-is", Opt::Ignore},
     // Options whose value must not be taken for the address.
     {"--output", Opt::IgnoreValue}, {"--write-out", Opt::IgnoreValue}, {"--connect-timeout", Opt::IgnoreValue},
     {"--proxy", Opt::IgnoreValue}, {"--proxy-user", Opt::IgnoreValue}, {"--cert", Opt::IgnoreValue},

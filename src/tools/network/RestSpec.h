@@ -28,14 +28,20 @@ struct RestSpec {
     // cannot go on the wire as written (ControlCharacterProblem), as a line
     // break would write a header of its own into the command. Every word a
     // shell could read as syntax is single-quoted; the method goes bare only
-    // when it is letters, digits and "-". An address holding "[", "]", "{"
-    // or "}" gets -g, so cURL sends it as written instead of as a pattern.
+    // when it is letters, digits and "-", and in its own letter case ("get"
+    // is -X get). An address holding "[", "]", "{" or "}" gets -g, so cURL
+    // sends it as written instead of as a pattern; one whose path has a "."
+    // or ".." segment (percent-encoded dots too) gets --path-as-is, so cURL
+    // sends the path as written instead of removing them.
     QString ToCurl() const;
 
     // The address as sent: trimmed, "https://" added when it has no scheme.
     QString NormalizedUrl() const;
-    // The method as sent: trimmed and upper case, "GET" when empty.
+    // The method in upper case, trimmed, "GET" when empty.
     QString EffectiveMethod() const;
+    // The method as it goes on the wire: trimmed, "GET" when empty, in its
+    // own letter case (methods are case-sensitive).
+    QString SentMethod() const;
     // True when a body goes out with the request: the method is one that
     // sends one (POST, PUT, PATCH, DELETE), the body type is not "None" and
     // the body is not empty.
@@ -83,6 +89,9 @@ QString CurlImportNoteText(const CurlImportNotes& notes);
 
 // True for POST, PUT, PATCH and DELETE (letter case ignored).
 bool MethodSendsBody(const QString& method);
+// True when the path of an address (before "?" and "#") has a "." or ".."
+// segment, its dots written plainly or as %2E.
+bool HasDotSegment(const QString& url);
 // Text quoted for a POSIX shell: 'text', a quote inside becoming '\''.
 QString ShellQuote(const QString& text);
 // The words of a shell command line: single and double quotes, $'...'

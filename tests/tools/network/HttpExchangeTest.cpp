@@ -379,6 +379,10 @@ TEST(HttpExchange, RequestOnTheWire)
          "GET / HTTP/1.1\r\nhost: other.test\r\nAccept-Encoding: br\r\nUser-Agent: me\r\nAccept-Language: de\r\n"
          "X-Twice: 2\r\nConnection: close\r\n\r\n",
          false},
+        {"https, its own port", "GET", "https://h:443/s", {}, "",
+         "GET /s HTTP/1.1\r\nHost: h\r\n" + defaults + "\r\n", true},
+        {"https, another port", "GET", "https://h:80/s", {}, "",
+         "GET /s HTTP/1.1\r\nHost: h:80\r\n" + defaults + "\r\n", true},
         // Left out on purpose ("Name:"): none of our defaults either.
         {"left out", "POST", "http://h/p", {{"X-A", "1"}}, "a=1",
          "POST /p HTTP/1.1\r\nHost: h\r\nX-A: 1\r\nContent-Length: 3\r\nConnection: close\r\n\r\na=1", false,
@@ -389,6 +393,26 @@ TEST(HttpExchange, RequestOnTheWire)
         EXPECT_EQ(HttpExchange::RequestBytes(c.method, QUrl(c.url), c.headers, c.body, &decode, c.removed), c.wire)
             << c.name;
         EXPECT_EQ(decode, c.decode) << c.name;
+    }
+}
+
+// The request target is the address's path and query as typed: dot
+// segments and percent escapes stay (QUrl would decode %2E, %7E and %41 and
+// change the escapes' letter case), the fragment goes, and only what cannot
+// stand on a request line is escaped.
+TEST(HttpExchange, TheTargetIsThePathAndQueryAsTyped)
+{
+    const struct { const char* url; QByteArray target; } cases[] = {
+        {"http://h/a/../b", "/a/../b"}, {"http://h/a/./b", "/a/./b"}, {"http://h/a/%2e%2e/b", "/a/%2e%2e/b"},
+        {"https://h:8443/a/%2E/b?x=%41#f", "/a/%2E/b?x=%41"}, {"http://h/..", "/.."}, {"http://h/a/.", "/a/."},
+        {"http://h", "/"}, {"http://h?q=1", "/?q=1"}, {"http://h#f", "/"}, {"http://u:p@h:1/x?y#z", "/x?y"},
+        {"http://[::1]:81/%c3%a9/%7e", "/%c3%a9/%7e"}, {"http://h/é x\t", "/%C3%A9%20x%09"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HttpExchange::TypedTarget(QString::fromUtf8(c.url)), c.target) << c.url;
+        const QByteArray wire = HttpExchange::RequestBytes("GET", QUrl(QString::fromUtf8(c.url)), {}, {}, nullptr, {},
+                                                           HttpExchange::TypedTarget(QString::fromUtf8(c.url)));
+        EXPECT_TRUE(wire.startsWith("GET " + c.target + " HTTP/1.1\r\n")) << wire.left(80).constData();
     }
 }
 

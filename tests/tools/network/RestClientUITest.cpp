@@ -196,7 +196,8 @@ TEST(RestClientView, AppliesAndReadsRequests)
     spec.TimeoutSeconds = 12;
     view->ApplySpec(spec);
     RestSpec back = view->CurrentSpec();
-    spec.Method = S("PATCH");
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("patch"));
+    EXPECT_EQ(view->MethodMenu()->count(), 8);
     EXPECT_TRUE(back == spec);
     EXPECT_EQ(view->ReqTabs()->SelectedSegmentIndex(), 0);
 
@@ -546,6 +547,149 @@ TEST(RestClientView, KeepsTheMethodFromCurlToCode)
     SendAndWait(rest.get());
     ASSERT_EQ(server.requests.size(), 1);
     EXPECT_EQ(server.requests.first().method, QByteArray("PURGE"));
+}
+
+// A method typed in lower case is shown, copied, kept and sent as typed.
+TEST(RestClientView, SendsTheMethodInTheLetterCaseShown)
+{
+    RestTestServer server;
+    RestClientTool tool;
+    auto view = NewView(tool);
+    QComboBox* menu = view->MethodMenu();
+    for (const char* method : {"purge", "get", "Post"}) {
+        SCOPED_TRACE(method);
+        view->ReceiveText(S("curl -X ") + S(method) + S(" '") + server.Base() + S("/cache/lower?id=2'"));
+        EXPECT_EQ(menu->currentText(), S(method));
+        EXPECT_EQ(menu->count(), 8);
+        EXPECT_EQ(view->CurrentSpec().Method, S(method));
+        QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
+        EXPECT_TRUE(QApplication::clipboard()->text().startsWith(S("curl \\\n  -X ") + S(method) + S(" \\\n")))
+            << QApplication::clipboard()->text().toStdString();
+        server.requests.clear();
+        SendAndWait(view.get());
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_EQ(server.requests.first().method, QByteArray(method));
+        EXPECT_EQ(server.requests.first().target, QByteArray("/cache/lower?id=2"));
+        EXPECT_TRUE(view->HistoryMenu()->itemText(1).startsWith(S(method) + S("  ")));
+    }
+    // Restored from the history, the method is the one sent.
+    view->HistoryMenu()->setCurrentIndex(1);
+    EXPECT_EQ(menu->currentText(), S("Post"));
+    server.requests.clear();
+    SendAndWait(view.get());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests.first().method, QByteArray("Post"));
+    // The listed rows stay as they are.
+    view->ReceiveText(S("curl -X POST '") + server.Base() + S("/p'"));
+    EXPECT_EQ(menu->currentIndex(), 1);
+    EXPECT_EQ(menu->count(), 7);
+}
+
+// An imported body that the REST Client will not send (the method is not
+// POST, PUT, PATCH or DELETE) is named in the status line, whether the
+// command was pasted or handed over by cURL to Code.
+TEST(RestClientView, SaysWhenAnImportedBodyIsNotSent)
+{
+    RestTestServer server;
+    RestClientTool restTool;
+    auto rest = NewView(restTool);
+    CurlToCodeTool codeTool;
+    auto code = OpenView<CurlToCodeUI>(codeTool);
+    const QString command = S("curl -X PURGE '") + server.Base()
+        + S("/cache/body' -H 'Content-Type: text/plain' -d 'hello=1'");
+    const QString said = S("Imported the cURL command. Press Send to run it. The body (-d) is not sent: the REST "
+                           "Client sends a body only with POST, PUT, PATCH and DELETE.");
+    rest->ReceiveText(command);
+    EXPECT_EQ(rest->StatusLabel()->text(), said);
+    EXPECT_EQ(Raw(rest->BodyArea()), S("hello=1"));
+
+    rest->ReceiveText(S("curl https://a.test"));
+    ToolView::SetToolSender([&rest](const QString& name, const QString& text) {
+        if (name == S("REST Client"))
+            rest->ReceiveText(text);
+    });
+    code->ReceiveText(command);
+    QTest::mouseClick(code->RestClientButton(), Qt::LeftButton);
+    ToolView::SetToolSender({});
+    EXPECT_EQ(rest->StatusLabel()->text(), said);
+    SendAndWait(rest.get());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests.first().method, QByteArray("PURGE"));
+    EXPECT_TRUE(server.requests.first().body.isEmpty());
+
+    // A body that goes out, or none at all, needs no word.
+    for (const char* other : {"curl -X PUT https://a.test -d 'hello=1'", "curl -X PURGE https://a.test",
+                              "curl -G https://a.test -d 'q=1'"}) {
+        rest->ReceiveText(S(other));
+        EXPECT_EQ(rest->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it.")) << other;
+    }
+}
+
+// Values longer than a text field holds by default come through whole:
+// Send and Copy as cURL use the command's values.
+TEST(RestClientView, KeepsLongAddressesAndCredentialsWhole)
+{
+    RestTestServer server;
+    RestClientTool tool;
+    auto view = NewView(tool);
+    const QString longPath = S("/") + QString(40000, QLatin1Char('p'));
+    const QString user = QString(33000, QLatin1Char('u'));
+    const QString pass = QString(34000, QLatin1Char('w'));
+    const QString token = QString(35000, QLatin1Char('t'));
+    const struct { QString command; QByteArray authorization; } cases[] = {
+        {S("curl '") + server.Base() + longPath + S("' -u '") + user + S(":") + pass + S("'"),
+         "Basic " + (user + S(":") + pass).toUtf8().toBase64()},
+        {S("curl '") + server.Base() + longPath + S("' --oauth2-bearer '") + token + S("'"), "Bearer " + token.toUtf8()},
+    };
+    for (const auto& c : cases) {
+        view->ReceiveText(c.command);
+        EXPECT_EQ(view->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it."));
+        const RestSpec expected = *RestSupport::ParseCurl(c.command);
+        const RestSpec shown = view->CurrentSpec();
+        EXPECT_EQ(shown.Url.size(), expected.Url.size());
+        EXPECT_TRUE(shown.Url == expected.Url);
+        EXPECT_TRUE(shown.AuthUser == expected.AuthUser);
+        EXPECT_TRUE(shown.AuthPass == expected.AuthPass);
+        EXPECT_TRUE(shown.AuthToken == expected.AuthToken);
+        QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
+        EXPECT_TRUE(QApplication::clipboard()->text() == expected.ToCurl());
+        server.requests.clear();
+        SendAndWait(view.get());
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_TRUE(server.requests.first().target == longPath.toUtf8());
+        EXPECT_TRUE(server.requests.first().Header("Authorization") == c.authorization);
+    }
+    // An address without a scheme keeps its length through copy and import.
+    const QString bare = S("a.test") + longPath;
+    view->ReceiveText(S("curl '") + bare + S("'"));
+    QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
+    view->ReceiveText(QApplication::clipboard()->text());
+    EXPECT_TRUE(view->UrlField()->text() == S("https://") + bare);
+}
+
+// A header value with a carriage return cannot be sent: the import says so
+// and leaves the request as it was, rather than send the header cut short.
+TEST(RestClientView, RefusesAnImportedHeaderWithACarriageReturn)
+{
+    RestClientTool tool;
+    auto view = NewView(tool);
+    view->ReceiveText(S("curl https://a.test/before -H 'X-B: 1'"));
+    for (const char* command : {"curl -H $'X-A: a\\rb' 'http://127.0.0.1:9/p'", "curl -H $'X-A\\r: b' 'http://127.0.0.1:9/p'"}) {
+        SCOPED_TRACE(command);
+        QApplication::clipboard()->setText(S("before"));
+        view->ReceiveText(S(command));
+        EXPECT_TRUE(view->StatusLabel()->text().startsWith(S("Could not import the cURL command: ")))
+            << view->StatusLabel()->text().toStdString();
+        EXPECT_TRUE(view->StatusLabel()->text().endsWith(S(" holds a line break or NUL character, which cannot be sent.")))
+            << view->StatusLabel()->text().toStdString();
+        EXPECT_EQ(view->UrlField()->text(), S("https://a.test/before"));
+        EXPECT_EQ(Raw(view->HeadersArea()), S("X-B: 1"));
+        QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
+        EXPECT_FALSE(QApplication::clipboard()->text().contains(S("X-A")));
+    }
+    view->ReceiveText(S("curl -H $'X-A: a\\rb' 'http://127.0.0.1:9/p'"));
+    EXPECT_EQ(view->StatusLabel()->text(), S("Could not import the cURL command: the value of the header X-A holds a "
+                                             "line break or NUL character, which cannot be sent."));
 }
 
 TEST(RestClientView, ClearKeepsTheTabAndTheHistory)

@@ -397,6 +397,58 @@ TEST(RestSender, ExportedCurlSendsTheSameRequest)
     }
 }
 
+// The request target goes out as typed, dot segments and percent-encoded
+// dots included, over http and https alike; so does the method, letter case
+// and all. The exported line makes the real curl send the same.
+TEST(RestSender, SendsTheTargetAndMethodAsTypedAndSoDoesTheExportedLine)
+{
+    const QSslConfiguration tls = TlsConfiguration();
+    RestTestServer plain;
+    RestTestServer secure({}, &tls);
+    const struct { const char* method; const char* tail; } cases[] = {
+        {"GET", "/a/../b"}, {"GET", "/a/./b"}, {"GET", "/a/%2e%2e/b"}, {"GET", "/a/%2E/b"}, {"GET", "/.."},
+        {"GET", "/a/."}, {"GET", "/a/b/..?x=/../"}, {"GET", "/a/.b/..c"}, {"GET", "/%c3%a9/%7e?q=%41"},
+        {"purge", "/cache/lower?id=2"}, {"get", "/g"}, {"Post", "/p"}, {"head", "/h"},
+    };
+    const QString curl = QStandardPaths::findExecutable(S("curl"));
+    QTemporaryDir home;
+    for (RestTestServer* server : {&plain, &secure}) {
+        if (server == &secure && !QSslSocket::supportsSsl())
+            continue;
+        for (const auto& c : cases) {
+            RestSpec spec = Request(S(c.method), server->Base() + S(c.tail));
+            spec.VerifyCertificates = false;
+            spec.FollowRedirects = false;
+            const QString command = spec.ToCurl() + S(" --silent --output /dev/null --max-time 20 --noproxy '*'");
+            SCOPED_TRACE(command.toStdString());
+            server->requests.clear();
+            const RestReply reply = Send(spec);
+            ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+            ASSERT_EQ(server->requests.size(), 1);
+            const SeenRequest ours = server->requests.takeFirst();
+            EXPECT_EQ(ours.method, QByteArray(c.method));
+            EXPECT_EQ(ours.target, QByteArray(c.tail));
+            if (curl.isEmpty())
+                continue;
+            QProcess process;
+            QProcessEnvironment env;
+            env.insert(S("PATH"), S("/usr/bin:/bin"));
+            env.insert(S("HOME"), home.path());
+            env.insert(S("CURL_HOME"), home.path());
+            process.setProcessEnvironment(env);
+            SignalWaiter done(&process, &QProcess::finished);
+            process.start(S("/bin/sh"), {S("-c"), command});
+            ASSERT_TRUE(done.Wait());
+            ASSERT_EQ(server->requests.size(), 1);
+            const SeenRequest theirs = server->requests.takeFirst();
+            EXPECT_EQ(theirs.method, ours.method);
+            EXPECT_EQ(theirs.target, ours.target);
+        }
+    }
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed";
+}
+
 #include "moc_RestTestServer.cpp"
 
 // A body that stops short, a cut chunked body and a broken gzip stream are
@@ -566,8 +618,9 @@ TEST(RestSender, RefusesLineBreaksInWhatGoesOnTheWire)
     EXPECT_FALSE(server.requests[0].Has("X-Injected"));
 }
 
-// Plain http runs on our own exchange and https on Qt's: a server sees the
-// same request from both, and both hand back the same decoded response.
+// Plain http and https run on the same exchange, https over TLS: a server
+// sees the same request from both, and both hand back the same decoded
+// response.
 TEST(RestSender, HttpAndHttpsSendAndReadAlike)
 {
     if (!QSslSocket::supportsSsl())
@@ -611,21 +664,17 @@ TEST(RestSender, HttpAndHttpsSendAndReadAlike)
         EXPECT_EQ(seen[0].method, seen[1].method);
         EXPECT_EQ(seen[0].target, seen[1].target);
         EXPECT_EQ(seen[0].body, seen[1].body);
-        // Every field but the connection's, and the codings asked for (Qt
-        // also asks for ones we cannot undo), carries the same value. Qt adds
-        // a form Content-Type to an empty POST over http (as we do) but not
-        // over https.
+        // Every field but the connection's carries the same value, an empty
+        // POST's form Content-Type included.
         const bool emptyPost = S(c.method) == S("POST") && QByteArray(c.body).isEmpty();
         if (emptyPost)
-            EXPECT_EQ(seen[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+            for (const SeenRequest& one : seen)
+                EXPECT_EQ(one.Header("Content-Type"), "application/x-www-form-urlencoded");
         for (int side : {0, 1}) {
             for (const auto& h : seen[side].headers) {
-                if (h.first.compare("Connection", Qt::CaseInsensitive) == 0
-                    || (emptyPost && h.first.compare("Content-Type", Qt::CaseInsensitive) == 0))
+                if (h.first.compare("Connection", Qt::CaseInsensitive) == 0)
                     continue;
                 EXPECT_TRUE(seen[1 - side].Has(h.first)) << h.first.constData();
-                if (h.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0 && !S(c.headers).contains(S("Accept-Encoding")))
-                    continue;
                 if (h.first.compare("Host", Qt::CaseInsensitive) != 0)
                     EXPECT_EQ(seen[1 - side].Header(h.first), h.second) << h.first.constData();
             }
@@ -696,7 +745,7 @@ TEST(RestSender, PlainHttpResponsesThatGoWrong)
               S("The request failed: Connection refused"));
 }
 
-// Over http (our exchange) and https (Qt's), every gzip member is decoded,
+// Over http and https, every gzip member is decoded,
 // and bytes after the coded stream are a decoding fault shown with what was
 // decoded before them.
 TEST(RestSender, EveryGzipMemberAndWhatFollowsTheStream)
@@ -771,18 +820,16 @@ TEST(RestSender, StatusZeroWithItsBody)
 }
 
 // An imported command that leaves headers out ("Name:") sends none of them,
-// our defaults included: over http every one; over https all but the
-// User-Agent and Accept-Language Qt always adds.
+// our defaults included, over http and https alike.
 TEST(RestSender, LeavesOutWhatTheCommandLeavesOut)
 {
     const QSslConfiguration tls = TlsConfiguration();
     RestTestServer plain;
     RestTestServer secure({}, &tls);
-    const struct { const char* options; QList<QByteArray> absent; QList<QByteArray> httpOnly; } cases[] = {
-        {"-H 'Content-Type:' -d 'a=1'", {"Content-Type"}, {}},
-        {"-A agent -e http://ref/ -b a=1 -H 'User-Agent:' -H 'Referer:' -H 'Cookie:'", {"Referer", "Cookie"},
-         {"User-Agent"}},
-        {"-H 'Accept-Encoding:' -H 'Accept-Language:'", {}, {"Accept-Encoding", "Accept-Language"}},
+    const struct { const char* options; QList<QByteArray> absent; } cases[] = {
+        {"-H 'Content-Type:' -d 'a=1'", {"Content-Type"}},
+        {"-A agent -e http://ref/ -b a=1 -H 'User-Agent:' -H 'Referer:' -H 'Cookie:'", {"Referer", "Cookie", "User-Agent"}},
+        {"-H 'Accept-Encoding:' -H 'Accept-Language:'", {"Accept-Encoding", "Accept-Language"}},
     };
     for (RestTestServer* server : {&plain, &secure}) {
         if (server == &secure && !QSslSocket::supportsSsl())
@@ -798,9 +845,6 @@ TEST(RestSender, LeavesOutWhatTheCommandLeavesOut)
             const SeenRequest& seen = server->requests.first();
             for (const QByteArray& name : c.absent)
                 EXPECT_FALSE(seen.Has(name)) << name.constData() << ": " << seen.Header(name).constData();
-            if (server == &plain)
-                for (const QByteArray& name : c.httpOnly)
-                    EXPECT_FALSE(seen.Has(name)) << name.constData() << ": " << seen.Header(name).constData();
             EXPECT_EQ(seen.body, spec->SendsBody() ? spec->EffectiveBody().toUtf8() : QByteArray());
         }
     }

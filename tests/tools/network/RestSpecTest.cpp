@@ -146,7 +146,7 @@ TEST(RestSpec, ToCurl)
 
     const struct { RestSpec spec; const char* curl; } cases[] = {
         {get, "curl \\\n  -L \\\n  'https://a.test/items?q=1&r=2'"},
-        {head, "curl \\\n  -I \\\n  'https://a.test'"},
+        {head, "curl \\\n  -X head \\\n  'https://a.test'"},
         {post, "curl \\\n  -X POST \\\n  -L \\\n  -k \\\n  'https://a.test/it'\\''s' \\\n"
                "  -H 'Accept: */*' \\\n  -H 'Content-Type: application/json' \\\n"
                "  --data-raw '{\"n\": \"O'\\''Brien\"}'"},
@@ -316,6 +316,55 @@ TEST(RestSpec, ToCurlTurnsGlobbingOff)
         ASSERT_EQ(server.requests.size(), 1);
         EXPECT_EQ(server.requests.first().target, QByteArray(c.tail));
         EXPECT_EQ(server.requests.first().method, QByteArray("GET"));
+    }
+}
+
+// cURL removes "." and ".." segments from a path unless told not to; the
+// program sends the path as typed, so the exported line says --path-as-is
+// wherever a segment is a dot or two, written plainly or percent-encoded.
+TEST(RestSpec, ToCurlKeepsDotSegments)
+{
+    const struct { const char* url; bool asIs; } cases[] = {
+        {"http://a.test/a/../b", true}, {"http://a.test/a/./b", true}, {"http://a.test/a/%2e%2e/b", true},
+        {"http://a.test/a/%2E/b", true}, {"http://a.test/..", true}, {"http://a.test/a/.", true},
+        {"a.test/a/.%2E?x=1", true}, {"http://a.test/a/b/..#f", true}, {"http://a.test/a/.b/..c", false},
+        {"http://a.test/a/b?x=/../", false}, {"http://a.test/a/b#/../", false}, {"http://a.test", false},
+        {"http://a.test/a%2e/b", false},
+    };
+    for (const auto& c : cases) {
+        RestSpec spec;
+        spec.Url = S(c.url);
+        const QString line = spec.ToCurl();
+        EXPECT_EQ(line.contains(S("\\\n  --path-as-is \\\n")), c.asIs) << line.toStdString();
+        const auto back = RestSupport::ParseCurl(line);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->Url, spec.NormalizedUrl());
+        EXPECT_EQ(back->Method, S("GET"));
+    }
+    // Read by name: it takes no value, so the address after it stays the address.
+    const auto spec = RestSupport::ParseCurl(S("curl --path-as-is 'http://a.test/a/../b' -X purge"));
+    ASSERT_TRUE(spec.has_value());
+    EXPECT_EQ(spec->Url, S("http://a.test/a/../b"));
+    EXPECT_EQ(spec->Method, S("purge"));
+}
+
+// The method goes out as typed: "get" and "head" are methods of their own.
+TEST(RestSpec, ToCurlKeepsTheMethodsLetterCase)
+{
+    const struct { const char* method; const char* word; } cases[] = {
+        {"GET", nullptr}, {"", nullptr}, {"get", "-X get"}, {"HEAD", "-I"}, {"head", "-X head"},
+        {"purge", "-X purge"}, {"Post", "-X Post"},
+    };
+    for (const auto& c : cases) {
+        RestSpec spec;
+        spec.Method = S(c.method);
+        spec.Url = S("http://a.test/x");
+        spec.FollowRedirects = false;
+        const QString line = spec.ToCurl();
+        if (c.word)
+            EXPECT_TRUE(line.startsWith(S("curl \\\n  ") + S(c.word) + S(" \\\n"))) << line.toStdString();
+        else
+            EXPECT_EQ(line, S("curl \\\n  'http://a.test/x'"));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <limits>
 
 using namespace ToolWidgets;
 
@@ -89,6 +90,10 @@ RestClientUI::RestClientUI(QWidget* parent) : KitView(parent), mConnection(new R
     mAuthPassField->setEchoMode(QLineEdit::Password);
     mAuthTokenField = MakeField(this, QStringLiteral("AuthTokenField"), QString());
     mAuthTokenField->setPlaceholderText(QStringLiteral("Token"));
+    // An address, user name, password or token of any length is kept whole:
+    // a field's default limit would cut it and send the shortened value.
+    for (QLineEdit* field : {mUrlField, mAuthUserField, mAuthPassField, mAuthTokenField})
+        field->setMaxLength(std::numeric_limits<int>::max());
     mBodyTypeMenu = MakeMenu(this, QStringLiteral("BodyTypeMenu"),
                              {QStringLiteral("JSON"), QStringLiteral("Form (key=value lines)"), QStringLiteral("Text"),
                               QStringLiteral("None")});
@@ -178,16 +183,17 @@ void RestClientUI::Event_Opening()
 
 void RestClientUI::ApplySpec(const RestSpec& spec)
 {
-    // A method the menu does not list (PURGE, say) gets a row of its own while
-    // this request is shown, so Send, Copy as cURL and the history keep it.
-    // The row stays when another method is picked, until the next request.
+    // A method the menu does not list (PURGE, say, or "post": methods are
+    // case-sensitive) gets a row of its own while this request is shown, so
+    // Send, Copy as cURL and the history keep it as typed. The row stays
+    // when another method is picked, until the next request.
     const int standard = int(StandardMethods().size());
     while (mMethodMenu->count() > standard)
         mMethodMenu->removeItem(mMethodMenu->count() - 1);
     const QString method = spec.Method.trimmed();
     int row = method.isEmpty() ? 0 : -1;
     for (int i = 0; i < standard && row < 0; ++i)
-        if (mMethodMenu->itemText(i).compare(method, Qt::CaseInsensitive) == 0)
+        if (mMethodMenu->itemText(i) == method)
             row = i;
     if (row < 0) {
         mMethodMenu->addItem(MethodTitle(method), method);
@@ -260,6 +266,18 @@ void RestClientUI::ShowAuthFields()
     mAuthUserField->setVisible(auth && kind == 1);
     mAuthPassField->setVisible(auth && kind == 1);
     mAuthTokenField->setVisible(auth && kind == 2);
+}
+
+QString RestClientUI::HeaderProblem(const QString& headers)
+{
+    RestSpec only;
+    only.Headers = headers;
+    QString problem = only.ControlCharacterProblem();
+    // A CR the request model does not see (in a name it trims, say) still
+    // breaks the line in the editor.
+    if (problem.isEmpty() && headers.contains(QLatin1Char('\r')))
+        problem = QStringLiteral("a header line holds a line break or NUL character, which cannot be sent.");
+    return problem;
 }
 
 bool RestClientUI::LooksLikeJSON(const QString& text)
@@ -480,10 +498,19 @@ void RestClientUI::TextReceived(const QString& text)
     if (RestSupport::LooksLikeCurl(t)) {
         RestSupport::CurlImportNotes notes;
         if (const auto spec = RestSupport::ParseCurl(t, &notes)) {
+            // The headers editor turns a CR into a line break, which would
+            // send the header cut short: such a command is refused whole.
+            if (const QString problem = HeaderProblem(spec->Headers); !problem.isEmpty()) {
+                SetStatus(QStringLiteral("Could not import the cURL command: ") + problem, true);
+                return;
+            }
             ApplySpec(*spec);
             QString status = QStringLiteral("Imported the cURL command. Press Send to run it.");
             if (const QString note = RestSupport::CurlImportNoteText(notes); !note.isEmpty())
                 status += QLatin1Char(' ') + note;
+            if (!spec->Body.isEmpty() && !spec->SendsBody())
+                status += QStringLiteral(" The body (-d) is not sent: the REST Client sends a body only with POST, "
+                                         "PUT, PATCH and DELETE.");
             SetStatus(status, false);
             return;
         }

@@ -58,6 +58,9 @@ public:
     void ShowRequestTab(int index);
     void ShowAuthFields();
     static bool LooksLikeJSON(const QString& text);
+    // Why typed header lines cannot be shown and sent as they are; empty
+    // when they can.
+    static QString HeaderProblem(const QString& headers);
 
     // History.
     void RefreshHistoryMenu();
