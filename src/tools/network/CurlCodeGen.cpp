@@ -228,9 +228,11 @@ void AppendJava(QString& out, QStringView text, Budget* budget)
 
 // A class file holds a string constant of at most 65535 bytes of modified
 // UTF-8 (U+0000 takes 2 bytes, a character outside the BMP 6), and javac
+// refuses one of 65535 UTF-16 units or more, whatever its bytes; it also
 // folds "a" + "b" into one constant. Longer text is split at code points
 // into constants that String.join puts together at run time.
 constexpr qsizetype kJavaConstantBytes = 65535;
+constexpr qsizetype kJavaConstantUnits = 65534;
 
 qsizetype JavaConstantBytes(char32_t c)
 {
@@ -249,6 +251,7 @@ void AppendJavaLong(QString& out, QStringView text, Budget* budget)
     // the U+FFFD it is written as.
     std::vector<qsizetype> ends;
     qsizetype bytes = 0;
+    qsizetype units = 0;
     for (qsizetype i = 0; i < text.size();) {
         const char16_t u = text.at(i).unicode();
         char32_t c = u;
@@ -260,11 +263,13 @@ void AppendJavaLong(QString& out, QStringView text, Budget* budget)
             c = 0xFFFD;
         }
         const qsizetype b = JavaConstantBytes(c);
-        if (bytes + b > kJavaConstantBytes) {
+        if (bytes + b > kJavaConstantBytes || units + len > kJavaConstantUnits) {
             ends.push_back(i);
             bytes = 0;
+            units = 0;
         }
         bytes += b;
+        units += len;
         i += len;
     }
     if (ends.empty()) {

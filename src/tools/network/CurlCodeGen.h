@@ -50,7 +50,8 @@ Request Resolve(const RestSpec& spec);
 // A complete string literal, quotes included, that gives `text` back in the
 // language. Lone surrogates become U+FFFD, as they would on the wire. Text
 // past a language's limit on literals becomes an expression instead: Java
-// joins constants of at most 65535 bytes, C# reads a long one from UTF-8 data.
+// joins constants of at most 65535 bytes and 65534 UTF-16 units, C# reads a
+// long one from UTF-8 data.
 QString Literal(int language, const QString& text);
 
 struct Limits {

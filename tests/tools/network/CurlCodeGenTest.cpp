@@ -264,32 +264,81 @@ TEST(CurlCodeGen, LiteralsPerLanguage)
     EXPECT_EQ(Literal(Java, QString(QChar(0xDC00))), S("\"\\uFFFD\""));
 }
 
-// A Java string constant holds at most 65535 bytes of modified UTF-8: longer
-// text is joined at run time from constants that each fit.
+// A Java string constant holds at most 65535 bytes of modified UTF-8 and
+// fewer than 65535 UTF-16 units: longer text is joined at run time from
+// constants that each fit. javac, where it is installed, compiles the table
+// and the program reads every text back whole.
 TEST(CurlCodeGen, LongJavaStringsAreSplitIntoConstantsThatFit)
 {
     const QString emoji = S("\xf0\x9f\x98\x80");
     const struct { QString text; int pieces; } cases[] = {
-        {QString(65535, QLatin1Char('a')), 1},
+        {QString(65534, QLatin1Char('a')), 1},
+        {QString(65535, QLatin1Char('a')), 2},              // 65535 bytes, but 65535 units
         {QString(65536, QLatin1Char('a')), 2},
+        {QString(70000, QLatin1Char('a')), 2},
+        {QString(65533, QLatin1Char('a')) + QChar(0xE9), 1}, // 65535 bytes in 65534 units
+        {QString(65534, QLatin1Char('a')) + QChar(0xE9), 2},
         {QString(32767, QChar(0xE9)) + S("a"), 1},          // 2 bytes each
         {QString(32768, QChar(0)), 2},                      // NUL takes 2 bytes
         {QString(21845, QChar(0x65E5)), 1},                 // 3 bytes each
         {QString(21846, QChar(0x65E5)), 2},
+        {QString(21845, QChar(0x20AC)), 1},
+        {QString(21846, QChar(0x20AC)), 2},
         {emoji.repeated(10922) + S("abc"), 1},              // 6 bytes each: 65532 + 3
         {emoji.repeated(10922) + S("abcd"), 2},
+        {QString(65529, QLatin1Char('a')) + emoji, 1},      // the pair ends at byte 65535
+        {QString(65530, QLatin1Char('a')) + emoji, 2},
+        {QString(65533, QLatin1Char('a')) + emoji, 2},      // would end at unit 65535
+        {QString(65533, QLatin1Char('a')) + emoji + S("b"), 2},
         {emoji.repeated(30000), 3},
         {QString(21846, QChar(0xDC00)), 2},                 // lone surrogates go as U+FFFD, 3 bytes
+        {QString(65534, QLatin1Char('a')) + QChar(0xD800), 2},
         {QString(200000, QLatin1Char('"')), 4},
     };
+    QStringList literals;
     for (const auto& c : cases) {
         const QString lit = Literal(Java, c.text);
         const bool joined = lit.startsWith(S("String.join(\"\", \""));
         EXPECT_EQ(joined ? int(lit.count(S("\", \""))) : 1, c.pieces) << c.text.size();
         EXPECT_EQ(joined, lit.endsWith(S("\")"))) << c.text.size();
+        // No piece ends between the two halves of a pair.
+        EXPECT_FALSE(lit.contains(S("\\uD83D\", \""))) << c.text.size();
+        literals.append(lit);
     }
-    // A piece never ends inside a surrogate pair.
     EXPECT_FALSE(Literal(Java, S("aaaa") + emoji.repeated(10923)).contains(S("\\uD83D\", \"")));
+
+    const QString javac = QStandardPaths::findExecutable(S("javac"));
+    const QString java = QStandardPaths::findExecutable(S("java"));
+    if (!javac.isEmpty() && !java.isEmpty()) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(WriteFile(dir.filePath(S("Boundary.java")),
+                              S("public class Boundary {\n  public static void main(String[] a) {\n    String[] xs = {\n")
+                                  + literals.join(S(",\n"))
+                                  + S("};\n    for (String x : xs) System.out.println(x.length() + \" \" + x.hashCode());\n"
+                                      "  }\n}\n")));
+        const ToolRun compiled = RunTool(javac, {S("-d"), S("."), S("Boundary.java")}, dir.path());
+        ASSERT_TRUE(compiled.started);
+        ASSERT_EQ(compiled.exitCode, 0) << compiled.err.left(2000).toStdString();
+        const ToolRun run = RunTool(java, {S("-cp"), S("."), S("Boundary")}, dir.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QStringList expected;
+        for (const auto& c : cases) {
+            // What the program holds: lone surrogates as U+FFFD; String.hashCode over UTF-16 units.
+            QString sent = c.text;
+            for (qsizetype i = 0; i < sent.size(); ++i) {
+                if (sent.at(i).isHighSurrogate() && i + 1 < sent.size() && sent.at(i + 1).isLowSurrogate())
+                    ++i;
+                else if (sent.at(i).isSurrogate())
+                    sent[i] = QChar(0xFFFD);
+            }
+            qint32 hash = 0;
+            for (const QChar ch : sent)
+                hash = qint32(quint32(hash) * 31u + ch.unicode());
+            expected.append(QString::number(sent.size()) + QLatin1Char(' ') + QString::number(hash));
+        }
+        EXPECT_EQ(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
 
     // C# keeps all string literals in one 16 MB table: a very long one goes as UTF-8 data.
     const QString big(5 * 1024 * 1024, QLatin1Char('a'));
