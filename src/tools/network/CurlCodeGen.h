@@ -26,10 +26,11 @@ struct Header {
     bool operator==(const Header&) const = default;
 };
 
-// The request as it goes out (the model's effective method, address,
-// headers and body), with the authorisation kept apart.
+// The request as cURL sends it: the model's address and effective headers,
+// its method as written and its body with any method, with the
+// authorisation kept apart.
 struct Request {
-    QString method;            // upper case, "GET" when empty
+    QString method;            // trimmed, as the command gives it; "GET" when empty
     QString url;               // trimmed, "https://" added when it has no scheme
     QList<Header> headers;     // without Authorization when authKind sets one; Content-Type added for a body
     // Headers the command leaves out ("Name:"), the client's own defaults
