@@ -1,5 +1,6 @@
 #include "tools/network/CurlCodeGen.h"
 #include <QByteArray>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -228,9 +229,11 @@ void AppendJava(QString& out, QStringView text, Budget* budget)
 
 // A class file holds a string constant of at most 65535 bytes of modified
 // UTF-8 (U+0000 takes 2 bytes, a character outside the BMP 6), and javac
+// refuses one of 65535 UTF-16 units or more, whatever its bytes; it also
 // folds "a" + "b" into one constant. Longer text is split at code points
 // into constants that String.join puts together at run time.
 constexpr qsizetype kJavaConstantBytes = 65535;
+constexpr qsizetype kJavaConstantUnits = 65534;
 
 qsizetype JavaConstantBytes(char32_t c)
 {
@@ -249,6 +252,7 @@ void AppendJavaLong(QString& out, QStringView text, Budget* budget)
     // the U+FFFD it is written as.
     std::vector<qsizetype> ends;
     qsizetype bytes = 0;
+    qsizetype units = 0;
     for (qsizetype i = 0; i < text.size();) {
         const char16_t u = text.at(i).unicode();
         char32_t c = u;
@@ -260,11 +264,13 @@ void AppendJavaLong(QString& out, QStringView text, Budget* budget)
             c = 0xFFFD;
         }
         const qsizetype b = JavaConstantBytes(c);
-        if (bytes + b > kJavaConstantBytes) {
+        if (bytes + b > kJavaConstantBytes || units + len > kJavaConstantUnits) {
             ends.push_back(i);
             bytes = 0;
+            units = 0;
         }
         bytes += b;
+        units += len;
         i += len;
     }
     if (ends.empty()) {
@@ -570,6 +576,38 @@ void OwnDefaults(const Request& r, Writer& w, int language, const char* commentP
               + QStringLiteral(", which the command leaves out (see the code's comment)."));
 }
 
+// For a client that sends the methods `names` in upper case whatever their
+// letter case (every method when `names` is empty): a method the command
+// gives otherwise goes out changed, and the code and status line say so.
+void UpperCaseMethod(const Request& r, Writer& w, int language, const char* commentPrefix,
+                     std::initializer_list<const char*> names)
+{
+    if (r.method == r.method.toUpper())
+        return;
+    bool listed = names.size() == 0;
+    for (const char* name : names)
+        listed = listed || SameName(r.method, name);
+    if (!listed)
+        return;
+    w << commentPrefix << " " << ApiName(language)
+      << " sends this method in upper case; the command sends it as written.\n";
+    w.AddNote(ApiName(language) + QStringLiteral(" sends the method in upper case; the command sends it as written."));
+}
+
+// fetch refuses a body with GET and HEAD (in any letter case): the code
+// leaves the command's body out and says so.
+Request FetchBody(Request r, Writer& w)
+{
+    if (!r.hasBody || !(SameName(r.method, "GET") || SameName(r.method, "HEAD")))
+        return r;
+    r.hasBody = false;
+    r.body.clear();
+    w << "// fetch cannot send a body with GET or HEAD: the command's body is left out.\n";
+    w.AddNote(QStringLiteral("fetch cannot send a body with GET or HEAD; the code leaves the command's body out "
+                             "(see its comment)."));
+    return r;
+}
+
 // ---------------------------------------------------------------- header values outside ASCII
 // cURL sends a header value's UTF-8 bytes. Some clients can be made to do
 // the same; the others get ASCII, so the code never fails before sending.
@@ -658,7 +696,14 @@ int ClampLanguage(qint64 row)
 Request Resolve(const RestSpec& spec)
 {
     Request r;
-    r.method = spec.EffectiveMethod();
+    // cURL sends the method exactly as given, and its data with any method:
+    // the headers and body are those of a method that sends one.
+    r.method = spec.Method.trimmed();
+    if (r.method.isEmpty())
+        r.method = QStringLiteral("GET");
+    RestSpec sent = spec;
+    if (spec.BodyType != 3 && !spec.Body.isEmpty() && !spec.SendsBody())
+        sent.Method = QStringLiteral("POST");
     r.url = spec.NormalizedUrl();
     // Same rules as the model's effective headers; the snippets write the
     // authorisation their own language's way.
@@ -670,19 +715,19 @@ Request Resolve(const RestSpec& spec)
         r.authKind = 2;
         r.authToken = spec.AuthToken.trimmed();
     }
-    for (const auto& [name, value] : spec.EffectiveHeaders()) {
+    for (const auto& [name, value] : sent.EffectiveHeaders()) {
         if (r.authKind != 0 && SameName(name, "Authorization"))
             continue;
         r.headers.append({name, value});
     }
     // As in cURL, leaving a header out does not stop a typed one.
-    for (const QString& name : spec.RemovedHeaders())
+    for (const QString& name : sent.RemovedHeaders())
         if (!FindHeader(r.headers, name.toLatin1().constData())
             && !(r.authKind != 0 && SameName(name, "Authorization")))
             r.removed.append(name);
-    r.hasBody = spec.SendsBody();
+    r.hasBody = sent.SendsBody();
     if (r.hasBody)
-        r.body = spec.EffectiveBody();
+        r.body = sent.EffectiveBody();
     r.followRedirects = spec.FollowRedirects;
     r.verifyCertificates = spec.VerifyCertificates;
     r.timeoutSeconds = spec.TimeoutSeconds;
@@ -704,6 +749,7 @@ void JavaScriptCode(const Request& r, Writer& w)
 {
     OwnDefaults(r, w, JavaScript, "//", {QStringLiteral("User-Agent"), QStringLiteral("Accept"),
                                          QStringLiteral("Accept-Language"), QStringLiteral("Accept-Encoding")});
+    UpperCaseMethod(r, w, JavaScript, "//", {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT"});
     const bool utf8 = HasNonAsciiHeader(r);
     if (utf8)
         w << "// fetch sends each character of a header value as one byte (Latin-1): this gives it\n"
@@ -785,6 +831,7 @@ void PythonCode(const Request& r, Writer& w)
         if (r.method == QLatin1String(m))
             shortcut = true;
 
+    UpperCaseMethod(r, w, Python, "#", {});
     w << "import requests\n\nurl = ";
     w.Lit(r.url);
     w << "\n";
@@ -848,8 +895,8 @@ void PythonCode(const Request& r, Writer& w)
     }
     if (r.timeoutSeconds > 0)
         w << "    timeout=" << QString::number(r.timeoutSeconds) << ",\n";
-    // requests follows redirects except for HEAD.
-    const bool followsByDefault = r.method != QLatin1String("HEAD");
+    // requests follows redirects except in requests.head().
+    const bool followsByDefault = !(shortcut && r.method == QLatin1String("HEAD"));
     if (r.followRedirects != followsByDefault)
         w << (r.followRedirects ? "    allow_redirects=True,\n" : "    allow_redirects=False,\n");
     if (!r.verifyCertificates)
@@ -873,11 +920,13 @@ void PHPCode(const Request& r, Writer& w)
     w << "<?php\n\n$ch = curl_init(";
     w.Lit(r.url);
     w << ");\ncurl_setopt_array($ch, [\n    CURLOPT_RETURNTRANSFER => true,\n";
-    if (r.method == QLatin1String("HEAD")) {
+    // With a body, PHP's cURL sends POST unless told another method, as the
+    // command line does.
+    if (r.method == QLatin1String("HEAD") && !r.hasBody) {
         w << "    CURLOPT_NOBODY => true,\n";
     } else if (r.method == QLatin1String("POST")) {
         w << "    CURLOPT_POST => true,\n";
-    } else if (r.method != QLatin1String("GET")) {
+    } else if (r.method != QLatin1String("GET") || r.hasBody) {
         w << "    CURLOPT_CUSTOMREQUEST => ";
         w.Lit(r.method);
         w << ",\n";
@@ -1033,6 +1082,7 @@ void CSharpCode(const Request& r, Writer& w)
     };
     // HttpClient writes header values as ASCII and refuses others unless given an encoding.
     const bool utf8 = HasNonAsciiHeader(r);
+    UpperCaseMethod(r, w, CSharp, "//", {"CONNECT", "DELETE", "GET", "HEAD", "OPTIONS", "PATCH", "POST", "PUT", "TRACE"});
     w << "using System;\nusing System.Net.Http;\n";
     if (r.authKind != 0)
         w << "using System.Net.Http.Headers;\n";
@@ -1211,6 +1261,10 @@ void SwiftCode(const Request& r, Writer& w)
     if (r.hasBody)
         own << QStringLiteral("Content-Type");
     OwnDefaults(r, w, Swift, "//", own);
+    if (r.hasBody && SameName(r.method, "GET")) {
+        w << "// URLSession on Apple systems fails a GET request that has a body.\n";
+        w.AddNote(QStringLiteral("URLSession on Apple systems fails a GET request that has a body (see the code's comment)."));
+    }
     w << "import Foundation\n";
     const bool delegate = !r.followRedirects || !r.verifyCertificates;
     if (delegate) {
@@ -1342,6 +1396,7 @@ void PowerShellCode(const Request& r, Writer& w)
     if (r.hasBody && r.method == QLatin1String("POST"))
         own << QStringLiteral("Content-Type");
     OwnDefaults(r, w, PowerShell, "#", own);
+    UpperCaseMethod(r, w, PowerShell, "#", {});
     const QList<Header> merged = MergedHeaders(r.headers);
     const Header* contentType = FindHeader(merged, "Content-Type");
     QList<Header> headers;
@@ -1415,7 +1470,7 @@ Output Generate(const Request& request, int language, const Limits& limits)
 {
     Writer w(language, limits);
     switch (language) {
-    case JavaScript: JavaScriptCode(request, w); break;
+    case JavaScript: JavaScriptCode(FetchBody(request, w), w); break;
     case Python: PythonCode(WithBearerHeader(request), w); break;
     case PHP: PHPCode(request, w); break;
     case Go: GoCode(request, w); break;

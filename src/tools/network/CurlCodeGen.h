@@ -26,10 +26,11 @@ struct Header {
     bool operator==(const Header&) const = default;
 };
 
-// The request as it goes out (the model's effective method, address,
-// headers and body), with the authorisation kept apart.
+// The request as cURL sends it: the model's address and effective headers,
+// its method as written and its body with any method, with the
+// authorisation kept apart.
 struct Request {
-    QString method;            // upper case, "GET" when empty
+    QString method;            // trimmed, as the command gives it; "GET" when empty
     QString url;               // trimmed, "https://" added when it has no scheme
     QList<Header> headers;     // without Authorization when authKind sets one; Content-Type added for a body
     // Headers the command leaves out ("Name:"), the client's own defaults
@@ -50,7 +51,8 @@ Request Resolve(const RestSpec& spec);
 // A complete string literal, quotes included, that gives `text` back in the
 // language. Lone surrogates become U+FFFD, as they would on the wire. Text
 // past a language's limit on literals becomes an expression instead: Java
-// joins constants of at most 65535 bytes, C# reads a long one from UTF-8 data.
+// joins constants of at most 65535 bytes and 65534 UTF-16 units, C# reads a
+// long one from UTF-8 data.
 QString Literal(int language, const QString& text);
 
 struct Limits {

@@ -54,7 +54,8 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
     CurlCodeGen::Limits limits;
     limits.maxChars = MaxOutputChars;
     limits.cancel = cancel;
-    CurlCodeGen::Output out = CurlCodeGen::Generate(*spec, language, limits);
+    const CurlCodeGen::Request request = CurlCodeGen::Resolve(*spec);
+    CurlCodeGen::Output out = CurlCodeGen::Generate(request, language, limits);
     if (!out.complete) {
         if (cancel && cancel->load()) {
             r.cancelled = true;
@@ -74,10 +75,10 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
         r.preview = CurlCodeGen::Generate(shortened, language, limits).code;
     }
     r.status = CurlCodeGen::LanguageNames()[language] + QStringLiteral(" (") + CurlCodeGen::ApiName(language)
-        + QStringLiteral("): ") + spec->EffectiveMethod() + QLatin1Char(' ') + HostOf(spec->NormalizedUrl());
+        + QStringLiteral("): ") + request.method + QLatin1Char(' ') + HostOf(request.url);
     QStringList notesText;
     // "@file" arguments are kept as text: say so, since cURL would read the file.
-    if (spec->SendsBody() && spec->Body.startsWith(QLatin1Char('@')))
+    if (request.hasBody && spec->Body.startsWith(QLatin1Char('@')))
         notesText << QStringLiteral("The body names a file; the code sends that name as text.");
     if (const QString note = RestSupport::CurlImportNoteText(notes); !note.isEmpty())
         notesText << note;

@@ -94,7 +94,7 @@ std::vector<RestSpec> Requests()
     std::vector<RestSpec> out;
     out.push_back(Spec("GET", "https://api.example.com/items?q=1&page=2"));
 
-    RestSpec post = Spec("post", "example.com/upload");
+    RestSpec post = Spec("POST", "example.com/upload");
     post.Headers = S("Accept: application/json\nX-Trace: a\"b'c\\d $x\nX-Trace: second\n# X-Off: 1\n\nCookie: a=1\nCookie: b=2");
     post.AuthKind = 1;
     post.AuthUser = S("us\xc3\xa9r");
@@ -187,7 +187,7 @@ TEST(CurlCodeGen, ResolvesTheRequest)
     s.BodyType = 1;
     s.Body = S("a=1 2\r\nb=x&y\n\nflag\nc=\xc3\xa9=");
     const Request r = Resolve(s);
-    EXPECT_EQ(r.method, S("PUT"));
+    EXPECT_EQ(r.method, S("put")); // as cURL sends it
     EXPECT_EQ(r.url, S("https://example.com/a b"));
     // "X-A:" leaves the header out; "X-B;" sends it with no value.
     const QList<Header> headers{{S("Accept"), S("text/html")},
@@ -198,15 +198,19 @@ TEST(CurlCodeGen, ResolvesTheRequest)
     EXPECT_TRUE(r.hasBody);
     EXPECT_EQ(r.body, S("a=1%202&b=x%26y&flag&c=%C3%A9%3D"));
 
+    // cURL sends its data with any method.
     const struct { const char* method; qint64 bodyType; const char* header; bool hasBody; const char* type; } cases[] = {
-        {"GET", 0, "", false, nullptr},
-        {"HEAD", 2, "", false, nullptr},
+        {"GET", 0, "", true, "application/json"},
+        {"GET", 3, "", false, nullptr},
+        {"HEAD", 2, "", true, "text/plain; charset=utf-8"},
+        {"PURGE", 2, "Content-Type:", true, nullptr},
+        {"purge", 1, "", true, "application/x-www-form-urlencoded"},
         {"POST", 0, "", true, "application/json"},
         {"patch", 2, "", true, "text/plain; charset=utf-8"},
         {"DELETE", 1, "", true, "application/x-www-form-urlencoded"},
         {"POST", 3, "", false, nullptr},
         {"POST", 0, "content-type: application/vnd.x+json", true, "application/vnd.x+json"},
-        {"OPTIONS", 0, "", false, nullptr},
+        {"OPTIONS", 0, "", true, "application/json"},
     };
     for (const auto& c : cases) {
         RestSpec t = Spec(c.method, "http://h");
@@ -264,32 +268,81 @@ TEST(CurlCodeGen, LiteralsPerLanguage)
     EXPECT_EQ(Literal(Java, QString(QChar(0xDC00))), S("\"\\uFFFD\""));
 }
 
-// A Java string constant holds at most 65535 bytes of modified UTF-8: longer
-// text is joined at run time from constants that each fit.
+// A Java string constant holds at most 65535 bytes of modified UTF-8 and
+// fewer than 65535 UTF-16 units: longer text is joined at run time from
+// constants that each fit. javac, where it is installed, compiles the table
+// and the program reads every text back whole.
 TEST(CurlCodeGen, LongJavaStringsAreSplitIntoConstantsThatFit)
 {
     const QString emoji = S("\xf0\x9f\x98\x80");
     const struct { QString text; int pieces; } cases[] = {
-        {QString(65535, QLatin1Char('a')), 1},
+        {QString(65534, QLatin1Char('a')), 1},
+        {QString(65535, QLatin1Char('a')), 2},              // 65535 bytes, but 65535 units
         {QString(65536, QLatin1Char('a')), 2},
+        {QString(70000, QLatin1Char('a')), 2},
+        {QString(65533, QLatin1Char('a')) + QChar(0xE9), 1}, // 65535 bytes in 65534 units
+        {QString(65534, QLatin1Char('a')) + QChar(0xE9), 2},
         {QString(32767, QChar(0xE9)) + S("a"), 1},          // 2 bytes each
         {QString(32768, QChar(0)), 2},                      // NUL takes 2 bytes
         {QString(21845, QChar(0x65E5)), 1},                 // 3 bytes each
         {QString(21846, QChar(0x65E5)), 2},
+        {QString(21845, QChar(0x20AC)), 1},
+        {QString(21846, QChar(0x20AC)), 2},
         {emoji.repeated(10922) + S("abc"), 1},              // 6 bytes each: 65532 + 3
         {emoji.repeated(10922) + S("abcd"), 2},
+        {QString(65529, QLatin1Char('a')) + emoji, 1},      // the pair ends at byte 65535
+        {QString(65530, QLatin1Char('a')) + emoji, 2},
+        {QString(65533, QLatin1Char('a')) + emoji, 2},      // would end at unit 65535
+        {QString(65533, QLatin1Char('a')) + emoji + S("b"), 2},
         {emoji.repeated(30000), 3},
         {QString(21846, QChar(0xDC00)), 2},                 // lone surrogates go as U+FFFD, 3 bytes
+        {QString(65534, QLatin1Char('a')) + QChar(0xD800), 2},
         {QString(200000, QLatin1Char('"')), 4},
     };
+    QStringList literals;
     for (const auto& c : cases) {
         const QString lit = Literal(Java, c.text);
         const bool joined = lit.startsWith(S("String.join(\"\", \""));
         EXPECT_EQ(joined ? int(lit.count(S("\", \""))) : 1, c.pieces) << c.text.size();
         EXPECT_EQ(joined, lit.endsWith(S("\")"))) << c.text.size();
+        // No piece ends between the two halves of a pair.
+        EXPECT_FALSE(lit.contains(S("\\uD83D\", \""))) << c.text.size();
+        literals.append(lit);
     }
-    // A piece never ends inside a surrogate pair.
     EXPECT_FALSE(Literal(Java, S("aaaa") + emoji.repeated(10923)).contains(S("\\uD83D\", \"")));
+
+    const QString javac = QStandardPaths::findExecutable(S("javac"));
+    const QString java = QStandardPaths::findExecutable(S("java"));
+    if (!javac.isEmpty() && !java.isEmpty()) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(WriteFile(dir.filePath(S("Boundary.java")),
+                              S("public class Boundary {\n  public static void main(String[] a) {\n    String[] xs = {\n")
+                                  + literals.join(S(",\n"))
+                                  + S("};\n    for (String x : xs) System.out.println(x.length() + \" \" + x.hashCode());\n"
+                                      "  }\n}\n")));
+        const ToolRun compiled = RunTool(javac, {S("-d"), S("."), S("Boundary.java")}, dir.path());
+        ASSERT_TRUE(compiled.started);
+        ASSERT_EQ(compiled.exitCode, 0) << compiled.err.left(2000).toStdString();
+        const ToolRun run = RunTool(java, {S("-cp"), S("."), S("Boundary")}, dir.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QStringList expected;
+        for (const auto& c : cases) {
+            // What the program holds: lone surrogates as U+FFFD; String.hashCode over UTF-16 units.
+            QString sent = c.text;
+            for (qsizetype i = 0; i < sent.size(); ++i) {
+                if (sent.at(i).isHighSurrogate() && i + 1 < sent.size() && sent.at(i + 1).isLowSurrogate())
+                    ++i;
+                else if (sent.at(i).isSurrogate())
+                    sent[i] = QChar(0xFFFD);
+            }
+            qint32 hash = 0;
+            for (const QChar ch : sent)
+                hash = qint32(quint32(hash) * 31u + ch.unicode());
+            expected.append(QString::number(sent.size()) + QLatin1Char(' ') + QString::number(hash));
+        }
+        EXPECT_EQ(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
 
     // C# keeps all string literals in one 16 MB table: a very long one goes as UTF-8 data.
     const QString big(5 * 1024 * 1024, QLatin1Char('a'));
@@ -447,7 +500,7 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
                          ".encode('utf-8')", "data=data"},
          {"timeout="}},
         {&head, Python, {"requests.head(", "allow_redirects=True"}, {"data="}},
-        {&purge, Python, {"requests.request(\n    'PURGE',", "allow_redirects=False"}, {"ignored"}},
+        {&purge, Python, {"requests.request(\n    'PURGE',", "allow_redirects=False", "data = 'ignored'", "data=data,"}, {}},
         {&patch, Python, {"'Authorization': 'Bearer tok\\'en\"1'"}, {"auth="}},
         {&get, PHP, {"<?php", "curl_init('https://api.example.com/items?q=1&page=2')", "CURLOPT_FOLLOWLOCATION => true",
                      "CURLOPT_TIMEOUT => 30"},
@@ -456,7 +509,7 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
                       "CURLOPT_POSTFIELDS => \"{\\\"name\\\"", "\\${x}"},
          {"CURLOPT_FOLLOWLOCATION", "CURLOPT_TIMEOUT"}},
         {&head, PHP, {"CURLOPT_NOBODY => true"}, {}},
-        {&purge, PHP, {"CURLOPT_CUSTOMREQUEST => 'PURGE'"}, {"POSTFIELDS"}},
+        {&purge, PHP, {"CURLOPT_CUSTOMREQUEST => 'PURGE'", "CURLOPT_POSTFIELDS => 'ignored'"}, {"CURLOPT_POST "}},
         {&post, Go, {"\"crypto/tls\"", "http.NewRequest(http.MethodPost, \"https://example.com/upload\", body)",
                      "req.Header.Set(\"X-Trace\", \"a\\\"b'c\\\\d $x\")", "req.Header.Add(\"X-Trace\", \"second\")",
                      "req.SetBasicAuth(\"us\xc3\xa9r\", \"p:a's\\\"s$\")", "InsecureSkipVerify: true",
@@ -506,6 +559,97 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
     }
 }
 
+// cURL sends its data with whatever method the command gives, and the
+// method as written: every snippet does the same, or says why it cannot.
+TEST(CurlCodeGen, SnippetsSendTheBodyAndMethodTheCommandSends)
+{
+    const auto purge = RestSupport::ParseCurl(
+        S("curl -X PURGE 'http://127.0.0.1:8777/cache/body' -H 'Content-Type: text/plain' -d 'hello=1'"));
+    const auto get = RestSupport::ParseCurl(S("curl -X GET 'http://127.0.0.1:8777/q' -d 'hello=1'"));
+    const auto lower = RestSupport::ParseCurl(S("curl -X purge 'http://127.0.0.1:8777/cache/lower?id=2' -d 'hello=1'"));
+    const auto lowerGet = RestSupport::ParseCurl(S("curl -X get 'http://127.0.0.1:8777/lower'"));
+    ASSERT_TRUE(purge && get && lower && lowerGet);
+    using Texts = std::vector<const char*>;
+    // For each command: what the code holds, and a piece of the note (empty: no note).
+    struct Expect {
+        Texts has;
+        const char* note;
+    };
+    const struct { int language; Expect purge, get, lower, lowerGet; } cases[] = {
+        {JavaScript,
+         {{"method: 'PURGE',", "'Content-Type': 'text/plain',", "body: 'hello=1',"}, ""},
+         {{"// fetch cannot send a body with GET or HEAD"}, "fetch cannot send a body with GET or HEAD"},
+         {{"method: 'purge',", "body: 'hello=1',"}, ""},
+         {{"method: 'get',", "// fetch sends this method in upper case"}, "fetch sends the method in upper case"}},
+        {Python,
+         {{"data = 'hello=1'", "requests.request(\n    'PURGE',\n    url,\n    headers=headers,\n    data=data,"}, ""},
+         {{"requests.get(\n    url,\n    headers=headers,\n    data=data,"}, ""},
+         {{"requests.request(\n    'purge',", "data=data,", "# requests sends this method in upper case"},
+          "requests sends the method in upper case"},
+         {{"requests.request(\n    'get',\n    url,\n    timeout=30,\n    allow_redirects=False,\n)"},
+          "requests sends the method in upper case"}},
+        {PHP,
+         {{"CURLOPT_CUSTOMREQUEST => 'PURGE',", "CURLOPT_POSTFIELDS => 'hello=1',"}, ""},
+         {{"CURLOPT_CUSTOMREQUEST => 'GET',", "CURLOPT_POSTFIELDS => 'hello=1',"}, ""},
+         {{"CURLOPT_CUSTOMREQUEST => 'purge',", "CURLOPT_POSTFIELDS => 'hello=1',"}, ""},
+         {{"CURLOPT_CUSTOMREQUEST => 'get',"}, ""}},
+        {Go,
+         {{"body := strings.NewReader(\"hello=1\")\n\treq, err := http.NewRequest(\"PURGE\", "
+           "\"http://127.0.0.1:8777/cache/body\", body)"},
+          ""},
+         {{"http.NewRequest(http.MethodGet, \"http://127.0.0.1:8777/q\", body)"}, ""},
+         {{"http.NewRequest(\"purge\", \"http://127.0.0.1:8777/cache/lower?id=2\", body)"}, ""},
+         {{"http.NewRequest(\"get\", \"http://127.0.0.1:8777/lower\", nil)"}, ""}},
+        {CSharp,
+         {{"new HttpMethod(\"PURGE\")", "request.Content = new StringContent(\"hello=1\", Encoding.UTF8);"}, ""},
+         {{"HttpMethod.Get", "request.Content = new StringContent(\"hello=1\", Encoding.UTF8);"}, ""},
+         {{"new HttpMethod(\"purge\")", "new StringContent(\"hello=1\""}, ""},
+         {{"new HttpMethod(\"get\")", "// HttpClient sends this method in upper case"},
+          "HttpClient sends the method in upper case"}},
+        {Java,
+         {{".method(\"PURGE\", HttpRequest.BodyPublishers.ofString(\"hello=1\"))"}, ""},
+         {{".method(\"GET\", HttpRequest.BodyPublishers.ofString(\"hello=1\"))"}, ""},
+         {{".method(\"purge\", HttpRequest.BodyPublishers.ofString(\"hello=1\"))"}, ""},
+         {{".method(\"get\", HttpRequest.BodyPublishers.noBody())"}, ""}},
+        {Swift,
+         {{"request.httpMethod = \"PURGE\"", "request.httpBody = Data(\"hello=1\".utf8)"}, ""},
+         {{"request.httpBody = Data(\"hello=1\".utf8)", "// URLSession on Apple systems fails a GET request"},
+          "URLSession on Apple systems fails a GET request that has a body"},
+         {{"request.httpMethod = \"purge\"", "request.httpBody = Data(\"hello=1\".utf8)"}, ""},
+         {{"request.httpMethod = \"get\""}, ""}},
+        {Xojo,
+         {{"connection.SetRequestContent(\"hello=1\", \"text/plain\")", "connection.SendSync(\"PURGE\", "}, ""},
+         {{"connection.SetRequestContent(\"hello=1\", ", "connection.SendSync(\"GET\", "}, ""},
+         {{"connection.SetRequestContent(\"hello=1\", ", "connection.SendSync(\"purge\", "}, ""},
+         {{"connection.SendSync(\"get\", "}, ""}},
+        {PowerShell,
+         {{"$body = 'hello=1'", "CustomMethod = 'PURGE'", "Body = $body", "ContentType = 'text/plain'"}, ""},
+         {{"$body = 'hello=1'", "Method = 'Get'", "Body = $body"}, ""},
+         {{"CustomMethod = 'purge'", "Body = $body", "# Invoke-RestMethod sends this method in upper case"},
+          "Invoke-RestMethod sends the method in upper case"},
+         {{"CustomMethod = 'get'"}, "Invoke-RestMethod sends the method in upper case"}},
+    };
+    for (const auto& c : cases) {
+        const std::pair<const RestSpec*, const Expect*> rows[] = {
+            {&*purge, &c.purge}, {&*get, &c.get}, {&*lower, &c.lower}, {&*lowerGet, &c.lowerGet}};
+        for (const auto& [spec, want] : rows) {
+            const Output out = Generate(*spec, c.language);
+            SCOPED_TRACE(LanguageNames()[c.language].toStdString() + " " + spec->Method.toStdString() + "\n"
+                         + out.code.toStdString());
+            for (const char* text : want->has)
+                EXPECT_TRUE(out.code.contains(S(text))) << text;
+            // The body is in the code unless the note says why not.
+            const bool dropped = S(want->note).startsWith(S("fetch cannot send a body"));
+            if (!spec->Body.isEmpty())
+                EXPECT_EQ(out.code.contains(S("hello=1")), !dropped);
+            if (*want->note)
+                EXPECT_TRUE(out.note.contains(S(want->note))) << out.note.toStdString();
+            else
+                EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
+        }
+    }
+}
+
 // Every language writes a method it has no name for as one string literal
 // of its own (whose round trip is checked above), and nowhere as code.
 TEST(CurlCodeGen, MethodsAreWrittenAsLiterals)
@@ -527,13 +671,13 @@ TEST(CurlCodeGen, MethodsAreWrittenAsLiterals)
         spec.Url = S("https://h.example/p");
         for (const auto& p : places) {
             const QString code = Generate(spec, p.language).code;
-            const QString literal = Literal(p.language, method);
+            const QString literal = Literal(p.language, spec.Method);
             SCOPED_TRACE(LanguageNames()[p.language].toStdString() + "\n" + code.toStdString());
             EXPECT_EQ(code.count(S(p.pattern).arg(literal)), 1);
             // The literal is the only place the method shows, in any letter case.
             QString rest = code;
             rest.replace(literal, QString());
-            EXPECT_FALSE(rest.contains(method, Qt::CaseInsensitive));
+            EXPECT_FALSE(rest.contains(spec.Method, Qt::CaseInsensitive));
             for (const char* piece : {"TOUCH", "HOME", "${E}", "$(F)", "#{G}"})
                 if (method.contains(S(piece)))
                     EXPECT_FALSE(rest.contains(S(piece), Qt::CaseInsensitive)) << piece;
@@ -596,6 +740,23 @@ TEST(CurlToCodeLogic, Convert)
          "Go (net/http): POST h.example. The body names a file; the code sends that name as text. The form fields (-F) "
          "were left out: multipart bodies are not supported.",
          "strings.NewReader(\"@f\")"},
+        // Data goes with any method, and the method as written.
+        {"curl -X PURGE 'http://127.0.0.1:8777/cache/body' -H 'Content-Type: text/plain' -d 'hello=1'", 0, false,
+         "JavaScript (fetch): PURGE 127.0.0.1", "body: 'hello=1',"},
+        {"curl -X GET 'http://127.0.0.1:8777/q' -d 'hello=1'", 0, false,
+         "JavaScript (fetch): GET 127.0.0.1. fetch cannot send a body with GET or HEAD; the code leaves the command's "
+         "body out (see its comment).",
+         "// fetch cannot send a body with GET or HEAD: the command's body is left out.\n"},
+        {"curl -X GET 'http://127.0.0.1:8777/q' -d 'hello=1'", 1, false, "Python (requests): GET 127.0.0.1",
+         "data=data,"},
+        {"curl -X purge 'http://127.0.0.1:8777/cache/lower?id=2' -d 'hello=1'", 3, false,
+         "Go (net/http): purge 127.0.0.1", "http.NewRequest(\"purge\", "},
+        {"curl -X purge 'http://127.0.0.1:8777/cache/lower?id=2'", 1, false,
+         "Python (requests): purge 127.0.0.1. requests sends the method in upper case; the command sends it as written.",
+         "'purge',"},
+        {"curl -X HEAD -d @f https://h.example", 3, false,
+         "Go (net/http): HEAD h.example. The body names a file; the code sends that name as text.",
+         "http.NewRequest(http.MethodHead, \"https://h.example\", body)"},
         // Header values outside ASCII: sent as UTF-8 where the client can, else said.
         {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 0, false, "JavaScript (fetch): GET h.example",
          "'X-Name': utf8('\xe6\xbc\xa2\xe5\xad\x97'),"},
@@ -709,7 +870,38 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
     longBody.Url = base + S("/long");
     longBody.BodyType = 2;
     longBody.Body = LongText();
-    const std::vector<RestSpec> specs{post, purge, form, utf8, typeless, odd, longBody};
+    // Data with a method the request model sends no body with: cURL sends it,
+    // and the method as written.
+    const auto command = [&base](const char* options) {
+        const auto spec = RestSupport::ParseCurl(S("curl ") + S(options).arg(base));
+        EXPECT_TRUE(spec.has_value()) << options;
+        return spec.value_or(RestSpec{});
+    };
+    const RestSpec purgeBody = command("-X PURGE '%1/cache/body' -H 'Content-Type: text/plain' -d 'hello=1'");
+    const RestSpec getBody = command("-X GET '%1/q?a=1' -d 'hello=1'");
+    const RestSpec lower = command("-X purge '%1/cache/lower?id=2' -d 'hello=1'");
+    const RestSpec lowerGet = command("-X get '%1/lower'");
+    // What cURL sends as the body.
+    const auto bodyOf = [](const RestSpec& spec) { return spec.SendsBody() ? spec.EffectiveBody().toUtf8() : QByteArray(); };
+    const std::vector<std::pair<RestSpec, QByteArray>> specs{
+        {post, bodyOf(post)},         {purge, bodyOf(purge)},     {form, bodyOf(form)},
+        {utf8, bodyOf(utf8)},         {typeless, bodyOf(typeless)}, {odd, bodyOf(odd)},
+        {longBody, bodyOf(longBody)}, {purgeBody, "hello=1"},     {getBody, "hello=1"},
+        {lower, "hello=1"},           {lowerGet, ""},
+    };
+    // What each client makes of them: requests sends every method in upper
+    // case, fetch the six it names; fetch cannot send a body with GET or HEAD.
+    const auto methodSent = [](int language, const QString& method) {
+        const bool upper = language == Python
+            || (language == JavaScript
+                && QStringList{S("DELETE"), S("GET"), S("HEAD"), S("OPTIONS"), S("POST"), S("PUT")}.contains(
+                    method, Qt::CaseInsensitive));
+        return (upper ? method.toUpper() : method).toUtf8();
+    };
+    const auto bodyDropped = [](int language, const QString& method) {
+        return language == JavaScript
+            && (method.compare(S("GET"), Qt::CaseInsensitive) == 0 || method.compare(S("HEAD"), Qt::CaseInsensitive) == 0);
+    };
     // Java's client sends only ASCII header values: the snippet percent-encodes the rest.
     const auto sentAs = [](int language, const QString& value) {
         if (language != Java)
@@ -731,7 +923,8 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
             if (probe.exitCode != 0)
                 continue;
         }
-        for (const RestSpec& spec : specs) {
+        for (const auto& [spec, commandBody] : specs) {
+            SCOPED_TRACE(spec.Method.toStdString() + " " + spec.Url.toStdString());
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
             const Output out = Generate(spec, r.language);
@@ -752,7 +945,8 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
             ASSERT_EQ(server.requests.size(), 1) << r.program;
             const SeenRequest& seen = server.requests.first();
             const Request want = Resolve(spec);
-            EXPECT_EQ(seen.method, want.method.toUtf8()) << r.program;
+            EXPECT_EQ(want.method, spec.Method) << r.program;
+            EXPECT_EQ(seen.method, methodSent(r.language, spec.Method)) << r.program;
             EXPECT_EQ(S("http://127.0.0.1:") + QString::number(server.Port()) + QString::fromUtf8(seen.target), want.url)
                 << r.program;
             for (const auto& [name, value] : spec.EffectiveHeaders())
@@ -763,8 +957,11 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
             // Code that cannot send the bytes says so in the status line.
             const bool plain = std::all_of(spec.Headers.cbegin(), spec.Headers.cend(), [](QChar c) { return c.unicode() < 0x80; })
                 && std::all_of(spec.AuthToken.cbegin(), spec.AuthToken.cend(), [](QChar c) { return c.unicode() < 0x80; });
-            EXPECT_EQ(out.note.isEmpty(), plain || r.language != Java) << r.program;
-            EXPECT_EQ(seen.body, spec.SendsBody() ? spec.EffectiveBody().toUtf8() : QByteArray()) << r.program;
+            const bool dropped = !commandBody.isEmpty() && bodyDropped(r.language, spec.Method);
+            EXPECT_EQ(out.note.isEmpty(), (plain || r.language != Java) && !dropped
+                                              && methodSent(r.language, spec.Method) == spec.Method.toUtf8())
+                << r.program << " " << out.note.toStdString();
+            EXPECT_EQ(seen.body, dropped ? QByteArray() : commandBody) << r.program;
         }
         ++ran;
     }
