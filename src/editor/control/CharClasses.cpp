@@ -293,16 +293,31 @@ qint64 PreviousLineDelimiter(const GapBuffer& b, qint64 pos, char32_t delimiter)
     return Backward(b, pos, [&](char32_t c, bool e) { return e && c == delimiter; });
 }
 
+static bool CrLfAt(const GapBuffer& b, qint64 pos)
+{
+    return pos >= 0 && b.CharAt(pos) == CR && b.CharAt(pos + 1) == LF;
+}
+
+qint64 NextCharacter(const GapBuffer& b, qint64 pos)
+{
+    return pos + (CrLfAt(b, pos) ? 2 : 1);
+}
+
+qint64 PreviousCharacter(const GapBuffer& b, qint64 pos)
+{
+    return pos - (CrLfAt(b, pos - 2) ? 2 : 1);
+}
+
 qint64 NextWordBoundary(const GapBuffer& b, qint64 pos)
 {
-    if (pos >= 0 && b.CharAt(pos) == CR && b.CharAt(pos + 1) == LF)
+    if (CrLfAt(b, pos))
         ++pos;
     return NextNonAlpha(b, pos);
 }
 
 qint64 PreviousWordBoundary(const GapBuffer& b, qint64 pos)
 {
-    if (pos >= 2 && b.CharAt(pos - 1) == LF && b.CharAt(pos - 2) == CR)
+    if (CrLfAt(b, pos - 2))
         --pos;
     return PreviousNonAlpha(b, pos);
 }

@@ -56,6 +56,9 @@ qint64 PreviousNonAlpha(const GapBuffer& buffer, qint64 pos);
 qint64 PreviousNonWhitespace(const GapBuffer& buffer, qint64 pos);
 qint64 PreviousCharacterInSet(const GapBuffer& buffer, qint64 pos, const QRegularExpression& set);
 qint64 PreviousLineDelimiter(const GapBuffer& buffer, qint64 pos, char32_t delimiter);
+// One character on or back, a CR LF pair counting one (not clamped).
+qint64 NextCharacter(const GapBuffer& buffer, qint64 pos);
+qint64 PreviousCharacter(const GapBuffer& buffer, qint64 pos);
 // The word steps of the keys: NextNonAlpha and PreviousNonAlpha, where a
 // CR LF pair at the passed-over character counts as one character, so that
 // a step across a line break takes the same text whatever its form.

@@ -136,8 +136,7 @@ void Editor::keyPressEvent(QKeyEvent* event)
                       || (ctrl && !alt && event->key() == Qt::Key_Y)
                       || (ctrl && (mods & Qt::ShiftModifier) && event->key() == Qt::Key_Z);
     if (redo) {
-        if (!ReadOnly())
-            Redo();
+        MenuAction(QStringLiteral("EditRedo"));
         event->accept();
         return;
     }

@@ -223,9 +223,6 @@ private:
         return line.Offset() + line.Length() - line.DelimiterLength;
     }
     void ShowPopupAt(qint64 x, qint64 y);
-    // Whether text inserted as given at `at` would split a CR LF or join a
-    // CR and an LF (text not empty).
-    bool TouchesLineBreak(qint64 at, const TextString& text);
 
     QPointer<AutocompletePopup> mPopup;
     AutocompleteOptionsPtr mCurrentAutocompleteOptions;

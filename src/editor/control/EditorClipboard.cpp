@@ -157,14 +157,20 @@ bool Editor::MenuAction(const QString& itemName)
         return EditClearAction();
     if (itemName == QLatin1String("EditSelectAll"))
         return EditSelectAllAction();
+    // Up and Down aim from where the step left the caret: the position
+    // remembered before it may now hold other text.
     if (itemName == QLatin1String("EditUndo")) {
-        if (!ReadOnly())
+        if (!ReadOnly()) {
             Undo();
+            UpdateDesiredColumn(-1);
+        }
         return true;
     }
     if (itemName == QLatin1String("EditRedo")) {
-        if (!ReadOnly())
+        if (!ReadOnly()) {
             Redo();
+            UpdateDesiredColumn(-1);
+        }
         return true;
     }
     return false;

@@ -376,15 +376,6 @@ void Editor::HandleTextDrag(qint64 x, qint64 y)
     Redraw(false);
 }
 
-bool Editor::TouchesLineBreak(qint64 at, const TextString& text)
-{
-    // Inside a CR LF, or a CR and an LF that would meet and make one break
-    // of two: the change path's own rules keep them apart.
-    const char32_t before = TextStorage()->CharAt(at - 1);
-    const char32_t after = TextStorage()->CharAt(at);
-    return (before == CR && after == LF) || (before == CR && text.front() == LF) || (text.back() == CR && after == LF);
-}
-
 bool Editor::Event_DragEnter()
 {
     setFocus(Qt::OtherFocusReason);
@@ -423,17 +414,17 @@ void Editor::Event_DropObject(const QMimeData* data)
         SetIgnoreRepaint(false);
         return;
     }
+    auto storage = TextStorage();
+    auto insidePair = [&](qint64 i) { return storage->CharAt(i - 1) == CR && storage->CharAt(i) == LF; };
     qint64 at = DragTextPos;
     TextString text;
     if (own) {
         // Our own text moves as it is stored, not as the drag offers it to
         // other programs: its line breaks keep their form. A range end
         // inside a CR LF takes the pair, as the removal does.
-        auto storage = TextStorage();
         const qint64 total = TextLength();
         qint64 start = std::clamp<qint64>(DragTextSelection->Offset(), 0, total);
         qint64 end = std::clamp<qint64>(DragTextSelection->EndOffset(), start, total);
-        auto insidePair = [&](qint64 i) { return storage->CharAt(i - 1) == CR && storage->CharAt(i) == LF; };
         if (insidePair(start))
             --start;
         if (insidePair(end))
@@ -449,13 +440,25 @@ void Editor::Event_DropObject(const QMimeData* data)
         text = ToText(dropped);
     }
     at = std::clamp<qint64>(at, 0, TextLength());
+    if (insidePair(at))
+        --at; // where the change path puts it
     const qint64 before = TextLength();
-    if (own && !text.empty() && !TouchesLineBreak(at, text))
-        PrivateReplace(at, 0, text, {.LineEnds = LineEndForm::AsGiven});
-    else
+    if (!own) {
         Insert(at, text); // line breaks of the line it lands on
+    } else if (!text.empty()) {
+        // Only where an end meets a break does the change path's rule add
+        // an LF: to a lone CR before the text, or to a CR ending it.
+        qint64 none = 0;
+        {
+            LinesLock lock(*Lines());
+            KeepLineBreaksWhole(at, none, text);
+        }
+        PrivateReplace(at, 0, text, {.LineEnds = LineEndForm::AsGiven});
+    }
     const qint64 inserted = TextLength() - before;
-    ChangeSelection(at, std::max<qint64>(0, inserted), false);
+    // The LF that a lone CR before the text got is that CR's, not the text's.
+    const qint64 lead = inserted > 0 && insidePair(at) ? 1 : 0;
+    ChangeSelection(at + lead, std::max<qint64>(0, inserted - lead), false);
     SetIgnoreRepaint(false);
     if (!own) {
         DragTextOnDrag = false;

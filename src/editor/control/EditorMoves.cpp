@@ -115,13 +115,13 @@ void Editor::MoveCaretLeft(bool toLineStart)
         UpdateDesiredColumn(CaretPos());
         return;
     }
-    qint64 d = 1;
+    qint64 target = Scan::PreviousCharacter(*TextStorage(), SelectionStart());
     if (toLineStart) {
         auto lines = Lines();
         auto line = lines->GetLine(lines->GetLineNumberForOffset(SelectionStart(), 0));
-        d = line ? SelectionStart() - line->Offset() : 0;
+        target = line ? line->Offset() : SelectionStart();
     }
-    MoveCaretTo(SelectionStart() - d);
+    MoveCaretTo(target);
     BracketHighlightAt(CaretPos());
     UpdateDesiredColumn(CaretPos());
 }
@@ -134,14 +134,14 @@ void Editor::MoveCaretRight(bool toLineEnd)
         UpdateDesiredColumn(CaretPos());
         return;
     }
-    qint64 d = 1;
+    qint64 target = Scan::NextCharacter(*TextStorage(), SelectionStart());
     if (toLineEnd) {
         auto lines = Lines();
         auto line = lines->GetLine(lines->GetLineNumberForOffset(SelectionStart(), 0));
-        d = line ? LineTextEnd(*line) - SelectionStart() : 0;
+        target = line ? LineTextEnd(*line) : SelectionStart();
     }
     BracketHighlightAt(CaretPos());
-    MoveCaretTo(SelectionStart() + d);
+    MoveCaretTo(target);
     UpdateDesiredColumn(CaretPos());
 }
 
@@ -234,6 +234,9 @@ void Editor::PageDown()
 }
 
 // ---------------------------------------------------------------- keyboard selection
+// A character step passes a CR LF pair whole: an end requested between its
+// CR and LF would be moved out by ChangeSelection, which keeps the length
+// and so drags the other end along.
 
 void Editor::MoveLeftAndModifySelection(bool toLineStart, bool byWord)
 {
@@ -251,7 +254,7 @@ void Editor::MoveLeftAndModifySelection(bool toLineStart, bool byWord)
             ChangeSelection(p, cp - p, false);
             ViewToCharPos(p);
         } else {
-            ChangeSelection(ss, sl - 1, false);
+            ChangeSelection(ss, Scan::PreviousCharacter(*TextStorage(), e) - ss, false);
             ViewToCharPos(SelectionStart() + SelectionLength());
         }
     } else {
@@ -265,8 +268,10 @@ void Editor::MoveLeftAndModifySelection(bool toLineStart, bool byWord)
             ChangeSelection(p, cp - p, false);
             ViewToCharPos(SelectionStart());
         } else {
-            if (ss != 0)
-                ChangeSelection(ss - 1, sl + 1, false);
+            if (ss != 0) {
+                const qint64 p = Scan::PreviousCharacter(*TextStorage(), ss);
+                ChangeSelection(p, ss + sl - p, false);
+            }
             ViewToCharPos(SelectionStart());
         }
     }
@@ -290,7 +295,8 @@ void Editor::MoveCaretRightAndModifySelection(bool toLineEnd, bool byWord)
             ChangeSelection(n, cp - n, false);
             ViewToCharPos(n);
         } else {
-            ChangeSelection(ss + 1, sl - 1, false);
+            const qint64 n = Scan::NextCharacter(*TextStorage(), ss);
+            ChangeSelection(n, ss + sl - n, false);
             ViewToCharPos(SelectionStart());
         }
     } else {
@@ -305,7 +311,7 @@ void Editor::MoveCaretRightAndModifySelection(bool toLineEnd, bool byWord)
             ChangeSelection(n, cp - n, false);
             ViewToCharPos(n);
         } else {
-            ChangeSelection(ss, sl + 1, false);
+            ChangeSelection(ss, Scan::NextCharacter(*TextStorage(), e) - ss, false);
             ViewToCharPos(SelectionStart() + SelectionLength());
         }
     }

@@ -537,6 +537,9 @@ protected:
     void Event_ScaleFactorChanged();
     QRect Event_RectForRange();
     static void Beep();
+    // Widens offset/length over a split CR LF pair and gives a CR that would
+    // meet an LF one of its own; under the lines lock.
+    void KeepLineBreaksWhole(qint64& offset, qint64& length, TextString& text);
 
     // Qt plumbing
     void paintEvent(QPaintEvent* event) override;
@@ -562,9 +565,6 @@ protected:
     std::shared_ptr<UndoCore::UndoManager> mUndoManager;
 
 private:
-    // Widens offset/length over a split CR LF pair and gives a CR that would
-    // meet an LF one of its own; under the lines lock.
-    void KeepLineBreaksWhole(qint64& offset, qint64& length, TextString& text);
     void RedrawThreadSafe();
     void ReplayUndoGroup(bool redo);
     void LineCountChangedHandler();

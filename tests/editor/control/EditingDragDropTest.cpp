@@ -31,10 +31,23 @@ qint64 LineBreaks(const QString& text)
            + text.count(QLatin1Char('\r')) - text.count(QStringLiteral("\r\n"));
 }
 
+bool insidePair(const QString& text, qint64 at)
+{
+    return at > 0 && at < text.size() && text.at(at - 1) == QLatin1Char('\r') && text.at(at) == QLatin1Char('\n');
+}
+
+QString AsLf(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 // Random moves of random selections to random points, each as a mouse drag
-// makes it. The line table always matches the text; in a text of one
-// line-end form the characters stay the same and the form stays whole; the
-// whole history undoes and redoes exactly.
+// makes it, and random drops from elsewhere. The line table always matches
+// the text and no break is won or lost; the dropped text is selected, a
+// moved text with each break in its own form; in a text of one line-end
+// form the characters stay the same and the form stays whole; the whole
+// history undoes and redoes exactly.
 void RandomMoves(const QString& start, unsigned seed, int steps, bool oneForm)
 {
     SCOPED_TRACE(EditingTest::Visible(start).toStdString() + " seed " + std::to_string(seed));
@@ -47,19 +60,41 @@ void RandomMoves(const QString& start, unsigned seed, int steps, bool oneForm)
         return s;
     };
     std::vector<QString> history{start};
+    const QString foreign[] = {QStringLiteral("\nx"), QStringLiteral("y\r"), QStringLiteral("\r\nz\r\n"),
+                               QStringLiteral("w"), QStringLiteral("\n"), QStringLiteral("\r")};
     for (int i = 0; i < steps; ++i) {
         const QString before = e->Text();
         const qint64 n = before.size();
         const qint64 a = pick(n), b = pick(n);
         e->ChangeSelection(std::min(a, b), std::abs(a - b), false);
         qint64 at = pick(n);
-        if (at > 0 && at < n && before.at(at - 1) == QLatin1Char('\r') && before.at(at) == QLatin1Char('\n'))
+        if (insidePair(before, at))
             --at; // the mouse never points between a CR and its LF
+        if (pick(3) == 0) {
+            // Text from another program: inserted in the landing line's
+            // form and selected, a lone CR before it keeping its own break.
+            const QString dropped = foreign[pick(std::size(foreign) - 1)];
+            SCOPED_TRACE("step " + std::to_string(i) + ": " + EditingTest::Visible(dropped).toStdString() + " to "
+                         + std::to_string(at) + " in " + EditingTest::Visible(before).toStdString());
+            QMimeData data;
+            data.setText(dropped);
+            e->DragTextPos = at;
+            e->Event_DropObject(&data);
+            const QString after = e->Text();
+            ASSERT_EQ(e->LineCount(), LineBreaks(after) + 1);
+            ASSERT_EQ(LineBreaks(after), LineBreaks(before) + LineBreaks(dropped));
+            ASSERT_EQ(EditingTest::Visible(AsLf(e->SelectionText())), EditingTest::Visible(AsLf(dropped)));
+            history.push_back(after);
+            continue;
+        }
         const qint64 s = e->SelectionStart(), l = e->SelectionLength();
         if (l == 0)
             continue;
         SCOPED_TRACE("step " + std::to_string(i) + ": " + std::to_string(s) + "+" + std::to_string(l) + " to "
                      + std::to_string(at) + " in " + EditingTest::Visible(before).toStdString());
+        // What moves: the range, a CR LF at either end taken whole.
+        const qint64 from = s - (insidePair(before, s) ? 1 : 0);
+        const QString moved = before.mid(from, s + l + (insidePair(before, s + l) ? 1 : 0) - from);
         std::unique_ptr<QMimeData> data(e->NewDragData());
         e->DragTextSelection = DataRange(s, l);
         e->DragSource = e.get();
@@ -69,6 +104,14 @@ void RandomMoves(const QString& start, unsigned seed, int steps, bool oneForm)
         e->DragTextSelection.reset();
         const QString after = e->Text();
         ASSERT_EQ(e->LineCount(), LineBreaks(after) + 1);
+        ASSERT_EQ(LineBreaks(after), LineBreaks(before));
+        if (at < s || at > s + l) {
+            // Exactly the moved text is selected, each of its breaks in its
+            // own form; a CR at its end landing before an LF takes it.
+            const QString selected = e->SelectionText();
+            if (!(moved.endsWith(QLatin1Char('\r')) && selected == moved + QLatin1Char('\n')))
+                ASSERT_EQ(EditingTest::Visible(selected), EditingTest::Visible(moved));
+        }
         if (oneForm) {
             ASSERT_EQ(sorted(after), sorted(before));
             ASSERT_EQ(after.count(QStringLiteral("\r\n")), before.count(QStringLiteral("\r\n")));
@@ -132,6 +175,67 @@ TEST(EditingDragDrop, MovedTextEndingInsideCrLfTakesThePair)
     EXPECT_EQ(e->SelectionLength(), 3);
     e->Undo();
     EXPECT_EQ(EditingTest::Visible(e->Text()), QStringLiteral("ab\\r\\ncd ef"));
+}
+
+// Drops whose ends meet a line break in mixed text: the moved breaks keep
+// their form, a lone CR before the drop point gets an LF of its own (not
+// part of the dropped text), a CR at the end landing before an LF takes it.
+// The selection is exactly the dropped text, so Delete takes back just that.
+TEST(EditingDragDrop, DropsMeetingABreakSelectExactlyTheDroppedText)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        qint64 start, length; // dragged range; length 0: `foreign` comes from elsewhere
+        const char* foreign;
+        qint64 at;
+        const char* expected;
+        const char* selected;
+        const char* afterDelete;
+    };
+    const Case cases[] = {
+        {"ForeignLfAfterLoneCr", "ab\rcd\nef", 0, 0, "\nx", 3, "ab\r\n\nxcd\nef", "\nx", "ab\r\ncd\nef"},
+        {"ForeignCrLfAfterLoneCr", "ab\rcd\nef", 0, 0, "\r\nx", 3, "ab\r\n\nxcd\nef", "\nx", "ab\r\ncd\nef"},
+        {"OwnLfFirstAfterLoneCr", "p\rq\nr\nX\r\nY", 5, 5, nullptr, 2, "p\r\n\nX\r\nYq\nr", "\nX\r\nY", "p\r\nq\nr"},
+        {"OwnLfFirstAfterLoneCrKeepsForms", "a\rb\nX\r\ny", 3, 4, nullptr, 2, "a\r\n\nX\r\nby", "\nX\r\n",
+         "a\r\nby"},
+        {"OwnCrLastBeforeLf", "X\r\nY\rp\nq", 0, 5, nullptr, 6, "pX\r\nY\r\n\nq", "X\r\nY\r\n", "p\nq"},
+        {"OwnCrLastBeforeLfMovedBack", "p\nq\rX\r\nY\r", 4, 5, nullptr, 1, "pX\r\nY\r\n\nq\r", "X\r\nY\r\n",
+         "p\nq\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditingTest::Clock clock(true);
+        const QString text = QString::fromLatin1(c.text);
+        auto e = EditingTest::MakeEditor(text);
+        if (c.foreign) {
+            e->ChangeSelection(c.at, 0);
+            e->DragTextPos = c.at;
+            QMimeData data;
+            data.setText(QString::fromLatin1(c.foreign));
+            e->Event_DropObject(&data);
+        } else {
+            e->ChangeSelection(c.start, c.length);
+            std::unique_ptr<QMimeData> data(e->NewDragData());
+            e->DragTextSelection = DataRange(c.start, c.length);
+            e->DragSource = e.get();
+            e->DragTextPos = c.at;
+            e->Event_DropObject(data.get());
+            e->DragSource = nullptr;
+            e->DragTextSelection.reset();
+        }
+        const QString dropped = QString::fromLatin1(c.expected);
+        EXPECT_EQ(EditingTest::Visible(e->Text()), EditingTest::Visible(dropped));
+        EXPECT_EQ(EditingTest::Visible(e->SelectionText()), EditingTest::Visible(QString::fromLatin1(c.selected)));
+        EXPECT_EQ(e->LineCount(), LineBreaks(dropped) + 1);
+        EditingTest::RunKeys(e.get(), QStringLiteral("Del"));
+        EXPECT_EQ(EditingTest::Visible(e->Text()), EditingTest::Visible(QString::fromLatin1(c.afterDelete)));
+        e->Undo();
+        EXPECT_EQ(EditingTest::Visible(e->Text()), EditingTest::Visible(dropped));
+        e->Undo();
+        EXPECT_EQ(EditingTest::Visible(e->Text()), EditingTest::Visible(text));
+        EXPECT_FALSE(e->CanUndo());
+    }
 }
 
 // Moves as a mouse drag makes them: the data the drag offers, dropped

@@ -139,6 +139,160 @@ TEST(LineEndWords, WordKeysCountEachBreakAsOne)
     }
 }
 
+// The same text with each line break in one form, and back.
+QString InForm(const QString& lfText, const QString& lineBreak)
+{
+    return QString(lfText).replace(QLatin1Char('\n'), lineBreak);
+}
+
+QString AsLf(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// An offset in text as the same offset in AsLf(text); -1 between a CR and
+// its LF.
+qint64 LfOffset(const QString& text, qint64 at)
+{
+    if (at > 0 && at < text.size() && text.at(at - 1) == QLatin1Char('\r') && text.at(at) == QLatin1Char('\n'))
+        return -1;
+    return at - QStringView(text).left(at).count(QStringLiteral("\r\n"));
+}
+
+qint64 FormOffset(const QString& text, qint64 lfAt)
+{
+    qint64 at = 0;
+    for (qint64 n = 0; n < lfAt && at < text.size(); ++n)
+        at += text.mid(at, 2) == QStringLiteral("\r\n") ? 2 : 1;
+    return at;
+}
+
+// Where the selection and the caret are, in offsets of the LF form.
+struct Spot {
+    qint64 start, length, caret;
+    bool operator==(const Spot&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Spot& s)
+{
+    return os << s.start << "+" << s.length << " caret " << s.caret;
+}
+
+Spot SpotOf(Editor& e)
+{
+    const QString text = e.Text();
+    const qint64 start = LfOffset(text, e.SelectionStart());
+    const qint64 end = LfOffset(text, e.SelectionStart() + e.SelectionLength());
+    return {start, end < 0 || start < 0 ? -1 : end - start, LfOffset(text, e.CaretPos())};
+}
+
+const char* const kBreakForms[] = {"\n", "\r", "\r\n"};
+
+// Character and line keys with and without Shift take the same text on
+// LF, CR and CR LF lines: a CR LF counts as one character and the caret
+// end of a selection moves, never the other.
+TEST(LineEndSelection, ShiftKeysTakeTheSameTextInEveryForm)
+{
+    struct Case {
+        const char* text; // LF form
+        qint64 caret;     // in the LF form
+        const char* keys;
+        const char* expected;
+        Spot spot; // after the keys, LF offsets
+    };
+    const Case cases[] = {
+        {"ab\ncd", 5, "S-Home S-Left", "ab\ncd", {2, 3, 5}},
+        {"ab\ncd", 5, "S-Home S-Left 'x'", "abx", {3, 0, 3}},
+        {"ab\ncd", 5, "S-Home S-Left S-Left 'x'", "ax", {2, 0, 2}},
+        {"ab\n\ncd", 3, "S-Left S-Left", "ab\n\ncd", {1, 2, 3}},
+        {"ab\n\ncd", 3, "S-Left S-Left Del", "a\ncd", {1, 0, 1}},
+        {"c(\n\tb", 3, "CS-Left S-Right", "c(\n\tb", {3, 0, 3}},
+        {"c(\n\tb", 3, "CS-Left S-Right BS", "c(\tb", {2, 0, 2}},
+        {"ab\ncd", 2, "S-Right", "ab\ncd", {2, 1, 2}},
+        {"ab\ncd", 2, "S-Right Del", "abcd", {2, 0, 2}},
+        {"ab\ncd", 1, "S-Right S-Right S-Right 'x'", "axd", {2, 0, 2}},
+        {"ab\ncd", 2, "S-Right S-Left 'x'", "abx\ncd", {3, 0, 3}},
+        {"ab\ncd", 3, "S-Left S-Left S-Right", "ab\ncd", {2, 1, 3}},
+        {"ab\ncd", 3, "S-Left S-Left S-Right 'x'", "abxcd", {3, 0, 3}},
+        {"ab\ncd", 2, "S-Right S-Right S-Left S-Left", "ab\ncd", {2, 0, 2}},
+        {"ab\ncd", 2, "S-End S-Down S-Left S-Left S-Left", "ab\ncd", {2, 0, 2}},
+        {"ab\ncd", 3, "S-Up S-Home S-Right S-Right S-Right", "ab\ncd", {3, 0, 3}},
+        {"ab\ncd\n", 1, "C-A S-Left", "ab\ncd\n", {0, 5, 1}},
+        {"ab\ncd\n", 1, "C-A S-Left 'x'", "x\n", {1, 0, 1}},
+        {"\nab\ncd", 4, "C-A S-Right", "\nab\ncd", {1, 5, 4}},
+        {"ab\ncd", 2, "Right 'x'", "ab\nxcd", {4, 0, 4}},
+        {"ab\ncd", 3, "Left 'x'", "abx\ncd", {3, 0, 3}},
+        {"ab\n\ncd", 2, "Right Right Left 'x'", "ab\nx\ncd", {4, 0, 4}},
+        // After an undo, Down aims from the caret the undo left.
+        {"ab\ncd", 0, "Ret C-Z Down 'x'", "ab\nxcd", {4, 0, 4}},
+    };
+    for (const char* form : kBreakForms) {
+        const QString lineBreak = QString::fromLatin1(form);
+        for (const Case& c : cases) {
+            const QString lfText = QString::fromLatin1(c.text);
+            const QString text = InForm(lfText, lineBreak);
+            SCOPED_TRACE(Visible(text).toStdString() + " caret " + std::to_string(c.caret) + ": " + c.keys);
+            EditingTest::Clock clock(true);
+            auto e = EditingTest::MakeEditor(text);
+            e->ChangeSelection(FormOffset(text, c.caret), 0, false);
+            RunKeys(e.get(), QString::fromLatin1(c.keys));
+            EXPECT_EQ(Visible(AsLf(e->Text())), Visible(QString::fromLatin1(c.expected)));
+            EXPECT_EQ(SpotOf(*e), c.spot);
+        }
+    }
+}
+
+// One seeded run of keys on the LF, CR and CR LF forms of one text: after
+// every key the three give the same text, selection and caret, and a key
+// that extends the selection from the caret leaves the caret where it is.
+void SameKeysInEveryForm(const QString& lfText, unsigned seed, int steps)
+{
+    SCOPED_TRACE(Visible(lfText).toStdString() + " seed " + std::to_string(seed));
+    EditingTest::Clock clock; // one time for all: the three group their undo steps alike
+    std::vector<std::unique_ptr<Editor>> editors;
+    for (const char* form : kBreakForms)
+        editors.push_back(EditingTest::MakeEditor(InForm(lfText, QString::fromLatin1(form))));
+    std::mt19937 random(seed);
+    // Redo is not among them: where it puts the caret after a redone
+    // forward Delete depends on the length deleted.
+    const char* const keys[] = {
+        "Left",    "Right",   "S-Left",  "S-Right", "S-Left",  "S-Right", "C-Left", "C-Right", "CS-Left",
+        "CS-Right", "Home",   "End",     "S-Home",  "S-End",   "Up",      "Down",   "S-Up",    "S-Down",
+        "C-Home",  "CS-End",  "BS",      "Del",     "C-BS",    "C-Del",   "'x'",    "'(_'",    "Ret",
+        "Tab",     "C-A",     "C-Z",
+    };
+    for (int i = 0; i < steps; ++i) {
+        const QString key = QString::fromLatin1(keys[random() % std::size(keys)]);
+        const bool extends = key.startsWith(QStringLiteral("S-")) || key.startsWith(QStringLiteral("CS-"));
+        SCOPED_TRACE("step " + std::to_string(i) + " " + key.toStdString() + " on "
+                     + Visible(AsLf(editors[0]->Text())).toStdString());
+        const Spot before = SpotOf(*editors[0]);
+        const bool caretAtAnEnd =
+            before.caret == before.start || before.caret == before.start + before.length;
+        for (auto& e : editors) {
+            // Up and Down aim at a pixel column: settle each line's runs first.
+            EditingTest::ChangeAndWaitForHighlighting(*e, [&] { RunKeys(e.get(), key); });
+            e->viewport()->repaint();
+        }
+        const QString lf = AsLf(editors[0]->Text());
+        const Spot spot = SpotOf(*editors[0]);
+        if (extends && caretAtAnEnd)
+            ASSERT_EQ(spot.caret, before.caret);
+        for (size_t f = 1; f < editors.size(); ++f) {
+            SCOPED_TRACE(Visible(QString::fromLatin1(kBreakForms[f])).toStdString());
+            ASSERT_EQ(Visible(AsLf(editors[f]->Text())), Visible(lf));
+            ASSERT_EQ(SpotOf(*editors[f]), spot);
+        }
+    }
+}
+
+TEST(LineEndSelection, RandomKeysGiveTheSameInEveryForm)
+{
+    SameKeysInEveryForm(QStringLiteral("one two\nthree\n\n\tfour(five)\n\nsix\n"), 11, 400);
+    SameKeysInEveryForm(QStringLiteral("\na\n\n\nb c\n"), 12, 400);
+}
+
 // One random key of the session.
 struct Step {
     const char* key;
