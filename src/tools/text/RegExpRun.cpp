@@ -620,6 +620,10 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         else
             size = std::max(PCRE2_SIZE(1), size / 2);
     };
+    // The first part of a search is the one that found the last match (up
+    // to sliceLimit), doubled while calls are quick: matches tend to come
+    // at like distances, and each call costs a start-up besides its scan.
+    PCRE2_SIZE firstPart = std::min(PCRE2_SIZE(16), sliceLimit);
     // The first match of a search from origin where the engine's groups
     // carry over from one attempt to the next within a call (a group left
     // set by a failed attempt can be read or reported by a later one): the
@@ -638,7 +642,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         // Starts before next are known to give no match; each call adds
         // part more.
         PCRE2_SIZE next = origin;
-        PCRE2_SIZE part = anchored ? 1 : std::min(PCRE2_SIZE(16), sliceLimit);
+        PCRE2_SIZE part = anchored ? 1 : firstPart;
         auto watchRest = [&] {
             const int rc = guardedCall(origin, anchored ? origin : PCRE2_UNSET, flags);
             return rc == PCRE2_ERROR_CALLOUT || mustStop() ? Stopped : rc;
@@ -671,6 +675,8 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 }
                 return steps < MatchLimit ? watchRest() : rc;
             }
+            if (rc >= 0 && !anchored)
+                firstPart = std::min(took == 0 ? part * 2 : std::max(PCRE2_SIZE(1), part / 2), sliceLimit);
             if (rc != PCRE2_ERROR_NOMATCH)
                 return rc;
             if (last >= length || anchored)
