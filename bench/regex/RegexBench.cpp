@@ -393,6 +393,8 @@ const SizedCase SizedCases[] = {
     {"(\\w)\\1", ""},
     // A replacement with a group, on many matches.
     {"(\\d+)", "<$1>"},
+    // A back reference that never matches, tried at every word character.
+    {"(\\w+)\\1x", ""},
 };
 
 // The tester as the tool runs it (its own budget) on SizedText(kind, MB):
