@@ -2,7 +2,10 @@
 // every match, highlight ranges) against raw PCRE2 JIT that only counts the
 // same matches on the same UTF-16 text; and a catastrophic pattern after a
 // fast stretch of prose (or alone): how far past its budget a run ends, and
-// how long a cancel takes to stop it.
+// how long a cancel takes to stop it. TesterSized: the tester alone on
+// ASCII log lines, Unicode lines and one line without breaks, up to the
+// 50 MB input limit, with time and peak memory.
+#include "../common/ProcStatus.h"
 #include "tools/text/RegExpRun.h"
 
 #include <QCoreApplication>
@@ -15,10 +18,15 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -303,11 +311,151 @@ void TesterLongLines(benchmark::State& state)
     state.SetLabel(LinePatterns[state.range(0)]);
 }
 
+// Texts of a given UTF-8 size for TesterSized, each ending in " zzqend7"
+// (the only place zzq occurs; foobar never does):
+// 0: ASCII log lines, an address and numbers on every line;
+// 1: Unicode lines (accents, Greek, Cyrillic, CJK, emoji), an address and a
+//    number now and then;
+// 2: one line without breaks, ASCII prose mixed with Unicode words.
+const char* const SizedKinds[] = {"ascii log", "unicode lines", "one line"};
+
+std::string SizedUtf8(int kind, size_t bytes)
+{
+    static const char* levels[] = {"INFO", "WARN", "DEBUG", "ERROR"};
+    static const char* users[] = {"anna", "bert", "carla", "dmitri", "eve", "greta", "jurgen", "zoe"};
+    static const char* uni[] = {"café", "naïve", "élève", "Größe", "straße", "日本語", "東京", "中文字", "😀", "🎉",
+                                "👍🏽", "ñandú", "Ελληνικά", "привет", "zoë", "façade", "한국어", "crème"};
+    static const char* ascii[] = {"the", "quick", "brown", "fox", "jumps", "over", "a", "lazy", "dog", "while",
+                                  "example", "text", "keeps", "going", "and", "on", "door", "little", "see"};
+    std::mt19937 rng(11 + kind);
+    std::string out;
+    out.reserve(bytes + 256);
+    const std::string end = " zzqend7";
+    char buf[256];
+    while (out.size() + end.size() < bytes) {
+        if (kind == 0) {
+            const char* u = users[rng() % 8];
+            std::snprintf(buf, sizeof buf,
+                          "2026-12-%02u %02u:%02u:%02u %s user=%s mail=%s@example.com ip=10.%u.%u.%u "
+                          "msg=\"request %u done in %u ms\"\n",
+                          unsigned(rng() % 28 + 1), unsigned(rng() % 24), unsigned(rng() % 60), unsigned(rng() % 60),
+                          levels[rng() % 4], u, u, unsigned(rng() % 256), unsigned(rng() % 256),
+                          unsigned(rng() % 256), unsigned(rng() % 100000), unsigned(rng() % 5000));
+            out += buf;
+        } else {
+            const unsigned r = rng() % 40;
+            if (r == 0)
+                out += std::string(users[rng() % 8]) + "@example.com";
+            else if (r == 1)
+                out += std::to_string(rng() % 10000);
+            else if (kind == 2 && r < 20)
+                out += ascii[rng() % std::size(ascii)];
+            else
+                out += uni[rng() % std::size(uni)];
+            out += kind == 1 && rng() % 12 == 0 ? '\n' : ' ';
+        }
+    }
+    if (kind == 0 && !out.empty())
+        out.pop_back();
+    return out + end;
+}
+
+// One text in memory at a time (rows of the same text run together).
+const QString& SizedText(int kind, int mb)
+{
+    static int heldKind = -1;
+    static int heldMb = -1;
+    static QString text;
+    if (kind != heldKind || mb != heldMb) {
+        text = QString();
+        text = QString::fromStdString(SizedUtf8(kind, size_t(mb) * 1024 * 1024));
+        heldKind = kind;
+        heldMb = mb;
+    }
+    return text;
+}
+
+struct SizedCase {
+    const char* pattern;
+    const char* replacement;
+};
+
+const SizedCase SizedCases[] = {
+    // No groups.
+    {"\\d+", ""},
+    // Groups, matches close together (every line of the log).
+    {"(\\w+)@(\\w+)\\.com", ""},
+    // Groups, no match anywhere.
+    {"(foo)bar\\d", ""},
+    // Groups, one match only, at the very end.
+    {"(zzq)end\\d", ""},
+    // A back reference.
+    {"(\\w)\\1", ""},
+    // A replacement with a group, on many matches.
+    {"(\\d+)", "<$1>"},
+    // A back reference that never matches, tried at every word character.
+    {"(\\w+)\\1x", ""},
+};
+
+// The tester as the tool runs it (its own budget) on SizedText(kind, MB):
+// peak_mib is how far the resident set rose above its level before a run
+// (the most over the iterations; the replaced text alone is about the
+// text's size), peak_x that against the text's UTF-16
+// size; stopped = the run ended with an error (over its budget).
+void TesterSized(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const int mb = int(state.range(1));
+    const SizedCase& c = SizedCases[state.range(2)];
+    const QString& text = SizedText(kind, mb);
+    const QString pattern = QString::fromLatin1(c.pattern);
+    const QString replacement = QString::fromLatin1(c.replacement);
+    long long peakKb = 0;
+    int listed = 0;
+    bool stopped = false;
+    double slowestMs = 0;
+    for (auto _ : state) {
+        // Free heap handed back first, so that what a run takes shows as
+        // new pages.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long long before = StatusKb("VmRSS:");
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            const RegExpRun::Result r = RegExpRun::Run(pattern, replacement, text, {});
+            slowestMs = std::max(slowestMs, Ms(std::chrono::steady_clock::now() - t0).count());
+            listed = r.count;
+            stopped = stopped || r.isError;
+            benchmark::DoNotOptimize(r.replaced.size());
+            peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
+        }
+    }
+    state.counters["budget_ms"] = double(RegExpRun::BudgetMs(text.size()));
+    state.counters["slowest_ms"] = slowestMs;
+    state.counters["listed"] = listed;
+    state.counters["stopped"] = stopped;
+    state.counters["peak_mib"] = double(peakKb) / 1024.0;
+    state.counters["peak_x"] = double(peakKb) * 1024.0 / (2.0 * double(text.size()));
+    state.SetLabel(std::string(SizedKinds[kind]) + " " + std::to_string(mb) + " MB: " + c.pattern
+                   + (*c.replacement ? std::string(" -> ") + c.replacement : std::string()));
+}
+
 BENCHMARK(Tester)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawPcre2Jit)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawPcre2Substitute)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(TesterLongLines)
     ->DenseRange(0, int(std::size(LinePatterns)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Text by text, so that one is generated at a time.
+BENCHMARK(TesterSized)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int kind = 0; kind < int(std::size(SizedKinds)); ++kind)
+            for (int mb : {5, 50})
+                for (int c = 0; c < int(std::size(SizedCases)); ++c)
+                    b->Args({kind, mb, c});
+    })
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(TrapBudget)

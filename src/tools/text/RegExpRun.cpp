@@ -281,11 +281,10 @@ struct Watch {
 constexpr quint64 CalloutWork = 4096;
 constexpr quint64 WorkPerClockRead = quint64(1) << 20;
 
-// An engine call that took this long has its slice's slow attempt watched
-// rather than given more steps (each try takes up to four times as long as
-// the one before). Complete calls start with ReachSteps steps an attempt:
-// each step may scan to the end of the text.
-constexpr qint64 SlowCallMs = 8;
+// An engine call that took Options::slowCallMs has its slice's slow attempt
+// watched rather than given more steps (each try takes up to four times as
+// long as the one before). Complete calls start with ReachSteps steps an
+// attempt: each step may scan to the end of the text.
 constexpr quint32 ReachSteps = 8;
 
 // Called by the engine before every item of the watched form (and at
@@ -418,8 +417,14 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     //   patterns Unsliceable names.
     // The watched form is compiled only when it is first needed.
     const bool fast = o.fastSteps > 0 && !Unsliceable(pattern);
-    if (fast)
-        pcre2_jit_compile_16(plain.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+    // Groups: the engine may carry a group's value from one attempt to the
+    // next within a call, so where a call starts can change what it finds
+    // (see fromOrigin below). Without groups slices are safe.
+    const bool carried = groups > 0;
+    const qint64 slowCallMs = std::max(0, o.slowCallMs);
+    const qint64 longCallMs = std::max(0, o.longCallMs);
+    // Also where every call is watched: the plain form gives the answers.
+    pcre2_jit_compile_16(plain.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     const PCRE2_SIZE sliceLimit = PCRE2_SIZE(std::max(1, o.sliceLimit));
     const quint32 stepsCap = quint32(std::clamp(o.fastStepsCap, 1, MatchLimit));
     Code watched;
@@ -506,6 +511,28 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         checked = PCRE2_NO_UTF_CHECK;
         return rc;
     };
+    // The watched form only bounds the time and reads the flag: its answer
+    // is then taken from the plain form, in the same call over the whole
+    // text with the full step limit (the two forms may differ where the
+    // engine's groups carry over between attempts, and the plain form is
+    // what a search of the whole text runs). The plain call does the work
+    // the watched one has just done within the budget, without callouts.
+    auto plainCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
+        pcre2_set_match_limit_16(context.get(), MatchLimit);
+        pcre2_set_offset_limit_16(context.get(), limit);
+        const int rc = pcre2_match_16(plain.get(), sp, length, offset, checked | flags, data.get(), context.get());
+        checked = PCRE2_NO_UTF_CHECK;
+        return rc;
+    };
+    auto guardedCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
+        const int rc = watchedCall(offset, limit, flags);
+        if (rc == PCRE2_ERROR_CALLOUT || watchedFailed || watch.Cancelled())
+            return rc;
+        if (rc < 0 && rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_MATCHLIMIT && rc != PCRE2_ERROR_DEPTHLIMIT
+            && rc != PCRE2_ERROR_HEAPLIMIT)
+            return rc;
+        return plainCall(offset, limit, flags);
+    };
     // One engine call of the fast form: starts from offset to limit, each
     // attempt allowed steps, the text seen up to the window past limit (or
     // all of it). The first call, when the text is not known good, checks
@@ -554,7 +581,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             }
             int rc;
             if (watchNow) {
-                rc = watchedCall(offset, last, flags);
+                rc = guardedCall(offset, last, flags);
             } else {
                 const qint64 before = CoarseMs();
                 rc = fastCall(offset, last, flags, steps, windowed);
@@ -562,13 +589,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 if (rc == PCRE2_ERROR_MATCHLIMIT) {
                     if (mustStop())
                         return Stopped;
-                    if (steps < stepsCap && took < SlowCallMs) {
+                    if (steps < stepsCap && took < slowCallMs) {
                         steps = quint32(std::min(quint64(steps) * 4, quint64(stepsCap)));
                         span = std::max(PCRE2_SIZE(1), span / 4);
                         continue;
                     }
                     if (steps < MatchLimit)
-                        rc = watchedCall(offset, last, flags);
+                        rc = guardedCall(offset, last, flags);
                 }
             }
             if (rc == PCRE2_ERROR_PARTIAL) {
@@ -593,14 +620,83 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         else
             size = std::max(PCRE2_SIZE(1), size / 2);
     };
+    // The first part of a search is the one that found the last match (up
+    // to sliceLimit), doubled while calls are quick: matches tend to come
+    // at like distances, and each call costs a start-up besides its scan.
+    PCRE2_SIZE firstPart = std::min(PCRE2_SIZE(16), sliceLimit);
+    // The first match of a search from origin where the engine's groups
+    // carry over from one attempt to the next within a call (a group left
+    // set by a failed attempt can be read or reported by a later one): the
+    // answer at a start then depends on every attempt before it in the same
+    // call, so each call starts at origin, as the search of the whole text
+    // does, and only its last start grows (the part added doubles while
+    // calls are quick, so the attempts redone cost about as much again, and
+    // drops after an attempt that needed more steps). The fast calls see
+    // a window past their last start; once an attempt needs more, the calls
+    // see the whole text and grow from that attempt one start at a time. A
+    // search whose calls grow slow is watched from origin.
+    auto fromOrigin = [&](PCRE2_SIZE origin, quint32 flags) {
+        const bool anchored = (flags & PCRE2_ANCHORED) != 0;
+        quint32 steps = fastSteps;
+        bool windowed = true;
+        // Starts before next are known to give no match; each call adds
+        // part more.
+        PCRE2_SIZE next = origin;
+        PCRE2_SIZE part = anchored ? 1 : firstPart;
+        auto watchRest = [&] {
+            const int rc = guardedCall(origin, anchored ? origin : PCRE2_UNSET, flags);
+            return rc == PCRE2_ERROR_CALLOUT || mustStop() ? Stopped : rc;
+        };
+        for (;;) {
+            const PCRE2_SIZE last = anchored ? origin : std::min(length, next + part - 1);
+            // With back references one attempt's steps may each compare a
+            // group as long as the text seen: past the bound it is watched.
+            if (refWork > 0
+                && quint64(steps) * quint64(viewEnd(last, windowed) - origin) * compareCost > refWork)
+                return watchRest();
+            const qint64 before = CoarseMs();
+            int rc = fastCall(origin, last, flags, steps, windowed);
+            const qint64 took = CoarseMs() - before;
+            if (rc == PCRE2_ERROR_CALLOUT || mustStop())
+                return Stopped;
+            if (rc == PCRE2_ERROR_PARTIAL) {
+                // Complete calls from here on, growing from that attempt.
+                windowed = false;
+                steps = std::min(steps, ReachSteps);
+                next = std::max(origin, PCRE2_SIZE(pcre2_get_startchar_16(data.get())));
+                part = 1;
+                continue;
+            }
+            if (rc == PCRE2_ERROR_MATCHLIMIT) {
+                if (steps < stepsCap && took < slowCallMs) {
+                    steps = quint32(std::min(quint64(steps) * 4, quint64(stepsCap)));
+                    part = std::max(PCRE2_SIZE(1), part / 4);
+                    continue;
+                }
+                return steps < MatchLimit ? watchRest() : rc;
+            }
+            if (rc >= 0 && !anchored)
+                firstPart = std::min(took == 0 ? part * 2 : std::max(PCRE2_SIZE(1), part / 2), sliceLimit);
+            if (rc != PCRE2_ERROR_NOMATCH)
+                return rc;
+            if (last >= length || anchored)
+                return rc;
+            if (took >= longCallMs)
+                return watchRest();
+            next = last + 1;
+            part *= 2;
+        }
+    };
     // The first match starting at or after offset, found slice by slice: a
     // search that finds none up to the limit goes on after it, as one search
     // without a limit would.
     auto unanchored = [&](PCRE2_SIZE offset) {
         if (!fast) {
-            const int rc = watchedCall(offset, PCRE2_UNSET, 0);
+            const int rc = guardedCall(offset, PCRE2_UNSET, 0);
             return rc == PCRE2_ERROR_CALLOUT || mustStop() ? Stopped : rc;
         }
+        if (carried)
+            return fromOrigin(offset, 0);
         for (;;) {
             const PCRE2_SIZE limit = std::min(length, offset + slice - 1);
             qint64 before = CoarseMs();
@@ -640,9 +736,11 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             const quint32 flags = PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
             int rc;
             if (!fast) {
-                rc = watchedCall(offset, PCRE2_UNSET, flags);
+                rc = guardedCall(offset, PCRE2_UNSET, flags);
                 if (rc == PCRE2_ERROR_CALLOUT || mustStop())
                     return Stopped;
+            } else if (carried) {
+                rc = fromOrigin(offset, flags);
             } else {
                 rc = resolve(offset, offset, flags, fastSteps, true);
                 if (rc == PCRE2_ERROR_PARTIAL)

@@ -61,6 +61,13 @@ struct Options {
     int fastStepsCap = MatchLimit;
     // Bound of a fast call where the pattern has back references (above).
     int refWork = RefWork;
+    // An engine call that took this long is slow (its attempt is watched
+    // rather than given more steps); a call of a search that must start
+    // where the whole-text search starts (see Run) is long past
+    // longCallMs, and the rest of that search is watched. Tests set 0 to
+    // take the watched side at every choice, or a large value to never.
+    int slowCallMs = 8;
+    int longCallMs = 100;
 };
 
 // A range of the test text to colour, in UTF-16 units (what a QTextDocument

@@ -3,6 +3,9 @@
 #include "common/Ticks.h"
 #include "textutil/UnicodeUtil.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
 
@@ -11,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -250,7 +255,8 @@ RegExpRun::Result Reference(const QString& pattern, const QString& replacement, 
 // How a search may be cut: as shipped; all watched; cut so fine (a window
 // of no or two characters past slices of one to three starts, attempts
 // given one step and more, those of more than four watched) that every
-// seam is crossed; and with a tight bound on back references.
+// seam is crossed; with a tight bound on back references; and with every
+// call taken as slow, or none.
 std::vector<std::pair<const char*, Options>> Cuts()
 {
     std::vector<std::pair<const char*, Options>> cuts;
@@ -274,7 +280,89 @@ std::vector<std::pair<const char*, Options>> Cuts()
     Options bounded;
     bounded.refWork = 4096;
     cuts.push_back({"bounded", bounded});
+    // Every engine call counts as slow, or none does: both sides of each
+    // choice the clock makes, whatever the machine.
+    Options slow;
+    slow.slowCallMs = 0;
+    slow.longCallMs = 0;
+    cuts.push_back({"every call slow", slow});
+    Options quick = fine;
+    quick.slowCallMs = 1 << 30;
+    quick.longCallMs = 1 << 30;
+    cuts.push_back({"no call slow", quick});
     return cuts;
+}
+
+// A pattern whose back references read groups of earlier attempts: the
+// engine's answer at a start depends on the attempts made before it in the
+// same call, so only calls that start where a search of the whole text
+// starts give its matches. Offsets below are code points (as listed).
+const char* const CaseFile = R"json({
+ "pattern": "(((\\3+\\2*+|[ab]?.{0,}\\2+)*+A*)*)+b\\2+(\\3\\4*?)",
+ "replacement": "$1",
+ "ignoreCase": false,
+ "multiline": true,
+ "dotAll": false,
+ "text": " aa😀cé\rBAbabba😀abxaa éécc😀béa\rx\réaaéBaAcabaAa bababBaİaaa\rcB😀cb\rB\néAa \nAébcaa a\ra\rxabbBB😀a İaxcaaİ ééAccAİBBbéacéxaAb😀BéBAAİaa\rBaééİbbA\raaaéxAB\raéİxAaAbbxBaBaaa",
+ "matches": [
+  [
+   8,
+   10
+  ],
+  [
+   41,
+   42
+  ],
+  [
+   46,
+   47
+  ],
+  [
+   73,
+   74
+  ],
+  [
+   101,
+   152
+  ]
+ ]
+})json";
+
+TEST(RegExpRunTest, BackReferenceCaseGivesTheSameFiveMatchesOnEveryRun)
+{
+    const QJsonObject c = QJsonDocument::fromJson(QByteArray(CaseFile)).object();
+    const QString pattern = c["pattern"].toString();
+    const QString text = c["text"].toString();
+    ASSERT_EQ(UnicodeUtil::CodePointCount(text), 160);
+    Options base;
+    base.ignoreCase = c["ignoreCase"].toBool();
+    base.multiline = c["multiline"].toBool();
+    base.dotAll = c["dotAll"].toBool();
+    const auto want = Reference(pattern, c["replacement"].toString(), text, base);
+    ASSERT_EQ(want.count, 5);
+    for (const auto& [cutName, cut] : Cuts()) {
+        Options o = cut;
+        o.ignoreCase = base.ignoreCase;
+        o.multiline = base.multiline;
+        o.dotAll = base.dotAll;
+        const int runs = 200;
+        for (int run = 0; run < runs; ++run) {
+            const auto got = RegExpRun::Run(pattern, c["replacement"].toString(), text, o);
+            ASSERT_FALSE(got.isError) << cutName << ": " << got.status.toStdString();
+            EXPECT_EQ(got.status, "5 matches.") << cutName << " run " << run;
+            QStringList spans;
+            for (const QString& line : got.matches.split('\n')) {
+                if (line.startsWith('#'))
+                    spans << line.section(' ', 2, 2);
+            }
+            QStringList wantSpans;
+            for (const QJsonValue& m : c["matches"].toArray())
+                wantSpans << QString("[%1-%2]").arg(m.toArray()[0].toInt()).arg(m.toArray()[1].toInt());
+            ASSERT_EQ(spans, wantSpans) << cutName << " run " << run;
+            EXPECT_EQ(got.matches, want.matches) << cutName;
+            EXPECT_EQ(got.replaced, want.replaced) << cutName;
+        }
+    }
 }
 
 TEST(RegExpRunTest, SameResultsAsQRegularExpression)
@@ -341,6 +429,108 @@ TEST(RegExpRunTest, SameResultsAsQRegularExpression)
         EXPECT_EQ(got.status, want.status) << bad;
         EXPECT_TRUE(got.isError) << bad;
     }
+}
+
+// Random patterns: groups inside repeats (possessive and atomic too), back
+// references, anchors and look-arounds, over random texts with line ends
+// and pairs, for every way of cutting the search.
+class PatternMaker {
+public:
+    explicit PatternMaker(std::mt19937_64& random) : mRandom(random) {}
+    QString Make()
+    {
+        mGroups = 0;
+        return QString::fromStdString(Sequence(0));
+    }
+
+private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(mRandom); }
+    std::string Quantifier()
+    {
+        const char* q[] = {"", "", "*", "+", "?", "*+", "++", "*?", "{0,2}", "{1,}"};
+        return q[Pick(10)];
+    }
+    std::string Sequence(int depth)
+    {
+        std::string s;
+        for (int n = 1 + Pick(3); n > 0; --n)
+            s += Atom(depth);
+        return s;
+    }
+    std::string Atom(int depth)
+    {
+        switch (Pick(depth > 2 ? 6 : 10)) {
+        case 0:
+            return std::string(1, "abAB"[Pick(4)]) + Quantifier();
+        case 1:
+            return "[ab]" + Quantifier();
+        case 2:
+            return "." + Quantifier();
+        case 3: {
+            const char* a[] = {"^", "$", "\\b", "(?<=a)", "(?<!b)", "\\A", "\\z", "(?=a)", "(?!b)", "\\Z"};
+            return a[Pick(10)];
+        }
+        case 4:
+        case 5:
+            return mGroups > 0 ? "\\" + std::to_string(1 + Pick(mGroups)) + Quantifier() : "x";
+        case 6:
+        case 7: {
+            ++mGroups;
+            std::string inner = Sequence(depth + 1);
+            if (Pick(3) == 0)
+                inner += "|" + Sequence(depth + 1);
+            return "(" + inner + ")" + Quantifier();
+        }
+        case 8:
+            return "(?:" + Sequence(depth + 1) + "|" + Sequence(depth + 1) + ")" + Quantifier();
+        default:
+            return "(?>" + Sequence(depth + 1) + ")" + Quantifier();
+        }
+    }
+    std::mt19937_64& mRandom;
+    int mGroups = 0;
+};
+
+TEST(RegExpRunTest, RandomPatternsGiveTheWholeTextSearch)
+{
+    std::mt19937_64 random(6012);
+    PatternMaker maker(random);
+    const QString letters[] = {"a", "b", "A", "B", "x", " ", "\n", "\r", "\r\n", QString::fromUtf8("é"),
+                               QString::fromUtf8("\xF0\x9F\x98\x80")};
+    const auto cuts = Cuts();
+    int differing = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const QString pattern = maker.Make();
+        QString text;
+        for (int n = std::uniform_int_distribution<int>(0, 60)(random); n > 0; --n)
+            text += letters[std::uniform_int_distribution<int>(0, int(std::size(letters)) - 1)(random)];
+        Options base;
+        base.ignoreCase = round % 3 == 0;
+        base.multiline = round % 2 == 0;
+        base.dotAll = round % 5 == 0;
+        const auto want = Reference(pattern, "<\\1>", text, base);
+        if (want.isError)
+            continue;
+        // Past the engine's backtracking limit the reference stops without
+        // a word; every cut must then give the same error.
+        const auto shipped = RegExpRun::Run(pattern, "<\\1>", text, base);
+        const bool limit = shipped.isError && shipped.status.contains("backtracking limit");
+        for (const auto& [cutName, cut] : cuts) {
+            Options o = cut;
+            o.ignoreCase = base.ignoreCase;
+            o.multiline = base.multiline;
+            o.dotAll = base.dotAll;
+            const auto got = RegExpRun::Run(pattern, "<\\1>", text, o);
+            const bool same = limit ? got.status == shipped.status && got.isError
+                                    : !got.isError && got.matches == want.matches && got.replaced == want.replaced;
+            if (!same && ++differing <= 10) {
+                ADD_FAILURE() << pattern.toStdString() << " on \"" << text.toStdString() << "\" (" << cutName
+                              << "): " << got.status.toStdString() << "\n got:  " << got.matches.toStdString()
+                              << "\n want: " << want.matches.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // Replacements that make the text longer than it was, group references of
