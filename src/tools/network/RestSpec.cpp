@@ -638,16 +638,20 @@ bool TakesValue(Opt opt)
 }
 
 // --data-urlencode: "content", "=content" and "name=content" encode the
-// content; "@file" and "name@file" stay as they are (files are never read).
+// content, a blank as "+" as cURL writes it; "@file" and "name@file" stay as
+// they are (files are never read).
 QString UrlEncodeData(const QString& value)
 {
     const qsizetype eq = value.indexOf(QLatin1Char('='));
     const qsizetype at = value.indexOf(QLatin1Char('@'));
     if (at >= 0 && (eq < 0 || at < eq))
         return value;
+    const auto encode = [](const QString& text) {
+        return FormEncode(text).replace(QLatin1String("%20"), QLatin1String("+"));
+    };
     if (eq < 0)
-        return FormEncode(value);
-    return value.left(eq) + (eq > 0 ? QStringLiteral("=") : QString()) + FormEncode(value.mid(eq + 1));
+        return encode(value);
+    return value.left(eq) + (eq > 0 ? QStringLiteral("=") : QString()) + encode(value.mid(eq + 1));
 }
 
 struct CurlReader {
@@ -660,7 +664,13 @@ struct CurlReader {
         bool fromOption = false;
     };
     QList<Line> headers;
-    QStringList data;
+    // The data options in order; cURL joins them with "&", but puts none
+    // before a --json piece.
+    struct Piece {
+        QString text;
+        bool json = false;
+    };
+    QList<Piece> data;
     QString explicitMethod;
     bool head = false;
     bool get = false;
@@ -703,9 +713,9 @@ struct CurlReader {
         switch (opt) {
         case Opt::Method: explicitMethod = value; break;
         case Opt::Header: TypedHeader(value); break;
-        case Opt::Data: data << value; break;
-        case Opt::DataUrlEncode: data << UrlEncodeData(value); break;
-        case Opt::Json: data << value; json = true; break;
+        case Opt::Data: data.append({value}); break;
+        case Opt::DataUrlEncode: data.append({UrlEncodeData(value)}); break;
+        case Opt::Json: data.append({value, true}); json = true; break;
         case Opt::User: {
             const qsizetype colon = value.indexOf(QLatin1Char(':'));
             spec.AuthKind = 1;
@@ -750,7 +760,12 @@ struct CurlReader {
             if (!l.fromOption)
                 typed << l.name;
         headers.removeIf([&](const Line& l) { return l.fromOption && typed.contains(l.name, Qt::CaseInsensitive); });
-        QString body = data.join(QLatin1Char('&'));
+        QString body;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (i > 0 && !data.at(i).json)
+                body += QLatin1Char('&');
+            body += data.at(i).text;
+        }
         QString method = explicitMethod;
         if (get && !data.isEmpty()) {
             // -G puts the data into the query string.
@@ -784,17 +799,18 @@ struct CurlReader {
                     contentType = SplitHeaderLine(line.text)->second;
             const QString trimmed = body.trimmed();
             const bool looksJson = trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('['));
-            if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)
-                || (contentType.isEmpty() && looksJson)) {
-                spec.BodyType = 0;
-            } else {
-                spec.BodyType = 2;
-                // cURL labels -d data as a form unless -H names the type
-                // (empty, or left out with "Content-Type:"); keep that.
-                if (!Typed(QStringLiteral("Content-Type")))
-                    headers.append({QStringLiteral("Content-Type: application/x-www-form-urlencoded"),
-                                    QStringLiteral("Content-Type")});
-            }
+            // JSON-looking data is shown as JSON whatever its label; the
+            // label sent is the header's.
+            spec.BodyType = contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)
+                    || (contentType.isEmpty() && looksJson)
+                ? 0
+                : 2;
+            // cURL labels data other than --json as a form, whatever it
+            // looks like, unless -H names the type (empty, or left out with
+            // "Content-Type:"): the label is kept as a header of its own.
+            if (!json && !Typed(QStringLiteral("Content-Type")))
+                headers.append({QStringLiteral("Content-Type: application/x-www-form-urlencoded"),
+                                QStringLiteral("Content-Type")});
         }
         QStringList lines;
         for (const Line& line : headers)
