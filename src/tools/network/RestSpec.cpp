@@ -124,11 +124,10 @@ QString RestSpec::EffectiveBody() const
     if (BodyType != 1)
         return Body;
     QStringList parts;
-    const QStringList lines = Body.split(QLatin1Char('\n'));
-    for (const QString& raw : lines) {
-        QString line = raw;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    // A line ends at CR LF, LF or a lone CR, as the body editor shows it.
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = Body.split(breaks);
+    for (const QString& line : lines) {
         if (line.trimmed().isEmpty())
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -247,8 +246,12 @@ QString RestSpec::ToCurl() const
     for (const QString& name : RemovedHeaders())
         words << QStringLiteral("-H ") + RestSupport::ShellQuote(name + QLatin1Char(':'));
     QString body;
-    if (SendsBody())
-        body = RestSupport::ShellQuote(EffectiveBody());
+    if (SendsBody()) {
+        // A CR pasted into a terminal arrives as a line feed: a body that
+        // holds one is written with $'...' escapes instead.
+        const QString sent = EffectiveBody();
+        body = sent.contains(QLatin1Char('\r')) ? RestSupport::AnsiCQuote(sent) : RestSupport::ShellQuote(sent);
+    }
     // Joined by hand so a large body is copied once.
     const QLatin1String separator(" \\\n  ");
     qsizetype size = body.size() + 32;
@@ -327,6 +330,28 @@ QString ShellQuote(const QString& text)
         from = at + 1;
     }
     out += QStringView(text).mid(from);
+    out += QLatin1Char('\'');
+    return out;
+}
+
+QString AnsiCQuote(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    out += QLatin1String("$'");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '\'') {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (u == '\r') {
+            out += QLatin1String("\\r");
+        } else if ((u < 0x20 && u != '\n' && u != '\t') || u == 0x7F) {
+            out += QLatin1String("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
     out += QLatin1Char('\'');
     return out;
 }

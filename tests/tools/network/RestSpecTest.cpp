@@ -76,6 +76,9 @@ TEST(RestSpec, EffectiveBodyEncodesFormLines)
     const struct { const char* body; qint64 type; const char* out; } cases[] = {
         {"name=Ann Lee\ncity=Zürich\n\n", 1, "name=Ann%20Lee&city=Z%C3%BCrich"},
         {" a = 1&2 \r\nflag\r\nx==y", 1, "a=%201%262%20&flag&x=%3Dy"},
+        // A lone CR ends a line too, as the editor shows it.
+        {"a=1\rb=2\r\rc", 1, "a=1&b=2&c"},
+        {"a\rb\r\nc", 2, "a\rb\r\nc"},
         {"name=Ann Lee\ncity=Zürich", 2, "name=Ann Lee\ncity=Zürich"},
         {"{ \"a\": 1 }", 0, "{ \"a\": 1 }"},
     };
@@ -518,6 +521,40 @@ TEST(RestSupport, ToCurlRoundTrips)
         expected.Url = spec.NormalizedUrl();
         EXPECT_TRUE(*RestSupport::ParseCurl(spec.ToCurl()) == expected) << spec.ToCurl().toStdString();
     }
+}
+
+// A body with CR or CR LF breaks is copied as a $'...' word: the command
+// holds no CR (a terminal turns a pasted one into a line feed), and bash
+// and the import read back the body's exact text.
+TEST(RestSpec, ToCurlWritesABodysCarriageReturnsAsEscapes)
+{
+    const char* const bodies[] = {
+        "a\rb", "a\r\nb", "{\r\n  \"n\": \"O'Brien \\\\ $HOME `x`\"\r\n}\r\n", "\r", "tab\tand\nLF\rCR \x01\x1f\x7f é😀",
+    };
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    for (const char* body : bodies) {
+        SCOPED_TRACE(QByteArray(body).toHex(' ').toStdString());
+        const RestSpec spec = Post("https://a.test/p", body, 2);
+        const QString curl = spec.ToCurl();
+        EXPECT_FALSE(curl.contains(QLatin1Char('\r'))) << curl.toStdString();
+        const qsizetype at = curl.indexOf(S("--data-raw $'"));
+        ASSERT_GE(at, 0) << curl.toStdString();
+        const QString word = curl.mid(at + 11);
+        EXPECT_EQ(RestSupport::SplitShellWords(word), QStringList{S(body)});
+        const auto back = RestSupport::ParseCurl(curl);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->Body, S(body));
+        EXPECT_EQ(back->ToCurl(), curl);
+        if (bash.isEmpty())
+            continue;
+        QProcess p;
+        p.start(bash, {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + word});
+        ASSERT_TRUE(p.waitForStarted(-1));
+        p.waitForFinished(-1);
+        EXPECT_EQ(p.readAllStandardOutput(), QByteArray(body));
+    }
+    // Without a CR the body keeps its plain quotes.
+    EXPECT_TRUE(Post("https://a.test/p", "a\nb", 2).ToCurl().endsWith(S("--data-raw 'a\nb'")));
 }
 
 // $'...' words as bash reads them: octal and control escapes, unknown
