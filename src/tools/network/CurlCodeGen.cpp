@@ -594,6 +594,23 @@ void UpperCaseMethod(const Request& r, Writer& w, int language, const char* comm
     w.AddNote(ApiName(language) + QStringLiteral(" sends the method in upper case; the command sends it as written."));
 }
 
+// For a client that refuses to send the methods `names` (compared ignoring
+// letter case, or exactly): the code would fail before sending anything, so
+// it says so in a comment and the status line.
+void RefusedMethod(const Request& r, Writer& w, const char* commentPrefix, const char* client,
+                   std::initializer_list<const char*> names, bool ignoreCase)
+{
+    bool refused = false;
+    for (const char* name : names)
+        refused = refused || (ignoreCase ? SameName(r.method, name) : r.method == QLatin1String(name));
+    if (!refused)
+        return;
+    w << commentPrefix << " " << client << " refuses the method " << r.method
+      << ": this code fails before sending the request.\n";
+    w.AddNote(QLatin1String(client) + QStringLiteral(" refuses the method ") + r.method
+              + QStringLiteral("; the code fails before sending the request (see its comment)."));
+}
+
 // fetch refuses a body with GET and HEAD (in any letter case): the code
 // leaves the command's body out and says so.
 Request FetchBody(Request r, Writer& w)
@@ -749,6 +766,8 @@ void JavaScriptCode(const Request& r, Writer& w)
 {
     OwnDefaults(r, w, JavaScript, "//", {QStringLiteral("User-Agent"), QStringLiteral("Accept"),
                                          QStringLiteral("Accept-Language"), QStringLiteral("Accept-Encoding")});
+    // The Fetch standard forbids these in any letter case (a TypeError).
+    RefusedMethod(r, w, "//", "fetch", {"CONNECT", "TRACE", "TRACK"}, true);
     UpperCaseMethod(r, w, JavaScript, "//", {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT"});
     const bool utf8 = HasNonAsciiHeader(r);
     if (utf8)
@@ -1180,6 +1199,8 @@ void CSharpCode(const Request& r, Writer& w)
 void JavaCode(const Request& r, Writer& w)
 {
     OwnDefaults(r, w, Java, "//", {QStringLiteral("User-Agent")});
+    // HttpRequest.Builder.method throws for "CONNECT", in that letter case only.
+    RefusedMethod(r, w, "//", "Java's HttpClient", {"CONNECT"}, false);
     w << "import java.net.URI;\nimport java.net.http.HttpClient;\nimport java.net.http.HttpRequest;\n"
          "import java.net.http.HttpResponse;\n";
     if (r.authKind == 1)

@@ -124,11 +124,10 @@ QString RestSpec::EffectiveBody() const
     if (BodyType != 1)
         return Body;
     QStringList parts;
-    const QStringList lines = Body.split(QLatin1Char('\n'));
-    for (const QString& raw : lines) {
-        QString line = raw;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    // A line ends at CR LF, LF or a lone CR, as the body editor shows it.
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = Body.split(breaks);
+    for (const QString& line : lines) {
         if (line.trimmed().isEmpty())
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -247,8 +246,12 @@ QString RestSpec::ToCurl() const
     for (const QString& name : RemovedHeaders())
         words << QStringLiteral("-H ") + RestSupport::ShellQuote(name + QLatin1Char(':'));
     QString body;
-    if (SendsBody())
-        body = RestSupport::ShellQuote(EffectiveBody());
+    if (SendsBody()) {
+        // A CR pasted into a terminal arrives as a line feed: a body that
+        // holds one is written with $'...' escapes instead.
+        const QString sent = EffectiveBody();
+        body = sent.contains(QLatin1Char('\r')) ? RestSupport::AnsiCQuote(sent) : RestSupport::ShellQuote(sent);
+    }
     // Joined by hand so a large body is copied once.
     const QLatin1String separator(" \\\n  ");
     qsizetype size = body.size() + 32;
@@ -327,6 +330,28 @@ QString ShellQuote(const QString& text)
         from = at + 1;
     }
     out += QStringView(text).mid(from);
+    out += QLatin1Char('\'');
+    return out;
+}
+
+QString AnsiCQuote(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    out += QLatin1String("$'");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '\'') {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (u == '\r') {
+            out += QLatin1String("\\r");
+        } else if ((u < 0x20 && u != '\n' && u != '\t') || u == 0x7F) {
+            out += QLatin1String("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
     out += QLatin1Char('\'');
     return out;
 }
@@ -638,16 +663,20 @@ bool TakesValue(Opt opt)
 }
 
 // --data-urlencode: "content", "=content" and "name=content" encode the
-// content; "@file" and "name@file" stay as they are (files are never read).
+// content, a blank as "+" as cURL writes it; "@file" and "name@file" stay as
+// they are (files are never read).
 QString UrlEncodeData(const QString& value)
 {
     const qsizetype eq = value.indexOf(QLatin1Char('='));
     const qsizetype at = value.indexOf(QLatin1Char('@'));
     if (at >= 0 && (eq < 0 || at < eq))
         return value;
+    const auto encode = [](const QString& text) {
+        return FormEncode(text).replace(QLatin1String("%20"), QLatin1String("+"));
+    };
     if (eq < 0)
-        return FormEncode(value);
-    return value.left(eq) + (eq > 0 ? QStringLiteral("=") : QString()) + FormEncode(value.mid(eq + 1));
+        return encode(value);
+    return value.left(eq) + (eq > 0 ? QStringLiteral("=") : QString()) + encode(value.mid(eq + 1));
 }
 
 struct CurlReader {
@@ -660,7 +689,13 @@ struct CurlReader {
         bool fromOption = false;
     };
     QList<Line> headers;
-    QStringList data;
+    // The data options in order; cURL joins them with "&", but puts none
+    // before a --json piece.
+    struct Piece {
+        QString text;
+        bool json = false;
+    };
+    QList<Piece> data;
     QString explicitMethod;
     bool head = false;
     bool get = false;
@@ -703,9 +738,9 @@ struct CurlReader {
         switch (opt) {
         case Opt::Method: explicitMethod = value; break;
         case Opt::Header: TypedHeader(value); break;
-        case Opt::Data: data << value; break;
-        case Opt::DataUrlEncode: data << UrlEncodeData(value); break;
-        case Opt::Json: data << value; json = true; break;
+        case Opt::Data: data.append({value}); break;
+        case Opt::DataUrlEncode: data.append({UrlEncodeData(value)}); break;
+        case Opt::Json: data.append({value, true}); json = true; break;
         case Opt::User: {
             const qsizetype colon = value.indexOf(QLatin1Char(':'));
             spec.AuthKind = 1;
@@ -750,7 +785,12 @@ struct CurlReader {
             if (!l.fromOption)
                 typed << l.name;
         headers.removeIf([&](const Line& l) { return l.fromOption && typed.contains(l.name, Qt::CaseInsensitive); });
-        QString body = data.join(QLatin1Char('&'));
+        QString body;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (i > 0 && !data.at(i).json)
+                body += QLatin1Char('&');
+            body += data.at(i).text;
+        }
         QString method = explicitMethod;
         if (get && !data.isEmpty()) {
             // -G puts the data into the query string.
@@ -784,17 +824,18 @@ struct CurlReader {
                     contentType = SplitHeaderLine(line.text)->second;
             const QString trimmed = body.trimmed();
             const bool looksJson = trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('['));
-            if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)
-                || (contentType.isEmpty() && looksJson)) {
-                spec.BodyType = 0;
-            } else {
-                spec.BodyType = 2;
-                // cURL labels -d data as a form unless -H names the type
-                // (empty, or left out with "Content-Type:"); keep that.
-                if (!Typed(QStringLiteral("Content-Type")))
-                    headers.append({QStringLiteral("Content-Type: application/x-www-form-urlencoded"),
-                                    QStringLiteral("Content-Type")});
-            }
+            // JSON-looking data is shown as JSON whatever its label; the
+            // label sent is the header's.
+            spec.BodyType = contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)
+                    || (contentType.isEmpty() && looksJson)
+                ? 0
+                : 2;
+            // cURL labels data other than --json as a form, whatever it
+            // looks like, unless -H names the type (empty, or left out with
+            // "Content-Type:"): the label is kept as a header of its own.
+            if (!json && !Typed(QStringLiteral("Content-Type")))
+                headers.append({QStringLiteral("Content-Type: application/x-www-form-urlencoded"),
+                                QStringLiteral("Content-Type")});
         }
         QStringList lines;
         for (const Line& line : headers)

@@ -32,7 +32,9 @@ struct RestSpec {
     // is -X get). An address holding "[", "]", "{" or "}" gets -g, so cURL
     // sends it as written instead of as a pattern; one whose path has a "."
     // or ".." segment (percent-encoded dots too) gets --path-as-is, so cURL
-    // sends the path as written instead of removing them.
+    // sends the path as written instead of removing them. A body holding a
+    // CR is written as $'...' with escapes (AnsiCQuote): a CR pasted into a
+    // terminal would arrive as a line feed.
     QString ToCurl() const;
 
     // The address as sent: trimmed, "https://" added when it has no scheme.
@@ -46,8 +48,9 @@ struct RestSpec {
     // sends one (POST, PUT, PATCH, DELETE), the body type is not "None" and
     // the body is not empty.
     bool SendsBody() const;
-    // The body as sent: form lines become "key=value&..." with both sides
-    // URL-encoded; JSON and text go out as typed.
+    // The body as sent: form lines (ended by LF, CR LF or CR) become
+    // "key=value&..." with both sides URL-encoded; JSON and text go out as
+    // they are, line breaks included.
     QString EffectiveBody() const;
     // The header lines as sent, "Name: value" each: blank and "#" lines are
     // skipped, as are the "Name:" lines that leave a header out; "Name;"
@@ -94,6 +97,10 @@ bool MethodSendsBody(const QString& method);
 bool HasDotSegment(const QString& url);
 // Text quoted for a POSIX shell: 'text', a quote inside becoming '\''.
 QString ShellQuote(const QString& text);
+// Text in a $'...' quote (bash, zsh, ksh): backslash and quote escaped, CR
+// as \r and other control characters but LF and Tab as \xHH, so no CR is
+// in the command itself.
+QString AnsiCQuote(const QString& text);
 // The words of a shell command line: single and double quotes, $'...'
 // quotes, backslash escapes and backslash-newline continuations.
 QStringList SplitShellWords(const QString& text);

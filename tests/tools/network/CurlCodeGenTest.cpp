@@ -969,6 +969,81 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
         GTEST_SKIP() << "no node, python3 with requests, or java here";
 }
 
+// fetch refuses CONNECT, TRACE and TRACK in any letter case, and Java's
+// HttpClient refuses "CONNECT": that code fails before it sends anything,
+// and the code and the status line say so. requests sends them all. Where
+// the client is installed, the code is run against a loopback server.
+TEST(CurlCodeGen, MethodsAClientRefusesAreNamed)
+{
+    const struct {
+        int language;
+        const char* method;
+        bool refused;
+    } cases[] = {
+        {JavaScript, "CONNECT", true}, {JavaScript, "connect", true}, {JavaScript, "TRACE", true},
+        {JavaScript, "Trace", true},   {JavaScript, "TRACK", true},   {JavaScript, "PURGE", false},
+        {JavaScript, "OPTIONS", false}, {Java, "CONNECT", true},     {Java, "connect", false},
+        {Java, "TRACE", false},        {Java, "TRACK", false},        {Python, "CONNECT", false},
+        {Python, "TRACE", false},      {Python, "TRACK", false},      {Go, "CONNECT", false},
+    };
+    const struct {
+        int language;
+        const char* program;
+        const char* file;
+        const char* probe;
+    } runners[] = {
+        {JavaScript, "node", "snippet.mjs", nullptr},
+        {Python, "python3", "snippet.py", "requests"},
+        {Java, "java", "Main.java", nullptr},
+    };
+    RestTestServer server;
+    for (const auto& c : cases) {
+        const QString url = server.Base() + S("/m");
+        const QString command = S("curl -X ") + S(c.method) + S(" '") + url + S("'");
+        SCOPED_TRACE(command.toStdString() + " " + LanguageNames()[c.language].toStdString());
+        const auto spec = RestSupport::ParseCurl(command);
+        ASSERT_TRUE(spec.has_value());
+        const Output out = Generate(*spec, c.language);
+        const QString words = S(" refuses the method ") + S(c.method);
+        EXPECT_EQ(out.note.contains(words), c.refused) << out.note.toStdString();
+        EXPECT_EQ(out.code.contains(words + S(": this code fails before sending the request.")), c.refused);
+        const CurlToCodeLogic::Result result = CurlToCodeLogic::Convert(command, c.language);
+        EXPECT_EQ(result.status.contains(words + S("; the code fails before sending the request (see its comment).")),
+                  c.refused)
+            << result.status.toStdString();
+
+        for (const auto& r : runners) {
+            if (r.language != c.language)
+                continue;
+            const QString program = QStandardPaths::findExecutable(S(r.program));
+            if (program.isEmpty())
+                continue;
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            if (r.probe && RunTool(program, {S("-c"), S("import ") + S(r.probe)}, dir.path()).exitCode != 0)
+                continue;
+            ASSERT_TRUE(WriteFile(dir.filePath(S(r.file)), out.code));
+            server.requests.clear();
+            QProcess process;
+            process.setWorkingDirectory(dir.path());
+            QEventLoop loop;
+            QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+            process.start(program, {S(r.file)});
+            loop.exec();
+            const QString err = QString::fromUtf8(process.readAllStandardError());
+            if (c.refused) {
+                EXPECT_NE(process.exitCode(), 0);
+                EXPECT_TRUE(server.requests.isEmpty());
+            } else {
+                EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+                ASSERT_EQ(server.requests.size(), 1) << err.toStdString();
+                EXPECT_EQ(server.requests.first().method.toUpper(), QByteArray(c.method).toUpper());
+            }
+        }
+    }
+}
+
 // A real cURL, run by bash, as the reference for what an imported command
 // sends: method, the headers the import keeps, and those it leaves out.
 TEST(CurlImport, AgreesWithARealCurl)

@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -690,6 +692,60 @@ TEST(RestClientView, RefusesAnImportedHeaderWithACarriageReturn)
     view->ReceiveText(S("curl -H $'X-A: a\\rb' 'http://127.0.0.1:9/p'"));
     EXPECT_EQ(view->StatusLabel()->text(), S("Could not import the cURL command: the value of the header X-A holds a "
                                              "line break or NUL character, which cannot be sent."));
+}
+
+// A body imported with CR or CR LF breaks is sent byte for byte, as cURL
+// sends it, and so is the copied command, which holds no CR of its own (a
+// terminal would turn a pasted one into a line feed). Once the user edits
+// the body, its breaks go out as LF, as the import said.
+TEST(RestClientView, AnImportedBodyKeepsItsCarriageReturns)
+{
+    RestTestServer server;
+    RestClientTool tool;
+    auto view = NewView(tool);
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    const bool curl = !bash.isEmpty() && !QStandardPaths::findExecutable(S("curl")).isEmpty();
+    const struct { const char* data; QByteArray body; } cases[] = {
+        {"--data-binary $'a\\rb'", "a\rb"},
+        {"-d $'{\\r\\n  \"k\": \"it\\'s\"\\r\\n}\\r\\n' -H 'Content-Type: application/json'",
+         "{\r\n  \"k\": \"it's\"\r\n}\r\n"},
+        {"-d $'a\\r\\nb'", "a\r\nb"},
+    };
+    for (const auto& c : cases) {
+        const QString command = S("curl -X POST '") + server.Base() + S("/p' ") + S(c.data);
+        SCOPED_TRACE(command.toStdString());
+        view->ReceiveText(command);
+        EXPECT_EQ(view->StatusLabel()->text(),
+                  S("Imported the cURL command. Press Send to run it. The body's CR line breaks are sent as they are "
+                    "until you edit the body; an edited body's line breaks are sent as LF."));
+        server.requests.clear();
+        SendAndWait(view.get());
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_EQ(server.requests.first().body, c.body);
+
+        QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
+        const QString copied = QApplication::clipboard()->text();
+        EXPECT_FALSE(copied.contains(QLatin1Char('\r'))) << copied.toStdString();
+        if (!curl)
+            continue;
+        server.requests.clear();
+        QProcess process;
+        SignalWaiter done(&process, &QProcess::finished);
+        process.start(bash, {S("-c"), copied + S(" --silent --output /dev/null --noproxy '*'")});
+        ASSERT_TRUE(done.Wait());
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_EQ(server.requests.first().body, c.body);
+    }
+
+    // Typed into, the body goes out with LF breaks.
+    QTest::mouseClick(view->ReqTabs()->Segment(2), Qt::LeftButton);
+    view->BodyArea()->setFocus();
+    QTest::keyClick(view->BodyArea(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view->BodyArea(), S("!"));
+    server.requests.clear();
+    SendAndWait(view.get());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests.first().body, "a\nb!");
 }
 
 TEST(RestClientView, ClearKeepsTheTabAndTheHistory)

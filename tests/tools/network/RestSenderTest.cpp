@@ -1,5 +1,6 @@
 #include "CodedBodies.h"
 #include "RestTestServer.h"
+#include "tools/network/CurlCodeGen.h"
 #include "tools/network/RestResponse.h"
 #include "tools/network/RestSender.h"
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <algorithm>
 #include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -447,6 +449,88 @@ TEST(RestSender, SendsTheTargetAndMethodAsTypedAndSoDoesTheExportedLine)
     }
     if (curl.isEmpty())
         GTEST_SKIP() << "curl is not installed";
+}
+
+// For each way of giving data, with and without a typed Content-Type, the
+// real curl is the reference: the imported request sends its Content-Type
+// and body, and so do the exported line and the request the code is
+// written from.
+TEST(RestSender, ImportedDataGoesOutWithCurlsContentTypeAndBody)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    RestTestServer server;
+    const QString url = server.Base() + S("/p");
+    const char* const cases[] = {
+        "-d '{\"a\":1}'",
+        "--data-raw '[1, 2]'",
+        "--data-binary '{\"a\":1}'",
+        "--data-ascii 'a=1'",
+        "--data-urlencode 'q=a b&c' --data-urlencode 'x y'",
+        "-d 'a=1' -d '{\"b\":2}'",
+        "-d ''",
+        "-X PUT -d '{\"a\":1}'",
+        "-X PATCH --data-raw $'{\\r\\n  \"a\": 1\\r\\n}'",
+        "-d $'a\\rb'",
+        "--json '{\"a\":1}'",
+        "--json '{\"a\":1}' -H 'Content-Type: text/plain'",
+        "--json '{\"a\":1}' -H 'Content-Type:'",
+        "--json '{\"a\":1}' -H 'Content-Type;'",
+        "--json '{\"a\":1}' -d 'x=1'",
+        "-d 'x=1' --json '{\"a\":1}'",
+        "--json '[1' --json ']'",
+        "-d '{\"a\":1}' -H 'Content-Type: application/json'",
+        "-d '{\"a\":1}' -H 'content-type: text/plain'",
+        "-d '{\"a\":1}' -H 'Content-Type:'",
+        "-d '{\"a\":1}' -H 'Content-Type;'",
+        "-H 'Content-Type: text/plain; charset=utf-8' -d 'hello'",
+    };
+    QTemporaryDir home;
+    // Runs a command line with bash and returns the request it made.
+    const auto run = [&](const QString& command) {
+        server.requests.clear();
+        QProcess process;
+        QProcessEnvironment env;
+        env.insert(S("PATH"), S("/usr/bin:/bin"));
+        env.insert(S("HOME"), home.path());
+        env.insert(S("CURL_HOME"), home.path());
+        process.setProcessEnvironment(env);
+        SignalWaiter done(&process, &QProcess::finished);
+        process.start(bash, {S("-c"), command + S(" --silent --output /dev/null --noproxy '*'")});
+        EXPECT_TRUE(done.Wait());
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(server.requests.size(), 1);
+        return server.requests.value(0);
+    };
+    for (const char* options : cases) {
+        const QString command = S("curl ") + S(options) + S(" '") + url + S("'");
+        SCOPED_TRACE(command.toStdString());
+        const SeenRequest theirs = run(command);
+        const auto spec = RestSupport::ParseCurl(command);
+        ASSERT_TRUE(spec.has_value());
+
+        server.requests.clear();
+        const RestReply reply = Send(*spec);
+        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+        ASSERT_EQ(server.requests.size(), 1);
+        const SeenRequest ours = server.requests.takeFirst();
+        const SeenRequest exported = run(spec->ToCurl());
+        for (const auto& [who, seen] : {std::pair{"sent", &ours}, std::pair{"exported", &exported}}) {
+            EXPECT_EQ(seen->method, theirs.method) << who;
+            EXPECT_EQ(seen->Has("Content-Type"), theirs.Has("Content-Type")) << who;
+            EXPECT_EQ(seen->Header("Content-Type"), theirs.Header("Content-Type")) << who;
+            EXPECT_EQ(seen->body, theirs.body) << who;
+        }
+        const CurlCodeGen::Request code = CurlCodeGen::Resolve(*spec);
+        const auto type = std::find_if(code.headers.cbegin(), code.headers.cend(), [](const CurlCodeGen::Header& h) {
+            return h.name.compare(S("Content-Type"), Qt::CaseInsensitive) == 0;
+        });
+        EXPECT_EQ(type != code.headers.cend(), theirs.Has("Content-Type"));
+        if (type != code.headers.cend())
+            EXPECT_EQ(type->value.toUtf8(), theirs.Header("Content-Type"));
+        EXPECT_EQ(code.body.toUtf8(), theirs.body);
+    }
 }
 
 #include "moc_RestTestServer.cpp"

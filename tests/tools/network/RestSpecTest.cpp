@@ -76,6 +76,9 @@ TEST(RestSpec, EffectiveBodyEncodesFormLines)
     const struct { const char* body; qint64 type; const char* out; } cases[] = {
         {"name=Ann Lee\ncity=Zürich\n\n", 1, "name=Ann%20Lee&city=Z%C3%BCrich"},
         {" a = 1&2 \r\nflag\r\nx==y", 1, "a=%201%262%20&flag&x=%3Dy"},
+        // A lone CR ends a line too, as the editor shows it.
+        {"a=1\rb=2\r\rc", 1, "a=1&b=2&c"},
+        {"a\rb\r\nc", 2, "a\rb\r\nc"},
         {"name=Ann Lee\ncity=Zürich", 2, "name=Ann Lee\ncity=Zürich"},
         {"{ \"a\": 1 }", 0, "{ \"a\": 1 }"},
     };
@@ -417,8 +420,9 @@ TEST(RestSupport, ParseCurl)
         {"curl https://a.test", {"GET", "https://a.test", "", 0, "", "", "", 0, "", false, true, 30}},
         {"$ curl -L -k https://a.test", {"GET", "https://a.test", "", 0, "", "", "", 0, "", true, false, 30}},
         {"curl -X PUT 'https://a.test/x' -H 'Accept: application/json' -H \"X-Y: z\" -d '{\"a\":1}'",
-         {"PUT", "https://a.test/x", "Accept: application/json\nX-Y: z", 0, "", "", "", 0, "{\"a\":1}", false, true,
-          30}},
+         {"PUT", "https://a.test/x",
+          "Accept: application/json\nX-Y: z\nContent-Type: application/x-www-form-urlencoded", 0, "", "", "", 0,
+          "{\"a\":1}", false, true, 30}},
         {"curl https://a.test -d a=1 --data b=2",
          {"POST", "https://a.test", "Content-Type: application/x-www-form-urlencoded", 0, "", "", "", 2, "a=1&b=2",
           false, true, 30}},
@@ -429,14 +433,15 @@ TEST(RestSupport, ParseCurl)
          {"POST", "https://a.test", "Content-Type: text/plain", 0, "", "", "", 2, "@not-a-file", false, true, 30}},
         {"curl https://a.test --data-urlencode 'q=a b&c' --data-urlencode @f.txt",
          {"POST", "https://a.test", "Content-Type: application/x-www-form-urlencoded", 0, "", "", "", 2,
-          "q=a%20b%26c&@f.txt", false, true, 30}},
+          "q=a+b%26c&@f.txt", false, true, 30}},
         {"curl -u ann:se:cret -I --max-time 2.5 --url https://a.test other",
          {"HEAD", "https://a.test", "", 1, "ann", "se:cret", "", 0, "", false, true, 3}},
         {"curl -m 999 -A 'Agent/1' -b 'a=1' -e https://r.test --compressed https://a.test",
          {"GET", "https://a.test", "User-Agent: Agent/1\nCookie: a=1\nReferer: https://r.test", 0, "", "", "", 0, "",
           false, true, 60}},
         {"curl -sSLk -XPATCH -H'X: 1' -d'[1]' https://a.test",
-         {"PATCH", "https://a.test", "X: 1", 0, "", "", "", 0, "[1]", true, false, 30}},
+         {"PATCH", "https://a.test", "X: 1\nContent-Type: application/x-www-form-urlencoded", 0, "", "", "", 0, "[1]",
+          true, false, 30}},
         {"curl -o out.txt -w '%{http_code}' --connect-timeout 5 https://a.test",
          {"GET", "https://a.test", "", 0, "", "", "", 0, "", false, true, 30}},
         {"curl -G -d q=1 -d r=2 https://a.test/s",
@@ -445,7 +450,12 @@ TEST(RestSupport, ParseCurl)
          {"POST", "https://a.test", "Content-Type: application/json\nAccept: application/json", 2, "", "", "tok", 0,
           "{\"a\":1}", false, true, 30}},
         {"curl 'https://a.test' \\\n  -H 'accept: */*' \\\n  --data-raw $'{\"t\":\"it\\'s\\n\"}'",
-         {"POST", "https://a.test", "accept: */*", 0, "", "", "", 0, "{\"t\":\"it's\n\"}", false, true, 30}},
+         {"POST", "https://a.test", "accept: */*\nContent-Type: application/x-www-form-urlencoded", 0, "", "", "", 0,
+          "{\"t\":\"it's\n\"}", false, true, 30}},
+        // No "&" goes before a --json piece; the type is JSON whatever came first.
+        {"curl -d x --json '{\"a\":1}' --json '[2]' -d y https://a.test",
+         {"POST", "https://a.test", "Content-Type: application/json\nAccept: application/json", 0, "", "", "", 0,
+          "x{\"a\":1}[2]&y", false, true, 30}},
         {"curl", {"GET", "", "", 0, "", "", "", 0, "", false, true, 30}},
         {"curl -m nonsense -X", {"GET", "", "", 0, "", "", "", 0, "", false, true, 30}},
     };
@@ -511,6 +521,40 @@ TEST(RestSupport, ToCurlRoundTrips)
         expected.Url = spec.NormalizedUrl();
         EXPECT_TRUE(*RestSupport::ParseCurl(spec.ToCurl()) == expected) << spec.ToCurl().toStdString();
     }
+}
+
+// A body with CR or CR LF breaks is copied as a $'...' word: the command
+// holds no CR (a terminal turns a pasted one into a line feed), and bash
+// and the import read back the body's exact text.
+TEST(RestSpec, ToCurlWritesABodysCarriageReturnsAsEscapes)
+{
+    const char* const bodies[] = {
+        "a\rb", "a\r\nb", "{\r\n  \"n\": \"O'Brien \\\\ $HOME `x`\"\r\n}\r\n", "\r", "tab\tand\nLF\rCR \x01\x1f\x7f é😀",
+    };
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    for (const char* body : bodies) {
+        SCOPED_TRACE(QByteArray(body).toHex(' ').toStdString());
+        const RestSpec spec = Post("https://a.test/p", body, 2);
+        const QString curl = spec.ToCurl();
+        EXPECT_FALSE(curl.contains(QLatin1Char('\r'))) << curl.toStdString();
+        const qsizetype at = curl.indexOf(S("--data-raw $'"));
+        ASSERT_GE(at, 0) << curl.toStdString();
+        const QString word = curl.mid(at + 11);
+        EXPECT_EQ(RestSupport::SplitShellWords(word), QStringList{S(body)});
+        const auto back = RestSupport::ParseCurl(curl);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->Body, S(body));
+        EXPECT_EQ(back->ToCurl(), curl);
+        if (bash.isEmpty())
+            continue;
+        QProcess p;
+        p.start(bash, {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + word});
+        ASSERT_TRUE(p.waitForStarted(-1));
+        p.waitForFinished(-1);
+        EXPECT_EQ(p.readAllStandardOutput(), QByteArray(body));
+    }
+    // Without a CR the body keeps its plain quotes.
+    EXPECT_TRUE(Post("https://a.test/p", "a\nb", 2).ToCurl().endsWith(S("--data-raw 'a\nb'")));
 }
 
 // $'...' words as bash reads them: octal and control escapes, unknown

@@ -19,12 +19,16 @@ namespace {
 const QString kHistoryKey = QStringLiteral("restHistory");
 
 // The editor keeps CR line ends; the request model works with LF.
-QString EditorText(const SyntaxArea::Editor* editor)
+QString WithLineFeeds(QString text)
 {
-    QString text = editor->Text();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+QString EditorText(const SyntaxArea::Editor* editor)
+{
+    return WithLineFeeds(editor->Text());
 }
 
 SyntaxArea::Editor* MakeEditor(QWidget* parent, const QString& name)
@@ -207,7 +211,7 @@ void RestClientUI::ApplySpec(const RestSpec& spec)
     mAuthPassField->setText(spec.AuthPass);
     mAuthTokenField->setText(spec.AuthToken);
     mBodyTypeMenu->setCurrentIndex(int(qBound(qint64(0), spec.BodyType, qint64(3))));
-    mBodyArea->SetText(spec.Body);
+    SetBodyText(spec.Body);
     mFollowCheck->setChecked(spec.FollowRedirects);
     mVerifyCheck->setChecked(spec.VerifyCertificates);
     mTimeoutField->setText(QString::number(spec.TimeoutSeconds));
@@ -228,7 +232,12 @@ RestSpec RestClientUI::CurrentSpec() const
     s.AuthPass = mAuthPassField->text();
     s.AuthToken = mAuthTokenField->text();
     s.BodyType = mBodyTypeMenu->currentIndex();
-    s.Body = EditorText(mBodyArea);
+    // A body put here whole (an import, say) goes out byte for byte while
+    // the editor still holds it; the line breaks the user types are CR in
+    // the editor and go out as LF.
+    s.Body = mBodyArea->Text();
+    if (s.Body != mBodyAsSet)
+        s.Body = WithLineFeeds(std::move(s.Body));
     s.FollowRedirects = mFollowCheck->isChecked();
     s.VerifyCertificates = mVerifyCheck->isChecked();
     s.TimeoutSeconds = qBound(qint64(1), qint64(mTimeoutField->text().trimmed().toLongLong()), qint64(60));
@@ -278,6 +287,12 @@ QString RestClientUI::HeaderProblem(const QString& headers)
     if (problem.isEmpty() && headers.contains(QLatin1Char('\r')))
         problem = QStringLiteral("a header line holds a line break or NUL character, which cannot be sent.");
     return problem;
+}
+
+void RestClientUI::SetBodyText(const QString& text)
+{
+    mBodyArea->SetText(text);
+    mBodyAsSet = text;
 }
 
 bool RestClientUI::LooksLikeJSON(const QString& text)
@@ -511,6 +526,9 @@ void RestClientUI::TextReceived(const QString& text)
             if (!spec->Body.isEmpty() && !spec->SendsBody())
                 status += QStringLiteral(" The body (-d) is not sent: the REST Client sends a body only with POST, "
                                          "PUT, PATCH and DELETE.");
+            else if (spec->Body.contains(QLatin1Char('\r')))
+                status += QStringLiteral(" The body's CR line breaks are sent as they are until you edit the body; "
+                                         "an edited body's line breaks are sent as LF.");
             SetStatus(status, false);
             return;
         }
@@ -522,7 +540,7 @@ void RestClientUI::TextReceived(const QString& text)
         SetStatus(QString(), false);
         return;
     }
-    mBodyArea->SetText(text);
+    SetBodyText(text);
     mBodyTypeMenu->setCurrentIndex(LooksLikeJSON(text) ? 0 : 2);
     ApplyBodyLanguage();
     mReqTabs->SetSelectedSegmentIndex(2);
@@ -544,7 +562,7 @@ QString RestClientUI::SampleRequested()
 
 void RestClientUI::FileLoaded(const QString& text, const QString& file)
 {
-    mBodyArea->SetText(text);
+    SetBodyText(text);
     mBodyTypeMenu->setCurrentIndex(LooksLikeJSON(text) ? 0 : 2);
     ApplyBodyLanguage();
     mReqTabs->SetSelectedSegmentIndex(2);

@@ -58,6 +58,9 @@ public:
     void ShowRequestTab(int index);
     void ShowAuthFields();
     static bool LooksLikeJSON(const QString& text);
+    // Puts a whole body into the body editor; CurrentSpec sends it exactly
+    // (CR and CR LF breaks included) until the editor's text changes.
+    void SetBodyText(const QString& text);
     // Why typed header lines cannot be shown and sent as they are; empty
     // when they can.
     static QString HeaderProblem(const QString& headers);
@@ -122,4 +125,5 @@ private:
     bool mIsJSONResponse = false;
     bool mIsSending = false;
     bool mUpdatingMenu = false;
+    QString mBodyAsSet; // the body as last put into the editor whole
 };
