@@ -140,7 +140,7 @@ TEST_F(CurlToCodeUITest, LongCommandsConvertOffTheUIThread)
     EXPECT_TRUE(view->Converting());
     EXPECT_TRUE(Status().startsWith(S("Converting ")));
     EXPECT_FALSE(view->RestClientButton()->isEnabled());
-    ASSERT_TRUE(finished.wait(-1) || finished.count() == 1);
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(60000));
     EXPECT_FALSE(view->Converting());
     EXPECT_TRUE(Status().startsWith(S("JavaScript (fetch): POST big.example. Long texts are cut short here; "
                                       "Copy and Save\u2026 give all 1,048,")));
