@@ -290,6 +290,10 @@ std::vector<std::pair<const char*, Options>> Cuts()
     quick.slowCallMs = 1 << 30;
     quick.longCallMs = 1 << 30;
     cuts.push_back({"no call slow", quick});
+    // A budget no busy or instrumented build reaches: what these compare
+    // never depends on the clock.
+    for (auto& cut : cuts)
+        cut.second.budgetMs = 3600000;
     return cuts;
 }
 
@@ -508,6 +512,7 @@ TEST(RegExpRunTest, RandomPatternsGiveTheWholeTextSearch)
         base.ignoreCase = round % 3 == 0;
         base.multiline = round % 2 == 0;
         base.dotAll = round % 5 == 0;
+        base.budgetMs = 3600000;
         const auto want = Reference(pattern, "<\\1>", text, base);
         if (want.isError)
             continue;
