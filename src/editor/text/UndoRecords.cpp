@@ -12,6 +12,19 @@ qint64 Clamp(IEditor* editor, qint64 x)
 qint64 TextLen(const Text& t) { return static_cast<qint64>(t.size()); }
 // Records put back exactly the text they hold, whatever its line ends.
 const ReplaceOptions kReplay{.MatchBrackets = false, .LineEnds = LineEndForm::AsGiven};
+
+// The caret and selection from before a change, clamped to the text.
+void PutBackSelection(IEditor* editor, qint64 start, qint64 length, qint64 caret)
+{
+    caret = Clamp(editor, caret);
+    if (length <= 0) {
+        editor->SetSelectionStart(caret);
+        return;
+    }
+    const qint64 s = Clamp(editor, start);
+    const qint64 e = Clamp(editor, start + length);
+    editor->SetSelection(s, e - s, std::clamp(caret, s, e));
+}
 } // namespace
 
 UndoableReplace::UndoableReplace(IEditor* editor, qint64 offset, qint64 length, Text originalText, Text text,
@@ -40,7 +53,7 @@ void UndoableReplace::Undo()
     editor->PrivateReplace(Offset, TextLen(NewText), OriginalText, kReplay);
     if (LineManager* lines = editor->PrivateLines())
         lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);
-    editor->SetSelectionStart(Clamp(editor, OldCaretPos));
+    PutBackSelection(editor, OldSelectionStart, OldSelectionLength, OldCaretPos);
 }
 
 void UndoableReplace::Redo()
@@ -53,8 +66,9 @@ void UndoableReplace::Redo()
 }
 
 UndoableDelete::UndoableDelete(IEditor* editor, qint64 offset, qint64 length, Text removedText,
-                               TextLineAttributesList attrs, qint64 oldCaretPos, qint64 eventID, QString description)
-    : Attrs(std::move(attrs)), Length(length), Offset(offset), OldCaretPos(oldCaretPos),
+                               TextLineAttributesList attrs, qint64 oldCaretPos, qint64 eventID, QString description,
+                               bool moveCaret)
+    : Attrs(std::move(attrs)), Length(length), Offset(offset), OldCaretPos(oldCaretPos), MoveCaret(moveCaret),
       Reference(editor ? editor->WeakRef() : EditorRef()), RemovedText(std::move(removedText)),
       mDescription(std::move(description))
 {
@@ -69,7 +83,7 @@ void UndoableDelete::Undo()
     editor->PrivateReplace(Offset, 0, RemovedText, kReplay);
     if (LineManager* lines = editor->PrivateLines())
         lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);
-    editor->SetSelectionStart(Clamp(editor, OldCaretPos));
+    PutBackSelection(editor, OldSelectionStart, OldSelectionLength, OldCaretPos);
 }
 
 void UndoableDelete::Redo()
@@ -77,7 +91,10 @@ void UndoableDelete::Redo()
     IEditor* editor = Owner();
     if (!editor)
         return;
-    editor->PrivateRemove(Offset, TextLen(RemovedText), true);
+    // The removal runs again from the caret it started from, so that it
+    // leaves the caret where it did, wherever the caret has gone since.
+    editor->SetSelectionStart(Clamp(editor, OldCaretPos));
+    editor->PrivateRemove(Offset, TextLen(RemovedText), MoveCaret);
     editor->SetSelectionStart(Clamp(editor, editor->CaretPos()));
 }
 
