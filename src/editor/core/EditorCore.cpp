@@ -506,13 +506,9 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
         oldText = storage->GetText(offset, length);
         TextLineAttributesList attributes = lines->GetAttributesOfLinesInRange(offset, length);
         const qint64 eventID = options.EventID < 0 ? CurrentEventID : options.EventID;
-        if (mUndoManager && options.RecordUndo) {
-            auto record = std::make_shared<UndoableReplace>(this, offset, length, oldText, newText, attributes,
-                                                            CaretPos(), eventID, QStringLiteral("Insert Text"));
-            record->OldSelectionStart = mSelectionStart;
-            record->OldSelectionLength = mSelectionLength;
-            mUndoManager->Push(record);
-        }
+        if (mUndoManager && options.RecordUndo)
+            mUndoManager->Push(std::make_shared<UndoableReplace>(this, offset, length, oldText, newText, attributes,
+                                                                 CaretPos(), eventID, QStringLiteral("Insert Text")));
         storage->Replace(offset, length, TextView(newText));
         mBrackets.Replaced(offset, length, qint64(newText.size()));
         lines->Replace(offset, length, TextView(newText), options.MarkLinesDirty);
@@ -586,13 +582,9 @@ void EditorCore::PrivateRemove(qint64 offset, qint64 length, bool moveCaret)
     lines->Remove(offset, length);
     if (OnTextRemoved)
         OnTextRemoved(offset, ToQString(removed));
-    if (mUndoManager) {
-        auto record = std::make_shared<UndoableDelete>(this, offset, length, removed, attributes, caret,
-                                                       CurrentEventID, QStringLiteral("Delete Text"), moveCaret);
-        record->OldSelectionStart = mSelectionStart;
-        record->OldSelectionLength = mSelectionLength;
-        mUndoManager->Push(record);
-    }
+    if (mUndoManager)
+        mUndoManager->Push(std::make_shared<UndoableDelete>(this, offset, length, removed, attributes, caret,
+                                                            CurrentEventID, QStringLiteral("Delete Text"), moveCaret));
     if (moveCaret)
         ChangeSelection(SelectionStart() - length, 0, false);
     Highlight();
@@ -807,15 +799,6 @@ void EditorCore::SetSelectionStart(qint64 offset)
 {
     LinesLock linesLock(*Lines());
     ChangeSelection(offset, 0, false);
-    Redraw(false);
-}
-
-void EditorCore::SetSelection(qint64 start, qint64 length, qint64 caret)
-{
-    LinesLock linesLock(*Lines());
-    // The caret first: the selection then keeps it where it lies within.
-    ChangeSelection(caret, 0, false);
-    ChangeSelection(start, length, false);
     Redraw(false);
 }
 

@@ -224,7 +224,6 @@ public:
     void SetCaretPos(qint64 offset) override;
     qint64 SelectionStart() const override { return mSelectionStart; }
     void SetSelectionStart(qint64 offset) override;
-    void SetSelection(qint64 start, qint64 length, qint64 caret) override;
     qint64 CaretLineIndex() const { return mCaretLineIndex; }
     // True while the text's gap is being moved toward the caret between
     // events (a big text after a jump); see PlaceGapSoon.

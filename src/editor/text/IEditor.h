@@ -83,15 +83,6 @@ public:
     virtual qint64 SelectionStart() const = 0;
     // Places an empty selection at the offset.
     virtual void SetSelectionStart(qint64 offset) = 0;
-    // Selects length characters from start with the caret at caret (an end
-    // of the selection or within it). An editor that shows no selection
-    // places the caret alone.
-    virtual void SetSelection(qint64 start, qint64 length, qint64 caret)
-    {
-        (void)start;
-        (void)length;
-        SetSelectionStart(caret);
-    }
     virtual std::shared_ptr<TokenStyle> StyleForToken(const QString& a, const QString& b) = 0;
     virtual Color TextColor() const = 0;
     virtual void SetTextColor(Color color) = 0;

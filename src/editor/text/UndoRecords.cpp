@@ -12,19 +12,6 @@ qint64 Clamp(IEditor* editor, qint64 x)
 qint64 TextLen(const Text& t) { return static_cast<qint64>(t.size()); }
 // Records put back exactly the text they hold, whatever its line ends.
 const ReplaceOptions kReplay{.MatchBrackets = false, .LineEnds = LineEndForm::AsGiven};
-
-// The caret and selection from before a change, clamped to the text.
-void PutBackSelection(IEditor* editor, qint64 start, qint64 length, qint64 caret)
-{
-    caret = Clamp(editor, caret);
-    if (length <= 0) {
-        editor->SetSelectionStart(caret);
-        return;
-    }
-    const qint64 s = Clamp(editor, start);
-    const qint64 e = Clamp(editor, start + length);
-    editor->SetSelection(s, e - s, std::clamp(caret, s, e));
-}
 } // namespace
 
 UndoableReplace::UndoableReplace(IEditor* editor, qint64 offset, qint64 length, Text originalText, Text text,
@@ -53,7 +40,7 @@ void UndoableReplace::Undo()
     editor->PrivateReplace(Offset, TextLen(NewText), OriginalText, kReplay);
     if (LineManager* lines = editor->PrivateLines())
         lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);
-    PutBackSelection(editor, OldSelectionStart, OldSelectionLength, OldCaretPos);
+    editor->SetSelectionStart(Clamp(editor, OldCaretPos));
 }
 
 void UndoableReplace::Redo()
@@ -83,7 +70,7 @@ void UndoableDelete::Undo()
     editor->PrivateReplace(Offset, 0, RemovedText, kReplay);
     if (LineManager* lines = editor->PrivateLines())
         lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);
-    PutBackSelection(editor, OldSelectionStart, OldSelectionLength, OldCaretPos);
+    editor->SetSelectionStart(Clamp(editor, OldCaretPos));
 }
 
 void UndoableDelete::Redo()

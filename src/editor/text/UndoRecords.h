@@ -25,10 +25,6 @@ public:
     qint64 Length = 0;
     qint64 Offset = 0;
     qint64 OldCaretPos = 0;
-    // The selection when the change was made; Undo gives it back with the
-    // caret at OldCaretPos. Left empty, Undo places the caret alone.
-    qint64 OldSelectionStart = 0;
-    qint64 OldSelectionLength = 0;
     Text OriginalText;
     EditorRef Reference;
     Text NewText; // what replaced the range
@@ -60,8 +56,6 @@ public:
     qint64 Length = 0;
     qint64 Offset = 0;
     qint64 OldCaretPos = 0;
-    qint64 OldSelectionStart = 0; // as for UndoableReplace
-    qint64 OldSelectionLength = 0;
     // How the removal moved the caret, and so how Redo moves it: back by the
     // removed length (the caret was after the text, as for Backspace), or
     // not at all (it was before it, as for Delete).

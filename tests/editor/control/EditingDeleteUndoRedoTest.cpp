@@ -1,6 +1,7 @@
 // Deleting keys on LF, CR and CR LF text, undone and redone with the keys:
-// an undo gives back the text, caret and selection from before the
-// deletion, a redo those from after it.
+// an undo gives back the text from before the deletion with an empty
+// selection at the caret from before it, a redo the text, caret and
+// selection from after it.
 #include "EditingFixture.h"
 #include <QClipboard>
 #include <random>
@@ -41,6 +42,13 @@ std::ostream& operator<<(std::ostream& os, const State& s)
 State StateOf(const Editor& e)
 {
     return {e.Text(), e.SelectionStart(), e.SelectionLength(), e.CaretPos()};
+}
+
+// What an undo leaves: the text as it was, the selection dropped, the caret
+// where it was.
+State Undone(const State& before)
+{
+    return {before.text, before.caret, 0, before.caret};
 }
 
 // Selects start..start+length with the caret at caret (offsets of the LF
@@ -94,7 +102,7 @@ const Case kCases[] = {
 
 class DeleteUndoRedo : public ::testing::TestWithParam<Case> {};
 
-TEST_P(DeleteUndoRedo, GivesBackTextCaretAndSelection)
+TEST_P(DeleteUndoRedo, GivesBackTextAndCaret)
 {
     const Case& c = GetParam();
     for (const char* form : kBreakForms) {
@@ -112,7 +120,7 @@ TEST_P(DeleteUndoRedo, GivesBackTextCaretAndSelection)
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             RunKeys(e.get(), QStringLiteral("C-Z"));
-            EXPECT_EQ(StateOf(*e), before);
+            EXPECT_EQ(StateOf(*e), Undone(before));
             RunKeys(e.get(), QStringLiteral("C-Y"));
             EXPECT_EQ(StateOf(*e), after);
         }
@@ -165,7 +173,7 @@ void RandomEdits(const QString& start, unsigned seed, int steps)
         }
         last = e->UndoManager()->NextUndo();
         RunKeys(e.get(), QStringLiteral("C-Z"));
-        ASSERT_EQ(StateOf(*e), before);
+        ASSERT_EQ(StateOf(*e), Undone(before));
         RunKeys(e.get(), QStringLiteral("C-Y"));
         ASSERT_EQ(StateOf(*e), after);
         history.push_back({before, after});
@@ -173,7 +181,7 @@ void RandomEdits(const QString& start, unsigned seed, int steps)
             const size_t depth = std::min<size_t>(history.size(), 1 + random() % 6);
             for (size_t d = 0; d < depth; ++d) {
                 RunKeys(e.get(), QStringLiteral("C-Z"));
-                ASSERT_EQ(StateOf(*e), history[history.size() - 1 - d].before) << "undo " << d;
+                ASSERT_EQ(StateOf(*e), Undone(history[history.size() - 1 - d].before)) << "undo " << d;
             }
             for (size_t d = depth; d-- > 0;) {
                 RunKeys(e.get(), QStringLiteral("C-Y"));

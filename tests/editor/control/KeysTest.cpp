@@ -182,7 +182,7 @@ const KeyCase kUndoAndClipboard[] = {
     {"CopyThenPaste", "abc def", 0, 0, 3, "C-C Right End C-V", "abc defabc", 10, 0, 10},
     {"CutThenPaste", "abc def", 0, 0, 4, "C-X End C-V", "defabc ", 7, 0, 7},
     {"CutWithoutSelectionKeepsClipboard", "abc", 1, 1, 0, "C-X C-V", "azzbc", 3, 0, 3},
-    {"PasteOverSelectionUndoesInOneStep", "abc", 0, 0, 3, "C-V C-Z", "abc", 0, 3, 0},
+    {"PasteOverSelectionUndoesInOneStep", "abc", 0, 0, 3, "C-V C-Z", "abc", 0, 0, 0},
     {"SelectAll", "abc", 1, 1, 0, "C-A", nullptr, 0, 3, 1},
 };
 INSTANTIATE_TEST_SUITE_P(UndoAndClipboard, KeyScripts, ::testing::ValuesIn(kUndoAndClipboard),

@@ -45,8 +45,7 @@ public:
     std::shared_ptr<LineManager> Lines = std::make_shared<LineManager>(Buffer, 4);
     UndoManager* Undo = nullptr;
     qint64 Caret = 0;
-    qint64 SelectionFrom = 0; // with SelectionLength, the last SetSelection
-    qint64 SelectionLength = 0;
+    qint64 SelectionLength = 0; // a selection runs from the caret; placing the caret empties it
     qint64 EventId = 0;
 
     void SetText(const Text& t)
@@ -104,14 +103,7 @@ public:
     void SetSelectionStart(qint64 o) override
     {
         Caret = o;
-        SelectionFrom = o;
         SelectionLength = 0;
-    }
-    void SetSelection(qint64 start, qint64 length, qint64 caret) override
-    {
-        Caret = caret;
-        SelectionFrom = start;
-        SelectionLength = length;
     }
     std::shared_ptr<TokenStyle> StyleForToken(const QString&, const QString&) override { return nullptr; }
     Color TextColor() const override { return 0; }
@@ -301,9 +293,10 @@ public:
 
 } // namespace
 
-// A redone removal puts the caret where the removal left it: behind the
-// text for a Delete, at the text's start for a Backspace, wherever the
-// caret has gone in between.
+// An undone removal leaves an empty selection at the caret from before it;
+// a redone one puts the caret where the removal left it: behind the text
+// for a Delete, at the text's start for a Backspace, wherever the caret has
+// gone in between.
 TEST(UndoRecordsTest, RedoPutsTheCaretWhereTheRemovalLeftIt)
 {
     UndoManager manager;
@@ -318,11 +311,15 @@ TEST(UndoRecordsTest, RedoPutsTheCaretWhereTheRemovalLeftIt)
     editor.PrivateRemove(1, 1, true); // Backspace: "xa"
     ASSERT_EQ(editor.Buffer->GetAllText(), U"xa");
     ASSERT_EQ(editor.Caret, 1);
+    editor.SelectionLength = 1;
     manager.Undo();
     EXPECT_EQ(editor.Caret, 2);
+    EXPECT_EQ(editor.SelectionLength, 0);
+    editor.SelectionLength = 2;
     manager.Undo();
     EXPECT_EQ(editor.Buffer->GetAllText(), U"xx\ra");
     EXPECT_EQ(editor.Caret, 1);
+    EXPECT_EQ(editor.SelectionLength, 0);
     editor.Caret = 4;
     manager.Redo();
     EXPECT_EQ(editor.Buffer->GetAllText(), U"x\ra");
@@ -335,32 +332,6 @@ TEST(UndoRecordsTest, RedoPutsTheCaretWhereTheRemovalLeftIt)
     // Records made without saying keep the Backspace side.
     UndoableDelete plain(&editor, 0, 1, Text(U"x"), TextLineAttributesList{}, 1, 0, QStringLiteral("Delete Text"));
     EXPECT_TRUE(plain.MoveCaret);
-}
-
-// Undo gives back the selection from before the change, clamped to the
-// text, with the caret where it was.
-TEST(UndoRecordsTest, UndoGivesBackTheSelection)
-{
-    FakeEditor editor;
-    editor.SetText(Text(U"cd"));
-    UndoableReplace replace(&editor, 0, 2, Text(U"ab"), Text(), TextLineAttributesList{}, 2, 0,
-                            QStringLiteral("Insert Text"));
-    replace.OldSelectionStart = 0;
-    replace.OldSelectionLength = 2;
-    replace.Undo();
-    EXPECT_EQ(editor.Buffer->GetAllText(), U"abcd");
-    EXPECT_EQ(editor.SelectionFrom, 0);
-    EXPECT_EQ(editor.SelectionLength, 2);
-    EXPECT_EQ(editor.Caret, 2);
-
-    UndoableDelete remove(&editor, 1, 1, Text(U"x"), TextLineAttributesList{}, 9, 0, QStringLiteral("Delete Text"));
-    remove.OldSelectionStart = 1;
-    remove.OldSelectionLength = 99;
-    remove.Undo();
-    EXPECT_EQ(editor.Buffer->GetAllText(), U"axbcd");
-    EXPECT_EQ(editor.SelectionFrom, 1);
-    EXPECT_EQ(editor.SelectionLength, 4);
-    EXPECT_EQ(editor.Caret, 5);
 }
 
 TEST(UndoRecordsTest, ReplayKeepsLineEndsExactly)
