@@ -584,7 +584,7 @@ void EditorCore::PrivateRemove(qint64 offset, qint64 length, bool moveCaret)
         OnTextRemoved(offset, ToQString(removed));
     if (mUndoManager)
         mUndoManager->Push(std::make_shared<UndoableDelete>(this, offset, length, removed, attributes, caret,
-                                                            CurrentEventID, QStringLiteral("Delete Text")));
+                                                            CurrentEventID, QStringLiteral("Delete Text"), moveCaret));
     if (moveCaret)
         ChangeSelection(SelectionStart() - length, 0, false);
     Highlight();

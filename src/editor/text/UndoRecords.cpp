@@ -53,8 +53,9 @@ void UndoableReplace::Redo()
 }
 
 UndoableDelete::UndoableDelete(IEditor* editor, qint64 offset, qint64 length, Text removedText,
-                               TextLineAttributesList attrs, qint64 oldCaretPos, qint64 eventID, QString description)
-    : Attrs(std::move(attrs)), Length(length), Offset(offset), OldCaretPos(oldCaretPos),
+                               TextLineAttributesList attrs, qint64 oldCaretPos, qint64 eventID, QString description,
+                               bool moveCaret)
+    : Attrs(std::move(attrs)), Length(length), Offset(offset), OldCaretPos(oldCaretPos), MoveCaret(moveCaret),
       Reference(editor ? editor->WeakRef() : EditorRef()), RemovedText(std::move(removedText)),
       mDescription(std::move(description))
 {
@@ -77,7 +78,10 @@ void UndoableDelete::Redo()
     IEditor* editor = Owner();
     if (!editor)
         return;
-    editor->PrivateRemove(Offset, TextLen(RemovedText), true);
+    // The removal runs again from the caret it started from, so that it
+    // leaves the caret where it did, wherever the caret has gone since.
+    editor->SetSelectionStart(Clamp(editor, OldCaretPos));
+    editor->PrivateRemove(Offset, TextLen(RemovedText), MoveCaret);
     editor->SetSelectionStart(Clamp(editor, editor->CaretPos()));
 }
 

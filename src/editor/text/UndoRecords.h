@@ -41,7 +41,7 @@ private:
 class UndoableDelete : public UndoCore::UndoableAction {
 public:
     UndoableDelete(IEditor* editor, qint64 offset, qint64 length, Text removedText, TextLineAttributesList attrs,
-                   qint64 oldCaretPos, qint64 eventID, QString description);
+                   qint64 oldCaretPos, qint64 eventID, QString description, bool moveCaret = true);
 
     QString Description() const override { return mDescription; }
     void SetDescription(const QString& description) override { mDescription = description; }
@@ -56,6 +56,10 @@ public:
     qint64 Length = 0;
     qint64 Offset = 0;
     qint64 OldCaretPos = 0;
+    // How the removal moved the caret, and so how Redo moves it: back by the
+    // removed length (the caret was after the text, as for Backspace), or
+    // not at all (it was before it, as for Delete).
+    bool MoveCaret = true;
     EditorRef Reference;
     Text RemovedText; // the text that was removed
 

@@ -45,6 +45,7 @@ public:
     std::shared_ptr<LineManager> Lines = std::make_shared<LineManager>(Buffer, 4);
     UndoManager* Undo = nullptr;
     qint64 Caret = 0;
+    qint64 SelectionLength = 0; // a selection runs from the caret; placing the caret empties it
     qint64 EventId = 0;
 
     void SetText(const Text& t)
@@ -78,7 +79,7 @@ public:
             return;
         if (Undo)
             Undo->Push(std::make_shared<UndoableDelete>(this, offset, length, removed, attrs, Caret, EventId,
-                                                        QStringLiteral("Delete Text")));
+                                                        QStringLiteral("Delete Text"), moveCaret));
         Lines->Remove(offset, length);
         if (moveCaret)
             Caret = std::max<qint64>(0, Caret - length);
@@ -99,7 +100,11 @@ public:
     std::shared_ptr<HighlightDefinition> RaiseRequestDefinitionExtension(const QString&) override { return nullptr; }
     void RedrawCaret() override {}
     qint64 SelectionStart() const override { return Caret; }
-    void SetSelectionStart(qint64 o) override { Caret = o; }
+    void SetSelectionStart(qint64 o) override
+    {
+        Caret = o;
+        SelectionLength = 0;
+    }
     std::shared_ptr<TokenStyle> StyleForToken(const QString&, const QString&) override { return nullptr; }
     Color TextColor() const override { return 0; }
     void SetTextColor(Color) override {}
@@ -287,6 +292,47 @@ public:
 };
 
 } // namespace
+
+// An undone removal leaves an empty selection at the caret from before it;
+// a redone one puts the caret where the removal left it: behind the text
+// for a Delete, at the text's start for a Backspace, wherever the caret has
+// gone in between.
+TEST(UndoRecordsTest, RedoPutsTheCaretWhereTheRemovalLeftIt)
+{
+    UndoManager manager;
+    FakeEditor editor;
+    editor.Undo = &manager;
+    editor.SetText(Text(U"xx\ra"));
+    editor.Caret = 1;
+    editor.EventId = 1;
+    editor.PrivateRemove(1, 1, false); // Delete: "x\ra"
+    editor.Caret = 2;
+    editor.EventId = 2;
+    editor.PrivateRemove(1, 1, true); // Backspace: "xa"
+    ASSERT_EQ(editor.Buffer->GetAllText(), U"xa");
+    ASSERT_EQ(editor.Caret, 1);
+    editor.SelectionLength = 1;
+    manager.Undo();
+    EXPECT_EQ(editor.Caret, 2);
+    EXPECT_EQ(editor.SelectionLength, 0);
+    editor.SelectionLength = 2;
+    manager.Undo();
+    EXPECT_EQ(editor.Buffer->GetAllText(), U"xx\ra");
+    EXPECT_EQ(editor.Caret, 1);
+    EXPECT_EQ(editor.SelectionLength, 0);
+    editor.Caret = 4;
+    manager.Redo();
+    EXPECT_EQ(editor.Buffer->GetAllText(), U"x\ra");
+    EXPECT_EQ(editor.Caret, 1);
+    editor.Caret = 0;
+    manager.Redo();
+    EXPECT_EQ(editor.Buffer->GetAllText(), U"xa");
+    EXPECT_EQ(editor.Caret, 1);
+
+    // Records made without saying keep the Backspace side.
+    UndoableDelete plain(&editor, 0, 1, Text(U"x"), TextLineAttributesList{}, 1, 0, QStringLiteral("Delete Text"));
+    EXPECT_TRUE(plain.MoveCaret);
+}
 
 TEST(UndoRecordsTest, ReplayKeepsLineEndsExactly)
 {
