@@ -254,13 +254,11 @@ void SameKeysInEveryForm(const QString& lfText, unsigned seed, int steps)
     for (const char* form : kBreakForms)
         editors.push_back(EditingTest::MakeEditor(InForm(lfText, QString::fromLatin1(form))));
     std::mt19937 random(seed);
-    // Redo is not among them: where it puts the caret after a redone
-    // forward Delete depends on the length deleted.
     const char* const keys[] = {
         "Left",    "Right",   "S-Left",  "S-Right", "S-Left",  "S-Right", "C-Left", "C-Right", "CS-Left",
         "CS-Right", "Home",   "End",     "S-Home",  "S-End",   "Up",      "Down",   "S-Up",    "S-Down",
         "C-Home",  "CS-End",  "BS",      "Del",     "C-BS",    "C-Del",   "'x'",    "'(_'",    "Ret",
-        "Tab",     "C-A",     "C-Z",
+        "Tab",     "C-A",     "C-Z",     "C-Y",
     };
     for (int i = 0; i < steps; ++i) {
         const QString key = QString::fromLatin1(keys[random() % std::size(keys)]);
