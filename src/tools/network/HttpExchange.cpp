@@ -1,4 +1,5 @@
 #include "tools/network/HttpExchange.h"
+#include "tools/network/RestSpec.h"
 #include <QLocale>
 #include <algorithm>
 #include <cctype>
@@ -491,18 +492,7 @@ QByteArray HttpExchange::RequestBytes(const QByteArray& method, const QUrl& url,
 
 QByteArray HttpExchange::TypedTarget(const QString& url)
 {
-    QStringView rest(url);
-    const qsizetype scheme = rest.indexOf(QLatin1String("://"));
-    if (scheme >= 0)
-        rest = rest.mid(scheme + 3);
-    // The authority ends at the first "/", "?" or "#"; the fragment is not sent.
-    qsizetype start = 0;
-    while (start < rest.size() && rest.at(start) != u'/' && rest.at(start) != u'?' && rest.at(start) != u'#')
-        ++start;
-    qsizetype end = start;
-    while (end < rest.size() && rest.at(end) != u'#')
-        ++end;
-    const QByteArray typed = rest.mid(start, end - start).toUtf8();
+    const QByteArray typed = RestSupport::RequestTarget(url).toUtf8();
     QByteArray target;
     if (!typed.startsWith('/'))
         target = "/";

@@ -294,20 +294,26 @@ bool MethodSendsBody(const QString& method)
     return false;
 }
 
-bool HasDotSegment(const QString& url)
+QStringView RequestTarget(QStringView url)
 {
-    QStringView rest(url);
-    const qsizetype scheme = rest.indexOf(QLatin1String("://"));
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
     if (scheme >= 0)
-        rest = rest.mid(scheme + 3);
-    // The path starts after the authority and ends at the query or fragment.
+        url = url.mid(scheme + 3);
+    // The authority ends at the first "/", "?" or "#".
     qsizetype start = 0;
-    while (start < rest.size() && rest.at(start) != u'/' && rest.at(start) != u'?' && rest.at(start) != u'#')
+    while (start < url.size() && url.at(start) != u'/' && url.at(start) != u'?' && url.at(start) != u'#')
         ++start;
     qsizetype end = start;
-    while (end < rest.size() && rest.at(end) != u'?' && rest.at(end) != u'#')
+    while (end < url.size() && url.at(end) != u'#')
         ++end;
-    const QStringView path = rest.mid(start, end - start);
+    return url.mid(start, end - start);
+}
+
+bool HasDotSegment(const QString& url)
+{
+    QStringView path = RequestTarget(url);
+    if (const qsizetype query = path.indexOf(u'?'); query >= 0)
+        path = path.left(query);
     for (const QStringView segment : path.split(u'/')) {
         QString dots = segment.toString();
         dots.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);

@@ -92,6 +92,9 @@ QString CurlImportNoteText(const CurlImportNotes& notes);
 
 // True for POST, PUT, PATCH and DELETE (letter case ignored).
 bool MethodSendsBody(const QString& method);
+// The path and query of an address as typed: what follows the authority,
+// up to the fragment (which is not sent).
+QStringView RequestTarget(QStringView url);
 // True when the path of an address (before "?" and "#") has a "." or ".."
 // segment, its dots written plainly or as %2E.
 bool HasDotSegment(const QString& url);
