@@ -338,6 +338,24 @@ TEST(RestSender, CertificateCheckCanBeTurnedOffPerRequest)
     EXPECT_FALSE(reply.ok);
 }
 
+namespace {
+
+// Starts a command line under a shell with a bare environment (no user
+// curl settings, no proxy) and waits for it to end.
+bool RunCommandLine(QProcess& process, const QString& shell, const QString& command, const QString& home)
+{
+    QProcessEnvironment env;
+    env.insert(S("PATH"), S("/usr/bin:/bin"));
+    env.insert(S("HOME"), home);
+    env.insert(S("CURL_HOME"), home);
+    process.setProcessEnvironment(env);
+    SignalWaiter done(&process, &QProcess::finished);
+    process.start(shell, {S("-c"), command});
+    return done.Wait();
+}
+
+} // namespace
+
 // The exported command, run by the real curl, sends what the client sends.
 TEST(RestSender, ExportedCurlSendsTheSameRequest)
 {
@@ -376,15 +394,8 @@ TEST(RestSender, ExportedCurlSendsTheSameRequest)
         const SeenRequest ours = server.requests.takeFirst();
 
         QProcess process;
-        QProcessEnvironment env;
-        env.insert(S("PATH"), S("/usr/bin:/bin"));
-        env.insert(S("HOME"), home.path());
-        env.insert(S("CURL_HOME"), home.path());
-        process.setProcessEnvironment(env);
-        SignalWaiter done(&process, &QProcess::finished);
         const QString command = spec.ToCurl() + S(" --silent --output /dev/null --noproxy '*'");
-        process.start(S("/bin/sh"), {S("-c"), command});
-        ASSERT_TRUE(done.Wait()) << command.toStdString();
+        ASSERT_TRUE(RunCommandLine(process, S("/bin/sh"), command, home.path())) << command.toStdString();
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         ASSERT_EQ(server.requests.size(), 1) << command.toStdString();
         const SeenRequest theirs = server.requests.takeFirst();
@@ -433,14 +444,7 @@ TEST(RestSender, SendsTheTargetAndMethodAsTypedAndSoDoesTheExportedLine)
             if (curl.isEmpty())
                 continue;
             QProcess process;
-            QProcessEnvironment env;
-            env.insert(S("PATH"), S("/usr/bin:/bin"));
-            env.insert(S("HOME"), home.path());
-            env.insert(S("CURL_HOME"), home.path());
-            process.setProcessEnvironment(env);
-            SignalWaiter done(&process, &QProcess::finished);
-            process.start(S("/bin/sh"), {S("-c"), command});
-            ASSERT_TRUE(done.Wait());
+            ASSERT_TRUE(RunCommandLine(process, S("/bin/sh"), command, home.path()));
             ASSERT_EQ(server->requests.size(), 1);
             const SeenRequest theirs = server->requests.takeFirst();
             EXPECT_EQ(theirs.method, ours.method);
@@ -491,14 +495,7 @@ TEST(RestSender, ImportedDataGoesOutWithCurlsContentTypeAndBody)
     const auto run = [&](const QString& command) {
         server.requests.clear();
         QProcess process;
-        QProcessEnvironment env;
-        env.insert(S("PATH"), S("/usr/bin:/bin"));
-        env.insert(S("HOME"), home.path());
-        env.insert(S("CURL_HOME"), home.path());
-        process.setProcessEnvironment(env);
-        SignalWaiter done(&process, &QProcess::finished);
-        process.start(bash, {S("-c"), command + S(" --silent --output /dev/null --noproxy '*'")});
-        EXPECT_TRUE(done.Wait());
+        EXPECT_TRUE(RunCommandLine(process, bash, command + S(" --silent --output /dev/null --noproxy '*'"), home.path()));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         EXPECT_EQ(server.requests.size(), 1);
         return server.requests.value(0);
