@@ -625,6 +625,15 @@ TEST(RestClientView, SaysWhenAnImportedBodyIsNotSent)
         rest->ReceiveText(S(other));
         EXPECT_EQ(rest->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it.")) << other;
     }
+
+    // cURL reads "@file" data from the file; the view sends the name, and says so.
+    rest->ReceiveText(S("curl '") + server.Base() + S("/upload' -d @data.json"));
+    EXPECT_EQ(rest->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it. The body names a "
+                                             "file; the REST Client sends that name as text."));
+    server.requests.clear();
+    SendAndWait(rest.get());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests.first().body, QByteArray("@data.json"));
 }
 
 // Values longer than a text field holds by default come through whole:

@@ -526,6 +526,9 @@ void RestClientUI::TextReceived(const QString& text)
             if (!spec->Body.isEmpty() && !spec->SendsBody())
                 status += QStringLiteral(" The body (-d) is not sent: the REST Client sends a body only with POST, "
                                          "PUT, PATCH and DELETE.");
+            // cURL would read the file; the import keeps its name as text.
+            else if (spec->Body.startsWith(QLatin1Char('@')))
+                status += QStringLiteral(" The body names a file; the REST Client sends that name as text.");
             else if (spec->Body.contains(QLatin1Char('\r')))
                 status += QStringLiteral(" The body's CR line breaks are sent as they are until you edit the body; "
                                          "an edited body's line breaks are sent as LF.");
