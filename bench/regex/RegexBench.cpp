@@ -395,6 +395,8 @@ const SizedCase SizedCases[] = {
     {"(\\d+)", "<$1>"},
     // A back reference that never matches, tried at every word character.
     {"(\\w+)\\1x", ""},
+    // A back reference to one Han character: rare matches on Unicode text.
+    {"(\\p{Han})\\1", ""},
 };
 
 // The tester as the tool runs it (its own budget) on SizedText(kind, MB):

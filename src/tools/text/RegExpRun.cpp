@@ -524,9 +524,12 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         checked = PCRE2_NO_UTF_CHECK;
         return rc;
     };
+    // Set while only the cost of attempts is sought (see beyondBound): the
+    // watched form's answer is then enough.
+    bool probing = false;
     auto guardedCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
         const int rc = watchedCall(offset, limit, flags);
-        if (rc == PCRE2_ERROR_CALLOUT || watchedFailed || watch.Cancelled())
+        if (rc == PCRE2_ERROR_CALLOUT || watchedFailed || watch.Cancelled() || probing)
             return rc;
         if (rc < 0 && rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_MATCHLIMIT && rc != PCRE2_ERROR_DEPTHLIMIT
             && rc != PCRE2_ERROR_HEAPLIMIT)
@@ -620,10 +623,102 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         else
             size = std::max(PCRE2_SIZE(1), size / 2);
     };
+    // The first match starting from offset to end found slice by slice,
+    // each call starting at its own slice: a search that finds none up to a
+    // slice's limit goes on after it, as one search without a limit would.
+    // That is the whole-text search's answer where groups cannot carry over
+    // between attempts; where they can, it is only its cost per start.
+    auto sliced = [&](PCRE2_SIZE offset, PCRE2_SIZE end) {
+        for (;;) {
+            const PCRE2_SIZE limit = std::min(end, offset + slice - 1);
+            qint64 before = CoarseMs();
+            int rc = resolve(offset, limit, 0, fastSteps, true);
+            resize(slice, CoarseMs() - before, sliceLimit);
+            PCRE2_SIZE last = limit;
+            if (rc == PCRE2_ERROR_PARTIAL) {
+                last = std::min(end, partialAt + reachSlice - 1);
+                before = CoarseMs();
+                rc = resolve(partialAt, last, 0, std::min(fastSteps, ReachSteps), false);
+                resize(reachSlice, CoarseMs() - before, length + 1);
+            } else {
+                // Past the stretch that needed more text.
+                reachSlice = 1;
+            }
+            if (rc != PCRE2_ERROR_NOMATCH || last >= end)
+                return rc;
+            offset = last + 1;
+            if (lineStarts) {
+                const qsizetype next = text.indexOf(QLatin1Char('\n'), qsizetype(last));
+                if (next < 0)
+                    return int(PCRE2_ERROR_NOMATCH);
+                offset = PCRE2_SIZE(next) + 1;
+            }
+            // Never start inside a surrogate pair.
+            if (offset < length && text[offset].isLowSurrogate() && text[offset - 1].isHighSurrogate())
+                ++offset;
+            if (offset > end)
+                return int(PCRE2_ERROR_NOMATCH);
+        }
+    };
     // The first part of a search is the one that found the last match (up
     // to sliceLimit), doubled while calls are quick: matches tend to come
     // at like distances, and each call costs a start-up besides its scan.
     PCRE2_SIZE firstPart = std::min(PCRE2_SIZE(16), sliceLimit);
+    // A search from origin with back references whose calls would let one
+    // attempt compare more than the bound (a group read by a later attempt
+    // may have been set anywhere since origin): the rest of the text is
+    // first searched slice by slice, each call from its own first start and
+    // keeping to the bound or watched, with the flag and the clock read
+    // between calls. Its attempts having proved quick there, one plain call
+    // from origin with the engine's own limit gives the whole-text answer up
+    // to the first match the slices found (most often the one it gives) or
+    // the end. Where it gives none there, the next part searched ends no
+    // sooner than the text redone so far is long again, past any matches of
+    // the slices, so that the text redone adds up to about as much again.
+    // Starts before next give no match from origin.
+    // The plain call redoes what the search has done so far: where that
+    // would pass the deadline, it is watched first.
+    auto beyondBound = [&](PCRE2_SIZE origin, PCRE2_SIZE next, qint64 began) {
+        bool toFound = true;
+        for (;;) {
+            const PCRE2_SIZE end = toFound ? length : std::min(length, next + (next - origin));
+            PCRE2_SIZE limit = end;
+            for (PCRE2_SIZE at = next;;) {
+                probing = true;
+                const int rc = sliced(at, end);
+                probing = false;
+                if (rc == PCRE2_ERROR_NOMATCH)
+                    break;
+                if (rc == Stopped || mustStop())
+                    return Stopped;
+                if (rc < 0) {
+                    // The engine's limits: what they give from origin is
+                    // found watched.
+                    const int whole = guardedCall(origin, PCRE2_UNSET, 0);
+                    return whole == PCRE2_ERROR_CALLOUT || mustStop() ? Stopped : whole;
+                }
+                const PCRE2_SIZE found = pcre2_get_startchar_16(data.get());
+                if (toFound || found >= end) {
+                    limit = std::min(end, found);
+                    break;
+                }
+                at = found + 1;
+                if (at < length && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate())
+                    ++at;
+                if (at > end)
+                    break;
+            }
+            const qint64 now = Ticks::Now();
+            const int rc = now - began < watch.deadline - now ? plainCall(origin, limit, 0)
+                                                              : guardedCall(origin, limit, 0);
+            if (rc == PCRE2_ERROR_CALLOUT || mustStop())
+                return Stopped;
+            if (rc != PCRE2_ERROR_NOMATCH || limit >= length)
+                return rc;
+            toFound = !toFound || limit == end;
+            next = limit + 1;
+        }
+    };
     // The first match of a search from origin where the engine's groups
     // carry over from one attempt to the next within a call (a group left
     // set by a failed attempt can be read or reported by a later one): the
@@ -634,8 +729,10 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // drops after an attempt that needed more steps). The fast calls see
     // a window past their last start; once an attempt needs more, the calls
     // see the whole text and grow from that attempt one start at a time. A
-    // search whose calls grow slow is watched from origin.
+    // search whose calls grow slow is watched from origin; one whose calls
+    // would pass the bound on back references goes on in beyondBound.
     auto fromOrigin = [&](PCRE2_SIZE origin, quint32 flags) {
+        const qint64 began = Ticks::Now();
         const bool anchored = (flags & PCRE2_ANCHORED) != 0;
         quint32 steps = fastSteps;
         bool windowed = true;
@@ -650,10 +747,11 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         for (;;) {
             const PCRE2_SIZE last = anchored ? origin : std::min(length, next + part - 1);
             // With back references one attempt's steps may each compare a
-            // group as long as the text seen: past the bound it is watched.
+            // group as long as the text seen: past the bound the rest is
+            // searched in slices first (an anchored attempt is watched).
             if (refWork > 0
                 && quint64(steps) * quint64(viewEnd(last, windowed) - origin) * compareCost > refWork)
-                return watchRest();
+                return anchored ? watchRest() : beyondBound(origin, next, began);
             const qint64 before = CoarseMs();
             int rc = fastCall(origin, last, flags, steps, windowed);
             const qint64 took = CoarseMs() - before;
@@ -687,9 +785,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             part *= 2;
         }
     };
-    // The first match starting at or after offset, found slice by slice: a
-    // search that finds none up to the limit goes on after it, as one search
-    // without a limit would.
+    // The first match starting at or after offset.
     auto unanchored = [&](PCRE2_SIZE offset) {
         if (!fast) {
             const int rc = guardedCall(offset, PCRE2_UNSET, 0);
@@ -697,36 +793,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         }
         if (carried)
             return fromOrigin(offset, 0);
-        for (;;) {
-            const PCRE2_SIZE limit = std::min(length, offset + slice - 1);
-            qint64 before = CoarseMs();
-            int rc = resolve(offset, limit, 0, fastSteps, true);
-            resize(slice, CoarseMs() - before, sliceLimit);
-            PCRE2_SIZE last = limit;
-            if (rc == PCRE2_ERROR_PARTIAL) {
-                last = std::min(length, partialAt + reachSlice - 1);
-                before = CoarseMs();
-                rc = resolve(partialAt, last, 0, std::min(fastSteps, ReachSteps), false);
-                resize(reachSlice, CoarseMs() - before, length + 1);
-            } else {
-                // Past the stretch that needed more text.
-                reachSlice = 1;
-            }
-            if (rc != PCRE2_ERROR_NOMATCH || last >= length)
-                return rc;
-            offset = last + 1;
-            if (lineStarts) {
-                const qsizetype next = text.indexOf(QLatin1Char('\n'), qsizetype(last));
-                if (next < 0)
-                    return int(PCRE2_ERROR_NOMATCH);
-                offset = PCRE2_SIZE(next) + 1;
-            }
-            // Never start inside a surrogate pair.
-            if (offset < length && text[offset].isLowSurrogate() && text[offset - 1].isHighSurrogate())
-                ++offset;
-            if (offset > length)
-                return int(PCRE2_ERROR_NOMATCH);
-        }
+        return sliced(offset, length);
     };
     // One search from offset; after an empty match first at the same place
     // with a non-empty match anchored there, then one character on (CR LF

@@ -255,8 +255,8 @@ RegExpRun::Result Reference(const QString& pattern, const QString& replacement, 
 // How a search may be cut: as shipped; all watched; cut so fine (a window
 // of no or two characters past slices of one to three starts, attempts
 // given one step and more, those of more than four watched) that every
-// seam is crossed; with a tight bound on back references; and with every
-// call taken as slow, or none.
+// seam is crossed; with a tight bound on back references; with every call
+// taken as slow, or none; and with searches past the bound.
 std::vector<std::pair<const char*, Options>> Cuts()
 {
     std::vector<std::pair<const char*, Options>> cuts;
@@ -290,6 +290,18 @@ std::vector<std::pair<const char*, Options>> Cuts()
     quick.slowCallMs = 1 << 30;
     quick.longCallMs = 1 << 30;
     cuts.push_back({"no call slow", quick});
+    // Back references with a bound of a few hundred characters compared:
+    // a search from a match's end soon passes it, and goes on in parts
+    // searched slice by slice first (both with slices of a few starts and
+    // with every slice watched).
+    Options past;
+    past.refWork = 256;
+    past.sliceLimit = 3;
+    past.longCallMs = 1 << 30;
+    cuts.push_back({"past the bound", past});
+    Options pastWatched = past;
+    pastWatched.refWork = 1;
+    cuts.push_back({"past the bound, watched", pastWatched});
     // A budget no busy or instrumented build reaches: what these compare
     // never depends on the clock.
     for (auto& cut : cuts)
