@@ -9,24 +9,11 @@
 using namespace SyntaxArea;
 using EditingTest::RunKeys;
 using EditingTest::Visible;
+using EditingTest::FormOffset;
+using EditingTest::InForm;
+using EditingTest::kBreakForms;
 
 namespace {
-
-const char* const kBreakForms[] = {"\n", "\r", "\r\n"};
-
-QString InForm(const QString& lfText, const QString& lineBreak)
-{
-    return QString(lfText).replace(QLatin1Char('\n'), lineBreak);
-}
-
-// An offset of the LF form as the offset of the same place in text.
-qint64 FormOffset(const QString& text, qint64 lfAt)
-{
-    qint64 at = 0;
-    for (qint64 n = 0; n < lfAt && at < text.size(); ++n)
-        at += text.mid(at, 2) == QStringLiteral("\r\n") ? 2 : 1;
-    return at;
-}
 
 struct State {
     QString text;

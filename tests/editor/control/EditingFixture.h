@@ -102,4 +102,21 @@ inline void RunKeys(QWidget* w, const QString& script)
     }
 }
 
+// The line-break forms a text can be written in, the same text in one of
+// them, and an offset of the LF form as the offset of the same place there.
+inline const char* const kBreakForms[] = {"\n", "\r", "\r\n"};
+
+inline QString InForm(const QString& lfText, const QString& lineBreak)
+{
+    return QString(lfText).replace(QLatin1Char('\n'), lineBreak);
+}
+
+inline qint64 FormOffset(const QString& text, qint64 lfAt)
+{
+    qint64 at = 0;
+    for (qint64 n = 0; n < lfAt && at < text.size(); ++n)
+        at += text.mid(at, 2) == QStringLiteral("\r\n") ? 2 : 1;
+    return at;
+}
+
 } // namespace EditingTest

@@ -10,6 +10,9 @@
 using namespace SyntaxArea;
 using EditingTest::RunKeys;
 using EditingTest::Visible;
+using EditingTest::FormOffset;
+using EditingTest::InForm;
+using EditingTest::kBreakForms;
 
 namespace {
 
@@ -139,12 +142,7 @@ TEST(LineEndWords, WordKeysCountEachBreakAsOne)
     }
 }
 
-// The same text with each line break in one form, and back.
-QString InForm(const QString& lfText, const QString& lineBreak)
-{
-    return QString(lfText).replace(QLatin1Char('\n'), lineBreak);
-}
-
+// The text with every line break as LF.
 QString AsLf(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -158,14 +156,6 @@ qint64 LfOffset(const QString& text, qint64 at)
     if (at > 0 && at < text.size() && text.at(at - 1) == QLatin1Char('\r') && text.at(at) == QLatin1Char('\n'))
         return -1;
     return at - QStringView(text).left(at).count(QStringLiteral("\r\n"));
-}
-
-qint64 FormOffset(const QString& text, qint64 lfAt)
-{
-    qint64 at = 0;
-    for (qint64 n = 0; n < lfAt && at < text.size(); ++n)
-        at += text.mid(at, 2) == QStringLiteral("\r\n") ? 2 : 1;
-    return at;
 }
 
 // Where the selection and the caret are, in offsets of the LF form.
@@ -186,8 +176,6 @@ Spot SpotOf(Editor& e)
     const qint64 end = LfOffset(text, e.SelectionStart() + e.SelectionLength());
     return {start, end < 0 || start < 0 ? -1 : end - start, LfOffset(text, e.CaretPos())};
 }
-
-const char* const kBreakForms[] = {"\n", "\r", "\r\n"};
 
 // Character and line keys with and without Shift take the same text on
 // LF, CR and CR LF lines: a CR LF counts as one character and the caret
