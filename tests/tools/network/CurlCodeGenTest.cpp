@@ -64,6 +64,18 @@ ToolRun RunTool(const QString& program, const QStringList& args, const QString& 
     return run;
 }
 
+// Runs a program in `dir` while this thread's event loop turns, so a
+// loopback server on this thread answers it, until the program ends.
+void RunWhileServing(QProcess& process, const QString& program, const QStringList& args, const QString& dir)
+{
+    process.setWorkingDirectory(dir);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    process.start(program, args);
+    loop.exec();
+}
+
 bool WriteFile(const QString& path, const QString& text)
 {
     QFile f(path);
@@ -931,15 +943,8 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
             ASSERT_TRUE(WriteFile(dir.filePath(S(r.file)), out.code));
             server.requests.clear();
 
-            // The server answers on this thread, so the snippet runs while
-            // the event loop does, until the process ends.
             QProcess process;
-            process.setWorkingDirectory(dir.path());
-            QEventLoop loop;
-            QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-            QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-            process.start(program, r.args);
-            loop.exec();
+            RunWhileServing(process, program, r.args, dir.path());
             ASSERT_EQ(process.exitCode(), 0) << r.program << "\n"
                                              << process.readAllStandardError().toStdString() << out.code.toStdString();
             ASSERT_EQ(server.requests.size(), 1) << r.program;
@@ -1025,12 +1030,7 @@ TEST(CurlCodeGen, MethodsAClientRefusesAreNamed)
             ASSERT_TRUE(WriteFile(dir.filePath(S(r.file)), out.code));
             server.requests.clear();
             QProcess process;
-            process.setWorkingDirectory(dir.path());
-            QEventLoop loop;
-            QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-            QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-            process.start(program, {S(r.file)});
-            loop.exec();
+            RunWhileServing(process, program, {S(r.file)}, dir.path());
             const QString err = QString::fromUtf8(process.readAllStandardError());
             if (c.refused) {
                 EXPECT_NE(process.exitCode(), 0);
@@ -1080,11 +1080,7 @@ TEST(CurlImport, AgreesWithARealCurl)
         const QString command = S("curl -s -o /dev/null ") + S(c.options) + S(" '") + url + S("'");
         server.requests.clear();
         QProcess process;
-        QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        process.start(bash, {S("-c"), command});
-        loop.exec();
+        RunWhileServing(process, bash, {S("-c"), command}, QDir::currentPath());
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         ASSERT_EQ(server.requests.size(), 1);
         const SeenRequest& seen = server.requests.first();
