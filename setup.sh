@@ -12,10 +12,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-webengine-dev qt6-multimedia-dev libzxing-dev
   libgtest-dev libgmock-dev
-  libsqlite3-dev libssl-dev libpcre2-dev zlib1g-dev
+  libsqlite3-dev libssl-dev libpcre2-dev zlib1g-dev libcurl4-openssl-dev
   fonts-dejavu-core fonts-liberation
   # references the comparison tests check against (they skip without them)
-  sqlite3 libxml2-utils unicode-data
+  sqlite3 libxml2-utils unicode-data curl php-cli php-curl
 )
 
 missing=()
