@@ -110,3 +110,84 @@ INSTANTIATE_TEST_SUITE_P(Forms, VerticalAfterEdits,
                          });
 
 } // namespace
+
+namespace {
+
+// The states a line's measurements can be in when a key or a click comes:
+// painted (every run measured), not painted yet (the background pass has
+// made the runs, nothing has measured them), and painted in another font
+// (the runs hold the widths of the old one).
+enum class Measured { Painted, NotYet, OtherFont };
+
+std::unique_ptr<Editor> EditorIn(Measured state, const QString& text)
+{
+    if (state != Measured::NotYet) {
+        auto e = EditingTest::MakeEditor(text);
+        if (state == Measured::OtherFont)
+            e->SetFontSize(e->FontSize() + 7);
+        return e;
+    }
+    auto e = std::make_unique<Editor>();
+    e->resize(600, 400);
+    e->SetUndoManager(std::make_shared<UndoCore::UndoManager>());
+    EditingTest::ChangeAndWaitForHighlighting(*e, [&] { e->SetText(text); });
+    return e;
+}
+
+const char* StateName(Measured state)
+{
+    return state == Measured::Painted ? "painted" : state == Measured::NotYet ? "not painted" : "other font";
+}
+
+const Measured kStates[] = {Measured::Painted, Measured::NotYet, Measured::OtherFont};
+
+} // namespace
+
+TEST(LeadingBlanks, UpAndDownKeepTheColumnInEveryMeasuringState)
+{
+    struct Case {
+        const char* text;
+        const char* script;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a\n\tb\nc", "Down 'Q'", "a\nQ\tb\nc"},
+        {"a\n\tb\nc", "Down Down Up 'Q'", "a\nQ\tb\nc"},
+        {"ab\n  \tb\nc", "Right Right Down 'Q'", "ab\n  Q\tb\nc"},
+        {"\tb\n\tc", "Right Down 'Q'", "\tb\n\tQc"},
+        {"x\n  \t  aa ", "End Down 'Q'", "x\n Q \t  aa "},
+    };
+    for (const Case& c : cases) {
+        for (const char* lineBreak : EditingTest::kBreakForms) {
+            const QString br = QString::fromLatin1(lineBreak);
+            for (Measured state : kStates) {
+                SCOPED_TRACE(std::string(c.script) + " on " + EditingTest::Visible(EditingTest::InForm(QString::fromLatin1(c.text), br)).toStdString()
+                             + ", " + StateName(state));
+                EditingTest::Clock clock(true);
+                auto e = EditorIn(state, EditingTest::InForm(QString::fromLatin1(c.text), br));
+                EditingTest::RunKeys(e.get(), QString::fromLatin1(c.script));
+                EXPECT_EQ(EditingTest::Visible(e->Text()).toStdString(),
+                          EditingTest::Visible(EditingTest::InForm(QString::fromLatin1(c.want), br)).toStdString());
+            }
+        }
+    }
+}
+
+TEST(LeadingBlanks, AClickAtOnePixelGivesOneColumnInEveryMeasuringState)
+{
+    const QString text = QStringLiteral("x\n  \t  aa ");
+    const qint64 line = 2; // offset of the second line's first character
+    for (Measured state : kStates) {
+        EditingTest::Clock clock;
+        auto e = EditorIn(state, text);
+        for (qint64 column = 0; column <= 8; ++column) {
+            SCOPED_TRACE(std::string(StateName(state)) + ", column " + std::to_string(column));
+            // One pixel right of the boundary: well left of the next
+            // character's middle.
+            const QPoint p = PointAt(*e, line + column) + QPoint(1, 0);
+            clock.now += 1000; // never a double click
+            QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+            EXPECT_EQ(e->CaretPos(), line + column);
+        }
+    }
+}
