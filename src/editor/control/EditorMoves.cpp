@@ -148,17 +148,17 @@ void Editor::MoveCaretRight(bool toLineEnd)
 void Editor::MoveCaretUp(bool byPage, bool toDocumentStart)
 {
     CurrentEventID = 0;
+    if (toDocumentStart) {
+        // The whole way up, whatever the scroll position or selection.
+        ChangeSelection(0, 0, false);
+        ChangeScrollValues(ScrollPositionX(), 0);
+        return;
+    }
     if (SelectionLength() > 0) {
         ChangeSelection(SelectionStart(), 0, false);
         return;
     }
     auto lines = Lines();
-    if (toDocumentStart) {
-        // The whole way up, whatever the scroll position.
-        ChangeSelection(0, 0, false);
-        ChangeScrollValues(ScrollPositionX(), 0);
-        return;
-    }
     qint64 L = lines->GetLineNumberForOffset(SelectionStart(), 0);
     const qint64 n = byPage ? MaxVisibleLines() - 1 : 1;
     L -= n;
@@ -176,7 +176,9 @@ void Editor::MoveCaretUp(bool byPage, bool toDocumentStart)
 void Editor::MoveCaretDown(bool byPage, bool toDocumentEnd)
 {
     CurrentEventID = 0;
-    if (SelectionLength() > 0) {
+    // The document-end step goes the whole way also from a selection;
+    // only a line or page step first just drops the selection.
+    if (SelectionLength() > 0 && !toDocumentEnd) {
         ChangeSelection(SelectionStart() + SelectionLength(), 0, false);
         return;
     }

@@ -263,6 +263,7 @@ void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const Tex
         lines->SetText(storage->Length());
     }
     mCaretLineIndex = 0;
+    UpdateDesiredColumn(-1);
 
     const qint64 count = lines->Count();
     if (count > 15000) {
@@ -529,6 +530,9 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
                 ChangeSelection(s, std::max<qint64>(0, e - s), false);
             }
         }
+        // The remembered column is a text offset: after any change it may
+        // name other text, so Up and Down aim from the caret again.
+        UpdateDesiredColumn(-1);
     }
     Highlight();
     if (!mUndoManager || mUndoManager->IsUndoing())
@@ -587,6 +591,7 @@ void EditorCore::PrivateRemove(qint64 offset, qint64 length, bool moveCaret)
                                                             CurrentEventID, QStringLiteral("Delete Text"), moveCaret));
     if (moveCaret)
         ChangeSelection(SelectionStart() - length, 0, false);
+    UpdateDesiredColumn(-1);
     Highlight();
     HandleTextChanged();
 }

@@ -290,11 +290,11 @@ qint64 EditorCore::OffsetForXPos(const TextLine& constLine, qint64 x)
     EnsureRuns(line);
     x = qint64(std::max<double>(0.0, double(x - line.VisualIndent(IndentVisually()))));
     qint64 local = line.Length();
-    TextSegmentPtr seg = LinePainter::LocalSegmentForXPos(line, x);
-    const qint64 start = seg ? seg->Offset() : 0;
     LineGraphics& g = TemporaryPicture();
     const GapBuffer& storage = *TextStorage();
     const bool invisibles = DisplayInvisibleCharacters();
+    TextSegmentPtr seg = LinePainter::LocalSegmentForXPos(line, storage, g, invisibles, x);
+    const qint64 start = seg ? seg->Offset() : 0;
     if (seg && seg->Type == SegmentPlaceholder) {
         const qint64 t = qint64(LinePainter::TextWidth(line, storage, g, invisibles, seg->Offset()));
         if (Dragging)

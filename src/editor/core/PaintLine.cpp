@@ -718,19 +718,69 @@ QString CharToDisplayAt(const TextLine& line, const GapBuffer& storage, qint64 o
     return ToQString(TextView(&c, 1));
 }
 
-TextSegmentPtr LocalSegmentForXPos(const TextLine& line, qint64 x)
+namespace {
+
+// A run's width in g's font, measured as painting measures it and kept on
+// the run. A run the background pass has just made has no width yet, and
+// one measured in another font has the wrong one: neither is read as is.
+double MeasuredRunWidth(const TextLine& line, const GapBuffer& storage, LineGraphics& g, const TextSegmentPtr& runPtr,
+                        bool showInvisibles)
+{
+    TextSegment& run = *runPtr;
+    if (run.Width >= 0 && run.LastFont == g.FontName() && run.LastSize == g.FontSize())
+        return run.Width;
+    const qint64 type = run.Type;
+    bool estimated = false;
+    if (type == SegmentText && run.Length() >= kLongRunLength && !line.Bold && !line.Italic && !line.Underline) {
+        g.SetStyle(run.Bold, run.Italic, run.Underline);
+        run.Width = LongRunPrefixWidth(line, storage, g, runPtr, run.Length(), &estimated);
+    } else {
+        QString display;
+        switch (type) {
+        case SegmentSpace:
+            display = QStringLiteral(" ");
+            break;
+        case SegmentTab:
+            display = line.TabChar();
+            break;
+        case SegmentLineEnd:
+            display = showInvisibles ? kPilcrow : QString();
+            break;
+        case SegmentPlaceholder:
+            display = PlaceholderDisplay(line, storage, run);
+            break;
+        default:
+            display = ReplaceNul(StoredText(storage, run.Offset() + line.Offset(), run.Length()));
+            break;
+        }
+        g.SetStyle(run.Bold || line.Bold, run.Italic || line.Italic, run.Underline || line.Underline);
+        run.Width = g.TextWidth(display);
+    }
+    run.LastFont = g.FontName();
+    run.LastSize = estimated ? 0 : g.FontSize(); // an estimate is measured again next time
+    return run.Width;
+}
+
+} // namespace
+
+TextSegmentPtr LocalSegmentForXPos(const TextLine& line, const GapBuffer& storage, LineGraphics& g,
+                                   bool showInvisibles, qint64 x)
 {
     const auto& words = line.Words();
     if (words.empty())
         return nullptr;
-    float start = 0.0f;
+    TextSegmentPtr found = words.back();
+    double start = 0.0;
     for (const auto& run : words) {
-        const float end = float(start + run->Width);
-        if (start <= x && x <= end)
-            return run;
+        const double end = start + MeasuredRunWidth(line, storage, g, run, showInvisibles);
+        if (start <= double(x) && double(x) <= end) {
+            found = run;
+            break;
+        }
         start = end;
     }
-    return words.back();
+    g.SetStyle(false, false, false);
+    return found;
 }
 
 float TextWidth(TextLine& line, const GapBuffer& storage, LineGraphics& g, bool showInvisibles, qint64 length,

@@ -82,7 +82,10 @@ void Paint(TextLine& line, const GapBuffer& storage, LineGraphics& g, double x, 
 QString CharToDisplayAt(const TextLine& line, const GapBuffer& storage, qint64 offset, bool showInvisibles);
 
 // The run under a pixel position measured from the start of the line's text.
-TextSegmentPtr LocalSegmentForXPos(const TextLine& line, qint64 x);
+// Runs up to that position are measured in g's font first when their width
+// is unknown or belongs to another font, as painting would measure them.
+TextSegmentPtr LocalSegmentForXPos(const TextLine& line, const GapBuffer& storage, LineGraphics& g,
+                                   bool showInvisibles, qint64 x);
 
 // True when the stored characters are all printable ASCII.
 bool PlainAscii(const GapBuffer& storage, qint64 offset, qint64 length);

@@ -33,8 +33,8 @@ inline std::unique_ptr<SyntaxArea::Editor> MakeEditor(const QString& text = QStr
     e->SetUndoManager(std::make_shared<UndoCore::UndoManager>());
     e->show();
     QGuiApplication::processEvents();
-    // Let the background pass parse the lines, then paint so that their
-    // runs are measured (positions under the mouse depend on them).
+    // Let the background pass parse the lines, then paint as a shown
+    // editor would.
     ChangeAndWaitForHighlighting(*e, [&] { e->SetText(text); });
     e->viewport()->repaint();
     return e;
