@@ -325,20 +325,14 @@ qint64 ScanProcessingInstruction(const MKCharacterArray& chars, qint64 pos, MKIn
     const qint64 last = chars.LastIndex();
     if (last < pos + 1)
         return 0;
-    if (memo && memo->NoPIEndFrom >= 0 && pos >= memo->NoPIEndFrom && pos < memo->NoPIEndStop)
+    if (memo && memo->NoPIEndFrom >= 0 && pos >= memo->NoPIEndFrom)
         return 0;
-    qint64 p = pos;
-    for (; p <= last; ++p) {
-        const MKCharacter& c = chars[p];
-        if (c.Value == U'?' && p + 1 <= last && chars[p + 1].Value == U'>')
+    // Like a comment, the text may run over line endings up to the first "?>".
+    for (qint64 p = pos; p < last; ++p)
+        if (chars[p].Value == U'?' && chars[p + 1].Value == U'>')
             return p + 2;
-        if (c.IsLineEnding())
-            break;
-    }
-    if (memo) {
-        memo->NoPIEndFrom = pos;
-        memo->NoPIEndStop = p;
-    }
+    if (memo)
+        memo->NoPIEndFrom = memo->NoPIEndFrom < 0 ? pos : std::min(pos, memo->NoPIEndFrom);
     return 0;
 }
 

@@ -36,7 +36,8 @@ TEST(InlineHTMLScanner, DeclarationsCommentsAndCData) {
 }
 
 TEST(InlineHTMLScanner, ProcessingInstructions) {
-    const Case cases[] = {{"<?xml x ?>", 10}, {"<?x?>", 5}, {"<?" "?>", 4}, {"<?x\n?>", 0}, {"<?x?", 0}};
+    const Case cases[] = {{"<?xml x ?>", 10}, {"<?x?>", 5}, {"<?" "?>", 4}, {"<?x\n?>", 6},
+                         {"<?x\ny\nz?>", 9}, {"<?\n?>", 5}, {"<?x? >\n?", 0}, {"<?x?", 0}};
     for (const Case& c : cases) {
         Source src(S(c.text));
         EXPECT_EQ(ScanProcessingInstruction(src.Chars, 2), c.end) << c.text;
