@@ -449,6 +449,24 @@ TEST(ToHTML, TitlesEndingInABackslash) {
         // line no definition.
         {"[a]: /u\n\"C:\\\" x\n\n[a]", "<p>&quot;C:&quot; x</p>\n<p><a href=\"/u\">a</a></p>\n"},
         {"[a]: /u \"C:\\\" x\n\n[a]", "<p>[a]: /u &quot;C:&quot; x</p>\n<p>[a]</p>\n"},
+        // A title in parentheses holding an unescaped "(" closes only at an
+        // unescaped ")": an escaped one after that "(" closes nothing, and the
+        // lines stay paragraph text.
+        {"[a]: /u\n(note (see below\nsome text C:\\)", "<p>(note (see below\nsome text C:)</p>\n"},
+        {"[a]: /u\n(note (see below\nsome text C:\\)\n\n[a]",
+         "<p>(note (see below\nsome text C:)</p>\n<p><a href=\"/u\">a</a></p>\n"},
+        {"- [a]: /u\n  (note (see\n  C:\\)\n\n  [a]",
+         "<ul>\n<li><p>(note (see\nC:)</p>\n<p><a href=\"/u\">a</a></p>\n</li>\n</ul>\n"},
+        {"> [a]: /u\n> (note (see\n> C:\\)\n>\n> [a]",
+         "<blockquote>\n<p>(note (see\nC:)</p>\n<p><a href=\"/u\">a</a></p>\n</blockquote>\n"},
+        {"[a]: /u (x (y C:\\)\n\n[a]", "<p>[a]: /u (x (y C:)</p>\n<p>[a]</p>\n"},
+        {"[a]: /u\n(C:\\) x\n(y\\)\n\n[a]", "<p>(C:) x\n(y)</p>\n<p><a href=\"/u\">a</a></p>\n"},
+        // An escaped ")" before the first unescaped "(" still closes it.
+        {"[a]: /u\n(C:\\)\n(y\\)\n\n[a]", "<p>(y)</p>\n<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n(x \\( C:\\)\n\n[a]", "<p><a href=\"/u\" title=\"x ( C:\\\">a</a></p>\n"},
+        // An unescaped ")" closes a title that holds an unescaped "(".
+        {"[a]: /u\n(x (y)\n\n[a]", "<p><a href=\"/u\" title=\"x (y\">a</a></p>\n"},
+        {"[a]: /u\n(x (y\nz)\n\n[a]", "<p><a href=\"/u\" title=\"x (y\nz\">a</a></p>\n"},
     });
 }
 
