@@ -297,14 +297,16 @@ qint64 ScanDeclarationCommentOrCData(const MKCharacterArray& chars, qint64 pos, 
         return 0;
     }
 
-    // Declaration: upper-case name, whitespace, text, ">".
+    // Declaration: upper-case name, whitespace, text, ">". The whitespace
+    // after the name may be a line ending, as the text after it may hold them.
     if (!IsUppercaseASCIILetter(first))
         return 0;
     qint64 p = pos + 1;
     while (p <= last && IsUppercaseASCIILetter(at(p)))
         ++p;
-    if (p > last || !IsMarkdownWhitespace(chars[p], false))
+    if (p > last || !IsMarkdownWhitespace(chars[p], true))
         return 0;
+    ++p;
     while (p <= last && IsMarkdownWhitespace(chars[p], false))
         ++p;
     if (p >= last || at(p) == U'>')
