@@ -220,6 +220,23 @@ TEST(ToHTML, HtmlBlocksAndInlineHtml) {
     });
 }
 
+// A byte order mark at the start of the text (a file's encoding mark) is no
+// text; any other U+FEFF is.
+TEST(ToHTML, ALeadingByteOrderMark) {
+    // Built from UTF-16: QString::fromUtf8 would drop the leading mark itself.
+    const struct {
+        QString markdown;
+        const char* html;
+    } cases[] = {
+        {QStringLiteral("\uFEFF# a\n- b"), "<h1>a</h1>\n<ul>\n<li>b\n</li>\n</ul>\n"},
+        {QStringLiteral("\uFEFF"), ""},
+        {QStringLiteral("\uFEFF\uFEFF# a"), "<p>\xEF\xBB\xBF# a</p>\n"},
+        {QStringLiteral("# a\n\uFEFF# b"), "<h1>a</h1>\n<p>\xEF\xBB\xBF# b</p>\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToHTML(c.markdown).toStdString(), std::string(c.html)) << c.markdown.toStdString();
+}
+
 TEST(ToHTML, Autolinks) {
     Check({
         {"<ab:c>", "<p><a href=\"ab:c\">ab:c</a></p>\n"},
