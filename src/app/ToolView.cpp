@@ -4,6 +4,7 @@
 #include "ui/EditorContract.h"
 #include "common/Exceptions.h"
 #include "common/FileIO.h"
+#include "common/Utf8.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -78,9 +79,11 @@ void ToolView::LoadFile(const QString& file)
     }
     try {
         // Bytes that are not UTF-8 become replacement characters; the status
-        // says so, so saving the text back is not silently lossy.
+        // says so, so saving the text back is not silently lossy. A leading
+        // byte order mark stays in the text as U+FEFF, so an unedited save
+        // writes it back.
         const qint64 invalid = Gearloft::InvalidUtf8Bytes(read.bytes);
-        FileLoaded(QString::fromUtf8(read.bytes), file);
+        FileLoaded(Gearloft::TextFromUtf8(read.bytes), file);
         InputReplaced();
         if (invalid > 0)
             FileError(Gearloft::InvalidUtf8Message(invalid));

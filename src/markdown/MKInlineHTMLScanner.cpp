@@ -297,14 +297,16 @@ qint64 ScanDeclarationCommentOrCData(const MKCharacterArray& chars, qint64 pos, 
         return 0;
     }
 
-    // Declaration: upper-case name, whitespace, text, ">".
+    // Declaration: upper-case name, whitespace, text, ">". The whitespace
+    // after the name may be a line ending, as the text after it may hold them.
     if (!IsUppercaseASCIILetter(first))
         return 0;
     qint64 p = pos + 1;
     while (p <= last && IsUppercaseASCIILetter(at(p)))
         ++p;
-    if (p > last || !IsMarkdownWhitespace(chars[p], false))
+    if (p > last || !IsMarkdownWhitespace(chars[p], true))
         return 0;
+    ++p;
     while (p <= last && IsMarkdownWhitespace(chars[p], false))
         ++p;
     if (p >= last || at(p) == U'>')
@@ -325,20 +327,14 @@ qint64 ScanProcessingInstruction(const MKCharacterArray& chars, qint64 pos, MKIn
     const qint64 last = chars.LastIndex();
     if (last < pos + 1)
         return 0;
-    if (memo && memo->NoPIEndFrom >= 0 && pos >= memo->NoPIEndFrom && pos < memo->NoPIEndStop)
+    if (memo && memo->NoPIEndFrom >= 0 && pos >= memo->NoPIEndFrom)
         return 0;
-    qint64 p = pos;
-    for (; p <= last; ++p) {
-        const MKCharacter& c = chars[p];
-        if (c.Value == U'?' && p + 1 <= last && chars[p + 1].Value == U'>')
+    // Like a comment, the text may run over line endings up to the first "?>".
+    for (qint64 p = pos; p < last; ++p)
+        if (chars[p].Value == U'?' && chars[p + 1].Value == U'>')
             return p + 2;
-        if (c.IsLineEnding())
-            break;
-    }
-    if (memo) {
-        memo->NoPIEndFrom = pos;
-        memo->NoPIEndStop = p;
-    }
+    if (memo)
+        memo->NoPIEndFrom = memo->NoPIEndFrom < 0 ? pos : std::min(pos, memo->NoPIEndFrom);
     return 0;
 }
 

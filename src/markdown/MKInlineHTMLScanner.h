@@ -17,9 +17,7 @@ struct MKInlineHTMLScanMemo {
     qint64 NoCDataEndFrom = -1;        // no "]]>"
     qint64 NoDeclarationEndFrom = -1;  // no ">"
     qint64 NoQuoteFrom[2] = {-1, -1};  // no '"' / "'" (quoted attribute values)
-    // No "?>" between NoPIEndFrom and NoPIEndStop (a line ending or the end).
-    qint64 NoPIEndFrom = -1;
-    qint64 NoPIEndStop = -1;
+    qint64 NoPIEndFrom = -1;           // no "?>"
 };
 
 namespace MKInlineHTMLScanner {

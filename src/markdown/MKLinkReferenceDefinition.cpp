@@ -189,16 +189,22 @@ bool ParseLinkTitle(const MKCharacterArray& chars, qint64& pos, TitleResult& res
     }
     qint64 close = -1;
     qint64 lastEscaped = -1;
+    bool openSeen = false;   // an unescaped "(" inside a title in parentheses
     for (qint64 i = pos + 1; i <= last; ++i) {
-        if (chars[i].Value != closer) continue;
+        const char32_t v = chars[i].Value;
+        if (v == U'(' && closer == U')' && !openSeen && !IsMarkdownEscaped(chars, i)) openSeen = true;
+        if (v != closer) continue;
         if (!IsMarkdownEscaped(chars, i)) {
             close = i;
             break;
         }
-        lastEscaped = i;
+        if (!openSeen) lastEscaped = i;
     }
     // Without an unescaped closing delimiter the last escaped one closes the
-    // title, its backslash taken literally ("C:\").
+    // title, its backslash taken literally ("C:\"). A title in parentheses
+    // may hold an unescaped "(" only when an unescaped ")" closes it, so the
+    // escaped ")" taken must come before the first such "(": a later one
+    // would make a title of lines that are paragraph text.
     if (close < 0) close = lastEscaped;
     if (close < 0) return true;   // Valid stays false
     for (qint64 j = close + 1; j <= last && !chars[j].IsLineEnding(); ++j)

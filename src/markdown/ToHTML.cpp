@@ -90,9 +90,20 @@ std::shared_ptr<MKDocument> Stream(const std::shared_ptr<const std::vector<TextL
     return parser.ParseLines(lines);
 }
 
+QString Render(const QString& markdown);
+
 } // namespace
 
 QString ToHTML(const QString& markdown) {
+    // A byte order mark that a file began with marks its encoding and is no
+    // text: the first line is read as written after it.
+    if (markdown.startsWith(QChar(0xFEFF))) return Render(markdown.mid(1));
+    return Render(markdown);
+}
+
+namespace {
+
+QString Render(const QString& markdown) {
     // Parser state belongs to this call only; what the engine shares between
     // calls (entity and tag tables, the arena's block pool) is read-only or
     // locked.
@@ -184,5 +195,7 @@ QString ToHTML(const QString& markdown) {
     }
     return html;
 }
+
+} // namespace
 
 } // namespace DozevazaDed

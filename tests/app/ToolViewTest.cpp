@@ -201,6 +201,46 @@ TEST_F(ShellTest, DefaultFileEventsFeedTheInputAndTheStatusLine)
     EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(220, 60, 50));
 }
 
+// A file opened and saved back with no edit keeps its bytes, a leading byte
+// order mark included.
+TEST_F(ShellTest, AnUneditedSaveKeepsTheFilesByteOrderMark)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" "ab\r\ncd\r\n", QStringLiteral("\uFEFFab\r\ncd\r\n")},
+        {"\xEF\xBB\xBF", QStringLiteral("\uFEFF")},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "x", QStringLiteral("\uFEFF\uFEFFx")},
+        {"a\xEF\xBB\xBF" "b\n", QStringLiteral("a\uFEFFb\n")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().constData());
+        const QString path = dir.filePath(QStringLiteral("page%1.html").arg(n++));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        }
+        PlainView view;
+        auto* status = new QLabel(&view);
+        view.SetStatusLabel(status);
+        view.LoadFile(path);
+        ASSERT_EQ(view.received, QStringList({c.text}));
+        EXPECT_TRUE(status->text().isEmpty()) << status->text().toStdString();
+
+        dialogs.saveFile = path;
+        view.SaveTextFile(view.received.first(), QStringLiteral("page.html"));
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll().toHex(), c.bytes.toHex());
+        EXPECT_TRUE(status->text().isEmpty()) << status->text().toStdString();
+    }
+}
+
 TEST_F(ShellTest, SendToToolGoesThroughTheInstalledSender)
 {
     PlainView view;

@@ -201,12 +201,40 @@ TEST(ToHTML, HtmlBlocksAndInlineHtml) {
         {"a <span>b</span>", "<p>a <span>b</span></p>\n"},
         {"a <b2\ndata=\"foo\" >", "<p>a <b2\ndata=\"foo\" ></p>\n"},
         {"a <!-- b\nc --> d", "<p>a <!-- b\nc --> d</p>\n"},
+        // Processing instructions run over line endings up to the first "?>".
+        {"a <?x\ny?>", "<p>a <?x\ny?></p>\n"},
+        {"a <?x\n\ny?>", "<p>a &lt;?x</p>\n<p>y?&gt;</p>\n"},
+        {"a <?x <?y\nz?> ?>", "<p>a <?x <?y\nz?> ?&gt;</p>\n"},
+        {"a <?x\ny? > <?z\n?>", "<p>a <?x\ny? > <?z\n?></p>\n"},
+        {"- a <?x\n  y?>", "<ul>\n<li>a <?x\ny?>\n</li>\n</ul>\n"},
+        {"> a <?x\n> y?>", "<blockquote>\n<p>a <?x\ny?></p>\n</blockquote>\n"},
+        {"> a <?x\ny?>", "<blockquote>\n<p>a <?x\ny?></p>\n</blockquote>\n"},
+        // So do declarations, from the whitespace after their name on.
+        {"a <!DOCTYPE\nhtml>", "<p>a <!DOCTYPE\nhtml></p>\n"},
+        {"> a <!X\n> y>", "<blockquote>\n<p>a <!X\ny></p>\n</blockquote>\n"},
         {"a <?php x ?> <![CDATA[ <> ]]> <!DOCTYPE x>", "<p>a <?php x ?> <![CDATA[ <> ]]> <!DOCTYPE x></p>\n"},
         {"a <!-- b -- c -->", "<p>a &lt;!-- b -- c --&gt;</p>\n"},
         {"a <a x=\"y\"z>", "<p>a &lt;a x=&quot;y&quot;z&gt;</p>\n"},
         {"a \\<span>", "<p>a &lt;span&gt;</p>\n"},
         {"a </b > c", "<p>a </b > c</p>\n"},
     });
+}
+
+// A byte order mark at the start of the text (a file's encoding mark) is no
+// text; any other U+FEFF is.
+TEST(ToHTML, ALeadingByteOrderMark) {
+    // Built from UTF-16: QString::fromUtf8 would drop the leading mark itself.
+    const struct {
+        QString markdown;
+        const char* html;
+    } cases[] = {
+        {QStringLiteral("\uFEFF# a\n- b"), "<h1>a</h1>\n<ul>\n<li>b\n</li>\n</ul>\n"},
+        {QStringLiteral("\uFEFF"), ""},
+        {QStringLiteral("\uFEFF\uFEFF# a"), "<p>\xEF\xBB\xBF# a</p>\n"},
+        {QStringLiteral("# a\n\uFEFF# b"), "<h1>a</h1>\n<p>\xEF\xBB\xBF# b</p>\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToHTML(c.markdown).toStdString(), std::string(c.html)) << c.markdown.toStdString();
 }
 
 TEST(ToHTML, Autolinks) {
@@ -441,6 +469,24 @@ TEST(ToHTML, TitlesEndingInABackslash) {
         // line no definition.
         {"[a]: /u\n\"C:\\\" x\n\n[a]", "<p>&quot;C:&quot; x</p>\n<p><a href=\"/u\">a</a></p>\n"},
         {"[a]: /u \"C:\\\" x\n\n[a]", "<p>[a]: /u &quot;C:&quot; x</p>\n<p>[a]</p>\n"},
+        // A title in parentheses holding an unescaped "(" closes only at an
+        // unescaped ")": an escaped one after that "(" closes nothing, and the
+        // lines stay paragraph text.
+        {"[a]: /u\n(note (see below\nsome text C:\\)", "<p>(note (see below\nsome text C:)</p>\n"},
+        {"[a]: /u\n(note (see below\nsome text C:\\)\n\n[a]",
+         "<p>(note (see below\nsome text C:)</p>\n<p><a href=\"/u\">a</a></p>\n"},
+        {"- [a]: /u\n  (note (see\n  C:\\)\n\n  [a]",
+         "<ul>\n<li><p>(note (see\nC:)</p>\n<p><a href=\"/u\">a</a></p>\n</li>\n</ul>\n"},
+        {"> [a]: /u\n> (note (see\n> C:\\)\n>\n> [a]",
+         "<blockquote>\n<p>(note (see\nC:)</p>\n<p><a href=\"/u\">a</a></p>\n</blockquote>\n"},
+        {"[a]: /u (x (y C:\\)\n\n[a]", "<p>[a]: /u (x (y C:)</p>\n<p>[a]</p>\n"},
+        {"[a]: /u\n(C:\\) x\n(y\\)\n\n[a]", "<p>(C:) x\n(y)</p>\n<p><a href=\"/u\">a</a></p>\n"},
+        // An escaped ")" before the first unescaped "(" still closes it.
+        {"[a]: /u\n(C:\\)\n(y\\)\n\n[a]", "<p>(y)</p>\n<p><a href=\"/u\" title=\"C:\\\">a</a></p>\n"},
+        {"[a]: /u\n(x \\( C:\\)\n\n[a]", "<p><a href=\"/u\" title=\"x ( C:\\\">a</a></p>\n"},
+        // An unescaped ")" closes a title that holds an unescaped "(".
+        {"[a]: /u\n(x (y)\n\n[a]", "<p><a href=\"/u\" title=\"x (y\">a</a></p>\n"},
+        {"[a]: /u\n(x (y\nz)\n\n[a]", "<p><a href=\"/u\" title=\"x (y\nz\">a</a></p>\n"},
     });
 }
 
