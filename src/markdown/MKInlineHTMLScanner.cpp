@@ -297,16 +297,14 @@ qint64 ScanDeclarationCommentOrCData(const MKCharacterArray& chars, qint64 pos, 
         return 0;
     }
 
-    // Declaration: upper-case name, whitespace, text, ">". The whitespace
-    // after the name may be a line ending, as the text after it may hold them.
+    // Declaration: upper-case name, whitespace, text, ">".
     if (!IsUppercaseASCIILetter(first))
         return 0;
     qint64 p = pos + 1;
     while (p <= last && IsUppercaseASCIILetter(at(p)))
         ++p;
-    if (p > last || !IsMarkdownWhitespace(chars[p], true))
+    if (p > last || !IsMarkdownWhitespace(chars[p], false))
         return 0;
-    ++p;
     while (p <= last && IsMarkdownWhitespace(chars[p], false))
         ++p;
     if (p >= last || at(p) == U'>')

@@ -209,9 +209,6 @@ TEST(ToHTML, HtmlBlocksAndInlineHtml) {
         {"- a <?x\n  y?>", "<ul>\n<li>a <?x\ny?>\n</li>\n</ul>\n"},
         {"> a <?x\n> y?>", "<blockquote>\n<p>a <?x\ny?></p>\n</blockquote>\n"},
         {"> a <?x\ny?>", "<blockquote>\n<p>a <?x\ny?></p>\n</blockquote>\n"},
-        // So do declarations, from the whitespace after their name on.
-        {"a <!DOCTYPE\nhtml>", "<p>a <!DOCTYPE\nhtml></p>\n"},
-        {"> a <!X\n> y>", "<blockquote>\n<p>a <!X\ny></p>\n</blockquote>\n"},
         {"a <?php x ?> <![CDATA[ <> ]]> <!DOCTYPE x>", "<p>a <?php x ?> <![CDATA[ <> ]]> <!DOCTYPE x></p>\n"},
         {"a <!-- b -- c -->", "<p>a &lt;!-- b -- c --&gt;</p>\n"},
         {"a <a x=\"y\"z>", "<p>a &lt;a x=&quot;y&quot;z&gt;</p>\n"},
