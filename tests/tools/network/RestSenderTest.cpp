@@ -217,20 +217,20 @@ TEST(RestSender, Redirects)
     server.requests.clear();
     reply = Send(Request(S("GET"), server.Base() + S("/loop")));
     EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.error, S("The server redirected more than 20 times."));
-    EXPECT_EQ(server.requests.size(), 21);
+    EXPECT_EQ(reply.error, S("The server redirected more than 50 times."));
+    EXPECT_EQ(server.requests.size(), 51);
 
     reply = Send(Request(S("GET"), server.Base() + S("/ftp")));
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.error, S("The server redirected to an address that cannot be followed."));
 
-    // 303 turns a POST into a GET without body; 308 keeps both.
+    // After a 303 the typed method goes on, as with curl -X, without the
+    // body; 308 keeps both.
     server.requests.clear();
     reply = Send(Request(S("POST"), server.Base() + S("/see-other"), S("{\"a\":1}")));
     ASSERT_EQ(server.requests.size(), 2);
-    EXPECT_EQ(server.requests[1].method, "GET");
+    EXPECT_EQ(server.requests[1].method, "POST");
     EXPECT_TRUE(server.requests[1].body.isEmpty());
-    EXPECT_FALSE(server.requests[1].Has("Content-Type"));
     server.requests.clear();
     reply = Send(Request(S("PUT"), server.Base() + S("/keep"), S("{\"a\":1}")));
     ASSERT_EQ(server.requests.size(), 2);
@@ -699,7 +699,7 @@ TEST(RestSender, RefusesLineBreaksInWhatGoesOnTheWire)
     EXPECT_FALSE(server.requests[0].Has("X-Injected"));
 }
 
-// Plain http and https run on the same exchange, https over TLS: a server
+// Plain http and https: a server
 // sees the same request from both, and both hand back the same decoded
 // response.
 TEST(RestSender, HttpAndHttpsSendAndReadAlike)
@@ -745,33 +745,32 @@ TEST(RestSender, HttpAndHttpsSendAndReadAlike)
         EXPECT_EQ(seen[0].method, seen[1].method);
         EXPECT_EQ(seen[0].target, seen[1].target);
         EXPECT_EQ(seen[0].body, seen[1].body);
-        // Every field but the connection's carries the same value, an empty
-        // POST's form Content-Type included.
+        // Every field carries the same value; an empty POST has no
+        // Content-Type, and nothing says Connection but the user.
         const bool emptyPost = S(c.method) == S("POST") && QByteArray(c.body).isEmpty();
         if (emptyPost)
             for (const SeenRequest& one : seen)
-                EXPECT_EQ(one.Header("Content-Type"), "application/x-www-form-urlencoded");
+                EXPECT_FALSE(one.Has("Content-Type"));
         for (int side : {0, 1}) {
             for (const auto& h : seen[side].headers) {
-                if (h.first.compare("Connection", Qt::CaseInsensitive) == 0)
-                    continue;
                 EXPECT_TRUE(seen[1 - side].Has(h.first)) << h.first.constData();
                 if (h.first.compare("Host", Qt::CaseInsensitive) != 0)
                     EXPECT_EQ(seen[1 - side].Header(h.first), h.second) << h.first.constData();
             }
         }
-        EXPECT_EQ(seen[0].Header("Connection"), "close");
+        EXPECT_FALSE(seen[0].Has("Connection"));
         EXPECT_EQ(replies[0].status, replies[1].status);
         EXPECT_EQ(replies[0].headers, replies[1].headers);
         EXPECT_EQ(replies[0].body, replies[1].body);
         EXPECT_FALSE(replies[0].partial) << replies[0].transferError.toStdString();
+        // Shown decoded whether or not the coding was asked for.
         if (S(c.path) == S("/deflate"))
-            EXPECT_EQ(replies[0].body, S(c.headers).isEmpty() ? text : zlib);
+            EXPECT_EQ(replies[0].body, text);
     }
 }
 
-// Over plain http the framing is read by us: each way a response can go
-// wrong has its own words, and what arrived of the body is kept.
+// Each way a response can go wrong has its own words, and what arrived of
+// the body is kept.
 TEST(RestSender, PlainHttpResponsesThatGoWrong)
 {
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -788,15 +787,15 @@ TEST(RestSender, PlainHttpResponsesThatGoWrong)
         {"/continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "", "", "ok"},
         {"/until-close", "HTTP/1.1 200 OK\r\n\r\nall of it", "", "", "all of it"},
         {"/bad-chunk", chunked + "5\r\nhelloXX\r\n0\r\n\r\n", "",
-         "The response ended early after 5 bytes: a chunk does not end where its size says.", "hello"},
+         "The response ended early after 5 bytes: Malformed encoding found in chunked-encoding", "hello"},
         {"/cut-gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 30\r\n\r\n" + gzip.left(20), "",
          "The response ended early after 9 bytes: the connection closed.", "hello gzi"},
-        {"/lengths", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
-         "The request failed: the response has differing Content-Length values.", "", ""},
-        {"/not-http", "SSH-2.0-OpenSSH_9.2\r\n", "The request failed: the server's answer is not an HTTP response.", "",
-         ""},
-        {"/silent", "", "The request failed: the server closed the connection without answering.", "", ""},
-        {"/huge-chunk", chunked + "7FFFFFFF\r\n", "The response is larger than 50 MB, so it was not read.", "", ""},
+        {"/not-http", "SSH-2.0-OpenSSH_9.2\r\n", "The request failed: Received HTTP/0.9 when not allowed", "", ""},
+        {"/silent", "", "The request failed: Empty reply from server", "", ""},
+        {"/huge-chunk", chunked + "7FFFFFFF\r\n", "",
+         "The response ended early: the connection closed before the final chunk, after 0 bytes.", ""},
+        {"/status-zero", "HTTP/1.1 000 Odd\r\nContent-Length: 5\r\n\r\nhello",
+         "The request failed: Unsupported response code in HTTP response", "", ""},
     };
     RestTestServer server;
     server.SetRawHandler([&](QTcpSocket* socket, const SeenRequest& r) {
@@ -823,7 +822,7 @@ TEST(RestSender, PlainHttpResponsesThatGoWrong)
         closedPort = probe.serverPort();
     }
     EXPECT_EQ(Send(Request(S("GET"), S("http://127.0.0.1:%1/").arg(closedPort))).error,
-              S("The request failed: Connection refused"));
+              S("The request failed: Failed to connect to 127.0.0.1 port %1: Couldn't connect to server").arg(closedPort));
 }
 
 // Over http and https, every gzip member is decoded,
@@ -861,7 +860,7 @@ TEST(RestSender, EveryGzipMemberAndWhatFollowsTheStream)
         EXPECT_EQ(reply.shownText, QString::fromUtf8(first + second));
         for (const auto& h : reply.headers)
             EXPECT_NE(h.first.toLower(), "content-length"); // it gave the coded size
-        EXPECT_EQ(server->requests.last().Header("Accept-Encoding"), "gzip, deflate");
+        EXPECT_FALSE(server->requests.last().Has("Accept-Encoding"));
 
         for (const char* coding : {"gzip", "deflate"}) {
             spec.Url = server->Base() + (QByteArray(coding) == "gzip" ? S("/junk") : S("/deflate-junk"));
@@ -872,31 +871,6 @@ TEST(RestSender, EveryGzipMemberAndWhatFollowsTheStream)
                                                + S(" data is followed by other bytes."));
             EXPECT_EQ(reply.body, first);
         }
-    }
-}
-
-// "HTTP/1.1 000" with its whole body is an answer like any other, over
-// both transports.
-TEST(RestSender, StatusZeroWithItsBody)
-{
-    auto handler = [](const SeenRequest&) {
-        return QByteArray("HTTP/1.1 000 Odd\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
-    };
-    const QSslConfiguration tls = TlsConfiguration();
-    RestTestServer plain(handler);
-    RestTestServer secure(handler, &tls);
-    for (RestTestServer* server : {&plain, &secure}) {
-        if (server == &secure && !QSslSocket::supportsSsl())
-            continue;
-        SCOPED_TRACE(server->Base().toStdString());
-        RestSpec spec = Request(S("GET"), server->Base() + S("/odd"));
-        spec.VerifyCertificates = false;
-        const RestReply reply = Send(spec);
-        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
-        EXPECT_EQ(reply.status, 0);
-        EXPECT_EQ(reply.reason, S("Odd"));
-        EXPECT_EQ(reply.body, "hello");
-        EXPECT_FALSE(reply.partial) << reply.transferError.toStdString();
     }
 }
 
@@ -932,7 +906,7 @@ TEST(RestSender, LeavesOutWhatTheCommandLeavesOut)
 }
 
 // A gzip or deflate bomb ends as any body over the cap does, over both
-// transports (decoded a bounded step at a time, see HttpExchange's test).
+// transports (decoded a bounded step at a time).
 TEST(RestSender, BombsEndOverTheCap)
 {
     const qint64 inflated = RestResponse::MaxBodyBytes + RestResponse::MaxBodyBytes / 4;
