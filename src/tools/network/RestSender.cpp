@@ -242,11 +242,7 @@ void RestSender::Transfer::Run()
             curl_easy_setopt(handle, id, curl_off_t(o.number));
             break;
         case CurlOption::Kind::String:
-            // The test's own authority stands in for the system's.
-            if (id == CURLOPT_CAINFO && !caFile.isEmpty())
-                curl_easy_setopt(handle, id, caFile.constData());
-            else
-                curl_easy_setopt(handle, id, o.text.constData());
+            curl_easy_setopt(handle, id, o.text.constData());
             break;
         case CurlOption::Kind::List:
             for (const QByteArray& line : o.lines)
@@ -255,6 +251,7 @@ void RestSender::Transfer::Run()
             break;
         }
     }
+    // A test's own authority in place of the system's.
     if (verify && !caFile.isEmpty())
         curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
     // Plumbing: none of it changes what goes out.
@@ -404,11 +401,11 @@ QList<CurlOption> RestSender::HandleOptions(const RestSpec& spec)
     if (info->features & CURL_VERSION_HTTP2)
         options << Long("CURLOPT_HTTP_VERSION", CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS,
                         "(long)CURL_HTTP_VERSION_2TLS");
+    // Certificates are checked against libcurl's own store, as the command
+    // does when no CA variable is set in its environment.
     if (!spec.VerifyCertificates) {
         options << Long("CURLOPT_SSL_VERIFYPEER", CURLOPT_SSL_VERIFYPEER, 0);
         options << Long("CURLOPT_SSL_VERIFYHOST", CURLOPT_SSL_VERIFYHOST, 0);
-    } else if (info->age >= CURLVERSION_NINTH && info->cainfo) {
-        options << String("CURLOPT_CAINFO", CURLOPT_CAINFO, QByteArray(info->cainfo));
     }
     if (RestSupport::HasDotSegment(url))
         options << Long("CURLOPT_PATH_AS_IS", CURLOPT_PATH_AS_IS, 1);
