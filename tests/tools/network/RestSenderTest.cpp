@@ -214,6 +214,7 @@ TEST(RestSender, Redirects)
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "done");
     EXPECT_EQ(reply.redirects, 20);
+    EXPECT_EQ(reply.finalUrl, QUrl(server.Base() + S("/hop/0")));
     EXPECT_EQ(server.requests.size(), 21);
 
     server.requests.clear();
