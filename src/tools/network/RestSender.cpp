@@ -1,7 +1,6 @@
 #include "tools/network/RestSender.h"
 #include "tools/network/ContentDecoder.h"
 #include "tools/network/RestResponse.h"
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -77,8 +76,14 @@ QByteArray HeaderValue(const Headers& headers, QByteArrayView name)
 QString Words(CURLcode code, const char* buffer)
 {
     QString text = buffer && *buffer ? QString::fromUtf8(buffer) : QString::fromUtf8(curl_easy_strerror(code));
-    static const QRegularExpression elapsed(QStringLiteral(" after [0-9]+ ms"));
-    text.remove(elapsed);
+    const QLatin1String after(" after ");
+    for (qsizetype at = text.indexOf(after); at >= 0; at = text.indexOf(after, at + 1)) {
+        qsizetype end = at + after.size();
+        while (end < text.size() && text.at(end).isDigit())
+            ++end;
+        if (end > at + after.size() && QStringView(text).mid(end).startsWith(QLatin1String(" ms")))
+            text.remove(at, end + 3 - at);
+    }
     return text.trimmed();
 }
 
