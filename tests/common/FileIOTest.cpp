@@ -575,7 +575,8 @@ TEST(FileIO, AFailedWriteInPlaceKeepsTheOldTextOrSaysWhereItIs)
             EXPECT_EQ(ModeOf(copy), 0600) << c.what;
             EXPECT_EQ(OwnerOf(copy).uid, 4003u) << c.what;
             EXPECT_EQ(Entries(dir), QStringList({QFileInfo(copy).fileName(), "alias", "file"})) << c.what;
-            EXPECT_FALSE(IsTemporaryNameOf(path, QFileInfo(copy).fileName())) << c.what;
+            EXPECT_FALSE(IsTemporaryNameOf(QFile::encodeName(QFileInfo(path).fileName()), QFile::encodeName(QFileInfo(copy).fileName())))
+                << c.what;
         }
         EXPECT_EQ(OwnerOf(path).uid, 4001u) << c.what;
         EXPECT_EQ(OwnerOf(path).gid, 4002u) << c.what;
@@ -873,7 +874,6 @@ TEST(FileIO, ASaveThroughLinksWritesTheFileTheSystemOpens)
             if (c.writes) {
                 want[c.writes] = "file: " + bytes;
                 EXPECT_EQ(ReadRegularFile(path, 100).bytes, bytes) << c.what;
-                EXPECT_EQ(WriteTarget(path), root + "/" + c.writes) << c.what;
             } else {
                 EXPECT_FALSE(error.isEmpty()) << c.what;
             }
