@@ -435,7 +435,9 @@ void RemoveStaleTemporaries(const QString& path)
         if (!lock.Busy()) // else the next start does it
             RemoveTemporariesOf(own);
     }
-    if (target.Folder() >= 0) {
+    // A folder or a device a link names is not the settings file: nothing
+    // of it is touched.
+    if (target.Folder() >= 0 && (!target.Exists() || target.IsRegularFile())) {
         SaveLock lock(target, 0);
         if (!lock.Busy())
             RemoveTemporariesOf(target);

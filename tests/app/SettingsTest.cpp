@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QMenu>
 #include <sys/file.h>
+#include <sys/sysmacros.h>
+#include <dirent.h>
+#include <grp.h>
+#include <iostream>
+#include <algorithm>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <functional>
@@ -941,4 +946,223 @@ TEST_F(ShellTest, ChangesOfAnotherCopyWithinOneTickAreKept)
         EXPECT_EQ(fresh.GetString("restHistory", "").size(), history.size()) << c.what;
         EXPECT_EQ(SettingsEntries(), QStringList({"settings.json"})) << c.what;
     }
+}
+
+// A settings file behind a link whose text is not UTF-8: read from that
+// file and saved to it, so what is told saved is there at the next start.
+TEST_F(ShellTest, SettingsBehindALinkWithANonUtf8NameAreSavedThere)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QByteArray folder = QFile::encodeName(root.path()) + '/';
+    const QByteArray real = "r\xe9" "al.json";
+    {
+        const int fd = ::open((folder + real).constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "{\"theme\": \"dark\"}\n", 18), 18);
+        ::close(fd);
+    }
+    ASSERT_EQ(::symlink(real.constData(), (folder + "settings.json").constData()), 0);
+    const QString path = root.filePath("settings.json");
+    {
+        Settings::Store s(path);
+        EXPECT_EQ(s.GetString("theme", "none"), "dark");
+        s.SetString("lastTool", "Base64");
+        s.Save();
+        EXPECT_EQ(s.LastSaveError(), QString());
+    }
+    Settings::Store again(path);
+    EXPECT_EQ(again.GetString("lastTool", "none"), "Base64");
+    EXPECT_EQ(again.GetString("theme", "none"), "dark");
+    // No file of another name was made.
+    QByteArrayList names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, QByteArrayList({real, "settings.json"}));
+    // Removed by its bytes: QDir cannot name it.
+    ::unlink((folder + real).constData());
+    ::unlink((folder + "." + real + ".lock").constData());
+}
+
+// A settings path that leads to a folder, a pipe or a device (a link to
+// ../Documents, to /dev/null to keep no settings) is not a settings file:
+// it is never set aside nor replaced, nothing is saved there, and the user
+// is told so at the start and when quitting loses changes.
+TEST_F(ShellTest, WhatASettingsLinkNamesIsNeverSetAsideUnlessItIsARegularFile)
+{
+    enum Kind { LinkToFolder, LinkToPipe, LinkToDevice, Folder };
+    struct Case {
+        const char* what;
+        Kind kind;
+        const char* is;
+    };
+    const Case cases[] = {
+        {"a link to a folder", LinkToFolder, "a folder"},
+        {"a link to a pipe", LinkToPipe, "a device, a pipe or a socket"},
+        {"a link to a device", LinkToDevice, "a device, a pipe or a socket"},
+        {"a folder in the settings file's place", Folder, "a folder"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir().mkpath(root.filePath("cfg")));
+        const QString thing = c.kind == Folder ? root.filePath("cfg/settings.json") : root.filePath("Documents");
+        const QByteArray native = QFile::encodeName(thing);
+        switch (c.kind) {
+        case LinkToFolder:
+        case Folder: {
+            ASSERT_TRUE(QDir().mkpath(thing));
+            QFile letter(thing + "/letter.txt");
+            ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+            letter.write("mine");
+            break;
+        }
+        case LinkToPipe:
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+            break;
+        case LinkToDevice:
+            if (::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                std::cout << "(no device could be made here: " << c.what << " not tried)\n";
+                continue;
+            }
+            break;
+        }
+        if (c.kind != Folder)
+            ASSERT_TRUE(QFile::link("../Documents", root.filePath("cfg/settings.json")));
+        struct stat before {};
+        ASSERT_EQ(::stat(native.constData(), &before), 0);
+        const QString path = root.filePath("cfg/settings.json");
+
+        Settings::Store s(path);
+        s.EnsureLoaded();
+        const QString notice = s.TakeRecoveryNotice();
+        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(path) + " is " + c.is + ", not a regular file, so settings "
+                                    "cannot be saved there")) << c.what << ": " << notice.toStdString();
+        s.SetString("lastTool", "Base64");
+        s.Save();
+        EXPECT_EQ(s.LastSaveError(), "it is not a regular file, so settings cannot be saved there") << c.what;
+        EXPECT_TRUE(s.SaveBeforeQuitting().contains("cannot be saved there")) << c.what;
+
+        struct stat after {};
+        ASSERT_EQ(::stat(native.constData(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        if (c.kind == LinkToFolder || c.kind == Folder)
+            EXPECT_EQ(ReadFile(thing + "/letter.txt"), QByteArray("mine")) << c.what;
+        const QStringList all =
+            QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        EXPECT_EQ(all, c.kind == Folder ? QStringList({"cfg"}) : QStringList({"Documents", "cfg"})) << c.what;
+        const QStringList cfg =
+            QDir(root.filePath("cfg")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        EXPECT_EQ(cfg, QStringList({"settings.json"})) << c.what;
+    }
+}
+
+namespace {
+Settings::Store* gOtherCopy = nullptr;
+QString gOtherCopyError = QStringLiteral("(did not save)");
+
+// Another running copy saves its own change while this one is between
+// making its new file and renaming it into place.
+void OtherCopySavesMeanwhile(Gearloft::SaveStep step, const QString&)
+{
+    Settings::Store* other = std::exchange(gOtherCopy, nullptr);
+    if (step != Gearloft::SaveStep::TemporaryCreated || !other)
+        return;
+    other->SetString("other", "x");
+    other->Save();
+    other->WaitForSaves();
+    gOtherCopyError = other->LastSaveError();
+}
+} // namespace
+
+// The lock works wherever the settings file can be written: in a folder its
+// user may write and enter but not list (0300) as in any other. A copy that
+// saves while another is between reading and renaming is held off and told,
+// and its change goes with its next save: no change told saved is lost.
+TEST_F(ShellTest, CopiesSavingInAFolderTheyMayNotListKeepEachOthersChanges)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString cfg = root.filePath("cfg");
+    ASSERT_TRUE(QDir().mkpath(cfg));
+    const QString path = cfg + "/settings.json";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"base": 1})");
+    }
+    const bool root_ = ::geteuid() == 0;
+    const uid_t user = root_ ? 65534 : ::geteuid();
+    const gid_t group = root_ ? 65534 : ::getegid();
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    if (root_) {
+        ASSERT_EQ(::chown(QFile::encodeName(cfg).constData(), user, group), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, group), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(cfg).constData(), 0300), 0);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As a user the folder's mode binds (root is not bound by it).
+        ::close(fds[0]);
+        QByteArray out;
+        if (root_ && (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)) {
+            out = "(could not become the user)";
+        } else if (::opendir(QFile::encodeName(cfg).constData())) {
+            out = "(the folder can be listed)";
+        } else {
+            Settings::Store a(path);
+            Settings::Store b(path);
+            a.EnsureLoaded();
+            b.EnsureLoaded();
+            a.SetLockWait(0);
+            b.SetLockWait(0);
+            gOtherCopy = &b;
+            Gearloft::SetSaveStepWatcherForTesting(OtherCopySavesMeanwhile);
+            a.SetString("mine", "x");
+            a.Save();
+            a.WaitForSaves();
+            Gearloft::SetSaveStepWatcherForTesting(nullptr);
+            const QString aError = a.LastSaveError();
+            auto inFile = [&](const char* key) {
+                return QJsonDocument::fromJson(ReadFile(path)).object().contains(QLatin1String(key));
+            };
+            // Told saved means in the file.
+            out += "a: " + (aError.isEmpty() ? QByteArray(inFile("mine") ? "kept" : "LOST") : "told: " + aError.toUtf8());
+            out += "; b: " + (gOtherCopyError.isEmpty() ? QByteArray(inFile("other") ? "kept" : "LOST")
+                                                        : "told: " + gOtherCopyError.toUtf8());
+            b.Save();
+            b.WaitForSaves();
+            out += "; b again: " + (b.LastSaveError().isEmpty() ? QByteArray(inFile("other") ? "kept" : "LOST")
+                                                                : "told: " + b.LastSaveError().toUtf8());
+            out += inFile("base") && inFile("mine") ? "; all there" : "; some gone";
+        }
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(QFile::encodeName(cfg).constData(), 0700);
+    EXPECT_EQ(out, "a: kept; b: told: " + kLocked.toUtf8() + "; b again: kept; all there");
 }

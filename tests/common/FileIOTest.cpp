@@ -985,6 +985,10 @@ TEST(FileIO, ASaveThroughALinkTakesTheLinksTextAsBytes)
         struct stat st {};
         ASSERT_EQ(::lstat((root + "link.txt").constData(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what;
+        // Removed by their bytes: QDir cannot name them.
+        ::unlink((root + c.linkText).constData());
+        if (c.linkText.contains('/'))
+            ::rmdir((root + c.linkText.left(c.linkText.indexOf('/'))).constData());
     }
 }
 
