@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <type_traits>
 #include <utility>
 
 #include <algorithm>
@@ -189,21 +190,28 @@ bool CopyWhole(int from, int to)
 
 const char kAccessAcl[] = "system.posix_acl_access";
 
-// The access control list of the file `fd` holds (O_PATH will do), as its
-// attribute holds it; empty when it has none (or the file system keeps
-// none). False on another error.
-bool ReadAccessAcl(int fd, QByteArray* acl)
+// A file's access control list as its attribute holds it; empty when it
+// has none (or the file system keeps none). False on another error. Read by
+// path, so "/proc/self/fd/N" of an O_PATH descriptor will do, or from a
+// descriptor opened for reading.
+template <typename Source>
+bool ReadAccessAcl(const Source& source, QByteArray* acl)
 {
-    const QByteArray native = ProcPath(fd);
+    auto get = [&source](void* value, size_t size) {
+        if constexpr (std::is_same_v<Source, int>)
+            return ::fgetxattr(source, kAccessAcl, value, size);
+        else
+            return ::getxattr(source.constData(), kAccessAcl, value, size);
+    };
     acl->clear();
     for (int tries = 0; tries < 8; ++tries) {
-        const ssize_t size = ::getxattr(native.constData(), kAccessAcl, nullptr, 0);
+        const ssize_t size = get(nullptr, 0);
         if (size < 0)
             return errno == ENODATA || errno == ENOTSUP;
         if (size == 0)
             return true;
         acl->resize(qsizetype(size));
-        const ssize_t n = ::getxattr(native.constData(), kAccessAcl, acl->data(), size_t(size));
+        const ssize_t n = get(acl->data(), size_t(size));
         if (n >= 0) {
             acl->resize(qsizetype(n));
             return true;
@@ -352,7 +360,16 @@ Saved SaveAt(const SavePlace& place, QByteArrayView bytes, QString* error, const
             return Saved::Changed;
         if (keepsAcl) {
             mode = int(old.st_mode & 07777);
-            if (!ReadAccessAcl(file.Get(), &acl))
+            bool read = ReadAccessAcl(ProcPath(file.Get()), &acl);
+            if (!read && errno == ENOENT) {
+                // No /proc here: through the file opened for reading.
+                Fd readable(::openat(folder, place.Name().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+                struct stat st {};
+                if (readable.Get() >= 0 && (::fstat(readable.Get(), &st) != 0 || st.st_ino != old.st_ino || st.st_dev != old.st_dev))
+                    return Saved::Changed;
+                read = readable.Get() >= 0 && ReadAccessAcl(readable.Get(), &acl);
+            }
+            if (!read)
                 return fail(Reason(errno));
         }
     }

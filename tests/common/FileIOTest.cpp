@@ -1027,14 +1027,17 @@ TEST(FileIO, ALinkTheSystemRefusesToFollowIsNotFollowed)
     };
     ASSERT_EQ(plant(planter, "../alice/important.txt", shared + "/report.txt"), "ok");
     ASSERT_EQ(plant(alicia, "../alice/own.txt", shared + "/mine.txt"), "ok");
+    ASSERT_EQ(plant(planter, "../alice/new.txt", shared + "/new.txt"), "ok");
 
     // Another's link: refused with the system's reason; her own: followed.
     EXPECT_EQ(RunAs(alicia, [&] { return Save(shared + "/report.txt", "report text"); }),
               qt_error_string(EACCES).toUtf8());
     EXPECT_EQ(Contents(important), QByteArray("alice's file"));
+    // Also where it would make a new file.
+    EXPECT_EQ(RunAs(alicia, [&] { return Save(shared + "/new.txt", "report text"); }), qt_error_string(EACCES).toUtf8());
     EXPECT_EQ(RunAs(alicia, [&] { return Save(shared + "/mine.txt", "new text"); }), "ok");
     EXPECT_EQ(Contents(own), QByteArray("new text"));
-    EXPECT_EQ(NamesIn(shared), QByteArrayList({"mine.txt", "report.txt"}));
+    EXPECT_EQ(NamesIn(shared), QByteArrayList({"mine.txt", "new.txt", "report.txt"}));
     EXPECT_EQ(NamesIn(alice), QByteArrayList({"important.txt", "own.txt"}));
 }
 
