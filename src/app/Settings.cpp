@@ -155,16 +155,20 @@ public:
         if (place.Folder() < 0)
             return; // nowhere to save: the save fails and says why
         if (withFile) {
-            mFds[0] = ::openat(place.Folder(), LockName(place.Name()).constData(),
-                               O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-            if (mFds[0] < 0 && errno == EACCES) // another user's, in a shared folder
-                mFds[0] = ::openat(place.Folder(), LockName(place.Name()).constData(),
-                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            const QByteArray name = LockName(place.Name());
             struct stat st {};
-            if (mFds[0] < 0)
-                mWhy = qt_error_string(errno);
-            else if (::fstat(mFds[0], &st) != 0 || !S_ISREG(st.st_mode))
-                Drop(0, QStringLiteral("its lock file is not a regular file"));
+            if (::fstatat(place.Folder(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+                mWhy = QStringLiteral("its lock file %1 is not a regular file").arg(place.PathOf(name));
+            } else {
+                mFds[0] = ::openat(place.Folder(), name.constData(),
+                                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+                if (mFds[0] < 0 && errno == EACCES) // another user's, in a shared folder
+                    mFds[0] = ::openat(place.Folder(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                if (mFds[0] < 0)
+                    mWhy = qt_error_string(errno);
+                else if (::fstat(mFds[0], &st) != 0 || !S_ISREG(st.st_mode))
+                    Drop(0, QStringLiteral("its lock file %1 is not a regular file").arg(place.PathOf(name)));
+            }
         }
         mFds[1] = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);

@@ -59,7 +59,10 @@ FileStamp StampOf(const QString& path);
 // text is first copied to a hidden file beside it, which only this user may
 // open, and put back if the new text cannot be written whole. Only when
 // even that fails does the copy stay, and `error` names it; when the copy
-// cannot be made, the save fails and the file is untouched.
+// cannot be made, the save fails and the file is untouched. A path that
+// leads elsewhere before the new file is renamed into place (a linked
+// folder switched meanwhile) is saved again from the start; after a few
+// such tries the save fails and says so.
 // `written`, when given, receives the stamp of the new file.
 bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {},
                     FileStamp* written = nullptr);

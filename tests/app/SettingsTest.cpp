@@ -1065,6 +1065,70 @@ TEST_F(ShellTest, WhatASettingsLinkNamesIsNeverSetAsideUnlessItIsARegularFile)
 }
 
 namespace {
+// Runs `work` in a child process as user `uid` (when root; as this user
+// otherwise) and returns what it returned.
+QByteArray RunInChild(uid_t uid, gid_t gid, const std::function<QByteArray()>& work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "(no child)";
+    if (child == 0) {
+        ::close(fds[0]);
+        QByteArray out;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+            out = "(could not become the user)";
+        else
+            out = work();
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        out += "(the child ended badly)";
+    return out;
+}
+
+// A settings folder `cfg` under `root` holding settings.json, that the user
+// RunInChild acts as may write and enter but not list.
+struct UnlistableFolder {
+    QString cfg;
+    QString path;
+    uid_t uid;
+    gid_t gid;
+};
+
+UnlistableFolder MakeUnlistableFolder(const QTemporaryDir& root)
+{
+    UnlistableFolder f{root.filePath("cfg"), root.filePath("cfg/settings.json"), ::geteuid() == 0 ? 65534 : ::geteuid(),
+                       ::geteuid() == 0 ? 65534 : ::getegid()};
+    QDir().mkpath(f.cfg);
+    QFile file(f.path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"base": 1})");
+    file.close();
+    ::chmod(QFile::encodeName(root.path()).constData(), 0755);
+    if (::geteuid() == 0) {
+        ::chown(QFile::encodeName(f.cfg).constData(), f.uid, f.gid);
+        ::chown(QFile::encodeName(f.path).constData(), f.uid, f.gid);
+    }
+    ::chmod(QFile::encodeName(f.cfg).constData(), 0300);
+    return f;
+}
+
 Settings::Store* gOtherCopy = nullptr;
 QString gOtherCopyError = QStringLiteral("(did not save)");
 
@@ -1090,79 +1154,71 @@ TEST_F(ShellTest, CopiesSavingInAFolderTheyMayNotListKeepEachOthersChanges)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const QString cfg = root.filePath("cfg");
-    ASSERT_TRUE(QDir().mkpath(cfg));
-    const QString path = cfg + "/settings.json";
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"({"base": 1})");
-    }
-    const bool root_ = ::geteuid() == 0;
-    const uid_t user = root_ ? 65534 : ::geteuid();
-    const gid_t group = root_ ? 65534 : ::getegid();
-    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
-    if (root_) {
-        ASSERT_EQ(::chown(QFile::encodeName(cfg).constData(), user, group), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, group), 0);
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(cfg).constData(), 0300), 0);
-
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const UnlistableFolder folder = MakeUnlistableFolder(root);
+    const QString path = folder.path;
+    const QByteArray out = RunInChild(folder.uid, folder.gid, [&] {
         // As a user the folder's mode binds (root is not bound by it).
-        ::close(fds[0]);
-        QByteArray out;
-        if (root_ && (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)) {
-            out = "(could not become the user)";
-        } else if (::opendir(QFile::encodeName(cfg).constData())) {
-            out = "(the folder can be listed)";
-        } else {
-            Settings::Store a(path);
-            Settings::Store b(path);
-            a.EnsureLoaded();
-            b.EnsureLoaded();
-            a.SetLockWait(0);
-            b.SetLockWait(0);
-            gOtherCopy = &b;
-            Gearloft::SetSaveStepWatcherForTesting(OtherCopySavesMeanwhile);
-            a.SetString("mine", "x");
-            a.Save();
-            a.WaitForSaves();
-            Gearloft::SetSaveStepWatcherForTesting(nullptr);
-            const QString aError = a.LastSaveError();
-            auto inFile = [&](const char* key) {
-                return QJsonDocument::fromJson(ReadFile(path)).object().contains(QLatin1String(key));
-            };
-            // Told saved means in the file.
-            out += "a: " + (aError.isEmpty() ? QByteArray(inFile("mine") ? "kept" : "LOST") : "told: " + aError.toUtf8());
-            out += "; b: " + (gOtherCopyError.isEmpty() ? QByteArray(inFile("other") ? "kept" : "LOST")
-                                                        : "told: " + gOtherCopyError.toUtf8());
-            b.Save();
-            b.WaitForSaves();
-            out += "; b again: " + (b.LastSaveError().isEmpty() ? QByteArray(inFile("other") ? "kept" : "LOST")
-                                                                : "told: " + b.LastSaveError().toUtf8());
-            out += inFile("base") && inFile("mine") ? "; all there" : "; some gone";
+        if (DIR* dir = ::opendir(QFile::encodeName(folder.cfg).constData())) {
+            ::closedir(dir);
+            return QByteArray("(the folder can be listed)");
         }
-        for (qsizetype done = 0; done < out.size();) {
-            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray out;
-    char buffer[1024];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::chmod(QFile::encodeName(cfg).constData(), 0700);
+        Settings::Store a(path);
+        Settings::Store b(path);
+        a.EnsureLoaded();
+        b.EnsureLoaded();
+        a.SetLockWait(0);
+        b.SetLockWait(0);
+        gOtherCopy = &b;
+        Gearloft::SetSaveStepWatcherForTesting(OtherCopySavesMeanwhile);
+        a.SetString("mine", "x");
+        a.Save();
+        a.WaitForSaves();
+        Gearloft::SetSaveStepWatcherForTesting(nullptr);
+        auto inFile = [&](const char* key) {
+            return QJsonDocument::fromJson(ReadFile(path)).object().contains(QLatin1String(key));
+        };
+        // Told saved means in the file.
+        auto judge = [&](const QString& error, const char* key) {
+            return error.isEmpty() ? QByteArray(inFile(key) ? "kept" : "LOST") : "told: " + error.toUtf8();
+        };
+        QByteArray result = "a: " + judge(a.LastSaveError(), "mine") + "; b: " + judge(gOtherCopyError, "other");
+        b.Save();
+        b.WaitForSaves();
+        result += "; b again: " + judge(b.LastSaveError(), "other");
+        return result + (inFile("base") && inFile("mine") ? "; all there" : "; some gone");
+    });
+    ::chmod(QFile::encodeName(folder.cfg).constData(), 0700);
     EXPECT_EQ(out, "a: kept; b: told: " + kLocked.toUtf8() + "; b again: kept; all there");
+}
+
+// Where no lock can be taken at all (here: the folder cannot be listed and
+// the lock file's name is taken by a pipe) the settings are still saved,
+// and the user is told, once, that other copies may write over them.
+TEST_F(ShellTest, ASaveWithoutALockIsTold)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const UnlistableFolder folder = MakeUnlistableFolder(root);
+    const QByteArray pipe = QFile::encodeName(folder.cfg + "/.settings.json.lock");
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    ASSERT_EQ(::lchown(pipe.constData(), folder.uid, folder.gid), 0);
+    const QByteArray out = RunInChild(folder.uid, folder.gid, [&] {
+        Settings::Store s(folder.path);
+        s.SetString("lastTool", "Base64");
+        s.Save();
+        QByteArray result = s.LastSaveError().isEmpty() ? "saved" : "failed: " + s.LastSaveError().toUtf8();
+        result += "; told: " + s.TakeSaveFailureNotice().toUtf8();
+        s.SetString("lastTool", "Hash Generator");
+        s.Save();
+        return result + "; again: " + s.TakeSaveFailureNotice().toUtf8();
+    });
+    ::chmod(QFile::encodeName(folder.cfg).constData(), 0700);
+    EXPECT_EQ(out, "saved; told: Gearloft saved its settings file " + QFile::encodeName(folder.path)
+                       + " without a lock (its lock file " + pipe
+                       + " is not a regular file). Settings that other running copies of Gearloft save at the same time "
+                         "may overwrite these, or be overwritten.; again: ");
+    EXPECT_EQ(QJsonDocument::fromJson(ReadFile(folder.path)).object().value("lastTool").toString(), "Hash Generator");
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
