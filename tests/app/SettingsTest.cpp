@@ -721,6 +721,8 @@ TEST_F(ShellTest, SavesThroughLinksLockTheFolderOfTheFileTheLinksName)
     EXPECT_EQ(file.keys(), QStringList({"favorites", "key-a", "key-b", "key-c"}));
     EXPECT_EQ(QJsonDocument::fromJson(ReadFile(shared + "/new.json")).object().keys(), QStringList({"key-d"}));
     for (const Case& c : cases)
+        EXPECT_TRUE(QJsonDocument::fromJson(ReadFile(c.writes)).object().contains(QStringLiteral("key-") + c.folder)) << c.folder;
+    for (const Case& c : cases)
         EXPECT_TRUE(QFileInfo(root.filePath(c.folder) + "/settings.json").isSymLink()) << c.folder;
 
     // A shared file left unreadable is kept aside where it is, at a save and
