@@ -4,7 +4,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +17,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -129,52 +129,107 @@ struct Outcome {
     bool reread = false;
     QHash<QString, QJsonValue> fileValues;
     QString recoveryNotice;
+    // Written without a lock: why none could be taken.
+    QString unlocked;
 };
 
 // Every copy of the program writes the settings file while holding this
-// lock on the folder it writes in (LockFolderOf), so a file just read again
-// is not replaced by another copy before the merged one is written.
-class FolderLock {
+// lock, so a file just read again is not replaced by another copy before
+// the merged one is written. It is taken in the folder the save writes in
+// (that of the file a link there names, so copies whose settings.json lead
+// to one file take one lock), on a lock file beside the file: that works
+// wherever the file can be written, also in a folder this user may write
+// but not list. The lock file stays for good (removed, two copies could
+// lock two files of one name). The folder itself is locked too where it
+// can be opened, as earlier versions of the program lock it.
+class SaveLock {
 public:
     // Waits at most `waitMs` for another copy to release it (0: one try). A
     // copy that hangs while holding the lock must not keep this one from
     // quitting; past the wait the lock is Busy() and nothing is written.
-    FolderLock(const QString& folder, int waitMs)
+    // `withFile` false: the folder only (a folder the settings file is not
+    // written in, cleaned of old temporaries).
+    SaveLock(const Gearloft::SavePlace& place, int waitMs, bool withFile = true)
     {
-        mFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (mFd < 0)
-            return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        for (;;) {
-            if (::flock(mFd, LOCK_EX | LOCK_NB) == 0)
-                return;
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK)
-                return; // a file system without locks: go on unlocked
-            if (std::chrono::steady_clock::now() >= deadline)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (place.Folder() < 0)
+            return; // nowhere to save: the save fails and says why
+        if (withFile) {
+            const QByteArray name = LockName(place.Name());
+            struct stat st {};
+            if (::fstatat(place.Folder(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+                mWhy = QStringLiteral("its lock file %1 is not a regular file").arg(place.PathOf(name));
+            } else {
+                mFds[0] = ::openat(place.Folder(), name.constData(),
+                                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+                if (mFds[0] < 0 && errno == EACCES) // another user's, in a shared folder
+                    mFds[0] = ::openat(place.Folder(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                if (mFds[0] < 0)
+                    mWhy = qt_error_string(errno);
+                else if (::fstat(mFds[0], &st) != 0 || !S_ISREG(st.st_mode))
+                    Drop(0, QStringLiteral("its lock file %1 is not a regular file").arg(place.PathOf(name)));
+            }
         }
-        mBusy = true;
+        mFds[1] = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (int i = 0; i < 2; ++i) {
+            while (mFds[i] >= 0 && ::flock(mFds[i], LOCK_EX | LOCK_NB) != 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EWOULDBLOCK) {
+                    // A file system without locks.
+                    Drop(i, qt_error_string(errno));
+                    break;
+                }
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    mBusy = true;
+                    Drop(0, {});
+                    Drop(1, {});
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        mUnlocked = withFile && mFds[0] < 0 && mFds[1] < 0;
+        if (mUnlocked && mWhy.isEmpty())
+            mWhy = qt_error_string(EACCES);
     }
-    ~FolderLock()
+    ~SaveLock()
     {
-        if (mFd >= 0)
-            ::close(mFd);
+        Drop(0, {});
+        Drop(1, {});
     }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
     // Another copy held it all the while.
     bool Busy() const { return mBusy; }
+    // Neither lock could be taken (why, in words); empty when one was.
+    QString Unlocked() const { return mUnlocked ? mWhy : QString(); }
+
+    static QByteArray LockName(const QByteArray& fileName)
+    {
+        // Within the usual 255-byte limit of one name.
+        if (fileName.size() + 6 > 240)
+            return QByteArrayLiteral(".gearloft-settings.lock");
+        return '.' + fileName + ".lock";
+    }
 
 private:
-    int mFd = -1;
+    void Drop(int i, const QString& why)
+    {
+        if (mFds[i] >= 0)
+            ::close(mFds[i]);
+        mFds[i] = -1;
+        if (i == 0 && !why.isEmpty())
+            mWhy = why;
+    }
+
+    int mFds[2] = {-1, -1};
     bool mBusy = false;
+    bool mUnlocked = false;
+    QString mWhy;
 };
 
-// The folder of a path, as text: the one the system holds the file in (a
-// ".." after a linked folder is not cleaned away).
+// The folder of a path, as text.
 QString FolderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -183,45 +238,59 @@ QString FolderOf(const QString& path)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// The folder a save of `path` writes in, and so the one it locks: that of
-// the file a link there names, through any chain of links, whether or not
-// that file exists yet. Copies whose settings.json are links to one file
-// then take one lock, as copies on one settings folder do.
-QString LockFolderOf(const QString& path)
-{
-    return FolderOf(Gearloft::WriteTarget(path));
-}
-
 bool Exists(const QByteArray& native)
 {
     struct stat st {};
     return ::lstat(native.constData(), &st) == 0 || errno != ENOENT;
 }
 
+// Whether the system finds anything through the path, links followed.
+bool LeadsAnywhere(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+}
+
+QString NotAFileReason()
+{
+    return QStringLiteral("it is not a regular file, so settings cannot be saved there");
+}
+
 // Moves the unreadable file to settings.json.bad (or .bad-2, .bad-3, ...),
 // never over an earlier one. For a link that is the file it names, kept
 // beside itself: the link stays and the next save writes a new file there.
-// Returns the new name, or empty with `error` set.
+// Only a regular file is ever moved: a folder, a device or a pipe that a
+// link names is not the settings file and stays where it is. Returns the
+// new name, or empty with `error` set.
 QString MoveAside(const QString& settingsPath, QString* error)
 {
-    const QString path = Gearloft::WriteTarget(settingsPath);
-    const QByteArray from = QFile::encodeName(path);
+    const Gearloft::SavePlace place(settingsPath);
+    if (!place.Error().isEmpty()) {
+        *error = place.Error();
+        return {};
+    }
+    if (!place.IsRegularFile()) {
+        *error = place.Exists() ? NotAFileReason() : qt_error_string(ENOENT);
+        return {};
+    }
+    const int folder = place.Folder();
+    const QByteArray& from = place.Name();
     for (int n = 1; n <= 1000; ++n) {
-        const QString name = path + (n == 1 ? QStringLiteral(".bad") : QStringLiteral(".bad-%1").arg(n));
-        const QByteArray to = QFile::encodeName(name);
-        int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        const QByteArray to = from + (n == 1 ? QByteArrayLiteral(".bad") : ".bad-" + QByteArray::number(n));
+        int moved = ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE);
         if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // A file system without the no-replace rename: look first.
-            if (Exists(to))
+            struct stat st {};
+            if (::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
                 continue;
-            moved = ::rename(from.constData(), to.constData());
+            moved = ::renameat(folder, from.constData(), folder, to.constData());
         }
         if (moved == 0) {
             // It may hold the REST history: for the user's eyes only, as settings are.
             struct stat st {};
-            if (::lstat(to.constData(), &st) == 0 && S_ISREG(st.st_mode))
-                ::chmod(to.constData(), kFileMode);
-            return name;
+            if (::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                ::fchmodat(folder, to.constData(), kFileMode, 0);
+            return place.PathOf(to);
         }
         if (errno != EEXIST) {
             *error = qt_error_string(errno);
@@ -264,7 +333,9 @@ bool Holds(const Gearloft::FileReadResult& read, const Seen& seen)
 
 // What the settings file holds, or why it cannot be used.
 struct Parsed {
-    enum Kind { Missing, Members, Unusable, Unreadable };
+    // NotAFile: a folder, a device, a pipe (what a link there names), never
+    // moved or written.
+    enum Kind { Missing, Members, Unusable, Unreadable, NotAFile };
     Kind kind = Missing;
     QJsonObject object;
     qint64 bytes = 0;
@@ -284,9 +355,12 @@ Parsed Parse(const Gearloft::FileReadResult& read)
     case Gearloft::FileReadResult::Ok:
         break;
     case Gearloft::FileReadResult::Folder:
+        parsed.kind = Parsed::NotAFile;
+        parsed.reason = QStringLiteral("a folder");
+        return parsed;
     case Gearloft::FileReadResult::NotRegular:
-        parsed.kind = Parsed::Unusable;
-        parsed.reason = QStringLiteral("it is not a regular file");
+        parsed.kind = Parsed::NotAFile;
+        parsed.reason = QStringLiteral("a device, a pipe or a socket");
         return parsed;
     case Gearloft::FileReadResult::TooLarge:
         parsed.kind = Parsed::Unusable;
@@ -320,17 +394,28 @@ Parsed Parse(const Gearloft::FileReadResult& read)
     return parsed;
 }
 
-// Removes the temporary files `target`'s saves left in `folder`.
-void RemoveTemporariesOf(const QString& folder, const QString& target)
+// Removes the temporary files that saves of the place's file left in its
+// folder. A folder this user may not list is left for a start that may.
+void RemoveTemporariesOf(const Gearloft::SavePlace& place)
 {
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        if (!Gearloft::IsTemporaryNameOf(target, name))
-            continue;
-        const QByteArray native = QFile::encodeName(folder + QLatin1Char('/') + name);
+    const int fd = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<QByteArray> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (Gearloft::IsTemporaryNameOf(place.Name(), entry->d_name))
+            stale.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : stale) {
         struct stat st {};
-        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(native.constData());
+        if (::fstatat(place.Folder(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(place.Folder(), name.constData(), 0);
     }
 }
 
@@ -338,20 +423,28 @@ void RemoveTemporariesOf(const QString& folder, const QString& target)
 // (".settings.json.1a2b3c4d.tmp", as big as the settings) beside the file
 // it writes: the one a link at the path names, else the settings file.
 // Each folder is cleaned while no copy saves there: every save holds the
-// lock of the folder it writes in.
+// lock of the place it writes in.
 void RemoveStaleTemporaries(const QString& path)
 {
-    auto clean = [](const QString& file) {
-        const QString folder = FolderOf(file);
-        FolderLock lock(folder, 0);
-        if (!lock.Busy()) // else the next start does it
-            RemoveTemporariesOf(folder, file);
+    const Gearloft::SavePlace own(path, false);
+    const Gearloft::SavePlace target(path, true);
+    auto samePlace = [&] {
+        struct stat a {}, b {};
+        return target.Folder() >= 0 && ::fstat(own.Folder(), &a) == 0 && ::fstat(target.Folder(), &b) == 0
+            && a.st_dev == b.st_dev && a.st_ino == b.st_ino && own.Name() == target.Name();
     };
-    const QString own = QFileInfo(path).absoluteFilePath();
-    const QString target = Gearloft::WriteTarget(path);
-    clean(own);
-    if (target != own)
-        clean(target);
+    if (own.Folder() >= 0 && !samePlace()) {
+        SaveLock lock(own, 0, false);
+        if (!lock.Busy()) // else the next start does it
+            RemoveTemporariesOf(own);
+    }
+    // A folder or a device a link names is not the settings file: nothing
+    // of it is touched.
+    if (target.Folder() >= 0 && (!target.Exists() || target.IsRegularFile())) {
+        SaveLock lock(target, 0);
+        if (!lock.Busy())
+            RemoveTemporariesOf(target);
+    }
 }
 
 QString WithoutFinalStop(QString text)
@@ -395,8 +488,12 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     // Keys changed or removed here that the file does not have yet, with
     // the generation of the change.
     QHash<QString, quint64> dirty;
-    // The unreadable file could not be moved aside: never write over it.
+    // The unreadable file could not be moved aside, or is no file at all:
+    // never write over it. Why, for the quit save.
     bool saveBlocked = false;
+    QString blockedReason;
+    // A save without a lock was told.
+    bool unlockedNoted = false;
     QString recoveryNotice;
     QString failureNotice;
     bool failureNoted = false;
@@ -473,6 +570,16 @@ void Store::Impl::Load()
         }
         return;
     }
+    case Parsed::NotAFile:
+        // Not the settings file (a folder or a device a link names): left
+        // as it is, and nothing is saved there.
+        saveBlocked = true;
+        blockedReason = NotAFileReason();
+        recoveryNotice = QStringLiteral("Gearloft's settings file %1 is %2, not a regular file, so settings cannot be "
+                                        "saved there. It was left as it is: Gearloft started with default settings, and "
+                                        "changed settings last only until Gearloft quits.")
+                             .arg(QDir::toNativeSeparators(path), parsed.reason);
+        return;
     case Parsed::Unusable:
     case Parsed::Unreadable:
         break;
@@ -488,9 +595,10 @@ void Store::Impl::Load()
         seen = {};
         return;
     }
-    if (!Exists(QFile::encodeName(Gearloft::WriteTarget(path))))
+    if (!LeadsAnywhere(path))
         return; // another copy of the program moved it meanwhile
     saveBlocked = true;
+    blockedReason = QStringLiteral("the settings file could not be read and was left as it is");
     recoveryNotice = QStringLiteral("Gearloft started with default settings because its settings file could not be read (%1). "
                                     "The file could not be moved aside (%2), so it was left as it is at %3 and settings "
                                     "will not be saved until Gearloft is started again.")
@@ -536,8 +644,11 @@ bool Store::Impl::Save()
 {
     Load();
     Drain();
-    if (saveBlocked)
+    if (saveBlocked) {
+        if (!dirty.isEmpty())
+            lastError = blockedReason;
         return false;
+    }
     const QString path = Path();
     if (path.isEmpty())
         return false;
@@ -564,7 +675,7 @@ bool Store::Impl::Save()
     // file is written now, which keeps the order of the saves.
     if (WriterIdle()) {
         Drain(); // what the writer did comes first
-        FolderLock lock(LockFolderOf(path), 0);
+        SaveLock lock(Gearloft::SavePlace(path), 0);
         if (!lock.Busy() && DiskFitsAtOnce(job.changes)) {
             // Read under the lock, no further than this copy's own text: a
             // file that holds another goes to the writer, which merges it.
@@ -572,6 +683,8 @@ bool Store::Impl::Save()
             if (Holds(current, seen)) {
                 // Not forced to the disk: that can take longer than a frame.
                 Outcome out = Perform(job, false, &current);
+                if (out.ok)
+                    out.unlocked = lock.Unlocked();
                 Apply(out);
                 return true;
             }
@@ -600,8 +713,7 @@ QString Store::Impl::SaveBeforeQuitting()
         if (dirty.isEmpty())
             return {};
         path = Path();
-        why = saveBlocked ? QStringLiteral("the settings file could not be read and was left as it is")
-                          : QStringLiteral("its folder could not be made");
+        why = saveBlocked ? blockedReason : QStringLiteral("its folder could not be made");
     }
     const QString file = path.isEmpty() ? QStringLiteral("settings file") : QStringLiteral("settings file %1").arg(QDir::toNativeSeparators(path));
     return QStringLiteral("Gearloft could not write its %1 (%2) while quitting. The settings changed since they were "
@@ -636,11 +748,14 @@ void Store::Impl::Run()
         {
             // Waits while another copy writes; never writes past its lock,
             // which would replace what that copy is about to rename over.
-            FolderLock folder(LockFolderOf(job.path), lockWaitMs.load());
-            if (folder.Busy())
+            SaveLock held(Gearloft::SavePlace(job.path), lockWaitMs.load());
+            if (held.Busy()) {
                 out = Refused(job, LockedMessage());
-            else
+            } else {
                 out = Perform(job, true);
+                if (out.ok)
+                    out.unlocked = held.Unlocked();
+            }
         }
 
         lock.lock();
@@ -679,6 +794,9 @@ bool Store::Impl::Reread(const Parsed& parsed, const QString& path, Outcome& out
     case Parsed::Unreadable:
         // Never written over while it cannot be read.
         out.error = parsed.reason;
+        return false;
+    case Parsed::NotAFile:
+        out.error = NotAFileReason();
         return false;
     case Parsed::Unusable:
         break;
@@ -799,6 +917,16 @@ void Store::Impl::Apply(Outcome& out)
     }
     if (!out.recoveryNotice.isEmpty()) {
         recoveryNotice = out.recoveryNotice;
+        PostProblem();
+    }
+    if (out.ok && !out.unlocked.isEmpty() && !unlockedNoted) {
+        // Saved, but another copy may write over it unseen: said once.
+        unlockedNoted = true;
+        const QString notice = QStringLiteral("Gearloft saved its settings file %1 without a lock (%2). Settings that other "
+                                              "running copies of Gearloft save at the same time may overwrite these, or be "
+                                              "overwritten.")
+                                   .arg(QDir::toNativeSeparators(out.path), WithoutFinalStop(out.unlocked));
+        failureNotice = failureNotice.isEmpty() ? notice : failureNotice + QLatin1Char('\n') + notice;
         PostProblem();
     }
 }

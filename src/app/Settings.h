@@ -46,10 +46,13 @@ qint64 GetInteger(const QString& key, qint64 defaultValue);
 QString GetString(const QString& key, const QString& defaultValue);
 void SetInteger(const QString& key, qint64 value);
 void SetString(const QString& key, const QString& value);
-// Writes the settings (mode 0600) while holding a lock on the folder written
+// Writes the settings (mode 0600) while holding a lock in the folder written
 // in: the settings folder, or the folder of the file a link there names
-// (through a chain of links), so every copy whose settings.json leads to
-// one file takes the same lock. When another copy of the program wrote
+// (through a chain of links, as the system follows them), so every copy
+// whose settings.json leads to one file takes the same lock. The lock is a
+// hidden lock file beside that file, so it is taken wherever the file can be
+// written; where no lock can be taken at all, the save goes on and the user
+// is told once that other copies may write over it. When another copy of the program wrote
 // the file since this one last read or wrote it (told from the file's text,
 // read under the lock, never from its times), the file is read again and
 // only the keys this copy changed (or removed) are written over it; the
@@ -75,7 +78,9 @@ QString SettingsFile();
 
 // When the settings file could not be read, it was moved aside (never
 // overwritten) and the store started empty, or went on with what it held:
-// says where the old file is, once; empty otherwise.
+// says where the old file is, once; empty otherwise. Only a regular file is
+// moved: when the path leads to a folder, a device or a pipe, that is left
+// alone, the store starts empty and saves nothing, and this says so.
 QString TakeRecoveryNotice();
 // The first save of this run that failed, in words with the reason, once;
 // empty otherwise (and after it was taken, for the rest of the run).

@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <cstdio>
+#include <type_traits>
+#include <utility>
 
 #include <algorithm>
 #include <atomic>
@@ -27,34 +30,62 @@ QString Reason(int code)
     return qt_error_string(code);
 }
 
-// The hidden name the temporary files of `target` start with.
-QString TemporaryStem(const QString& fileName)
+// A descriptor closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : mFd(fd) {}
+    ~Fd() { Reset(); }
+    Fd(Fd&& other) noexcept : mFd(std::exchange(other.mFd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            mFd = std::exchange(other.mFd, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return mFd; }
+    int Release() { return std::exchange(mFd, -1); }
+    void Reset(int fd = -1)
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = fd;
+    }
+
+private:
+    int mFd;
+};
+
+// The hidden name the temporary files of the file named `fileName` start
+// with.
+QByteArray TemporaryStem(QByteArrayView fileName)
 {
-    const QString name = QLatin1Char('.') + fileName;
     // Keep within the usual 255-byte limit of one name (".1a2b3c4d.tmp").
-    if (QFile::encodeName(name).size() + 13 > 240)
-        return QStringLiteral(".gearloft-save");
-    return name;
+    if (fileName.size() + 1 + 13 > 240)
+        return QByteArrayLiteral(".gearloft-save");
+    return '.' + fileName.toByteArray();
 }
 
 // A hidden name beside the target that no one else picks: the new file
 // while it is written (".tmp"), or the copy of the old text while the file
 // is rewritten in place (".old").
-QString BesideName(const QString& target, quint32 salt, QLatin1String extension)
+QByteArray BesideName(QByteArrayView fileName, quint32 salt, const char* extension)
 {
-    // Split as text: the folder is the very one the target is renamed in.
-    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-    const QString suffix = QStringLiteral(".%1.").arg(salt, 8, 16, QLatin1Char('0')) + extension;
-    return target.left(slash + 1) + TemporaryStem(target.mid(slash + 1)) + suffix;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.%s", unsigned(salt), extension);
+    return TemporaryStem(fileName) + suffix;
 }
 
-// Creates a new file under such a name; -1 with errno set when it cannot.
-int CreateBeside(const QString& target, QLatin1String extension, int flags, mode_t mode, QString* name, QByteArray* native)
+// Creates a new file under such a name in `folder`; -1 with errno set when
+// it cannot.
+int CreateBeside(int folder, QByteArrayView fileName, const char* extension, int flags, mode_t mode, QByteArray* name)
 {
     for (int attempt = 0; attempt < 64; ++attempt) {
-        *name = BesideName(target, QRandomGenerator::global()->generate(), extension);
-        *native = QFile::encodeName(*name);
-        const int fd = ::open(native->constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        *name = BesideName(fileName, QRandomGenerator::global()->generate(), extension);
+        const int fd = ::openat(folder, name->constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -62,68 +93,12 @@ int CreateBeside(const QString& target, QLatin1String extension, int flags, mode
     return -1;
 }
 
-// Whether the path holds a "." or ".." step. The system takes such a step
-// in the folder it has reached, after any link before it, so the text
-// cannot be cleaned as text.
-bool HasDotStep(const QString& path)
-{
-    for (const QStringView step : QStringView(path).split(QLatin1Char('/'))) {
-        if (step == QLatin1String(".") || step == QLatin1String(".."))
-            return true;
-    }
-    return false;
-}
-
-// The folder as the system resolves it; empty when it cannot.
-QString RealPath(const QString& path)
-{
-    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!real)
-        return {};
-    const QString result = QFile::decodeName(real);
-    ::free(real);
-    return result;
-}
-
-QString Absolute(const QString& path)
-{
-    return path.startsWith(QLatin1Char('/')) ? path : QDir::currentPath() + QLatin1Char('/') + path;
-}
-
-// The absolute `path` with its folder named so that text and system agree:
-// as given when it has no step up or down (links on the way lead where the
-// system follows them), else as the system resolves it. The last name is
-// kept, link or not. A folder the system cannot reach stays as given, so
-// using the path fails as it would.
-QString ExactPath(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = path.left(slash);
-    const QString name = path.mid(slash + 1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-        // Names a folder, which no file write takes.
-        const QString real = RealPath(path);
-        return real.isEmpty() ? path : real;
-    }
-    QString exact;
-    if (!HasDotStep(folder)) {
-        exact = QDir::cleanPath(folder); // only repeated slashes go
-    } else {
-        exact = RealPath(folder);
-        if (exact.isEmpty())
-            return path;
-    }
-    if (exact == QLatin1String("/"))
-        exact.clear();
-    return exact + QLatin1Char('/') + name;
-}
-
-// The text of the link at `native`; false when it is none.
-bool ReadLink(const QByteArray& native, QByteArray* text)
+// The text of the link `name` in `folder`, as bytes; false when it is none.
+bool ReadLinkAt(int folder, const QByteArray& name, QByteArray* text)
 {
     for (qsizetype size = 256; size <= (qsizetype(1) << 20); size *= 4) {
         text->resize(size);
-        const ssize_t n = ::readlink(native.constData(), text->data(), size_t(size));
+        const ssize_t n = ::readlinkat(folder, name.constData(), text->data(), size_t(size));
         if (n < 0)
             return false;
         if (n < size) {
@@ -131,7 +106,34 @@ bool ReadLink(const QByteArray& native, QByteArray* text)
             return true;
         }
     }
+    errno = ENAMETOOLONG;
     return false;
+}
+
+// Splits a path into its folder part and its last name, as bytes: "a/b" ->
+// "a", "b"; "b" -> ".", "b"; "/b" -> "/", "b". The folder part is left for
+// the system to resolve.
+void SplitLast(const QByteArray& path, QByteArray* folder, QByteArray* name)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        *folder = QByteArrayLiteral(".");
+        *name = path;
+        return;
+    }
+    *folder = slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+    *name = path.mid(slash + 1);
+}
+
+bool NamesAFolder(const QByteArray& name)
+{
+    return name.isEmpty() || name == "." || name == "..";
+}
+
+// "/proc/self/fd/N": the file a descriptor holds, for calls that take a path.
+QByteArray ProcPath(int fd)
+{
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
 }
 
 std::atomic<void (*)(SaveStep, const QString&)> gSaveStepWatcher{nullptr};
@@ -187,19 +189,28 @@ bool CopyWhole(int from, int to)
 
 const char kAccessAcl[] = "system.posix_acl_access";
 
-// The file's access control list as its attribute holds it; empty when it
-// has none (or the file system keeps none). False on another error.
-bool ReadAccessAcl(const QByteArray& native, QByteArray* acl)
+// A file's access control list as its attribute holds it; empty when it
+// has none (or the file system keeps none). False on another error. Read by
+// path, so "/proc/self/fd/N" of an O_PATH descriptor will do, or from a
+// descriptor opened for reading.
+template <typename Source>
+bool ReadAccessAcl(const Source& source, QByteArray* acl)
 {
+    auto get = [&source](void* value, size_t size) {
+        if constexpr (std::is_same_v<Source, int>)
+            return ::fgetxattr(source, kAccessAcl, value, size);
+        else
+            return ::getxattr(source.constData(), kAccessAcl, value, size);
+    };
     acl->clear();
     for (int tries = 0; tries < 8; ++tries) {
-        const ssize_t size = ::getxattr(native.constData(), kAccessAcl, nullptr, 0);
+        const ssize_t size = get(nullptr, 0);
         if (size < 0)
             return errno == ENODATA || errno == ENOTSUP;
         if (size == 0)
             return true;
         acl->resize(qsizetype(size));
-        const ssize_t n = ::getxattr(native.constData(), kAccessAcl, acl->data(), size_t(size));
+        const ssize_t n = get(acl->data(), size_t(size));
         if (n >= 0) {
             acl->resize(qsizetype(n));
             return true;
@@ -222,15 +233,33 @@ FileStamp StampFrom(const struct stat& st)
     return stamp;
 }
 
+bool SameFile(const struct stat& st, const SavePlace& place)
+{
+    return quint64(st.st_dev) == place.Device() && quint64(st.st_ino) == place.Inode();
+}
+
 // Whether this user may not write the regular file in place. Root may write
 // any file, but a file whose owner may not write it was made read-only on
 // purpose: root is refused too, as an editor would warn.
-bool DeniesWriting(const QByteArray& native, const struct stat& st)
+bool DeniesWriting(const SavePlace& place, mode_t mode)
 {
     if (::geteuid() == 0)
-        return (st.st_mode & S_IWUSR) == 0;
-    return ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+        return (mode & S_IWUSR) == 0;
+    return ::faccessat(place.Folder(), place.Name().constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
+
+void WatchAt(SaveStep step, const SavePlace& place, const QByteArray& name)
+{
+    if (gSaveStepWatcher.load())
+        Watch(step, place.PathOf(name));
+}
+
+QString ChangedMessage()
+{
+    return QStringLiteral("the file the path leads to changed while it was being saved.");
+}
+
+enum class Saved { Yes, No, Changed };
 
 // Writes `bytes` into the file itself, which keeps its owner, group, mode,
 // access list and links: for a saver who may not give a new file the old
@@ -238,81 +267,426 @@ bool DeniesWriting(const QByteArray& native, const struct stat& st)
 // file only this user may open) and put back when the new bytes cannot be
 // written whole; the copy stays, named in the error, only when even that
 // fails. No copy, no save: the file is not touched.
-bool WriteInPlace(const QString& target, const QByteArray& native, QByteArrayView bytes, QString* error, FileStamp* written)
+Saved WriteInPlace(const SavePlace& place, QByteArrayView bytes, QString* error, FileStamp* written)
 {
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
-        return false;
+        return Saved::No;
     };
-    const int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    const int folder = place.Folder();
+    Fd fd(::openat(folder, place.Name().constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) {
         // It may be written (checked before) but not read.
         if (errno == EACCES)
             return fail(QStringLiteral("it is another user's file that this user may write but not read, "
                                        "and rewriting it needs a copy of its old text first."));
+        if (errno == ELOOP || errno == ENOENT || errno == ENXIO)
+            return Saved::Changed; // swapped since it was looked at
         return fail(Reason(errno));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return fail(Reason(code));
-    }
-    if (!S_ISREG(st.st_mode)) { // swapped since it was looked at
-        ::close(fd);
-        return fail(NotRegularFileMessage());
-    }
+    if (::fstat(fd.Get(), &st) != 0)
+        return fail(Reason(errno));
+    if (!S_ISREG(st.st_mode) || !SameFile(st, place))
+        return Saved::Changed;
 
-    QString kept;
-    QByteArray keptNative;
-    const int copy = CreateBeside(target, QLatin1String("old"), O_RDWR, 0600, &kept, &keptNative);
+    QByteArray kept;
+    Fd copy(CreateBeside(folder, place.Name(), "old", O_RDWR, 0600, &kept));
     auto uncopied = [&](int code) {
         return fail(QStringLiteral("could not keep a copy of its old text beside it (%1), so it was left as it was.")
                         .arg(Reason(code)));
     };
-    if (copy < 0) {
-        const int code = errno;
-        ::close(fd);
-        return uncopied(code);
-    }
+    if (copy.Get() < 0)
+        return uncopied(errno);
     // A folder's default list gives nothing at mode 0600; none is kept either.
-    ::fremovexattr(copy, kAccessAcl);
+    ::fremovexattr(copy.Get(), kAccessAcl);
     auto dropCopy = [&] {
-        ::close(copy);
-        ::unlink(keptNative.constData());
+        copy.Reset();
+        ::unlinkat(folder, kept.constData(), 0);
     };
     // Always forced to the disk: the file is about to be overwritten.
-    if (!CopyWhole(fd, copy) || ::fsync(copy) != 0) {
+    if (!CopyWhole(fd.Get(), copy.Get()) || ::fsync(copy.Get()) != 0) {
         const int code = errno;
         dropCopy();
-        ::close(fd);
         return uncopied(code);
     }
-    Watch(SaveStep::OldTextKept, kept);
+    WatchAt(SaveStep::OldTextKept, place, kept);
 
     struct stat done {};
-    if (WriteAllAt(fd, bytes.data(), bytes.size(), 0) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0
-        && ::fstat(fd, &done) == 0) {
-        ::close(fd);
+    if (WriteAllAt(fd.Get(), bytes.data(), bytes.size(), 0) && ::ftruncate(fd.Get(), off_t(bytes.size())) == 0
+        && ::fsync(fd.Get()) == 0 && ::fstat(fd.Get(), &done) == 0) {
+        fd.Reset();
         dropCopy();
         if (written)
             *written = StampFrom(done);
-        return true;
+        return Saved::Yes;
     }
     const int code = errno;
-    const bool restored = CopyWhole(copy, fd) && ::fsync(fd) == 0;
-    ::close(fd);
+    const bool restored = CopyWhole(copy.Get(), fd.Get()) && ::fsync(fd.Get()) == 0;
+    fd.Reset();
     if (restored) {
         dropCopy();
         return fail(Reason(code));
     }
-    ::close(copy);
     return fail(QStringLiteral("%1. The file is only partly written; its old text is in %2")
-                    .arg(Reason(code), QDir::toNativeSeparators(kept)));
+                    .arg(Reason(code), QDir::toNativeSeparators(place.PathOf(kept))));
+}
+
+// One try of a save at the place found; Changed when the path led
+// elsewhere meanwhile (nothing written, nothing left behind).
+Saved SaveAt(const SavePlace& place, QByteArrayView bytes, QString* error, const WriteOptions& options, FileStamp* written)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return Saved::No;
+    };
+    const int folder = place.Folder();
+    const bool replacesFile = place.IsRegularFile();
+    int mode = options.mode;
+    // A file given its old mode gets its old access list too: with a list
+    // the group bits are the list's mask, and alone they would let the
+    // owning group in.
+    const bool keepsAcl = mode < 0 && replacesFile;
+    struct stat old {};
+    QByteArray acl;
+    if (replacesFile) {
+        // The file itself, checked to be the one found: owner, mode and
+        // list are taken from it.
+        Fd file(::openat(folder, place.Name().constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (file.Get() < 0 || ::fstat(file.Get(), &old) != 0 || !S_ISREG(old.st_mode) || !SameFile(old, place))
+            return Saved::Changed;
+        if (keepsAcl) {
+            mode = int(old.st_mode & 07777);
+            bool read = ReadAccessAcl(ProcPath(file.Get()), &acl);
+            if (!read && errno == ENOENT) {
+                // No /proc here: through the file opened for reading.
+                Fd readable(::openat(folder, place.Name().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+                struct stat st {};
+                if (readable.Get() >= 0 && (::fstat(readable.Get(), &st) != 0 || st.st_ino != old.st_ino || st.st_dev != old.st_dev))
+                    return Saved::Changed;
+                read = readable.Get() >= 0 && ReadAccessAcl(readable.Get(), &acl);
+            }
+            if (!read)
+                return fail(Reason(errno));
+        }
+    }
+
+    // No access beyond the owner's until the final mode and list are set:
+    // in a folder with a default list a wider mode would let the folder's
+    // entries open it now and read the new text later. A new file without
+    // a mode gets the usual one (0666 less the umask, or the folder's
+    // default list) from the start, as it keeps it.
+    QByteArray temporary;
+    Fd fd(CreateBeside(folder, place.Name(), "tmp", O_WRONLY, mode >= 0 ? mode_t(mode) & 0600 : 0666, &temporary));
+    if (fd.Get() < 0)
+        return fail(Reason(errno));
+    WatchAt(SaveStep::TemporaryCreated, place, temporary);
+
+    // Whatever goes wrong from here, the temporary goes: by its name in the
+    // folder it was made in, wherever the path leads now.
+    auto drop = [&] {
+        fd.Reset();
+        ::unlinkat(folder, temporary.constData(), 0);
+    };
+    auto abandon = [&](int code) {
+        drop();
+        return fail(Reason(code));
+    };
+    if (replacesFile) {
+        // The old owner and group, where this user may give them: root may,
+        // others only their own uid and a group they are in.
+        struct stat now {};
+        if (::fstat(fd.Get(), &now) != 0)
+            return abandon(errno);
+        if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+            ::fchown(fd.Get(), old.st_uid, old.st_gid);
+            if (::fstat(fd.Get(), &now) != 0)
+                return abandon(errno);
+        }
+        if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+            // A new file would take the file from its owner, or give its
+            // group's rights to another group: the file is rewritten in
+            // place instead, as `printf ... > file` would.
+            drop();
+            return WriteInPlace(place, bytes, error, written);
+        }
+    }
+
+    if (!WriteAllAt(fd.Get(), bytes.data(), bytes.size(), 0))
+        return abandon(errno);
+    WatchAt(SaveStep::TemporaryWritten, place, temporary);
+    if (keepsAcl) {
+        // Also drops a list the new file took from the folder's default.
+        if (!acl.isEmpty()) {
+            if (::fsetxattr(fd.Get(), kAccessAcl, acl.constData(), size_t(acl.size()), 0) != 0)
+                return abandon(errno);
+        } else {
+            ::fremovexattr(fd.Get(), kAccessAcl);
+        }
+    }
+    // open() leaves out what the umask removes; a mode asked for (0600) or
+    // the old file's mode is set as it is, after the list (whose mask the
+    // group bits then set). The old mode must hold, or others lose access.
+    if (mode >= 0 && ::fchmod(fd.Get(), mode_t(mode)) != 0 && keepsAcl) {
+        const int code = errno;
+        struct stat now {};
+        if (::fstat(fd.Get(), &now) != 0 || (now.st_mode & 07777) != mode_t(mode))
+            return abandon(code);
+    }
+    // Some file systems report a full disk only here.
+    if (options.flushToDisk && ::fsync(fd.Get()) != 0)
+        return abandon(errno);
+    // The renamed file keeps its inode and modification time.
+    struct stat done {};
+    if (written && ::fstat(fd.Get(), &done) != 0)
+        return abandon(errno);
+    const int closed = ::close(fd.Release());
+    if (closed != 0)
+        return abandon(errno);
+
+    // The system still opens, through the user's path, the file about to be
+    // replaced (or still finds nothing there).
+    if (!place.StillHolds()) {
+        drop();
+        return Saved::Changed;
+    }
+    int renamed = -1;
+    if (!place.Exists()) {
+        // Nothing there a moment ago: a file made there since is not ours
+        // to replace.
+        renamed = ::renameat2(folder, temporary.constData(), folder, place.Name().constData(), RENAME_NOREPLACE);
+        if (renamed != 0 && errno == EEXIST) {
+            drop();
+            return Saved::Changed;
+        }
+        if (renamed != 0 && errno != EINVAL && errno != ENOSYS)
+            return abandon(errno);
+    }
+    if (renamed != 0 && ::renameat(folder, temporary.constData(), folder, place.Name().constData()) != 0)
+        return abandon(errno);
+    if (written)
+        *written = StampFrom(done);
+    return Saved::Yes;
 }
 
 } // namespace
+
+// Finds the place of a SavePlace.
+struct SavePlaceFinder {
+    // Not a reason: what was found does not hold together (the path was
+    // changed meanwhile), look again.
+    static constexpr int kChanged = -1;
+
+    static int Find(SavePlace& place)
+    {
+        QByteArray folderPart, name;
+        SplitLast(place.mPath, &folderPart, &name);
+        if (NamesAFolder(name)) {
+            // "x/", "x/." or "x/..": a folder, if anything.
+            struct stat st {};
+            if (::stat(place.mPath.constData(), &st) != 0)
+                return errno;
+            place.mExists = true;
+            place.mMode = st.st_mode;
+            place.mDevice = quint64(st.st_dev);
+            place.mInode = quint64(st.st_ino);
+            return 0;
+        }
+        // The system resolves the folder part, links and all.
+        Fd folder(::open(folderPart.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Get() < 0)
+            return errno;
+        struct stat st {};
+        if (!place.mFollow) {
+            if (::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                Take(place, st);
+            else if (errno != ENOENT)
+                return errno;
+            place.mFolder = folder.Release();
+            place.mName = name;
+            return 0;
+        }
+
+        // What the system opens through the whole path: where it refuses
+        // (a link it does not follow for this user, too many links), so
+        // does the save, with its reason.
+        Fd opened(::open(place.mPath.constData(), O_PATH | O_CLOEXEC));
+        struct stat target {};
+        if (opened.Get() < 0) {
+            if (errno != ENOENT)
+                return errno;
+        } else if (::fstat(opened.Get(), &target) != 0) {
+            return errno;
+        } else if (!S_ISREG(target.st_mode)) {
+            // Not a file to replace: told from what it is.
+            Take(place, target);
+            place.mFolder = folder.Release();
+            place.mName = name;
+            return 0;
+        }
+
+        // The last links, each read as bytes from the folder that holds it;
+        // a link's folder part is resolved by the system from there.
+        bool exists = false;
+        int hops = 0;
+        for (;; ++hops) {
+            if (::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)
+                    return errno;
+                break;
+            }
+            if (!S_ISLNK(st.st_mode)) {
+                exists = true;
+                break;
+            }
+            if (hops >= 40)
+                return ELOOP;
+            QByteArray text;
+            if (!ReadLinkAt(folder.Get(), name, &text))
+                return errno == EINVAL ? kChanged : errno;
+            QByteArray textFolder;
+            SplitLast(text, &textFolder, &name);
+            if (NamesAFolder(name))
+                return opened.Get() >= 0 ? kChanged : EISDIR;
+            Fd next(::openat(text.startsWith('/') ? AT_FDCWD : folder.Get(), textFolder.constData(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (next.Get() < 0)
+                return opened.Get() >= 0 ? kChanged : errno;
+            folder = std::move(next);
+        }
+        // The same file as the system's, or nothing where it finds nothing.
+        if (opened.Get() >= 0) {
+            if (!exists || st.st_dev != target.st_dev || st.st_ino != target.st_ino)
+                return kChanged;
+            Take(place, st);
+        } else if (exists) {
+            return kChanged;
+        }
+        place.mHops = hops;
+        place.mFolder = folder.Release();
+        place.mName = name;
+        return 0;
+    }
+
+    static void Take(SavePlace& place, const struct stat& st)
+    {
+        place.mExists = true;
+        place.mMode = st.st_mode;
+        place.mDevice = quint64(st.st_dev);
+        place.mInode = quint64(st.st_ino);
+    }
+};
+
+SavePlace::SavePlace(const QString& path, bool followLinks) : mPath(QFile::encodeName(path)), mFollow(followLinks)
+{
+    if (mPath.isEmpty()) {
+        mErrorCode = ENOENT;
+        mError = Reason(ENOENT);
+        return;
+    }
+    // A path that changes while it is looked at is looked at again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Close();
+        const int code = SavePlaceFinder::Find(*this);
+        if (code == SavePlaceFinder::kChanged)
+            continue;
+        if (code != 0) {
+            mErrorCode = code;
+            mError = Reason(code);
+        }
+        return;
+    }
+    Close();
+    mError = ChangedMessage();
+}
+
+SavePlace::~SavePlace()
+{
+    if (mFolder >= 0)
+        ::close(mFolder);
+}
+
+SavePlace::SavePlace(SavePlace&& other) noexcept
+    : mPath(std::move(other.mPath)), mFollow(other.mFollow), mFolder(std::exchange(other.mFolder, -1)),
+      mName(std::move(other.mName)), mExists(other.mExists), mMode(other.mMode), mDevice(other.mDevice),
+      mInode(other.mInode), mHops(other.mHops), mError(std::move(other.mError)), mErrorCode(other.mErrorCode)
+{
+}
+
+SavePlace& SavePlace::operator=(SavePlace&& other) noexcept
+{
+    if (this != &other) {
+        if (mFolder >= 0)
+            ::close(mFolder);
+        mPath = std::move(other.mPath);
+        mFollow = other.mFollow;
+        mFolder = std::exchange(other.mFolder, -1);
+        mName = std::move(other.mName);
+        mExists = other.mExists;
+        mMode = other.mMode;
+        mDevice = other.mDevice;
+        mInode = other.mInode;
+        mHops = other.mHops;
+        mError = std::move(other.mError);
+        mErrorCode = other.mErrorCode;
+    }
+    return *this;
+}
+
+void SavePlace::Close()
+{
+    if (mFolder >= 0)
+        ::close(mFolder);
+    mFolder = -1;
+    mName.clear();
+    mExists = false;
+    mMode = 0;
+    mDevice = 0;
+    mInode = 0;
+    mHops = 0;
+}
+
+bool SavePlace::IsRegularFile() const
+{
+    return mExists && S_ISREG(mMode);
+}
+
+bool SavePlace::StillHolds() const
+{
+    if (mFolder < 0)
+        return false;
+    struct stat st {};
+    const bool there = ::fstatat(mFolder, mName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there && errno != ENOENT)
+        return false;
+    if (there != mExists || (there && (quint64(st.st_dev) != mDevice || quint64(st.st_ino) != mInode)))
+        return false;
+    if (!mFollow)
+        return true;
+    Fd opened(::open(mPath.constData(), O_PATH | O_CLOEXEC));
+    if (opened.Get() < 0)
+        return !mExists && errno == ENOENT;
+    return mExists && ::fstat(opened.Get(), &st) == 0 && quint64(st.st_dev) == mDevice && quint64(st.st_ino) == mInode;
+}
+
+QString SavePlace::PathOf(QByteArrayView name) const
+{
+    QByteArray folder;
+    if (mHops == 0 || mFolder < 0) {
+        // Reached without a link at the end: the folder as the path names it.
+        QByteArray ignored;
+        SplitLast(mPath, &folder, &ignored);
+    } else {
+        folder.resize(4096);
+        const ssize_t n = ::readlink(ProcPath(mFolder).constData(), folder.data(), size_t(folder.size()));
+        folder.resize(qsizetype(std::max<ssize_t>(n, 0)));
+    }
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return QFile::decodeName(folder + name.toByteArray());
+}
 
 QString FolderMessage()
 {
@@ -344,145 +718,45 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
             *error = why;
         return false;
     };
-    if (path.isEmpty())
-        return fail(Reason(ENOENT));
-
-    // A link is followed to the file it names (also when that file does not
-    // exist yet), so saving through it keeps the link.
-    const QString target = options.followLinks ? WriteTarget(path) : ExactPath(Absolute(path));
-    const QByteArray native = QFile::encodeName(target);
-
-    struct stat st {};
-    const bool exists = ::lstat(native.constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode) && !(S_ISLNK(st.st_mode) && !options.followLinks))
-        return fail(S_ISDIR(st.st_mode) ? FolderMessage() : NotRegularFileMessage());
-    // The rename would replace a file the user may not write; writing into
-    // it would be refused, so the save is too.
-    if (exists && S_ISREG(st.st_mode) && DeniesWriting(native, st))
-        return fail(ReadOnlyMessage());
-    const bool replacesFile = exists && S_ISREG(st.st_mode);
-    int mode = options.mode;
-    // A file given its old mode gets its old access list too: with a list
-    // the group bits are the list's mask, and alone they would let the
-    // owning group in.
-    const bool keepsAcl = mode < 0 && replacesFile;
-    QByteArray acl;
-    if (keepsAcl) {
-        mode = int(st.st_mode & 07777);
-        if (!ReadAccessAcl(native, &acl))
-            return fail(Reason(errno));
-    }
-
-    // No access beyond the owner's until the final mode and list are set:
-    // in a folder with a default list a wider mode would let the folder's
-    // entries open it now and read the new text later. A new file without
-    // a mode gets the usual one (0666 less the umask, or the folder's
-    // default list) from the start, as it keeps it.
-    QString temporary;
-    QByteArray temporaryNative;
-    int fd = CreateBeside(target, QLatin1String("tmp"), O_WRONLY, mode >= 0 ? mode_t(mode) & 0600 : 0666, &temporary,
-                          &temporaryNative);
-    if (fd < 0)
-        return fail(Reason(errno));
-    Watch(SaveStep::TemporaryCreated, temporary);
-
-    auto abandon = [&](int code) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporaryNative.constData());
-        return fail(Reason(code));
-    };
-    if (replacesFile) {
-        // The old owner and group, where this user may give them: root may,
-        // others only their own uid and a group they are in.
-        struct stat now {};
-        if (::fstat(fd, &now) != 0)
-            return abandon(errno);
-        if (now.st_uid != st.st_uid || now.st_gid != st.st_gid) {
-            ::fchown(fd, st.st_uid, st.st_gid);
-            if (::fstat(fd, &now) != 0)
-                return abandon(errno);
-        }
-        if (now.st_uid != st.st_uid || now.st_gid != st.st_gid) {
-            // A new file would take the file from its owner, or give its
-            // group's rights to another group: the file is rewritten in
-            // place instead, as `printf ... > file` would.
-            ::close(fd);
-            ::unlink(temporaryNative.constData());
-            return WriteInPlace(target, native, bytes, error, written);
-        }
-    }
-
-    if (!WriteAllAt(fd, bytes.data(), bytes.size(), 0))
-        return abandon(errno);
-    Watch(SaveStep::TemporaryWritten, temporary);
-    if (keepsAcl) {
-        // Also drops a list the new file took from the folder's default.
-        if (!acl.isEmpty()) {
-            if (::fsetxattr(fd, kAccessAcl, acl.constData(), size_t(acl.size()), 0) != 0)
-                return abandon(errno);
-        } else {
-            ::fremovexattr(fd, kAccessAcl);
-        }
-    }
-    // open() leaves out what the umask removes; a mode asked for (0600) or
-    // the old file's mode is set as it is, after the list (whose mask the
-    // group bits then set). The old mode must hold, or others lose access.
-    if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0 && keepsAcl) {
-        const int code = errno;
-        struct stat now {};
-        if (::fstat(fd, &now) != 0 || (now.st_mode & 07777) != mode_t(mode))
-            return abandon(code);
-    }
-    // Some file systems report a full disk only here.
-    if (options.flushToDisk && ::fsync(fd) != 0)
-        return abandon(errno);
-    // The renamed file keeps its inode and modification time.
-    struct stat done {};
-    if (written && ::fstat(fd, &done) != 0)
-        return abandon(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return abandon(errno);
-    if (::rename(temporaryNative.constData(), native.constData()) != 0)
-        return abandon(errno);
-    if (written)
-        *written = StampFrom(done);
-    return true;
-}
-
-QString WriteTarget(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
-    // Each link's text is taken from the folder that holds the link, as the
-    // system takes it: a ".." there goes up from where a linked folder
-    // leads, not from the path's text.
-    QString target = ExactPath(Absolute(path));
-    QByteArray text;
-    for (int hops = 0; hops < 40; ++hops) {
-        const QByteArray native = QFile::encodeName(target);
-        struct stat st {};
-        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || !ReadLink(native, &text) || text.isEmpty())
+    // A path whose meaning changes during a save is saved again from the
+    // start; each try leaves nothing behind.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // A link is followed to the file it names (also when that file does
+        // not exist yet), so saving through it keeps the link.
+        const SavePlace place(path, options.followLinks);
+        if (!place.Error().isEmpty())
+            return fail(place.Error());
+        if (place.Folder() < 0)
+            return fail(FolderMessage());
+        const unsigned mode = place.Mode();
+        if (place.Exists() && !S_ISREG(mode) && !(S_ISLNK(mode) && !options.followLinks))
+            return fail(S_ISDIR(mode) ? FolderMessage() : NotRegularFileMessage());
+        // The rename would replace a file the user may not write; writing
+        // into it would be refused, so the save is too.
+        if (place.IsRegularFile() && DeniesWriting(place, mode_t(mode)))
+            return fail(ReadOnlyMessage());
+        switch (SaveAt(place, bytes, error, options, written)) {
+        case Saved::Yes:
+            return true;
+        case Saved::No:
+            return false;
+        case Saved::Changed:
             break;
-        const QString next = QFile::decodeName(text);
-        target = ExactPath(next.startsWith(QLatin1Char('/')) ? next
-                                                              : target.left(target.lastIndexOf(QLatin1Char('/')) + 1) + next);
+        }
     }
-    return target;
+    return fail(ChangedMessage());
 }
 
-bool IsTemporaryNameOf(const QString& target, const QString& name)
+bool IsTemporaryNameOf(QByteArrayView targetName, QByteArrayView name)
 {
-    const QString stem = TemporaryStem(QFileInfo(target).fileName());
-    if (name.size() != stem.size() + 13 || !name.startsWith(stem) || !name.endsWith(QLatin1String(".tmp")))
+    const QByteArray stem = TemporaryStem(targetName);
+    if (name.size() != stem.size() + 13 || !name.startsWith(stem) || !name.endsWith(".tmp"))
         return false;
-    if (name.at(stem.size()) != QLatin1Char('.'))
+    if (name.at(stem.size()) != '.')
         return false;
     for (qsizetype i = stem.size() + 1; i < stem.size() + 9; ++i) {
-        const QChar c = name.at(i);
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+        const char c = name.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
             return false;
     }
     return true;

@@ -45,7 +45,9 @@ FileStamp StampOf(const QString& path);
 
 // Replaces the file at `path` with `bytes`, whole or not at all. On failure
 // returns false with the system's reason in `error`; the old file is
-// untouched and the temporary file removed. A file whose permissions keep
+// untouched and the temporary file removed. The file written is the one
+// the system opens through `path` (see SavePlace); where the system would
+// not open it, neither does the save. A file whose permissions keep
 // this user from writing it in place is refused with ReadOnlyMessage(), as
 // writing into it would be; for root, whom the system lets write anything,
 // the owner's write bit decides, so a 0444 file is read-only to everyone.
@@ -57,21 +59,77 @@ FileStamp StampOf(const QString& path);
 // text is first copied to a hidden file beside it, which only this user may
 // open, and put back if the new text cannot be written whole. Only when
 // even that fails does the copy stay, and `error` names it; when the copy
-// cannot be made, the save fails and the file is untouched.
+// cannot be made, the save fails and the file is untouched. A path that
+// leads elsewhere before the new file is renamed into place (a linked
+// folder switched meanwhile) is saved again from the start; after a few
+// such tries the save fails and says so.
 // `written`, when given, receives the stamp of the new file.
 bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {},
                     FileStamp* written = nullptr);
 
-// The file that WriteFileWhole replaces for `path` when links are followed:
-// the one the system opens through the path. Each link of a chain is read
-// from the folder the system holds it in (not from the text of the path
-// that led to it), and a link to a file not there yet leads to where
-// opening it would make the file. A loop ends at a link, which a save
-// refuses.
-QString WriteTarget(const QString& path);
-// Whether `name` is a file name WriteFileWhole gives the new file for
-// `target` while writing it (beside the target, renamed at the end).
-bool IsTemporaryNameOf(const QString& target, const QString& name);
+// Where a save of `path` writes: the folder that holds the file, held open,
+// and the file's name in it, both found by the system's own rules. The
+// folder part of the path is opened by the system (links in it followed as
+// it follows them); a link at the end is followed by reading its text, as
+// bytes, from the folder that holds it, and what that reaches must be the
+// file the system opens through the whole path (device and inode), or,
+// when the system finds nothing there, a name it finds nothing at either.
+// Where the system refuses the path (a link it does not follow for this
+// user, too many links) the place is not found and Error() gives the
+// system's reason. Every step of a save is then taken relative to the
+// folder, so a link on the way that is switched meanwhile cannot send a
+// part of it elsewhere.
+class SavePlace {
+public:
+    SavePlace() = default;
+    explicit SavePlace(const QString& path, bool followLinks = true);
+    ~SavePlace();
+    SavePlace(SavePlace&& other) noexcept;
+    SavePlace& operator=(SavePlace&& other) noexcept;
+    SavePlace(const SavePlace&) = delete;
+    SavePlace& operator=(const SavePlace&) = delete;
+
+    // Empty when the place was found; else why not, in words.
+    const QString& Error() const { return mError; }
+    // The system's errno behind Error() (0 when it is not one).
+    int ErrorCode() const { return mErrorCode; }
+    // A descriptor of the folder (O_PATH), or -1.
+    int Folder() const { return mFolder; }
+    // The name in the folder, as bytes.
+    const QByteArray& Name() const { return mName; }
+    // Whether something is there under the name, and what: `Mode()` as
+    // stat gives it (a link only when links are not followed).
+    bool Exists() const { return mExists; }
+    unsigned Mode() const { return mMode; }
+    bool IsRegularFile() const;
+    quint64 Device() const { return mDevice; }
+    quint64 Inode() const { return mInode; }
+    // Whether the path still leads where it did: the same file under the
+    // same name, as the system opens it, or still nothing.
+    bool StillHolds() const;
+    // A name in the folder as text, for messages and tests.
+    QString PathOf(QByteArrayView name) const;
+
+private:
+    friend struct SavePlaceFinder;
+    void Close();
+    QByteArray mPath;
+    bool mFollow = true;
+    int mFolder = -1;
+    QByteArray mName;
+    bool mExists = false;
+    unsigned mMode = 0;
+    quint64 mDevice = 0;
+    quint64 mInode = 0;
+    int mHops = 0;
+    QString mError;
+    int mErrorCode = 0;
+};
+
+// Whether `name` is a file name WriteFileWhole gives the new file for the
+// file named `targetName` (bytes, in its folder) while writing it (beside
+// the target, renamed at the end).
+bool IsTemporaryNameOf(QByteArrayView targetName, QByteArrayView name);
 
 // The moments of a save that tests look in on: the new file just created;
 // the new file holding the new text, before its final mode and access list

@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QMenu>
 #include <sys/file.h>
+#include <sys/sysmacros.h>
+#include <dirent.h>
+#include <grp.h>
+#include <iostream>
+#include <algorithm>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <functional>
@@ -17,6 +22,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
+#include <QRegularExpression>
+
+namespace {
+// A folder's entries, less the lock files (".NAME.lock") that settings saves
+// keep beside the file they write; the lock's own tests look at those.
+QStringList EntriesOf(const QString& folder, QDir::Filters filters)
+{
+    static const QRegularExpression lockFile(QStringLiteral("^\\..+\\.lock$"));
+    QStringList names = QDir(folder).entryList(filters, QDir::Name);
+    names.removeIf([](const QString& name) { return lockFile.match(name).hasMatch(); });
+    return names;
+}
+} // namespace
 
 TEST_F(ShellTest, SettingsWithoutFileGiveDefaultsAndSaveOnlySetKeys)
 {
@@ -69,7 +87,7 @@ TEST_F(ShellTest, SetWithoutSaveLeavesFileAndSavesUseNoFixedTemporary)
     ASSERT_TRUE(QDir(SettingsFolder()).mkdir("settings.json.tmp"));
     Settings::Save();
     EXPECT_EQ(QJsonDocument::fromJson(ReadSettingsFile()).object().value("windowLeft").toInteger(), 2);
-    EXPECT_EQ(QDir(SettingsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    EXPECT_EQ(EntriesOf(SettingsFolder(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"settings.json", "settings.json.tmp"}));
 }
 
@@ -104,7 +122,7 @@ QByteArray ReadFile(const QString& path)
 
 QStringList SettingsEntries()
 {
-    return QDir(SettingsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    return EntriesOf(SettingsFolder(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 QByteArray Nested(int depth)
@@ -553,7 +571,7 @@ TEST_F(ShellTest, TemporaryFilesBesideALinkedSettingsFileAreRemovedAtStart)
     put(elsewhere.filePath(".settings.json.0badc0de.tmp"), 1);
     const QStringList others({".other.json.0badc0de.tmp", ".settings.json.0badc0de.tmp", ".target.json.tmp", "target.json"});
     auto entries = [&] {
-        return QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        return EntriesOf(elsewhere.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     };
 
     // While another copy saves (it holds the folder it writes in, the
@@ -676,12 +694,11 @@ TEST_F(ShellTest, SavesThroughLinksLockTheFolderOfTheFileTheLinksName)
         const QString folder = root.filePath(c.folder);
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(QFile::link(c.linksTo, folder + "/settings.json")) << c.folder;
-        ASSERT_EQ(Gearloft::WriteTarget(folder + "/settings.json"), c.writes) << c.folder;
         stores.push_back(std::make_unique<Settings::Store>(folder + "/settings.json"));
         stores.back()->SetLockWait(0);
         stores.back()->EnsureLoaded();
     }
-    auto sharedEntries = [&] { return QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name); };
+    auto sharedEntries = [&] { return EntriesOf(shared, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
 
     // Another copy writes the shared file: no save goes past its lock.
     HeldFolder other(shared);
@@ -703,6 +720,8 @@ TEST_F(ShellTest, SavesThroughLinksLockTheFolderOfTheFileTheLinksName)
     const QJsonObject file = QJsonDocument::fromJson(ReadFile(target)).object();
     EXPECT_EQ(file.keys(), QStringList({"favorites", "key-a", "key-b", "key-c"}));
     EXPECT_EQ(QJsonDocument::fromJson(ReadFile(shared + "/new.json")).object().keys(), QStringList({"key-d"}));
+    for (const Case& c : cases)
+        EXPECT_TRUE(QJsonDocument::fromJson(ReadFile(c.writes)).object().contains(QStringLiteral("key-") + c.folder)) << c.folder;
     for (const Case& c : cases)
         EXPECT_TRUE(QFileInfo(root.filePath(c.folder) + "/settings.json").isSymLink()) << c.folder;
 
@@ -754,7 +773,7 @@ TEST_F(ShellTest, ASettingsFileBehindLinksInLinkedFoldersIsTheOneWritten)
             ASSERT_TRUE(Gearloft::WriteFileWhole(work + "/settings.json", c.file, nullptr));
         const QString path = home + "/proj/settings.json";
         auto entries = [](const QString& folder) {
-            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+            return EntriesOf(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         };
         const QStringList workEntries = c.file.isEmpty() ? QStringList({"proj"}) : QStringList({"proj", "settings.json"});
 
@@ -929,4 +948,279 @@ TEST_F(ShellTest, ChangesOfAnotherCopyWithinOneTickAreKept)
         EXPECT_EQ(fresh.GetString("restHistory", "").size(), history.size()) << c.what;
         EXPECT_EQ(SettingsEntries(), QStringList({"settings.json"})) << c.what;
     }
+}
+
+// A settings file behind a link whose text is not UTF-8: read from that
+// file and saved to it, so what is told saved is there at the next start.
+TEST_F(ShellTest, SettingsBehindALinkWithANonUtf8NameAreSavedThere)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QByteArray folder = QFile::encodeName(root.path()) + '/';
+    const QByteArray real = "r\xe9" "al.json";
+    {
+        const int fd = ::open((folder + real).constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "{\"theme\": \"dark\"}\n", 18), 18);
+        ::close(fd);
+    }
+    ASSERT_EQ(::symlink(real.constData(), (folder + "settings.json").constData()), 0);
+    const QString path = root.filePath("settings.json");
+    {
+        Settings::Store s(path);
+        EXPECT_EQ(s.GetString("theme", "none"), "dark");
+        s.SetString("lastTool", "Base64");
+        s.Save();
+        EXPECT_EQ(s.LastSaveError(), QString());
+    }
+    Settings::Store again(path);
+    EXPECT_EQ(again.GetString("lastTool", "none"), "Base64");
+    EXPECT_EQ(again.GetString("theme", "none"), "dark");
+    // No file of another name was made.
+    QByteArrayList names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, QByteArrayList({real, "settings.json"}));
+    // Removed by its bytes: QDir cannot name it.
+    ::unlink((folder + real).constData());
+    ::unlink((folder + "." + real + ".lock").constData());
+}
+
+// A settings path that leads to a folder, a pipe or a device (a link to
+// ../Documents, to /dev/null to keep no settings) is not a settings file:
+// it is never set aside nor replaced, nothing is saved there, and the user
+// is told so at the start and when quitting loses changes.
+TEST_F(ShellTest, WhatASettingsLinkNamesIsNeverSetAsideUnlessItIsARegularFile)
+{
+    enum Kind { LinkToFolder, LinkToPipe, LinkToDevice, Folder };
+    struct Case {
+        const char* what;
+        Kind kind;
+        const char* is;
+    };
+    const Case cases[] = {
+        {"a link to a folder", LinkToFolder, "a folder"},
+        {"a link to a pipe", LinkToPipe, "a device, a pipe or a socket"},
+        {"a link to a device", LinkToDevice, "a device, a pipe or a socket"},
+        {"a folder in the settings file's place", Folder, "a folder"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir().mkpath(root.filePath("cfg")));
+        const QString thing = c.kind == Folder ? root.filePath("cfg/settings.json") : root.filePath("Documents");
+        const QByteArray native = QFile::encodeName(thing);
+        switch (c.kind) {
+        case LinkToFolder:
+        case Folder: {
+            ASSERT_TRUE(QDir().mkpath(thing));
+            QFile letter(thing + "/letter.txt");
+            ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+            letter.write("mine");
+            break;
+        }
+        case LinkToPipe:
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+            break;
+        case LinkToDevice:
+            if (::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                std::cout << "(no device could be made here: " << c.what << " not tried)\n";
+                continue;
+            }
+            break;
+        }
+        if (c.kind != Folder)
+            ASSERT_TRUE(QFile::link("../Documents", root.filePath("cfg/settings.json")));
+        struct stat before {};
+        ASSERT_EQ(::stat(native.constData(), &before), 0);
+        const QString path = root.filePath("cfg/settings.json");
+
+        Settings::Store s(path);
+        s.EnsureLoaded();
+        const QString notice = s.TakeRecoveryNotice();
+        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(path) + " is " + c.is + ", not a regular file, so settings "
+                                    "cannot be saved there")) << c.what << ": " << notice.toStdString();
+        s.SetString("lastTool", "Base64");
+        s.Save();
+        EXPECT_EQ(s.LastSaveError(), "it is not a regular file, so settings cannot be saved there") << c.what;
+        EXPECT_TRUE(s.SaveBeforeQuitting().contains("cannot be saved there")) << c.what;
+
+        struct stat after {};
+        ASSERT_EQ(::stat(native.constData(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        if (c.kind == LinkToFolder || c.kind == Folder)
+            EXPECT_EQ(ReadFile(thing + "/letter.txt"), QByteArray("mine")) << c.what;
+        const QStringList all =
+            QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        EXPECT_EQ(all, c.kind == Folder ? QStringList({"cfg"}) : QStringList({"Documents", "cfg"})) << c.what;
+        const QStringList cfg =
+            QDir(root.filePath("cfg")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        EXPECT_EQ(cfg, QStringList({"settings.json"})) << c.what;
+    }
+}
+
+namespace {
+// Runs `work` in a child process as user `uid` (when root; as this user
+// otherwise) and returns what it returned.
+QByteArray RunInChild(uid_t uid, gid_t gid, const std::function<QByteArray()>& work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "(no child)";
+    if (child == 0) {
+        ::close(fds[0]);
+        QByteArray out;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+            out = "(could not become the user)";
+        else
+            out = work();
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        out += "(the child ended badly)";
+    return out;
+}
+
+// A settings folder `cfg` under `root` holding settings.json, that the user
+// RunInChild acts as may write and enter but not list.
+struct UnlistableFolder {
+    QString cfg;
+    QString path;
+    uid_t uid;
+    gid_t gid;
+};
+
+UnlistableFolder MakeUnlistableFolder(const QTemporaryDir& root)
+{
+    UnlistableFolder f{root.filePath("cfg"), root.filePath("cfg/settings.json"), ::geteuid() == 0 ? 65534 : ::geteuid(),
+                       ::geteuid() == 0 ? 65534 : ::getegid()};
+    QDir().mkpath(f.cfg);
+    QFile file(f.path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"base": 1})");
+    file.close();
+    ::chmod(QFile::encodeName(root.path()).constData(), 0755);
+    if (::geteuid() == 0) {
+        ::chown(QFile::encodeName(f.cfg).constData(), f.uid, f.gid);
+        ::chown(QFile::encodeName(f.path).constData(), f.uid, f.gid);
+    }
+    ::chmod(QFile::encodeName(f.cfg).constData(), 0300);
+    return f;
+}
+
+Settings::Store* gOtherCopy = nullptr;
+QString gOtherCopyError = QStringLiteral("(did not save)");
+
+// Another running copy saves its own change while this one is between
+// making its new file and renaming it into place.
+void OtherCopySavesMeanwhile(Gearloft::SaveStep step, const QString&)
+{
+    Settings::Store* other = std::exchange(gOtherCopy, nullptr);
+    if (step != Gearloft::SaveStep::TemporaryCreated || !other)
+        return;
+    other->SetString("other", "x");
+    other->Save();
+    other->WaitForSaves();
+    gOtherCopyError = other->LastSaveError();
+}
+} // namespace
+
+// The lock works wherever the settings file can be written: in a folder its
+// user may write and enter but not list (0300) as in any other. A copy that
+// saves while another is between reading and renaming is held off and told,
+// and its change goes with its next save: no change told saved is lost.
+TEST_F(ShellTest, CopiesSavingInAFolderTheyMayNotListKeepEachOthersChanges)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const UnlistableFolder folder = MakeUnlistableFolder(root);
+    const QString path = folder.path;
+    const QByteArray out = RunInChild(folder.uid, folder.gid, [&] {
+        // As a user the folder's mode binds (root is not bound by it).
+        if (DIR* dir = ::opendir(QFile::encodeName(folder.cfg).constData())) {
+            ::closedir(dir);
+            return QByteArray("(the folder can be listed)");
+        }
+        Settings::Store a(path);
+        Settings::Store b(path);
+        a.EnsureLoaded();
+        b.EnsureLoaded();
+        a.SetLockWait(0);
+        b.SetLockWait(0);
+        gOtherCopy = &b;
+        Gearloft::SetSaveStepWatcherForTesting(OtherCopySavesMeanwhile);
+        a.SetString("mine", "x");
+        a.Save();
+        a.WaitForSaves();
+        Gearloft::SetSaveStepWatcherForTesting(nullptr);
+        auto inFile = [&](const char* key) {
+            return QJsonDocument::fromJson(ReadFile(path)).object().contains(QLatin1String(key));
+        };
+        // Told saved means in the file.
+        auto judge = [&](const QString& error, const char* key) {
+            return error.isEmpty() ? QByteArray(inFile(key) ? "kept" : "LOST") : "told: " + error.toUtf8();
+        };
+        QByteArray result = "a: " + judge(a.LastSaveError(), "mine") + "; b: " + judge(gOtherCopyError, "other");
+        b.Save();
+        b.WaitForSaves();
+        result += "; b again: " + judge(b.LastSaveError(), "other");
+        return result + (inFile("base") && inFile("mine") ? "; all there" : "; some gone");
+    });
+    ::chmod(QFile::encodeName(folder.cfg).constData(), 0700);
+    EXPECT_EQ(out, "a: kept; b: told: " + kLocked.toUtf8() + "; b again: kept; all there");
+}
+
+// Where no lock can be taken at all (here: the folder cannot be listed and
+// the lock file's name is taken by a pipe) the settings are still saved,
+// and the user is told, once, that other copies may write over them.
+TEST_F(ShellTest, ASaveWithoutALockIsTold)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const UnlistableFolder folder = MakeUnlistableFolder(root);
+    const QByteArray pipe = QFile::encodeName(folder.cfg + "/.settings.json.lock");
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    ASSERT_EQ(::lchown(pipe.constData(), folder.uid, folder.gid), 0);
+    const QByteArray out = RunInChild(folder.uid, folder.gid, [&] {
+        Settings::Store s(folder.path);
+        s.SetString("lastTool", "Base64");
+        s.Save();
+        QByteArray result = s.LastSaveError().isEmpty() ? "saved" : "failed: " + s.LastSaveError().toUtf8();
+        result += "; told: " + s.TakeSaveFailureNotice().toUtf8();
+        s.SetString("lastTool", "Hash Generator");
+        s.Save();
+        return result + "; again: " + s.TakeSaveFailureNotice().toUtf8();
+    });
+    ::chmod(QFile::encodeName(folder.cfg).constData(), 0700);
+    EXPECT_EQ(out, "saved; told: Gearloft saved its settings file " + QFile::encodeName(folder.path)
+                       + " without a lock (its lock file " + pipe
+                       + " is not a regular file). Settings that other running copies of Gearloft save at the same time "
+                         "may overwrite these, or be overwritten.; again: ");
+    EXPECT_EQ(QJsonDocument::fromJson(ReadFile(folder.path)).object().value("lastTool").toString(), "Hash Generator");
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

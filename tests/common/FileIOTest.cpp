@@ -15,7 +15,10 @@
 #include <fcntl.h>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
@@ -575,7 +578,8 @@ TEST(FileIO, AFailedWriteInPlaceKeepsTheOldTextOrSaysWhereItIs)
             EXPECT_EQ(ModeOf(copy), 0600) << c.what;
             EXPECT_EQ(OwnerOf(copy).uid, 4003u) << c.what;
             EXPECT_EQ(Entries(dir), QStringList({QFileInfo(copy).fileName(), "alias", "file"})) << c.what;
-            EXPECT_FALSE(IsTemporaryNameOf(path, QFileInfo(copy).fileName())) << c.what;
+            EXPECT_FALSE(IsTemporaryNameOf(QFile::encodeName(QFileInfo(path).fileName()), QFile::encodeName(QFileInfo(copy).fileName())))
+                << c.what;
         }
         EXPECT_EQ(OwnerOf(path).uid, 4001u) << c.what;
         EXPECT_EQ(OwnerOf(path).gid, 4002u) << c.what;
@@ -873,11 +877,333 @@ TEST(FileIO, ASaveThroughLinksWritesTheFileTheSystemOpens)
             if (c.writes) {
                 want[c.writes] = "file: " + bytes;
                 EXPECT_EQ(ReadRegularFile(path, 100).bytes, bytes) << c.what;
-                EXPECT_EQ(WriteTarget(path), root + "/" + c.writes) << c.what;
             } else {
                 EXPECT_FALSE(error.isEmpty()) << c.what;
             }
             EXPECT_EQ(Tree(root), want) << c.what;
         }
+    }
+}
+
+namespace {
+// The names in a folder as the system holds them: bytes, sorted.
+QByteArrayList NamesAt(const QByteArray& folder)
+{
+    QByteArrayList names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArrayList NamesIn(const QString& folder)
+{
+    return NamesAt(QFile::encodeName(folder));
+}
+
+QByteArray BytesAt(const QByteArray& native)
+{
+    // Opened by its bytes: a name that is not UTF-8 does not survive a
+    // QString.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "(missing)";
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    ::close(fd);
+    return bytes;
+}
+
+void PutAt(const QByteArray& native, const QByteArray& bytes)
+{
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << native.constData();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+bool HasTemporary(const QString& folder)
+{
+    for (const QByteArray& name : NamesIn(folder)) {
+        if (name.endsWith(".tmp") || name.endsWith(".old"))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// A link's text is a name in bytes: one that is not UTF-8 (an old Latin-1
+// name), or that starts with a byte order mark, names exactly that file.
+TEST(FileIO, ASaveThroughALinkTakesTheLinksTextAsBytes)
+{
+    struct Case {
+        const char* what;
+        QByteArray linkText;
+        bool exists; // the file the link names is there
+        QByteArray unrelated; // a file that must stay as it is, or empty
+    };
+    const Case cases[] = {
+        {"a Latin-1 name", "caf\xe9.txt", true, {}},
+        {"a name that starts with a byte order mark", "\xef\xbb\xbfreport.txt", true, "report.txt"},
+        {"a Latin-1 name in a Latin-1 folder", "d\xe9j\xe0/caf\xe9.txt", true, {}},
+        {"a Latin-1 name not there yet", "n\xe9w.txt", false, {}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path()) + '/';
+        if (c.linkText.contains('/'))
+            ASSERT_EQ(::mkdir((root + c.linkText.left(c.linkText.indexOf('/'))).constData(), 0755), 0);
+        if (c.exists)
+            PutAt(root + c.linkText, "old text");
+        if (!c.unrelated.isEmpty())
+            PutAt(root + c.unrelated, "unrelated");
+        ASSERT_EQ(::symlink(c.linkText.constData(), (root + "link.txt").constData()), 0) << c.what;
+        const QByteArrayList before = NamesIn(dir.path());
+
+        QString error;
+        EXPECT_TRUE(WriteFileWhole(dir.filePath("link.txt"), "new text", &error)) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(BytesAt(root + c.linkText), QByteArray("new text")) << c.what;
+        EXPECT_EQ(BytesAt(root + "link.txt"), QByteArray("new text")) << c.what;
+        if (!c.unrelated.isEmpty())
+            EXPECT_EQ(BytesAt(root + c.unrelated), QByteArray("unrelated")) << c.what;
+        QByteArrayList want = before;
+        if (!c.exists && !c.linkText.contains('/')) {
+            want.push_back(c.linkText);
+            std::sort(want.begin(), want.end());
+        }
+        EXPECT_EQ(NamesIn(dir.path()), want) << c.what;
+        if (c.linkText.contains('/'))
+            EXPECT_EQ(NamesAt(root + c.linkText.left(c.linkText.indexOf('/'))).size(), 1) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::lstat((root + "link.txt").constData(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what;
+        // Removed by their bytes: QDir cannot name them.
+        ::unlink((root + c.linkText).constData());
+        if (c.linkText.contains('/'))
+            ::rmdir((root + c.linkText.left(c.linkText.indexOf('/'))).constData());
+    }
+}
+
+// With fs.protected_symlinks on, the system follows a link in a sticky
+// world-writable folder (a shared /tmp) only for the link's owner or the
+// folder's: a link another user planted there is refused, as the shell's
+// write through it is, and the file it names is left alone.
+TEST(FileIO, ALinkTheSystemRefusesToFollowIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    QFile sysctl("/proc/sys/fs/protected_symlinks");
+    if (!sysctl.open(QIODevice::ReadOnly) || sysctl.readAll().trimmed() != "1")
+        GTEST_SKIP() << "fs.protected_symlinks is off";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString shared = dir.filePath("shared");
+    const QString alice = dir.filePath("alice");
+    ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::mkdir(QFile::encodeName(alice).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(alice).constData(), 4444, 4444), 0);
+    const QString important = alice + "/important.txt";
+    Put(important, "alice's file");
+    Give(important, {4444, 4444}, 0644);
+    const QString own = alice + "/own.txt";
+    Put(own, "alice's other file");
+    Give(own, {4444, 4444}, 0644);
+    const Saver planter{65534, 65534, {}};
+    const Saver alicia{4444, 4444, {}};
+    auto plant = [](const Saver& who, const QString& text, const QString& link) {
+        return RunAs(who, [&] {
+            return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(link).constData()) == 0
+                ? QByteArray("ok") : QByteArray(std::strerror(errno));
+        });
+    };
+    ASSERT_EQ(plant(planter, "../alice/important.txt", shared + "/report.txt"), "ok");
+    ASSERT_EQ(plant(alicia, "../alice/own.txt", shared + "/mine.txt"), "ok");
+    ASSERT_EQ(plant(planter, "../alice/new.txt", shared + "/new.txt"), "ok");
+
+    // Another's link: refused with the system's reason; her own: followed.
+    EXPECT_EQ(RunAs(alicia, [&] { return Save(shared + "/report.txt", "report text"); }),
+              qt_error_string(EACCES).toUtf8());
+    EXPECT_EQ(Contents(important), QByteArray("alice's file"));
+    // Also where it would make a new file.
+    EXPECT_EQ(RunAs(alicia, [&] { return Save(shared + "/new.txt", "report text"); }), qt_error_string(EACCES).toUtf8());
+    EXPECT_EQ(RunAs(alicia, [&] { return Save(shared + "/mine.txt", "new text"); }), "ok");
+    EXPECT_EQ(Contents(own), QByteArray("new text"));
+    EXPECT_EQ(NamesIn(shared), QByteArrayList({"mine.txt", "new.txt", "report.txt"}));
+    EXPECT_EQ(NamesIn(alice), QByteArrayList({"important.txt", "own.txt"}));
+}
+
+// A path through /proc/PID/root leads into that process's mount namespace;
+// a link there with a step up ("../share/conf.txt", as /etc/resolv.conf
+// often is) leads on inside it. The save writes that file, never the host's
+// file of the same name.
+TEST(FileIO, ASaveThroughAnotherMountNamespaceWritesTheFileThePathOpens)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a mount namespace";
+    QTemporaryDir dir;
+    const QString c = QFileInfo(dir.path()).canonicalFilePath() + "/c";
+    ASSERT_TRUE(QDir().mkpath(c + "/etc"));
+    ASSERT_TRUE(QDir().mkpath(c + "/share"));
+    Put(c + "/share/conf.txt", "host file");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const QByteArray mountPoint = QFile::encodeName(c);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Its own namespace, with a tmpfs at c/ the host does not see.
+        ::close(ready[0]);
+        ::close(done[1]);
+        char status = 'x';
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, nullptr) == 0
+            && ::mkdir((mountPoint + "/etc").constData(), 0755) == 0 && ::mkdir((mountPoint + "/share").constData(), 0755) == 0
+            && ::symlink("../share/conf.txt", (mountPoint + "/etc/conf").constData()) == 0) {
+            const int fd = ::open((mountPoint + "/share/conf.txt").constData(), O_WRONLY | O_CREAT, 0644);
+            if (fd >= 0 && ::write(fd, "namespace file", 14) == 14)
+                status = 'y';
+            ::close(fd);
+        }
+        if (::write(ready[1], &status, 1) != 1)
+            ::_exit(1);
+        char ignored;
+        while (::read(done[0], &ignored, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char status = 'x';
+    const bool made = ::read(ready[0], &status, 1) == 1 && status == 'y';
+    ::close(ready[0]);
+    QString error;
+    bool saved = false;
+    QByteArray inside;
+    const QString root = QStringLiteral("/proc/%1/root").arg(child);
+    if (made) {
+        saved = WriteFileWhole(root + c + "/etc/conf", "new text", &error);
+        inside = Contents(root + c + "/share/conf.txt");
+    }
+    ::close(done[1]);
+    int wstatus = 0;
+    ::waitpid(child, &wstatus, 0);
+    if (!made)
+        GTEST_SKIP() << "no mount namespace could be made here";
+    EXPECT_TRUE(saved) << error.toStdString();
+    EXPECT_EQ(inside, QByteArray("new text"));
+    EXPECT_EQ(Contents(c + "/share/conf.txt"), QByteArray("host file"));
+    EXPECT_EQ(NamesIn(c + "/share"), QByteArrayList({"conf.txt"}));
+}
+
+// The system follows at most 40 links in one path, counting linked folders
+// on the way with the links at the end. A chain it refuses to open is not
+// saved either, with the system's reason.
+TEST(FileIO, ASaveFollowsNoMoreLinksThanTheSystemDoes)
+{
+    struct Case {
+        int links; // each reached through a linked folder: twice as many for the system
+        bool saved;
+    };
+    for (const Case& c : {Case{20, true}, Case{21, false}}) {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        ASSERT_TRUE(QDir().mkpath(root + "/d"));
+        ASSERT_TRUE(QFile::link("d", root + "/D"));
+        Put(root + "/f", "old text");
+        for (int i = 1; i < c.links; ++i)
+            ASSERT_TRUE(QFile::link(QStringLiteral("../D/l%1").arg(i + 1), root + QStringLiteral("/d/l%1").arg(i)));
+        ASSERT_TRUE(QFile::link("../f", root + QStringLiteral("/d/l%1").arg(c.links)));
+        const QByteArray path = QFile::encodeName(root + "/D/l1");
+        const int fd = ::open(path.constData(), O_RDONLY);
+        const int code = errno;
+        if (fd >= 0)
+            ::close(fd);
+        ASSERT_EQ(fd >= 0, c.saved) << c.links << ": the system's count differs here";
+
+        QString error;
+        EXPECT_EQ(WriteFileWhole(root + "/D/l1", "new text", &error), c.saved) << c.links;
+        if (c.saved) {
+            EXPECT_EQ(Contents(root + "/f"), QByteArray("new text")) << c.links;
+        } else {
+            EXPECT_EQ(error, qt_error_string(code)) << c.links;
+            EXPECT_EQ(code, ELOOP);
+            EXPECT_EQ(Contents(root + "/f"), QByteArray("old text")) << c.links;
+        }
+        EXPECT_FALSE(HasTemporary(root)) << c.links;
+        EXPECT_FALSE(HasTemporary(root + "/d")) << c.links;
+    }
+}
+
+namespace {
+QString gFlipRoot;
+int gFlips = 0; // left to make; -1: at every save step
+
+// Switches the linked folder "p" between "a" and "b" the way deploy tools
+// do (a new link renamed over the old one), while a save is under way.
+void FlipLinkedFolder(SaveStep step, const QString&)
+{
+    if (step != SaveStep::TemporaryCreated || gFlips == 0)
+        return;
+    if (gFlips > 0)
+        --gFlips;
+    const QByteArray p = QFile::encodeName(gFlipRoot + "/p");
+    char now[8] = {};
+    const ssize_t n = ::readlink(p.constData(), now, sizeof now - 1);
+    const char* next = n == 1 && now[0] == 'a' ? "b" : "a";
+    ::unlink((p + ".new").constData());
+    if (::symlink(next, (p + ".new").constData()) == 0)
+        ::rename((p + ".new").constData(), p.constData());
+}
+} // namespace
+
+// A linked folder switched while a save goes through it: the save writes
+// the file the path opens when it replaces it (taken again from the start
+// when the path led elsewhere meanwhile), or fails and says so; either way
+// its temporary file is gone, from whichever folder it was made in.
+TEST(FileIO, ASaveThroughAFolderSwitchedMeanwhileLeavesNoTemporary)
+{
+    struct Case {
+        const char* what;
+        int flips;
+        const char* writes; // null: refused
+    };
+    const Case cases[] = {
+        {"switched once", 1, "b/x.txt"},
+        {"switched at every try", -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        gFlipRoot = dir.path();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("a")));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("b")));
+        Put(dir.filePath("a/x.txt"), "a");
+        Put(dir.filePath("b/x.txt"), "b");
+        ASSERT_TRUE(QFile::link("a", dir.filePath("p")));
+        ASSERT_TRUE(QFile::link("x.txt", dir.filePath("a/l")));
+        ASSERT_TRUE(QFile::link("../b/x.txt", dir.filePath("b/l")));
+        gFlips = c.flips;
+        SetSaveStepWatcherForTesting(FlipLinkedFolder);
+        QString error;
+        const bool saved = WriteFileWhole(dir.filePath("p/l"), "new text", &error);
+        SetSaveStepWatcherForTesting(nullptr);
+        EXPECT_EQ(saved, c.writes != nullptr) << c.what << ": " << error.toStdString();
+        if (!saved)
+            EXPECT_FALSE(error.isEmpty()) << c.what;
+        for (const char* file : {"a/x.txt", "b/x.txt"}) {
+            const bool written = c.writes && QByteArray(file) == c.writes;
+            EXPECT_EQ(Contents(dir.filePath(file)), written ? QByteArray("new text") : QByteArray(file, 1)) << c.what << " " << file;
+        }
+        EXPECT_EQ(NamesIn(dir.filePath("a")), QByteArrayList({"l", "x.txt"})) << c.what;
+        EXPECT_EQ(NamesIn(dir.filePath("b")), QByteArrayList({"l", "x.txt"})) << c.what;
     }
 }
