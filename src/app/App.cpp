@@ -22,7 +22,8 @@ namespace {
 App* gApp = nullptr;
 
 // Each said once: a settings file that could not be read was kept aside
-// (where), and a save of the settings failed (why).
+// (where), a save of the settings failed (why), and a save went ahead
+// without a lock.
 void ReportSettingsProblems()
 {
     const QString kept = Settings::TakeRecoveryNotice();
@@ -31,6 +32,9 @@ void ReportSettingsProblems()
     const QString failed = Settings::TakeSaveFailureNotice();
     if (!failed.isEmpty())
         Dialogs::Service().ShowMessage(QStringLiteral("Gearloft could not save its settings."), failed);
+    const QString unlocked = Settings::TakeUnlockedNotice();
+    if (!unlocked.isEmpty())
+        Dialogs::Service().ShowMessage(QStringLiteral("Gearloft saved its settings without a lock."), unlocked);
 }
 } // namespace
 

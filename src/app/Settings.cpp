@@ -496,6 +496,7 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     bool unlockedNoted = false;
     QString recoveryNotice;
     QString failureNotice;
+    QString unlockedNotice;
     bool failureNoted = false;
     QString lastError;
     // The file the last failed save was for.
@@ -926,7 +927,7 @@ void Store::Impl::Apply(Outcome& out)
                                               "running copies of Gearloft save at the same time may overwrite these, or be "
                                               "overwritten.")
                                    .arg(QDir::toNativeSeparators(out.path), WithoutFinalStop(out.unlocked));
-        failureNotice = failureNotice.isEmpty() ? notice : failureNotice + QLatin1Char('\n') + notice;
+        unlockedNotice = notice;
         PostProblem();
     }
 }
@@ -1051,6 +1052,12 @@ QString Store::TakeSaveFailureNotice()
     return std::exchange(d->failureNotice, QString());
 }
 
+QString Store::TakeUnlockedNotice()
+{
+    d->Drain();
+    return std::exchange(d->unlockedNotice, QString());
+}
+
 QString Store::LastSaveError()
 {
     d->Wait();
@@ -1159,6 +1166,11 @@ QString TakeRecoveryNotice()
 QString TakeSaveFailureNotice()
 {
     return Instance().TakeSaveFailureNotice();
+}
+
+QString TakeUnlockedNotice()
+{
+    return Instance().TakeUnlockedNotice();
 }
 
 QString LastSaveError()

@@ -30,6 +30,7 @@ public:
     void EnsureLoaded();
     QString TakeRecoveryNotice();
     QString TakeSaveFailureNotice();
+    QString TakeUnlockedNotice();
     QString LastSaveError();
     void SetProblemHandler(std::function<void()> handler);
     // How long a background save waits while another copy holds the
@@ -85,9 +86,12 @@ QString TakeRecoveryNotice();
 // The first save of this run that failed, in words with the reason, once;
 // empty otherwise (and after it was taken, for the rest of the run).
 QString TakeSaveFailureNotice();
+// The first save of this run that went ahead without a lock, so that other
+// running copies may write over it, in words, once; empty otherwise.
+QString TakeUnlockedNotice();
 // Why the last save failed; empty when it succeeded.
 QString LastSaveError();
-// Called on the UI thread, from the event loop, when one of the two notices
+// Called on the UI thread, from the event loop, when one of the notices
 // above has something to tell. nullptr removes it.
 void SetProblemHandler(std::function<void()> handler);
 

@@ -1209,16 +1209,17 @@ TEST_F(ShellTest, ASaveWithoutALockIsTold)
         s.SetString("lastTool", "Base64");
         s.Save();
         QByteArray result = s.LastSaveError().isEmpty() ? "saved" : "failed: " + s.LastSaveError().toUtf8();
-        result += "; told: " + s.TakeSaveFailureNotice().toUtf8();
+        result += "; told: " + s.TakeUnlockedNotice().toUtf8();
         s.SetString("lastTool", "Hash Generator");
         s.Save();
-        return result + "; again: " + s.TakeSaveFailureNotice().toUtf8();
+        result += "; again: " + s.TakeUnlockedNotice().toUtf8();
+        return result + "; failure: " + s.TakeSaveFailureNotice().toUtf8();
     });
     ::chmod(QFile::encodeName(folder.cfg).constData(), 0700);
     EXPECT_EQ(out, "saved; told: Gearloft saved its settings file " + QFile::encodeName(folder.path)
                        + " without a lock (its lock file " + pipe
                        + " is not a regular file). Settings that other running copies of Gearloft save at the same time "
-                         "may overwrite these, or be overwritten.; again: ");
+                         "may overwrite these, or be overwritten.; again: ; failure: ");
     EXPECT_EQ(QJsonDocument::fromJson(ReadFile(folder.path)).object().value("lastTool").toString(), "Hash Generator");
     struct stat st {};
     ASSERT_EQ(::lstat(pipe.constData(), &st), 0);
