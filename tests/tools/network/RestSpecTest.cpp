@@ -341,7 +341,8 @@ TEST(RestSpec, ToCurlKeepsDotSegments)
         EXPECT_EQ(line.contains(S("\\\n  --path-as-is \\\n")), c.asIs) << line.toStdString();
         const auto back = RestSupport::ParseCurl(line);
         ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(back->Url, spec.NormalizedUrl());
+        // The fragment is never sent, and the import leaves it out.
+        EXPECT_EQ(back->Url, spec.NormalizedUrl().section(QLatin1Char('#'), 0, 0));
         EXPECT_EQ(back->Method, S("GET"));
     }
     // Read by name: it takes no value, so the address after it stays the address.
