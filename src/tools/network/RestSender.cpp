@@ -1,56 +1,453 @@
 #include "tools/network/RestSender.h"
+#include "tools/network/ContentDecoder.h"
 #include "tools/network/RestResponse.h"
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
-#include <memory>
+#include <atomic>
+#include <curl/curl.h>
+#include <mutex>
 #include <utility>
 
 namespace {
 
-bool IsHttp(const QUrl& url)
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+CurlOption Long(const char* name, CURLoption id, qint64 value, const char* symbol = nullptr)
 {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    CurlOption o;
+    o.name = name;
+    o.id = int(id);
+    o.kind = CurlOption::Kind::Long;
+    o.number = value;
+    o.symbol = symbol ? QByteArray(symbol) : QByteArray::number(value) + 'L';
+    return o;
 }
 
-bool SameOrigin(const QUrl& a, const QUrl& b)
+CurlOption String(const char* name, CURLoption id, const QByteArray& value)
 {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(a.scheme().toLower() == QLatin1String("https") ? 443 : 80)
-               == b.port(b.scheme().toLower() == QLatin1String("https") ? 443 : 80);
+    CurlOption o;
+    o.name = name;
+    o.id = int(id);
+    o.kind = CurlOption::Kind::String;
+    o.text = value;
+    return o;
 }
 
-void DropHeaders(QList<QPair<QString, QString>>& headers, std::initializer_list<const char*> names)
+void GlobalInit()
 {
-    headers.removeIf([&](const QPair<QString, QString>& h) {
-        for (const char* name : names)
-            if (h.first.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    });
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QByteArray HeaderValue(const Headers& headers, QByteArrayView name)
+{
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+// The error buffer's words, else the code's. Connection failures name the
+// milliseconds they took, which would make the text differ run by run.
+QString Words(CURLcode code, const char* buffer)
+{
+    QString text = buffer && *buffer ? QString::fromUtf8(buffer) : QString::fromUtf8(curl_easy_strerror(code));
+    static const QRegularExpression elapsed(QStringLiteral(" after [0-9]+ ms"));
+    text.remove(elapsed);
+    return text.trimmed();
 }
 
 } // namespace
 
+struct RestSender::Transfer {
+    // Set by the sender before the worker starts, then only read.
+    QList<CurlOption> options;
+    QByteArray caFile;
+    bool head = false;
+    bool verify = true;
+    bool follow = true;
+
+    std::atomic<bool> stop{false};
+
+    // The worker's own, handed over when it ends.
+    struct Head {
+        int status = 0;
+        QByteArray reason;
+        Headers headers;
+    };
+    QList<Head> heads;          // every final (non-1xx) head, one per hop
+    Head current;
+    bool inHead = false;        // header lines belong to `current`
+    QByteArrayList body;        // in pieces: no 50 MB array grown by doubling
+    qint64 bodySize = 0;        // decoded
+    qint64 rawSize = 0;         // as received
+    std::unique_ptr<ContentDecoder> decoder;
+    bool decoded = false;       // the final hop's body was decoded
+    bool tooLarge = false;
+    char errors[CURL_ERROR_SIZE] = {};
+    RestReply reply;
+
+    void StartHead(const QByteArray& line);
+    // False to stop the transfer.
+    bool HeadLine(const QByteArray& line);
+    bool EndHead();
+    bool Add(const char* data, size_t size);
+    // Decodes what waits; false once the decoded body passed the cap.
+    bool Drain();
+    void Run();
+};
+
+void RestSender::Transfer::StartHead(const QByteArray& line)
+{
+    current = {};
+    inHead = true;
+    // "HTTP/1.1 200 OK": the code, then the reason as received.
+    const qsizetype space = line.indexOf(' ');
+    const QByteArray rest = space < 0 ? QByteArray() : line.mid(space + 1);
+    const qsizetype next = rest.indexOf(' ');
+    current.status = (next < 0 ? rest : rest.left(next)).toInt();
+    current.reason = next < 0 ? QByteArray() : rest.mid(next + 1);
+}
+
+bool RestSender::Transfer::HeadLine(const QByteArray& line)
+{
+    if (line.startsWith("HTTP/")) {
+        StartHead(line);
+        return true;
+    }
+    if (!inHead)
+        return true; // trailers after a chunked body
+    if (line.isEmpty())
+        return EndHead();
+    if ((line.front() == ' ' || line.front() == '\t') && !current.headers.isEmpty()) {
+        // A folded line continues the value before it.
+        QByteArray& value = current.headers.last().second;
+        value += ' ' + line.trimmed();
+        return true;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        current.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    return true;
+}
+
+bool RestSender::Transfer::EndHead()
+{
+    inHead = false;
+    if (current.status >= 100 && current.status < 200)
+        return true; // an interim answer; the real one follows
+    heads.append(current);
+    // Each hop's body starts afresh; only the last one is kept.
+    body.clear();
+    bodySize = 0;
+    rawSize = 0;
+    decoder.reset();
+    decoded = false;
+    if (head)
+        return true;
+    // A body announced over the cap is not read at all (the body of a
+    // redirect that is followed is never read).
+    const bool followed = follow && current.status >= 300 && current.status < 400
+        && !HeaderValue(current.headers, "Location").isEmpty();
+    bool known = false;
+    const qint64 announced = HeaderValue(current.headers, "Content-Length").trimmed().toLongLong(&known);
+    if (!followed && known && announced > RestResponse::MaxBodyBytes) {
+        tooLarge = true;
+        return false;
+    }
+    // Decoded whether or not a coding was asked for: the pane shows text.
+    if (const auto kind = ContentDecoder::ForCoding(HeaderValue(current.headers, "Content-Encoding"))) {
+        decoder = std::make_unique<ContentDecoder>(*kind, RestResponse::MaxBodyBytes);
+        decoded = true;
+    }
+    return true;
+}
+
+bool RestSender::Transfer::Drain()
+{
+    while (decoder->HasWork()) {
+        QByteArray out;
+        decoder->Step(out);
+        if (!out.isEmpty()) {
+            bodySize += out.size();
+            body.append(std::move(out));
+        }
+        if (decoder->GetState() == ContentDecoder::State::TooLarge) {
+            tooLarge = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RestSender::Transfer::Add(const char* data, size_t size)
+{
+    if (stop.load())
+        return false;
+    rawSize += qint64(size);
+    if (rawSize > RestResponse::MaxBodyBytes) {
+        tooLarge = true;
+        return false;
+    }
+    if (!decoder) {
+        body.append(QByteArray(data, qsizetype(size)));
+        bodySize += qint64(size);
+        return true;
+    }
+    // What follows a broken coding is read but not kept.
+    if (decoder->GetState() != ContentDecoder::State::Working)
+        return true;
+    decoder->Add(QByteArrayView(data, qsizetype(size)));
+    return Drain();
+}
+
+namespace {
+
+size_t WriteBody(char* data, size_t, size_t size, void* user)
+{
+    return static_cast<RestSender::Transfer*>(user)->Add(data, size) ? size : 0;
+}
+
+size_t WriteHeader(char* data, size_t, size_t size, void* user)
+{
+    QByteArray line(data, qsizetype(size));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return static_cast<RestSender::Transfer*>(user)->HeadLine(line) ? size : 0;
+}
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+} // namespace
+
+void RestSender::Transfer::Run()
+{
+    CURL* handle = curl_easy_init();
+    if (!handle) {
+        reply.error = QStringLiteral("The request failed: ") + Words(CURLE_FAILED_INIT, nullptr);
+        return;
+    }
+    curl_slist* lines = nullptr;
+    for (const CurlOption& o : options) {
+        const auto id = CURLoption(o.id);
+        switch (o.kind) {
+        case CurlOption::Kind::Long:
+            curl_easy_setopt(handle, id, long(o.number));
+            break;
+        case CurlOption::Kind::Size:
+            curl_easy_setopt(handle, id, curl_off_t(o.number));
+            break;
+        case CurlOption::Kind::String:
+            curl_easy_setopt(handle, id, o.text.constData());
+            break;
+        case CurlOption::Kind::List:
+            for (const QByteArray& line : o.lines)
+                lines = curl_slist_append(lines, line.constData());
+            curl_easy_setopt(handle, id, lines);
+            break;
+        }
+    }
+    // A test's own authority in place of the system's.
+    if (verify && !caFile.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
+    // Plumbing: none of it changes what goes out.
+    const QByteArray guard = RestSender::ProtocolGuard();
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, guard.constData());
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, guard.constData());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errors);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, WriteHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
+
+    QElapsedTimer clock;
+    clock.start();
+    const CURLcode code = curl_easy_perform(handle);
+    reply.millis = clock.elapsed();
+
+    long redirects = 0;
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
+    char* effective = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
+    long verifyResult = 0;
+    curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    reply.redirects = int(redirects);
+    reply.finalUrl = effective ? QUrl::fromEncoded(QByteArray(effective)) : QUrl();
+    reply.certificateIgnored = !verify && verifyResult != 0;
+    curl_easy_cleanup(handle);
+    curl_slist_free_all(lines);
+    if (stop.load())
+        return; // cancelled or timed out: the sender already said so
+
+    // The decoder's verdict on a body that arrived whole.
+    if (code == CURLE_OK && decoder && decoder->GetState() == ContentDecoder::State::Working) {
+        decoder->End();
+        Drain();
+    }
+    if (tooLarge) {
+        reply.error = QStringLiteral("The response is larger than 50 MB, so it was not read.");
+        return;
+    }
+    if (code == CURLE_TOO_MANY_REDIRECTS) {
+        reply.error = QStringLiteral("The server redirected more than %1 times.").arg(RestSender::MaxRedirects);
+        return;
+    }
+    if (heads.size() <= redirects) {
+        // No answer to the last request sent.
+        if (redirects > 0 && (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT))
+            reply.error = QStringLiteral("The server redirected to an address that cannot be followed.");
+        else
+            reply.error = QStringLiteral("The request failed: ") + Words(code, errors);
+        return;
+    }
+    const Head& final = heads.at(redirects);
+    reply.ok = true;
+    reply.status = final.status;
+    reply.reason = QString::fromUtf8(final.reason);
+    reply.headers = final.headers;
+    if (decoded) // the announced length was the coded one
+        reply.headers.removeIf([](const QPair<QByteArray, QByteArray>& h) {
+            return h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        });
+
+    RestResponse::Transfer t;
+    t.head = head;
+    t.status = final.status;
+    if (decoded)
+        t.contentEncoding = HeaderValue(final.headers, "Content-Encoding");
+    t.transferEncoding = HeaderValue(final.headers, "Transfer-Encoding");
+    bool known = false;
+    const qint64 announced = HeaderValue(final.headers, "Content-Length").trimmed().toLongLong(&known);
+    t.announced = decoded || !known ? -1 : announced;
+    t.received = bodySize;
+    using TF = RestResponse::Transfer::Failure;
+    if (decoder && decoder->GetState() == ContentDecoder::State::Failed) {
+        t.failure = TF::Decoding;
+        t.failureText = decoder->ErrorText();
+    } else if (code == CURLE_PARTIAL_FILE) {
+        t.failure = TF::ConnectionClosed;
+        t.failureText = QStringLiteral("the connection closed.");
+    } else if (code != CURLE_OK) {
+        t.failure = TF::Other;
+        t.failureText = Words(code, errors);
+    }
+    reply.transferError = RestResponse::TransferError(t);
+    reply.partial = !reply.transferError.isEmpty();
+
+    reply.body = body.size() == 1 ? body.first() : body.join();
+    body.clear();
+    const RestResponse::Body shown = RestResponse::ShowBody(reply.body);
+    reply.shownText = shown.text;
+    reply.shownIsJson = shown.isJson;
+    reply.shownNote = shown.note;
+}
+
+QByteArray RestSender::ProtocolGuard()
+{
+    return QByteArrayLiteral("http,https");
+}
+
+QList<CurlOption> RestSender::HandleOptions(const RestSpec& spec)
+{
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    QList<CurlOption> options;
+    options << Long("CURLOPT_BUFFERSIZE", CURLOPT_BUFFERSIZE, 102400);
+    const QString url = spec.NormalizedUrl();
+    options << String("CURLOPT_URL", CURLOPT_URL, url.toUtf8());
+    // Methods are case-sensitive: the command's own GET and HEAD only when typed so.
+    const QString method = spec.SentMethod();
+    const bool head = method == QLatin1String("HEAD");
+    if (head)
+        options << Long("CURLOPT_NOBODY", CURLOPT_NOBODY, 1);
+    if (spec.SendsBody()) {
+        const QByteArray body = spec.EffectiveBody().toUtf8();
+        options << String("CURLOPT_POSTFIELDS", CURLOPT_POSTFIELDS, body);
+        CurlOption size;
+        size.name = "CURLOPT_POSTFIELDSIZE_LARGE";
+        size.id = int(CURLOPT_POSTFIELDSIZE_LARGE);
+        size.kind = CurlOption::Kind::Size;
+        size.number = body.size();
+        options << size;
+    }
+    // Every -H word of the line, in its order: repeats, "Name;" for an
+    // empty value, "Name:" to leave a header out.
+    QList<QByteArray> lines;
+    for (const QString& line : spec.EffectiveHeaderLines()) {
+        const auto pair = RestSupport::SplitHeaderLine(line);
+        lines << (pair && pair->second.isEmpty() ? pair->first + QLatin1Char(';') : line).toUtf8();
+    }
+    for (const QString& name : spec.RemovedHeaders())
+        lines << (name + QLatin1Char(':')).toUtf8();
+    if (!lines.isEmpty()) {
+        CurlOption list;
+        list.name = "CURLOPT_HTTPHEADER";
+        list.id = int(CURLOPT_HTTPHEADER);
+        list.kind = CurlOption::Kind::List;
+        list.lines = lines;
+        options << list;
+    }
+    options << String("CURLOPT_USERAGENT", CURLOPT_USERAGENT, QByteArray("curl/") + info->version);
+    if (spec.FollowRedirects)
+        options << Long("CURLOPT_FOLLOWLOCATION", CURLOPT_FOLLOWLOCATION, 1);
+    options << Long("CURLOPT_MAXREDIRS", CURLOPT_MAXREDIRS, MaxRedirects);
+    if (info->features & CURL_VERSION_HTTP2)
+        options << Long("CURLOPT_HTTP_VERSION", CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS,
+                        "(long)CURL_HTTP_VERSION_2TLS");
+    // Certificates are checked against libcurl's own store, as the command
+    // does when no CA variable is set in its environment.
+    if (!spec.VerifyCertificates) {
+        options << Long("CURLOPT_SSL_VERIFYPEER", CURLOPT_SSL_VERIFYPEER, 0);
+        options << Long("CURLOPT_SSL_VERIFYHOST", CURLOPT_SSL_VERIFYHOST, 0);
+    }
+    if (RestSupport::HasDotSegment(url))
+        options << Long("CURLOPT_PATH_AS_IS", CURLOPT_PATH_AS_IS, 1);
+    if (!head && method != QLatin1String("GET"))
+        options << String("CURLOPT_CUSTOMREQUEST", CURLOPT_CUSTOMREQUEST, method.toUtf8());
+    if (head)
+        options << Long("CURLOPT_FILETIME", CURLOPT_FILETIME, 1);
+    options << Long("CURLOPT_FTP_SKIP_PASV_IP", CURLOPT_FTP_SKIP_PASV_IP, 1);
+    options << Long("CURLOPT_TCP_KEEPALIVE", CURLOPT_TCP_KEEPALIVE, 1);
+    return options;
+}
+
 RestSender::RestSender(QObject* parent) : QObject(parent), mTimer(new QTimer(this))
 {
+    GlobalInit();
     mTimer->setSingleShot(true);
     connect(mTimer, &QTimer::timeout, this, &RestSender::TimeOut);
 }
 
 RestSender::~RestSender()
 {
-    Cancel();
+    Drop();
 }
 
 QString RestSender::Start(const RestSpec& spec)
 {
     Cancel();
-    const QUrl url(spec.NormalizedUrl(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
+    // libcurl's own reading of the address decides whether it can go out.
+    const QByteArray url = spec.NormalizedUrl().toUtf8();
+    CURLU* parsed = curl_url();
+    char* host = nullptr;
+    char* scheme = nullptr;
+    const bool valid = parsed && curl_url_set(parsed, CURLUPART_URL, url.constData(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
+        && curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host
+        && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
+    const QByteArray schemeName = scheme ? QByteArray(scheme).toLower() : QByteArray();
+    curl_free(host);
+    curl_free(scheme);
+    curl_url_cleanup(parsed);
+    if (!valid)
         return QStringLiteral("that is not a valid address.");
-    if (!IsHttp(url))
+    if (schemeName != "http" && schemeName != "https")
         return QStringLiteral("only http and https addresses can be sent.");
 
     // Line breaks or NUL in a method, header or credential would let the
@@ -60,252 +457,57 @@ QString RestSender::Start(const RestSpec& spec)
         return unsafe;
 
     mSpec = spec;
-    mHop = {};
-    mHop.url = url;
-    // Sent in the letter case shown and copied: methods are case-sensitive.
-    mHop.method = spec.SentMethod().toUtf8();
-    // The first request goes to the path and query as typed; a redirect's
-    // address is the server's.
-    mHop.target = HttpExchange::TypedTarget(spec.NormalizedUrl());
-    mHop.headers = spec.EffectiveHeaders();
-    mHop.removed = spec.RemovedHeaders();
-    if (spec.SendsBody())
-        mHop.body = spec.EffectiveBody().toUtf8();
-    mRedirects = 0;
-    mTimedOut = false;
-    mCertificateIgnored = false;
+    auto transfer = std::make_shared<Transfer>();
+    transfer->options = HandleOptions(spec);
+    transfer->caFile = mCaFile.toLocal8Bit();
+    transfer->head = spec.SentMethod() == QLatin1String("HEAD");
+    transfer->verify = spec.VerifyCertificates;
+    transfer->follow = spec.FollowRedirects;
+    mTransfer = transfer;
     mClock.start();
+    // The time-out is ours, not a handle option: the exported line has none.
     mTimer->start(int(qBound(qint64(1), spec.TimeoutSeconds, qint64(60)) * 1000));
-    StartHop();
+
+    QThread* worker = QThread::create([transfer] { transfer->Run(); });
+    // finished is delivered on this object's thread, and not at all once
+    // this object is gone.
+    connect(worker, &QThread::finished, this, [this, transfer] { Done(transfer); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
     return {};
 }
 
-void RestSender::StartHop()
+void RestSender::Done(const std::shared_ptr<Transfer>& transfer)
 {
-    mBody.clear();
-    mBodySize = 0;
-    mTooLarge = false;
-    StartExchangeHop();
-}
-
-void RestSender::StartExchangeHop()
-{
-    auto* exchange = new HttpExchange(this);
-    mExchange = exchange;
-    connect(exchange, &HttpExchange::DataArrived, this, [this](const QByteArray& data) {
-        if (!AddBody(data)) {
-            mExchange->Abort();
-            HopDone({});
-        }
-    });
-    connect(exchange, &HttpExchange::Finished, this, &RestSender::ExchangeFinished);
-    // A connection per request: one whose certificate was let through is
-    // never used by a later request that verifies certificates.
-    exchange->Start(mHop.method, mHop.url, mHop.headers, mHop.body, RestResponse::MaxBodyBytes, mHop.removed,
-                    mHop.target, mSpec.VerifyCertificates);
-}
-
-bool RestSender::AddBody(const QByteArray& data)
-{
-    if (mTooLarge)
-        return false;
-    if (data.isEmpty())
-        return true;
-    mBody.append(data);
-    mBodySize += data.size();
-    if (mBodySize > RestResponse::MaxBodyBytes) {
-        mTooLarge = true;
-        mBody.clear();
-        mBodySize = 0;
-        return false;
-    }
-    return true;
-}
-
-void RestSender::ExchangeFinished(HttpExchange::Failure failure, const QString& text)
-{
-    using Failure = HttpExchange::Failure;
-    HttpExchange* exchange = mExchange;
-    if (!exchange)
-        return;
-    if (failure == Failure::TooLarge)
-        mTooLarge = true;
-    mCertificateIgnored = mCertificateIgnored || exchange->CertificateIgnored();
-    const HttpResponseParser* parser = exchange->Parser();
-    HopResult hop;
-    hop.responded = parser->HasHead();
-    hop.failure = text;
-    if (hop.responded) {
-        hop.status = parser->Status();
-        hop.reason = QString::fromUtf8(parser->Reason());
-        hop.headers = parser->Headers();
-        RestResponse::Transfer t;
-        t.head = mHop.method == "HEAD";
-        t.status = hop.status;
-        for (const auto& h : hop.headers) {
-            // A coding left as received is counted in received bytes.
-            if (h.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0 && parser->Decoded())
-                t.contentEncoding = h.second;
-            else if (h.first.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0)
-                t.transferEncoding = h.second;
-        }
-        t.announced = parser->Decoded() ? -1 : parser->Announced();
-        t.received = mBodySize;
-        t.failureText = text;
-        using TF = RestResponse::Transfer::Failure;
-        switch (failure) {
-        case Failure::None:
-        case Failure::TooLarge:
-            t.failure = TF::None;
-            break;
-        case Failure::Cut:
-            t.failure = TF::ConnectionClosed;
-            break;
-        case Failure::Decoding:
-            t.failure = TF::Decoding;
-            break;
-        case Failure::BadResponse:
-        case Failure::BadFraming:
-            t.failure = TF::Other;
-            break;
-        }
-        hop.transferError = RestResponse::TransferError(t);
-    }
-    mExchange = nullptr;
-    exchange->deleteLater();
-    HopDone(hop);
-}
-
-void RestSender::HopDone(const HopResult& hop)
-{
-    RestReply result;
-    result.millis = mClock.elapsed();
-    result.redirects = mRedirects;
-    result.certificateIgnored = mCertificateIgnored;
-    result.finalUrl = mHop.url;
-    if (mTooLarge) {
-        result.error = QStringLiteral("The response is larger than 50 MB, so it was not read.");
-        Finish(result);
-        return;
-    }
-    if (mTimedOut) {
-        result.error = QStringLiteral("The request timed out after %1 seconds.").arg(mSpec.TimeoutSeconds);
-        Finish(result);
-        return;
-    }
-    if (!hop.responded) {
-        result.error = QStringLiteral("The request failed: ") + hop.failure;
-        Finish(result);
-        return;
-    }
-    const int code = hop.status;
-    QByteArray location;
-    for (const auto& h : hop.headers)
-        if (h.first.compare("Location", Qt::CaseInsensitive) == 0)
-            location = h.second;
-    if (mSpec.FollowRedirects && (code == 301 || code == 302 || code == 303 || code == 307 || code == 308)
-        && !location.isEmpty()) {
-        const QUrl next = mHop.url.resolved(QUrl::fromEncoded(location.trimmed()));
-        if (!next.isValid() || !IsHttp(next)) {
-            result.error = QStringLiteral("The server redirected to an address that cannot be followed.");
-            Finish(result);
-            return;
-        }
-        if (mRedirects >= MaxRedirects) {
-            result.error = QStringLiteral("The server redirected more than %1 times.").arg(MaxRedirects);
-            Finish(result);
-            return;
-        }
-        ++mRedirects;
-        // Credentials stay with the host they were written for.
-        if (!SameOrigin(mHop.url, next))
-            DropHeaders(mHop.headers, {"Authorization", "Cookie", "Proxy-Authorization"});
-        // As browsers and cURL do: 303 turns into GET, and so do 301 and 302 after a POST.
-        if ((code == 303 && mHop.method != "HEAD") || ((code == 301 || code == 302) && mHop.method == "POST")) {
-            mHop.method = "GET";
-            mHop.body.clear();
-            DropHeaders(mHop.headers, {"Content-Type", "Content-Length"});
-        }
-        mHop.url = next;
-        mHop.target.clear();
-        DropTransport();
-        StartHop();
-        return;
-    }
-    result.ok = true;
-    result.status = code;
-    result.reason = hop.reason;
-    result.headers = hop.headers;
-    result.transferError = hop.transferError;
-    result.partial = !result.transferError.isEmpty();
-    Decode(result, std::exchange(mBody, {}));
-}
-
-void RestSender::Decode(RestReply reply, QByteArrayList body)
-{
-    Cleanup();
-    // Decoding and pretty-printing a large body would stall the window, so a
-    // worker does it; the result comes back through the thread's finished
-    // signal, which Qt delivers on this object's thread (and drops when this
-    // object is gone).
-    mDecoding = true;
-    const quint64 generation = mGeneration;
-    auto shared = std::make_shared<RestReply>(std::move(reply));
-    QThread* worker = QThread::create([shared, pieces = std::move(body)]() mutable {
-        shared->body = pieces.size() == 1 ? pieces.first() : pieces.join();
-        pieces.clear();
-        const RestResponse::Body body = RestResponse::ShowBody(shared->body);
-        shared->shownText = body.text;
-        shared->shownIsJson = body.isJson;
-        shared->shownNote = body.note;
-    });
-    connect(worker, &QThread::finished, this, [this, shared, generation] {
-        if (generation != mGeneration)
-            return;
-        mDecoding = false;
-        emit Finished(*shared);
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
-}
-
-void RestSender::Finish(RestReply reply)
-{
-    Cleanup();
+    if (transfer != mTransfer)
+        return; // cancelled, timed out or replaced
+    mTimer->stop();
+    mTransfer.reset();
+    RestReply reply = std::move(transfer->reply);
     emit Finished(reply);
 }
 
 void RestSender::TimeOut()
 {
-    if (!mExchange)
+    if (!mTransfer)
         return;
-    mTimedOut = true;
-    DropTransport();
-    HopDone({});
+    Drop();
+    RestReply reply;
+    reply.millis = mClock.elapsed();
+    reply.error = QStringLiteral("The request timed out after %1 seconds.").arg(mSpec.TimeoutSeconds);
+    emit Finished(reply);
 }
 
 void RestSender::Cancel()
 {
-    Cleanup();
+    Drop();
 }
 
-void RestSender::Cleanup()
+void RestSender::Drop()
 {
-    ++mGeneration;
-    mDecoding = false;
     mTimer->stop();
-    DropTransport();
-    mBody.clear();
-    mBodySize = 0;
-}
-
-void RestSender::DropTransport()
-{
-    if (mExchange) {
-        HttpExchange* exchange = mExchange;
-        mExchange = nullptr;
-        exchange->disconnect(this);
-        exchange->Abort();
-        exchange->deleteLater();
+    if (mTransfer) {
+        mTransfer->stop.store(true);
+        mTransfer.reset();
     }
 }

@@ -1,17 +1,17 @@
 #pragma once
-// Sends one REST request at a time and reports the response (any status,
-// 4xx and 5xx included) or the failure. http and https go through our own
-// exchange: the request line is ours (the target as typed), and its
-// framing checks see every body that was cut short.
-#include "tools/network/ContentDecoder.h"
-#include "tools/network/HttpExchange.h"
+// Sends one REST request at a time with libcurl and reports the response
+// (any status, 4xx and 5xx included) or the failure. The handle gets the
+// options the request's exported curl line gives the curl command, and no
+// others that change what goes out, so both send the same bytes. The
+// transfer runs on a worker thread; results come back on the thread that
+// owns the sender.
 #include "tools/network/RestSpec.h"
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
+#include <QString>
 #include <QUrl>
 #include <memory>
 
@@ -39,70 +39,61 @@ struct RestReply {
     QString transferError;
 };
 
+// One curl_easy_setopt call, named and valued as `curl --libcurl` prints it.
+struct CurlOption {
+    enum class Kind { Long, String, Size, List };
+    QByteArray name; // "CURLOPT_URL"
+    int id = 0;      // the CURLoption
+    Kind kind = Kind::Long;
+    qint64 number = 0;        // Long and Size
+    QByteArray text;          // String: the bytes, NUL included
+    QList<QByteArray> lines;  // List
+    // The value as `curl --libcurl` writes it for longs ("1L", "(long)NAME").
+    QByteArray symbol;
+};
+
 class RestSender : public QObject {
     Q_OBJECT
 public:
-    static constexpr int MaxRedirects = 20;
+    // What curl -L follows at most.
+    static constexpr int MaxRedirects = 50;
 
     explicit RestSender(QObject* parent = nullptr);
     ~RestSender() override;
+
+    // The options a request's handle gets, in the order they are applied:
+    // those `curl --libcurl` prints for the request's exported line. The
+    // write, header and progress callbacks and the error buffer are
+    // plumbing and are not listed, nor is the protocol guard (ProtocolGuard).
+    static QList<CurlOption> HandleOptions(const RestSpec& spec);
+    // Only http and https are sent and followed ("http,https").
+    static QByteArray ProtocolGuard();
 
     // Starts the request; an empty result means it is on its way and
     // Finished will follow, otherwise the text says why it could not start.
     QString Start(const RestSpec& spec);
     // Stops the request in flight; Finished is not emitted for it.
     void Cancel();
-    bool IsSending() const { return mExchange != nullptr || mDecoding; }
+    bool IsSending() const { return mTransfer != nullptr; }
     // What the time-out timer does when it fires.
     void TimeOut();
+    // Trusts the certificates in this file instead of the system's (for
+    // tests with a local certificate authority); empty: the system's.
+    void SetCaFile(const QString& path) { mCaFile = path; }
+
+    struct Transfer; // the state one worker shares with the sender
 
 signals:
     void Finished(const RestReply& reply);
 
 private:
-    struct Hop {
-        QUrl url;
-        QByteArray method;
-        QByteArray body;
-        QList<QPair<QString, QString>> headers;
-        QStringList removed; // left out, the client's defaults included
-        QByteArray target;   // the path and query as typed; empty: from `url`
-    };
-    // What one hop brought.
-    struct HopResult {
-        bool responded = false; // a status arrived; else `failure` says why not
-        QString failure;
-        int status = 0;
-        QString reason;
-        QList<QPair<QByteArray, QByteArray>> headers;
-        QString transferError;  // the body was cut or did not decode
-    };
-    void StartHop();
-    void StartExchangeHop();
-    // Adds body bytes; false once the body passed the cap.
-    bool AddBody(const QByteArray& data);
-    void ExchangeFinished(HttpExchange::Failure failure, const QString& text);
-    void HopDone(const HopResult& hop);
-    void Finish(RestReply reply);
-    void Decode(RestReply reply, QByteArrayList body);
-    void Cleanup();
-    // Stops and lets go of the exchange of the current hop.
-    void DropTransport();
+    void Done(const std::shared_ptr<Transfer>& transfer);
+    // Lets the worker of the request in flight run out on its own.
+    void Drop();
 
-    QPointer<HttpExchange> mExchange;
+    std::shared_ptr<Transfer> mTransfer;
     QTimer* mTimer;
     QElapsedTimer mClock;
-    Hop mHop;
     RestSpec mSpec;
-    // The body as it arrived, in pieces: one array grown to 50 MB would be
-    // copied (and its fresh pages touched) on this thread each time it
-    // doubles. The worker joins them.
-    QByteArrayList mBody;
-    qint64 mBodySize = 0;
-    int mRedirects = 0;
-    bool mTimedOut = false;
-    bool mTooLarge = false;
-    bool mCertificateIgnored = false;
-    bool mDecoding = false;
-    quint64 mGeneration = 0; // a decoded body of an older request is dropped
+    QString mCaFile;
 };

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -217,20 +219,20 @@ TEST(RestSender, Redirects)
     server.requests.clear();
     reply = Send(Request(S("GET"), server.Base() + S("/loop")));
     EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.error, S("The server redirected more than 20 times."));
-    EXPECT_EQ(server.requests.size(), 21);
+    EXPECT_EQ(reply.error, S("The server redirected more than 50 times."));
+    EXPECT_EQ(server.requests.size(), 51);
 
     reply = Send(Request(S("GET"), server.Base() + S("/ftp")));
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.error, S("The server redirected to an address that cannot be followed."));
 
-    // 303 turns a POST into a GET without body; 308 keeps both.
+    // After a 303 the typed method goes on, as with curl -X, without the
+    // body; 308 keeps both.
     server.requests.clear();
     reply = Send(Request(S("POST"), server.Base() + S("/see-other"), S("{\"a\":1}")));
     ASSERT_EQ(server.requests.size(), 2);
-    EXPECT_EQ(server.requests[1].method, "GET");
+    EXPECT_EQ(server.requests[1].method, "POST");
     EXPECT_TRUE(server.requests[1].body.isEmpty());
-    EXPECT_FALSE(server.requests[1].Has("Content-Type"));
     server.requests.clear();
     reply = Send(Request(S("PUT"), server.Base() + S("/keep"), S("{\"a\":1}")));
     ASSERT_EQ(server.requests.size(), 2);
@@ -699,7 +701,7 @@ TEST(RestSender, RefusesLineBreaksInWhatGoesOnTheWire)
     EXPECT_FALSE(server.requests[0].Has("X-Injected"));
 }
 
-// Plain http and https run on the same exchange, https over TLS: a server
+// Plain http and https: a server
 // sees the same request from both, and both hand back the same decoded
 // response.
 TEST(RestSender, HttpAndHttpsSendAndReadAlike)
@@ -745,33 +747,32 @@ TEST(RestSender, HttpAndHttpsSendAndReadAlike)
         EXPECT_EQ(seen[0].method, seen[1].method);
         EXPECT_EQ(seen[0].target, seen[1].target);
         EXPECT_EQ(seen[0].body, seen[1].body);
-        // Every field but the connection's carries the same value, an empty
-        // POST's form Content-Type included.
+        // Every field carries the same value; an empty POST has no
+        // Content-Type, and nothing says Connection but the user.
         const bool emptyPost = S(c.method) == S("POST") && QByteArray(c.body).isEmpty();
         if (emptyPost)
             for (const SeenRequest& one : seen)
-                EXPECT_EQ(one.Header("Content-Type"), "application/x-www-form-urlencoded");
+                EXPECT_FALSE(one.Has("Content-Type"));
         for (int side : {0, 1}) {
             for (const auto& h : seen[side].headers) {
-                if (h.first.compare("Connection", Qt::CaseInsensitive) == 0)
-                    continue;
                 EXPECT_TRUE(seen[1 - side].Has(h.first)) << h.first.constData();
                 if (h.first.compare("Host", Qt::CaseInsensitive) != 0)
                     EXPECT_EQ(seen[1 - side].Header(h.first), h.second) << h.first.constData();
             }
         }
-        EXPECT_EQ(seen[0].Header("Connection"), "close");
+        EXPECT_FALSE(seen[0].Has("Connection"));
         EXPECT_EQ(replies[0].status, replies[1].status);
         EXPECT_EQ(replies[0].headers, replies[1].headers);
         EXPECT_EQ(replies[0].body, replies[1].body);
         EXPECT_FALSE(replies[0].partial) << replies[0].transferError.toStdString();
+        // Shown decoded whether or not the coding was asked for.
         if (S(c.path) == S("/deflate"))
-            EXPECT_EQ(replies[0].body, S(c.headers).isEmpty() ? text : zlib);
+            EXPECT_EQ(replies[0].body, text);
     }
 }
 
-// Over plain http the framing is read by us: each way a response can go
-// wrong has its own words, and what arrived of the body is kept.
+// Each way a response can go wrong has its own words, and what arrived of
+// the body is kept.
 TEST(RestSender, PlainHttpResponsesThatGoWrong)
 {
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -788,15 +789,15 @@ TEST(RestSender, PlainHttpResponsesThatGoWrong)
         {"/continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "", "", "ok"},
         {"/until-close", "HTTP/1.1 200 OK\r\n\r\nall of it", "", "", "all of it"},
         {"/bad-chunk", chunked + "5\r\nhelloXX\r\n0\r\n\r\n", "",
-         "The response ended early after 5 bytes: a chunk does not end where its size says.", "hello"},
+         "The response ended early after 5 bytes: Malformed encoding found in chunked-encoding", "hello"},
         {"/cut-gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 30\r\n\r\n" + gzip.left(20), "",
          "The response ended early after 9 bytes: the connection closed.", "hello gzi"},
-        {"/lengths", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
-         "The request failed: the response has differing Content-Length values.", "", ""},
-        {"/not-http", "SSH-2.0-OpenSSH_9.2\r\n", "The request failed: the server's answer is not an HTTP response.", "",
-         ""},
-        {"/silent", "", "The request failed: the server closed the connection without answering.", "", ""},
-        {"/huge-chunk", chunked + "7FFFFFFF\r\n", "The response is larger than 50 MB, so it was not read.", "", ""},
+        {"/not-http", "SSH-2.0-OpenSSH_9.2\r\n", "The request failed: Received HTTP/0.9 when not allowed", "", ""},
+        {"/silent", "", "The request failed: Empty reply from server", "", ""},
+        {"/huge-chunk", chunked + "7FFFFFFF\r\n", "",
+         "The response ended early: the connection closed before the final chunk, after 0 bytes.", ""},
+        {"/status-zero", "HTTP/1.1 000 Odd\r\nContent-Length: 5\r\n\r\nhello",
+         "The request failed: Unsupported response code in HTTP response", "", ""},
     };
     RestTestServer server;
     server.SetRawHandler([&](QTcpSocket* socket, const SeenRequest& r) {
@@ -823,7 +824,7 @@ TEST(RestSender, PlainHttpResponsesThatGoWrong)
         closedPort = probe.serverPort();
     }
     EXPECT_EQ(Send(Request(S("GET"), S("http://127.0.0.1:%1/").arg(closedPort))).error,
-              S("The request failed: Connection refused"));
+              S("The request failed: Failed to connect to 127.0.0.1 port %1: Couldn't connect to server").arg(closedPort));
 }
 
 // Over http and https, every gzip member is decoded,
@@ -861,7 +862,7 @@ TEST(RestSender, EveryGzipMemberAndWhatFollowsTheStream)
         EXPECT_EQ(reply.shownText, QString::fromUtf8(first + second));
         for (const auto& h : reply.headers)
             EXPECT_NE(h.first.toLower(), "content-length"); // it gave the coded size
-        EXPECT_EQ(server->requests.last().Header("Accept-Encoding"), "gzip, deflate");
+        EXPECT_FALSE(server->requests.last().Has("Accept-Encoding"));
 
         for (const char* coding : {"gzip", "deflate"}) {
             spec.Url = server->Base() + (QByteArray(coding) == "gzip" ? S("/junk") : S("/deflate-junk"));
@@ -872,31 +873,6 @@ TEST(RestSender, EveryGzipMemberAndWhatFollowsTheStream)
                                                + S(" data is followed by other bytes."));
             EXPECT_EQ(reply.body, first);
         }
-    }
-}
-
-// "HTTP/1.1 000" with its whole body is an answer like any other, over
-// both transports.
-TEST(RestSender, StatusZeroWithItsBody)
-{
-    auto handler = [](const SeenRequest&) {
-        return QByteArray("HTTP/1.1 000 Odd\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
-    };
-    const QSslConfiguration tls = TlsConfiguration();
-    RestTestServer plain(handler);
-    RestTestServer secure(handler, &tls);
-    for (RestTestServer* server : {&plain, &secure}) {
-        if (server == &secure && !QSslSocket::supportsSsl())
-            continue;
-        SCOPED_TRACE(server->Base().toStdString());
-        RestSpec spec = Request(S("GET"), server->Base() + S("/odd"));
-        spec.VerifyCertificates = false;
-        const RestReply reply = Send(spec);
-        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
-        EXPECT_EQ(reply.status, 0);
-        EXPECT_EQ(reply.reason, S("Odd"));
-        EXPECT_EQ(reply.body, "hello");
-        EXPECT_FALSE(reply.partial) << reply.transferError.toStdString();
     }
 }
 
@@ -932,7 +908,7 @@ TEST(RestSender, LeavesOutWhatTheCommandLeavesOut)
 }
 
 // A gzip or deflate bomb ends as any body over the cap does, over both
-// transports (decoded a bounded step at a time, see HttpExchange's test).
+// transports (decoded a bounded step at a time).
 TEST(RestSender, BombsEndOverTheCap)
 {
     const qint64 inflated = RestResponse::MaxBodyBytes + RestResponse::MaxBodyBytes / 4;
@@ -956,5 +932,333 @@ TEST(RestSender, BombsEndOverTheCap)
             EXPECT_FALSE(reply.ok);
             EXPECT_EQ(reply.error, S("The response is larger than 50 MB, so it was not read."));
         }
+    }
+}
+
+namespace {
+
+// Every request the servers saw, in order, as raw bytes.
+QList<QByteArray> RawRequests(std::initializer_list<RestTestServer*> servers)
+{
+    QList<QByteArray> raw;
+    for (RestTestServer* server : servers) {
+        for (const SeenRequest& r : server->requests)
+            raw << r.raw;
+        server->requests.clear();
+    }
+    return raw;
+}
+
+} // namespace
+
+// The request and every redirect after it go out byte for byte as the real
+// curl sends them for the exported line: the server's Location as written,
+// the typed method after 301/302/303 (the body dropped as curl drops it), a
+// typed Host only for the first host, credentials in the address, repeated
+// names, typed framing headers, removals, and nothing of the client's own.
+TEST(RestSender, SendsTheBytesOfItsExportedLineOnEveryHop)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    RestTestServer other([](const SeenRequest&) { return RestTestServer::Answer(200, "OK", "elsewhere"); });
+    const QByteArray otherBase = QByteArray("http://localhost:") + QByteArray::number(other.Port());
+    RestTestServer server([&](const SeenRequest& r) {
+        const struct { const char* target; int status; QByteArray location; } routes[] = {
+            {"/loc", 302, "/a/%2e%2e/final"},
+            {"/x/%2e%2e/start", 302, "?final"},
+            {"/d/./e/../start", 302, "../final"},
+            {"/moved", 302, "/final"},
+            {"/see", 303, "/final"},
+            {"/keep", 307, "/final"},
+            {"/away", 302, otherBase + "/final"},
+        };
+        for (const auto& route : routes)
+            if (r.target == route.target)
+                return Redirect(route.status, route.location);
+        return RestTestServer::Answer(200, "OK", "fine");
+    });
+    const QString base = server.Base();
+    const QString withUser = S("http://u:p@127.0.0.1:%1").arg(server.Port());
+    struct Case {
+        const char* name;
+        const char* method;
+        QString url;
+        const char* headers;
+        const char* body;
+        qint64 bodyType;
+        const char* present; // in what the client sent, when not empty
+        const char* absent;  // never in what the client sent
+    };
+    const Case cases[] = {
+        {"location with escaped dots", "GET", base + S("/loc"), "", "", 0, "GET /a/%2e%2e/final ", ""},
+        {"query after escaped dots", "GET", base + S("/x/%2e%2e/start"), "", "", 0, "GET /x/%2e%2e/start?final ", ""},
+        {"relative after dot path", "GET", base + S("/d/./e/../start"), "", "", 0, "", ""},
+        {"POST then 302", "POST", base + S("/moved"), "", "{\"a\":1}", 0, "POST /final ", ""},
+        {"PUT then 302", "PUT", base + S("/moved"), "", "{\"a\":1}", 0, "PUT /final ", ""},
+        {"DELETE then 302", "DELETE", base + S("/moved"), "", "{\"a\":1}", 0, "DELETE /final ", ""},
+        {"PATCH then 302", "PATCH", base + S("/moved"), "", "{\"a\":1}", 0, "PATCH /final ", ""},
+        {"post then 302", "post", base + S("/moved"), "", "{\"a\":1}", 0, "post /final ", ""},
+        {"PUT then 303", "PUT", base + S("/see"), "", "{\"a\":1}", 0, "PUT /final ", ""},
+        {"POST then 307", "POST", base + S("/keep"), "", "{\"a\":1}", 0, "", ""},
+        {"HEAD then 302", "HEAD", base + S("/moved"), "", "", 0, "HEAD /final ", ""},
+        {"typed Host, another host", "GET", base + S("/away"), "Host: typed.example", "", 0, "Host: typed.example",
+         ""},
+        {"credentials in the address", "GET", withUser + S("/p"), "", "", 0, "Authorization: Basic dTpw\r\n", ""},
+        {"a name twice", "GET", base + S("/p"), "X-A: 1\nX-A: 2\nCookie: a=1\nCookie: b=2", "", 0,
+         "X-A: 1\r\nX-A: 2\r\nCookie: a=1\r\nCookie: b=2\r\n", ""},
+        {"POST without body", "POST", base + S("/p"), "", "", 0, "", "Content-Type"},
+        {"typed keep-alive", "GET", base + S("/p"), "Connection: keep-alive", "", 0, "Connection: keep-alive\r\n",
+         "close"},
+        {"typed Content-Length", "PUT", base + S("/p"), "Content-Length: 3", "abc", 2, "Content-Length: 3\r\n", ""},
+        {"typed Transfer-Encoding", "POST", base + S("/p"), "Transfer-Encoding: chunked", "abc", 2,
+         "Transfer-Encoding: chunked\r\n", "Content-Length"},
+        {"Host removed", "GET", base + S("/p"), "Host:", "", 0, "", "Host:"},
+        {"nothing of its own", "GET", base + S("/p"), "", "", 0, "User-Agent: curl/",
+         "Accept-Language"},
+    };
+    QTemporaryDir home;
+    for (const Case& c : cases) {
+        RestSpec spec = Request(S(c.method), c.url, S(c.body), c.bodyType);
+        spec.Headers = S(c.headers);
+        const QString command = spec.ToCurl() + S(" --silent --output /dev/null --noproxy '*'");
+        SCOPED_TRACE(std::string(c.name) + "\n" + command.toStdString());
+        RawRequests({&server, &other});
+        const RestReply reply = Send(spec);
+        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+        EXPECT_EQ(reply.status, 200);
+        const QList<QByteArray> ours = RawRequests({&server, &other});
+
+        QProcess process;
+        ASSERT_TRUE(RunCommandLine(process, bash, command, home.path()));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QList<QByteArray> theirs = RawRequests({&server, &other});
+        EXPECT_EQ(ours, theirs);
+        const QByteArray sent = ours.join("\n");
+        if (*c.present)
+            EXPECT_TRUE(sent.contains(c.present)) << sent.toStdString();
+        if (*c.absent)
+            EXPECT_FALSE(sent.contains(c.absent)) << sent.toStdString();
+        EXPECT_FALSE(sent.contains("Accept-Encoding")) << sent.toStdString();
+    }
+}
+
+namespace {
+
+// Runs openssl with the arguments in `dir`; true when it succeeded.
+bool OpenSsl(const QString& dir, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    SignalWaiter done(&process, &QProcess::finished);
+    process.start(S("openssl"), arguments);
+    return done.Wait() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A local certificate authority and, signed by it, one certificate for each
+// subjectAltName given ("dns" for DNS:127.0.0.1, "ip" for IP:127.0.0.1),
+// all made in `dir`: ca.pem, <name>.pem and <name>.key.
+bool MakeAuthority(const QString& dir, const QStringList& names)
+{
+    const QStringList key{S("-newkey"), S("ec"), S("-pkeyopt"), S("ec_paramgen_curve:prime256v1"), S("-nodes")};
+    if (!OpenSsl(dir, QStringList{S("req"), S("-x509")} + key
+                          + QStringList{S("-keyout"), S("ca.key"), S("-out"), S("ca.pem"), S("-days"), S("3650"),
+                                        S("-subj"), S("/CN=Gearloft Test CA"), S("-addext"),
+                                        S("basicConstraints=critical,CA:TRUE"), S("-addext"),
+                                        S("keyUsage=critical,keyCertSign,cRLSign")}))
+        return false;
+    for (const QString& name : names) {
+        QFile ext(dir + S("/") + name + S(".ext"));
+        if (!ext.open(QIODevice::WriteOnly))
+            return false;
+        ext.write(name == S("ip") ? "subjectAltName=IP:127.0.0.1\n" : "subjectAltName=DNS:127.0.0.1\n");
+        ext.close();
+        if (!OpenSsl(dir, QStringList{S("req")} + key
+                              + QStringList{S("-keyout"), name + S(".key"), S("-out"), name + S(".csr"), S("-subj"),
+                                            S("/CN=loopback")}))
+            return false;
+        if (!OpenSsl(dir, {S("x509"), S("-req"), S("-in"), name + S(".csr"), S("-CA"), S("ca.pem"), S("-CAkey"),
+                           S("ca.key"), S("-CAcreateserial"), S("-days"), S("3650"), S("-out"), name + S(".pem"),
+                           S("-extfile"), name + S(".ext")}))
+            return false;
+    }
+    return true;
+}
+
+QSslConfiguration ServerTls(const QString& dir, const QString& name)
+{
+    QFile cert(dir + S("/") + name + S(".pem"));
+    QFile key(dir + S("/") + name + S(".key"));
+    cert.open(QIODevice::ReadOnly);
+    key.open(QIODevice::ReadOnly);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(cert.readAll()));
+    config.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return config;
+}
+
+} // namespace
+
+// With a trusted authority, an address is accepted only against an
+// IP-address name: a certificate whose only name is the DNS name
+// "127.0.0.1" is refused for https://127.0.0.1/, as curl refuses it.
+TEST(RestSender, AnAddressNeedsAnIpAddressName)
+{
+    if (!QSslSocket::supportsSsl() || QStandardPaths::findExecutable(S("openssl")).isEmpty())
+        GTEST_SKIP() << "no TLS backend or no openssl";
+    QTemporaryDir dir;
+    ASSERT_TRUE(MakeAuthority(dir.path(), {S("dns"), S("ip")}));
+    const QString ca = dir.path() + S("/ca.pem");
+    const QString curl = QStandardPaths::findExecutable(S("curl"));
+    QTemporaryDir home;
+    for (const QString& name : {S("ip"), S("dns")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QSslConfiguration tls = ServerTls(dir.path(), name);
+        RestTestServer server([](const SeenRequest&) { return RestTestServer::Answer(200, "OK", "secure"); }, &tls);
+        const RestSpec spec = Request(S("GET"), server.Base() + S("/s"));
+        RestSender sender;
+        sender.SetCaFile(ca);
+        RestReply reply;
+        QObject::connect(&sender, &RestSender::Finished, [&](const RestReply& r) { reply = r; });
+        SignalWaiter finished(&sender, &RestSender::Finished);
+        ASSERT_TRUE(sender.Start(spec).isEmpty());
+        ASSERT_TRUE(finished.Wait());
+        const bool accepted = name == S("ip");
+        EXPECT_EQ(reply.ok, accepted) << reply.error.toStdString();
+        if (accepted) {
+            EXPECT_EQ(reply.body, "secure");
+            EXPECT_FALSE(reply.certificateIgnored);
+        } else {
+            EXPECT_TRUE(reply.error.startsWith(S("The request failed: "))) << reply.error.toStdString();
+            EXPECT_TRUE(server.requests.isEmpty());
+        }
+        if (curl.isEmpty())
+            continue;
+        QProcess process;
+        const QString command = spec.ToCurl() + S(" --silent --output /dev/null --noproxy '*' --cacert ")
+            + RestSupport::ShellQuote(ca);
+        ASSERT_TRUE(RunCommandLine(process, S("/bin/sh"), command, home.path()));
+        EXPECT_EQ(process.exitCode() == 0, accepted) << command.toStdString();
+    }
+}
+
+namespace {
+
+// A C string literal as `curl --libcurl` writes it, read back.
+QByteArray FromCLiteral(const QByteArray& literal)
+{
+    QByteArray out;
+    for (qsizetype i = 1; i + 1 < literal.size(); ++i) {
+        char c = literal.at(i);
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        c = literal.at(++i);
+        switch (c) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x':
+            out += char(literal.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+            break;
+        default: out += c; break; // \\ \" \?
+        }
+    }
+    return out;
+}
+
+// The options `curl --libcurl` printed, as name = value: longs and sizes as
+// written, strings read back, a header list as its lines joined by LF.
+QMap<QByteArray, QByteArray> PrintedOptions(const QByteArray& source)
+{
+    QMap<QByteArray, QList<QByteArray>> lists;
+    QMap<QByteArray, QByteArray> options;
+    static const QRegularExpression append(S("^\\s*(slist\\d+) = curl_slist_append\\(\\1, (\".*\")\\);$"));
+    static const QRegularExpression setopt(S("^\\s*curl_easy_setopt\\(hnd, (CURLOPT_\\w+), (.*)\\);$"));
+    for (const QByteArray& line : source.split('\n')) {
+        const QString text = QString::fromLatin1(line);
+        if (const auto m = append.match(text); m.hasMatch()) {
+            lists[m.captured(1).toLatin1()] << FromCLiteral(m.captured(2).toLatin1());
+        } else if (const auto m = setopt.match(text); m.hasMatch()) {
+            const QByteArray value = m.captured(2).toLatin1();
+            if (value.startsWith('"'))
+                options[m.captured(1).toLatin1()] = FromCLiteral(value);
+            else if (lists.contains(value))
+                options[m.captured(1).toLatin1()] = lists.value(value).join('\n');
+            else
+                options[m.captured(1).toLatin1()] = value;
+        }
+    }
+    return options;
+}
+
+QMap<QByteArray, QByteArray> HandleOptions(const RestSpec& spec)
+{
+    QMap<QByteArray, QByteArray> options;
+    for (const CurlOption& o : RestSender::HandleOptions(spec)) {
+        switch (o.kind) {
+        case CurlOption::Kind::Long: options[o.name] = o.symbol; break;
+        case CurlOption::Kind::Size: options[o.name] = "(curl_off_t)" + QByteArray::number(o.number); break;
+        case CurlOption::Kind::String: options[o.name] = o.text; break;
+        case CurlOption::Kind::List: options[o.name] = o.lines.join('\n'); break;
+        }
+    }
+    return options;
+}
+
+} // namespace
+
+// The handle gets exactly the options that the curl command gets for the
+// exported line, as `curl --libcurl` prints them (the progress switch
+// aside: the command's -s turns its meter off, the client watches progress
+// to cancel).
+TEST(RestSender, TheHandleHasTheOptionsOfTheExportedLine)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    RestTestServer server;
+    const QString base = server.Base();
+    struct Case {
+        const char* method;
+        QString url;
+        const char* headers;
+        const char* body;
+        qint64 bodyType;
+        bool follow;
+        bool verify;
+    };
+    const Case cases[] = {
+        {"GET", base + S("/a?b=c"), "", "", 0, true, true},
+        {"HEAD", base + S("/h"), "", "", 0, false, true},
+        {"head", base + S("/h"), "", "", 0, true, false},
+        {"POST", base + S("/p"), "Accept: application/json", "{\"a\": \"é\"}", 0, true, true},
+        {"post", base + S("/a/../p"), "X-A: 1\nX-A: 2\nE;\nHost:\nUser-Agent: mine", "a=1\nb=2 3", 1, false, false},
+        {"PUT", base + S("/%2e%2e/x[1]"), "Content-Type:", "line 1\r\nline \"2\"\t\\", 2, true, true},
+        {"DELETE", S("http://u:p@127.0.0.1:%1/d").arg(server.Port()), "", "", 0, true, true},
+        {"PURGE", base + S("/c?q=it's"), "Cookie: a=1", "ignored", 3, true, true},
+    };
+    QTemporaryDir home;
+    for (const Case& c : cases) {
+        RestSpec spec = Request(S(c.method), c.url, S(c.body), c.bodyType);
+        spec.Headers = S(c.headers);
+        spec.FollowRedirects = c.follow;
+        spec.VerifyCertificates = c.verify;
+        const QString file = home.path() + S("/handle.c");
+        QFile::remove(file);
+        const QString command = spec.ToCurl() + S(" --silent --output /dev/null --libcurl ") + file;
+        SCOPED_TRACE(command.toStdString());
+        QProcess process;
+        ASSERT_TRUE(RunCommandLine(process, bash, command, home.path()));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        QFile printed(file);
+        ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+        QMap<QByteArray, QByteArray> theirs = PrintedOptions(printed.readAll());
+        ASSERT_TRUE(theirs.contains("CURLOPT_URL"));
+        theirs.remove("CURLOPT_NOPROGRESS");
+        EXPECT_EQ(HandleOptions(spec), theirs);
     }
 }

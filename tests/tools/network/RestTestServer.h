@@ -1,6 +1,8 @@
 #pragma once
 // A loopback HTTP/1.1 server for the REST client's tests: it records every
-// request and answers through a handler, one request per connection.
+// request, with its bytes as they arrived, and answers through a handler,
+// one request per connection. Bodies come with Content-Length or chunked;
+// "Expect: 100-continue" gets its interim answer at once.
 #include <QByteArray>
 #include <QEventLoop>
 #include <QTimer>
@@ -13,6 +15,8 @@
 #include <QTcpSocket>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 // Counts a signal's emissions and waits for them by running the event loop
 // until they arrived (the guard only stops a broken test from hanging).
@@ -49,7 +53,8 @@ struct SeenRequest {
     QByteArray method;
     QByteArray target; // path and query as sent
     QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
+    QByteArray body;  // chunked bodies without their framing
+    QByteArray raw;   // request line, head and body exactly as received
 
     // The value of a header, name compared ignoring case; null when absent.
     QByteArray Header(const QByteArray& name) const
@@ -115,14 +120,43 @@ signals:
     void RequestSeen();
 
 private:
+    // The body of a chunked request that starts at `from`: its data, and
+    // where its framing ends; nothing while it is incomplete.
+    static std::optional<std::pair<QByteArray, qsizetype>> Unchunk(const QByteArray& bytes, qsizetype from)
+    {
+        QByteArray data;
+        qsizetype at = from;
+        for (;;) {
+            const qsizetype eol = bytes.indexOf("\r\n", at);
+            if (eol < 0)
+                return std::nullopt;
+            bool ok = false;
+            const qint64 size = bytes.mid(at, eol - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            if (!ok)
+                return std::make_pair(data, bytes.size()); // not chunked after all: take what there is
+            at = eol + 2;
+            if (size == 0) {
+                const qsizetype end = bytes.indexOf("\r\n\r\n", at - 2);
+                if (end < 0)
+                    return std::nullopt;
+                return std::make_pair(data, end + 4);
+            }
+            if (bytes.size() < at + size + 2)
+                return std::nullopt;
+            data += bytes.mid(at, size);
+            at += size + 2;
+        }
+    }
+
     void Serve(QTcpSocket* socket)
     {
         auto* buffer = new QByteArray;
+        auto continued = std::make_shared<bool>(false);
         connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
             delete buffer;
             socket->deleteLater();
         });
-        auto read = [this, socket, buffer] {
+        auto read = [this, socket, buffer, continued] {
             *buffer += socket->readAll();
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
@@ -133,18 +167,37 @@ private:
             r.method = first.value(0);
             r.target = first.value(1);
             qsizetype length = 0;
+            bool chunked = false;
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const QByteArray line = lines.at(i).trimmed();
                 const qsizetype colon = line.indexOf(':');
                 if (colon <= 0)
                     continue;
                 r.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-                if (line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) == 0)
-                    length = line.mid(colon + 1).trimmed().toLongLong();
+                const QByteArray name = line.left(colon).trimmed();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                if (name.compare("content-length", Qt::CaseInsensitive) == 0)
+                    length = value.toLongLong();
+                if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0 && value.toLower().contains("chunked"))
+                    chunked = true;
+                if (name.compare("expect", Qt::CaseInsensitive) == 0 && value.toLower() == "100-continue"
+                    && !*continued) {
+                    *continued = true;
+                    socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                }
             }
-            if (buffer->size() < end + 4 + length)
-                return;
-            r.body = buffer->mid(end + 4, length);
+            if (chunked) {
+                const auto body = Unchunk(*buffer, end + 4);
+                if (!body)
+                    return;
+                r.body = body->first;
+                r.raw = buffer->left(body->second);
+            } else {
+                if (buffer->size() < end + 4 + length)
+                    return;
+                r.body = buffer->mid(end + 4, length);
+                r.raw = buffer->left(end + 4 + length);
+            }
             buffer->clear();
             requests.append(r);
             if (mRawHandler) {
