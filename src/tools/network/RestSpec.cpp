@@ -765,7 +765,8 @@ QString GuessedScheme(QStringView url)
 // The address a cURL command sends to: with the scheme cURL uses ("http:/h"
 // read as "http://h", a missing one guessed), without the fragment, with
 // dot segments removed unless kept, and with -G's query appended as cURL
-// appends it (no "&" after an empty query or one that ends with "&").
+// appends it (no "&" after an empty query or one that ends with "&", its
+// escapes in lower case).
 QString AddressAsSent(const QString& given, bool keepDots, const QString* getQuery)
 {
     const QString typed = given.trimmed();
@@ -800,7 +801,18 @@ QString AddressAsSent(const QString& given, bool keepDots, const QString* getQue
         } else if (!url.endsWith(QLatin1Char('&'))) {
             url += QLatin1Char('&');
         }
-        url += *getQuery;
+        // cURL writes the data's %XX escapes with lower-case hex digits.
+        QString query = *getQuery;
+        const auto hex = [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        };
+        for (qsizetype i = 0; i + 2 < query.size(); ++i)
+            if (query.at(i) == u'%' && hex(query.at(i + 1)) && hex(query.at(i + 2))) {
+                query[i + 1] = query.at(i + 1).toLower();
+                query[i + 2] = query.at(i + 2).toLower();
+                i += 2;
+            }
+        url += query;
         dropFragment(url);
     }
     return url;

@@ -751,7 +751,15 @@ namespace {
 std::optional<SeenRequest> RunAgainst(RestTestServer& server, const QString& bash, const QString& line)
 {
     server.requests.clear();
+    // A clean environment: no curlrc, no proxy.
+    static QTemporaryDir home;
+    QProcessEnvironment env;
+    env.insert(S("PATH"), S("/usr/bin:/bin"));
+    env.insert(S("HOME"), home.path());
+    env.insert(S("CURL_HOME"), home.path());
+    env.insert(S("LC_ALL"), S("C.UTF-8"));
     QProcess process;
+    process.setProcessEnvironment(env);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
@@ -807,6 +815,7 @@ TEST(RestSupport, ImportSendsWhatCurlSends)
         "curl -G -d a=1 'http://%1/p?'",
         "curl -G --path-as-is -d a=1 'http://%1/a/../p'",
         "curl --get --data 'a#b' 'http://%1/p'",
+        "curl -G --data-urlencode 'x=\xc3\xa9&y' -d 'z=%2F%zz' 'http://%1/p%2F?y=%41'",
         "curl '%1/p'",
         "curl 'http:/%1/x'",
         "curl 'HTTP:///%1/x/../y'",
@@ -879,6 +888,8 @@ TEST(RestSupport, ParseCurlWritesTheAddressCurlUses)
         {"curl -G -d '' -d y https://a.test/p", "https://a.test/p?&y"},
         {"curl -G -d 'a#b' https://a.test/p#f", "https://a.test/p?a"},
         {"curl -G -d a https://u:p@a.test#f", "https://u:p@a.test?a"},
+        {"curl -G --data-urlencode 'x=\xc3\xa9&' -d '%Ab%zz%4' 'https://a.test/%2F?y=%41'",
+         "https://a.test/%2F?y=%41&x=%c3%a9%26&%ab%zz%4"},
     };
     for (const auto& c : cases) {
         const auto spec = RestSupport::ParseCurl(S(c.command));
