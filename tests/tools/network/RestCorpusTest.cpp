@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -217,6 +218,17 @@ QString Shown(const QList<QByteArray>& hops)
     return out;
 }
 
+// A request's head lines sorted, then its body.
+QByteArray Sorted(const QByteArray& raw)
+{
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    QList<QByteArray> lines = raw.left(end).split('\n');
+    for (QByteArray& line : lines)
+        line = line.trimmed();
+    std::sort(lines.begin(), lines.end());
+    return lines.join("\n") + "\n\n" + raw.mid(end + 4);
+}
+
 } // namespace
 
 TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
@@ -279,6 +291,15 @@ TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
         ASSERT_FALSE(original.isEmpty());
         EXPECT_EQ(ours.first().left(ours.first().indexOf("\r\n")),
                   original.first().left(original.first().indexOf("\r\n")));
+        // The import is the command's own first request, its header lines
+        // in another order at most (-A, -e and -b become typed headers).
+        // Two things the request model cannot carry are left out: data
+        // with a method that sends no body, and data that is empty (cURL
+        // still sends "Content-Length: 0").
+        const bool unsentData = !spec->Body.isEmpty() && !spec->SendsBody();
+        const bool emptyData = !spec->SendsBody() && original.first().contains("\r\nContent-Length: 0\r\n");
+        if (!unsentData && !emptyData)
+            EXPECT_EQ(Sorted(ours.first()), Sorted(original.first()));
         ++compared;
     }
     EXPECT_EQ(compared, 320);
