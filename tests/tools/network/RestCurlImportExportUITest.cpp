@@ -45,3 +45,20 @@ TEST(RestClientView, CopyAsCurlRefusesABodyHoldingNul)
     EXPECT_EQ(view->StatusLabel()->text(), QStringLiteral("Copied as a cURL command."));
     EXPECT_EQ(QApplication::clipboard()->text(), view->CurrentSpec().ToCurl());
 }
+
+// What an import puts into the controls is what cURL sends: a header value
+// keeps a trailing U+2028, U+2029 or U+0085 through the headers editor.
+TEST(RestClientView, ImportedHeaderValuesKeepTheirTrailingSeparators)
+{
+    Settings::SetString(QStringLiteral("restHistory"), QString());
+    RestClientTool tool;
+    auto view = OpenView<RestClientUI>(tool);
+    for (const char* value : {"v\xe2\x80\xa8", "v\xe2\x80\xa9", "v\xc2\x85", "\xe2\x80\xa9w\xc2\x85"}) {
+        const QString line = QStringLiteral("X-A: ") + QString::fromUtf8(value);
+        SCOPED_TRACE(line.toUtf8().toHex(' ').toStdString());
+        view->ReceiveText(QStringLiteral("curl -H '") + line + QStringLiteral("' http://127.0.0.1:9/h"));
+        EXPECT_EQ(view->StatusLabel()->text(), QStringLiteral("Imported the cURL command. Press Send to run it."));
+        EXPECT_EQ(view->CurrentSpec().EffectiveHeaderLines(), QStringList{line});
+        EXPECT_EQ(view->CurrentSpec().Url, QStringLiteral("http://127.0.0.1:9/h"));
+    }
+}
