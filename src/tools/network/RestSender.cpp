@@ -1,11 +1,14 @@
 #include "tools/network/RestSender.h"
 #include "tools/network/ContentDecoder.h"
 #include "tools/network/RestResponse.h"
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <curl/curl.h>
+#include <QCoreApplication>
+#include <chrono>
+#include <condition_variable>
+#include <list>
 #include <mutex>
 #include <utility>
 
@@ -34,10 +37,30 @@ CurlOption String(const char* name, CURLoption id, const QByteArray& value)
     return o;
 }
 
+// Transfers still running. When the application ends they are stopped and
+// waited for (briefly), so no worker is inside libcurl while the process
+// tears down what it uses.
+struct Running {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::list<std::weak_ptr<RestSender::Transfer>> transfers;
+};
+
+Running& Workers()
+{
+    static Running* running = new Running; // outlives every worker
+    return *running;
+}
+
+void StopAll();
+
 void GlobalInit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        qAddPostRoutine(StopAll);
+    });
 }
 
 QByteArray HeaderValue(const Headers& headers, QByteArrayView name)
@@ -53,8 +76,14 @@ QByteArray HeaderValue(const Headers& headers, QByteArrayView name)
 QString Words(CURLcode code, const char* buffer)
 {
     QString text = buffer && *buffer ? QString::fromUtf8(buffer) : QString::fromUtf8(curl_easy_strerror(code));
-    static const QRegularExpression elapsed(QStringLiteral(" after [0-9]+ ms"));
-    text.remove(elapsed);
+    const QLatin1String after(" after ");
+    for (qsizetype at = text.indexOf(after); at >= 0; at = text.indexOf(after, at + 1)) {
+        qsizetype end = at + after.size();
+        while (end < text.size() && text.at(end).isDigit())
+            ++end;
+        if (end > at + after.size() && QStringView(text).mid(end).startsWith(QLatin1String(" ms")))
+            text.remove(at, end + 3 - at);
+    }
     return text.trimmed();
 }
 
@@ -259,6 +288,8 @@ void RestSender::Transfer::Run()
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, guard.constData());
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, guard.constData());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // A proxy's answer to CONNECT is not one of the hops.
+    curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
@@ -304,6 +335,8 @@ void RestSender::Transfer::Run()
         // No answer to the last request sent.
         if (redirects > 0 && (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT))
             reply.error = QStringLiteral("The server redirected to an address that cannot be followed.");
+        else if (code == CURLE_OK)
+            reply.error = QStringLiteral("The request failed: the server sent no status line.");
         else
             reply.error = QStringLiteral("The request failed: ") + Words(code, errors);
         return;
@@ -349,6 +382,20 @@ void RestSender::Transfer::Run()
     reply.shownIsJson = shown.isJson;
     reply.shownNote = shown.note;
 }
+
+namespace {
+
+void StopAll()
+{
+    Running& running = Workers();
+    std::unique_lock<std::mutex> guard(running.lock);
+    for (const auto& weak : running.transfers)
+        if (const auto transfer = weak.lock())
+            transfer->stop.store(true);
+    running.ended.wait_for(guard, std::chrono::seconds(5), [&] { return running.transfers.empty(); });
+}
+
+} // namespace
 
 QByteArray RestSender::ProtocolGuard()
 {
@@ -468,7 +515,18 @@ QString RestSender::Start(const RestSpec& spec)
     // The time-out is ours, not a handle option: the exported line has none.
     mTimer->start(int(qBound(qint64(1), spec.TimeoutSeconds, qint64(60)) * 1000));
 
-    QThread* worker = QThread::create([transfer] { transfer->Run(); });
+    Running& running = Workers();
+    std::list<std::weak_ptr<Transfer>>::iterator entry;
+    {
+        std::lock_guard<std::mutex> guard(running.lock);
+        entry = running.transfers.insert(running.transfers.end(), transfer);
+    }
+    QThread* worker = QThread::create([transfer, entry, &running] {
+        transfer->Run();
+        std::lock_guard<std::mutex> guard(running.lock);
+        running.transfers.erase(entry);
+        running.ended.notify_all();
+    });
     // finished is delivered on this object's thread, and not at all once
     // this object is gone.
     connect(worker, &QThread::finished, this, [this, transfer] { Done(transfer); });

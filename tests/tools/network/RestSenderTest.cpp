@@ -214,6 +214,7 @@ TEST(RestSender, Redirects)
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "done");
     EXPECT_EQ(reply.redirects, 20);
+    EXPECT_EQ(reply.finalUrl, QUrl(server.Base() + S("/hop/0")));
     EXPECT_EQ(server.requests.size(), 21);
 
     server.requests.clear();
@@ -278,6 +279,7 @@ TEST(RestSender, TimeOutCancelAndTooLarge)
         QObject::connect(&sender, &RestSender::Finished, [&](const RestReply& r) { reply = r; });
         SignalWaiter seen(&server, &RestTestServer::RequestSeen);
         SignalWaiter finished(&sender, &RestSender::Finished);
+        SignalWaiter closed(&server, &RestTestServer::ConnectionClosed);
         RestSpec spec = Request(S("GET"), server.Base() + S("/slow"));
         spec.TimeoutSeconds = 5;
         ASSERT_TRUE(sender.Start(spec).isEmpty());
@@ -286,6 +288,9 @@ TEST(RestSender, TimeOutCancelAndTooLarge)
         ASSERT_TRUE(finished.Wait());
         EXPECT_FALSE(reply.ok);
         EXPECT_EQ(reply.error, S("The request timed out after 5 seconds."));
+        EXPECT_FALSE(sender.IsSending());
+        // The transfer stops too.
+        EXPECT_TRUE(closed.Wait());
     }
     {
         RestSender sender;
@@ -294,14 +299,33 @@ TEST(RestSender, TimeOutCancelAndTooLarge)
         ASSERT_TRUE(sender.Start(Request(S("GET"), server.Base() + S("/slow"))).isEmpty());
         EXPECT_TRUE(sender.IsSending());
         ASSERT_TRUE(seen.Wait());
+        SignalWaiter closed(&server, &RestTestServer::ConnectionClosed);
         sender.Cancel();
         EXPECT_FALSE(sender.IsSending());
+        EXPECT_TRUE(closed.Wait());
         QCoreApplication::processEvents();
         EXPECT_EQ(finished.count, 0);
     }
     const RestReply reply = Send(Request(S("GET"), server.Base() + S("/huge")));
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.error, S("The response is larger than 50 MB, so it was not read."));
+
+    // Not announced: the transfer stops at the cap.
+    RestTestServer endless;
+    endless.SetRawHandler([](QTcpSocket* socket, const SeenRequest& r) {
+        const QByteArray body(RestResponse::MaxBodyBytes + 1, 'x');
+        if (r.target == "/chunked")
+            socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n");
+        else
+            socket->write("HTTP/1.1 200 OK\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    });
+    for (const char* path : {"/close", "/chunked"}) {
+        const RestReply over = Send(Request(S("GET"), endless.Base() + S(path)));
+        EXPECT_FALSE(over.ok) << path;
+        EXPECT_EQ(over.error, S("The response is larger than 50 MB, so it was not read.")) << path;
+    }
 }
 
 TEST(RestSender, RefusesWhatItCannotSend)

@@ -86,6 +86,9 @@ public:
     explicit RestTestServer(Handler handler = {}, const QSslConfiguration* tls = nullptr)
         : mHandler(std::move(handler)), mTls(tls != nullptr)
     {
+        // Loopback requests never go through a proxy named in the environment.
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            qunsetenv(name);
         if (tls) {
             auto* server = new QSslServer;
             server->setSslConfiguration(*tls);
@@ -118,6 +121,8 @@ public:
 
 signals:
     void RequestSeen();
+    // A client closed its connection.
+    void ConnectionClosed();
 
 private:
     // The body of a chunked request that starts at `from`: its data, and
@@ -152,7 +157,8 @@ private:
     {
         auto* buffer = new QByteArray;
         auto continued = std::make_shared<bool>(false);
-        connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, buffer] {
+            emit ConnectionClosed();
             delete buffer;
             socket->deleteLater();
         });
