@@ -842,7 +842,7 @@ struct CurlReader {
     bool form = false;
     bool haveUrl = false;
     bool pathAsIs = false;
-    // -b's name=value pieces; any other value names a cookie file, never read.
+    // -b's name=value strings; any other value names a cookie file, never read.
     QStringList cookies;
 
     void OptionHeader(const QString& name, const QString& value)

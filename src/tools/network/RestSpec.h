@@ -90,7 +90,7 @@ struct CurlImportNotes {
 // Never reads files: "@file" arguments stay literal text, and -b without
 // "=" (a cookie file) is left out. Headers follow cURL: "Name:" removes a
 // header, "Name;" sends it empty, values are trimmed of blanks and tabs
-// only, -b pieces join into one Cookie header, and a typed Authorization
+// only, -b values join into one Cookie header, and a typed Authorization
 // header wins over -u and --oauth2-bearer. The address is the one cURL
 // sends to: its scheme as cURL reads or guesses it (plain http for most
 // hosts), no fragment, dot segments removed unless --path-as-is keeps
