@@ -13,10 +13,25 @@ bool IsBlank(QChar c)
         || c == QLatin1Char('\r') || c == QLatin1Char('\f') || c == QLatin1Char('\v');
 }
 
+// cURL takes "http:/host" and "http:///host" as "http://host".
 bool HasScheme(const QString& url)
 {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*://"));
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:/"));
     return scheme.match(url).hasMatch();
+}
+
+// Header lines lose blanks and tabs at their ends, as cURL trims them, and
+// nothing else: U+2028, U+2029 and U+0085 are part of a value.
+QString TrimBlanks(QStringView text, bool cr = false)
+{
+    const auto blank = [cr](QChar c) { return c == u' ' || c == u'\t' || (cr && c == u'\r'); };
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from).toString();
 }
 
 // One typed header line as cURL's -H reads it: "Name: value" sends the
@@ -36,7 +51,7 @@ TypedLine ReadTypedLine(const QString& trimmed)
         return {TypedLine::Send, pair->first, trimmed};
     }
     if (trimmed.endsWith(QLatin1Char(';'))) {
-        const QString name = trimmed.chopped(1).trimmed();
+        const QString name = TrimBlanks(trimmed.chopped(1));
         if (!name.isEmpty() && !name.contains(QLatin1Char(';')))
             return {TypedLine::Send, name, name + QLatin1Char(':')};
     }
@@ -49,7 +64,8 @@ QList<TypedLine> TypedLines(const QString& headers)
     QList<TypedLine> lines;
     const QStringList raw = headers.split(QLatin1Char('\n'));
     for (const QString& line : raw) {
-        const QString t = line.trimmed();
+        // A CR LF text leaves a CR at each line's end.
+        const QString t = TrimBlanks(line, true);
         if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
             continue;
         TypedLine typed = ReadTypedLine(t);
@@ -211,9 +227,21 @@ QString RestSpec::ControlCharacterProblem() const
     return {};
 }
 
+QString RestSpec::CurlLineProblem() const
+{
+    if (QString problem = ControlCharacterProblem(); !problem.isEmpty())
+        return problem;
+    // No shell word holds a NUL byte: bash ends $'...' there, and cURL
+    // would send the body cut short.
+    if (SendsBody() && EffectiveBody().contains(QChar(0)))
+        return QStringLiteral("the body holds a NUL character, which a command line cannot carry. "
+                              "Send sends the body whole.");
+    return {};
+}
+
 QString RestSpec::ToCurl() const
 {
-    if (!ControlCharacterProblem().isEmpty())
+    if (!CurlLineProblem().isEmpty())
         return {};
     QStringList words{QStringLiteral("curl")};
     // Methods are case-sensitive: cURL's own GET and HEAD only when typed so.
@@ -377,10 +405,10 @@ std::optional<QPair<QString, QString>> SplitHeaderLine(const QString& line)
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     if (colon <= 0)
         return std::nullopt;
-    const QString name = line.left(colon).trimmed();
+    const QString name = TrimBlanks(QStringView(line).left(colon));
     if (name.isEmpty())
         return std::nullopt;
-    return qMakePair(name, line.mid(colon + 1).trimmed());
+    return qMakePair(name, TrimBlanks(QStringView(line).mid(colon + 1)));
 }
 
 namespace {
@@ -596,7 +624,7 @@ QStringList SplitShellWords(const QString& text)
 namespace {
 
 enum class Opt { None, Method, Header, Data, DataUrlEncode, Json, User, Location, Insecure, Head, MaxTime,
-                 Url, Agent, Cookie, Referer, Bearer, Get, Form, Ignore, IgnoreValue };
+                 Url, Agent, Cookie, Referer, Bearer, Get, Form, PathAsIs, Ignore, IgnoreValue };
 
 struct OptionInfo {
     const char* name;
@@ -614,8 +642,8 @@ const OptionInfo kLong[] = {
     {"--get", Opt::Get}, {"--compressed", Opt::Ignore},
     // Globbing is never done here: the address is sent as written.
     {"--globoff", Opt::Ignore},
-    // Nor are dot segments removed: the path is sent as written.
-    {"--path-as-is", Opt::Ignore},
+    // Dot segments stay in the path.
+    {"--path-as-is", Opt::PathAsIs},
     // Options whose value must not be taken for the address.
     {"--output", Opt::IgnoreValue}, {"--write-out", Opt::IgnoreValue}, {"--connect-timeout", Opt::IgnoreValue},
     {"--proxy", Opt::IgnoreValue}, {"--proxy-user", Opt::IgnoreValue}, {"--cert", Opt::IgnoreValue},
@@ -685,6 +713,111 @@ QString UrlEncodeData(const QString& value)
     return value.left(eq) + (eq > 0 ? QStringLiteral("=") : QString()) + encode(value.mid(eq + 1));
 }
 
+// RFC 3986's removal of "." and ".." segments, which cURL applies to a
+// path; percent-encoded dots are left alone, as cURL leaves them.
+QString RemoveDotSegments(QStringView path)
+{
+    QString out;
+    while (!path.isEmpty()) {
+        if (path.startsWith(u"../")) {
+            path = path.mid(3);
+        } else if (path.startsWith(u"./")) {
+            path = path.mid(2);
+        } else if (path.startsWith(u"/./")) {
+            path = path.mid(2);
+        } else if (path == u"/.") {
+            path = u"/";
+        } else if (path.startsWith(u"/../") || path == u"/..") {
+            path = path.size() == 3 ? QStringView(u"/") : path.mid(3);
+            const qsizetype slash = out.lastIndexOf(QLatin1Char('/'));
+            out.truncate(slash < 0 ? 0 : slash);
+        } else if (path == u"." || path == u"..") {
+            path = {};
+        } else {
+            qsizetype end = path.indexOf(u'/', 1);
+            if (end < 0)
+                end = path.size();
+            out += path.left(end);
+            path = path.mid(end);
+        }
+    }
+    return out;
+}
+
+// The scheme cURL picks for an address without one: from the host's first
+// label for a few protocols, else plain http.
+QString GuessedScheme(QStringView url)
+{
+    qsizetype end = 0;
+    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
+        ++end;
+    QStringView host = url.left(end);
+    if (const qsizetype at = host.lastIndexOf(u'@'); at >= 0)
+        host = host.mid(at + 1);
+    for (const char* name : {"ftp", "dict", "ldap", "imap", "smtp", "pop3"}) {
+        const QString prefix = QLatin1String(name) + QLatin1Char('.');
+        if (host.startsWith(prefix, Qt::CaseInsensitive))
+            return QLatin1String(name);
+    }
+    return QStringLiteral("http");
+}
+
+// The address a cURL command sends to: with the scheme cURL uses ("http:/h"
+// read as "http://h", a missing one guessed), without the fragment, with
+// dot segments removed unless kept, and with -G's query appended as cURL
+// appends it (no "&" after an empty query or one that ends with "&", its
+// escapes in lower case).
+QString AddressAsSent(const QString& given, bool keepDots, const QString* getQuery)
+{
+    const QString typed = given.trimmed();
+    if (typed.isEmpty())
+        return typed;
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):(/{1,3})(?!/)"));
+    QString url;
+    if (const auto m = scheme.match(typed); m.hasMatch())
+        url = m.captured(1) + QStringLiteral("://") + typed.mid(m.capturedEnd());
+    else
+        url = GuessedScheme(typed) + QStringLiteral("://") + typed;
+    const auto dropFragment = [](QString& u) {
+        if (const qsizetype hash = u.indexOf(QLatin1Char('#')); hash >= 0)
+            u.truncate(hash);
+    };
+    dropFragment(url);
+    const qsizetype authority = url.indexOf(QLatin1String("://")) + 3;
+    qsizetype pathStart = authority;
+    while (pathStart < url.size() && url.at(pathStart) != u'/' && url.at(pathStart) != u'?')
+        ++pathStart;
+    qsizetype pathEnd = url.indexOf(QLatin1Char('?'), pathStart);
+    if (pathEnd < 0)
+        pathEnd = url.size();
+    if (!keepDots)
+        url = url.left(pathStart) + RemoveDotSegments(QStringView(url).mid(pathStart, pathEnd - pathStart))
+            + url.mid(pathEnd);
+    if (getQuery) {
+        const qsizetype q = url.indexOf(QLatin1Char('?'), authority);
+        if (q < 0 || q + 1 == url.size()) {
+            if (q < 0 && !getQuery->isEmpty())
+                url += QLatin1Char('?');
+        } else if (!url.endsWith(QLatin1Char('&'))) {
+            url += QLatin1Char('&');
+        }
+        // cURL writes the data's %XX escapes with lower-case hex digits.
+        QString query = *getQuery;
+        const auto hex = [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        };
+        for (qsizetype i = 0; i + 2 < query.size(); ++i)
+            if (query.at(i) == u'%' && hex(query.at(i + 1)) && hex(query.at(i + 2))) {
+                query[i + 1] = query.at(i + 1).toLower();
+                query[i + 2] = query.at(i + 2).toLower();
+                i += 2;
+            }
+        url += query;
+        dropFragment(url);
+    }
+    return url;
+}
+
 struct CurlReader {
     RestSpec spec;
     // Header lines in the model's terms, in order; `fromOption` marks the
@@ -708,6 +841,9 @@ struct CurlReader {
     bool json = false;
     bool form = false;
     bool haveUrl = false;
+    bool pathAsIs = false;
+    // -b's name=value strings; any other value names a cookie file, never read.
+    QStringList cookies;
 
     void OptionHeader(const QString& name, const QString& value)
     {
@@ -724,16 +860,16 @@ struct CurlReader {
         const qsizetype colon = value.indexOf(QLatin1Char(':'));
         if (colon < 0) {
             const qsizetype semicolon = value.indexOf(QLatin1Char(';'));
-            const QString name = value.left(semicolon).trimmed();
+            const QString name = TrimBlanks(QStringView(value).left(semicolon));
             if (semicolon > 0 && value.endsWith(QLatin1Char(';'))
-                && QStringView(value).mid(semicolon + 1).trimmed().isEmpty() && !name.isEmpty())
+                && TrimBlanks(QStringView(value).mid(semicolon + 1)).isEmpty() && !name.isEmpty())
                 headers.append({name + QLatin1Char(';'), name});
             return;
         }
-        const QString name = value.left(colon).trimmed();
+        const QString name = TrimBlanks(QStringView(value).left(colon));
         if (name.isEmpty())
             return;
-        if (QStringView(value).mid(colon + 1).trimmed().isEmpty())
+        if (TrimBlanks(QStringView(value).mid(colon + 1)).isEmpty())
             headers.append({name + QLatin1Char(':'), name});
         else
             headers.append({value, name});
@@ -766,7 +902,14 @@ struct CurlReader {
         }
         case Opt::Url: spec.Url = value; haveUrl = true; break;
         case Opt::Agent: OptionHeader(QStringLiteral("User-Agent"), value); break;
-        case Opt::Cookie: OptionHeader(QStringLiteral("Cookie"), value); break;
+        case Opt::Cookie:
+            // Each -b adds to one Cookie header, joined with ";".
+            if (value.contains(QLatin1Char('='))) {
+                cookies << value;
+                OptionHeader(QStringLiteral("Cookie"), cookies.join(QLatin1Char(';')));
+            }
+            break;
+        case Opt::PathAsIs: pathAsIs = true; break;
         case Opt::Referer: OptionHeader(QStringLiteral("Referer"), value); break;
         case Opt::Bearer: spec.AuthKind = 2; spec.AuthToken = value; break;
         case Opt::Get: get = true; break;
@@ -798,11 +941,12 @@ struct CurlReader {
             body += data.at(i).text;
         }
         QString method = explicitMethod;
-        if (get && !data.isEmpty()) {
-            // -G puts the data into the query string.
-            spec.Url += (spec.Url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + body;
+        // -G puts the data into the query string; cURL then rebuilds the
+        // address, dot segments removed even with --path-as-is.
+        const bool query = get && !data.isEmpty();
+        spec.Url = AddressAsSent(spec.Url, pathAsIs && !query, query ? &body : nullptr);
+        if (query)
             body.clear();
-        }
         if (method.isEmpty())
             method = head ? QStringLiteral("HEAD")
                 : ((!data.isEmpty() && !get) || form) ? QStringLiteral("POST") : QStringLiteral("GET");

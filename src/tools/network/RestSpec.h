@@ -24,9 +24,8 @@ struct RestSpec {
     bool VerifyCertificates = true;
     qint64 TimeoutSeconds = 30;
 
-    // The request as a multi-line cURL command; empty when the request
-    // cannot go on the wire as written (ControlCharacterProblem), as a line
-    // break would write a header of its own into the command. Every word a
+    // The request as a multi-line cURL command; empty when no command can
+    // send it as written (CurlLineProblem). Every word a
     // shell could read as syntax is single-quoted; the method goes bare only
     // when it is letters, digits and "-", and in its own letter case ("get"
     // is -X get). An address holding "[", "]", "{" or "}" gets -g, so cURL
@@ -37,7 +36,8 @@ struct RestSpec {
     // terminal would arrive as a line feed.
     QString ToCurl() const;
 
-    // The address as sent: trimmed, "https://" added when it has no scheme.
+    // The address as sent: trimmed, "https://" added when it has no scheme
+    // ("http:/host" has one, as cURL reads it).
     QString NormalizedUrl() const;
     // The method in upper case, trimmed, "GET" when empty.
     QString EffectiveMethod() const;
@@ -70,6 +70,11 @@ struct RestSpec {
     // name or the password holds a line break (CR, LF) or NUL. Empty when
     // it can be sent.
     QString ControlCharacterProblem() const;
+    // Why no cURL command sends the request as it goes out: the
+    // ControlCharacterProblem (a line break would write a header of its own
+    // into the command), or a body holding NUL, which no shell word can
+    // hold. Empty when ToCurl writes the request.
+    QString CurlLineProblem() const;
 
     bool operator==(const RestSpec&) const = default;
 };
@@ -82,9 +87,14 @@ struct CurlImportNotes {
     bool formFieldsLeftOut = false; // -F / --form: multipart bodies are not modelled
 };
 // The request a cURL command describes; nothing when the text is not one.
-// Never reads files: "@file" arguments stay literal text. Headers follow
-// cURL: "Name:" removes a header, "Name;" sends it empty, and a typed
-// Authorization header wins over -u and --oauth2-bearer.
+// Never reads files: "@file" arguments stay literal text, and -b without
+// "=" (a cookie file) is left out. Headers follow cURL: "Name:" removes a
+// header, "Name;" sends it empty, values are trimmed of blanks and tabs
+// only, -b values join into one Cookie header, and a typed Authorization
+// header wins over -u and --oauth2-bearer. The address is the one cURL
+// sends to: its scheme as cURL reads or guesses it (plain http for most
+// hosts), no fragment, dot segments removed unless --path-as-is keeps
+// them, and -G's data appended to the query.
 std::optional<RestSpec> ParseCurl(const QString& text);
 std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes);
 // A sentence for the status line about what was left out; empty when nothing was.

@@ -737,7 +737,7 @@ TEST(CurlToCodeLogic, Convert)
         {"wget https://example.com", 0, true, "That is not a cURL command. It should start with \"curl\".", nullptr},
         {"curly https://example.com", 0, true, "That is not a cURL command. It should start with \"curl\".", nullptr},
         {"curl -X POST", 0, true, "That cURL command has no URL.", nullptr},
-        {"curl example.com/a", 1, false, "Python (requests): GET example.com", "url = 'https://example.com/a'"},
+        {"curl example.com/a", 1, false, "Python (requests): GET example.com", "url = 'http://example.com/a'"},
         {"$ curl -X PUT 'https://api.example.com/x' -H 'X-A: 1' -d 'a=1'", 3, false,
          "Go (net/http): PUT api.example.com", "req.Header.Set(\"X-A\", \"1\")"},
         {"curl -d @payload.json https://h.example/up", 4, false,

@@ -675,7 +675,7 @@ TEST(RestClientView, KeepsLongAddressesAndCredentialsWhole)
     view->ReceiveText(S("curl '") + bare + S("'"));
     QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
     view->ReceiveText(QApplication::clipboard()->text());
-    EXPECT_TRUE(view->UrlField()->text() == S("https://") + bare);
+    EXPECT_TRUE(view->UrlField()->text() == S("http://") + bare);
 }
 
 // A header value with a carriage return cannot be sent: the import says so

@@ -1,6 +1,7 @@
 #include "RestTestServer.h"
 #include "tools/network/RestSpec.h"
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -341,7 +344,8 @@ TEST(RestSpec, ToCurlKeepsDotSegments)
         EXPECT_EQ(line.contains(S("\\\n  --path-as-is \\\n")), c.asIs) << line.toStdString();
         const auto back = RestSupport::ParseCurl(line);
         ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(back->Url, spec.NormalizedUrl());
+        // The fragment is never sent, and the import leaves it out.
+        EXPECT_EQ(back->Url, spec.NormalizedUrl().section(QLatin1Char('#'), 0, 0));
         EXPECT_EQ(back->Method, S("GET"));
     }
     // Read by name: it takes no value, so the address after it stays the address.
@@ -738,4 +742,212 @@ TEST(RestSupport, ControlBackslashKeepsTheWordsAfterIt)
     EXPECT_EQ(words[1], "-H");
     EXPECT_EQ(words[2], "X-A: 1");
     EXPECT_EQ(words[3], "https://a.test/x");
+}
+
+namespace {
+// Runs a command line with bash while the server answers on this thread,
+// and gives the request it saw; nothing when none arrived. --max-time only
+// guards against a hang.
+std::optional<SeenRequest> RunAgainst(RestTestServer& server, const QString& bash, const QString& line)
+{
+    server.requests.clear();
+    // A clean environment: no curlrc, no proxy.
+    static QTemporaryDir home;
+    QProcessEnvironment env;
+    env.insert(S("PATH"), S("/usr/bin:/bin"));
+    env.insert(S("HOME"), home.path());
+    env.insert(S("CURL_HOME"), home.path());
+    env.insert(S("LC_ALL"), S("C.UTF-8"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    process.start(bash, {S("-c"), line + S(" -s -o /dev/null --max-time 20")});
+    loop.exec();
+    if (server.requests.size() != 1)
+        return std::nullopt;
+    return server.requests.first();
+}
+
+QByteArrayList HeaderLines(const SeenRequest& r, bool curlsOwn)
+{
+    QByteArrayList lines;
+    for (const auto& h : r.headers) {
+        const bool own = h.first.compare("Host", Qt::CaseInsensitive) == 0
+            || h.first.compare("User-Agent", Qt::CaseInsensitive) == 0
+            || h.first.compare("Accept", Qt::CaseInsensitive) == 0
+            || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        if (curlsOwn || !own)
+            lines << h.first + ": " + h.second;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+QString RealCurl()
+{
+    return QFile::exists(S("/usr/bin/curl")) ? S("/usr/bin/curl") : QString();
+}
+} // namespace
+
+// An imported command is the request the real cURL sends for it: the
+// address (scheme, path without dot segments, -G's query, no fragment),
+// the header lines and the body; and the exported line of the import sends
+// that request too.
+TEST(RestSupport, ImportSendsWhatCurlSends)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    const QString curl = RealCurl();
+    if (bash.isEmpty() || curl.isEmpty())
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    RestTestServer server;
+    const QString hostPort = S("127.0.0.1:") + QString::number(server.Port());
+    const char* const commands[] = {
+        "curl 'http://%1/a/../b'",
+        "curl 'http://%1/a/b/../../c/./d/..?q=/../x'",
+        "curl 'http://%1/a//../b/.'",
+        "curl 'http://%1/a/%2e%2e/b'",
+        "curl --path-as-is 'http://%1/a/../b#f'",
+        "curl -G -d a=1 'http://%1/p#f'",
+        "curl -G -d a=1 -d b=2 'http://%1/p?x=1#f'",
+        "curl -G -d a=1 'http://%1/p?x=1&'",
+        "curl -G -d a=1 'http://%1/p?'",
+        "curl -G --path-as-is -d a=1 'http://%1/a/../p'",
+        "curl --get --data 'a#b' 'http://%1/p'",
+        "curl -G --data-urlencode 'x=\xc3\xa9&y' -d 'z=%2F%zz' 'http://%1/p%2F?y=%41'",
+        "curl '%1/p'",
+        "curl 'http:/%1/x'",
+        "curl 'HTTP:///%1/x/../y'",
+        "curl -G -d q=1 '%1/a/./b'",
+        "curl -b a=1 -b b=2 'http://%1/c'",
+        "curl -b 'a=1; b=2' --cookie c=3 -b nofile 'http://%1/c'",
+        "curl -H 'X-A: v\xe2\x80\xa8' -H 'X-B: \xe2\x80\xa9w\xc2\x85' 'http://%1/h'",
+        "curl -H 'X-C:\xe2\x80\xa8' -H 'X-D:  \t' -d 'k=v' 'http://%1/h'",
+    };
+    for (const char* text : commands) {
+        const QString command = S(text).arg(hostPort);
+        SCOPED_TRACE(command.toStdString());
+        const auto sent = RunAgainst(server, bash, command);
+        ASSERT_TRUE(sent.has_value());
+        const auto spec = RestSupport::ParseCurl(command);
+        ASSERT_TRUE(spec.has_value());
+
+        // The import's request as it goes on the wire.
+        EXPECT_EQ(spec->SentMethod().toUtf8(), sent->method);
+        // The scheme in any letter case.
+        const QString url = spec->NormalizedUrl().section(QLatin1Char('#'), 0, 0);
+        EXPECT_EQ(url.compare(S("http://") + QString::fromUtf8(sent->Header("Host") + sent->target), Qt::CaseInsensitive),
+                  0) << url.toStdString();
+        QByteArrayList lines;
+        for (const auto& [name, value] : spec->EffectiveHeaders())
+            lines << (name + S(": ") + value).toUtf8();
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, HeaderLines(*sent, false));
+        EXPECT_EQ(spec->SendsBody() ? spec->EffectiveBody().toUtf8() : QByteArray(), sent->body);
+
+        // Its exported line, run by cURL.
+        const QString line = spec->ToCurl();
+        const auto again = RunAgainst(server, bash, line);
+        if (!again) {
+            ADD_FAILURE() << "no request from " << line.toStdString();
+            continue;
+        }
+        EXPECT_EQ(again->method, sent->method);
+        EXPECT_EQ(again->target, sent->target);
+        EXPECT_EQ(HeaderLines(*again, true), HeaderLines(*sent, true));
+        EXPECT_EQ(again->body, sent->body);
+    }
+}
+
+// Addresses as the import writes them: the scheme cURL reads or guesses,
+// and the path cURL sends.
+TEST(RestSupport, ParseCurlWritesTheAddressCurlUses)
+{
+    const struct { const char* command; const char* url; } cases[] = {
+        {"curl a.test/x", "http://a.test/x"},
+        {"curl 'u:p@a.test:81/x'", "http://u:p@a.test:81/x"},
+        {"curl '[::1]:8080/a/../b'", "http://[::1]:8080/b"},
+        {"curl ftp.a.test/f", "ftp://ftp.a.test/f"},
+        {"curl FTP.a.test", "ftp://FTP.a.test"},
+        {"curl dict.a.test", "dict://dict.a.test"},
+        {"curl ftps.a.test", "http://ftps.a.test"},
+        {"curl http:/a.test/x", "http://a.test/x"},
+        {"curl https:/a.test/x", "https://a.test/x"},
+        {"curl https:///a.test/x", "https://a.test/x"},
+        {"curl https://a.test/a/./b/../c#frag", "https://a.test/a/c"},
+        {"curl https://a.test/..", "https://a.test/"},
+        {"curl https://a.test/a/b/..", "https://a.test/a/"},
+        {"curl https://a.test/a/.../b", "https://a.test/a/.../b"},
+        {"curl https://a.test/a/..?x=/../y", "https://a.test/?x=/../y"},
+        {"curl --path-as-is https://a.test/a/../b", "https://a.test/a/../b"},
+        {"curl -G --path-as-is https://a.test/a/../b", "https://a.test/a/../b"},
+        {"curl -G --path-as-is -d x https://a.test/a/../b", "https://a.test/b?x"},
+        {"curl -G -d '' https://a.test/p", "https://a.test/p"},
+        {"curl -G -d '' https://a.test/p?x", "https://a.test/p?x&"},
+        {"curl -G -d '' -d y https://a.test/p", "https://a.test/p?&y"},
+        {"curl -G -d 'a#b' https://a.test/p#f", "https://a.test/p?a"},
+        {"curl -G -d a https://u:p@a.test#f", "https://u:p@a.test?a"},
+        {"curl -G --data-urlencode 'x=\xc3\xa9&' -d '%Ab%zz%4' 'https://a.test/%2F?y=%41'",
+         "https://a.test/%2F?y=%41&x=%c3%a9%26&%ab%zz%4"},
+    };
+    for (const auto& c : cases) {
+        const auto spec = RestSupport::ParseCurl(S(c.command));
+        ASSERT_TRUE(spec.has_value()) << c.command;
+        EXPECT_EQ(spec->Url, S(c.url)) << c.command;
+    }
+    // Typed, "http:/host" has its scheme too.
+    RestSpec typed;
+    typed.Url = S("http:/127.0.0.1:9/x");
+    EXPECT_EQ(typed.NormalizedUrl(), S("http:/127.0.0.1:9/x"));
+    typed.Url = S("127.0.0.1:9/x");
+    EXPECT_EQ(typed.NormalizedUrl(), S("https://127.0.0.1:9/x"));
+}
+
+// A body holding NUL goes out whole when sent, but no shell word carries a
+// NUL: bash ends $'...' there and cURL would send the body cut short. The
+// request is not written as a line then, and says why.
+TEST(RestSpec, ABodyHoldingNulIsNotWrittenAsALine)
+{
+    const QByteArray bytes("a=1\r\n\0b", 7);
+    RestSpec spec = Post("http://127.0.0.1:9/p", "", 2);
+    spec.Body = QString::fromUtf8(bytes);
+    ASSERT_TRUE(spec.SendsBody());
+    ASSERT_EQ(spec.EffectiveBody().toUtf8(), bytes);
+    EXPECT_EQ(spec.CurlLineProblem(),
+              S("the body holds a NUL character, which a command line cannot carry. Send sends the body whole."));
+    EXPECT_TRUE(spec.ControlCharacterProblem().isEmpty());
+    EXPECT_TRUE(spec.ToCurl().isEmpty());
+
+    // Where the NUL is not sent as such, the line is written.
+    RestSpec form = spec;
+    form.BodyType = 1;
+    EXPECT_TRUE(form.CurlLineProblem().isEmpty());
+    EXPECT_TRUE(form.ToCurl().contains(S("%00b"))) << form.ToCurl().toStdString();
+    RestSpec get = spec;
+    get.Method = S("GET");
+    EXPECT_TRUE(get.CurlLineProblem().isEmpty());
+    EXPECT_FALSE(get.ToCurl().isEmpty());
+
+    // Every line that is written sends the body whole.
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || RealCurl().isEmpty())
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    RestTestServer server;
+    for (const char* body : {"a=1\r\n", "x\x01y\x7f\r"}) {
+        for (qint64 type : {0, 1, 2}) {
+            RestSpec s = Post("", "", type);
+            s.Url = server.Base() + S("/p");
+            s.Body = S(body) + QChar(0) + S("tail");
+            SCOPED_TRACE(s.Body.toUtf8().toHex(' ').toStdString());
+            const QString line = s.ToCurl();
+            if (line.isEmpty()) {
+                EXPECT_FALSE(s.CurlLineProblem().isEmpty());
+                continue;
+            }
+            const auto seen = RunAgainst(server, bash, line);
+            ASSERT_TRUE(seen.has_value());
+            EXPECT_EQ(seen->body, s.EffectiveBody().toUtf8());
+        }
+    }
 }

@@ -497,9 +497,9 @@ void RestClientUI::ViewerButton_Pressed()
 void RestClientUI::CopyCurlButton_Pressed()
 {
     const RestSpec spec = CurrentSpec();
-    // Refused for the reason sending refuses it: a line break in a header
-    // would add headers of its own to the command.
-    if (const QString problem = spec.ControlCharacterProblem(); !problem.isEmpty()) {
+    // A line break in a header would add headers of its own to the command,
+    // and a NUL would cut the body short: nothing is copied then.
+    if (const QString problem = spec.CurlLineProblem(); !problem.isEmpty()) {
         SetStatus(QStringLiteral("Could not copy that request as cURL: ") + problem, true);
         return;
     }

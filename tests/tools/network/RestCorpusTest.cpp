@@ -1,0 +1,306 @@
+// Generated cURL commands, imported: the client's send and its exported
+// line run by the real curl give the same bytes on every hop.
+#include "RestTestServer.h"
+#include "tools/network/RestSender.h"
+#include "tools/network/RestSpec.h"
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+namespace {
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A loopback server on IPv4 or IPv6 that appends each request's bytes, as
+// received, to a log shared with other servers, so hops to several servers
+// keep their order. Paths ending in a route name redirect.
+class HopServer {
+public:
+    HopServer(const QHostAddress& address, QList<QByteArray>* log) : mLog(log)
+    {
+        mServer.listen(address, 0);
+        QObject::connect(&mServer, &QTcpServer::pendingConnectionAvailable, [this] {
+            while (QTcpSocket* socket = mServer.nextPendingConnection())
+                Serve(socket);
+        });
+    }
+    bool Listening() const { return mServer.isListening(); }
+    quint16 Port() const { return mServer.serverPort(); }
+    // Where "/.../away" sends the client.
+    QByteArray awayBase;
+
+private:
+    QByteArray Answer(const QByteArray& target) const
+    {
+        QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+        const QByteArray last = path.mid(path.lastIndexOf('/') + 1);
+        const struct { const char* name; int status; QByteArray location; } routes[] = {
+            {"r301", 301, "/final"}, {"r302", 302, "final?from=302"}, {"r303", 303, "/final"},
+            {"r307", 307, "/a/../final"}, {"r308", 308, "./final"}, {"away", 302, awayBase + "/final"},
+        };
+        for (const auto& r : routes)
+            if (last == r.name)
+                return "HTTP/1.1 " + QByteArray::number(r.status) + " Moved\r\nLocation: " + r.location
+                    + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+    }
+
+    void Serve(QTcpSocket* socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto read = [this, socket, buffer] {
+            *buffer += socket->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            qsizetype length = 0;
+            for (const QByteArray& line : buffer->left(end).split('\n')) {
+                const qsizetype colon = line.indexOf(':');
+                if (colon > 0 && line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) == 0)
+                    length = line.mid(colon + 1).trimmed().toLongLong();
+            }
+            if (buffer->size() < end + 4 + length)
+                return;
+            const QByteArray raw = buffer->left(end + 4 + length);
+            buffer->clear();
+            mLog->append(raw);
+            const QList<QByteArray> first = raw.left(raw.indexOf("\r\n")).split(' ');
+            socket->write(Answer(first.value(1)));
+            socket->disconnectFromHost();
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, read);
+        if (socket->bytesAvailable() > 0)
+            read();
+    }
+
+    QTcpServer mServer;
+    QList<QByteArray>* mLog;
+};
+
+// Runs a command line with bash in a clean environment (no curlrc) while
+// the servers answer on this thread.
+bool RunLine(const QString& bash, const QString& line, const QString& home)
+{
+    QProcess process;
+    QProcessEnvironment env;
+    env.insert(S("PATH"), S("/usr/bin:/bin"));
+    env.insert(S("HOME"), home);
+    env.insert(S("CURL_HOME"), home);
+    env.insert(S("LC_ALL"), S("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    SignalWaiter done(&process, &QProcess::finished);
+    process.start(bash, {S("-c"), line + S(" --silent --output /dev/null --noproxy '*' --max-time 30")});
+    return done.Wait() && process.exitStatus() == QProcess::NormalExit;
+}
+
+// The corpus: commands from a fixed seed, covering methods in any letter
+// case, the data options, -G, -u, repeated and empty headers, -A/-e/-b, dot
+// segments and escapes, IPv6, credentials in the address and -L redirects.
+class CommandMaker {
+public:
+    CommandMaker(quint16 v4, quint16 v6) : mV4(v4), mV6(v6) {}
+
+    QString Next()
+    {
+        QStringList words{S("curl")};
+        const bool get = Chance(15);
+        const bool head = !get && Chance(6);
+        const bool follow = Chance(60);
+        // Data.
+        QStringList data;
+        if (!head && Chance(55)) {
+            const char* const options[] = {"-d", "--data", "--data-raw", "--data-binary", "--data-urlencode"};
+            const char* const values[] = {"a=1", "b=two words", "{\"k\":[1,2]}", "c=%41%zz", "", "x=\xc3\xa9&y=\xc3\xbc",
+                                          "q=a+b", "name=O'Brien", "$HOME", "t=`id`", "semi;colon", "=lead"};
+            for (int i = 0, n = Pick(1, 3); i < n; ++i)
+                data << S(options[Pick(0, 4)]) + QLatin1Char(' ') + RestSupport::ShellQuote(S(values[Pick(0, 11)]));
+        }
+        if (head)
+            words << S("-I");
+        else if (Chance(45)) {
+            const char* const methods[] = {"GET", "get", "POST", "post", "Post", "PUT", "put", "PATCH",
+                                           "patch", "DELETE", "delete", "OPTIONS", "PURGE", "m-search"};
+            words << S("-X ") + S(methods[Pick(0, 13)]);
+        }
+        if (get)
+            words << (Chance(50) ? S("-G") : S("--get"));
+        if (follow)
+            words << S("-L");
+        if (Chance(20))
+            words << S("-u ") + RestSupport::ShellQuote(Chance(50) ? S("ann:s3cret") : S("b\xc3\xb6:p:w"));
+        const char* const headers[] = {"X-A: 1", "X-A: 2", "X-Empty;", "Accept:", "Accept: application/json",
+                                       "X-Sp:   v", "Cookie: typed=1", "User-Agent: typed/1", "Content-Type: text/plain",
+                                       "X-U: \xc3\xa9", "Referer:", "X-Tab:\tt", "Authorization: Token t"};
+        for (int i = 0, n = Pick(0, 4); i < n; ++i)
+            words << S("-H ") + RestSupport::ShellQuote(S(headers[Pick(0, 12)]));
+        if (Chance(20))
+            words << S("-A ") + RestSupport::ShellQuote(Chance(75) ? S("agent/1.0 (x)") : QString());
+        if (Chance(20))
+            words << S("-e ") + RestSupport::ShellQuote(S("http://ref.test/p?q=1"));
+        for (int i = 0, n = Chance(25) ? Pick(1, 3) : 0; i < n; ++i) {
+            const char* const cookies[] = {"a=1", "b=2; c=3", "d=", "nofile"};
+            words << S("-b ") + RestSupport::ShellQuote(S(cookies[Pick(0, 3)]));
+        }
+        words << data;
+        if (Chance(10))
+            words << S("--path-as-is");
+        words << Address();
+        // Options after the address count too.
+        if (Chance(10))
+            words << S("-H 'X-After: 1'");
+        return words.join(QLatin1Char(' '));
+    }
+
+private:
+    bool Chance(int percent) { return Pick(1, 100) <= percent; }
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(mRandom); }
+
+    QString Address()
+    {
+        QString url;
+        const int scheme = Pick(1, 10);
+        if (scheme <= 7)
+            url = S("http://");
+        else if (scheme == 8)
+            url = S("HTTP:/");
+        // else none: curl guesses plain http.
+        const int userinfo = Pick(1, 10);
+        if (userinfo == 1)
+            url += S("u:p@");
+        else if (userinfo == 2)
+            url += S("us%65r:p%40ss@");
+        const int host = Pick(1, 10);
+        const bool v6 = host <= 2;
+        url += v6 ? S("[::1]:%1").arg(mV6) : host <= 4 ? S("localhost:%1").arg(mV4) : S("127.0.0.1:%1").arg(mV4);
+        const char* const segments[] = {"a", "b", ".", "..", "%2e", "%2E%2e", "x%20y", "%7E", "~", "c.d", "...", "",
+                                        "\xc3\xa9", "semi;p", "p%2Fq"};
+        for (int i = 0, n = Pick(0, 4); i < n; ++i)
+            url += QLatin1Char('/') + S(segments[Pick(0, 14)]);
+        if (Chance(30)) {
+            const char* const routes[] = {"r301", "r302", "r303", "r307", "r308", "away"};
+            url += QLatin1Char('/') + S(routes[Pick(0, 5)]);
+        } else if (Chance(20)) {
+            url += QLatin1Char('/');
+        }
+        if (Chance(35)) {
+            const char* const queries[] = {"?q=1", "?a=%20b&c", "?", "?x=1&", "?p=/../y", "?e=\xc3\xa9"};
+            url += S(queries[Pick(0, 5)]);
+        }
+        if (Chance(15))
+            url += S("#frag");
+        // cURL reads brackets as a pattern; -g keeps the IPv6 address whole.
+        return (v6 ? S("-g ") : QString()) + RestSupport::ShellQuote(url);
+    }
+
+    std::mt19937_64 mRandom{20261215};
+    quint16 mV4;
+    quint16 mV6;
+};
+
+QString Shown(const QList<QByteArray>& hops)
+{
+    QString out;
+    for (const QByteArray& hop : hops)
+        out += QString::fromLatin1(hop.toPercentEncoding(" :/?=&;,@%+*\"'()[]{}<>~.!$#-_", "")) + S("\n");
+    return out;
+}
+
+// A request's head lines sorted, then its body.
+QByteArray Sorted(const QByteArray& raw)
+{
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    QList<QByteArray> lines = raw.left(end).split('\n');
+    for (QByteArray& line : lines)
+        line = line.trimmed();
+    std::sort(lines.begin(), lines.end());
+    return lines.join("\n") + "\n\n" + raw.mid(end + 4);
+}
+
+} // namespace
+
+TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || !QFile::exists(S("/usr/bin/curl")))
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    QList<QByteArray> log;
+    HopServer v4(QHostAddress::LocalHost, &log);
+    HopServer v6(QHostAddress::LocalHostIPv6, &log);
+    HopServer away(QHostAddress::LocalHost, &log);
+    ASSERT_TRUE(v4.Listening());
+    ASSERT_TRUE(away.Listening());
+    if (!v6.Listening())
+        GTEST_SKIP() << "no IPv6 loopback here";
+    v4.awayBase = "http://localhost:" + QByteArray::number(away.Port());
+    v6.awayBase = v4.awayBase;
+    QTemporaryDir home;
+    CommandMaker maker(v4.Port(), v6.Port());
+    int compared = 0;
+    for (int i = 0; i < 320; ++i) {
+        const QString command = maker.Next();
+        SCOPED_TRACE(command.toStdString());
+        const auto spec = RestSupport::ParseCurl(command);
+        ASSERT_TRUE(spec.has_value());
+        const QString line = spec->ToCurl();
+        ASSERT_FALSE(line.isEmpty()) << spec->CurlLineProblem().toStdString();
+        SCOPED_TRACE(line.toStdString());
+
+        // The command itself, for its first hop's method and address.
+        log.clear();
+        ASSERT_TRUE(RunLine(bash, command, home.path()));
+        const QList<QByteArray> original = log;
+
+        log.clear();
+        RestSender sender;
+        RestReply reply;
+        QObject::connect(&sender, &RestSender::Finished, [&](const RestReply& r) { reply = r; });
+        SignalWaiter finished(&sender, &RestSender::Finished);
+        const QString error = sender.Start(*spec);
+        if (error.isEmpty())
+            ASSERT_TRUE(finished.Wait());
+        const QList<QByteArray> ours = log;
+
+        log.clear();
+        ASSERT_TRUE(RunLine(bash, line, home.path()));
+        const QList<QByteArray> theirs = log;
+        if (!error.isEmpty()) {
+            // An address that cannot go out (a blank in -G's data) is
+            // refused by all three.
+            EXPECT_TRUE(theirs.isEmpty()) << error.toStdString();
+            EXPECT_TRUE(original.isEmpty()) << error.toStdString();
+            ++compared;
+            continue;
+        }
+
+        ASSERT_FALSE(ours.isEmpty()) << reply.error.toStdString();
+        EXPECT_EQ(ours, theirs) << "client:\n" << Shown(ours).toStdString() << "exported line:\n"
+                                << Shown(theirs).toStdString();
+        ASSERT_FALSE(original.isEmpty());
+        EXPECT_EQ(ours.first().left(ours.first().indexOf("\r\n")),
+                  original.first().left(original.first().indexOf("\r\n")));
+        // The import is the command's own first request, its header lines
+        // in another order at most (-A, -e and -b become typed headers).
+        // Two things the request model cannot carry are left out: data
+        // with a method that sends no body, and data that is empty (cURL
+        // still sends "Content-Length: 0").
+        const bool unsentData = !spec->Body.isEmpty() && !spec->SendsBody();
+        const bool emptyData = !spec->SendsBody() && original.first().contains("\r\nContent-Length: 0\r\n");
+        if (!unsentData && !emptyData)
+            EXPECT_EQ(Sorted(ours.first()), Sorted(original.first()));
+        ++compared;
+    }
+    EXPECT_EQ(compared, 320);
+}
