@@ -96,6 +96,7 @@ struct RestSender::Transfer {
     bool head = false;
     bool verify = true;
     bool follow = true;
+    qint64 timeoutSeconds = 30;
 
     std::atomic<bool> stop{false};
 
@@ -316,7 +317,13 @@ void RestSender::Transfer::Run()
     curl_easy_cleanup(handle);
     curl_slist_free_all(lines);
     if (stop.load())
-        return; // cancelled or timed out: the sender already said so
+        return; // cancelled or stopped by the backstop: the sender already said so
+
+    // The handle's own limit: whatever arrived before it is not a response.
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        reply.error = RestSender::TimedOutText(timeoutSeconds);
+        return;
+    }
 
     // The decoder's verdict on a body that arrived whole.
     if (code == CURLE_OK && decoder && decoder->GetState() == ContentDecoder::State::Working) {
@@ -409,6 +416,7 @@ QList<CurlOption> RestSender::HandleOptions(const RestSpec& spec)
     options << Long("CURLOPT_BUFFERSIZE", CURLOPT_BUFFERSIZE, 102400);
     const QString url = spec.NormalizedUrl();
     options << String("CURLOPT_URL", CURLOPT_URL, url.toUtf8());
+    options << Long("CURLOPT_TIMEOUT_MS", CURLOPT_TIMEOUT_MS, spec.SentTimeoutSeconds() * 1000);
     // Methods are case-sensitive: the command's own GET and HEAD only when typed so.
     const QString method = spec.SentMethod();
     const bool head = method == QLatin1String("HEAD");
@@ -510,10 +518,12 @@ QString RestSender::Start(const RestSpec& spec)
     transfer->head = spec.SentMethod() == QLatin1String("HEAD");
     transfer->verify = spec.VerifyCertificates;
     transfer->follow = spec.FollowRedirects;
+    transfer->timeoutSeconds = spec.SentTimeoutSeconds();
     mTransfer = transfer;
     mClock.start();
-    // The time-out is ours, not a handle option: the exported line has none.
-    mTimer->start(int(qBound(qint64(1), spec.TimeoutSeconds, qint64(60)) * 1000));
+    // The handle ends the transfer at its time-out. This timer only frees
+    // the view from a worker that stalls past it; it says the same words.
+    mTimer->start(int(spec.SentTimeoutSeconds() * 1000 + BackstopGraceMillis));
 
     Running& running = Workers();
     std::list<std::weak_ptr<Transfer>>::iterator entry;
@@ -552,8 +562,13 @@ void RestSender::TimeOut()
     Drop();
     RestReply reply;
     reply.millis = mClock.elapsed();
-    reply.error = QStringLiteral("The request timed out after %1 seconds.").arg(mSpec.TimeoutSeconds);
+    reply.error = TimedOutText(mSpec.SentTimeoutSeconds());
     emit Finished(reply);
+}
+
+QString RestSender::TimedOutText(qint64 seconds)
+{
+    return QStringLiteral("The request timed out after %1 seconds.").arg(seconds);
 }
 
 void RestSender::Cancel()

@@ -57,6 +57,9 @@ class RestSender : public QObject {
 public:
     // What curl -L follows at most.
     static constexpr int MaxRedirects = 50;
+    // How long after the handle's own time-out the sender gives up on a
+    // worker that has not ended.
+    static constexpr int BackstopGraceMillis = 10000;
 
     explicit RestSender(QObject* parent = nullptr);
     ~RestSender() override;
@@ -75,8 +78,10 @@ public:
     // Stops the request in flight; Finished is not emitted for it.
     void Cancel();
     bool IsSending() const { return mTransfer != nullptr; }
-    // What the time-out timer does when it fires.
+    // What the backstop timer does when it fires: the request in flight
+    // ends with the time-out's words, as when the handle ends it.
     void TimeOut();
+    static QString TimedOutText(qint64 seconds);
     // Trusts the certificates in this file instead of the system's (for
     // tests with a local certificate authority); empty: the system's.
     void SetCaFile(const QString& path) { mCaFile = path; }

@@ -239,6 +239,11 @@ QString RestSpec::CurlLineProblem() const
     return {};
 }
 
+qint64 RestSpec::SentTimeoutSeconds() const
+{
+    return qBound(qint64(1), TimeoutSeconds, qint64(60));
+}
+
 QString RestSpec::ToCurl() const
 {
     if (!CurlLineProblem().isEmpty())
@@ -254,6 +259,7 @@ QString RestSpec::ToCurl() const
         words << QStringLiteral("-L");
     if (!VerifyCertificates)
         words << QStringLiteral("-k");
+    words << QStringLiteral("--max-time ") + QString::number(SentTimeoutSeconds());
     const QString url = NormalizedUrl();
     // cURL reads "{a,b}" and "[1-3]" in an address as patterns: it would send
     // several requests, drop the braces, or refuse "[z-a]" and "[]".

@@ -33,8 +33,12 @@ struct RestSpec {
     // or ".." segment (percent-encoded dots too) gets --path-as-is, so cURL
     // sends the path as written instead of removing them. A body holding a
     // CR is written as $'...' with escapes (AnsiCQuote): a CR pasted into a
-    // terminal would arrive as a line feed.
+    // terminal would arrive as a line feed. The time-out goes in as
+    // --max-time (SentTimeoutSeconds) after the -L and -k switches.
     QString ToCurl() const;
+
+    // The time-out as sent: TimeoutSeconds held to 1..60.
+    qint64 SentTimeoutSeconds() const;
 
     // The address as sent: trimmed, "https://" added when it has no scheme
     // ("http:/host" has one, as cURL reads it).

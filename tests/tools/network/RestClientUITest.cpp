@@ -813,6 +813,33 @@ TEST(RestClientView, DroppedFilesBecomeTheBody)
     EXPECT_EQ(Raw(view->BodyArea()), S("[1, 2, 3]"));
 }
 
+// A body file saved with a byte order mark is still JSON; the mark stays in
+// the body's text.
+TEST(RestClientView, AByteOrderMarkDoesNotHideJson)
+{
+    // QString::fromUtf8 and fromUtf16 drop a leading mark: these are taken as they are.
+    const struct { const char16_t* text; bool json; } cases[] = {
+        {u"\uFEFF{\"a\": 1}", true}, {u"\uFEFF \n [1]", true}, {u"{}", true}, {u"\uFEFFplain", false},
+        {u"\uFEFF\uFEFF{}", false}, {u" \uFEFF{}", false}, {u"\uFEFF", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QStringView(c.text).toString();
+        EXPECT_EQ(RestClientUI::LooksLikeJSON(text), c.json) << text.toStdString();
+    }
+
+    RestClientTool tool;
+    auto view = NewView(tool);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("bom.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBF{\"id\": 7}\n");
+    file.close();
+    view->LoadFile(path);
+    EXPECT_EQ(view->BodyTypeMenu()->currentIndex(), 0);
+    EXPECT_EQ(Raw(view->BodyArea()), QStringView(u"\uFEFF{\"id\": 7}\n").toString());
+}
+
 #include "moc_RestTestServer.cpp"
 
 // A body cut short is never shown as a plain success; a token with a line

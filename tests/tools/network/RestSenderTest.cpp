@@ -382,6 +382,45 @@ bool RunCommandLine(QProcess& process, const QString& shell, const QString& comm
 
 } // namespace
 
+// The handle carries the time-out: a server that never answers, or stops
+// halfway through a body, gets the time-out's words and no response; the
+// exported line, run by the real curl, gives up at the same limit.
+TEST(RestSender, TheHandleEndsARequestAtItsTimeOut)
+{
+    RestTestServer server;
+    server.SetRawHandler([](QTcpSocket* socket, const SeenRequest& r) {
+        if (r.target == "/half")
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nContent-Type: application/json\r\n\r\n[1, 2");
+        // Otherwise silence; the connection stays open either way.
+    });
+    for (const char* path : {"/silent", "/half"}) {
+        SCOPED_TRACE(path);
+        server.requests.clear();
+        RestSpec spec = Request(S("GET"), server.Base() + S(path));
+        spec.TimeoutSeconds = 1;
+        SignalWaiter closed(&server, &RestTestServer::ConnectionClosed);
+        const RestReply reply = Send(spec);
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.error, S("The request timed out after 1 seconds."));
+        EXPECT_TRUE(reply.body.isEmpty());
+        EXPECT_TRUE(reply.headers.isEmpty());
+        EXPECT_EQ(server.requests.size(), 1);
+        EXPECT_TRUE(closed.Wait());
+    }
+
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    QTemporaryDir home;
+    RestSpec spec = Request(S("GET"), server.Base() + S("/silent"));
+    spec.TimeoutSeconds = 1;
+    QProcess process;
+    ASSERT_TRUE(RunCommandLine(process, bash, spec.ToCurl() + S(" --silent --output /dev/null --noproxy '*'"),
+                               home.path()));
+    EXPECT_EQ(process.exitCode(), 28); // curl's "operation timed out"
+}
+
+
 // The exported command, run by the real curl, sends what the client sends.
 TEST(RestSender, ExportedCurlSendsTheSameRequest)
 {
@@ -1254,16 +1293,17 @@ TEST(RestSender, TheHandleHasTheOptionsOfTheExportedLine)
         qint64 bodyType;
         bool follow;
         bool verify;
+        qint64 timeout; // sent held to 1..60
     };
     const Case cases[] = {
-        {"GET", base + S("/a?b=c"), "", "", 0, true, true},
-        {"HEAD", base + S("/h"), "", "", 0, false, true},
-        {"head", base + S("/h"), "", "", 0, true, false},
-        {"POST", base + S("/p"), "Accept: application/json", "{\"a\": \"é\"}", 0, true, true},
-        {"post", base + S("/a/../p"), "X-A: 1\nX-A: 2\nE;\nHost:\nUser-Agent: mine", "a=1\nb=2 3", 1, false, false},
-        {"PUT", base + S("/%2e%2e/x[1]"), "Content-Type:", "line 1\r\nline \"2\"\t\\", 2, true, true},
-        {"DELETE", S("http://u:p@127.0.0.1:%1/d").arg(server.Port()), "", "", 0, true, true},
-        {"PURGE", base + S("/c?q=it's"), "Cookie: a=1", "ignored", 3, true, true},
+        {"GET", base + S("/a?b=c"), "", "", 0, true, true, 30},
+        {"HEAD", base + S("/h"), "", "", 0, false, true, 1},
+        {"head", base + S("/h"), "", "", 0, true, false, 60},
+        {"POST", base + S("/p"), "Accept: application/json", "{\"a\": \"é\"}", 0, true, true, 7},
+        {"post", base + S("/a/../p"), "X-A: 1\nX-A: 2\nE;\nHost:\nUser-Agent: mine", "a=1\nb=2 3", 1, false, false, 0},
+        {"PUT", base + S("/%2e%2e/x[1]"), "Content-Type:", "line 1\r\nline \"2\"\t\\", 2, true, true, 600},
+        {"DELETE", S("http://u:p@127.0.0.1:%1/d").arg(server.Port()), "", "", 0, true, true, 30},
+        {"PURGE", base + S("/c?q=it's"), "Cookie: a=1", "ignored", 3, true, true, 45},
     };
     QTemporaryDir home;
     for (const Case& c : cases) {
@@ -1271,6 +1311,7 @@ TEST(RestSender, TheHandleHasTheOptionsOfTheExportedLine)
         spec.Headers = S(c.headers);
         spec.FollowRedirects = c.follow;
         spec.VerifyCertificates = c.verify;
+        spec.TimeoutSeconds = c.timeout;
         const QString file = home.path() + S("/handle.c");
         QFile::remove(file);
         const QString command = spec.ToCurl() + S(" --silent --output /dev/null --libcurl ") + file;
@@ -1284,5 +1325,6 @@ TEST(RestSender, TheHandleHasTheOptionsOfTheExportedLine)
         ASSERT_TRUE(theirs.contains("CURLOPT_URL"));
         theirs.remove("CURLOPT_NOPROGRESS");
         EXPECT_EQ(HandleOptions(spec), theirs);
+        EXPECT_EQ(theirs.value("CURLOPT_TIMEOUT_MS"), QByteArray::number(spec.SentTimeoutSeconds() * 1000) + 'L');
     }
 }

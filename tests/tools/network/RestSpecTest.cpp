@@ -149,15 +149,30 @@ TEST(RestSpec, ToCurl)
     odd.Method = S("GET; rm -rf x");
     odd.Url = S("http://a.test");
     odd.FollowRedirects = false;
+    // The time-out is written as sent: held to 1..60 seconds.
+    RestSpec quick;
+    quick.Url = S("http://a.test/[1]");
+    quick.TimeoutSeconds = 1;
+    RestSpec slow = quick;
+    slow.Url = S("http://a.test/a/../b");
+    slow.FollowRedirects = false;
+    slow.VerifyCertificates = false;
+    slow.TimeoutSeconds = 600;
+    RestSpec never = quick;
+    never.Method = S("HEAD");
+    never.TimeoutSeconds = -5;
 
     const struct { RestSpec spec; const char* curl; } cases[] = {
-        {get, "curl \\\n  -L \\\n  'https://a.test/items?q=1&r=2'"},
-        {head, "curl \\\n  -X head \\\n  'https://a.test'"},
-        {post, "curl \\\n  -X POST \\\n  -L \\\n  -k \\\n  'https://a.test/it'\\''s' \\\n"
+        {get, "curl \\\n  -L \\\n  --max-time 30 \\\n  'https://a.test/items?q=1&r=2'"},
+        {head, "curl \\\n  -X head \\\n  --max-time 30 \\\n  'https://a.test'"},
+        {post, "curl \\\n  -X POST \\\n  -L \\\n  -k \\\n  --max-time 30 \\\n  'https://a.test/it'\\''s' \\\n"
                "  -H 'Accept: */*' \\\n  -H 'Content-Type: application/json' \\\n"
                "  --data-raw '{\"n\": \"O'\\''Brien\"}'"},
-        {options, "curl \\\n  -X OPTIONS \\\n  -L \\\n  'http://a.test'"},
-        {odd, "curl \\\n  -X 'GET; rm -rf x' \\\n  'http://a.test'"},
+        {options, "curl \\\n  -X OPTIONS \\\n  -L \\\n  --max-time 30 \\\n  'http://a.test'"},
+        {odd, "curl \\\n  -X 'GET; rm -rf x' \\\n  --max-time 30 \\\n  'http://a.test'"},
+        {quick, "curl \\\n  -L \\\n  --max-time 1 \\\n  -g \\\n  'http://a.test/[1]'"},
+        {slow, "curl \\\n  -k \\\n  --max-time 60 \\\n  --path-as-is \\\n  'http://a.test/a/../b'"},
+        {never, "curl \\\n  -I \\\n  -L \\\n  --max-time 1 \\\n  -g \\\n  'http://a.test/[1]'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.spec.ToCurl(), S(c.curl));
@@ -186,7 +201,8 @@ TEST(RestSpec, ToCurlRefusesWhatCannotBeSent)
     }
     // A token pasted with a line break after it goes out trimmed, as it is sent.
     bearer.AuthToken = S("abc\n");
-    EXPECT_EQ(bearer.ToCurl(), S("curl \\\n  -L \\\n  'https://a.test' \\\n  -H 'Authorization: Bearer abc'"));
+    EXPECT_EQ(bearer.ToCurl(),
+              S("curl \\\n  -L \\\n  --max-time 30 \\\n  'https://a.test' \\\n  -H 'Authorization: Bearer abc'"));
 }
 
 namespace {
@@ -371,7 +387,7 @@ TEST(RestSpec, ToCurlKeepsTheMethodsLetterCase)
         if (c.word)
             EXPECT_TRUE(line.startsWith(S("curl \\\n  ") + S(c.word) + S(" \\\n"))) << line.toStdString();
         else
-            EXPECT_EQ(line, S("curl \\\n  'http://a.test/x'"));
+            EXPECT_EQ(line, S("curl \\\n  --max-time 30 \\\n  'http://a.test/x'"));
     }
 }
 
@@ -498,6 +514,7 @@ TEST(RestSupport, ToCurlRoundTrips)
     post.Headers = S("Content-Type: application/json");
     post.FollowRedirects = false;
     post.VerifyCertificates = false;
+    post.TimeoutSeconds = 7; // the time-out comes back too
     RestSpec form = Post("a.test/f", "name=Ann Lee\ncity=Zürich", 1);
     RestSpec auth;
     auth.Method = S("DELETE");
@@ -509,6 +526,7 @@ TEST(RestSupport, ToCurlRoundTrips)
     RestSpec head;
     head.Method = S("HEAD");
     head.Url = S("https://a.test");
+    head.TimeoutSeconds = 60;
     RestSpec text = Post("https://a.test", "line one\n  line 'two'\n\ttab\n", 2);
     text.Headers = S("Content-Type: text/plain");
 
@@ -673,7 +691,7 @@ TEST(RestSupport, ParseCurlHeadersFormsAndAuthorization)
     RestSpec empty;
     empty.Url = S("https://a.test");
     empty.Headers = S("X-Empty;");
-    EXPECT_EQ(empty.ToCurl(), S("curl \\\n  -L \\\n  'https://a.test' \\\n  -H 'X-Empty;'"));
+    EXPECT_EQ(empty.ToCurl(), S("curl \\\n  -L \\\n  --max-time 30 \\\n  'https://a.test' \\\n  -H 'X-Empty;'"));
     EXPECT_EQ(RestSupport::ParseCurl(empty.ToCurl())->EffectiveHeaderLines(), QStringList{S("X-Empty:")});
 }
 

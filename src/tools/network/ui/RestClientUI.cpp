@@ -297,7 +297,12 @@ void RestClientUI::SetBodyText(const QString& text)
 
 bool RestClientUI::LooksLikeJSON(const QString& text)
 {
-    const QString t = text.trimmed();
+    // A file saved with a byte order mark starts with U+FEFF, which
+    // trimming leaves in place; the body itself keeps it.
+    QStringView t(text);
+    if (t.startsWith(QChar(0xFEFF)))
+        t = t.mid(1);
+    t = t.trimmed();
     return t.startsWith(QLatin1Char('{')) || t.startsWith(QLatin1Char('['));
 }
 
