@@ -651,8 +651,16 @@ bool Store::Impl::Save()
         return false;
     }
     const QString path = Path();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        // Nothing can be written: a failed save, told as one.
+        if (!dirty.isEmpty()) {
+            Outcome out;
+            out.path = fixedPath.isEmpty() ? QStringLiteral("settings.json") : fixedPath;
+            out.error = QStringLiteral("its folder could not be made");
+            Apply(out);
+        }
         return false;
+    }
 
     Job job{path, {}, nextGeneration};
     job.changes.reserve(size_t(dirty.size()));

@@ -1196,6 +1196,26 @@ TEST_F(ShellTest, CopiesSavingInAFolderTheyMayNotListKeepEachOthersChanges)
 // Where no lock can be taken at all (here: the folder cannot be listed and
 // the lock file's name is taken by a pipe) the settings are still saved,
 // and the user is told, once, that other copies may write over them.
+// A store whose folder cannot be made writes nothing: each save says so,
+// never ok.
+TEST_F(ShellTest, ASaveWhoseFolderCannotBeMadeIsAFailedSave)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QFile blocker(root.path() + "/cfg");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = root.path() + "/cfg/settings.json";
+    Settings::Store s(path);
+    s.SetString("lastTool", "Base64");
+    s.Save();
+    EXPECT_EQ(s.LastSaveError(), "its folder could not be made");
+    const QString told = s.TakeSaveFailureNotice();
+    EXPECT_TRUE(told.startsWith("Gearloft could not write its settings file " + QDir::toNativeSeparators(path) + " (its folder could not be made)."))
+        << told.toStdString();
+    EXPECT_TRUE(s.SaveBeforeQuitting().contains("(its folder could not be made) while quitting"));
+}
+
 TEST_F(ShellTest, ASaveWithoutALockIsTold)
 {
     QTemporaryDir root;
