@@ -507,12 +507,13 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
                              "'Authorization': 'Basic dXPDqXI6cDphJ3MicyQ='", "no per-request switch"},
          {"X-Off", "AbortSignal"}},
         {&patch, JavaScript, {"'Authorization': 'Bearer tok\\'en\"1'", "body: 'name=J%C3%B6rg%20%26%20Co&email=a%2Bb%40example.com&note=50%25%20off'"}, {}},
-        {&get, Python, {"requests.get(\n    url,\n    timeout=30,\n)"}, {"allow_redirects", "headers="}},
-        {&post, Python, {"requests.post(", "auth=('us\xc3\xa9r'.encode('utf-8'), 'p:a\\'s\"s$')", "allow_redirects=False", "verify=False",
+        {&get, Python, {"method = 'GET'\n", "response = session.send(\n    prepared,\n    timeout=30,\n)", "prepared.url = url\n"},
+         {"allow_redirects", "headers=", "Content-Length"}},
+        {&post, Python, {"method = 'POST'\n", "auth=('us\xc3\xa9r'.encode('utf-8'), 'p:a\\'s\"s$')", "allow_redirects=False", "verify=False",
                          ".encode('utf-8')", "data=data"},
          {"timeout="}},
-        {&head, Python, {"requests.head(", "allow_redirects=True"}, {"data="}},
-        {&purge, Python, {"requests.request(\n    'PURGE',", "allow_redirects=False", "data = 'ignored'", "data=data,"}, {}},
+        {&head, Python, {"method = 'HEAD'\n"}, {"data=", "allow_redirects"}},
+        {&purge, Python, {"method = 'PURGE'\n", "allow_redirects=False", "data = 'ignored'", "data=data,"}, {}},
         {&patch, Python, {"'Authorization': 'Bearer tok\\'en\"1'"}, {"auth="}},
         {&get, PHP, {"<?php", "curl_init('https://api.example.com/items?q=1&page=2')", "CURLOPT_FOLLOWLOCATION => true",
                      "CURLOPT_TIMEOUT => 30"},
@@ -540,7 +541,7 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
                        "\"us\\u00E9r:p:a's\\\"s$\""},
          {"followRedirects", "Duration"}},
         {&patch, Java, {".method(\"PATCH\", HttpRequest.BodyPublishers.ofString("}, {}},
-        {&head, Java, {".method(\"HEAD\", HttpRequest.BodyPublishers.noBody())", "sets Connection, Content-Length"},
+        {&head, Java, {".method(\"HEAD\", HttpRequest.BodyPublishers.noBody())", "does not let code set Host and Content-Length"},
          {".header(\"Host\"", ".header(\"Content-Length\""}},
         {&get, Swift, {"URLSession.shared.data(for: request)", "request.timeoutInterval = 30"}, {"httpMethod", "SessionDelegate"}},
         {&post, Swift, {"willPerformHTTPRedirection", "serverTrust", "request.addValue(\"second\", forHTTPHeaderField: \"X-Trace\")",
@@ -594,12 +595,10 @@ TEST(CurlCodeGen, SnippetsSendTheBodyAndMethodTheCommandSends)
          {{"method: 'purge',", "body: 'hello=1',"}, ""},
          {{"method: 'get',", "// fetch sends this method in upper case"}, "fetch sends the method in upper case"}},
         {Python,
-         {{"data = 'hello=1'", "requests.request(\n    'PURGE',\n    url,\n    headers=headers,\n    data=data,"}, ""},
-         {{"requests.get(\n    url,\n    headers=headers,\n    data=data,"}, ""},
-         {{"requests.request(\n    'purge',", "data=data,", "# requests sends this method in upper case"},
-          "requests sends the method in upper case"},
-         {{"requests.request(\n    'get',\n    url,\n    timeout=30,\n    allow_redirects=False,\n)"},
-          "requests sends the method in upper case"}},
+         {{"data = 'hello=1'", "method = 'PURGE'\n", "requests.Request(\n    method,\n    url,\n    headers=headers,\n    data=data,"}, ""},
+         {{"method = 'GET'\n", "requests.Request(\n    method,\n    url,\n    headers=headers,\n    data=data,"}, ""},
+         {{"method = 'purge'\n", "data=data,", "prepared.method = method\n"}, ""},
+         {{"method = 'get'\n", "prepared.method = method\n", "    timeout=30,\n    allow_redirects=False,\n)"}, ""}},
         {PHP,
          {{"CURLOPT_CUSTOMREQUEST => 'PURGE',", "CURLOPT_POSTFIELDS => 'hello=1',"}, ""},
          {{"CURLOPT_CUSTOMREQUEST => 'GET',", "CURLOPT_POSTFIELDS => 'hello=1',"}, ""},
@@ -622,7 +621,7 @@ TEST(CurlCodeGen, SnippetsSendTheBodyAndMethodTheCommandSends)
          {{".method(\"PURGE\", HttpRequest.BodyPublishers.ofString(\"hello=1\"))"}, ""},
          {{".method(\"GET\", HttpRequest.BodyPublishers.ofString(\"hello=1\"))"}, ""},
          {{".method(\"purge\", HttpRequest.BodyPublishers.ofString(\"hello=1\"))"}, ""},
-         {{".method(\"get\", HttpRequest.BodyPublishers.noBody())"}, ""}},
+         {{".method(\"get\", HttpRequest.BodyPublishers.noBody())"}, "HttpClient sends Content-Length: 0"}},
         {Swift,
          {{"request.httpMethod = \"PURGE\"", "request.httpBody = Data(\"hello=1\".utf8)"}, ""},
          {{"request.httpBody = Data(\"hello=1\".utf8)", "// URLSession on Apple systems fails a GET request"},
@@ -668,7 +667,7 @@ TEST(CurlCodeGen, MethodsAreWrittenAsLiterals)
 {
     const struct { int language; const char* pattern; } places[] = {
         {JavaScript, "  method: %1,\n"},
-        {Python, "response = requests.request(\n    %1,\n"},
+        {Python, "\nmethod = %1\n"},
         {PHP, "    CURLOPT_CUSTOMREQUEST => %1,\n"},
         {Go, "req, err := http.NewRequest(%1, "},
         {CSharp, "new HttpRequestMessage(new HttpMethod(%1), "},
@@ -746,8 +745,10 @@ TEST(CurlToCodeLogic, Convert)
         {"CURL https://example.com", 99, false, "JavaScript (fetch): GET example.com", "await fetch('https://example.com'"},
         // Form fields are not modelled: said, and the method stays cURL's.
         {"curl -F 'name=Ada' -F 'age=36' https://h.example", 1, false,
-         "Python (requests): POST h.example. The form fields (-F) were left out: multipart bodies are not supported.",
-         "requests.post("},
+         "Python (requests): POST h.example. The form fields (-F) were left out: multipart bodies are not supported. "
+         "requests sends Content-Length: 0 with a request of this method that has no body; the command sends none "
+         "(see the code's comment).",
+         "method = 'POST'\n"},
         {"curl --form-string a=1 -d @f https://h.example", 3, false,
          "Go (net/http): POST h.example. The body names a file; the code sends that name as text. The form fields (-F) "
          "were left out: multipart bodies are not supported.",
@@ -764,8 +765,9 @@ TEST(CurlToCodeLogic, Convert)
         {"curl -X purge 'http://127.0.0.1:8777/cache/lower?id=2' -d 'hello=1'", 3, false,
          "Go (net/http): purge 127.0.0.1", "http.NewRequest(\"purge\", "},
         {"curl -X purge 'http://127.0.0.1:8777/cache/lower?id=2'", 1, false,
-         "Python (requests): purge 127.0.0.1. requests sends the method in upper case; the command sends it as written.",
-         "'purge',"},
+         "Python (requests): purge 127.0.0.1. requests sends Content-Length: 0 with a request of this method that has "
+         "no body; the command sends none (see the code's comment).",
+         "prepared.method = method\n"},
         {"curl -X HEAD -d @f https://h.example", 3, false,
          "Go (net/http): HEAD h.example. The body names a file; the code sends that name as text.",
          "http.NewRequest(http.MethodHead, \"https://h.example\", body)"},
@@ -778,7 +780,8 @@ TEST(CurlToCodeLogic, Convert)
          "RequestHeaderEncodingSelector = (_, _) => Encoding.UTF8,"},
         {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 5, false,
          "Java (java.net.http): GET h.example. Java's HttpClient does not reliably send header values outside ASCII; "
-         "the code sends those characters percent-encoded (see its comment).",
+         "the code sends those characters percent-encoded (see its comment). HttpClient sends Content-Length: 0 with "
+         "a request that has no body; the command sends none (see the code's comment).",
          ".header(\"X-Name\", \"%E6%BC%A2%E5%AD%97\")"},
         {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 8, false,
          "PowerShell (Invoke-RestMethod): GET h.example. Invoke-RestMethod does not reliably send header values outside "
@@ -901,11 +904,10 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
         {longBody, bodyOf(longBody)}, {purgeBody, "hello=1"},     {getBody, "hello=1"},
         {lower, "hello=1"},           {lowerGet, ""},
     };
-    // What each client makes of them: requests sends every method in upper
-    // case, fetch the six it names; fetch cannot send a body with GET or HEAD.
+    // What each client makes of them: fetch sends the six methods it names
+    // in upper case, and cannot send a body with GET or HEAD.
     const auto methodSent = [](int language, const QString& method) {
-        const bool upper = language == Python
-            || (language == JavaScript
+        const bool upper = (language == JavaScript
                 && QStringList{S("DELETE"), S("GET"), S("HEAD"), S("OPTIONS"), S("POST"), S("PUT")}.contains(
                     method, Qt::CaseInsensitive));
         return (upper ? method.toUpper() : method).toUtf8();
@@ -963,7 +965,14 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
             const bool plain = std::all_of(spec.Headers.cbegin(), spec.Headers.cend(), [](QChar c) { return c.unicode() < 0x80; })
                 && std::all_of(spec.AuthToken.cbegin(), spec.AuthToken.cend(), [](QChar c) { return c.unicode() < 0x80; });
             const bool dropped = !commandBody.isEmpty() && bodyDropped(r.language, spec.Method);
-            EXPECT_EQ(out.note.isEmpty(), (plain || r.language != Java) && !dropped
+            // Java's client and requests (for methods it expects a body with)
+            // send Content-Length: 0 with no body.
+            const bool zeroLength = commandBody.isEmpty()
+                && (r.language == Java
+                    || (r.language == Python
+                        && !QStringList{S("GET"), S("HEAD"), S("DELETE"), S("OPTIONS")}.contains(spec.Method,
+                                                                                                  Qt::CaseInsensitive)));
+            EXPECT_EQ(out.note.isEmpty(), (plain || r.language != Java) && !dropped && !zeroLength
                                               && methodSent(r.language, spec.Method) == spec.Method.toUtf8())
                 << r.program << " " << out.note.toStdString();
             EXPECT_EQ(seen.body, dropped ? QByteArray() : commandBody) << r.program;
@@ -1108,7 +1117,7 @@ TEST(CurlCodeGen, SnippetsLeaveOutWhatTheCommandLeavesOut)
     ASSERT_TRUE(typeless.has_value());
     const struct { int language; const char* has; bool note; } types[] = {
         {JavaScript, "body: new TextEncoder().encode('a=1')", false},
-        {Python, "'Content-Type': None", false},
+        {Python, "    data=data,\n", false},
         {PHP, "'Content-Type:'", false},
         {Go, "strings.NewReader(\"a=1\")", false},
         {CSharp, "request.Content.Headers.ContentType = null;", false},
@@ -1135,7 +1144,9 @@ TEST(CurlCodeGen, SnippetsLeaveOutWhatTheCommandLeavesOut)
         for (const char* value : {"agent", "http://ref/", "a=1"})
             EXPECT_FALSE(out.code.contains(S(value))) << value;
     }
-    EXPECT_TRUE(Generate(*left, Python).code.contains(S("'User-Agent': None,\n    'Referer': None,\n    'Cookie': None,")));
+    EXPECT_TRUE(Generate(*left, Python).code.contains(S("'User-Agent': SKIP_HEADER,\n}")));
+    EXPECT_TRUE(Generate(*left, Python).code.contains(S("session.headers.pop('User-Agent', None)\n")));
+    EXPECT_FALSE(Generate(*left, Python).code.contains(S("None,")));
     EXPECT_TRUE(Generate(*left, PHP).code.contains(S("'User-Agent:',\n        'Referer:',\n        'Cookie:',")));
     EXPECT_TRUE(Generate(*left, Go).code.contains(S("req.Header.Set(\"User-Agent\", \"\")")));
     for (const int language : {JavaScript, Java, Swift, PowerShell})
