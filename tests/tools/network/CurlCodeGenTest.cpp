@@ -7,8 +7,12 @@
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
+#include <QHostAddress>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace CurlCodeGen;
@@ -1163,4 +1167,231 @@ TEST(CurlCodeGen, PhpWritesEmptyHeadersWithASemicolon)
     EXPECT_TRUE(code.contains(S("'X-Empty;',"))) << code.toStdString();
     EXPECT_FALSE(code.contains(S("X-Empty:"))) << code.toStdString();
     EXPECT_TRUE(code.contains(S("'X-A: 1',")));
+}
+
+// ---------------------------------------------------------------- the bytes on the wire
+
+namespace {
+
+// A loopback server that keeps each request's raw bytes (a 100-continue is
+// answered, a chunked body read to its end) and answers 200 "ok".
+class RawServer {
+public:
+    explicit RawServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+    {
+        mListening = mServer.listen(address, 0);
+        mIpv6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+        QObject::connect(&mServer, &QTcpServer::newConnection, &mServer, [this] {
+            while (QTcpSocket* socket = mServer.nextPendingConnection())
+                Serve(socket);
+        });
+    }
+    bool Listening() const { return mListening; }
+    QString Authority() const
+    {
+        return (mIpv6 ? S("[::1]:") : S("127.0.0.1:")) + QString::number(mServer.serverPort());
+    }
+    QString Base() const { return S("http://") + Authority(); }
+    QList<QByteArray> requests;
+
+private:
+    void Serve(QTcpSocket* socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        auto continued = std::make_shared<bool>(false);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, continued] {
+            *buffer += socket->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer->left(end + 2).toLower();
+            if (!*continued && head.contains("\r\nexpect: 100-continue\r\n")) {
+                socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                *continued = true;
+            }
+            bool complete = false;
+            if (head.contains("\r\ntransfer-encoding: chunked\r\n")) {
+                complete = buffer->mid(end + 4).endsWith("0\r\n\r\n");
+            } else {
+                qsizetype length = 0;
+                const qsizetype at = head.indexOf("\r\ncontent-length:");
+                if (at >= 0)
+                    length = head.mid(at + 17, head.indexOf('\r', at + 2) - at - 17).trimmed().toLongLong();
+                complete = buffer->size() >= end + 4 + length;
+            }
+            if (!complete)
+                return;
+            requests.append(*buffer);
+            buffer->clear();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+            socket->disconnectFromHost();
+        });
+    }
+    QTcpServer mServer;
+    bool mListening = false;
+    bool mIpv6 = false;
+};
+
+// Headers each side adds as its own identity (cURL's and the library's):
+// compared only where the command names them.
+bool IdentityHeader(const QByteArray& lowerName)
+{
+    for (const char* name : {"user-agent", "accept", "accept-encoding", "accept-language", "connection", "sec-fetch-mode"})
+        if (lowerName == name)
+            return true;
+    return false;
+}
+
+// A request as one text to compare: the request line, the header lines
+// with names in lower case, values without the blanks around them and
+// sorted by name (the clients' orders differ), and the body. Identity
+// headers the command does not name are left out.
+QByteArray Normalised(const QByteArray& raw, const QStringList& named)
+{
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0)
+        return "unfinished: " + raw;
+    QList<QByteArray> lines = raw.left(end).split('\n');
+    QByteArray out = lines.takeFirst().trimmed() + "\n";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (const QByteArray& line : std::as_const(lines)) {
+        const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+        const qsizetype colon = l.indexOf(':');
+        const QByteArray name = l.left(colon).toLower();
+        if (IdentityHeader(name) && !named.contains(QString::fromLatin1(name), Qt::CaseInsensitive))
+            continue;
+        headers.append({name, l.mid(colon + 1).trimmed()});
+    }
+    std::stable_sort(headers.begin(), headers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& h : std::as_const(headers))
+        out += h.first + ": " + h.second + "\n";
+    return out + "\n" + raw.mid(end + 4);
+}
+
+// The header names a command sets or leaves out.
+QStringList NamedHeaders(const RestSpec& spec)
+{
+    QStringList named = spec.RemovedHeaders();
+    for (const auto& [name, value] : spec.EffectiveHeaders())
+        named << name;
+    return named;
+}
+
+struct Client {
+    int language;
+    const char* program;
+    const char* file;
+    QStringList probe; // arguments that exit 0 when the client can run
+};
+
+const Client kClients[] = {
+    {JavaScript, "node", "snippet.mjs", {S("-e"), S("typeof fetch === 'function' || process.exit(1)")}},
+    {Python, "python3", "snippet.py", {S("-c"), S("import requests")}},
+    {PHP, "php", "snippet.php", {S("-r"), S("exit(function_exists('curl_init') ? 0 : 1);")}},
+};
+
+// The clients installed here, with their programs' paths.
+QList<QPair<const Client*, QString>> InstalledClients()
+{
+    QList<QPair<const Client*, QString>> out;
+    for (const Client& c : kClients) {
+        const QString program = QStandardPaths::findExecutable(S(c.program));
+        QTemporaryDir dir;
+        if (!program.isEmpty() && RunTool(program, c.probe, dir.path()).exitCode == 0)
+            out.append({&c, program});
+    }
+    return out;
+}
+
+// What the real cURL sends for `options` (a URL among them), through bash.
+QByteArray CurlSends(RawServer& server, const QString& bash, const QString& options)
+{
+    server.requests.clear();
+    QProcess process;
+    RunWhileServing(process, bash, {S("-c"), S("curl -s -o /dev/null ") + options}, QDir::currentPath());
+    return server.requests.size() == 1 ? server.requests.first() : QByteArray("curl sent ")
+            + QByteArray::number(server.requests.size()) + " requests: " + process.readAllStandardError();
+}
+
+// What the snippet sends, run by `program`.
+QByteArray SnippetSends(RawServer& server, const Client& client, const QString& program, const QString& code)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || !WriteFile(dir.filePath(S(client.file)), code))
+        return "no temporary file";
+    server.requests.clear();
+    QProcess process;
+    RunWhileServing(process, program, {S(client.file)}, dir.path());
+    if (server.requests.size() != 1)
+        return "the snippet sent " + QByteArray::number(server.requests.size()) + " requests: "
+            + process.readAllStandardError().right(2000);
+    return server.requests.first();
+}
+
+} // namespace
+
+// Each kind of request that a client's plain API sends otherwise than cURL:
+// the generated code either sends the same bytes as the real cURL running
+// the command (method, target, header lines, body), or its comment and the
+// status note name the difference.
+TEST(CurlCodeGen, SnippetsSendWhatCurlSends)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients();
+    if (clients.isEmpty())
+        GTEST_SKIP() << "none of node, python3 with requests, or php with curl is here";
+    RawServer server;
+    ASSERT_TRUE(server.Listening());
+    // {base} is the server's address, {host} its host and port. For each client, the
+    // words of the note that name a difference, or nothing when the bytes
+    // must be the same.
+    const struct {
+        const char* options;
+        const char* fetchNote;
+        const char* requestsNote;
+        const char* phpNote;
+    } cases[] = {
+        {"--path-as-is '{base}/a/../b/./c/%2E%2E/d'", "removes the address's \".\" and \"..\" segments", nullptr, nullptr},
+        {"'http://u:p@{host}/userinfo'", nullptr, nullptr, nullptr},
+        {"'http://u%3Ax:p%40%C3%A9@{host}/escaped'", nullptr, nullptr, nullptr},
+        {"'http://user@{host}/nopassword'", nullptr, nullptr, nullptr},
+        {"-H 'Authorization: Token x' 'http://u:p@{host}/typed'", nullptr, nullptr, nullptr},
+        {"-u a:b 'http://u:p@{host}/both'", nullptr, nullptr, nullptr},
+        {"-H 'Host: typed.example' '{base}/host'", "does not let code set Host", nullptr, nullptr},
+        {"-H 'User-Agent:' -H 'Accept:' -H 'Accept-Encoding:' '{base}/left-out'", "User-Agent, Accept and Accept-Encoding",
+         nullptr, nullptr},
+        {"-X POST '{base}/bodyless'", "fetch sends Content-Length: 0", "requests sends Content-Length: 0", nullptr},
+        {"-X delete '{base}/lower'", "method in upper case", nullptr, nullptr},
+        {"-X PURGE -d 'a=1' '{base}/purge'", nullptr, nullptr, nullptr},
+        {"-H 'X-A: 1' -H 'X-A: 2' '{base}/twice'", "fetch sends one line for X-A", "requests sends one line for X-A", nullptr},
+        {"'{base}/esc/%7e%2f?q=%41%2c'", nullptr, "requests writes the address's percent escapes in upper case", nullptr},
+    };
+    for (const auto& c : cases) {
+        QString options = S(c.options);
+        options.replace(S("{base}"), server.Base()).replace(S("{host}"), server.Authority());
+        SCOPED_TRACE(options.toStdString());
+        const auto spec = RestSupport::ParseCurl(S("curl ") + options);
+        ASSERT_TRUE(spec.has_value());
+        const QStringList named = NamedHeaders(*spec);
+        const QByteArray want = Normalised(CurlSends(server, bash, options), named);
+        for (const auto& [client, program] : clients) {
+            const char* note = client->language == JavaScript ? c.fetchNote
+                : client->language == Python                  ? c.requestsNote
+                                                              : c.phpNote;
+            const Output out = Generate(*spec, client->language);
+            SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
+            const QByteArray got = Normalised(SnippetSends(server, *client, program, out.code), named);
+            if (note) {
+                EXPECT_NE(got, want) << "the note names a difference that is not there";
+                EXPECT_TRUE(out.note.contains(S(note))) << out.note.toStdString();
+                EXPECT_TRUE(out.code.contains(S(note)));
+            } else {
+                EXPECT_EQ(got, want);
+                EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
+            }
+        }
+    }
 }
