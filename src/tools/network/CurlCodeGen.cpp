@@ -910,9 +910,11 @@ void JavaScriptCode(const Request& r, Writer& w)
                              + QStringLiteral(", which the command sends: the code leaves ")
                              + (forbidden.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"))
                              + QStringLiteral(" out."));
-    if (!r.hasBody && (SameName(r.method, "POST") || SameName(r.method, "PUT")) && !forbidden.contains(QStringLiteral("Content-Length"), Qt::CaseInsensitive))
-        Differs(w, "//", QStringLiteral("fetch sends Content-Length: 0 with a POST or PUT that has no body; the "
-                                        "command sends none."));
+    // POST and PUT in any letter case (fetch writes them in upper case), PATCH as written.
+    if (!r.hasBody && (SameName(r.method, "POST") || SameName(r.method, "PUT") || r.method == QLatin1String("PATCH"))
+        && !forbidden.contains(QStringLiteral("Content-Length"), Qt::CaseInsensitive))
+        Differs(w, "//", QStringLiteral("fetch sends Content-Length: 0 with a POST, PUT or PATCH that has no body; "
+                                        "the command sends none."));
     RepeatedNamesJoined(r, w, JavaScript, "//");
     const bool utf8 = HasNonAsciiHeader(r);
     if (utf8)
@@ -1293,7 +1295,9 @@ void CSharpCode(const Request& r, Writer& w)
                 contentTyped << h.name;
     if (!contentTyped.isEmpty())
         Differs(w, "//", QStringLiteral("HttpClient sends Content-* headers only with a body; this request has none, "
-                                        "so ") + JoinedNames(contentTyped) + QStringLiteral(" is left out."));
+                                        "so ") + JoinedNames(contentTyped)
+                             + (contentTyped.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
+                             + QStringLiteral(" left out."));
     // System.Uri would remove "." and ".." segments; this option keeps the path as written.
     const bool asTyped = RestSupport::HasDotSegment(r.url);
     w << "using System;\nusing System.Net.Http;\n";

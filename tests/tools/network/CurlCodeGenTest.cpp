@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
+#include <iostream>
+#include <map>
+#include <random>
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -1393,5 +1396,128 @@ TEST(CurlCodeGen, SnippetsSendWhatCurlSends)
                 EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
             }
         }
+    }
+}
+
+namespace {
+
+// A command from a seeded mix of what cURL commands hold: methods in any
+// letter case, data options and -G, -u, repeated, empty and left-out
+// headers, -A/-e/-b, dot segments (with --path-as-is), escapes in either
+// case, IPv6 and credentials in the address. `base4`/`host4` and
+// `base6`/`host6` are the two servers.
+QString CorpusCommand(std::mt19937_64& random, const RawServer& server4, const RawServer* server6)
+{
+    const auto pick = [&random](const QStringList& from) {
+        return from.at(qsizetype(std::uniform_int_distribution<int>(0, int(from.size()) - 1)(random)));
+    };
+    const auto chance = [&random](int percent) { return std::uniform_int_distribution<int>(1, 100)(random) <= percent; };
+    QStringList words;
+    if (chance(50))
+        words << S("-X ") + pick({S("GET"), S("get"), S("POST"), S("post"), S("PUT"), S("put"), S("PATCH"), S("DELETE"),
+                                  S("delete"), S("PURGE"), S("purge"), S("OPTIONS"), S("Report")});
+    // -G puts the data in the address, which cURL then sends re-escaped
+    // and without dot segments: what the import makes of that is not the
+    // code's to check, so -G goes with plain data and paths only.
+    const bool get = chance(12);
+    if (get)
+        words << S("-G") << pick({S("-d a=1 -d b=2"), S("--data-urlencode 'q=a b&c'")});
+    else if (chance(50))
+        words << pick({S("-d 'a=1&b=caf%C3%A9'"), S("--data-raw '{\"k\": \"v \xc3\xa9\"}'"), S("--data-binary 'x y'"),
+                       S("--data-urlencode 'q=a b&c'"), S("--json '{\"a\": 1}'"), S("-d a=1 -d b=2")});
+    if (chance(20))
+        words << pick({S("-u ann:secret"), S("-u 'j\xc3\xb6rg:p\xc3\xa4 ss'"), S("-u ':only-pass'")});
+    const QStringList headers{S("-H 'X-A: 1'"), S("-H 'X-A: 2'"), S("-H 'X-Empty;'"), S("-H 'Accept: application/json'"),
+                              S("-H 'Accept:'"), S("-H 'User-Agent:'"), S("-H 'Content-Type: text/plain'"),
+                              S("-H 'X-U: caf\xc3\xa9'"), S("-H 'Cookie: c=1'"), S("-H 'Host: typed.example'"),
+                              S("-H 'Authorization: Token t'"), S("-H 'Content-Type:'"), S("-H 'X-Sp:   padded  '")};
+    for (const QString& h : headers)
+        if (chance(12))
+            words << h;
+    if (chance(15))
+        words << S("-A 'agent/1.0 (x)'");
+    if (chance(15))
+        words << S("-e 'http://ref.example/p?q=1'");
+    if (chance(15))
+        words << S("-b 'a=1; b=2'");
+    const QString path = get ? pick({S("/p"), S("/"), S("/q?x=1")})
+                             : pick({S("/p"), S("/a/../b"), S("/x/./y/"), S("/%7e/%41%2f"), S("/E%2Fx/%2E%2E/z"),
+                                     S("/caf%C3%A9"), S("/q?x=1&y=%2f"), S("/q?z=%7E&w=a+b"), S("/"), S("/a/b/..")});
+    if (RestSupport::HasDotSegment(path))
+        words << S("--path-as-is");
+    const bool six = server6 && chance(15);
+    const QString host = six ? server6->Authority() : server4.Authority();
+    const QString userinfo = chance(20) ? pick({S("u:p@"), S("u%40x:p%3A@"), S("user@"), S("a:@")}) : QString();
+    words << S("'http://") + userinfo + host + path + S("'");
+    std::shuffle(words.begin(), words.end(), random);
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// Many generated commands, each run by the real cURL and by the snippets of
+// the clients installed here: where the bytes differ, the note says so.
+// Slow (a few processes per command): run by hand, with the number of
+// commands and the seed from GEARLOFT_CORPUS_COUNT and GEARLOFT_CORPUS_SEED.
+TEST(CurlCodeGen, DISABLED_CorpusSendsWhatCurlSends)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients();
+    if (clients.isEmpty())
+        GTEST_SKIP() << "none of node, python3 with requests, or php with curl is here";
+    const int count = qEnvironmentVariableIsSet("GEARLOFT_CORPUS_COUNT") ? qEnvironmentVariableIntValue("GEARLOFT_CORPUS_COUNT") : 300;
+    const quint64 seed = qEnvironmentVariableIsSet("GEARLOFT_CORPUS_SEED") ? qEnvironmentVariable("GEARLOFT_CORPUS_SEED").toULongLong() : 7;
+    RawServer server4;
+    ASSERT_TRUE(server4.Listening());
+    RawServer server6(QHostAddress(QHostAddress::LocalHostIPv6));
+    std::mt19937_64 random(seed);
+    struct Tally {
+        int same = 0, notedDiffers = 0, notedSame = 0, unnoted = 0;
+        std::map<std::string, int> notes; // of the commands whose bytes differ
+    };
+    int refused = 0;
+    std::map<int, Tally> tallies;
+    for (int i = 0; i < count; ++i) {
+        const QString options = CorpusCommand(random, server4, server6.Listening() ? &server6 : nullptr);
+        SCOPED_TRACE(options.toStdString());
+        const bool six = options.contains(S("[::1]"));
+        RawServer& server = six ? server6 : server4;
+        const auto spec = RestSupport::ParseCurl(S("curl ") + options);
+        ASSERT_TRUE(spec.has_value());
+        const QStringList named = NamedHeaders(*spec);
+        const QByteArray sent = CurlSends(server, bash, options);
+        // cURL refuses some addresses (a space that -G put in): nothing to compare with.
+        if (!sent.contains("\r\n\r\n")) {
+            ++refused;
+            continue;
+        }
+        const QByteArray want = Normalised(sent, named);
+        for (const auto& [client, program] : clients) {
+            const Output out = Generate(*spec, client->language);
+            const QByteArray got = Normalised(SnippetSends(server, *client, program, out.code), named);
+            Tally& t = tallies[client->language];
+            if (got != want)
+                for (const QString& sentence : out.note.split(S(" (see the code's comment)."), Qt::SkipEmptyParts))
+                    ++t.notes[sentence.trimmed().toStdString()];
+            if (got == want)
+                ++(out.note.isEmpty() ? t.same : t.notedSame);
+            else if (!out.note.isEmpty())
+                ++t.notedDiffers;
+            else {
+                ++t.unnoted;
+                ADD_FAILURE() << client->program << " differs with no note\n--- curl\n" << want.toStdString()
+                              << "\n--- snippet\n" << got.toStdString() << "\n--- code\n" << out.code.toStdString();
+            }
+        }
+    }
+    std::cout << count << " commands (seed " << seed << "), " << refused << " that cURL itself refuses\n";
+    for (const auto& [language, t] : tallies) {
+        std::cout << ApiName(language).toStdString() << ": same " << t.same << ", differing with a note "
+                  << t.notedDiffers << ", noted but the same " << t.notedSame << ", differing with no note "
+                  << t.unnoted << "\n";
+        for (const auto& [sentence, n] : t.notes)
+            std::cout << "  " << n << " x " << sentence << "\n";
     }
 }
