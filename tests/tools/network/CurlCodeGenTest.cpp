@@ -1292,13 +1292,17 @@ const Client kClients[] = {
     {JavaScript, "node", "snippet.mjs", {S("-e"), S("typeof fetch === 'function' || process.exit(1)")}},
     {Python, "python3", "snippet.py", {S("-c"), S("import requests")}},
     {PHP, "php", "snippet.php", {S("-r"), S("exit(function_exists('curl_init') ? 0 : 1);")}},
+    {Java, "java", "Main.java", {S("-version")}},
 };
 
-// The clients installed here, with their programs' paths.
-QList<QPair<const Client*, QString>> InstalledClients()
+// The clients installed here, with their programs' paths; Java (a second
+// or so per snippet) only when asked for.
+QList<QPair<const Client*, QString>> InstalledClients(bool withJava = false)
 {
     QList<QPair<const Client*, QString>> out;
     for (const Client& c : kClients) {
+        if (c.language == Java && !withJava)
+            continue;
         const QString program = QStandardPaths::findExecutable(S(c.program));
         QTemporaryDir dir;
         if (!program.isEmpty() && RunTool(program, c.probe, dir.path()).exitCode == 0)
@@ -1464,9 +1468,9 @@ TEST(CurlCodeGen, DISABLED_CorpusSendsWhatCurlSends)
     const QString bash = QStandardPaths::findExecutable(S("bash"));
     if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
         GTEST_SKIP() << "no bash or curl here";
-    const auto clients = InstalledClients();
+    const auto clients = InstalledClients(true);
     if (clients.isEmpty())
-        GTEST_SKIP() << "none of node, python3 with requests, or php with curl is here";
+        GTEST_SKIP() << "none of node, python3 with requests, php with curl or java is here";
     const int count = qEnvironmentVariableIsSet("GEARLOFT_CORPUS_COUNT") ? qEnvironmentVariableIntValue("GEARLOFT_CORPUS_COUNT") : 300;
     const quint64 seed = qEnvironmentVariableIsSet("GEARLOFT_CORPUS_SEED") ? qEnvironmentVariable("GEARLOFT_CORPUS_SEED").toULongLong() : 7;
     RawServer server4;
@@ -1519,5 +1523,104 @@ TEST(CurlCodeGen, DISABLED_CorpusSendsWhatCurlSends)
                   << t.unnoted << "\n";
         for (const auto& [sentence, n] : t.notes)
             std::cout << "  " << n << " x " << sentence << "\n";
+    }
+}
+
+// Credentials in the address go out as cURL sends them: Basic, percent-
+// decoded, never in the address itself; -u, a typed Authorization header
+// and a left-out one win over them.
+TEST(CurlCodeGen, CredentialsInTheAddressBecomeBasicAuth)
+{
+    const struct {
+        const char* command;
+        const char* url;
+        qint64 authKind;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"curl 'http://u:p@h.example/x'", "http://h.example/x", 1, "u", "p"},
+        {"curl 'http://u%3Ax:p%40%C3%A9@h.example:8080?q=1'", "http://h.example:8080?q=1", 1, "u:x", "p@\xc3\xa9"},
+        {"curl 'http://user@h.example/'", "http://h.example/", 1, "user", ""},
+        {"curl 'http://@[::1]:81/'", "http://[::1]:81/", 1, "", ""},
+        {"curl -u a:b 'http://u:p@h.example/'", "http://h.example/", 1, "a", "b"},
+        {"curl -H 'Authorization: Token x' 'http://u:p@h.example/'", "http://h.example/", 0, "", ""},
+        {"curl -H 'Authorization:' 'http://u:p@h.example/'", "http://h.example/", 0, "", ""},
+        {"curl 'http://h.example/a@b?c=d@e'", "http://h.example/a@b?c=d@e", 0, "", ""},
+        {"curl 'http://h.example'", "http://h.example", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto spec = RestSupport::ParseCurl(S(c.command));
+        ASSERT_TRUE(spec.has_value());
+        const Request r = Resolve(*spec);
+        EXPECT_EQ(r.url, S(c.url));
+        EXPECT_EQ(r.authKind, c.authKind);
+        EXPECT_EQ(r.authUser, S(c.user));
+        EXPECT_EQ(r.authPass, S(c.password));
+        for (int language = 0; language < LanguageCount; ++language)
+            EXPECT_FALSE(Generate(*spec, language).code.contains(S("u:p@"))) << language;
+    }
+}
+
+// Each API's own way to send what cURL sends, and where there is none, the
+// comment and the status note that say what differs.
+TEST(CurlCodeGen, EachApiSendsWhatCurlSendsOrSaysSo)
+{
+    const struct {
+        const char* command;
+        int language;
+        const char* has;
+        const char* note; // in the note and the code; empty: no note
+    } cases[] = {
+        {"curl --path-as-is 'http://h.example/a/../b'", PHP, "    CURLOPT_PATH_AS_IS => true,\n", ""},
+        {"curl 'http://h.example/a/b'", PHP, "CURLOPT_RETURNTRANSFER => true,\n    CURLOPT_TIMEOUT", ""},
+        {"curl -X POST 'http://h.example/p'", PHP, "    CURLOPT_CUSTOMREQUEST => 'POST',\n", ""},
+        {"curl -d a=1 'http://h.example/p'", PHP, "    CURLOPT_POST => true,\n", ""},
+        {"curl --path-as-is 'http://h.example/a/%2e%2E/b'", Python, "prepared.url = url\n",
+         "requests writes the address's percent escapes in upper case"},
+        {"curl -H 'User-Agent:' -H 'Accept:' 'http://h.example/'", Python,
+         "'User-Agent': SKIP_HEADER,\n}\n\nsession = requests.Session()\n# Headers of the session's own that the "
+         "command leaves out.\nsession.headers.pop('User-Agent', None)\nsession.headers.pop('Accept', None)\n",
+         ""},
+        {"curl -X PURGE 'http://h.example/'", Python, "prepared.headers.pop('Content-Length', None)\n",
+         "requests sends Content-Length: 0 with a request of this method that has no body"},
+        {"curl -X DELETE 'http://h.example/'", Python, "prepared.headers.pop('Content-Length', None)\n", ""},
+        {"curl --path-as-is 'http://h.example/a/./b'", JavaScript, "await fetch('http://h.example/a/./b'",
+         "fetch removes the address's \".\" and \"..\" segments"},
+        {"curl -H 'Connection: keep-alive' -H 'Host: x' 'http://h.example/'", JavaScript, "await fetch(",
+         "fetch does not let code set Connection and Host, which the command sends: the code leaves them out"},
+        {"curl 'http://u:p@h.example/'", JavaScript, "'Authorization': 'Basic ' + btoa('u:p'),", ""},
+        {"curl 'http://h.example/'", Java, ".version(HttpClient.Version.HTTP_1_1)",
+         "HttpClient sends Content-Length: 0 with a request that has no body"},
+        {"curl -H 'Host: x' -d a 'http://h.example/'", Java, ".POST(",
+         "HttpClient does not let code set Host, which the command sends: it sets that header itself"},
+        {"curl --path-as-is 'http://h.example/a/../b'", CSharp,
+         "new Uri(\"http://h.example/a/../b\", new UriCreationOptions { DangerousDisablePathAndQueryCanonicalization = "
+         "true });\n\nusing var request = new HttpRequestMessage(HttpMethod.Get, uri);",
+         ""},
+        {"curl -H 'Content-Type: text/plain' 'http://h.example/'", CSharp, "new HttpRequestMessage(",
+         "HttpClient sends Content-* headers only with a body; this request has none, so Content-Type is left out"},
+        {"curl --path-as-is 'http://h.example/a/../b'", PowerShell, "Uri = 'http://h.example/a/../b'",
+         "Invoke-RestMethod removes the address's \".\" and \"..\" segments"},
+        {"curl -H 'Host: x' 'http://h.example/'", Swift, "forHTTPHeaderField: \"Host\"",
+         "URLSession reserves Host, which the command sends"},
+        {"curl -H 'Host:' 'http://h.example/'", Go, "// net/http sends a Host header of its own, which the command leaves out;",
+         "net/http sends"},
+    };
+    for (const auto& c : cases) {
+        const auto spec = RestSupport::ParseCurl(S(c.command));
+        ASSERT_TRUE(spec.has_value());
+        const Output out = Generate(*spec, c.language);
+        SCOPED_TRACE(std::string(c.command) + " " + LanguageNames()[c.language].toStdString() + "\n"
+                     + out.code.toStdString());
+        EXPECT_TRUE(out.code.contains(S(c.has)));
+        if (*c.note) {
+            EXPECT_TRUE(out.note.contains(S(c.note))) << out.note.toStdString();
+            EXPECT_TRUE(out.code.contains(S(c.note)));
+            // The status line carries the note.
+            EXPECT_TRUE(CurlToCodeLogic::Convert(S(c.command), c.language).status.contains(S(c.note)));
+        } else {
+            EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
+        }
     }
 }
