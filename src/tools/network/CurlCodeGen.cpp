@@ -1,5 +1,6 @@
 #include "tools/network/CurlCodeGen.h"
 #include <QByteArray>
+#include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -514,8 +515,21 @@ UserInfo SplitUserInfo(const QString& url)
     info.present = true;
     const QStringView userinfo = QStringView(url).mid(start, at - start);
     const qsizetype colon = userinfo.indexOf(u':');
+    // Only "%" and two hex digits is an escape; anything else stays as written.
     const auto decoded = [](QStringView text) {
-        return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+        const QByteArray in = text.toUtf8();
+        QByteArray out;
+        out.reserve(in.size());
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            if (in.at(i) == '%' && i + 2 < in.size() && std::isxdigit(uchar(in.at(i + 1)))
+                && std::isxdigit(uchar(in.at(i + 2)))) {
+                out += char(QByteArray::fromHex(in.mid(i + 1, 2)).at(0));
+                i += 2;
+            } else {
+                out += in.at(i);
+            }
+        }
+        return QString::fromUtf8(out);
     };
     info.user = decoded(colon < 0 ? userinfo : userinfo.left(colon));
     info.password = colon < 0 ? QString() : decoded(userinfo.mid(colon + 1));

@@ -1182,6 +1182,9 @@ class RawServer {
 public:
     explicit RawServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
     {
+        // cURL and requests would take loopback requests to a proxy named in the environment.
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            qunsetenv(name);
         mListening = mServer.listen(address, 0);
         mIpv6 = address.protocol() == QAbstractSocket::IPv6Protocol;
         QObject::connect(&mServer, &QTcpServer::newConnection, &mServer, [this] {
@@ -1370,6 +1373,7 @@ TEST(CurlCodeGen, SnippetsSendWhatCurlSends)
         {"-H 'Host: typed.example' '{base}/host'", "does not let code set Host", nullptr, nullptr},
         {"-H 'User-Agent:' -H 'Accept:' -H 'Accept-Encoding:' '{base}/left-out'", "User-Agent, Accept and Accept-Encoding",
          nullptr, nullptr},
+        {"-H 'Host:' -H 'Connection:' '{base}/no-host'", "Host and Connection", nullptr, nullptr},
         {"-X POST '{base}/bodyless'", "fetch sends Content-Length: 0", "requests sends Content-Length: 0", nullptr},
         {"-X delete '{base}/lower'", "method in upper case", nullptr, nullptr},
         {"-X PURGE -d 'a=1' '{base}/purge'", nullptr, nullptr, nullptr},
@@ -1541,6 +1545,8 @@ TEST(CurlCodeGen, CredentialsInTheAddressBecomeBasicAuth)
         {"curl 'http://u:p@h.example/x'", "http://h.example/x", 1, "u", "p"},
         {"curl 'http://u%3Ax:p%40%C3%A9@h.example:8080?q=1'", "http://h.example:8080?q=1", 1, "u:x", "p@\xc3\xa9"},
         {"curl 'http://user@h.example/'", "http://h.example/", 1, "user", ""},
+        {"curl 'http://u:p%zz%4@h.example/'", "http://h.example/", 1, "u", "p%zz%4"},
+        {"curl --oauth2-bearer tok 'http://u:p@h.example/'", "http://h.example/", 2, "", ""},
         {"curl 'http://@[::1]:81/'", "http://[::1]:81/", 1, "", ""},
         {"curl -u a:b 'http://u:p@h.example/'", "http://h.example/", 1, "a", "b"},
         {"curl -H 'Authorization: Token x' 'http://u:p@h.example/'", "http://h.example/", 0, "", ""},
