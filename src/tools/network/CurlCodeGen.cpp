@@ -1,5 +1,7 @@
 #include "tools/network/CurlCodeGen.h"
 #include <QByteArray>
+#include <cctype>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -490,6 +492,51 @@ QString Base64Of(const QString& text)
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
+struct UserInfo {
+    bool present = false;
+    QString url;      // without "userinfo@"
+    QString user;     // percent-decoded, as cURL sends them
+    QString password;
+};
+
+UserInfo SplitUserInfo(const QString& url)
+{
+    UserInfo info;
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    qsizetype end = start;
+    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
+        ++end;
+    if (end == start)
+        return info;
+    const qsizetype at = url.lastIndexOf(QLatin1Char('@'), end - 1);
+    if (at < start)
+        return info;
+    info.present = true;
+    const QStringView userinfo = QStringView(url).mid(start, at - start);
+    const qsizetype colon = userinfo.indexOf(u':');
+    // Only "%" and two hex digits is an escape; anything else stays as written.
+    const auto decoded = [](QStringView text) {
+        const QByteArray in = text.toUtf8();
+        QByteArray out;
+        out.reserve(in.size());
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            if (in.at(i) == '%' && i + 2 < in.size() && std::isxdigit(uchar(in.at(i + 1)))
+                && std::isxdigit(uchar(in.at(i + 2)))) {
+                out += char(QByteArray::fromHex(in.mid(i + 1, 2)).at(0));
+                i += 2;
+            } else {
+                out += in.at(i);
+            }
+        }
+        return QString::fromUtf8(out);
+    };
+    info.user = decoded(colon < 0 ? userinfo : userinfo.left(colon));
+    info.password = colon < 0 ? QString() : decoded(userinfo.mid(colon + 1));
+    info.url = url.left(start) + url.mid(at + 1);
+    return info;
+}
+
 // ---------------------------------------------------------------- writer
 
 class Writer {
@@ -611,6 +658,87 @@ void RefusedMethod(const Request& r, Writer& w, const char* commentPrefix, const
               + QStringLiteral("; the code fails before sending the request (see its comment)."));
 }
 
+// Says in a comment and in the status note what the code sends otherwise
+// than the command; `sentence` ends with a full stop.
+void Differs(Writer& w, const char* commentPrefix, const QString& sentence)
+{
+    w << commentPrefix << " " << sentence << "\n";
+    w.AddNote(sentence.left(sentence.size() - 1) + QStringLiteral(" (see the code's comment)."));
+}
+
+QString JoinedNames(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + names.last();
+}
+
+// Headers of `names` that the command sends, once each, in its order.
+QStringList TypedAmong(const Request& r, std::initializer_list<const char*> names)
+{
+    QStringList typed;
+    for (const Header& h : r.headers)
+        for (const char* name : names)
+            if (SameName(h.name, name) && !typed.contains(h.name, Qt::CaseInsensitive))
+                typed << h.name;
+    return typed;
+}
+
+// For clients that keep headers in a map: a name given more than once goes
+// out as one line with the values joined.
+void RepeatedNamesJoined(const Request& r, Writer& w, int language, const char* commentPrefix)
+{
+    QStringList repeated;
+    QStringList seen;
+    for (const Header& h : r.headers) {
+        if (seen.contains(h.name, Qt::CaseInsensitive) && !repeated.contains(h.name, Qt::CaseInsensitive))
+            repeated << h.name;
+        seen << h.name;
+    }
+    if (repeated.isEmpty())
+        return;
+    Differs(w, commentPrefix,
+            ApiName(language) + QStringLiteral(" sends one line for ") + JoinedNames(repeated)
+                + QStringLiteral(" with the values joined; the command sends a line for each value."));
+}
+
+// The address with "." and ".." segments, which some clients remove.
+void DotSegmentsRemoved(const Request& r, Writer& w, int language, const char* commentPrefix)
+{
+    if (!RestSupport::HasDotSegment(r.url))
+        return;
+    Differs(w, commentPrefix,
+            ApiName(language) + QStringLiteral(" removes the address's \".\" and \"..\" segments; the command "
+                                               "sends the path as written."));
+}
+
+// Whether `c` may go in an address as it is, by the generic syntax.
+bool IsUriCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+        return true;
+    return u < 0x80 && std::strchr("-._~:/?#[]@!$&'()*+,;=%", char(u)) != nullptr;
+}
+
+// The path and query hold characters that a client escapes itself, or (with
+// `lowerEscapes`) percent escapes in lower case, which it writes in upper case.
+bool Reescaped(const QString& url, bool lowerEscapes)
+{
+    const QStringView target = RestSupport::RequestTarget(url);
+    for (qsizetype i = 0; i < target.size(); ++i) {
+        const QChar c = target.at(i);
+        if (!IsUriCharacter(c))
+            return true;
+        if (lowerEscapes && c == u'%' && i + 2 < target.size()
+            && ((target.at(i + 1) >= u'a' && target.at(i + 1) <= u'f')
+                || (target.at(i + 2) >= u'a' && target.at(i + 2) <= u'f')))
+            return true;
+    }
+    return false;
+}
+
 // fetch refuses a body with GET and HEAD (in any letter case): the code
 // leaves the command's body out and says so.
 Request FetchBody(Request r, Writer& w)
@@ -722,6 +850,12 @@ Request Resolve(const RestSpec& spec)
     if (spec.BodyType != 3 && !spec.Body.isEmpty() && !spec.SendsBody())
         sent.Method = QStringLiteral("POST");
     r.url = spec.NormalizedUrl();
+    // cURL sends "user:password@" as Basic credentials and never as part of
+    // the address; some clients refuse such an address or let it replace a
+    // typed Authorization header, so every snippet gets it as its own auth.
+    const UserInfo info = SplitUserInfo(r.url);
+    if (info.present)
+        r.url = info.url;
     // Same rules as the model's effective headers; the snippets write the
     // authorisation their own language's way.
     if (spec.AuthKind == 1 && (!spec.AuthUser.isEmpty() || !spec.AuthPass.isEmpty())) {
@@ -736,6 +870,13 @@ Request Resolve(const RestSpec& spec)
         if (r.authKind != 0 && SameName(name, "Authorization"))
             continue;
         r.headers.append({name, value});
+    }
+    // -u and a typed or left-out Authorization header win over the address's.
+    if (info.present && r.authKind == 0 && !FindHeader(r.headers, "Authorization")
+        && !sent.RemovedHeaders().contains(QStringLiteral("Authorization"), Qt::CaseInsensitive)) {
+        r.authKind = 1;
+        r.authUser = info.user;
+        r.authPass = info.password;
     }
     // As in cURL, leaving a header out does not stop a typed one.
     for (const QString& name : sent.RemovedHeaders())
@@ -764,11 +905,31 @@ namespace {
 
 void JavaScriptCode(const Request& r, Writer& w)
 {
-    OwnDefaults(r, w, JavaScript, "//", {QStringLiteral("User-Agent"), QStringLiteral("Accept"),
-                                         QStringLiteral("Accept-Language"), QStringLiteral("Accept-Encoding")});
+    OwnDefaults(r, w, JavaScript, "//",
+                {QStringLiteral("User-Agent"), QStringLiteral("Accept"), QStringLiteral("Accept-Language"),
+                 QStringLiteral("Accept-Encoding"), QStringLiteral("Connection"), QStringLiteral("Host")});
     // The Fetch standard forbids these in any letter case (a TypeError).
     RefusedMethod(r, w, "//", "fetch", {"CONNECT", "TRACE", "TRACK"}, true);
     UpperCaseMethod(r, w, JavaScript, "//", {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT"});
+    DotSegmentsRemoved(r, w, JavaScript, "//");
+    if (Reescaped(r.url, false))
+        Differs(w, "//", QStringLiteral("fetch percent-encodes characters of the address that the command sends "
+                                        "as they are."));
+    // fetch drops Host and Content-Length and fails on the others: they are
+    // left out of the code.
+    const QStringList forbidden =
+        TypedAmong(r, {"Host", "Content-Length", "Connection", "Keep-Alive", "Transfer-Encoding", "Upgrade", "Expect"});
+    if (!forbidden.isEmpty())
+        Differs(w, "//", QStringLiteral("fetch does not let code set ") + JoinedNames(forbidden)
+                             + QStringLiteral(", which the command sends: the code leaves ")
+                             + (forbidden.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"))
+                             + QStringLiteral(" out."));
+    // POST and PUT in any letter case (fetch writes them in upper case), PATCH as written.
+    if (!r.hasBody && (SameName(r.method, "POST") || SameName(r.method, "PUT") || r.method == QLatin1String("PATCH"))
+        && !forbidden.contains(QStringLiteral("Content-Length"), Qt::CaseInsensitive))
+        Differs(w, "//", QStringLiteral("fetch sends Content-Length: 0 with a POST, PUT or PATCH that has no body; "
+                                        "the command sends none."));
+    RepeatedNamesJoined(r, w, JavaScript, "//");
     const bool utf8 = HasNonAsciiHeader(r);
     if (utf8)
         w << "// fetch sends each character of a header value as one byte (Latin-1): this gives it\n"
@@ -792,7 +953,10 @@ void JavaScriptCode(const Request& r, Writer& w)
         w.Lit(r.method);
         w << ",\n";
     }
-    const QList<Header> headers = MergedHeaders(r.headers);
+    QList<Header> headers;
+    for (const Header& h : MergedHeaders(r.headers))
+        if (!forbidden.contains(h.name, Qt::CaseInsensitive))
+            headers.append(h);
     if (!headers.isEmpty() || r.authKind != 0) {
         w << "  headers: {\n";
         for (const Header& h : headers) {
@@ -844,23 +1008,47 @@ void JavaScriptCode(const Request& r, Writer& w)
 
 void PythonCode(const Request& r, Writer& w)
 {
-    static const char* const shortcuts[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
-    bool shortcut = false;
-    for (const char* m : shortcuts)
-        if (r.method == QLatin1String(m))
-            shortcut = true;
-
-    UpperCaseMethod(r, w, Python, "#", {});
-    w << "import requests\n\nurl = ";
+    // Headers requests adds itself: the session's are taken out of the
+    // session; the ones urllib3 and http.client add below it are skipped
+    // with urllib3's own marker.
+    QStringList skipped;
+    QStringList popped;
+    for (const QString& name : r.removed) {
+        if (SameName(name, "User-Agent") || SameName(name, "Accept-Encoding") || SameName(name, "Host"))
+            skipped << name;
+        if (SameName(name, "User-Agent") || SameName(name, "Accept-Encoding") || SameName(name, "Accept")
+            || SameName(name, "Connection"))
+            popped << name;
+    }
+    if (Reescaped(r.url, true))
+        Differs(w, "#", QStringLiteral("requests writes the address's percent escapes in upper case and "
+                                       "percent-encodes characters that the command sends as they are."));
+    // Prepared with no body, requests writes Content-Length: 0, which is taken
+    // out again; urllib3 puts it back for the methods it expects a body with.
+    const bool typedLength = FindHeader(r.headers, "Content-Length") != nullptr;
+    const bool dropLength = !r.hasBody && !typedLength && !SameName(r.method, "GET") && !SameName(r.method, "HEAD");
+    bool zeroLength = dropLength;
+    for (const char* m : {"DELETE", "TRACE", "OPTIONS", "CONNECT"})
+        zeroLength = zeroLength && !SameName(r.method, m);
+    if (zeroLength)
+        Differs(w, "#", QStringLiteral("requests sends Content-Length: 0 with a request of this method that has no "
+                                       "body; the command sends none."));
+    RepeatedNamesJoined(r, w, Python, "#");
+    w << "import requests\n";
+    if (!skipped.isEmpty())
+        w << "from urllib3.util import SKIP_HEADER\n";
+    w << "\nmethod = ";
+    w.Lit(r.method);
+    w << "\nurl = ";
     w.Lit(r.url);
     w << "\n";
     const QList<Header> headers = MergedHeaders(r.headers);
-    const bool hasHeaders = !headers.isEmpty() || !r.removed.isEmpty();
+    const bool hasHeaders = !headers.isEmpty() || !skipped.isEmpty();
     if (hasHeaders) {
         if (HasNonAsciiHeader(r))
             w << "# requests sends str header values as Latin-1: the others go as UTF-8 bytes, as cURL sends them.\n";
-        if (!r.removed.isEmpty())
-            w << "# None leaves a header out, the ones requests adds itself included.\n";
+        if (!skipped.isEmpty())
+            w << "# SKIP_HEADER: urllib3 leaves out a header it would add of its own.\n";
         w << "headers = {\n";
         for (const Header& h : headers) {
             w << "    ";
@@ -871,10 +1059,10 @@ void PythonCode(const Request& r, Writer& w)
                 w << ".encode('utf-8')";
             w << ",\n";
         }
-        for (const QString& name : r.removed) {
+        for (const QString& name : skipped) {
             w << "    ";
             w.Lit(name);
-            w << ": None,\n";
+            w << ": SKIP_HEADER,\n";
         }
         w << "}\n";
     }
@@ -886,15 +1074,16 @@ void PythonCode(const Request& r, Writer& w)
             w << ".encode('utf-8')";
         w << "\n";
     }
-    w << "\nresponse = requests.";
-    if (shortcut) {
-        w << r.method.toLower() << "(\n";
-    } else {
-        w << "request(\n    ";
-        w.Lit(r.method);
-        w << ",\n";
+    w << "\nsession = requests.Session()\n";
+    if (!popped.isEmpty()) {
+        w << "# Headers of the session's own that the command leaves out.\n";
+        for (const QString& name : popped) {
+            w << "session.headers.pop(";
+            w.Lit(name);
+            w << ", None)\n";
+        }
     }
-    w << "    url,\n";
+    w << "prepared = session.prepare_request(requests.Request(\n    method,\n    url,\n";
     if (hasHeaders)
         w << "    headers=headers,\n";
     if (r.hasBody)
@@ -912,12 +1101,18 @@ void PythonCode(const Request& r, Writer& w)
         credential(r.authPass);
         w << "),\n";
     }
+    w << "))\n"
+         "# As the command sends them: preparing removes \".\" and \"..\" segments from the\n"
+         "# address, re-escapes it and writes the method in upper case.\n"
+         "prepared.url = url\n"
+         "prepared.method = method\n";
+    if (dropLength)
+        w << "prepared.headers.pop('Content-Length', None)\n";
+    w << "\nresponse = session.send(\n    prepared,\n";
     if (r.timeoutSeconds > 0)
         w << "    timeout=" << QString::number(r.timeoutSeconds) << ",\n";
-    // requests follows redirects except in requests.head().
-    const bool followsByDefault = !(shortcut && r.method == QLatin1String("HEAD"));
-    if (r.followRedirects != followsByDefault)
-        w << (r.followRedirects ? "    allow_redirects=True,\n" : "    allow_redirects=False,\n");
+    if (!r.followRedirects)
+        w << "    allow_redirects=False,\n";
     if (!r.verifyCertificates)
         w << "    verify=False,\n";
     w << ")\n";
@@ -939,11 +1134,15 @@ void PHPCode(const Request& r, Writer& w)
     w << "<?php\n\n$ch = curl_init(";
     w.Lit(r.url);
     w << ");\ncurl_setopt_array($ch, [\n    CURLOPT_RETURNTRANSFER => true,\n";
+    // Without it, "." and ".." segments would be removed from the path.
+    if (RestSupport::HasDotSegment(r.url))
+        w << "    CURLOPT_PATH_AS_IS => true,\n";
     // With a body, PHP's cURL sends POST unless told another method, as the
-    // command line does.
+    // command line does; CURLOPT_POST without one would send a chunked,
+    // form-typed upload, so a POST with no body is named like any method.
     if (r.method == QLatin1String("HEAD") && !r.hasBody) {
         w << "    CURLOPT_NOBODY => true,\n";
-    } else if (r.method == QLatin1String("POST")) {
+    } else if (r.method == QLatin1String("POST") && r.hasBody) {
         w << "    CURLOPT_POST => true,\n";
     } else if (r.method != QLatin1String("GET") || r.hasBody) {
         w << "    CURLOPT_CUSTOMREQUEST => ";
@@ -1013,7 +1212,7 @@ QString GoMethod(const QString& method)
 
 void GoCode(const Request& r, Writer& w)
 {
-    OwnDefaults(r, w, Go, "//", {QStringLiteral("Accept-Encoding")});
+    OwnDefaults(r, w, Go, "//", {QStringLiteral("Accept-Encoding"), QStringLiteral("Host")});
     w << "package main\n\nimport (\n";
     if (!r.verifyCertificates)
         w << "\t\"crypto/tls\"\n";
@@ -1102,6 +1301,19 @@ void CSharpCode(const Request& r, Writer& w)
     // HttpClient writes header values as ASCII and refuses others unless given an encoding.
     const bool utf8 = HasNonAsciiHeader(r);
     UpperCaseMethod(r, w, CSharp, "//", {"CONNECT", "DELETE", "GET", "HEAD", "OPTIONS", "PATCH", "POST", "PUT", "TRACE"});
+    OwnDefaults(r, w, CSharp, "//", {QStringLiteral("Host")});
+    QStringList contentTyped;
+    if (!r.hasBody)
+        for (const Header& h : r.headers)
+            if (IsContentHeader(h.name) && !contentTyped.contains(h.name, Qt::CaseInsensitive))
+                contentTyped << h.name;
+    if (!contentTyped.isEmpty())
+        Differs(w, "//", QStringLiteral("HttpClient sends Content-* headers only with a body; this request has none, "
+                                        "so ") + JoinedNames(contentTyped)
+                             + (contentTyped.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
+                             + QStringLiteral(" left out."));
+    // System.Uri would remove "." and ".." segments; this option keeps the path as written.
+    const bool asTyped = RestSupport::HasDotSegment(r.url);
     w << "using System;\nusing System.Net.Http;\n";
     if (r.authKind != 0)
         w << "using System.Net.Http.Headers;\n";
@@ -1130,6 +1342,12 @@ void CSharpCode(const Request& r, Writer& w)
     }
     if (r.timeoutSeconds > 0)
         w << "client.Timeout = TimeSpan.FromSeconds(" << QString::number(r.timeoutSeconds) << ");\n";
+    if (asTyped) {
+        w << "\n// Keeps the \".\" and \"..\" segments of the path, as the command sends them.\n"
+             "var uri = new Uri(";
+        w.Lit(r.url);
+        w << ", new UriCreationOptions { DangerousDisablePathAndQueryCanonicalization = true });\n";
+    }
     w << "\nusing var request = new HttpRequestMessage(";
     QString method;
     for (const auto& k : known)
@@ -1143,14 +1361,14 @@ void CSharpCode(const Request& r, Writer& w)
         w << method;
     }
     w << ", ";
-    w.Lit(r.url);
+    if (asTyped)
+        w << "uri";
+    else
+        w.Lit(r.url);
     w << ");\n";
-    bool droppedContentHeader = false;
     for (const Header& h : r.headers) {
-        if (IsContentHeader(h.name)) {
-            droppedContentHeader = droppedContentHeader || !r.hasBody;
+        if (IsContentHeader(h.name))
             continue;
-        }
         w << "request.Headers.TryAddWithoutValidation(";
         w.Lit(h.name);
         w << ", ";
@@ -1189,8 +1407,6 @@ void CSharpCode(const Request& r, Writer& w)
             w << ");\n";
         }
     }
-    if (droppedContentHeader)
-        w << "// HttpClient sends Content-* headers only with a body; this request has none.\n";
     w << "\nusing var response = await client.SendAsync(request);\n"
          "Console.WriteLine($\"{(int)response.StatusCode} {response.ReasonPhrase}\");\n"
          "Console.WriteLine(await response.Content.ReadAsStringAsync());\n";
@@ -1198,7 +1414,16 @@ void CSharpCode(const Request& r, Writer& w)
 
 void JavaCode(const Request& r, Writer& w)
 {
-    OwnDefaults(r, w, Java, "//", {QStringLiteral("User-Agent")});
+    OwnDefaults(r, w, Java, "//", {QStringLiteral("User-Agent"), QStringLiteral("Host")});
+    const QStringList restrictedTyped = TypedAmong(r, {"Connection", "Content-Length", "Expect", "Host", "Upgrade"});
+    if (!restrictedTyped.isEmpty())
+        Differs(w, "//", QStringLiteral("HttpClient does not let code set ") + JoinedNames(restrictedTyped)
+                             + QStringLiteral(", which the command sends: it sets ")
+                             + (restrictedTyped.size() == 1 ? QStringLiteral("that header") : QStringLiteral("those headers"))
+                             + QStringLiteral(" itself."));
+    if (!r.hasBody && !restrictedTyped.contains(QStringLiteral("Content-Length"), Qt::CaseInsensitive))
+        Differs(w, "//", QStringLiteral("HttpClient sends Content-Length: 0 with a request that has no body; the "
+                                        "command sends none."));
     // HttpRequest.Builder.method throws for "CONNECT", in that letter case only.
     RefusedMethod(r, w, "//", "Java's HttpClient", {"CONNECT"}, false);
     w << "import java.net.URI;\nimport java.net.http.HttpClient;\nimport java.net.http.HttpRequest;\n"
@@ -1212,7 +1437,9 @@ void JavaCode(const Request& r, Writer& w)
     w << "\npublic class Main {\n    public static void main(String[] args) throws Exception {\n";
     if (!r.verifyCertificates)
         w << "        // HttpClient checks certificates; turning that off (-k) needs an SSLContext of your own.\n";
-    w << "        HttpClient client = HttpClient.newBuilder()\n";
+    // Otherwise a plain http:// request asks to upgrade to HTTP/2 in headers of its own.
+    w << "        HttpClient client = HttpClient.newBuilder()\n"
+         "                .version(HttpClient.Version.HTTP_1_1)\n";
     if (r.followRedirects)
         w << "                .followRedirects(HttpClient.Redirect.NORMAL)\n";
     w << "                .build();\n\n";
@@ -1221,16 +1448,10 @@ void JavaCode(const Request& r, Writer& w)
     w << "))\n";
     if (r.timeoutSeconds > 0)
         w << "                .timeout(Duration.ofSeconds(" << QString::number(r.timeoutSeconds) << "))\n";
-    bool restricted = false;
     for (const Header& h : r.headers) {
         // HttpClient refuses these and sets them itself.
-        bool own = false;
-        for (const char* name : {"Connection", "Content-Length", "Expect", "Host", "Upgrade"})
-            own = own || SameName(h.name, name);
-        if (own) {
-            restricted = true;
+        if (restrictedTyped.contains(h.name, Qt::CaseInsensitive))
             continue;
-        }
         w << "                .header(";
         w.Lit(h.name);
         w << ", ";
@@ -1267,8 +1488,6 @@ void JavaCode(const Request& r, Writer& w)
         w << ", HttpRequest.BodyPublishers.noBody())\n";
     }
     w << "                .build();\n";
-    if (restricted)
-        w << "        // HttpClient sets Connection, Content-Length, Expect, Host and Upgrade itself.\n";
     w << "\n        HttpResponse<String> response = client.send(request, HttpResponse.BodyHandlers.ofString());\n"
          "        System.out.println(response.statusCode());\n"
          "        System.out.println(response.body());\n"
@@ -1281,7 +1500,13 @@ void SwiftCode(const Request& r, Writer& w)
                     QStringLiteral("Accept-Encoding")};
     if (r.hasBody)
         own << QStringLiteral("Content-Type");
+    own << QStringLiteral("Host");
     OwnDefaults(r, w, Swift, "//", own);
+    // URLSession keeps these for itself and may send its own values.
+    const QStringList reserved = TypedAmong(r, {"Connection", "Content-Length", "Host"});
+    if (!reserved.isEmpty())
+        Differs(w, "//", QStringLiteral("URLSession reserves ") + JoinedNames(reserved)
+                             + QStringLiteral(", which the command sends, and may send its own value instead."));
     if (r.hasBody && SameName(r.method, "GET")) {
         w << "// URLSession on Apple systems fails a GET request that has a body.\n";
         w.AddNote(QStringLiteral("URLSession on Apple systems fails a GET request that has a body (see the code's comment)."));
@@ -1416,7 +1641,9 @@ void PowerShellCode(const Request& r, Writer& w)
     // Invoke-RestMethod labels a POST body as a form unless told a type.
     if (r.hasBody && r.method == QLatin1String("POST"))
         own << QStringLiteral("Content-Type");
+    own << QStringLiteral("Host");
     OwnDefaults(r, w, PowerShell, "#", own);
+    DotSegmentsRemoved(r, w, PowerShell, "#");
     UpperCaseMethod(r, w, PowerShell, "#", {});
     const QList<Header> merged = MergedHeaders(r.headers);
     const Header* contentType = FindHeader(merged, "Content-Type");

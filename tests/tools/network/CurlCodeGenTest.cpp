@@ -7,8 +7,15 @@
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
+#include <iostream>
+#include <map>
+#include <random>
+#include <QHostAddress>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace CurlCodeGen;
@@ -507,12 +514,13 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
                              "'Authorization': 'Basic dXPDqXI6cDphJ3MicyQ='", "no per-request switch"},
          {"X-Off", "AbortSignal"}},
         {&patch, JavaScript, {"'Authorization': 'Bearer tok\\'en\"1'", "body: 'name=J%C3%B6rg%20%26%20Co&email=a%2Bb%40example.com&note=50%25%20off'"}, {}},
-        {&get, Python, {"requests.get(\n    url,\n    timeout=30,\n)"}, {"allow_redirects", "headers="}},
-        {&post, Python, {"requests.post(", "auth=('us\xc3\xa9r'.encode('utf-8'), 'p:a\\'s\"s$')", "allow_redirects=False", "verify=False",
+        {&get, Python, {"method = 'GET'\n", "response = session.send(\n    prepared,\n    timeout=30,\n)", "prepared.url = url\n"},
+         {"allow_redirects", "headers=", "Content-Length"}},
+        {&post, Python, {"method = 'POST'\n", "auth=('us\xc3\xa9r'.encode('utf-8'), 'p:a\\'s\"s$')", "allow_redirects=False", "verify=False",
                          ".encode('utf-8')", "data=data"},
          {"timeout="}},
-        {&head, Python, {"requests.head(", "allow_redirects=True"}, {"data="}},
-        {&purge, Python, {"requests.request(\n    'PURGE',", "allow_redirects=False", "data = 'ignored'", "data=data,"}, {}},
+        {&head, Python, {"method = 'HEAD'\n"}, {"data=", "allow_redirects"}},
+        {&purge, Python, {"method = 'PURGE'\n", "allow_redirects=False", "data = 'ignored'", "data=data,"}, {}},
         {&patch, Python, {"'Authorization': 'Bearer tok\\'en\"1'"}, {"auth="}},
         {&get, PHP, {"<?php", "curl_init('https://api.example.com/items?q=1&page=2')", "CURLOPT_FOLLOWLOCATION => true",
                      "CURLOPT_TIMEOUT => 30"},
@@ -540,7 +548,7 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
                        "\"us\\u00E9r:p:a's\\\"s$\""},
          {"followRedirects", "Duration"}},
         {&patch, Java, {".method(\"PATCH\", HttpRequest.BodyPublishers.ofString("}, {}},
-        {&head, Java, {".method(\"HEAD\", HttpRequest.BodyPublishers.noBody())", "sets Connection, Content-Length"},
+        {&head, Java, {".method(\"HEAD\", HttpRequest.BodyPublishers.noBody())", "does not let code set Host and Content-Length"},
          {".header(\"Host\"", ".header(\"Content-Length\""}},
         {&get, Swift, {"URLSession.shared.data(for: request)", "request.timeoutInterval = 30"}, {"httpMethod", "SessionDelegate"}},
         {&post, Swift, {"willPerformHTTPRedirection", "serverTrust", "request.addValue(\"second\", forHTTPHeaderField: \"X-Trace\")",
@@ -594,12 +602,10 @@ TEST(CurlCodeGen, SnippetsSendTheBodyAndMethodTheCommandSends)
          {{"method: 'purge',", "body: 'hello=1',"}, ""},
          {{"method: 'get',", "// fetch sends this method in upper case"}, "fetch sends the method in upper case"}},
         {Python,
-         {{"data = 'hello=1'", "requests.request(\n    'PURGE',\n    url,\n    headers=headers,\n    data=data,"}, ""},
-         {{"requests.get(\n    url,\n    headers=headers,\n    data=data,"}, ""},
-         {{"requests.request(\n    'purge',", "data=data,", "# requests sends this method in upper case"},
-          "requests sends the method in upper case"},
-         {{"requests.request(\n    'get',\n    url,\n    timeout=30,\n    allow_redirects=False,\n)"},
-          "requests sends the method in upper case"}},
+         {{"data = 'hello=1'", "method = 'PURGE'\n", "requests.Request(\n    method,\n    url,\n    headers=headers,\n    data=data,"}, ""},
+         {{"method = 'GET'\n", "requests.Request(\n    method,\n    url,\n    headers=headers,\n    data=data,"}, ""},
+         {{"method = 'purge'\n", "data=data,", "prepared.method = method\n"}, ""},
+         {{"method = 'get'\n", "prepared.method = method\n", "    timeout=30,\n    allow_redirects=False,\n)"}, ""}},
         {PHP,
          {{"CURLOPT_CUSTOMREQUEST => 'PURGE',", "CURLOPT_POSTFIELDS => 'hello=1',"}, ""},
          {{"CURLOPT_CUSTOMREQUEST => 'GET',", "CURLOPT_POSTFIELDS => 'hello=1',"}, ""},
@@ -622,7 +628,7 @@ TEST(CurlCodeGen, SnippetsSendTheBodyAndMethodTheCommandSends)
          {{".method(\"PURGE\", HttpRequest.BodyPublishers.ofString(\"hello=1\"))"}, ""},
          {{".method(\"GET\", HttpRequest.BodyPublishers.ofString(\"hello=1\"))"}, ""},
          {{".method(\"purge\", HttpRequest.BodyPublishers.ofString(\"hello=1\"))"}, ""},
-         {{".method(\"get\", HttpRequest.BodyPublishers.noBody())"}, ""}},
+         {{".method(\"get\", HttpRequest.BodyPublishers.noBody())"}, "HttpClient sends Content-Length: 0"}},
         {Swift,
          {{"request.httpMethod = \"PURGE\"", "request.httpBody = Data(\"hello=1\".utf8)"}, ""},
          {{"request.httpBody = Data(\"hello=1\".utf8)", "// URLSession on Apple systems fails a GET request"},
@@ -668,7 +674,7 @@ TEST(CurlCodeGen, MethodsAreWrittenAsLiterals)
 {
     const struct { int language; const char* pattern; } places[] = {
         {JavaScript, "  method: %1,\n"},
-        {Python, "response = requests.request(\n    %1,\n"},
+        {Python, "\nmethod = %1\n"},
         {PHP, "    CURLOPT_CUSTOMREQUEST => %1,\n"},
         {Go, "req, err := http.NewRequest(%1, "},
         {CSharp, "new HttpRequestMessage(new HttpMethod(%1), "},
@@ -746,8 +752,10 @@ TEST(CurlToCodeLogic, Convert)
         {"CURL https://example.com", 99, false, "JavaScript (fetch): GET example.com", "await fetch('https://example.com'"},
         // Form fields are not modelled: said, and the method stays cURL's.
         {"curl -F 'name=Ada' -F 'age=36' https://h.example", 1, false,
-         "Python (requests): POST h.example. The form fields (-F) were left out: multipart bodies are not supported.",
-         "requests.post("},
+         "Python (requests): POST h.example. The form fields (-F) were left out: multipart bodies are not supported. "
+         "requests sends Content-Length: 0 with a request of this method that has no body; the command sends none "
+         "(see the code's comment).",
+         "method = 'POST'\n"},
         {"curl --form-string a=1 -d @f https://h.example", 3, false,
          "Go (net/http): POST h.example. The body names a file; the code sends that name as text. The form fields (-F) "
          "were left out: multipart bodies are not supported.",
@@ -764,8 +772,9 @@ TEST(CurlToCodeLogic, Convert)
         {"curl -X purge 'http://127.0.0.1:8777/cache/lower?id=2' -d 'hello=1'", 3, false,
          "Go (net/http): purge 127.0.0.1", "http.NewRequest(\"purge\", "},
         {"curl -X purge 'http://127.0.0.1:8777/cache/lower?id=2'", 1, false,
-         "Python (requests): purge 127.0.0.1. requests sends the method in upper case; the command sends it as written.",
-         "'purge',"},
+         "Python (requests): purge 127.0.0.1. requests sends Content-Length: 0 with a request of this method that has "
+         "no body; the command sends none (see the code's comment).",
+         "prepared.method = method\n"},
         {"curl -X HEAD -d @f https://h.example", 3, false,
          "Go (net/http): HEAD h.example. The body names a file; the code sends that name as text.",
          "http.NewRequest(http.MethodHead, \"https://h.example\", body)"},
@@ -778,7 +787,8 @@ TEST(CurlToCodeLogic, Convert)
          "RequestHeaderEncodingSelector = (_, _) => Encoding.UTF8,"},
         {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 5, false,
          "Java (java.net.http): GET h.example. Java's HttpClient does not reliably send header values outside ASCII; "
-         "the code sends those characters percent-encoded (see its comment).",
+         "the code sends those characters percent-encoded (see its comment). HttpClient sends Content-Length: 0 with "
+         "a request that has no body; the command sends none (see the code's comment).",
          ".header(\"X-Name\", \"%E6%BC%A2%E5%AD%97\")"},
         {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 8, false,
          "PowerShell (Invoke-RestMethod): GET h.example. Invoke-RestMethod does not reliably send header values outside "
@@ -901,11 +911,10 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
         {longBody, bodyOf(longBody)}, {purgeBody, "hello=1"},     {getBody, "hello=1"},
         {lower, "hello=1"},           {lowerGet, ""},
     };
-    // What each client makes of them: requests sends every method in upper
-    // case, fetch the six it names; fetch cannot send a body with GET or HEAD.
+    // What each client makes of them: fetch sends the six methods it names
+    // in upper case, and cannot send a body with GET or HEAD.
     const auto methodSent = [](int language, const QString& method) {
-        const bool upper = language == Python
-            || (language == JavaScript
+        const bool upper = (language == JavaScript
                 && QStringList{S("DELETE"), S("GET"), S("HEAD"), S("OPTIONS"), S("POST"), S("PUT")}.contains(
                     method, Qt::CaseInsensitive));
         return (upper ? method.toUpper() : method).toUtf8();
@@ -963,7 +972,14 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
             const bool plain = std::all_of(spec.Headers.cbegin(), spec.Headers.cend(), [](QChar c) { return c.unicode() < 0x80; })
                 && std::all_of(spec.AuthToken.cbegin(), spec.AuthToken.cend(), [](QChar c) { return c.unicode() < 0x80; });
             const bool dropped = !commandBody.isEmpty() && bodyDropped(r.language, spec.Method);
-            EXPECT_EQ(out.note.isEmpty(), (plain || r.language != Java) && !dropped
+            // Java's client and requests (for methods it expects a body with)
+            // send Content-Length: 0 with no body.
+            const bool zeroLength = commandBody.isEmpty()
+                && (r.language == Java
+                    || (r.language == Python
+                        && !QStringList{S("GET"), S("HEAD"), S("DELETE"), S("OPTIONS")}.contains(spec.Method,
+                                                                                                  Qt::CaseInsensitive)));
+            EXPECT_EQ(out.note.isEmpty(), (plain || r.language != Java) && !dropped && !zeroLength
                                               && methodSent(r.language, spec.Method) == spec.Method.toUtf8())
                 << r.program << " " << out.note.toStdString();
             EXPECT_EQ(seen.body, dropped ? QByteArray() : commandBody) << r.program;
@@ -1108,7 +1124,7 @@ TEST(CurlCodeGen, SnippetsLeaveOutWhatTheCommandLeavesOut)
     ASSERT_TRUE(typeless.has_value());
     const struct { int language; const char* has; bool note; } types[] = {
         {JavaScript, "body: new TextEncoder().encode('a=1')", false},
-        {Python, "'Content-Type': None", false},
+        {Python, "    data=data,\n", false},
         {PHP, "'Content-Type:'", false},
         {Go, "strings.NewReader(\"a=1\")", false},
         {CSharp, "request.Content.Headers.ContentType = null;", false},
@@ -1135,7 +1151,9 @@ TEST(CurlCodeGen, SnippetsLeaveOutWhatTheCommandLeavesOut)
         for (const char* value : {"agent", "http://ref/", "a=1"})
             EXPECT_FALSE(out.code.contains(S(value))) << value;
     }
-    EXPECT_TRUE(Generate(*left, Python).code.contains(S("'User-Agent': None,\n    'Referer': None,\n    'Cookie': None,")));
+    EXPECT_TRUE(Generate(*left, Python).code.contains(S("'User-Agent': SKIP_HEADER,\n}")));
+    EXPECT_TRUE(Generate(*left, Python).code.contains(S("session.headers.pop('User-Agent', None)\n")));
+    EXPECT_FALSE(Generate(*left, Python).code.contains(S("None,")));
     EXPECT_TRUE(Generate(*left, PHP).code.contains(S("'User-Agent:',\n        'Referer:',\n        'Cookie:',")));
     EXPECT_TRUE(Generate(*left, Go).code.contains(S("req.Header.Set(\"User-Agent\", \"\")")));
     for (const int language : {JavaScript, Java, Swift, PowerShell})
@@ -1152,4 +1170,463 @@ TEST(CurlCodeGen, PhpWritesEmptyHeadersWithASemicolon)
     EXPECT_TRUE(code.contains(S("'X-Empty;',"))) << code.toStdString();
     EXPECT_FALSE(code.contains(S("X-Empty:"))) << code.toStdString();
     EXPECT_TRUE(code.contains(S("'X-A: 1',")));
+}
+
+// ---------------------------------------------------------------- the bytes on the wire
+
+namespace {
+
+// A loopback server that keeps each request's raw bytes (a 100-continue is
+// answered, a chunked body read to its end) and answers 200 "ok".
+class RawServer {
+public:
+    explicit RawServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+    {
+        // cURL and requests would take loopback requests to a proxy named in the environment.
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            qunsetenv(name);
+        mListening = mServer.listen(address, 0);
+        mIpv6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+        QObject::connect(&mServer, &QTcpServer::newConnection, &mServer, [this] {
+            while (QTcpSocket* socket = mServer.nextPendingConnection())
+                Serve(socket);
+        });
+    }
+    bool Listening() const { return mListening; }
+    QString Authority() const
+    {
+        return (mIpv6 ? S("[::1]:") : S("127.0.0.1:")) + QString::number(mServer.serverPort());
+    }
+    QString Base() const { return S("http://") + Authority(); }
+    QList<QByteArray> requests;
+
+private:
+    void Serve(QTcpSocket* socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        auto continued = std::make_shared<bool>(false);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, continued] {
+            *buffer += socket->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer->left(end + 2).toLower();
+            if (!*continued && head.contains("\r\nexpect: 100-continue\r\n")) {
+                socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                *continued = true;
+            }
+            bool complete = false;
+            if (head.contains("\r\ntransfer-encoding: chunked\r\n")) {
+                complete = buffer->mid(end + 4).endsWith("0\r\n\r\n");
+            } else {
+                qsizetype length = 0;
+                const qsizetype at = head.indexOf("\r\ncontent-length:");
+                if (at >= 0)
+                    length = head.mid(at + 17, head.indexOf('\r', at + 2) - at - 17).trimmed().toLongLong();
+                complete = buffer->size() >= end + 4 + length;
+            }
+            if (!complete)
+                return;
+            requests.append(*buffer);
+            buffer->clear();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+            socket->disconnectFromHost();
+        });
+    }
+    QTcpServer mServer;
+    bool mListening = false;
+    bool mIpv6 = false;
+};
+
+// Headers each side adds as its own identity (cURL's and the library's):
+// compared only where the command names them.
+bool IdentityHeader(const QByteArray& lowerName)
+{
+    for (const char* name : {"user-agent", "accept", "accept-encoding", "accept-language", "connection", "sec-fetch-mode"})
+        if (lowerName == name)
+            return true;
+    return false;
+}
+
+// A request as one text to compare: the request line, the header lines
+// with names in lower case, values without the blanks around them and
+// sorted by name (the clients' orders differ), and the body. Identity
+// headers the command does not name are left out.
+QByteArray Normalised(const QByteArray& raw, const QStringList& named)
+{
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0)
+        return "unfinished: " + raw;
+    QList<QByteArray> lines = raw.left(end).split('\n');
+    QByteArray out = lines.takeFirst().trimmed() + "\n";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (const QByteArray& line : std::as_const(lines)) {
+        const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+        const qsizetype colon = l.indexOf(':');
+        const QByteArray name = l.left(colon).toLower();
+        if (IdentityHeader(name) && !named.contains(QString::fromLatin1(name), Qt::CaseInsensitive))
+            continue;
+        headers.append({name, l.mid(colon + 1).trimmed()});
+    }
+    std::stable_sort(headers.begin(), headers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& h : std::as_const(headers))
+        out += h.first + ": " + h.second + "\n";
+    return out + "\n" + raw.mid(end + 4);
+}
+
+// The header names a command sets or leaves out.
+QStringList NamedHeaders(const RestSpec& spec)
+{
+    QStringList named = spec.RemovedHeaders();
+    for (const auto& [name, value] : spec.EffectiveHeaders())
+        named << name;
+    return named;
+}
+
+struct Client {
+    int language;
+    const char* program;
+    const char* file;
+    QStringList probe; // arguments that exit 0 when the client can run
+};
+
+const Client kClients[] = {
+    {JavaScript, "node", "snippet.mjs", {S("-e"), S("typeof fetch === 'function' || process.exit(1)")}},
+    {Python, "python3", "snippet.py", {S("-c"), S("import requests")}},
+    {PHP, "php", "snippet.php", {S("-r"), S("exit(function_exists('curl_init') ? 0 : 1);")}},
+    {Java, "java", "Main.java", {S("-version")}},
+};
+
+// The clients installed here, with their programs' paths; Java (a second
+// or so per snippet) only when asked for.
+QList<QPair<const Client*, QString>> InstalledClients(bool withJava = false)
+{
+    QList<QPair<const Client*, QString>> out;
+    for (const Client& c : kClients) {
+        if (c.language == Java && !withJava)
+            continue;
+        const QString program = QStandardPaths::findExecutable(S(c.program));
+        QTemporaryDir dir;
+        if (!program.isEmpty() && RunTool(program, c.probe, dir.path()).exitCode == 0)
+            out.append({&c, program});
+    }
+    return out;
+}
+
+// What the real cURL sends for `options` (a URL among them), through bash.
+QByteArray CurlSends(RawServer& server, const QString& bash, const QString& options)
+{
+    server.requests.clear();
+    QProcess process;
+    RunWhileServing(process, bash, {S("-c"), S("curl -s -o /dev/null ") + options}, QDir::currentPath());
+    return server.requests.size() == 1 ? server.requests.first() : QByteArray("curl sent ")
+            + QByteArray::number(server.requests.size()) + " requests: " + process.readAllStandardError();
+}
+
+// What the snippet sends, run by `program`.
+QByteArray SnippetSends(RawServer& server, const Client& client, const QString& program, const QString& code)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || !WriteFile(dir.filePath(S(client.file)), code))
+        return "no temporary file";
+    server.requests.clear();
+    QProcess process;
+    RunWhileServing(process, program, {S(client.file)}, dir.path());
+    if (server.requests.size() != 1)
+        return "the snippet sent " + QByteArray::number(server.requests.size()) + " requests: "
+            + process.readAllStandardError().right(2000);
+    return server.requests.first();
+}
+
+} // namespace
+
+// Each kind of request that a client's plain API sends otherwise than cURL:
+// the generated code either sends the same bytes as the real cURL running
+// the command (method, target, header lines, body), or its comment and the
+// status note name the difference.
+TEST(CurlCodeGen, SnippetsSendWhatCurlSends)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients();
+    if (clients.isEmpty())
+        GTEST_SKIP() << "none of node, python3 with requests, or php with curl is here";
+    RawServer server;
+    ASSERT_TRUE(server.Listening());
+    // {base} is the server's address, {host} its host and port. For each client, the
+    // words of the note that name a difference, or nothing when the bytes
+    // must be the same.
+    const struct {
+        const char* options;
+        const char* fetchNote;
+        const char* requestsNote;
+        const char* phpNote;
+    } cases[] = {
+        {"--path-as-is '{base}/a/../b/./c/%2E%2E/d'", "removes the address's \".\" and \"..\" segments", nullptr, nullptr},
+        {"'http://u:p@{host}/userinfo'", nullptr, nullptr, nullptr},
+        {"'http://u%3Ax:p%40%C3%A9@{host}/escaped'", nullptr, nullptr, nullptr},
+        {"'http://user@{host}/nopassword'", nullptr, nullptr, nullptr},
+        {"-H 'Authorization: Token x' 'http://u:p@{host}/typed'", nullptr, nullptr, nullptr},
+        {"-u a:b 'http://u:p@{host}/both'", nullptr, nullptr, nullptr},
+        {"-H 'Host: typed.example' '{base}/host'", "does not let code set Host", nullptr, nullptr},
+        {"-H 'User-Agent:' -H 'Accept:' -H 'Accept-Encoding:' '{base}/left-out'", "User-Agent, Accept and Accept-Encoding",
+         nullptr, nullptr},
+        {"-H 'Host:' -H 'Connection:' '{base}/no-host'", "Host and Connection", nullptr, nullptr},
+        {"-X POST '{base}/bodyless'", "fetch sends Content-Length: 0", "requests sends Content-Length: 0", nullptr},
+        {"-X delete '{base}/lower'", "method in upper case", nullptr, nullptr},
+        {"-X PURGE -d 'a=1' '{base}/purge'", nullptr, nullptr, nullptr},
+        {"-H 'X-A: 1' -H 'X-A: 2' '{base}/twice'", "fetch sends one line for X-A", "requests sends one line for X-A", nullptr},
+        {"'{base}/esc/%7e%2f?q=%41%2c'", nullptr, "requests writes the address's percent escapes in upper case", nullptr},
+    };
+    for (const auto& c : cases) {
+        QString options = S(c.options);
+        options.replace(S("{base}"), server.Base()).replace(S("{host}"), server.Authority());
+        SCOPED_TRACE(options.toStdString());
+        const auto spec = RestSupport::ParseCurl(S("curl ") + options);
+        ASSERT_TRUE(spec.has_value());
+        const QStringList named = NamedHeaders(*spec);
+        const QByteArray want = Normalised(CurlSends(server, bash, options), named);
+        for (const auto& [client, program] : clients) {
+            const char* note = client->language == JavaScript ? c.fetchNote
+                : client->language == Python                  ? c.requestsNote
+                                                              : c.phpNote;
+            const Output out = Generate(*spec, client->language);
+            SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
+            const QByteArray got = Normalised(SnippetSends(server, *client, program, out.code), named);
+            if (note) {
+                EXPECT_NE(got, want) << "the note names a difference that is not there";
+                EXPECT_TRUE(out.note.contains(S(note))) << out.note.toStdString();
+                EXPECT_TRUE(out.code.contains(S(note)));
+            } else {
+                EXPECT_EQ(got, want);
+                EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
+            }
+        }
+    }
+}
+
+namespace {
+
+// A command from a seeded mix of what cURL commands hold: methods in any
+// letter case, data options and -G, -u, repeated, empty and left-out
+// headers, -A/-e/-b, dot segments (with --path-as-is), escapes in either
+// case, IPv6 and credentials in the address. `base4`/`host4` and
+// `base6`/`host6` are the two servers.
+QString CorpusCommand(std::mt19937_64& random, const RawServer& server4, const RawServer* server6)
+{
+    const auto pick = [&random](const QStringList& from) {
+        return from.at(qsizetype(std::uniform_int_distribution<int>(0, int(from.size()) - 1)(random)));
+    };
+    const auto chance = [&random](int percent) { return std::uniform_int_distribution<int>(1, 100)(random) <= percent; };
+    QStringList words;
+    if (chance(50))
+        words << S("-X ") + pick({S("GET"), S("get"), S("POST"), S("post"), S("PUT"), S("put"), S("PATCH"), S("DELETE"),
+                                  S("delete"), S("PURGE"), S("purge"), S("OPTIONS"), S("Report")});
+    // -G puts the data in the address, which cURL then sends re-escaped
+    // and without dot segments: what the import makes of that is not the
+    // code's to check, so -G goes with plain data and paths only.
+    const bool get = chance(12);
+    if (get)
+        words << S("-G") << pick({S("-d a=1 -d b=2"), S("--data-urlencode 'q=a b&c'")});
+    else if (chance(50))
+        words << pick({S("-d 'a=1&b=caf%C3%A9'"), S("--data-raw '{\"k\": \"v \xc3\xa9\"}'"), S("--data-binary 'x y'"),
+                       S("--data-urlencode 'q=a b&c'"), S("--json '{\"a\": 1}'"), S("-d a=1 -d b=2")});
+    if (chance(20))
+        words << pick({S("-u ann:secret"), S("-u 'j\xc3\xb6rg:p\xc3\xa4 ss'"), S("-u ':only-pass'")});
+    const QStringList headers{S("-H 'X-A: 1'"), S("-H 'X-A: 2'"), S("-H 'X-Empty;'"), S("-H 'Accept: application/json'"),
+                              S("-H 'Accept:'"), S("-H 'User-Agent:'"), S("-H 'Content-Type: text/plain'"),
+                              S("-H 'X-U: caf\xc3\xa9'"), S("-H 'Cookie: c=1'"), S("-H 'Host: typed.example'"),
+                              S("-H 'Authorization: Token t'"), S("-H 'Content-Type:'"), S("-H 'X-Sp:   padded  '")};
+    for (const QString& h : headers)
+        if (chance(12))
+            words << h;
+    if (chance(15))
+        words << S("-A 'agent/1.0 (x)'");
+    if (chance(15))
+        words << S("-e 'http://ref.example/p?q=1'");
+    if (chance(15))
+        words << S("-b 'a=1; b=2'");
+    const QString path = get ? pick({S("/p"), S("/"), S("/q?x=1")})
+                             : pick({S("/p"), S("/a/../b"), S("/x/./y/"), S("/%7e/%41%2f"), S("/E%2Fx/%2E%2E/z"),
+                                     S("/caf%C3%A9"), S("/q?x=1&y=%2f"), S("/q?z=%7E&w=a+b"), S("/"), S("/a/b/..")});
+    if (RestSupport::HasDotSegment(path))
+        words << S("--path-as-is");
+    const bool six = server6 && chance(15);
+    const QString host = six ? server6->Authority() : server4.Authority();
+    const QString userinfo = chance(20) ? pick({S("u:p@"), S("u%40x:p%3A@"), S("user@"), S("a:@")}) : QString();
+    words << S("'http://") + userinfo + host + path + S("'");
+    std::shuffle(words.begin(), words.end(), random);
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// Many generated commands, each run by the real cURL and by the snippets of
+// the clients installed here: where the bytes differ, the note says so.
+// Slow (a few processes per command): run by hand, with the number of
+// commands and the seed from GEARLOFT_CORPUS_COUNT and GEARLOFT_CORPUS_SEED.
+TEST(CurlCodeGen, DISABLED_CorpusSendsWhatCurlSends)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients(true);
+    if (clients.isEmpty())
+        GTEST_SKIP() << "none of node, python3 with requests, php with curl or java is here";
+    const int count = qEnvironmentVariableIsSet("GEARLOFT_CORPUS_COUNT") ? qEnvironmentVariableIntValue("GEARLOFT_CORPUS_COUNT") : 300;
+    const quint64 seed = qEnvironmentVariableIsSet("GEARLOFT_CORPUS_SEED") ? qEnvironmentVariable("GEARLOFT_CORPUS_SEED").toULongLong() : 7;
+    RawServer server4;
+    ASSERT_TRUE(server4.Listening());
+    RawServer server6(QHostAddress(QHostAddress::LocalHostIPv6));
+    std::mt19937_64 random(seed);
+    struct Tally {
+        int same = 0, notedDiffers = 0, notedSame = 0, unnoted = 0;
+        std::map<std::string, int> notes; // of the commands whose bytes differ
+    };
+    int refused = 0;
+    std::map<int, Tally> tallies;
+    for (int i = 0; i < count; ++i) {
+        const QString options = CorpusCommand(random, server4, server6.Listening() ? &server6 : nullptr);
+        SCOPED_TRACE(options.toStdString());
+        const bool six = options.contains(S("[::1]"));
+        RawServer& server = six ? server6 : server4;
+        const auto spec = RestSupport::ParseCurl(S("curl ") + options);
+        ASSERT_TRUE(spec.has_value());
+        const QStringList named = NamedHeaders(*spec);
+        const QByteArray sent = CurlSends(server, bash, options);
+        // cURL refuses some addresses (a space that -G put in): nothing to compare with.
+        if (!sent.contains("\r\n\r\n")) {
+            ++refused;
+            continue;
+        }
+        const QByteArray want = Normalised(sent, named);
+        for (const auto& [client, program] : clients) {
+            const Output out = Generate(*spec, client->language);
+            const QByteArray got = Normalised(SnippetSends(server, *client, program, out.code), named);
+            Tally& t = tallies[client->language];
+            if (got != want)
+                for (const QString& sentence : out.note.split(S(" (see the code's comment)."), Qt::SkipEmptyParts))
+                    ++t.notes[sentence.trimmed().toStdString()];
+            if (got == want)
+                ++(out.note.isEmpty() ? t.same : t.notedSame);
+            else if (!out.note.isEmpty())
+                ++t.notedDiffers;
+            else {
+                ++t.unnoted;
+                ADD_FAILURE() << client->program << " differs with no note\n--- curl\n" << want.toStdString()
+                              << "\n--- snippet\n" << got.toStdString() << "\n--- code\n" << out.code.toStdString();
+            }
+        }
+    }
+    std::cout << count << " commands (seed " << seed << "), " << refused << " that cURL itself refuses\n";
+    for (const auto& [language, t] : tallies) {
+        std::cout << ApiName(language).toStdString() << ": same " << t.same << ", differing with a note "
+                  << t.notedDiffers << ", noted but the same " << t.notedSame << ", differing with no note "
+                  << t.unnoted << "\n";
+        for (const auto& [sentence, n] : t.notes)
+            std::cout << "  " << n << " x " << sentence << "\n";
+    }
+}
+
+// Credentials in the address go out as cURL sends them: Basic, percent-
+// decoded, never in the address itself; -u, a typed Authorization header
+// and a left-out one win over them.
+TEST(CurlCodeGen, CredentialsInTheAddressBecomeBasicAuth)
+{
+    const struct {
+        const char* command;
+        const char* url;
+        qint64 authKind;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"curl 'http://u:p@h.example/x'", "http://h.example/x", 1, "u", "p"},
+        {"curl 'http://u%3Ax:p%40%C3%A9@h.example:8080?q=1'", "http://h.example:8080?q=1", 1, "u:x", "p@\xc3\xa9"},
+        {"curl 'http://user@h.example/'", "http://h.example/", 1, "user", ""},
+        {"curl 'http://u:p%zz%4@h.example/'", "http://h.example/", 1, "u", "p%zz%4"},
+        {"curl --oauth2-bearer tok 'http://u:p@h.example/'", "http://h.example/", 2, "", ""},
+        {"curl 'http://@[::1]:81/'", "http://[::1]:81/", 1, "", ""},
+        {"curl -u a:b 'http://u:p@h.example/'", "http://h.example/", 1, "a", "b"},
+        {"curl -H 'Authorization: Token x' 'http://u:p@h.example/'", "http://h.example/", 0, "", ""},
+        {"curl -H 'Authorization:' 'http://u:p@h.example/'", "http://h.example/", 0, "", ""},
+        {"curl 'http://h.example/a@b?c=d@e'", "http://h.example/a@b?c=d@e", 0, "", ""},
+        {"curl 'http://h.example'", "http://h.example", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto spec = RestSupport::ParseCurl(S(c.command));
+        ASSERT_TRUE(spec.has_value());
+        const Request r = Resolve(*spec);
+        EXPECT_EQ(r.url, S(c.url));
+        EXPECT_EQ(r.authKind, c.authKind);
+        EXPECT_EQ(r.authUser, S(c.user));
+        EXPECT_EQ(r.authPass, S(c.password));
+        for (int language = 0; language < LanguageCount; ++language)
+            EXPECT_FALSE(Generate(*spec, language).code.contains(S("u:p@"))) << language;
+    }
+}
+
+// Each API's own way to send what cURL sends, and where there is none, the
+// comment and the status note that say what differs.
+TEST(CurlCodeGen, EachApiSendsWhatCurlSendsOrSaysSo)
+{
+    const struct {
+        const char* command;
+        int language;
+        const char* has;
+        const char* note; // in the note and the code; empty: no note
+    } cases[] = {
+        {"curl --path-as-is 'http://h.example/a/../b'", PHP, "    CURLOPT_PATH_AS_IS => true,\n", ""},
+        {"curl 'http://h.example/a/b'", PHP, "CURLOPT_RETURNTRANSFER => true,\n    CURLOPT_TIMEOUT", ""},
+        {"curl -X POST 'http://h.example/p'", PHP, "    CURLOPT_CUSTOMREQUEST => 'POST',\n", ""},
+        {"curl -d a=1 'http://h.example/p'", PHP, "    CURLOPT_POST => true,\n", ""},
+        {"curl --path-as-is 'http://h.example/a/%2e%2E/b'", Python, "prepared.url = url\n",
+         "requests writes the address's percent escapes in upper case"},
+        {"curl -H 'User-Agent:' -H 'Accept:' 'http://h.example/'", Python,
+         "'User-Agent': SKIP_HEADER,\n}\n\nsession = requests.Session()\n# Headers of the session's own that the "
+         "command leaves out.\nsession.headers.pop('User-Agent', None)\nsession.headers.pop('Accept', None)\n",
+         ""},
+        {"curl -X PURGE 'http://h.example/'", Python, "prepared.headers.pop('Content-Length', None)\n",
+         "requests sends Content-Length: 0 with a request of this method that has no body"},
+        {"curl -X DELETE 'http://h.example/'", Python, "prepared.headers.pop('Content-Length', None)\n", ""},
+        {"curl --path-as-is 'http://h.example/a/./b'", JavaScript, "await fetch('http://h.example/a/./b'",
+         "fetch removes the address's \".\" and \"..\" segments"},
+        {"curl -H 'Connection: keep-alive' -H 'Host: x' 'http://h.example/'", JavaScript, "await fetch(",
+         "fetch does not let code set Connection and Host, which the command sends: the code leaves them out"},
+        {"curl 'http://u:p@h.example/'", JavaScript, "'Authorization': 'Basic ' + btoa('u:p'),", ""},
+        {"curl 'http://h.example/'", Java, ".version(HttpClient.Version.HTTP_1_1)",
+         "HttpClient sends Content-Length: 0 with a request that has no body"},
+        {"curl -H 'Host: x' -d a 'http://h.example/'", Java, ".POST(",
+         "HttpClient does not let code set Host, which the command sends: it sets that header itself"},
+        {"curl --path-as-is 'http://h.example/a/../b'", CSharp,
+         "new Uri(\"http://h.example/a/../b\", new UriCreationOptions { DangerousDisablePathAndQueryCanonicalization = "
+         "true });\n\nusing var request = new HttpRequestMessage(HttpMethod.Get, uri);",
+         ""},
+        {"curl -H 'Content-Type: text/plain' 'http://h.example/'", CSharp, "new HttpRequestMessage(",
+         "HttpClient sends Content-* headers only with a body; this request has none, so Content-Type is left out"},
+        {"curl --path-as-is 'http://h.example/a/../b'", PowerShell, "Uri = 'http://h.example/a/../b'",
+         "Invoke-RestMethod removes the address's \".\" and \"..\" segments"},
+        {"curl -H 'Host: x' 'http://h.example/'", Swift, "forHTTPHeaderField: \"Host\"",
+         "URLSession reserves Host, which the command sends"},
+        {"curl -H 'Host:' 'http://h.example/'", Go, "// net/http sends a Host header of its own, which the command leaves out;",
+         "net/http sends"},
+    };
+    for (const auto& c : cases) {
+        const auto spec = RestSupport::ParseCurl(S(c.command));
+        ASSERT_TRUE(spec.has_value());
+        const Output out = Generate(*spec, c.language);
+        SCOPED_TRACE(std::string(c.command) + " " + LanguageNames()[c.language].toStdString() + "\n"
+                     + out.code.toStdString());
+        EXPECT_TRUE(out.code.contains(S(c.has)));
+        if (*c.note) {
+            EXPECT_TRUE(out.note.contains(S(c.note))) << out.note.toStdString();
+            EXPECT_TRUE(out.code.contains(S(c.note)));
+            // The status line carries the note.
+            EXPECT_TRUE(CurlToCodeLogic::Convert(S(c.command), c.language).status.contains(S(c.note)));
+        } else {
+            EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
+        }
+    }
 }
