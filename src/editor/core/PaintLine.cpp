@@ -503,6 +503,23 @@ qint64 LongRunCharAt(const TextLine& line, const GapBuffer& storage, LineGraphic
 void DrawSpan(LineGraphics& g, const QString& display, qint64 s, qint64 length, double x, double y,
               qint64 selectionStart, qint64 selectionLength);
 
+// The text a short run stands for on screen, before its invisible marks.
+QString RunDisplay(const TextLine& line, const GapBuffer& storage, const TextSegment& run, bool showInvisibles)
+{
+    switch (run.Type) {
+    case SegmentSpace:
+        return QStringLiteral(" ");
+    case SegmentTab:
+        return line.TabChar();
+    case SegmentLineEnd:
+        return showInvisibles ? kPilcrow : QString();
+    case SegmentPlaceholder:
+        return PlaceholderDisplay(line, storage, run);
+    default:
+        return ReplaceNul(StoredText(storage, run.Offset() + line.Offset(), run.Length()));
+    }
+}
+
 // Chooses a run's display text and colour, measures it when its cached
 // width is gone, and draws it when `draw` allows and it is in view.
 // Returns true when the run's width is an estimate (measure it again later).
@@ -547,26 +564,9 @@ bool PaintRun(const TextLine& line, const GapBuffer& storage, LineGraphics& g, c
                  selectionLength);
         return estimated;
     }
-    QString display;
-    switch (type) {
-    case SegmentSpace:
-        display = QStringLiteral(" ");
-        break;
-    case SegmentTab:
-        display = line.TabChar();
-        break;
-    case SegmentLineEnd:
-        display = showInvisibles ? kPilcrow : QString();
-        break;
-    case SegmentPlaceholder:
+    QString display = RunDisplay(line, storage, run, showInvisibles);
+    if (type != SegmentSpace && type != SegmentTab && type != SegmentLineEnd)
         g.SetColor(run.TextColor);
-        display = PlaceholderDisplay(line, storage, run);
-        break;
-    default:
-        g.SetColor(run.TextColor);
-        display = ReplaceNul(StoredText(storage, s, run.Length()));
-        break;
-    }
     g.SetStyle(run.Bold || line.Bold, run.Italic || line.Italic, run.Underline || line.Underline);
     if (run.Width < 0)
         run.Width = g.TextWidth(display);
@@ -735,24 +735,7 @@ double MeasuredRunWidth(const TextLine& line, const GapBuffer& storage, LineGrap
         g.SetStyle(run.Bold, run.Italic, run.Underline);
         run.Width = LongRunPrefixWidth(line, storage, g, runPtr, run.Length(), &estimated);
     } else {
-        QString display;
-        switch (type) {
-        case SegmentSpace:
-            display = QStringLiteral(" ");
-            break;
-        case SegmentTab:
-            display = line.TabChar();
-            break;
-        case SegmentLineEnd:
-            display = showInvisibles ? kPilcrow : QString();
-            break;
-        case SegmentPlaceholder:
-            display = PlaceholderDisplay(line, storage, run);
-            break;
-        default:
-            display = ReplaceNul(StoredText(storage, run.Offset() + line.Offset(), run.Length()));
-            break;
-        }
+        const QString display = RunDisplay(line, storage, run, showInvisibles);
         g.SetStyle(run.Bold || line.Bold, run.Italic || line.Italic, run.Underline || line.Underline);
         run.Width = g.TextWidth(display);
     }
