@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "FileSizeLimit.h"
+#include "ChildProcess.h"
 #include "app/App.h"
 #include "app/AboutHooks.h"
 #include "app/Favorites.h"
@@ -1071,37 +1072,11 @@ namespace {
 // otherwise) and returns what it returned.
 QByteArray RunInChild(uid_t uid, gid_t gid, const std::function<QByteArray()>& work)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "(no child)";
-    if (child == 0) {
-        ::close(fds[0]);
-        QByteArray out;
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
-            out = "(could not become the user)";
-        else
-            out = work();
-        for (qsizetype done = 0; done < out.size();) {
-            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray out;
-    char buffer[1024];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        out += "(the child ended badly)";
-    return out;
+    const auto become = [&] {
+        return ::geteuid() != 0
+            || (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0);
+    };
+    return RunInChildProcess(become, work, "(could not become the user)");
 }
 
 // A settings folder `cfg` under `root` holding settings.json, that the user

@@ -1,0 +1,46 @@
+#pragma once
+// Runs work in a forked child: `become` first (switch user, drop
+// capabilities), then `work`. Returns what the child returned, or why it
+// could not run.
+#include <QByteArray>
+#include <cerrno>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+inline QByteArray RunInChildProcess(const std::function<bool()>& become, const std::function<QByteArray()>& work,
+                                    const char* couldNotBecome)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "(no child)";
+    if (child == 0) {
+        ::close(fds[0]);
+        const QByteArray out = become() ? work() : QByteArray(couldNotBecome);
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0)
+                ::_exit(1);
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        out += "(the child ended badly)";
+    return out;
+}
