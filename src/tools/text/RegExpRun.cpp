@@ -709,6 +709,9 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // more text) times the steps it allows times every character it sees.
     auto callWork = [&](PCRE2_SIZE offset, PCRE2_SIZE fresh, PCRE2_SIZE last, quint32 steps, bool windowed,
                         int rc, PCRE2_SIZE reach) {
+        // A call that found its attempt tried no start after it.
+        if (rc >= 0 || rc == PCRE2_ERROR_PARTIAL)
+            last = std::max(fresh, std::min(last, PCRE2_SIZE(pcre2_get_startchar_16(data.get()))));
         const quint64 redone = fresh > offset ? fresh - offset : 0;
         const quint64 starts = last >= fresh ? last - fresh + 1 : 1;
         quint64 w = CallWork + redone + starts * (steps > fastSteps ? steps : 1);

@@ -38,7 +38,7 @@ quint64 Budget(qsizetype textLength);
 // complete calls whose starts times the text they see stay bounded.
 inline constexpr int FastSteps = 256;
 inline constexpr int FastStepsCap = 1024;
-inline constexpr int SliceLimit = 512;
+inline constexpr int SliceLimit = 4096;
 inline constexpr int Window = 16384;
 // With back references one step may compare a group as long as the text a
 // call sees, so the steps alone do not bound a call: each fast call keeps
@@ -48,7 +48,7 @@ inline constexpr int Window = 16384;
 // fewer steps, and a window cut to leave its slices room under the bound.
 // A search from a fixed start (see Run) grows its calls up to LongSpan
 // characters from that start, then goes on watched.
-inline constexpr int RefWork = 1 << 25;
+inline constexpr int RefWork = 1 << 27;
 inline constexpr int LongSpan = 1 << 22;
 inline constexpr quint64 ProgressWork = quint64(1) << 20;
 
