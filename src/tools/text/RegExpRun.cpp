@@ -444,7 +444,7 @@ bool CarriesGroups(const QString& p)
 // Back references compared without case take this many times as long a
 // character (each goes through case folding). A false alarm (an i in a
 // setting that turns it off) costs only speed.
-constexpr quint64 CaselessCompareCost = 64;
+constexpr quint64 CaselessCompareCost = 16;
 constexpr int RefFastSteps = 32;
 constexpr quint64 RefSlice = 64;
 
@@ -645,12 +645,8 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         checked = PCRE2_NO_UTF_CHECK;
         return rc;
     };
-    // The watched form only bounds the time and reads the flag: its answer
-    // is then taken from the plain form, in the same call over the whole
-    // text with the full step limit (the two forms may differ where the
-    // engine's groups carry over between attempts, and the plain form is
-    // what a search of the whole text runs). The plain call does the work
-    // the watched one has just done within the budget, without callouts.
+    // One call of the plain form over the whole text with the full step
+    // limit, unwatched: only for work already known to be small.
     auto plainCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
         pcre2_set_match_limit_16(context.get(), MatchLimit);
         pcre2_set_offset_limit_16(context.get(), limit);
@@ -658,17 +654,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         checked = PCRE2_NO_UTF_CHECK;
         return rc;
     };
-    // Set while only the cost of attempts is sought (see beyondBound): the
-    // watched form's answer is then enough.
+    // Set while only the cost of attempts is sought (see beyondBound).
     bool probing = false;
+    // The watched form gives the plain form's answers (callouts that return
+    // 0 change no match, and the groups carry over between attempts alike),
+    // so its answer stands: nothing is redone unwatched.
     auto guardedCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
-        const int rc = watchedCall(offset, limit, flags);
-        if (rc == PCRE2_ERROR_CALLOUT || watchedFailed || watch.Cancelled() || probing)
-            return rc;
-        if (rc < 0 && rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_MATCHLIMIT && rc != PCRE2_ERROR_DEPTHLIMIT
-            && rc != PCRE2_ERROR_HEAPLIMIT)
-            return rc;
-        return plainCall(offset, limit, flags);
+        return watchedCall(offset, limit, flags);
     };
     // One engine call of the fast form: starts from offset to limit, each
     // attempt allowed steps, the text seen up to the window past limit (or
@@ -831,8 +823,9 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // again, past any matches of the slices, so that the text redone adds
     // up to about as much again. Starts before next give no match from
     // origin. The plain call redoes the work the search has counted since
-    // origin: it counts it again, and where that would pass the budget it
-    // is watched instead.
+    // origin: it counts it again, and where that is more than ReachWork (a
+    // call that could delay a cancel) or would pass the budget it is
+    // watched instead.
     auto beyondBound = [&](PCRE2_SIZE origin, PCRE2_SIZE next, quint64 began) {
         bool toFound = true;
         for (;;) {
@@ -863,7 +856,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             }
             const quint64 spent = watch.work - began + CallWork;
             int rc;
-            if (watch.work + spent <= watch.budget) {
+            if (spent <= ReachWork && watch.work + spent <= watch.budget) {
                 rc = plainCall(origin, limit, 0);
                 if (mustStop(spent))
                     return Stopped;
@@ -914,6 +907,11 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             if (refWork > 0
                 && quint64(steps) * quint64(viewEnd(last, windowed) - origin) * compareCost > refWork)
                 return anchored ? watchRest() : beyondBound(origin, next, began);
+            // Complete calls redo every start from reach on, each of which
+            // may scan the whole text: past ReachWork the rest is watched.
+            if (!windowed && last >= reach
+                && quint64(last - reach + 1) * steps * quint64(viewEnd(last, false) - reach) > ReachWork)
+                return watchRest();
             const int rc = fastCall(origin, last, flags, steps, windowed);
             if (mustStop(callWork(origin, next, last, steps, windowed, rc, reach)))
                 return Stopped;

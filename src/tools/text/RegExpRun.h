@@ -42,14 +42,14 @@ inline constexpr int SliceLimit = 4096;
 inline constexpr int Window = 16384;
 // With back references one step may compare a group as long as the text a
 // call sees, so the steps alone do not bound a call: each fast call keeps
-// starts x steps x characters seen within RefWork (a few milliseconds of
-// comparing at the worst; a character compared without case counts 64),
+// starts x steps x characters seen within RefWork (some tens of milliseconds
+// of comparing at the worst; a character compared without case counts 16),
 // and an attempt that needs more is watched. Such a search starts with
 // fewer steps, and a window cut to leave its slices room under the bound.
 // A search from a fixed start (see Run) grows its calls up to LongSpan
 // characters from that start, then goes on watched.
-inline constexpr int RefWork = 1 << 27;
-inline constexpr int LongSpan = 1 << 22;
+inline constexpr int RefWork = 1 << 26;
+inline constexpr int LongSpan = 1 << 18;
 inline constexpr quint64 ProgressWork = quint64(1) << 20;
 
 struct Options {
