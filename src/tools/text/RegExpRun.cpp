@@ -408,11 +408,8 @@ bool CarriesGroups(const QString& p)
                     // Settings such as (?i) or (?i:...); anything else is
                     // not followed here.
                     qsizetype m = i + 2;
-                    while (m < n && (p[m].isLetter() || p[m] == u'-' || p[m] == u'^')) {
-                        if (p[m] == u'x' || p[m] == u'n')
-                            return true;
+                    while (m < n && QStringView(u"imsJU-^").contains(p[m]))
                         ++m;
-                    }
                     if (m == i + 2 || m >= n || (p[m] != u')' && p[m] != u':'))
                         return true;
                     capturing = false;

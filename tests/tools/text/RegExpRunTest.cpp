@@ -391,6 +391,10 @@ TEST(RegExpRunTest, SameResultsAsQRegularExpression)
         "\\((?:[^()]|(?R))*\\)", "(a)?(?(1)b|c)", "(?(?=a)ab|b)", "(\\w+)\\s+\\1\\b", "(?:a(?=[^d]*d))+",
         // Attempts of many steps.
         "(a|ab)+c", "x(a+)+$", "(?m)^(.*?),(.*?),(.*)$",
+        // Groups inside repeats in other spellings: named, quoted, after a
+        // comment, a setting or a class, and calls of a group.
+        "(?i:(a)|b)+", "(?'n'a)+\\k'n'", "\\Q(\\E(a)*", "[(](a|b)+", "(?#c)(a)*", "(?P<n>a|b)+", "(a|b)(?1)+",
+        "(?s)(\\w)\\1{0,3}",
     };
     const char* texts[] = {
         "", "banana", "a\r\nb\r\n\r\nc", "anna@example.com\nbert@mailhost.com\nnot an email", "ab abcd abcbcd aab",
