@@ -173,18 +173,25 @@ private:
 
 // True when text is well-formed UTF-16 (no lone surrogate), so the engine
 // need not check it again; a quick scan where there are no surrogates.
-// pairs tells whether there are any.
-bool WellFormed(const char16_t* s, qsizetype n, bool& pairs)
+// pairs tells whether there are any, cr whether there is a CR (when false,
+// no seam between two units of the text needs a look).
+bool WellFormed(const char16_t* s, qsizetype n, bool& pairs, bool& cr)
 {
     pairs = false;
+    cr = false;
     qsizetype i = 0;
+#ifdef __SSE2__
+    __m128i crs = _mm_setzero_si128();
+#endif
     while (i < n) {
 #ifdef __SSE2__
         const __m128i mask = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
+        const __m128i crUnit = _mm_set1_epi16(short(0x000D));
         while (i + 8 <= n) {
             // Asked for ahead: the hardware alone may not fetch it in time.
             _mm_prefetch(reinterpret_cast<const char*>(s + i + 1024), _MM_HINT_T0);
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            crs = _mm_or_si128(crs, _mm_cmpeq_epi16(v, crUnit));
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate)) != 0)
                 break;
             i += 8;
@@ -194,14 +201,20 @@ bool WellFormed(const char16_t* s, qsizetype n, bool& pairs)
 #endif
         const char16_t u = s[i];
         if ((u & 0xF800) != 0xD800) {
+            cr = cr || u == u'\r';
             ++i;
             continue;
         }
-        if (u >= 0xDC00 || i + 1 >= n || (s[i + 1] & 0xFC00) != 0xDC00)
+        if (u >= 0xDC00 || i + 1 >= n || (s[i + 1] & 0xFC00) != 0xDC00) {
+            pairs = cr = true;
             return false;
+        }
         pairs = true;
         i += 2;
     }
+#ifdef __SSE2__
+    cr = cr || _mm_movemask_epi8(crs) != 0;
+#endif
     return true;
 }
 
@@ -588,8 +601,12 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data.get());
     // The engine checks the text on the first search unless it is known good.
     bool pairs = false;
+    bool cr = false;
     quint32 checked =
-        WellFormed(reinterpret_cast<const char16_t*>(sp), qsizetype(length), pairs) ? PCRE2_NO_UTF_CHECK : 0;
+        WellFormed(reinterpret_cast<const char16_t*>(sp), qsizetype(length), pairs, cr) ? PCRE2_NO_UTF_CHECK : 0;
+    // Seams are looked at only where the text has them: a look far ahead
+    // of the engine costs a cache miss.
+    const bool seams = pairs || cr;
 
     // After each engine call: the cancel flag and the budget. True when the
     // search must stop.
@@ -607,7 +624,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             const qsizetype next = text.indexOf(QLatin1Char('\n'), qsizetype(p));
             return next < 0 ? NoStart : PCRE2_SIZE(next) + 1;
         }
-        if (p < length && p > 0) {
+        if (seams && p < length && p > 0) {
             if (QChar::isLowSurrogate(sp[p]) && QChar::isHighSurrogate(sp[p - 1]))
                 ++p;
             else if (skipsCrLf && sp[p] == u'\n' && sp[p - 1] == u'\r')
@@ -618,7 +635,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // An offset limit never inside a pair or a kept CR LF: the engine could
     // start at its second half.
     auto seamLimit = [&](PCRE2_SIZE limit) {
-        if (limit > 0 && limit < length
+        if (seams && limit > 0 && limit < length
             && ((QChar::isLowSurrogate(sp[limit]) && QChar::isHighSurrogate(sp[limit - 1]))
                 || (skipsCrLf && sp[limit] == u'\n' && sp[limit - 1] == u'\r')))
             ++limit;
@@ -667,7 +684,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         PCRE2_SIZE end = windowed && length - limit > window + 1 ? limit + 1 + window : length;
         // Never between the halves of a pair, nor between CR and LF.
         if (end > 0 && end < length
-            && ((pairs && QChar::isHighSurrogate(sp[end - 1])) || (sp[end - 1] == u'\r' && sp[end] == u'\n')))
+            && seams && (QChar::isHighSurrogate(sp[end - 1]) || (sp[end - 1] == u'\r' && sp[end] == u'\n')))
             ++end;
         return checked == 0 ? length : end;
     };
