@@ -1015,6 +1015,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         if (rc < 0) {
             // Never a partial result: the whole run gives way to the message.
             r = Result{};
+            r.work = watch.work;
             if (watch.stopped == 1) {
                 r.cancelled = true;
                 return r;

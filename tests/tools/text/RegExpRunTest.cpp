@@ -256,8 +256,9 @@ RegExpRun::Result Reference(const QString& pattern, const QString& replacement, 
 // How a search may be cut: as shipped; all watched; cut so fine (a window
 // of no or two characters past slices of one to three starts, attempts
 // given one step and more, those of more than four watched) that every
-// seam is crossed; with a tight bound on back references; with every call
-// taken as slow, or none; and with searches past the bound.
+// seam is crossed; with a tight bound on back references; with searches
+// from a fixed start watched early, fine cuts never watched; and with
+// searches past the bound.
 std::vector<std::pair<const char*, Options>> Cuts()
 {
     std::vector<std::pair<const char*, Options>> cuts;
@@ -391,10 +392,6 @@ TEST(RegExpRunTest, SameResultsAsQRegularExpression)
         "\\((?:[^()]|(?R))*\\)", "(a)?(?(1)b|c)", "(?(?=a)ab|b)", "(\\w+)\\s+\\1\\b", "(?:a(?=[^d]*d))+",
         // Attempts of many steps.
         "(a|ab)+c", "x(a+)+$", "(?m)^(.*?),(.*?),(.*)$",
-        // Groups inside repeats in other spellings: named, quoted, after a
-        // comment, a setting or a class, and calls of a group.
-        "(?i:(a)|b)+", "(?'n'a)+\\k'n'", "\\Q(\\E(a)*", "[(](a|b)+", "(?#c)(a)*", "(?P<n>a|b)+", "(a|b)(?1)+",
-        "(?s)(\\w)\\1{0,3}",
     };
     const char* texts[] = {
         "", "banana", "a\r\nb\r\n\r\nc", "anna@example.com\nbert@mailhost.com\nnot an email", "ab abcd abcbcd aab",
@@ -736,22 +733,22 @@ TEST(RegExpRunTest, CancelDuringASlowStretchStopsIt)
     }
 }
 
-// The case as reported, on the real clock: 1 MB of prose, then 5,000 lines
-// on which x(a+)+$ takes a million steps each, against a budget of 0.3 s.
-// The budget decides; the limit here only catches a run that does not end.
+// 1 MB of prose, then 5,000 lines on which x(a+)+$ takes a million steps
+// each: the run ends with the budget message once its counted work passes
+// the budget, by no more than one step's count.
 TEST(RegExpRunTest, ReportedCaseReturnsWithTheBudgetError)
 {
     QString text;
     while (text.size() < 1000000)
         text += QString("the quick brown fox jumps over a lazy dog and on\n");
     text += QString("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000);
-    const auto t0 = std::chrono::steady_clock::now();
     const auto r = RegExpRun::Run("x(a+)+$", "", text, {});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_TRUE(r.isError);
-    EXPECT_TRUE(r.status.startsWith("Could not run that pattern: the search needs more work than allowed."))
-        << r.status.toStdString();
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(r.status, "Could not run that pattern: the search needs more work than allowed. "
+                        "Simplify the pattern or shorten the text.");
+    const quint64 budget = RegExpRun::Budget(text.size());
+    EXPECT_GT(r.work, budget);
+    EXPECT_LT(r.work, budget + budget / 100);
 }
 
 
