@@ -448,8 +448,9 @@ void TesterSized(benchmark::State& state)
 // lines, one engine call per match from the previous match's end over the
 // whole text, as PCRE2's own demonstration program does it. Each iteration
 // runs both, one after the other, and times each on the thread's CPU clock;
-// ratio = tool / plain. Patterns: groups with frequent matches, back
-// references with matches, and back references that never match.
+// ratio = tool / plain (the tool's part includes writing the replaced text,
+// 100 MB here). Patterns: groups with frequent matches, back references
+// with matches, and back references that match rarely or never.
 const std::string& TableLogUtf8()
 {
     static const std::string text = [] {
@@ -496,7 +497,7 @@ const char* const TablePatterns[] = {
     "user=(\\w+)",
     "(\\w)\\1{3}",
     "\\b(\\w+) \\1\\b",
-    // Back references that never match.
+    // Back references that match rarely (a few in a thousand lines) or never.
     "(\\w+)\\1z",
     "(\\d+)x\\1",
     "(\\w)\\1{5}",
