@@ -20,6 +20,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -170,8 +171,8 @@ struct Trap {
     QString (*slow)();
     // The slow stretch alone, without the prose before it.
     bool alone = false;
-    // Budget of the run; 0 takes the one for the text's length.
-    qint64 budgetMs = 0;
+    // Budget of the run in work; 0 takes the one for the text's length.
+    quint64 budget = 0;
 };
 
 const Trap Traps[] = {
@@ -193,11 +194,11 @@ const Trap Traps[] = {
     {"watched only", "(*UCP)x(a+)+$", [] { return QStringLiteral("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000); }},
     // One attempt over a run below the worker threshold: its steps are cheap
     // until the group is short enough to fit twice, then each compares half
-    // the run. Alone, with its own budget (0.26 s), and with one of 5 ms.
+    // the run. Alone, with its own budget, and with a small one.
     {"back reference alone", "(a*)\\1b", [] { return QString(194560, QLatin1Char('a')) + QStringLiteral("cb"); },
      true},
-    {"back reference, 5 ms", "(x*)\\1y", [] { return QString(194560, QLatin1Char('x')) + QStringLiteral("zy"); }, true,
-     5},
+    {"back reference, small budget", "(x*)\\1y", [] { return QString(194560, QLatin1Char('x')) + QStringLiteral("zy"); },
+     true, quint64(1) << 24},
     // The same compared without case: every character is folded.
     {"back reference, no case", "(?i)(a*)\\1b",
      [] { return QString(194560, QLatin1Char('a')) + QStringLiteral("cb"); }, true},
@@ -217,25 +218,25 @@ const QString& TrapText(int i)
 
 using Ms = std::chrono::duration<double, std::milli>;
 
-// The whole run against its own budget: over_ms is how far past it the run
-// returned (negative: within it).
+// The whole run against its budget of work: run_ms is how long it took to
+// spend it (or to finish within it).
 void TrapBudget(benchmark::State& state)
 {
     const Trap& trap = Traps[state.range(0)];
     const QString& text = TrapText(int(state.range(0)));
     RegExpRun::Options o;
-    o.budgetMs = trap.budgetMs;
-    const qint64 budget = trap.budgetMs > 0 ? trap.budgetMs : RegExpRun::BudgetMs(text.size());
-    double over = 0;
+    o.budget = trap.budget;
+    const quint64 budget = trap.budget > 0 ? trap.budget : RegExpRun::Budget(text.size());
+    double took = 0;
     bool stopped = false;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const RegExpRun::Result r = RegExpRun::Run(QString::fromLatin1(trap.pattern), QString(), text, o);
-        over = Ms(std::chrono::steady_clock::now() - t0).count() - double(budget);
+        took = Ms(std::chrono::steady_clock::now() - t0).count();
         stopped = r.isError;
     }
-    state.counters["budget_ms"] = double(budget);
-    state.counters["over_ms"] = over;
+    state.counters["budget_mwork"] = double(budget) / 1e6;
+    state.counters["run_ms"] = took;
     state.counters["stopped"] = stopped;
     state.SetLabel(trap.name);
 }
@@ -257,7 +258,7 @@ void TrapCancel(benchmark::State& state)
             cancel = true;
         });
         RegExpRun::Options o;
-        o.budgetMs = 3600000;
+        o.budget = quint64(1) << 60;
         const RegExpRun::Result r = RegExpRun::Run(QString::fromLatin1(trap.pattern), QString(), text, o, &cancel);
         const qint64 doneNs = std::chrono::steady_clock::now().time_since_epoch().count();
         raiser.join();
@@ -302,7 +303,7 @@ void TesterLongLines(benchmark::State& state)
 {
     const QString& text = LongLines();
     RegExpRun::Options o;
-    o.budgetMs = 3600000;
+    o.budget = quint64(1) << 60;
     for (auto _ : state) {
         const QString pattern = QString::fromLatin1(LinePatterns[state.range(0)]);
         const RegExpRun::Result r = RegExpRun::Run(pattern, QString(), text, o);
@@ -432,7 +433,7 @@ void TesterSized(benchmark::State& state)
             peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
         }
     }
-    state.counters["budget_ms"] = double(RegExpRun::BudgetMs(text.size()));
+    state.counters["budget_mwork"] = double(RegExpRun::Budget(text.size())) / 1e6;
     state.counters["slowest_ms"] = slowestMs;
     state.counters["listed"] = listed;
     state.counters["stopped"] = stopped;
@@ -441,6 +442,145 @@ void TesterSized(benchmark::State& state)
     state.SetLabel(std::string(SizedKinds[kind]) + " " + std::to_string(mb) + " MB: " + c.pattern
                    + (*c.replacement ? std::string(" -> ") + c.replacement : std::string()));
 }
+
+// The comparison asked of the tester: a whole run (list, highlights,
+// replaced text) against a plain PCRE2 JIT loop over the same 50 MB of log
+// lines, one engine call per match from the previous match's end over the
+// whole text, as PCRE2's own demonstration program does it. Each iteration
+// runs both, one after the other, and times each on the thread's CPU clock;
+// ratio = tool / plain (the tool's part includes writing the replaced text,
+// 100 MB here). Patterns: groups with frequent matches, back references
+// with matches, and back references that match rarely or never.
+const std::string& TableLogUtf8()
+{
+    static const std::string text = [] {
+        static const char* users[] = {"anna", "bert", "carla", "dmitri", "eve", "francois", "juergen", "zoe"};
+        static const char* words[] = {"request", "done", "cache", "miss", "retry", "the", "queue", "ok", "slow", "db"};
+        std::mt19937 rng(63);
+        std::string out;
+        const size_t bytes = size_t(50) * 1024 * 1024;
+        out.reserve(bytes + 512);
+        char buf[512];
+        while (out.size() < bytes) {
+            const unsigned kind = rng() % 100;
+            std::string msg;
+            for (int w = int(rng() % 6) + 2; w > 0; --w) {
+                msg += words[rng() % std::size(words)];
+                msg += ' ';
+            }
+            // Now and then a word said twice, or a run of four equal letters.
+            if (rng() % 14 == 0)
+                msg += "the the ";
+            if (rng() % 500 == 0)
+                msg += "zzzz ";
+            std::snprintf(buf, sizeof buf, "2026-12-%02u %02u:%02u:%02u %s svc=api%u id=%u %s%s%stook=%ums\n",
+                          unsigned(rng() % 28 + 1), unsigned(rng() % 24), unsigned(rng() % 60), unsigned(rng() % 60),
+                          kind < 5 ? "WARN" : "INFO", unsigned(rng() % 7), unsigned(rng() % 900000 + 100000),
+                          kind < 16 ? "user=" : "", kind < 16 ? users[rng() % 8] : "", kind < 16 ? " " : "",
+                          unsigned(rng() % 5000));
+            out += buf;
+            out += msg;
+            out += '\n';
+        }
+        return out;
+    }();
+    return text;
+}
+
+const QString& TableLog()
+{
+    static const QString text = QString::fromStdString(TableLogUtf8());
+    return text;
+}
+
+const char* const TablePatterns[] = {
+    "user=(\\w+)",
+    "(\\w)\\1{3}",
+    "\\b(\\w+) \\1\\b",
+    // Back references that match rarely (a few in a thousand lines) or never.
+    "(\\w+)\\1z",
+    "(\\d+)x\\1",
+    "(\\w)\\1{5}",
+    "(user)=\\1",
+    "(\\w+)=\\1;",
+    "(?i)(\\w+)@\\1",
+};
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+qint64 PlainJitLoop(pcre2_code_16* code, pcre2_match_data_16* data, const QString& text)
+{
+    const PCRE2_SPTR16 subject = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
+    const PCRE2_SIZE length = PCRE2_SIZE(text.size());
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data);
+    qint64 matches = 0;
+    PCRE2_SIZE at = 0;
+    quint32 flags = 0;
+    for (;;) {
+        const int rc = pcre2_match_16(code, subject, length, at, flags, data, nullptr);
+        flags = PCRE2_NO_UTF_CHECK;
+        if (rc < 0)
+            break;
+        ++matches;
+        at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
+        if (at > length)
+            break;
+    }
+    return matches;
+}
+
+void ToolAgainstPlainJit(benchmark::State& state)
+{
+    const QString pattern = QString::fromLatin1(TablePatterns[state.range(0)]);
+    const QString& text = TableLog();
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code_16* code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                                           PCRE2_UTF, &error, &errorOffset, nullptr);
+    pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
+    pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code, nullptr);
+    double plainMs = 0, toolMs = 0;
+    qint64 plainMatches = 0;
+    int listed = 0;
+    bool stopped = false;
+    quint64 work = 0;
+    int n = 0;
+    for (auto _ : state) {
+        double t0 = ThreadCpuMs();
+        plainMatches = PlainJitLoop(code, data, text);
+        plainMs += ThreadCpuMs() - t0;
+        t0 = ThreadCpuMs();
+        {
+            const RegExpRun::Result r = RegExpRun::Run(pattern, QString(), text, {});
+            listed = r.count;
+            stopped = r.isError;
+            work = r.work;
+            benchmark::DoNotOptimize(r.replaced.size());
+        }
+        toolMs += ThreadCpuMs() - t0;
+        ++n;
+    }
+    state.counters["plain_cpu_ms"] = plainMs / n;
+    state.counters["tool_cpu_ms"] = toolMs / n;
+    state.counters["ratio"] = toolMs / std::max(1e-9, plainMs);
+    state.counters["matches"] = double(plainMatches);
+    state.counters["listed"] = listed;
+    state.counters["budget_message"] = stopped;
+    state.counters["work_of_budget"] = double(work) / double(RegExpRun::Budget(text.size()));
+    state.SetLabel(TablePatterns[state.range(0)]);
+    pcre2_match_data_free_16(data);
+    pcre2_code_free_16(code);
+}
+
+BENCHMARK(ToolAgainstPlainJit)
+    ->DenseRange(0, int(std::size(TablePatterns)) - 1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Tester)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawPcre2Jit)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,18 +1,14 @@
 #include "tools/text/RegExpRun.h"
 #include "common/Format.h"
-#include "common/Ticks.h"
 #include "textutil/UnicodeUtil.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
-
-#include <time.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -177,18 +173,25 @@ private:
 
 // True when text is well-formed UTF-16 (no lone surrogate), so the engine
 // need not check it again; a quick scan where there are no surrogates.
-// pairs tells whether there are any.
-bool WellFormed(const char16_t* s, qsizetype n, bool& pairs)
+// pairs tells whether there are any, cr whether there is a CR (when false,
+// no seam between two units of the text needs a look).
+bool WellFormed(const char16_t* s, qsizetype n, bool& pairs, bool& cr)
 {
     pairs = false;
+    cr = false;
     qsizetype i = 0;
+#ifdef __SSE2__
+    __m128i crs = _mm_setzero_si128();
+#endif
     while (i < n) {
 #ifdef __SSE2__
         const __m128i mask = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
+        const __m128i crUnit = _mm_set1_epi16(short(0x000D));
         while (i + 8 <= n) {
             // Asked for ahead: the hardware alone may not fetch it in time.
             _mm_prefetch(reinterpret_cast<const char*>(s + i + 1024), _MM_HINT_T0);
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            crs = _mm_or_si128(crs, _mm_cmpeq_epi16(v, crUnit));
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate)) != 0)
                 break;
             i += 8;
@@ -198,14 +201,20 @@ bool WellFormed(const char16_t* s, qsizetype n, bool& pairs)
 #endif
         const char16_t u = s[i];
         if ((u & 0xF800) != 0xD800) {
+            cr = cr || u == u'\r';
             ++i;
             continue;
         }
-        if (u >= 0xDC00 || i + 1 >= n || (s[i + 1] & 0xFC00) != 0xDC00)
+        if (u >= 0xDC00 || i + 1 >= n || (s[i + 1] & 0xFC00) != 0xDC00) {
+            pairs = cr = true;
             return false;
+        }
         pairs = true;
         i += 2;
     }
+#ifdef __SSE2__
+    cr = cr || _mm_movemask_epi8(crs) != 0;
+#endif
     return true;
 }
 
@@ -215,11 +224,10 @@ QString Failure()
                           "Simplify the pattern (nested repeats such as (a+)+ can take exponential time).");
 }
 
-QString TooLong(qint64 ms)
+QString TooLong()
 {
-    return QStringLiteral("Could not run that pattern: the search needs more than %1 seconds of work. "
-                          "Simplify the pattern or shorten the text.")
-        .arg(double(ms) / 1000.0, 0, 'f', 2);
+    return QStringLiteral("Could not run that pattern: the search needs more work than allowed. "
+                          "Simplify the pattern or shorten the text.");
 }
 
 QString EngineMessage(int code)
@@ -244,16 +252,17 @@ struct JitStackFree {
 using Code = std::unique_ptr<pcre2_code_16, CodeFree>;
 
 // Watches a search: a newer input (the cancel flag) stops it at once, and
-// the search as a whole has a time budget on the tick clock that all its
-// engine calls share.
+// the search as a whole has a budget of counted work that all its engine
+// calls share.
 struct Watch {
     const std::atomic<bool>* cancel = nullptr;
-    qint64 deadline = 0; // in ticks
-    int stopped = 0;     // 1 cancelled, 2 out of time
-    // Work since the clock was last read, in characters (see OnCallout).
     quint64 work = 0;
+    quint64 budget = 0;
+    int stopped = 0; // 1 cancelled, 2 out of work
     PCRE2_SIZE lastPosition = 0;
     bool backrefs = false;
+    const std::function<void()>* progress = nullptr;
+    quint64 nextProgress = ProgressWork;
 
     bool Cancelled()
     {
@@ -262,9 +271,15 @@ struct Watch {
         stopped = 1;
         return true;
     }
-    bool OutOfTime()
+    // Adds work; true when the budget is spent.
+    bool Spend(quint64 w)
     {
-        if (Ticks::Now() <= deadline)
+        work += w;
+        if (*progress && work >= nextProgress) {
+            nextProgress = work + ProgressWork;
+            (*progress)();
+        }
+        if (work <= budget)
             return false;
         stopped = 2;
         return true;
@@ -274,18 +289,17 @@ struct Watch {
 // Between two callouts the engine runs one item: it scans at most as far as
 // the position then moves, or fails within a bounded repeat (65,535
 // characters at most) or, for a back reference, within the length of a
-// group. Each callout counts CalloutWork characters plus that move (plus the
-// longest group where there are back references), and the clock is read
-// after WorkPerClockRead: about a millisecond of scanning, or 256 items that
-// do not move.
-constexpr quint64 CalloutWork = 4096;
-constexpr quint64 WorkPerClockRead = quint64(1) << 20;
+// group. Each callout counts CalloutWork plus that move (plus the longest
+// group where there are back references).
+constexpr quint64 CalloutWork = 16;
 
-// An engine call that took Options::slowCallMs has its slice's slow attempt
-// watched rather than given more steps (each try takes up to four times as
-// long as the one before). Complete calls start with ReachSteps steps an
-// attempt: each step may scan to the end of the text.
+// Complete calls start with ReachSteps steps an attempt: each step may scan
+// to the end of the text. Their starts times the characters they see stay
+// within ReachWork.
 constexpr quint32 ReachSteps = 8;
+constexpr quint64 ReachWork = quint64(1) << 24;
+// What one fast engine call costs besides its starts.
+constexpr quint64 CallWork = 64;
 
 // Called by the engine before every item of the watched form (and at
 // callouts written in the pattern).
@@ -295,7 +309,7 @@ int OnCallout(pcre2_callout_block_16* block, void* data)
     if (w->Cancelled())
         return PCRE2_ERROR_CALLOUT;
     const PCRE2_SIZE p = block->current_position;
-    w->work += CalloutWork + (p > w->lastPosition ? p - w->lastPosition : w->lastPosition - p);
+    quint64 work = CalloutWork + (p > w->lastPosition ? p - w->lastPosition : w->lastPosition - p);
     w->lastPosition = p;
     if (w->backrefs) {
         PCRE2_SIZE longest = 0;
@@ -304,12 +318,9 @@ int OnCallout(pcre2_callout_block_16* block, void* data)
             if (o[0] != PCRE2_UNSET && o[1] != PCRE2_UNSET && o[1] > o[0])
                 longest = std::max(longest, o[1] - o[0]);
         }
-        w->work += longest;
+        work += longest;
     }
-    if (w->work < WorkPerClockRead)
-        return 0;
-    w->work = 0;
-    return w->OutOfTime() ? PCRE2_ERROR_CALLOUT : 0;
+    return w->Spend(work) ? PCRE2_ERROR_CALLOUT : 0;
 }
 
 // Patterns whose result depends on where an engine call starts (\G, and
@@ -321,10 +332,129 @@ bool Unsliceable(const QString& p)
     return p.contains(QLatin1String("(*")) || p.contains(QLatin1String("\\G"));
 }
 
+// True when a capturing group may keep a value from one attempt to the
+// next within an engine call: a group inside a repeat (or repeated
+// itself), or a pattern with conditions, recursion, subroutine calls,
+// branch resets or extended syntax that this reading does not follow. A
+// false alarm costs only speed.
+bool CarriesGroups(const QString& p)
+{
+    const qsizetype n = p.size();
+    struct Open {
+        bool capturing;
+        bool holdsCapture;
+    };
+    std::vector<Open> open;
+    bool inRepeat = false;
+    auto quantified = [&](qsizetype i) {
+        if (i >= n)
+            return false;
+        const QChar c = p[i];
+        if (c == u'*' || c == u'+' || c == u'?')
+            return true;
+        if (c != u'{')
+            return false;
+        qsizetype k = i + 1;
+        bool digits = false;
+        while (k < n && (p[k].isDigit() || p[k] == u',' || p[k] == u' ')) {
+            digits = digits || p[k].isDigit();
+            ++k;
+        }
+        return digits && k < n && p[k] == u'}';
+    };
+    for (qsizetype i = 0; i < n && !inRepeat; ++i) {
+        const QChar c = p[i];
+        if (c == u'\\') {
+            if (i + 1 < n && p[i + 1] == u'Q') {
+                const qsizetype e = p.indexOf(QLatin1String("\\E"), i + 2);
+                if (e < 0)
+                    return false;
+                i = e + 1;
+                continue;
+            }
+            // Subroutine calls by \g<...> or \g'...'.
+            if (i + 2 < n && p[i + 1] == u'g' && (p[i + 2] == u'<' || p[i + 2] == u'\''))
+                return true;
+            ++i;
+            continue;
+        }
+        if (c == u'[') {
+            qsizetype k = i + 1;
+            if (k < n && p[k] == u'^')
+                ++k;
+            if (k < n && p[k] == u']')
+                ++k;
+            for (; k < n && p[k] != u']'; ++k) {
+                if (p[k] == u'\\')
+                    ++k;
+                else if (p[k] == u'[' && k + 1 < n && p[k + 1] == u':') {
+                    const qsizetype e = p.indexOf(QLatin1String(":]"), k + 2);
+                    if (e >= 0)
+                        k = e + 1;
+                }
+            }
+            i = k;
+            continue;
+        }
+        if (c == u'(') {
+            bool capturing = true;
+            if (i + 1 < n && p[i + 1] == u'*')
+                return true;
+            if (i + 1 < n && p[i + 1] == u'?') {
+                const QChar k = i + 2 < n ? p[i + 2] : QChar();
+                if (k == u'#') {
+                    const qsizetype e = p.indexOf(QLatin1Char(')'), i);
+                    if (e < 0)
+                        return false;
+                    i = e;
+                    continue;
+                }
+                if (k == u'<' && i + 3 < n && p[i + 3] != u'=' && p[i + 3] != u'!')
+                    capturing = true; // (?<name>
+                else if (k == u'\'' || (k == u'P' && i + 3 < n && p[i + 3] == u'<'))
+                    capturing = true;
+                else if (k == u':' || k == u'>' || k == u'=' || k == u'!' || k == u'<')
+                    capturing = false;
+                else if (k == u'P' && i + 3 < n && p[i + 3] == u'=')
+                    capturing = false; // (?P=name) is a back reference
+                else {
+                    // Settings such as (?i) or (?i:...); anything else is
+                    // not followed here.
+                    qsizetype m = i + 2;
+                    while (m < n && QStringView(u"imsJU-^").contains(p[m]))
+                        ++m;
+                    if (m == i + 2 || m >= n || (p[m] != u')' && p[m] != u':'))
+                        return true;
+                    capturing = false;
+                    if (p[m] == u')') {
+                        i = m;
+                        continue;
+                    }
+                }
+            }
+            open.push_back({capturing, false});
+            continue;
+        }
+        if (c == u')') {
+            if (open.empty())
+                return true;
+            const Open g = open.back();
+            open.pop_back();
+            const bool holds = g.capturing || g.holdsCapture;
+            if (holds && quantified(i + 1))
+                inRepeat = true;
+            if (holds && !open.empty())
+                open.back().holdsCapture = true;
+            continue;
+        }
+    }
+    return inRepeat || !open.empty();
+}
+
 // Back references compared without case take this many times as long a
 // character (each goes through case folding). A false alarm (an i in a
 // setting that turns it off) costs only speed.
-constexpr quint64 CaselessCompareCost = 64;
+constexpr quint64 CaselessCompareCost = 16;
 constexpr int RefFastSteps = 32;
 constexpr quint64 RefSlice = 64;
 
@@ -339,20 +469,6 @@ bool InlineCaseless(const QString& p)
     return false;
 }
 
-// A monotonic clock in milliseconds that is cheap to read and moves in
-// steps of a few milliseconds.
-qint64 CoarseMs()
-{
-#ifdef CLOCK_MONOTONIC_COARSE
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-#else
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-#endif
-}
-
 Code CompileRaw(const QString& pattern, quint32 options, int& error)
 {
     PCRE2_SIZE offset = 0;
@@ -362,9 +478,9 @@ Code CompileRaw(const QString& pattern, quint32 options, int& error)
 
 } // namespace
 
-qint64 BudgetMs(qsizetype textLength)
+quint64 Budget(qsizetype textLength)
 {
-    return BudgetBaseMs + qint64(textLength) * BudgetPerMillionMs / 1000000;
+    return BudgetBase + quint64(textLength) * BudgetPerChar;
 }
 
 Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& o,
@@ -404,25 +520,26 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     //   slice (an offset limit), sees the text only a window past it, and
     //   allows each attempt a number of backtracking steps. An attempt that
     //   needs more steps is tried again with four times as many on a quarter
-    //   of the slice, as long as the calls stay quick; one that reaches the
-    //   end of the window (a partial match, which PCRE2 reports for any
-    //   attempt that gets there, $ and \b included) is tried again on the
-    //   whole text in complete calls that start small and grow while they
-    //   stay quick, as the engine skips fast over long runs it has already
-    //   failed on. Between calls the run reads the cancel flag and the clock.
+    //   of the slice, up to a cap; one that reaches the end of the window (a
+    //   partial match, which PCRE2 reports for any attempt that gets there,
+    //   $ and \b included) is tried again on the whole text in complete
+    //   calls whose starts times the characters they see stay bounded.
+    //   Between calls the run reads the cancel flag and counts the work.
     // - watched: a callout before every item (PCRE2_AUTO_CALLOUT), which
-    //   reads the flag each time and the clock as work adds up; MatchLimit
-    //   steps an attempt, as a plain search would have. It takes over a
-    //   slice whose attempt has grown slow, and is the only form for the
+    //   reads the flag and counts the work each time; MatchLimit steps an
+    //   attempt, as a plain search would have. It takes over an attempt
+    //   whose steps have passed the cap, and is the only form for the
     //   patterns Unsliceable names.
+    // Every choice between them follows counts (steps, starts, characters),
+    // never a clock, so a run gives the same on every machine.
     // The watched form is compiled only when it is first needed.
     const bool fast = o.fastSteps > 0 && !Unsliceable(pattern);
-    // Groups: the engine may carry a group's value from one attempt to the
-    // next within a call, so where a call starts can change what it finds
-    // (see fromOrigin below). Without groups slices are safe.
-    const bool carried = groups > 0;
-    const qint64 slowCallMs = std::max(0, o.slowCallMs);
-    const qint64 longCallMs = std::max(0, o.longCallMs);
+    // Groups inside repeats (and conditions, recursion): the engine may
+    // carry a group's value from one attempt to the next within a call, so
+    // where a call starts can change what it finds (see fromOrigin below).
+    // Other groups are set afresh by every attempt, and slices are safe.
+    const bool carried = groups > 0 && CarriesGroups(pattern);
+    const PCRE2_SIZE longSpan = PCRE2_SIZE(std::max(1, o.longSpan));
     // Also where every call is watched: the plain form gives the answers.
     pcre2_jit_compile_16(plain.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     const PCRE2_SIZE sliceLimit = PCRE2_SIZE(std::max(1, o.sliceLimit));
@@ -432,6 +549,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     bool watchedFailed = false;
     Watch watch;
     watch.cancel = cancel;
+    watch.progress = &o.progress;
     watch.backrefs = backrefs > 0;
     const quint64 refWork = watch.backrefs ? quint64(std::max(1, o.refWork)) : 0;
     const quint64 compareCost = o.ignoreCase || InlineCaseless(pattern) ? CaselessCompareCost : 1;
@@ -456,12 +574,20 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     pcre2_set_callout_16(context.get(), OnCallout, &watch);
     if (stack)
         pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
-    const qint64 budget = o.budgetMs > 0 ? o.budgetMs : BudgetMs(text.size());
-    watch.deadline = Ticks::Now() + (budget * 60 + 999) / 1000;
+    watch.budget = o.budget > 0 ? o.budget : Budget(text.size());
 
     quint32 newline = 0;
     pcre2_pattern_info_16(plain.get(), PCRE2_INFO_NEWLINE, &newline);
     const bool crlfNewlines = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
+    // After a failed attempt at CR such a search moves past the LF too,
+    // unless the pattern names CR or LF itself.
+    quint32 crOrLf = 0;
+    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_HASCRORLF, &crOrLf);
+    const bool skipsCrLf = crlfNewlines && crOrLf == 0;
+    // An anchored pattern tries only where its search starts.
+    quint32 allOptions = 0;
+    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_ALLOPTIONS, &allOptions);
+    const bool anchoredPattern = (allOptions & PCRE2_ANCHORED) != 0;
     // Matches only at the start of a line: the engine looks for the next
     // one past the limit of a slice, so the run skips to it itself rather
     // than have each slice of a long line look again.
@@ -475,23 +601,45 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data.get());
     // The engine checks the text on the first search unless it is known good.
     bool pairs = false;
+    bool cr = false;
     quint32 checked =
-        WellFormed(reinterpret_cast<const char16_t*>(sp), qsizetype(length), pairs) ? PCRE2_NO_UTF_CHECK : 0;
+        WellFormed(reinterpret_cast<const char16_t*>(sp), qsizetype(length), pairs, cr) ? PCRE2_NO_UTF_CHECK : 0;
+    // Seams are looked at only where the text has them: a look far ahead
+    // of the engine costs a cache miss.
+    const bool seams = pairs || cr;
 
-    // After each engine call: the cancel flag, and the tick clock when the
-    // coarse clock has moved since it was last read. The coarse clock (a few
-    // nanoseconds a read, a few milliseconds a step) only paces those reads
-    // and times calls to size the next ones; the tick clock decides. True
-    // when the search must stop.
-    qint64 lastRead = CoarseMs();
-    auto mustStop = [&] {
-        if (watch.Cancelled())
-            return true;
-        const qint64 now = CoarseMs();
-        if (now == lastRead)
-            return false;
-        lastRead = now;
-        return watch.OutOfTime();
+    // After each engine call: the cancel flag and the budget. True when the
+    // search must stop.
+    auto mustStop = [&](quint64 work) { return watch.Cancelled() || watch.Spend(work); };
+    // Where a search that found nothing before p tries next, as one engine
+    // call over the whole text would: never inside a surrogate pair, past
+    // the LF of a CR LF where the newline convention keeps them together,
+    // at a line start for patterns that only match there. length + 1 when
+    // there is no such start.
+    const PCRE2_SIZE NoStart = length + 1;
+    auto nextStart = [&](PCRE2_SIZE p) {
+        if (anchoredPattern || p > length)
+            return NoStart;
+        if (lineStarts && p > 0 && sp[p - 1] != u'\n') {
+            const qsizetype next = text.indexOf(QLatin1Char('\n'), qsizetype(p));
+            return next < 0 ? NoStart : PCRE2_SIZE(next) + 1;
+        }
+        if (seams && p < length && p > 0) {
+            if (QChar::isLowSurrogate(sp[p]) && QChar::isHighSurrogate(sp[p - 1]))
+                ++p;
+            else if (skipsCrLf && sp[p] == u'\n' && sp[p - 1] == u'\r')
+                ++p;
+        }
+        return p;
+    };
+    // An offset limit never inside a pair or a kept CR LF: the engine could
+    // start at its second half.
+    auto seamLimit = [&](PCRE2_SIZE limit) {
+        if (seams && limit > 0 && limit < length
+            && ((QChar::isLowSurrogate(sp[limit]) && QChar::isHighSurrogate(sp[limit - 1]))
+                || (skipsCrLf && sp[limit] == u'\n' && sp[limit - 1] == u'\r')))
+            ++limit;
+        return limit;
     };
     // One engine call of the watched form over the whole text; starts no
     // later than limit.
@@ -511,12 +659,8 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         checked = PCRE2_NO_UTF_CHECK;
         return rc;
     };
-    // The watched form only bounds the time and reads the flag: its answer
-    // is then taken from the plain form, in the same call over the whole
-    // text with the full step limit (the two forms may differ where the
-    // engine's groups carry over between attempts, and the plain form is
-    // what a search of the whole text runs). The plain call does the work
-    // the watched one has just done within the budget, without callouts.
+    // One call of the plain form over the whole text with the full step
+    // limit, unwatched: only for work already known to be small.
     auto plainCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
         pcre2_set_match_limit_16(context.get(), MatchLimit);
         pcre2_set_offset_limit_16(context.get(), limit);
@@ -524,17 +668,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         checked = PCRE2_NO_UTF_CHECK;
         return rc;
     };
-    // Set while only the cost of attempts is sought (see beyondBound): the
-    // watched form's answer is then enough.
+    // Set while only the cost of attempts is sought (see beyondBound).
     bool probing = false;
+    // The watched form gives the plain form's answers (callouts that return
+    // 0 change no match, and the groups carry over between attempts alike),
+    // so its answer stands: nothing is redone unwatched.
     auto guardedCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
-        const int rc = watchedCall(offset, limit, flags);
-        if (rc == PCRE2_ERROR_CALLOUT || watchedFailed || watch.Cancelled() || probing)
-            return rc;
-        if (rc < 0 && rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_MATCHLIMIT && rc != PCRE2_ERROR_DEPTHLIMIT
-            && rc != PCRE2_ERROR_HEAPLIMIT)
-            return rc;
-        return plainCall(offset, limit, flags);
+        return watchedCall(offset, limit, flags);
     };
     // One engine call of the fast form: starts from offset to limit, each
     // attempt allowed steps, the text seen up to the window past limit (or
@@ -542,8 +682,9 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // all of it.
     auto viewEnd = [&](PCRE2_SIZE limit, bool windowed) {
         PCRE2_SIZE end = windowed && length - limit > window + 1 ? limit + 1 + window : length;
-        // Never between the halves of a pair.
-        if (pairs && end < length && QChar::isHighSurrogate(sp[end - 1]))
+        // Never between the halves of a pair, nor between CR and LF.
+        if (end > 0 && end < length
+            && seams && (QChar::isHighSurrogate(sp[end - 1]) || (sp[end - 1] == u'\r' && sp[end] == u'\n')))
             ++end;
         return checked == 0 ? length : end;
     };
@@ -552,21 +693,48 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         const quint32 partial = end < length ? PCRE2_PARTIAL_HARD : 0;
         pcre2_set_match_limit_16(context.get(), steps);
         pcre2_set_offset_limit_16(context.get(), limit);
-        const int rc =
-            pcre2_match_16(plain.get(), sp, end, offset, checked | flags | partial, data.get(), context.get());
+        int rc = pcre2_match_16(plain.get(), sp, end, offset, checked | flags | partial, data.get(), context.get());
         checked = PCRE2_NO_UTF_CHECK;
+        // With partial matching the engine may try one start past the
+        // offset limit (even the second half of a pair): what it finds
+        // there is not this call's.
+        if (partial != 0 && (rc >= 0 || rc == PCRE2_ERROR_PARTIAL) && pcre2_get_startchar_16(data.get()) > limit)
+            rc = PCRE2_ERROR_NOMATCH;
         return rc;
     };
-    // Stopped: the flag or the clock ended the search. A partial match
+    // Stopped: the flag or the budget ended the search. A partial match
     // (PCRE2_ERROR_PARTIAL) marks an attempt, at partialAt, that needs more
     // text than its window.
     constexpr int Stopped = PCRE2_ERROR_CALLOUT;
     PCRE2_SIZE partialAt = 0;
+    // The work a fast call counts: a call's own cost, the starts from offset
+    // to fresh that it redoes (known to need few steps and no more text),
+    // and for each of the others the steps it may take past the first ones
+    // and, where it sees the whole text, every character it sees.
+    // A complete call counts each start from reach on (those that may need
+    // more text) times the steps it allows times every character it sees.
+    auto callWork = [&](PCRE2_SIZE offset, PCRE2_SIZE fresh, PCRE2_SIZE last, quint32 steps, bool windowed,
+                        int rc, PCRE2_SIZE reach) {
+        // A call that found its attempt tried no start after it.
+        if (rc >= 0 || rc == PCRE2_ERROR_PARTIAL)
+            last = std::max(fresh, std::min(last, PCRE2_SIZE(pcre2_get_startchar_16(data.get()))));
+        const quint64 redone = fresh > offset ? fresh - offset : 0;
+        const quint64 starts = last >= fresh ? last - fresh + 1 : 1;
+        quint64 w = CallWork + redone + starts * (steps > fastSteps ? steps : 1);
+        if (rc == PCRE2_ERROR_MATCHLIMIT)
+            w += steps;
+        if (!windowed) {
+            const PCRE2_SIZE from = std::max(offset, std::min(reach, last));
+            w += quint64(last - from + 1) * steps * quint64(viewEnd(last, false) - std::min(from, length));
+        }
+        return w;
+    };
     // The first match starting from offset to limit, in fast calls (see
-    // above) and, for attempts whose steps have grown slow, watched ones.
+    // above) and, for attempts whose steps have passed the cap, watched ones.
     // With back references a fast call also keeps starts x steps x the
     // characters it sees within refWork (a span cut to fit); an attempt
-    // whose steps alone pass it is watched.
+    // whose steps alone pass it is watched. A complete call keeps its starts
+    // x the characters it sees within ReachWork.
     auto resolve = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags, quint32 steps, bool windowed) {
         PCRE2_SIZE span = limit - offset + 1;
         for (;;) {
@@ -582,17 +750,23 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                     last = std::min(limit, offset + span - 1);
                 }
             }
+            if (!windowed) {
+                const quint64 seen = std::max(quint64(1), quint64(viewEnd(last, false) - offset) * steps);
+                span = std::min(span, PCRE2_SIZE(std::max(quint64(1), ReachWork / seen)));
+                last = std::min(limit, offset + span - 1);
+            }
+            last = std::min(limit, seamLimit(last));
             int rc;
             if (watchNow) {
                 rc = guardedCall(offset, last, flags);
             } else {
-                const qint64 before = CoarseMs();
                 rc = fastCall(offset, last, flags, steps, windowed);
-                const qint64 took = CoarseMs() - before;
+                if (mustStop(callWork(offset, offset, last, steps, windowed, rc, offset)))
+                    return Stopped;
                 if (rc == PCRE2_ERROR_MATCHLIMIT) {
-                    if (mustStop())
-                        return Stopped;
-                    if (steps < stepsCap && took < slowCallMs) {
+                    // A complete call's steps may each scan the whole text:
+                    // past its few the attempt is watched.
+                    if (steps < stepsCap && windowed) {
                         steps = quint32(std::min(quint64(steps) * 4, quint64(stepsCap)));
                         span = std::max(PCRE2_SIZE(1), span / 4);
                         continue;
@@ -605,24 +779,21 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 partialAt = pcre2_get_startchar_16(data.get());
                 return rc;
             }
-            if (rc == PCRE2_ERROR_CALLOUT || mustStop())
+            if (rc == PCRE2_ERROR_CALLOUT || watch.Cancelled())
                 return Stopped;
             if (rc != PCRE2_ERROR_NOMATCH || last >= limit)
                 return rc;
-            offset = last + 1;
+            offset = nextStart(last + 1);
+            if (offset > limit)
+                return int(PCRE2_ERROR_NOMATCH);
         }
     };
     // Slice sizes: fast calls through a window, and complete calls where
-    // the text needs more (they start at one start and grow while quick,
-    // so that the engine can skip long runs it has already failed on).
+    // the text needs more (they start at one start and double while the
+    // attempts keep needing more, so that the engine can skip long runs it
+    // has already failed on).
     PCRE2_SIZE slice = std::min(PCRE2_SIZE(16), sliceLimit);
     PCRE2_SIZE reachSlice = 1;
-    auto resize = [](PCRE2_SIZE& size, qint64 took, PCRE2_SIZE cap) {
-        if (took == 0)
-            size = std::min(size * 2, cap);
-        else
-            size = std::max(PCRE2_SIZE(1), size / 2);
-    };
     // The first match starting from offset to end found slice by slice,
     // each call starting at its own slice: a search that finds none up to a
     // slice's limit goes on after it, as one search without a limit would.
@@ -630,55 +801,46 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // between attempts; where they can, it is only its cost per start.
     auto sliced = [&](PCRE2_SIZE offset, PCRE2_SIZE end) {
         for (;;) {
-            const PCRE2_SIZE limit = std::min(end, offset + slice - 1);
-            qint64 before = CoarseMs();
+            const PCRE2_SIZE limit = std::min(end, seamLimit(offset + slice - 1));
             int rc = resolve(offset, limit, 0, fastSteps, true);
-            resize(slice, CoarseMs() - before, sliceLimit);
+            slice = std::min(slice * 2, sliceLimit);
             PCRE2_SIZE last = limit;
             if (rc == PCRE2_ERROR_PARTIAL) {
                 last = std::min(end, partialAt + reachSlice - 1);
-                before = CoarseMs();
                 rc = resolve(partialAt, last, 0, std::min(fastSteps, ReachSteps), false);
-                resize(reachSlice, CoarseMs() - before, length + 1);
+                reachSlice = std::min(reachSlice * 2, length + 1);
             } else {
                 // Past the stretch that needed more text.
                 reachSlice = 1;
             }
             if (rc != PCRE2_ERROR_NOMATCH || last >= end)
                 return rc;
-            offset = last + 1;
-            if (lineStarts) {
-                const qsizetype next = text.indexOf(QLatin1Char('\n'), qsizetype(last));
-                if (next < 0)
-                    return int(PCRE2_ERROR_NOMATCH);
-                offset = PCRE2_SIZE(next) + 1;
-            }
-            // Never start inside a surrogate pair.
-            if (offset < length && text[offset].isLowSurrogate() && text[offset - 1].isHighSurrogate())
-                ++offset;
+            offset = nextStart(last + 1);
             if (offset > end)
                 return int(PCRE2_ERROR_NOMATCH);
         }
     };
     // The first part of a search is the one that found the last match (up
-    // to sliceLimit), doubled while calls are quick: matches tend to come
-    // at like distances, and each call costs a start-up besides its scan.
+    // to sliceLimit): matches tend to come at like distances, and each call
+    // costs a start-up besides its scan.
     PCRE2_SIZE firstPart = std::min(PCRE2_SIZE(16), sliceLimit);
     // A search from origin with back references whose calls would let one
     // attempt compare more than the bound (a group read by a later attempt
     // may have been set anywhere since origin): the rest of the text is
     // first searched slice by slice, each call from its own first start and
-    // keeping to the bound or watched, with the flag and the clock read
-    // between calls. Its attempts having proved quick there, one plain call
-    // from origin with the engine's own limit gives the whole-text answer up
-    // to the first match the slices found (most often the one it gives) or
-    // the end. Where it gives none there, the next part searched ends no
-    // sooner than the text redone so far is long again, past any matches of
-    // the slices, so that the text redone adds up to about as much again.
-    // Starts before next give no match from origin.
-    // The plain call redoes what the search has done so far: where that
-    // would pass the deadline, it is watched first.
-    auto beyondBound = [&](PCRE2_SIZE origin, PCRE2_SIZE next, qint64 began) {
+    // keeping to the bound or watched, with the flag read and the work
+    // counted between calls. Its attempts having proved cheap there, one
+    // plain call from origin with the engine's own limit gives the
+    // whole-text answer up to the first match the slices found (most often
+    // the one it gives) or the end. Where it gives none there, the next
+    // part searched ends no sooner than the text redone so far is long
+    // again, past any matches of the slices, so that the text redone adds
+    // up to about as much again. Starts before next give no match from
+    // origin. The plain call redoes the work the search has counted since
+    // origin: it counts it again, and where that is more than ReachWork (a
+    // call that could delay a cancel) or would pass the budget it is
+    // watched instead.
+    auto beyondBound = [&](PCRE2_SIZE origin, PCRE2_SIZE next, quint64 began) {
         bool toFound = true;
         for (;;) {
             const PCRE2_SIZE end = toFound ? length : std::min(length, next + (next - origin));
@@ -689,29 +851,33 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 probing = false;
                 if (rc == PCRE2_ERROR_NOMATCH)
                     break;
-                if (rc == Stopped || mustStop())
+                if (rc == Stopped || watch.Cancelled())
                     return Stopped;
                 if (rc < 0) {
                     // The engine's limits: what they give from origin is
                     // found watched.
                     const int whole = guardedCall(origin, PCRE2_UNSET, 0);
-                    return whole == PCRE2_ERROR_CALLOUT || mustStop() ? Stopped : whole;
+                    return whole == PCRE2_ERROR_CALLOUT || watch.Cancelled() ? Stopped : whole;
                 }
                 const PCRE2_SIZE found = pcre2_get_startchar_16(data.get());
                 if (toFound || found >= end) {
                     limit = std::min(end, found);
                     break;
                 }
-                at = found + 1;
-                if (at < length && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate())
-                    ++at;
+                at = nextStart(found + 1);
                 if (at > end)
                     break;
             }
-            const qint64 now = Ticks::Now();
-            const int rc = now - began < watch.deadline - now ? plainCall(origin, limit, 0)
-                                                              : guardedCall(origin, limit, 0);
-            if (rc == PCRE2_ERROR_CALLOUT || mustStop())
+            const quint64 spent = watch.work - began + CallWork;
+            int rc;
+            if (spent <= ReachWork && watch.work + spent <= watch.budget) {
+                rc = plainCall(origin, limit, 0);
+                if (mustStop(spent))
+                    return Stopped;
+            } else {
+                rc = guardedCall(origin, limit, 0);
+            }
+            if (rc == PCRE2_ERROR_CALLOUT || watch.Cancelled())
                 return Stopped;
             if (rc != PCRE2_ERROR_NOMATCH || limit >= length)
                 return rc;
@@ -724,15 +890,16 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // set by a failed attempt can be read or reported by a later one): the
     // answer at a start then depends on every attempt before it in the same
     // call, so each call starts at origin, as the search of the whole text
-    // does, and only its last start grows (the part added doubles while
-    // calls are quick, so the attempts redone cost about as much again, and
-    // drops after an attempt that needed more steps). The fast calls see
-    // a window past their last start; once an attempt needs more, the calls
-    // see the whole text and grow from that attempt one start at a time. A
-    // search whose calls grow slow is watched from origin; one whose calls
-    // would pass the bound on back references goes on in beyondBound.
+    // does, and only its last start grows (the part added grows fourfold,
+    // so the attempts redone cost about a third again, and drops after an
+    // attempt that needed more steps). The fast calls see a window past
+    // their last start; once an attempt needs more, the calls see the whole
+    // text and grow from that attempt one start at a time. A search that
+    // has gone longSpan characters from origin is watched from there; one
+    // whose calls would pass the bound on back references goes on in
+    // beyondBound.
     auto fromOrigin = [&](PCRE2_SIZE origin, quint32 flags) {
-        const qint64 began = Ticks::Now();
+        const quint64 began = watch.work;
         const bool anchored = (flags & PCRE2_ANCHORED) != 0;
         quint32 steps = fastSteps;
         bool windowed = true;
@@ -740,33 +907,39 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         // part more.
         PCRE2_SIZE next = origin;
         PCRE2_SIZE part = anchored ? 1 : firstPart;
+        // The first start that needed more text than a window.
+        PCRE2_SIZE reach = length + 1;
         auto watchRest = [&] {
             const int rc = guardedCall(origin, anchored ? origin : PCRE2_UNSET, flags);
-            return rc == PCRE2_ERROR_CALLOUT || mustStop() ? Stopped : rc;
+            return rc == PCRE2_ERROR_CALLOUT || watch.Cancelled() ? Stopped : rc;
         };
         for (;;) {
-            const PCRE2_SIZE last = anchored ? origin : std::min(length, next + part - 1);
+            const PCRE2_SIZE last = anchored ? origin : std::min(length, seamLimit(next + part - 1));
             // With back references one attempt's steps may each compare a
             // group as long as the text seen: past the bound the rest is
             // searched in slices first (an anchored attempt is watched).
             if (refWork > 0
                 && quint64(steps) * quint64(viewEnd(last, windowed) - origin) * compareCost > refWork)
                 return anchored ? watchRest() : beyondBound(origin, next, began);
-            const qint64 before = CoarseMs();
-            int rc = fastCall(origin, last, flags, steps, windowed);
-            const qint64 took = CoarseMs() - before;
-            if (rc == PCRE2_ERROR_CALLOUT || mustStop())
+            // Complete calls redo every start from reach on, each of which
+            // may scan the whole text: past ReachWork the rest is watched.
+            if (!windowed && last >= reach
+                && quint64(last - reach + 1) * steps * quint64(viewEnd(last, false) - reach) > ReachWork)
+                return watchRest();
+            const int rc = fastCall(origin, last, flags, steps, windowed);
+            if (mustStop(callWork(origin, next, last, steps, windowed, rc, reach)))
                 return Stopped;
             if (rc == PCRE2_ERROR_PARTIAL) {
                 // Complete calls from here on, growing from that attempt.
                 windowed = false;
                 steps = std::min(steps, ReachSteps);
                 next = std::max(origin, PCRE2_SIZE(pcre2_get_startchar_16(data.get())));
+                reach = next;
                 part = 1;
                 continue;
             }
             if (rc == PCRE2_ERROR_MATCHLIMIT) {
-                if (steps < stepsCap && took < slowCallMs) {
+                if (steps < stepsCap && windowed) {
                     steps = quint32(std::min(quint64(steps) * 4, quint64(stepsCap)));
                     part = std::max(PCRE2_SIZE(1), part / 4);
                     continue;
@@ -774,22 +947,22 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 return steps < MatchLimit ? watchRest() : rc;
             }
             if (rc >= 0 && !anchored)
-                firstPart = std::min(took == 0 ? part * 2 : std::max(PCRE2_SIZE(1), part / 2), sliceLimit);
+                firstPart = std::clamp(part, std::min(PCRE2_SIZE(16), sliceLimit), sliceLimit);
             if (rc != PCRE2_ERROR_NOMATCH)
                 return rc;
             if (last >= length || anchored)
                 return rc;
-            if (took >= longCallMs)
+            if (last + 1 - origin >= longSpan)
                 return watchRest();
             next = last + 1;
-            part *= 2;
+            part *= windowed ? 4 : 2;
         }
     };
     // The first match starting at or after offset.
     auto unanchored = [&](PCRE2_SIZE offset) {
         if (!fast) {
             const int rc = guardedCall(offset, PCRE2_UNSET, 0);
-            return rc == PCRE2_ERROR_CALLOUT || mustStop() ? Stopped : rc;
+            return rc == PCRE2_ERROR_CALLOUT || watch.Cancelled() ? Stopped : rc;
         }
         if (carried)
             return fromOrigin(offset, 0);
@@ -804,7 +977,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             int rc;
             if (!fast) {
                 rc = guardedCall(offset, PCRE2_UNSET, flags);
-                if (rc == PCRE2_ERROR_CALLOUT || mustStop())
+                if (rc == PCRE2_ERROR_CALLOUT || watch.Cancelled())
                     return Stopped;
             } else if (carried) {
                 rc = fromOrigin(offset, flags);
@@ -842,12 +1015,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         if (rc < 0) {
             // Never a partial result: the whole run gives way to the message.
             r = Result{};
+            r.work = watch.work;
             if (watch.stopped == 1) {
                 r.cancelled = true;
                 return r;
             }
             if (watch.stopped == 2)
-                r.status = TooLong(budget);
+                r.status = TooLong();
             else if (watchedFailed)
                 r.status = QStringLiteral("Invalid pattern: ") + EngineMessage(watchedError);
             else if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT)
@@ -900,6 +1074,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         afterEmpty = end == start;
     }
     r.matches = list;
+    r.work = watch.work;
     if (total == 0) {
         // Nothing replaced: the text itself, shared rather than copied.
         r.replaced = text;

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -255,8 +255,9 @@ RegExpRun::Result Reference(const QString& pattern, const QString& replacement, 
 // How a search may be cut: as shipped; all watched; cut so fine (a window
 // of no or two characters past slices of one to three starts, attempts
 // given one step and more, those of more than four watched) that every
-// seam is crossed; with a tight bound on back references; with every call
-// taken as slow, or none; and with searches past the bound.
+// seam is crossed; with a tight bound on back references; with searches
+// from a fixed start watched early, fine cuts never watched; and with
+// searches past the bound.
 std::vector<std::pair<const char*, Options>> Cuts()
 {
     std::vector<std::pair<const char*, Options>> cuts;
@@ -280,16 +281,14 @@ std::vector<std::pair<const char*, Options>> Cuts()
     Options bounded;
     bounded.refWork = 4096;
     cuts.push_back({"bounded", bounded});
-    // Every engine call counts as slow, or none does: both sides of each
-    // choice the clock makes, whatever the machine.
-    Options slow;
-    slow.slowCallMs = 0;
-    slow.longCallMs = 0;
-    cuts.push_back({"every call slow", slow});
-    Options quick = fine;
-    quick.slowCallMs = 1 << 30;
-    quick.longCallMs = 1 << 30;
-    cuts.push_back({"no call slow", quick});
+    // A search from a fixed start watched after a few characters, and
+    // fine cuts whose attempts are never watched.
+    Options shortSpan;
+    shortSpan.longSpan = 3;
+    cuts.push_back({"short span", shortSpan});
+    Options unwatched = fine;
+    unwatched.fastStepsCap = RegExpRun::MatchLimit;
+    cuts.push_back({"fine, never watched", unwatched});
     // Back references with a bound of a few hundred characters compared:
     // a search from a match's end soon passes it, and goes on in parts
     // searched slice by slice first (both with slices of a few starts and
@@ -297,15 +296,13 @@ std::vector<std::pair<const char*, Options>> Cuts()
     Options past;
     past.refWork = 256;
     past.sliceLimit = 3;
-    past.longCallMs = 1 << 30;
     cuts.push_back({"past the bound", past});
     Options pastWatched = past;
     pastWatched.refWork = 1;
     cuts.push_back({"past the bound, watched", pastWatched});
-    // A budget no busy or instrumented build reaches: what these compare
-    // never depends on the clock.
+    // Fine cuts count more work: a budget none of the small cases reaches.
     for (auto& cut : cuts)
-        cut.second.budgetMs = 3600000;
+        cut.second.budget = quint64(1) << 50;
     return cuts;
 }
 
@@ -524,7 +521,6 @@ TEST(RegExpRunTest, RandomPatternsGiveTheWholeTextSearch)
         base.ignoreCase = round % 3 == 0;
         base.multiline = round % 2 == 0;
         base.dotAll = round % 5 == 0;
-        base.budgetMs = 3600000;
         const auto want = Reference(pattern, "<\\1>", text, base);
         if (want.isError)
             continue;
@@ -620,10 +616,7 @@ TEST(RegExpRunTest, ReplacedTextPastTheBoundEndsWithAMessage)
 {
     const QString text = QString("a").repeated(1000000);
     const QString replacement = QString("x").repeated(RegExpRun::MaxReplacedChars / 1000000 + 1);
-    // A budget no busy machine reaches: the bound, not the clock, must end it.
-    RegExpRun::Options patient;
-    patient.budgetMs = 3600000;
-    const auto r = RegExpRun::Run("a", replacement, text, patient);
+    const auto r = RegExpRun::Run("a", replacement, text, {});
     EXPECT_TRUE(r.isError);
     EXPECT_EQ(r.status, "The replaced text would be too large to show (the limit is 100 MB).");
     EXPECT_TRUE(r.replaced.isEmpty());
@@ -697,49 +690,41 @@ std::vector<SlowStretch> SlowStretches()
     };
 }
 
-// The budget is read from the tick clock, here one that moves a tick each
-// time it is read: a run with 60 ticks (1 s) must stop at the reading that
-// passes them, the 62nd (the first is its start), however fast the machine.
-// Reading the clock only between engine calls, one call would run on
-// through the whole slow stretch.
+// Each slow stretch ends with the budget message and nothing else, after
+// counting just past the budget: the same on every run.
 TEST(RegExpRunTest, SlowStretchStopsAtTheBudget)
 {
     for (const SlowStretch& c : SlowStretches()) {
-        qint64 reads = 0;
-        const TickClock clock([&] { return ++reads; });
-        Options o;
-        o.budgetMs = 1000;
-        const auto r = RegExpRun::Run(c.pattern, "-", c.text, o);
+        const auto r = RegExpRun::Run(c.pattern, "-", c.text, {});
         EXPECT_TRUE(r.isError) << c.name;
-        EXPECT_EQ(r.status, "Could not run that pattern: the search needs more than 1.00 seconds of work. "
+        EXPECT_EQ(r.status, "Could not run that pattern: the search needs more work than allowed. "
                             "Simplify the pattern or shorten the text.")
             << c.name;
         EXPECT_FALSE(r.cancelled) << c.name;
-        EXPECT_EQ(reads, 62) << c.name;
         EXPECT_TRUE(r.matches.isEmpty()) << c.name;
         EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
         EXPECT_TRUE(r.highlights.empty()) << c.name;
+        const auto again = RegExpRun::Run(c.pattern, "-", c.text, {});
+        EXPECT_EQ(again.status, r.status) << c.name;
     }
 }
 
-// A newer input, raised here from the clock's fifth reading while the run
-// has an hour to go: the run stops before it reads the clock again and says
-// it was cancelled, with nothing else.
+// A newer input, raised here at the fifth progress report: the run stops
+// before it reports again and says it was cancelled, with nothing else.
 TEST(RegExpRunTest, CancelDuringASlowStretchStopsIt)
 {
     for (const SlowStretch& c : SlowStretches()) {
         std::atomic<bool> cancel{false};
-        qint64 reads = 0;
-        const TickClock clock([&] {
-            if (++reads == 5)
-                cancel = true;
-            return qint64(0);
-        });
+        int reports = 0;
         Options o;
-        o.budgetMs = 3600000;
+        o.budget = quint64(1) << 50;
+        o.progress = [&] {
+            if (++reports == 5)
+                cancel = true;
+        };
         const auto r = RegExpRun::Run(c.pattern, "-", c.text, o, &cancel);
         EXPECT_TRUE(r.cancelled) << c.name;
-        EXPECT_EQ(reads, 5) << c.name;
+        EXPECT_EQ(reports, 5) << c.name;
         EXPECT_FALSE(r.isError) << c.name;
         EXPECT_TRUE(r.status.isEmpty()) << c.name;
         EXPECT_TRUE(r.matches.isEmpty()) << c.name;
@@ -747,22 +732,152 @@ TEST(RegExpRunTest, CancelDuringASlowStretchStopsIt)
     }
 }
 
-// The case as reported, on the real clock: 1 MB of prose, then 5,000 lines
-// on which x(a+)+$ takes a million steps each, against a budget of 0.3 s.
-// The budget decides; the limit here only catches a run that does not end.
+// 1 MB of prose, then 5,000 lines on which x(a+)+$ takes a million steps
+// each: the run ends with the budget message once its counted work passes
+// the budget, by no more than one step's count.
 TEST(RegExpRunTest, ReportedCaseReturnsWithTheBudgetError)
 {
     QString text;
     while (text.size() < 1000000)
         text += QString("the quick brown fox jumps over a lazy dog and on\n");
     text += QString("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000);
-    const auto t0 = std::chrono::steady_clock::now();
     const auto r = RegExpRun::Run("x(a+)+$", "", text, {});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_TRUE(r.isError);
-    EXPECT_TRUE(r.status.startsWith("Could not run that pattern: the search needs more than "))
-        << r.status.toStdString();
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(r.status, "Could not run that pattern: the search needs more work than allowed. "
+                        "Simplify the pattern or shorten the text.");
+    const quint64 budget = RegExpRun::Budget(text.size());
+    EXPECT_GT(r.work, budget);
+    EXPECT_LT(r.work, budget + budget / 100);
+}
+
+
+// Busy threads of the test's own on the other cores while it runs: the
+// results must not change with the machine's load. Nothing here waits on
+// them or measures time.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        const unsigned n = std::max(2u, std::thread::hardware_concurrency()) - 1;
+        for (unsigned i = 0; i < n; ++i) {
+            mThreads.emplace_back([this] {
+                volatile quint64 x = 0;
+                while (!mStop.load(std::memory_order_relaxed))
+                    x = x * 6364136223846793005ull + 1;
+            });
+        }
+    }
+    ~BusyCores()
+    {
+        mStop = true;
+        for (std::thread& t : mThreads)
+            t.join();
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::atomic<bool> mStop{false};
+    std::vector<std::thread> mThreads;
+};
+
+struct SeamCase {
+    const char* name;
+    const char* pattern;
+    const char* replacement;
+    QString text;
+    Options options;
+    // Match spans in code points, as listed.
+    QStringList spans;
+    const char* status;
+};
+
+QStringList Spans(const QString& list)
+{
+    QStringList spans;
+    for (const QString& line : list.split('\n')) {
+        if (line.startsWith('#'))
+            spans << line.section(' ', 2, 2);
+    }
+    return spans;
+}
+
+// How the cases of the test text's seams are cut: as shipped, and the
+// settings that reach each seam.
+std::vector<std::pair<const char*, Options>> SeamCuts()
+{
+    auto cuts = Cuts();
+    Options seen;
+    seen.fastSteps = 1;
+    seen.sliceLimit = 2;
+    seen.window = 8;
+    cuts.push_back({"steps 1, slice 2, window 8", seen});
+    for (int window : {0, 1, 2, 3}) {
+        Options o;
+        o.window = window;
+        cuts.push_back({"window", o});
+        o.sliceLimit = 1;
+        o.fastSteps = 1;
+        cuts.push_back({"window, one start, one step", o});
+    }
+    return cuts;
+}
+
+// A match never starts or ends between the halves of a surrogate pair, nor
+// between CR and LF, wherever a search is cut.
+TEST(RegExpRunTest, MatchesNeverSplitAPairOrCrLf)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const SeamCase cases[] = {
+        {"half a character", "(?:a|aa)+b|[^\\x{1F600}a]", "<>", QString(11, 'a') + emoji, {}, {}, "No matches."},
+        {"empty after the pair", "(?:a|aa)+b|(?<=\xF0\x9F\x98\x80)", "<>", QString(11, 'a') + emoji, {}, {"[12-12]"},
+         "1 match."},
+        {"offset limit on the first half", "\\b(c+(\\2)*)", "<>", "c" + emoji + "c" + QString::fromUtf8("é").repeated(10),
+         {}, {"[0-1]", "[2-3]"}, "2 matches."},
+        {"window between CR and LF", "\\1?\\R??|(\xC3\xA9)", "<>", "\r\n", {}, {"[0-0]", "[0-2]", "[2-2]"},
+         "3 matches."},
+    };
+    BusyCores busy;
+    for (const SeamCase& c : cases) {
+        const auto want = Reference(U(c.pattern), U(c.replacement), c.text, c.options);
+        ASSERT_EQ(Spans(want.matches), c.spans) << c.name;
+        for (const auto& [cutName, cut] : SeamCuts()) {
+            for (int run = 0; run < 20; ++run) {
+                const auto got = RegExpRun::Run(U(c.pattern), U(c.replacement), c.text, cut);
+                ASSERT_FALSE(got.isError) << c.name << " (" << cutName << "): " << got.status.toStdString();
+                ASSERT_EQ(Spans(got.matches), c.spans) << c.name << " (" << cutName << ") run " << run;
+                ASSERT_EQ(got.status, U(c.status)) << c.name << " (" << cutName << ") run " << run;
+                ASSERT_EQ(got.replaced, want.replaced) << c.name << " (" << cutName << ") run " << run;
+            }
+        }
+    }
+}
+
+// A search that a plain whole-text search finishes quickly gives its list
+// on every run, whatever the clock or the load says: the budget is counted
+// in work, not read from a clock.
+TEST(RegExpRunTest, QuickSearchNeverGetsTheBudgetMessage)
+{
+    // The reported text, as runs of one character.
+    const std::pair<const char*, int> runs[] = {{"İ", 24}, {"c", 29}, {"İ", 40}, {"😀", 31}, {"b", 4}, {"x", 18}, {"B", 40}, {"é", 20}, {"a", 28}, {"1", 39}, {"\n", 28}, {"A", 31}, {"\r", 7}, {" ", 11}, {"a", 1}, {"x", 23}, {"😀", 15}, {"c", 16}, {" ", 9}, {"A", 1}, {"a", 15}, {"\r", 1}, {"\n", 1}, {"\r", 1}, {"\n", 1}, {"\r", 1}, {"\n", 1}, {"\r", 1}, {"\n", 1}, {"\r", 1}, {"\n", 35}, {"A", 39}, {"a", 22}, {"\n", 1}, {"İ", 39}, {"1", 17}, {"a", 38}, {"\n", 18}, {" ", 13}, {"😀", 38}, {"x", 13}, {"a", 32}};
+    QString text;
+    for (const auto& [c, n] : runs)
+        text += QString::fromUtf8(c).repeated(n);
+    ASSERT_EQ(text.size(), 828);
+    const QString pattern = QString::fromUtf8("((?:){0,2}?\\p{L}+?|( ++\\2?+)?((?<n1>)++)+?){2}\\2+?");
+    Options dotAll;
+    dotAll.dotAll = true;
+    const auto want = Reference(pattern, "$1", text, dotAll);
+    // A clock that jumps an hour each time it is read.
+    qint64 now = 0;
+    const TickClock clock([&] { return now += 216000; });
+    BusyCores busy;
+    for (int run = 0; run < 20; ++run) {
+        const auto got = RegExpRun::Run(pattern, "$1", text, dotAll);
+        ASSERT_FALSE(got.isError) << "run " << run << ": " << got.status.toStdString();
+        ASSERT_EQ(got.matches, want.matches) << "run " << run;
+        ASSERT_EQ(got.replaced, want.replaced) << "run " << run;
+    }
 }
 
 } // namespace

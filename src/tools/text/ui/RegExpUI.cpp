@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -19,8 +21,54 @@ void RegExpHighlighter::SetPieces(std::vector<Piece> pieces)
 {
     if (pieces.empty() && mPieces.empty())
         return;
+    // The blocks under the old pieces lose their colours, those under the
+    // new ones get them: only they are redone, a turn at a time.
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    ranges.reserve(mPieces.size() + pieces.size() + mQueue.size());
+    for (const Piece& p : mPieces)
+        ranges.push_back({p.start, p.end});
+    for (const Piece& p : pieces)
+        ranges.push_back({p.start, p.end});
+    // Blocks not yet redone for the pieces before still need it.
+    ranges.insert(ranges.end(), mQueue.begin(), mQueue.end());
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<qsizetype, qsizetype>> merged;
+    for (const auto& r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    }
     mPieces = std::move(pieces);
-    rehighlight();
+    // Taken from the back: the start of the text first.
+    std::reverse(merged.begin(), merged.end());
+    mQueue = std::move(merged);
+    Continue(++mTurn);
+}
+
+void RegExpHighlighter::Continue(quint64 turn)
+{
+    if (turn != mTurn)
+        return;
+    QTextDocument* doc = document();
+    int left = BlocksPerTurn;
+    while (!mQueue.empty() && left > 0) {
+        auto& range = mQueue.back();
+        QTextBlock block = doc->findBlock(int(std::min<qsizetype>(range.first, doc->characterCount() - 1)));
+        while (block.isValid() && block.position() <= range.second && left > 0) {
+            rehighlightBlock(block);
+            --left;
+            range.first = block.position() + block.length();
+            block = block.next();
+        }
+        if (!block.isValid() || block.position() > range.second || range.first > range.second)
+            mQueue.pop_back();
+    }
+    if (!mQueue.empty()) {
+        QMetaObject::invokeMethod(this, [this, turn] { Continue(turn); }, Qt::QueuedConnection);
+        return;
+    }
+    emit Done();
 }
 
 void RegExpHighlighter::highlightBlock(const QString& text)

@@ -12,10 +12,14 @@ class QPushButton;
 class InputPause;
 class TextArea;
 
-// Colours the matches and groups of the last run in the test text.
+// Colours the matches and groups of the last run in the test text. New
+// pieces re-colour only the blocks under them and under the old ones, at
+// most BlocksPerTurn blocks per turn of the event loop, so a match over a
+// long text never holds the window.
 class RegExpHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
+    static constexpr int BlocksPerTurn = 2000;
     // A coloured range in document positions; pieces are sorted and disjoint.
     struct Piece {
         qsizetype start;
@@ -25,12 +29,23 @@ public:
     explicit RegExpHighlighter(QTextDocument* document);
     void SetPieces(std::vector<Piece> pieces);
     const std::vector<Piece>& Pieces() const { return mPieces; }
+    // Blocks still to re-colour.
+    bool Pending() const { return !mQueue.empty(); }
+
+signals:
+    // The last block of the latest pieces is coloured.
+    void Done();
 
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    void Continue(quint64 turn);
+
     std::vector<Piece> mPieces;
+    // Document ranges whose blocks are still to re-colour, latest first.
+    std::vector<std::pair<qsizetype, qsizetype>> mQueue;
+    quint64 mTurn = 0;
 };
 
 class RegExpUI : public KitView {
