@@ -970,9 +970,31 @@ TEST(FileIO, ALinkTheSystemRefusesToFollowIsNotFollowed)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as other users";
-    QFile sysctl("/proc/sys/fs/protected_symlinks");
-    if (!sysctl.open(QIODevice::ReadOnly) || sysctl.readAll().trimmed() != "1")
-        GTEST_SKIP() << "fs.protected_symlinks is off";
+    // Debian turns the switch on; a container may have it off. Root turns
+    // it on for this test and back off after, as it found it.
+    struct Switch {
+        QByteArray was;
+        bool Read()
+        {
+            QFile f("/proc/sys/fs/protected_symlinks");
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            was = f.readAll().trimmed();
+            return true;
+        }
+        static bool Write(const QByteArray& value)
+        {
+            QFile f("/proc/sys/fs/protected_symlinks");
+            return f.open(QIODevice::WriteOnly) && f.write(value + "\n") > 0 && f.flush();
+        }
+        ~Switch()
+        {
+            if (!was.isEmpty() && was != "1")
+                Write(was);
+        }
+    } protection;
+    if (!protection.Read() || (protection.was != "1" && !Switch::Write("1")))
+        GTEST_SKIP() << "fs.protected_symlinks is off and cannot be turned on here";
     QTemporaryDir dir;
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString shared = dir.filePath("shared");
