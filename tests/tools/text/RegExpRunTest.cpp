@@ -506,13 +506,18 @@ private:
 
 TEST(RegExpRunTest, RandomPatternsGiveTheWholeTextSearch)
 {
-    std::mt19937_64 random(6012);
+    // GEARLOFT_REGEXP_SEED and GEARLOFT_REGEXP_ROUNDS widen the run by hand.
+    const quint64 seed = qEnvironmentVariableIsSet("GEARLOFT_REGEXP_SEED")
+                             ? qEnvironmentVariable("GEARLOFT_REGEXP_SEED").toULongLong()
+                             : 6012;
+    const int rounds = qEnvironmentVariableIsSet("GEARLOFT_REGEXP_ROUNDS") ? qEnvironmentVariableIntValue("GEARLOFT_REGEXP_ROUNDS") : 1500;
+    std::mt19937_64 random(seed);
     PatternMaker maker(random);
     const QString letters[] = {"a", "b", "A", "B", "x", " ", "\n", "\r", "\r\n", QString::fromUtf8("é"),
                                QString::fromUtf8("\xF0\x9F\x98\x80")};
     const auto cuts = Cuts();
     int differing = 0;
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const QString pattern = maker.Make();
         QString text;
         for (int n = std::uniform_int_distribution<int>(0, 60)(random); n > 0; --n)
