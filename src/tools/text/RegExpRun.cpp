@@ -218,6 +218,26 @@ bool WellFormed(const char16_t* s, qsizetype n, bool& pairs, bool& cr)
     return true;
 }
 
+// A unit that ends a line under some newline convention (CR, LF, VT, FF,
+// NEL, LS, PS): a false alarm under the pattern's own convention costs a
+// slightly longer view.
+bool NewlineUnit(char16_t u)
+{
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// Units that may stand for one another in a search without case (a false
+// alarm costs only speed).
+bool SameLetter(quint32 a, quint32 b)
+{
+    if (a == b)
+        return true;
+    if (a > 0xFFFF || b > 0xFFFF)
+        return false;
+    const QChar x{char16_t(a)}, y{char16_t(b)};
+    return x.toCaseFolded() == y.toCaseFolded() || x.toLower() == y.toLower() || x.toUpper() == y.toUpper();
+}
+
 QString Failure()
 {
     return QStringLiteral("Could not run that pattern: the search hit the engine's backtracking limit. "
@@ -594,6 +614,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     quint32 firstType = 0;
     pcre2_pattern_info_16(plain.get(), PCRE2_INFO_FIRSTCODETYPE, &firstType);
     const bool lineStarts = firstType == 2 && newline == PCRE2_NEWLINE_LF;
+    // A required unit that may be the first one (the engine then looks
+    // for it past the first, see fastCall).
+    quint32 firstUnit = 0, lastType = 0, requiredUnit = 0;
+    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_FIRSTCODEUNIT, &firstUnit);
+    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_LASTCODETYPE, &lastType);
+    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_LASTCODEUNIT, &requiredUnit);
+    const bool requiredAfterFirst = firstType == 1 && lastType == 1 && SameLetter(firstUnit, requiredUnit);
 
     const QChar* subject = text.constData();
     const PCRE2_SPTR16 sp = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
@@ -607,6 +634,10 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // Seams are looked at only where the text has them: a look far ahead
     // of the engine costs a cache miss.
     const bool seams = pairs || cr;
+    // ^ where lines start inside the text (the multiline option, or a
+    // setting in the pattern; a ^ in a class or escaped is a false alarm
+    // that costs a look at the end of each view).
+    const bool circumflex = pattern.contains(u'^') && (o.multiline || pattern.contains(QLatin1String("(?")));
 
     // After each engine call: the cancel flag and the budget. True when the
     // search must stop.
@@ -676,12 +707,23 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     auto guardedCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
         return watchedCall(offset, limit, flags);
     };
+    // Stopped: the flag or the budget ended the search.
+    constexpr int Stopped = PCRE2_ERROR_CALLOUT;
     // One engine call of the fast form: starts from offset to limit, each
     // attempt allowed steps, the text seen up to the window past limit (or
     // all of it). The first call, when the text is not known good, checks
     // all of it.
     auto viewEnd = [&](PCRE2_SIZE limit, bool windowed) {
         PCRE2_SIZE end = windowed && length - limit > window + 1 ? limit + 1 + window : length;
+        // Never right after a line end where ^ may match: the engine takes
+        // the end of what it sees for the end of the text, where ^ fails
+        // after a newline, and does not count that as a look past it (no
+        // partial match). A view goes on past a run of line ends; an
+        // attempt sees no more of it than on the whole text.
+        if (circumflex) {
+            while (end > 0 && end < length && NewlineUnit(sp[end - 1]))
+                ++end;
+        }
         // Never between the halves of a pair, nor between CR and LF.
         if (end > 0 && end < length
             && seams && (QChar::isHighSurrogate(sp[end - 1]) || (sp[end - 1] == u'\r' && sp[end] == u'\n')))
@@ -700,12 +742,29 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         // there is not this call's.
         if (partial != 0 && (rc >= 0 || rc == PCRE2_ERROR_PARTIAL) && pcre2_get_startchar_16(data.get()) > limit)
             rc = PCRE2_ERROR_NOMATCH;
+        // A call that sees the whole text first looks for the required unit
+        // after the first one, and ends the search where there is none, even
+        // where a look-ahead supplied the first unit and the match needs no
+        // other; a partial call does not look. Where the match does not
+        // itself hold that unit past its first, the attempts up to its start
+        // are made again on the whole text, which gives the same match or
+        // no match.
+        if (partial != 0 && rc >= 0 && requiredAfterFirst) {
+            const PCRE2_SIZE at = pcre2_get_startchar_16(data.get());
+            bool held = false;
+            for (PCRE2_SIZE i = at + 1; i < ov[1] && !held; ++i)
+                held = sp[i] == requiredUnit;
+            if (!held) {
+                pcre2_set_offset_limit_16(context.get(), at);
+                rc = pcre2_match_16(plain.get(), sp, length, offset, checked | flags, data.get(), context.get());
+                if (watch.Spend(CallWork + (at - offset + 1) * steps))
+                    rc = Stopped;
+            }
+        }
         return rc;
     };
-    // Stopped: the flag or the budget ended the search. A partial match
-    // (PCRE2_ERROR_PARTIAL) marks an attempt, at partialAt, that needs more
-    // text than its window.
-    constexpr int Stopped = PCRE2_ERROR_CALLOUT;
+    // A partial match (PCRE2_ERROR_PARTIAL) marks an attempt, at partialAt,
+    // that needs more text than its window.
     PCRE2_SIZE partialAt = 0;
     // The work a fast call counts: a call's own cost, the starts from offset
     // to fresh that it redoes (known to need few steps and no more text),

@@ -829,7 +829,8 @@ std::vector<std::pair<const char*, Options>> SeamCuts()
 }
 
 // A match never starts or ends between the halves of a surrogate pair, nor
-// between CR and LF, wherever a search is cut.
+// between CR and LF, wherever a search is cut; nor does the end of what an
+// engine call sees change the answer.
 TEST(RegExpRunTest, MatchesNeverSplitAPairOrCrLf)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -841,14 +842,31 @@ TEST(RegExpRunTest, MatchesNeverSplitAPairOrCrLf)
          {}, {"[0-1]", "[2-3]"}, "2 matches."},
         {"window between CR and LF", "\\1?\\R??|(\xC3\xA9)", "<>", "\r\n", {}, {"[0-0]", "[0-2]", "[2-2]"},
          "3 matches."},
+        // A whole-text search looks for a required unit past the first one,
+        // here the one the look-ahead reads, and so finds nothing.
+        {"required unit only in a look-ahead", "(?=a)a{0,2}a", "<>", "a" + QString(20000, 'x'), {}, {},
+         "No matches."},
+        {"required unit, lazy", "((?=a)[ab]*?a++)", "<>", "xa" + QString(100, 'x'), {}, {}, "No matches."},
+        // ^ after a line end that a view of the text ends on.
+        {"line start at the end of a view", "\\n^y", "<>", "\ny", Opt(false, true, false), {"[0-2]"}, "1 match."},
+        {"line start at the end of a long view", "(?>x[^\\n]*\\n)^y", "<>", "x" + QString(16398, 'a') + "\ny",
+         Opt(false, true, false), {"[0-16401]"}, "1 match."},
+        {"line start after CR LF at the end of a view", "(?>.{0,2})^|\\Z", "<>", "B\r\n x", Opt(false, true, true),
+         {"[1-3]", "[5-5]"}, "2 matches."},
+        {"repeated line start", "(.^)*+", "<>", "a\nb", Opt(false, true, true), {"[0-0]", "[1-2]", "[2-2]", "[3-3]"},
+         "4 matches."},
     };
     BusyCores busy;
     for (const SeamCase& c : cases) {
         const auto want = Reference(U(c.pattern), U(c.replacement), c.text, c.options);
         ASSERT_EQ(Spans(want.matches), c.spans) << c.name;
         for (const auto& [cutName, cut] : SeamCuts()) {
+            Options o = cut;
+            o.ignoreCase = c.options.ignoreCase;
+            o.multiline = c.options.multiline;
+            o.dotAll = c.options.dotAll;
             for (int run = 0; run < 20; ++run) {
-                const auto got = RegExpRun::Run(U(c.pattern), U(c.replacement), c.text, cut);
+                const auto got = RegExpRun::Run(U(c.pattern), U(c.replacement), c.text, o);
                 ASSERT_FALSE(got.isError) << c.name << " (" << cutName << "): " << got.status.toStdString();
                 ASSERT_EQ(Spans(got.matches), c.spans) << c.name << " (" << cutName << ") run " << run;
                 ASSERT_EQ(got.status, U(c.status)) << c.name << " (" << cutName << ") run " << run;
