@@ -277,6 +277,11 @@ Saved WriteInPlace(const SavePlace& place, QByteArrayView bytes, QString* error,
     const int folder = place.Folder();
     Fd fd(::openat(folder, place.Name().constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) {
+        const int code = errno;
+        // Refused by a file put there since the place was found.
+        if (code == EACCES && !place.StillHolds())
+            return Saved::Changed;
+        errno = code;
         // It may be written (checked before) but not read.
         if (errno == EACCES)
             return fail(QStringLiteral("it is another user's file that this user may write but not read, "
@@ -288,7 +293,9 @@ Saved WriteInPlace(const SavePlace& place, QByteArrayView bytes, QString* error,
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0)
         return fail(Reason(errno));
-    if (!S_ISREG(st.st_mode) || !SameFile(st, place))
+    // The path must still lead here: a linked folder on the way may have
+    // been switched since the place was found.
+    if (!S_ISREG(st.st_mode) || !SameFile(st, place) || !place.StillHolds())
         return Saved::Changed;
 
     QByteArray kept;

@@ -1199,3 +1199,44 @@ TEST(FileIO, ASaveThroughAFolderSwitchedMeanwhileLeavesNoTemporary)
         EXPECT_EQ(NamesIn(dir.filePath("b")), QByteArrayList({"l", "x.txt"})) << c.what;
     }
 }
+
+// The same switch of a linked folder while the file is another user's that
+// everyone may write, so it is rewritten in place: the save still writes
+// the file the path leads to when it is done.
+TEST(FileIO, ASaveInPlaceThroughAFolderSwitchedMeanwhileWritesTheFileThePathOpens)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    QTemporaryDir dir;
+    gFlipRoot = dir.path();
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("a")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("b")));
+    Put(dir.filePath("a/x.txt"), "a");
+    Put(dir.filePath("b/x.txt"), "b");
+    for (const char* f : {"a", "b"})
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(f)).constData(), 0777), 0);
+    for (const char* f : {"a/x.txt", "b/x.txt"}) {
+        ASSERT_EQ(::chown(QFile::encodeName(dir.filePath(f)).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(f)).constData(), 0666), 0);
+    }
+    ASSERT_TRUE(QFile::link("a", dir.filePath("p")));
+    ASSERT_TRUE(QFile::link("x.txt", dir.filePath("a/l")));
+    ASSERT_TRUE(QFile::link("../b/x.txt", dir.filePath("b/l")));
+    const QByteArray out = RunInChildProcess(
+        [] {
+            return ::setgroups(0, nullptr) == 0 && ::setresgid(1234, 1234, 1234) == 0 && ::setresuid(1234, 1234, 1234) == 0;
+        },
+        [&] {
+            gFlips = 1;
+            SetSaveStepWatcherForTesting(FlipLinkedFolder);
+            QString error;
+            const bool saved = WriteFileWhole(dir.filePath("p/l"), "new text", &error);
+            SetSaveStepWatcherForTesting(nullptr);
+            return saved ? QByteArray("saved") : "failed: " + error.toUtf8();
+        },
+        "(could not become the saver)");
+    EXPECT_EQ(out, "saved");
+    EXPECT_EQ(Contents(dir.filePath("p/l")), "new text");
+    EXPECT_EQ(Contents(dir.filePath("a/x.txt")), "a");
+}
