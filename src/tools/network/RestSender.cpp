@@ -289,6 +289,8 @@ void RestSender::Transfer::Run()
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, guard.constData());
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, guard.constData());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // A stopped transfer does not wait for a slow name lookup on cleanup.
+    curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
     // A proxy's answer to CONNECT is not one of the hops.
     curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errors);
@@ -348,7 +350,9 @@ void RestSender::Transfer::Run()
             reply.error = QStringLiteral("The request failed: ") + Words(code, errors);
         return;
     }
-    const Head& final = heads.at(redirects);
+    // The last head is the answer that went with the body, also where
+    // libcurl sent a request again on its own.
+    const Head& final = heads.last();
     reply.ok = true;
     reply.status = final.status;
     reply.reason = QString::fromUtf8(final.reason);

@@ -236,6 +236,12 @@ QString RestSpec::CurlLineProblem() const
     if (SendsBody() && EffectiveBody().contains(QChar(0)))
         return QStringLiteral("the body holds a NUL character, which a command line cannot carry. "
                               "Send sends the body whole.");
+    // cURL reads -H @name as a file of headers to send.
+    const auto fromFile = [](const QString& line) { return line.startsWith(QLatin1Char('@')); };
+    const QStringList lines = EffectiveHeaderLines();
+    const QStringList removed = RemovedHeaders();
+    if (std::any_of(lines.cbegin(), lines.cend(), fromFile) || std::any_of(removed.cbegin(), removed.cend(), fromFile))
+        return QStringLiteral("a header starts with \"@\", which cURL reads as the name of a file of headers.");
     return {};
 }
 
@@ -860,9 +866,13 @@ struct CurlReader {
 
     // -H as cURL reads it: "Name: value" is sent; "Name:" with nothing after
     // it leaves the header out, cURL's own included; "Name;" sends it with
-    // an empty value; anything else is not a header and is not sent.
+    // an empty value; "@name" names a file of headers; anything else is not
+    // a header and is not sent.
     void TypedHeader(const QString& value)
     {
+        // "@name" is a file of headers for cURL: never read, left out.
+        if (value.startsWith(QLatin1Char('@')))
+            return;
         const qsizetype colon = value.indexOf(QLatin1Char(':'));
         if (colon < 0) {
             const qsizetype semicolon = value.indexOf(QLatin1Char(';'));

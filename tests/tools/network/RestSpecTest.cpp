@@ -925,6 +925,24 @@ TEST(RestSupport, ParseCurlWritesTheAddressCurlUses)
 // A body holding NUL goes out whole when sent, but no shell word carries a
 // NUL: bash ends $'...' there and cURL would send the body cut short. The
 // request is not written as a line then, and says why.
+// cURL reads -H @name as a file of headers: such a line is never exported
+// (cURL would send the file's headers instead), and an imported one is left
+// out, its file never read.
+TEST(RestSpec, AHeaderStartingWithAnAtSignIsAFileForCurl)
+{
+    for (const char* headers : {"@x: y", "Accept: */*\n@x:", "@x;"}) {
+        SCOPED_TRACE(headers);
+        RestSpec spec;
+        spec.Url = S("http://127.0.0.1:9/h");
+        spec.Headers = S(headers);
+        EXPECT_EQ(spec.CurlLineProblem(), S("a header starts with \"@\", which cURL reads as the name of a file of headers."));
+        EXPECT_TRUE(spec.ToCurl().isEmpty());
+    }
+    const auto imported = RestSupport::ParseCurl(S("curl -H '@x: y' -H 'X-A: 1' http://127.0.0.1:9/h"));
+    ASSERT_TRUE(imported.has_value());
+    EXPECT_EQ(imported->Headers, S("X-A: 1"));
+}
+
 TEST(RestSpec, ABodyHoldingNulIsNotWrittenAsALine)
 {
     const QByteArray bytes("a=1\r\n\0b", 7);
