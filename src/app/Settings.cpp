@@ -159,12 +159,21 @@ public:
             if (::fstatat(place.Folder(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
                 mWhy = QStringLiteral("its lock file %1 is not a regular file").arg(place.PathOf(name));
             } else {
+                // Readable by all (it holds nothing), so another user's copy
+                // can open it to lock it too.
                 mFds[0] = ::openat(place.Folder(), name.constData(),
-                                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+                                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
                 if (mFds[0] < 0 && errno == EACCES) // another user's, in a shared folder
                     mFds[0] = ::openat(place.Folder(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                if (mFds[0] < 0)
-                    mWhy = qt_error_string(errno);
+                if (mFds[0] < 0) {
+                    const int code = errno;
+                    mWhy = qt_error_string(code);
+                    // A lock file this copy cannot open is another copy's
+                    // lock: the folder alone would be a lock of its own.
+                    mLockFileOut = ::fstatat(place.Folder(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                    if (mLockFileOut)
+                        mWhy = QStringLiteral("its lock file %1 could not be opened: %2").arg(place.PathOf(name), qt_error_string(code));
+                }
                 else if (::fstat(mFds[0], &st) != 0 || !S_ISREG(st.st_mode))
                     Drop(0, QStringLiteral("its lock file %1 is not a regular file").arg(place.PathOf(name)));
             }
@@ -189,7 +198,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
-        mUnlocked = withFile && mFds[0] < 0 && mFds[1] < 0;
+        mUnlocked = withFile && mFds[0] < 0 && (mFds[1] < 0 || mLockFileOut);
         if (mUnlocked && mWhy.isEmpty())
             mWhy = qt_error_string(EACCES);
     }
@@ -226,6 +235,7 @@ private:
     int mFds[2] = {-1, -1};
     bool mBusy = false;
     bool mUnlocked = false;
+    bool mLockFileOut = false; // the lock file is there but could not be opened
     QString mWhy;
 };
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QMenu>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <dirent.h>
 #include <grp.h>
@@ -1219,4 +1220,89 @@ TEST_F(ShellTest, ASaveWithoutALockIsTold)
     struct stat st {};
     ASSERT_EQ(::lstat(pipe.constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+namespace {
+int gToParent = -1;
+int gFromParent = -1;
+// Holds a save between its temporary and its rename until the parent says.
+void PauseAtTemporary(Gearloft::SaveStep step, const QString&)
+{
+    if (step != Gearloft::SaveStep::TemporaryCreated || gToParent < 0)
+        return;
+    char c = 'x';
+    (void)::write(gToParent, &c, 1);
+    (void)::read(gFromParent, &c, 1);
+    gToParent = -1;
+}
+} // namespace
+
+// Two users share one settings file in a folder owned by one of them
+// (0733): the other may write in it but not list it, so its lock is the
+// lock file alone. The owner must then take that same lock, or be told it
+// saved without one; no change told saved is lost.
+TEST_F(ShellTest, CopiesOfTwoUsersSharingOneFileTakeOneLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString cfg = root.filePath("cfg");
+    const QString path = cfg + "/settings.json";
+    ASSERT_TRUE(QDir().mkpath(cfg));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"base": 1})");
+    }
+    const uid_t a = 1234, b = 65534;
+    ASSERT_EQ(::chown(QFile::encodeName(cfg).constData(), b, b), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), b, b), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(cfg).constData(), 0733), 0);
+
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(a, a, a) != 0 || ::setresuid(a, a, a) != 0)
+            ::_exit(3);
+        gToParent = up[1];
+        gFromParent = down[0];
+        Settings::Store s(path);
+        s.EnsureLoaded();
+        Gearloft::SetSaveStepWatcherForTesting(PauseAtTemporary);
+        s.SetString("mine", "A");
+        s.Save();
+        s.WaitForSaves();
+        ::_exit(s.LastSaveError().isEmpty() ? 0 : 4);
+    }
+    char c;
+    ASSERT_EQ(::read(up[0], &c, 1), 1); // A holds its lock, between reading and renaming
+    const QByteArray outB = RunInChild(b, b, [&] {
+        Settings::Store s(path);
+        s.EnsureLoaded();
+        s.SetLockWait(0);
+        s.SetString("other", "B");
+        s.Save();
+        s.WaitForSaves();
+        const bool told = !s.LastSaveError().isEmpty() || !s.TakeUnlockedNotice().isEmpty();
+        return QByteArray(told ? "told" : "saved");
+    });
+    ASSERT_EQ(::write(down[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(QFile::encodeName(cfg).constData(), 0700);
+    const QJsonObject file = QJsonDocument::fromJson(ReadFile(path)).object();
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0)
+        EXPECT_TRUE(file.contains("mine")) << "A was told saved, but its change is not in the file";
+    if (outB == "saved")
+        EXPECT_TRUE(file.contains("other")) << "B was told saved, but its change is not in the file";
+    // While A holds the lock, B (with no wait) finds it taken, or says it
+    // saved without one: it never writes under a lock of its own.
+    EXPECT_EQ(outB, "told");
 }
