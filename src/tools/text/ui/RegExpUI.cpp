@@ -15,11 +15,47 @@
 
 using namespace ToolWidgets;
 
-RegExpHighlighter::RegExpHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+RegExpHighlighter::RegExpHighlighter(QTextDocument* document) : QSyntaxHighlighter(document)
+{
+    connect(document, &QTextDocument::contentsChange, this, &RegExpHighlighter::Shift);
+}
+
+void RegExpHighlighter::Shift(int position, int removed, int added)
+{
+    const qsizetype delta = qsizetype(added) - removed;
+    const qsizetype editEnd = qsizetype(position) + removed;
+    for (auto& range : mQueue) {
+        if (range.second < position)
+            continue;
+        if (range.first >= editEnd) {
+            range.first += delta;
+            range.second += delta;
+        } else {
+            range.first = std::min<qsizetype>(range.first, position);
+            range.second = std::max<qsizetype>(range.second + delta, qsizetype(position) + added);
+        }
+    }
+    // A piece the edit touched is no longer a match: its blocks wait for the
+    // next pieces to be redone.
+    std::vector<Piece> kept;
+    kept.reserve(mPieces.size());
+    for (Piece p : mPieces) {
+        if (p.end <= position) {
+            kept.push_back(p);
+        } else if (p.start >= editEnd) {
+            p.start += delta;
+            p.end += delta;
+            kept.push_back(p);
+        } else {
+            mQueue.push_back({std::min<qsizetype>(p.start, position), std::max<qsizetype>(p.end + delta, qsizetype(position) + added)});
+        }
+    }
+    mPieces = std::move(kept);
+}
 
 void RegExpHighlighter::SetPieces(std::vector<Piece> pieces)
 {
-    if (pieces.empty() && mPieces.empty())
+    if (pieces.empty() && mPieces.empty() && mQueue.empty())
         return;
     // The blocks under the old pieces lose their colours, those under the
     // new ones get them: only they are redone, a turn at a time.

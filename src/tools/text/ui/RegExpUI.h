@@ -41,6 +41,9 @@ protected:
 
 private:
     void Continue(quint64 turn);
+    // Keeps the pieces and the ranges still to redo on the text they were
+    // found in when the text is edited before the next run.
+    void Shift(int position, int removed, int added);
 
     std::vector<Piece> mPieces;
     // Document ranges whose blocks are still to re-colour, latest first.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -69,6 +70,48 @@ TEST_F(RegExpViewTest, AMatchOverALongTextIsColouredPartByPart)
         ASSERT_TRUE(done.wait(60000));
     EXPECT_FALSE(Coloured(doc->firstBlock()));
     EXPECT_FALSE(Coloured(last));
+}
+
+// An edit before a coloured match moves it: the next run clears the colour
+// where the match now is, not where it was.
+TEST_F(RegExpViewTest, AnEditThatMovesAMatchLeavesNoColourBehind)
+{
+    RegExpTool tool;
+    auto view = OpenView<RegExpUI>(tool);
+    view->TestArea()->SetText(QString("a\n\n\nbar"), false);
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    view->PatternField()->setText("\\Aa\\n+\\Kbar");
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    QTextDocument* doc = view->TestArea()->document();
+    QSignalSpy done(view->Highlighter(), &RegExpHighlighter::Done);
+    if (view->Highlighter()->Pending())
+        ASSERT_TRUE(done.wait(60000));
+    ASSERT_EQ(Status(view.get()), "1 match.");
+    ASSERT_TRUE(Coloured(doc->lastBlock()));
+
+    QTextCursor cursor(doc);
+    cursor.insertText("zzzzzzzzzz");
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    if (view->Highlighter()->Pending())
+        ASSERT_TRUE(done.wait(60000));
+    EXPECT_EQ(Status(view.get()), "No matches.");
+    EXPECT_FALSE(Coloured(doc->lastBlock()));
+
+    // A match the edit runs into loses its colour as well.
+    view->TestArea()->SetText(QString("xx\nbar"), false);
+    view->PatternField()->setText("bar");
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    if (view->Highlighter()->Pending())
+        ASSERT_TRUE(done.wait(60000));
+    ASSERT_TRUE(Coloured(doc->lastBlock()));
+    QTextCursor inside(doc);
+    inside.setPosition(4);
+    inside.insertText("q");
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    if (view->Highlighter()->Pending())
+        ASSERT_TRUE(done.wait(60000));
+    EXPECT_EQ(Status(view.get()), "No matches.");
+    EXPECT_FALSE(Coloured(doc->lastBlock()));
 }
 
 } // namespace
