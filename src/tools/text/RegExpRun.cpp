@@ -698,10 +698,14 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         int rc = watchedCall(offset, limit, flags);
         if (!carried || probing || rc < 0 || watch.Cancelled())
             return rc;
+        // Work counted for the plain calls so far.
+        quint64 redone = 0;
         for (;;) {
             const PCRE2_SIZE to = rc >= 0 ? PCRE2_SIZE(pcre2_get_startchar_16(data.get())) : limit;
-            if (mustStop(watch.work - began + CallWork))
+            const quint64 work = watch.work - began - redone + CallWork;
+            if (mustStop(work))
                 return Stopped;
+            redone += work;
             const int again = plainCall(offset, to, flags);
             if (again != PCRE2_ERROR_NOMATCH || to >= limit)
                 return again;
@@ -753,15 +757,21 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         // match that a search of the whole text never gives (it runs other
         // code, and a whole-text search also looks first for a required
         // unit past the first one, which a partial one does not). So the
-        // attempts up to the match are made again on the whole text, with
-        // the same steps: that gives the whole-text answer up to there.
-        // Where it gives none, the starts past the match are left to
-        // complete calls, as after an attempt that needed more text.
+        // match is sought again on the whole text with the same steps: at
+        // its start alone, as a slice may start anywhere where groups do
+        // not carry over (the starts before it failed short of the view's
+        // end, as in any call that finds nothing), and where they do, from
+        // the call's own start, so that the groups carried are the ones
+        // the whole text gives. That call is counted as the one it confirms
+        // is (see callWork). Where it gives no match, the starts past it
+        // are left to complete calls, as after an attempt that needed more
+        // text.
         if (partial != 0 && rc >= 0) {
             const PCRE2_SIZE at = foundAt;
+            const PCRE2_SIZE from = carried || flags != 0 ? offset : at;
             pcre2_set_offset_limit_16(context.get(), at);
-            rc = pcre2_match_16(plain.get(), sp, length, offset, checked | flags, data.get(), context.get());
-            if (watch.Spend(CallWork + (at - offset + 1) * steps))
+            rc = pcre2_match_16(plain.get(), sp, length, from, checked | flags, data.get(), context.get());
+            if (watch.Spend(CallWork + (at - from + 1) * (steps > fastSteps ? steps : 1)))
                 return Stopped;
             if (rc >= 0) {
                 foundAt = pcre2_get_startchar_16(data.get());
