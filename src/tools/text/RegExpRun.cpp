@@ -226,18 +226,6 @@ bool NewlineUnit(char16_t u)
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-// Units that may stand for one another in a search without case (a false
-// alarm costs only speed).
-bool SameLetter(quint32 a, quint32 b)
-{
-    if (a == b)
-        return true;
-    if (a > 0xFFFF || b > 0xFFFF)
-        return false;
-    const QChar x{char16_t(a)}, y{char16_t(b)};
-    return x.toCaseFolded() == y.toCaseFolded() || x.toLower() == y.toLower() || x.toUpper() == y.toUpper();
-}
-
 QString Failure()
 {
     return QStringLiteral("Could not run that pattern: the search hit the engine's backtracking limit. "
@@ -614,13 +602,6 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     quint32 firstType = 0;
     pcre2_pattern_info_16(plain.get(), PCRE2_INFO_FIRSTCODETYPE, &firstType);
     const bool lineStarts = firstType == 2 && newline == PCRE2_NEWLINE_LF;
-    // A required unit that may be the first one (the engine then looks
-    // for it past the first, see fastCall).
-    quint32 firstUnit = 0, lastType = 0, requiredUnit = 0;
-    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_FIRSTCODEUNIT, &firstUnit);
-    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_LASTCODETYPE, &lastType);
-    pcre2_pattern_info_16(plain.get(), PCRE2_INFO_LASTCODEUNIT, &requiredUnit);
-    const bool requiredAfterFirst = firstType == 1 && lastType == 1 && SameLetter(firstUnit, requiredUnit);
 
     const QChar* subject = text.constData();
     const PCRE2_SPTR16 sp = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
@@ -701,14 +682,41 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     };
     // Set while only the cost of attempts is sought (see beyondBound).
     bool probing = false;
-    // The watched form gives the plain form's answers (callouts that return
-    // 0 change no match, and the groups carry over between attempts alike),
-    // so its answer stands: nothing is redone unwatched.
-    auto guardedCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
-        return watchedCall(offset, limit, flags);
-    };
     // Stopped: the flag or the budget ended the search.
     constexpr int Stopped = PCRE2_ERROR_CALLOUT;
+    // The watched form finds what the plain form finds where every attempt
+    // sets its groups afresh. Where groups carry over between attempts, the
+    // engine keeps other values with callouts than without, so a match the
+    // watched form finds is found again by the plain form from the same
+    // start up to it. That call redoes the attempts just watched, and counts
+    // their work again. Where it finds none there (its groups, read by the
+    // pattern, let no attempt match), the watched form looks further for
+    // where to search up to, and past its last match the plain form
+    // searches the rest.
+    auto guardedCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags) {
+        const quint64 began = watch.work;
+        int rc = watchedCall(offset, limit, flags);
+        if (!carried || probing || rc < 0 || watch.Cancelled())
+            return rc;
+        // Work counted for the plain calls so far.
+        quint64 redone = 0;
+        for (;;) {
+            const PCRE2_SIZE to = rc >= 0 ? PCRE2_SIZE(pcre2_get_startchar_16(data.get())) : limit;
+            const quint64 work = watch.work - began - redone + CallWork;
+            if (mustStop(work))
+                return Stopped;
+            redone += work;
+            const int again = plainCall(offset, to, flags);
+            if (again != PCRE2_ERROR_NOMATCH || to >= limit)
+                return again;
+            const PCRE2_SIZE from = nextStart(to + 1);
+            if (from > limit)
+                return again;
+            rc = watchedCall(from, limit, flags);
+            if (rc == PCRE2_ERROR_CALLOUT || watch.Cancelled())
+                return Stopped;
+        }
+    };
     // One engine call of the fast form: starts from offset to limit, each
     // attempt allowed steps, the text seen up to the window past limit (or
     // all of it). The first call, when the text is not known good, checks
@@ -730,6 +738,8 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             ++end;
         return checked == 0 ? length : end;
     };
+    // Where the match or the partial match of the last fast call starts.
+    PCRE2_SIZE foundAt = 0;
     auto fastCall = [&](PCRE2_SIZE offset, PCRE2_SIZE limit, quint32 flags, quint32 steps, bool windowed) {
         const PCRE2_SIZE end = viewEnd(limit, windowed);
         const quint32 partial = end < length ? PCRE2_PARTIAL_HARD : 0;
@@ -737,34 +747,45 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         pcre2_set_offset_limit_16(context.get(), limit);
         int rc = pcre2_match_16(plain.get(), sp, end, offset, checked | flags | partial, data.get(), context.get());
         checked = PCRE2_NO_UTF_CHECK;
+        foundAt = pcre2_get_startchar_16(data.get());
         // With partial matching the engine may try one start past the
         // offset limit (even the second half of a pair): what it finds
         // there is not this call's.
-        if (partial != 0 && (rc >= 0 || rc == PCRE2_ERROR_PARTIAL) && pcre2_get_startchar_16(data.get()) > limit)
+        if (partial != 0 && (rc >= 0 || rc == PCRE2_ERROR_PARTIAL) && foundAt > limit)
             rc = PCRE2_ERROR_NOMATCH;
-        // A call that sees the whole text first looks for the required unit
-        // after the first one, and ends the search where there is none, even
-        // where a look-ahead supplied the first unit and the match needs no
-        // other; a partial call does not look. Where the match does not
-        // itself hold that unit past its first, the attempts up to its start
-        // are made again on the whole text, which gives the same match or
-        // no match.
-        if (partial != 0 && rc >= 0 && requiredAfterFirst) {
-            const PCRE2_SIZE at = pcre2_get_startchar_16(data.get());
-            bool held = false;
-            for (PCRE2_SIZE i = at + 1; i < ov[1] && !held; ++i)
-                held = sp[i] == requiredUnit;
-            if (!held) {
-                pcre2_set_offset_limit_16(context.get(), at);
-                rc = pcre2_match_16(plain.get(), sp, length, offset, checked | flags, data.get(), context.get());
-                if (watch.Spend(CallWork + (at - offset + 1) * steps))
-                    rc = Stopped;
+        // Told that the text goes on past its view, the engine may find a
+        // match that a search of the whole text never gives (it runs other
+        // code, and a whole-text search also looks first for a required
+        // unit past the first one, which a partial one does not). So the
+        // match is sought again on the whole text with the same steps: at
+        // its start alone, as a slice may start anywhere where groups do
+        // not carry over (the starts before it failed short of the view's
+        // end, as in any call that finds nothing), and where they do, from
+        // the call's own start, so that the groups carried are the ones
+        // the whole text gives. That call is counted as the one it confirms
+        // is (see callWork). Where it gives no match, the starts past it
+        // are left to complete calls, as after an attempt that needed more
+        // text.
+        if (partial != 0 && rc >= 0) {
+            const PCRE2_SIZE at = foundAt;
+            const PCRE2_SIZE from = carried || flags != 0 ? offset : at;
+            pcre2_set_offset_limit_16(context.get(), at);
+            rc = pcre2_match_16(plain.get(), sp, length, from, checked | flags, data.get(), context.get());
+            if (watch.Spend(CallWork + (at - from + 1) * (steps > fastSteps ? steps : 1)))
+                return Stopped;
+            if (rc >= 0) {
+                foundAt = pcre2_get_startchar_16(data.get());
+            } else if (rc == PCRE2_ERROR_NOMATCH) {
+                foundAt = nextStart(at + 1);
+                if (foundAt <= limit)
+                    rc = PCRE2_ERROR_PARTIAL;
             }
         }
         return rc;
     };
     // A partial match (PCRE2_ERROR_PARTIAL) marks an attempt, at partialAt,
-    // that needs more text than its window.
+    // that needs more text than its window (or the first start past a
+    // match that the whole text did not confirm).
     PCRE2_SIZE partialAt = 0;
     // The work a fast call counts: a call's own cost, the starts from offset
     // to fresh that it redoes (known to need few steps and no more text),
@@ -776,7 +797,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                         int rc, PCRE2_SIZE reach) {
         // A call that found its attempt tried no start after it.
         if (rc >= 0 || rc == PCRE2_ERROR_PARTIAL)
-            last = std::max(fresh, std::min(last, PCRE2_SIZE(pcre2_get_startchar_16(data.get()))));
+            last = std::max(fresh, std::min(last, foundAt));
         const quint64 redone = fresh > offset ? fresh - offset : 0;
         const quint64 starts = last >= fresh ? last - fresh + 1 : 1;
         quint64 w = CallWork + redone + starts * (steps > fastSteps ? steps : 1);
@@ -835,7 +856,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 }
             }
             if (rc == PCRE2_ERROR_PARTIAL) {
-                partialAt = pcre2_get_startchar_16(data.get());
+                partialAt = foundAt;
                 return rc;
             }
             if (rc == PCRE2_ERROR_CALLOUT || watch.Cancelled())
@@ -992,7 +1013,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 // Complete calls from here on, growing from that attempt.
                 windowed = false;
                 steps = std::min(steps, ReachSteps);
-                next = std::max(origin, PCRE2_SIZE(pcre2_get_startchar_16(data.get())));
+                next = std::max(origin, foundAt);
                 reach = next;
                 part = 1;
                 continue;

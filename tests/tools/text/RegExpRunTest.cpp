@@ -855,6 +855,16 @@ TEST(RegExpRunTest, MatchesNeverSplitAPairOrCrLf)
          {"[1-3]", "[5-5]"}, "2 matches."},
         {"repeated line start", "(.^)*+", "<>", "a\nb", Opt(false, true, true), {"[0-0]", "[1-2]", "[2-2]", "[3-3]"},
          "4 matches."},
+        // The engine, told that the text goes on past a view, finds matches
+        // here that a search of the whole text does not.
+        {"match only where the view is cut", "(.*?)++[ab]", "<>", QString("xa").repeated(20000), {}, {},
+         "No matches."},
+        // A group left set by an earlier attempt: the watched form keeps a
+        // different one than the plain form does.
+        {"group carried into a watched match", "(*UTF)[ab]*(b+)*+[ab]", "<\\1>", "BBxxaa", Opt(true, false, false),
+         {"[4-6]"}, "1 match."},
+        {"group carried past a long span", "[ab]*(b+)*+[ab]", "<\\1>", QString(400000, 'x') + "BBxxaa",
+         Opt(true, false, false), {"[400004-400006]"}, "1 match."},
     };
     BusyCores busy;
     for (const SeamCase& c : cases) {
@@ -865,10 +875,12 @@ TEST(RegExpRunTest, MatchesNeverSplitAPairOrCrLf)
             o.ignoreCase = c.options.ignoreCase;
             o.multiline = c.options.multiline;
             o.dotAll = c.options.dotAll;
-            for (int run = 0; run < 20; ++run) {
+            const int runs = c.text.size() > 10000 ? 2 : 20;
+            for (int run = 0; run < runs; ++run) {
                 const auto got = RegExpRun::Run(U(c.pattern), U(c.replacement), c.text, o);
                 ASSERT_FALSE(got.isError) << c.name << " (" << cutName << "): " << got.status.toStdString();
                 ASSERT_EQ(Spans(got.matches), c.spans) << c.name << " (" << cutName << ") run " << run;
+                ASSERT_EQ(got.matches, want.matches) << c.name << " (" << cutName << ") run " << run;
                 ASSERT_EQ(got.status, U(c.status)) << c.name << " (" << cutName << ") run " << run;
                 ASSERT_EQ(got.replaced, want.replaced) << c.name << " (" << cutName << ") run " << run;
             }
