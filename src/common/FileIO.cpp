@@ -261,6 +261,52 @@ QString ChangedMessage()
 
 enum class Saved { Yes, No, Changed };
 
+// Whether the system lets this user write the file by its name, as the
+// shell's `printf ... > file` asks it: an open for writing that may create.
+// Beyond the file's permissions the system has rules of its own for that
+// question (fs.protected_regular refuses it for another user's file in a
+// shared sticky folder, to root too), and the save keeps them whether it
+// then renames or rewrites in place. Without O_TRUNC the open changes
+// nothing in a file that is there.
+Saved MayWriteByName(const SavePlace& place, QString* error)
+{
+    const int folder = place.Folder();
+    const QByteArray& name = place.Name();
+    // Mode 0: should the file have gone meanwhile, the one the open makes is
+    // told apart below and removed.
+    Fd fd(::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (fd.Get() < 0) {
+        const int code = errno;
+        // Refusals that come after the system's permission checks: a running
+        // program, a lease being broken. The save replaces such a file, or
+        // the open of the rewrite says why it cannot.
+        if (code == ETXTBSY || code == EWOULDBLOCK)
+            return Saved::Yes;
+        if (!place.StillHolds())
+            return Saved::Changed;
+        if (error)
+            *error = Reason(code);
+        return Saved::No;
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        if (error)
+            *error = Reason(errno);
+        return Saved::No;
+    }
+    if (S_ISREG(st.st_mode) && SameFile(st, place))
+        return Saved::Yes;
+    // Not the file found: the path changed. An empty file of this user's
+    // without permissions, still under the name, is the one this open made:
+    // it goes.
+    struct stat now {};
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0 && st.st_size == 0
+        && st.st_nlink == 1 && ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+        && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        ::unlinkat(folder, name.constData(), 0);
+    return Saved::Changed;
+}
+
 // Writes `bytes` into the file itself, which keeps its owner, group, mode,
 // access list and links: for a saver who may not give a new file the old
 // owner and group. The old text is first copied beside the file (a hidden
@@ -359,6 +405,8 @@ Saved SaveAt(const SavePlace& place, QByteArrayView bytes, QString* error, const
     struct stat old {};
     QByteArray acl;
     if (replacesFile) {
+        if (const Saved asked = MayWriteByName(place, error); asked != Saved::Yes)
+            return asked;
         // The file itself, checked to be the one found: owner, mode and
         // list are taken from it.
         Fd file(::openat(folder, place.Name().constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));

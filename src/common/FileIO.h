@@ -47,10 +47,14 @@ FileStamp StampOf(const QString& path);
 // returns false with the system's reason in `error`; the old file is
 // untouched and the temporary file removed. The file written is the one
 // the system opens through `path` (see SavePlace); where the system would
-// not open it, neither does the save. A file whose permissions keep
-// this user from writing it in place is refused with ReadOnlyMessage(), as
-// writing into it would be; for root, whom the system lets write anything,
-// the owner's write bit decides, so a 0444 file is read-only to everyone.
+// not open it, neither does the save. An existing file is written only
+// where the system lets this user open it for writing by its name, as the
+// shell's `>` does: with fs.protected_regular on, another user's file in a
+// shared sticky folder is refused, to root too, with the system's reason.
+// Before that, a file whose permissions keep this user from writing it in
+// place is refused with ReadOnlyMessage(), as writing into it would be; for
+// root, whom the system lets write anything, the owner's write bit decides,
+// so a 0444 file is read-only to everyone.
 // The new file gets the old one's owner and group and, when its mode is the
 // old one's, the old access control list (or none); until then no one but
 // its owner may open it. Where this user may not give it that owner and

@@ -1306,3 +1306,47 @@ TEST_F(ShellTest, CopiesOfTwoUsersSharingOneFileTakeOneLock)
     // saved without one: it never writes under a lock of its own.
     EXPECT_EQ(outB, "told");
 }
+
+// A settings file that another user planted, open to all, in a shared sticky
+// folder the settings are kept in (a settings folder pointed into /tmp):
+// with fs.protected_regular on, the system refuses this user's `>` to it, and
+// the save is refused with the system's reason, so the user's settings never
+// go into a file its planter reads.
+TEST_F(ShellTest, SettingsAreNotSavedIntoAFileAnotherUserPlantedInASharedStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    QFile protection("/proc/sys/fs/protected_regular");
+    if (!protection.open(QIODevice::ReadOnly) || protection.readAll().trimmed().toInt() < 1)
+        GTEST_SKIP() << "fs.protected_regular is off here (or unreadable), so the system lets this write through";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString shared = root.filePath("S");
+    ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString path = shared + "/settings.json";
+    const QByteArray planted = "{\"planted\": \"x\"}\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(planted);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+
+    const QByteArray out = RunInChild(4444, 4444, [&] {
+        Settings::Store s(path);
+        s.EnsureLoaded();
+        s.SetString("secret", "the user's");
+        s.Save();
+        s.WaitForSaves();
+        return s.LastSaveError().isEmpty() ? QByteArray("saved") : "failed: " + s.LastSaveError().toUtf8();
+    });
+    EXPECT_EQ(out, "failed: " + qt_error_string(EACCES).toUtf8());
+    EXPECT_EQ(ReadFile(path), planted);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+}

@@ -962,6 +962,21 @@ TEST(FileIO, ASaveThroughALinkTakesTheLinksTextAsBytes)
     }
 }
 
+namespace {
+// A switch of the system's file rules (/proc/sys/fs/NAME), or -1 where it
+// cannot be read. Tests only read these: one switch serves the whole
+// machine and every test running on it.
+int SystemSwitch(const char* name)
+{
+    QFile f(QStringLiteral("/proc/sys/fs/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const int value = f.readAll().trimmed().toInt(&ok);
+    return ok ? value : -1;
+}
+} // namespace
+
 // With fs.protected_symlinks on, the system follows a link in a sticky
 // world-writable folder (a shared /tmp) only for the link's owner or the
 // folder's: a link another user planted there is refused, as the shell's
@@ -970,31 +985,9 @@ TEST(FileIO, ALinkTheSystemRefusesToFollowIsNotFollowed)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as other users";
-    // Debian turns the switch on; a container may have it off. Root turns
-    // it on for this test and back off after, as it found it.
-    struct Switch {
-        QByteArray was;
-        bool Read()
-        {
-            QFile f("/proc/sys/fs/protected_symlinks");
-            if (!f.open(QIODevice::ReadOnly))
-                return false;
-            was = f.readAll().trimmed();
-            return true;
-        }
-        static bool Write(const QByteArray& value)
-        {
-            QFile f("/proc/sys/fs/protected_symlinks");
-            return f.open(QIODevice::WriteOnly) && f.write(value + "\n") > 0 && f.flush();
-        }
-        ~Switch()
-        {
-            if (!was.isEmpty() && was != "1")
-                Write(was);
-        }
-    } protection;
-    if (!protection.Read() || (protection.was != "1" && !Switch::Write("1")))
-        GTEST_SKIP() << "fs.protected_symlinks is off and cannot be turned on here";
+    // Debian turns the switch on; a container may have it off.
+    if (SystemSwitch("protected_symlinks") < 1)
+        GTEST_SKIP() << "fs.protected_symlinks is off here (or unreadable), so the system follows every link";
     QTemporaryDir dir;
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString shared = dir.filePath("shared");
@@ -1031,6 +1024,95 @@ TEST(FileIO, ALinkTheSystemRefusesToFollowIsNotFollowed)
     EXPECT_EQ(Contents(own), QByteArray("new text"));
     EXPECT_EQ(NamesIn(shared), QByteArrayList({"mine.txt", "new.txt", "report.txt"}));
     EXPECT_EQ(NamesIn(alice), QByteArrayList({"important.txt", "own.txt"}));
+}
+
+// With fs.protected_regular on, the system refuses an open that may create
+// (the shell's `>`) of an existing file in a sticky shared folder to all
+// but the file's owner, and anyone where the file is the folder owner's:
+// root too, and also for a hard link there to a file elsewhere. A save is
+// such a write: it is refused with the system's reason and leaves the file
+// as it was, whether it would have renamed a new file over it (root) or
+// rewritten it in place. At 2 the rule also holds in a folder only its
+// group may write.
+TEST(FileIO, AFileTheSystemWillNotOpenForWritingByNameIsNotSaved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const int protection = SystemSwitch("protected_regular");
+    if (protection < 1)
+        GTEST_SKIP() << "fs.protected_regular is off here (or unreadable), so the system lets these writes through";
+    enum Place { InFolder, HardLinkToHome, ThroughOwnLink };
+    struct Case {
+        const char* what;
+        Saver saver;
+        Owner folder; // of the sticky folder
+        int folderMode;
+        Owner file;
+        int fileMode;
+        Place place;
+        int needs; // the switch's value the case needs
+        bool refused;
+    };
+    const Saver user{4444, 4444, {}};
+    const Saver root{0, 0, {}};
+    const Case cases[] = {
+        {"user 4444 over nobody's 0666 file", user, {0, 0}, 01777, {65534, 65534}, 0666, InFolder, 1, true},
+        {"root over nobody's 0644 file", root, {0, 0}, 01777, {65534, 65534}, 0644, InFolder, 1, true},
+        {"root over nobody's 0666 file", root, {0, 0}, 01777, {65534, 65534}, 0666, InFolder, 1, true},
+        {"root over nobody's file in user 5555's folder", root, {5555, 5555}, 01777, {65534, 65534}, 0666, InFolder, 1, true},
+        {"user 4444 over its folder's file of nobody", user, {4444, 4444}, 01777, {65534, 65534}, 0666, InFolder, 1, true},
+        {"user 4444 over a hard link to user 5555's 0666 file", user, {0, 0}, 01777, {5555, 5555}, 0666, HardLinkToHome, 1, true},
+        {"user 4444 through its own link to nobody's file", user, {0, 0}, 01777, {65534, 65534}, 0666, ThroughOwnLink, 1, true},
+        {"user 4444 in the group of a 1770 folder", user, {0, 4444}, 01770, {65534, 4444}, 0666, InFolder, 2, true},
+        // What the system lets through is saved.
+        {"user 4444 over its own file", user, {0, 0}, 01777, {4444, 4444}, 0644, InFolder, 1, false},
+        {"user 4444 over the folder owner's 0666 file", user, {0, 0}, 01777, {0, 0}, 0666, InFolder, 1, false},
+        {"root over nobody's file in nobody's folder", root, {65534, 65534}, 01777, {65534, 65534}, 0644, InFolder, 1, false},
+    };
+    for (const Case& c : cases) {
+        if (protection < c.needs)
+            continue; // the system lets it through here
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString shared = dir.filePath("S");
+        ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0700), 0);
+        Give(shared, c.folder, c.folderMode);
+        const QString report = shared + "/report.txt";
+        QString file = report; // where the text lives
+        QString path = report; // what the saver saves
+        if (c.place == HardLinkToHome) {
+            const QString home = dir.filePath("home");
+            ASSERT_EQ(::mkdir(QFile::encodeName(home).constData(), 0755), 0);
+            Give(home, c.file, 0755);
+            file = home + "/notes.txt";
+        }
+        Put(file, "old text");
+        Give(file, c.file, c.fileMode);
+        if (c.place == HardLinkToHome)
+            ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(report).constData()), 0);
+        if (c.place == ThroughOwnLink) {
+            path = dir.filePath("mine.txt");
+            ASSERT_TRUE(QFile::link("S/report.txt", path));
+        }
+        const QByteArrayList names = NamesIn(shared);
+
+        // The system's answer to the shell's `>` as the saver, then the save.
+        const QByteArray out = RunAs(c.saver, [&] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            QByteArray said = fd >= 0 ? QByteArray("ok") : qt_error_string(errno).toUtf8();
+            if (fd >= 0)
+                ::close(fd);
+            return said + "; " + Save(path, "new text");
+        });
+        const QByteArray refused = qt_error_string(EACCES).toUtf8();
+        EXPECT_EQ(out, c.refused ? refused + "; " + refused : QByteArray("ok; ok")) << c.what;
+        EXPECT_EQ(Contents(file), c.refused ? QByteArray("old text") : QByteArray("new text")) << c.what;
+        const Owner owner = OwnerOf(file);
+        EXPECT_EQ(owner.uid, c.file.uid) << c.what;
+        EXPECT_EQ(owner.gid, c.file.gid) << c.what;
+        EXPECT_EQ(ModeOf(file), c.fileMode) << c.what;
+        EXPECT_EQ(NamesIn(shared), names) << c.what;
+    }
 }
 
 // A path through /proc/PID/root leads into that process's mount namespace;
