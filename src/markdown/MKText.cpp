@@ -374,7 +374,8 @@ QString ToString(const MKCharacterArray& chars, qint64 start, qint64 length)
         plain = v <= 0x10FFFF;
     }
     if (!plain) {
-        // Values past U+10FFFF, which the shared helper replaces.
+        // Values past U+10FFFF (never made from a QString) go through the
+        // shared conversion.
         std::u32string out;
         out.reserve(static_cast<size_t>(last - start + 1));
         for (qint64 i = start; i <= last; ++i) {
