@@ -672,7 +672,13 @@ QVariant MKHTMLRenderer::VisitInlineHTML(MKInlineHTML& node) {
         mOutput.append(QLatin1String("</a>"));
         return {};
     }
+    // Raw HTML is written as it stands, also in a heading: a heading trims its
+    // own ends only, not the spaces before a line end inside a tag or comment.
+    const bool trimLeading = std::exchange(ShouldTrimLeadingWhitespace, false);
+    const bool trimTrailing = std::exchange(ShouldTrimTrailingWhitespace, false);
     LinesOf(node);
+    ShouldTrimLeadingWhitespace = trimLeading;
+    ShouldTrimTrailingWhitespace = trimTrailing;
     return {};
 }
 

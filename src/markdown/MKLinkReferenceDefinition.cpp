@@ -189,10 +189,10 @@ bool ParseLinkTitle(const MKCharacterArray& chars, qint64& pos, TitleResult& res
     }
     qint64 close = -1;
     qint64 lastEscaped = -1;
-    bool openSeen = false;   // an unescaped "(" inside a title in parentheses
+    bool openSeen = false;   // a bare "(" inside a title in parentheses
     for (qint64 i = pos + 1; i <= last; ++i) {
         const char32_t v = chars[i].Value;
-        if (v == U'(' && closer == U')' && !openSeen && !IsMarkdownEscaped(chars, i)) openSeen = true;
+        if (v == U'(' && closer == U')' && chars[i - 1].Value != U'\\') openSeen = true;
         if (v != closer) continue;
         if (!IsMarkdownEscaped(chars, i)) {
             close = i;
@@ -202,9 +202,11 @@ bool ParseLinkTitle(const MKCharacterArray& chars, qint64& pos, TitleResult& res
     }
     // Without an unescaped closing delimiter the last escaped one closes the
     // title, its backslash taken literally ("C:\"). A title in parentheses
-    // may hold an unescaped "(" only when an unescaped ")" closes it, so the
+    // may hold a bare "(" only when an unescaped ")" closes it, so the
     // escaped ")" taken must come before the first such "(": a later one
-    // would make a title of lines that are paragraph text.
+    // would make a title of lines that are paragraph text. Any backslash
+    // may stand for itself in this reading, so "\\(" counts as an escaped
+    // "(" here and is no bare one.
     if (close < 0) close = lastEscaped;
     if (close < 0) return true;   // Valid stays false
     for (qint64 j = close + 1; j <= last && !chars[j].IsLineEnding(); ++j)

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include "common/Exceptions.h"
+#include "common/Utf8.h"
 
 #include <limits>
 #include <stdexcept>
@@ -206,15 +207,15 @@ std::u32string CharacterArray(const QChar* d, qsizetype n)
 
 QString FromCodePoints(const char32_t* data, qsizetype length)
 {
-    if (length <= 0) return QString::fromUcs4(data, length);
-    // Direct conversion; the general decoder keeps the cases it treats specially
-    // (a leading byte order mark, values past U+10FFFF).
-    if (data[0] == 0xFEFF) return QString::fromUcs4(data, length);
+    if (length <= 0) return {};
+    // Direct conversion: a U+FEFF anywhere, the first character included, is
+    // text. Values past U+10FFFF (never made from a QString) go to the shared
+    // helper.
     qsizetype units = length;
     for (qsizetype i = 0; i < length; ++i) {
         const char32_t c = data[i];
         if (c > 0xFFFF) {
-            if (c > 0x10FFFF) return QString::fromUcs4(data, length);
+            if (c > 0x10FFFF) return Gearloft::TextFromCodePoints(data, length);
             ++units;
         }
     }
@@ -248,7 +249,7 @@ QString FromCodePoint(char32_t c)
     }();
     if (c < 128) return QString::fromRawData(reinterpret_cast<const QChar*>(&kASCII[c]), 1);
     if (c < 0x10000) return QString(QChar(static_cast<char16_t>(c)));
-    return QString::fromUcs4(&c, 1);
+    return Gearloft::TextFromCodePoint(c);
 }
 
 bool IsASCII(char32_t c) { return c < 128; }
@@ -366,14 +367,15 @@ QString ToString(const MKCharacterArray& chars, qint64 start, qint64 length)
     qint64 last = (length == -1 || start + length - 1 >= lastIndex) ? lastIndex : start + length - 1;
     if (last < start) return {};
     qsizetype units = 0;
-    bool plain = chars[start].Value != 0xFEFF;
+    bool plain = true;
     for (qint64 i = start; i <= last && plain; ++i) {
         const char32_t v = chars[i].Value;
         units += v > 0xFFFF ? 2 : 1;
         plain = v <= 0x10FFFF;
     }
     if (!plain) {
-        // The rare values that the general conversion treats specially.
+        // Values past U+10FFFF (never made from a QString) go through the
+        // shared conversion.
         std::u32string out;
         out.reserve(static_cast<size_t>(last - start + 1));
         for (qint64 i = start; i <= last; ++i) {

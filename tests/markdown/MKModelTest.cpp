@@ -104,6 +104,28 @@ TEST(MKStringExtensions, CharacterTests)
     EXPECT_THROW(SE::MiddleCharacters(s, 3, 2), Gearloft::OutOfBoundsException);
 }
 
+// A U+FEFF is text wherever it stands, the first place included.
+TEST(MKStringExtensions, AByteOrderMarkIsKept)
+{
+    const struct {
+        std::u32string points;
+        QString text;
+    } cases[] = {
+        {U"\uFEFFx", QStringLiteral("\uFEFFx")},
+        {U"\uFEFF", QStringLiteral("\uFEFF")},
+        {U"\uFEFF\uFEFF\U0001F600", QStringLiteral("\uFEFF\uFEFF\U0001F600")},
+        {U"a\uFEFF", QStringLiteral("a\uFEFF")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SE::FromCodePoints(c.points), c.text);
+        EXPECT_EQ(SE::MiddleCharacters(U"ab" + c.points, 2), c.text);
+        TextLine line(1, 0, c.text);
+        EXPECT_EQ(ToString(Chars(c.text, &line)), c.text);
+        EXPECT_EQ(ToString(Chars(QStringLiteral("a") + c.text, &line), 1, -1), c.text);
+    }
+    EXPECT_EQ(SE::FromCodePoint(0xFEFF), QString(QChar(0xFEFF)));
+}
+
 TEST(MKCharacterTest, ToStringRanges)
 {
     TextLine line(1, 0, QStringLiteral("abc"));

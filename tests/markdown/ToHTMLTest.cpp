@@ -2,7 +2,15 @@
 #include "markdown/MKException.h"
 #include "markdown/ToHTML.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 using DozevazaDed::ToHTML;
 
@@ -14,6 +22,84 @@ struct Case {
 };
 
 void Check(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToHTML(QString::fromUtf8(c.markdown)).toStdString(), std::string(c.html))
+            << "markdown: " << c.markdown;
+    }
+}
+
+// cmark's HTML for a text (raw HTML kept), or nothing when cmark is not
+// installed or fails.
+std::optional<std::string> CmarkHtml(const std::string& markdown) {
+    const QString cmark = QStandardPaths::findExecutable(QStringLiteral("cmark"));
+    if (cmark.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(cmark, {QStringLiteral("--unsafe")});
+    if (!process.waitForStarted())
+        return std::nullopt;
+    process.write(markdown.data(), qint64(markdown.size()));
+    process.closeWriteChannel();
+    if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput().toStdString();
+}
+
+// U+FEFF inside the text is a character like any other: in code spans, link
+// titles and destinations, code lines and HTML block lines alike, at the start
+// of each as well.
+#define BOM "\xEF\xBB\xBF"
+const Case kByteOrderMarksInside[] = {
+    {"`" BOM "x`", "<p><code>" BOM "x</code></p>\n"},
+    {"a `" BOM "`", "<p>a <code>" BOM "</code></p>\n"},
+    {"# `" BOM "x`", "<h1><code>" BOM "x</code></h1>\n"},
+    {"[a](/u \"" BOM "x\")", "<p><a href=\"/u\" title=\"" BOM "x\">a</a></p>\n"},
+    {"[a](/u (" BOM "x))", "<p><a href=\"/u\" title=\"" BOM "x\">a</a></p>\n"},
+    {"[a]\n\n[a]: /u '" BOM "x'", "<p><a href=\"/u\" title=\"" BOM "x\">a</a></p>\n"},
+    {"    " BOM "x", "<pre><code>" BOM "x\n</code></pre>\n"},
+    {"    a\n    " BOM "x", "<pre><code>a\n" BOM "x\n</code></pre>\n"},
+    {"```\n" BOM "x\n```", "<pre><code>" BOM "x\n</code></pre>\n"},
+    {"<div>\n" BOM "x\n</div>", "<div>\n" BOM "x\n</div>\n"},
+    {"<!-- a\n" BOM "x -->", "<!-- a\n" BOM "x -->\n"},
+};
+// Destinations: the project leaves U+FEFF as it is where cmark percent-encodes
+// it, so these rows are not compared with cmark.
+const Case kByteOrderMarksInDestinations[] = {
+    {"[a](" BOM "/u)", "<p><a href=\"" BOM "/u\">a</a></p>\n"},
+    {"![i](" BOM "/u \"" BOM "t\")", "<p><img src=\"" BOM "/u\" alt=\"i\" title=\"" BOM "t\" /></p>\n"},
+    {"[a]\n\n[a]: " BOM "/u \"" BOM "t\"", "<p><a href=\"" BOM "/u\" title=\"" BOM "t\">a</a></p>\n"},
+};
+#undef BOM
+
+// A definition's title in parentheses where a backslash stands before a "("
+// ("\\(" reads as a backslash and an escaped "(" when no unescaped ")" closes
+// the title).
+const Case kBackslashBeforeAnOpeningParenthesis[] = {
+    {"[a]: /u (\\\\(C:\\)\n\n[a]", "<p><a href=\"/u\" title=\"\\(C:\\\">a</a></p>\n"},
+    {"[a]: /u\n(\\\\(C:\\)\n\n[a]", "<p><a href=\"/u\" title=\"\\(C:\\\">a</a></p>\n"},
+    {"[a]: /u\n(x \\\\( y\\)\n\n[a]", "<p><a href=\"/u\" title=\"x \\( y\\\">a</a></p>\n"},
+    {"[a]: /u (a\\\\(b\\\\(c\\)\n\n[a]", "<p><a href=\"/u\" title=\"a\\(b\\(c\\\">a</a></p>\n"},
+    // A bare "(" still stops it.
+    {"[a]: /u\n(\\\\ (C:\\)\n\n[a]", "<p>(\\ (C:)</p>\n<p><a href=\"/u\">a</a></p>\n"},
+};
+
+// Raw HTML over lines in a setext heading is written as in a paragraph: the
+// blanks before a line end inside it stay.
+const Case kRawHtmlInSetextHeadings[] = {
+    {"a <b c=\"x  \ny\">\n---", "<h2>a <b c=\"x  \ny\"></h2>\n"},
+    {"a <b c=\"x\t\ny\">\n---", "<h2>a <b c=\"x\t\ny\"></h2>\n"},
+    {"a <?x  \ny?>\n===", "<h1>a <?x  \ny?></h1>\n"},
+    {"a <!-- x  \ny -->\n===", "<h1>a <!-- x  \ny --></h1>\n"},
+    {"a <![CDATA[x  \ny]]>\n===", "<h1>a <![CDATA[x  \ny]]></h1>\n"},
+    {"a <!X x  \ny>\n===", "<h1>a <!X x  \ny></h1>\n"},
+    {"> a <b c=\"x  \n> y\">\n> ---", "<blockquote>\n<h2>a <b c=\"x  \ny\"></h2>\n</blockquote>\n"},
+    // The heading still trims its own ends.
+    {"a <b c=\"x\ny\">  \n---", "<h2>a <b c=\"x\ny\"></h2>\n"},
+    {"a <b c=\"x  \ny\">", "<p>a <b c=\"x  \ny\"></p>\n"},
+};
+
+template <size_t N>
+void CheckRows(const Case (&cases)[N]) {
     for (const Case& c : cases) {
         EXPECT_EQ(ToHTML(QString::fromUtf8(c.markdown)).toStdString(), std::string(c.html))
             << "markdown: " << c.markdown;
@@ -103,6 +189,32 @@ TEST(ToHTML, Headings) {
         {"Foo\nBar\n===", "<h1>Foo\nBar</h1>\n"},
         {"# a\nb", "<h1>a</h1>\n<p>b</p>\n"},
     });
+}
+
+TEST(ToHTML, RawHtmlOverLinesInASetextHeading) {
+    CheckRows(kRawHtmlInSetextHeadings);
+}
+
+// A setext heading writes its inline content as a paragraph does; only the
+// tags around it differ.
+TEST(ToHTML, ASetextHeadingWritesItsLinesAsAParagraph) {
+    // Every line starts with "w", so no line opens a block.
+    const std::vector<std::string> pieces = {
+        "a ", "<b c=\"x", "\"", "  \nw", " \nw", "\t\nw", "\nw", "y", "\">", ">", "<?x", "?>", "<!-- ", "-->",
+        "<![CDATA[", "]]>", "<!X y ", "`", "``", "*", "x", " ", "  ", "<b", "/>", "</b>", "'", "c='", "\\", "&amp;"};
+    std::mt19937_64 rng(70);
+    std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 24);
+    for (int k = 0; k < 3000; ++k) {
+        std::string doc = "w";
+        for (int n = length(rng); n > 0; --n)
+            doc += pieces[pick(rng)];
+        doc += "w";
+        const std::string paragraph = ToHTML(QString::fromUtf8(doc)).toStdString();
+        const std::string heading = ToHTML(QString::fromUtf8(doc + "\n===")).toStdString();
+        ASSERT_TRUE(paragraph.rfind("<p>", 0) == 0 && paragraph.size() >= 8) << "markdown: " << doc;
+        ASSERT_EQ(heading, "<h1>" + paragraph.substr(3, paragraph.size() - 8) + "</h1>\n") << "markdown: " << doc;
+    }
 }
 
 TEST(ToHTML, BlockQuotesAndThematicBreaks) {
@@ -232,6 +344,39 @@ TEST(ToHTML, ALeadingByteOrderMark) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToHTML(c.markdown).toStdString(), std::string(c.html)) << c.markdown.toStdString();
+}
+
+TEST(ToHTML, AByteOrderMarkInsideTheTextIsText) {
+    CheckRows(kByteOrderMarksInside);
+    CheckRows(kByteOrderMarksInDestinations);
+}
+
+// U+FEFF is neither whitespace nor punctuation, and has no letter case: a text
+// gives the same HTML as with a caseless letter in its place.
+TEST(ToHTML, AByteOrderMarkActsAsACaselessLetter) {
+    const std::vector<std::string> pieces = {
+        "\uFEFF", "\uFEFF", "`", "``", "    ", "\n", "\n\n", "[a](", "/u", " \"", "\"", " (", ")", "'", "x",
+        " ", "<div>", "\n<div>\n", "```\n", "\n```", "~~~ ", "[a]: ", "\n[a]", "<!-- ", " -->", "<b c='",
+        "\n    ", "- ", "> ", "# ", "\n---\n", "![i](", "*", "_", "\\", "&amp;", "| ", "\n|-|-|\n"};
+    std::mt19937_64 rng(70);
+    std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 24);
+    int withMark = 0;
+    for (int k = 0; k < 3000; ++k) {
+        std::string doc = "w";   // never a leading mark, which the entry point skips
+        for (int n = length(rng); n > 0; --n)
+            doc += pieces[pick(rng)];
+        const QString text = QString::fromUtf8(doc);
+        if (!text.contains(QChar(0xFEFF)))
+            continue;
+        ++withMark;
+        QString letter = text;
+        letter.replace(QChar(0xFEFF), QChar(0x05D0));
+        QString html = ToHTML(text);
+        html.replace(QChar(0xFEFF), QChar(0x05D0));
+        ASSERT_EQ(html.toStdString(), ToHTML(letter).toStdString()) << "markdown: " << doc;
+    }
+    EXPECT_GT(withMark, 1000);
 }
 
 TEST(ToHTML, Autolinks) {
@@ -484,7 +629,7 @@ TEST(ToHTML, TitlesEndingInABackslash) {
         // An unescaped ")" closes a title that holds an unescaped "(".
         {"[a]: /u\n(x (y)\n\n[a]", "<p><a href=\"/u\" title=\"x (y\">a</a></p>\n"},
         {"[a]: /u\n(x (y\nz)\n\n[a]", "<p><a href=\"/u\" title=\"x (y\nz\">a</a></p>\n"},
-    });
+    });    CheckRows(kBackslashBeforeAnOpeningParenthesis);
 }
 
 TEST(ToHTML, Images) {
@@ -653,4 +798,23 @@ TEST(ToHTML, EdgeCasesAgreeWithCommonMark) {
         {"[a](/f(x\n)", "<p>[a](/f(x\n)</p>\n"},
         {"[a](/u)(v)", "<p><a href=\"/u\">a</a>(v)</p>\n"},
     });
+}
+
+// The rows above where the project writes what cmark writes, checked against
+// cmark when it is installed.
+TEST(ToHTML, RowsAgreeWithCmark) {
+    if (!CmarkHtml("a"))
+        GTEST_SKIP() << "cmark is not installed";
+    std::vector<Case> rows;
+    for (const Case& c : kByteOrderMarksInside)
+        rows.push_back(c);
+    for (const Case& c : kBackslashBeforeAnOpeningParenthesis)
+        rows.push_back(c);
+    for (const Case& c : kRawHtmlInSetextHeadings)
+        rows.push_back(c);
+    for (const Case& c : rows) {
+        const std::optional<std::string> cmark = CmarkHtml(c.markdown);
+        ASSERT_TRUE(cmark) << "markdown: " << c.markdown;
+        EXPECT_EQ(*cmark, std::string(c.html)) << "markdown: " << c.markdown;
+    }
 }

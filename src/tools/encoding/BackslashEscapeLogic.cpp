@@ -50,8 +50,7 @@ QStringList StyleRows()
 
 QString Sample()
 {
-    return QStringLiteral("He said \"hi\" and left.\nTab:\tcaf\u00E9 ") + QString::fromUcs4(U"\U0001F44B", 1)
-           + QStringLiteral("  C:\\temp\\notes.txt");
+    return QStringLiteral("He said \"hi\" and left.\nTab:\tcaf\u00E9 \U0001F44B  C:\\temp\\notes.txt");
 }
 
 int ClampStyle(qint64 stored)

@@ -38,7 +38,7 @@ QString Code128Refusal(const QString& value)
         if (c < 128)
             continue;
         const bool shown = !QChar::isSurrogate(c) && QChar::isPrint(c);
-        const QString name = shown ? QString::fromUcs4(&c, 1)
+        const QString name = shown ? Gearloft::TextFromCodePoint(c)
                                    : QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
         return QStringLiteral("Bad character in input: ") + name;
     }
