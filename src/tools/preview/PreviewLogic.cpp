@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace PreviewLogic {
 
@@ -68,6 +70,96 @@ qsizetype FindAsciiNoCase(QStringView text, QLatin1StringView mark)
 QString Plural(qint64 n, const char* one, const char* many)
 {
     return Gearloft::FormatCount(n) + QLatin1String(n == 1 ? one : many);
+}
+
+// The lines of a text, each with its line break (CR LF, CR or LF).
+std::vector<QStringView> SplitLines(QStringView text)
+{
+    std::vector<QStringView> lines;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        lines.push_back(text.mid(start, i + 1 - start));
+        start = i + 1;
+    }
+    if (start < n)
+        lines.push_back(text.mid(start));
+    return lines;
+}
+
+using LinePairs = std::vector<std::pair<qsizetype, qsizetype>>;
+
+// The equal lines (index in a, index in b) of a shortest edit script, in
+// order (the greedy diff by furthest reaching paths); nothing when it would
+// take more than the bounds allow.
+std::optional<LinePairs> MatchLines(const std::vector<QStringView>& a, const std::vector<QStringView>& b)
+{
+    const qsizetype na = qsizetype(a.size());
+    const qsizetype nb = qsizetype(b.size());
+    std::vector<size_t> ha(a.size());
+    std::vector<size_t> hb(b.size());
+    for (qsizetype i = 0; i < na; ++i)
+        ha[i] = qHash(a[i]);
+    for (qsizetype j = 0; j < nb; ++j)
+        hb[j] = qHash(b[j]);
+    auto same = [&](qsizetype i, qsizetype j) { return ha[i] == hb[j] && a[i] == b[j]; };
+
+    const qsizetype maxD = std::min<qsizetype>(kMaxLineDiffEdits, na + nb);
+    // v[k + off]: the furthest x on diagonal k = x - y; trace[d] keeps the
+    // diagonals -d..d as they were after step d.
+    const qsizetype off = maxD + 1;
+    std::vector<qsizetype> v(2 * maxD + 3, 0);
+    std::vector<std::vector<qsizetype>> trace;
+    qint64 work = 0;
+    for (qsizetype d = 0; d <= maxD; ++d) {
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype x = (k == -d || (k != d && v[k - 1 + off] < v[k + 1 + off])) ? v[k + 1 + off]
+                                                                                     : v[k - 1 + off] + 1;
+            qsizetype y = x - k;
+            while (x < na && y < nb && same(x, y)) {
+                ++x;
+                ++y;
+                ++work;
+            }
+            v[k + off] = x;
+            if (++work > kMaxLineDiffWork)
+                return std::nullopt;
+            if (x < na || y < nb)
+                continue;
+            // Back from the end: each step's snake gives its equal lines.
+            LinePairs pairs;
+            for (qsizetype e = d; e > 0; --e) {
+                const std::vector<qsizetype>& before = trace[e - 1];
+                auto at = [&](qsizetype kk) { return before[kk + e - 1]; };
+                const qsizetype kk = x - y;
+                const bool down = kk == -e || (kk != e && at(kk - 1) < at(kk + 1));
+                const qsizetype prevK = down ? kk + 1 : kk - 1;
+                const qsizetype prevX = at(prevK);
+                const qsizetype midX = down ? prevX : prevX + 1;
+                while (x > midX) {
+                    --x;
+                    --y;
+                    pairs.emplace_back(x, y);
+                }
+                x = prevX;
+                y = prevX - prevK;
+            }
+            while (x > 0) {
+                --x;
+                --y;
+                pairs.emplace_back(x, y);
+            }
+            std::reverse(pairs.begin(), pairs.end());
+            return pairs;
+        }
+        trace.emplace_back(v.begin() + (off - d), v.begin() + (off + d + 1));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -275,6 +367,103 @@ QString BrowserPageSource(const QString& text, bool runScripts)
             return text.left(close + 1) + ScriptBlockTag() + text.mid(close + 1);
     }
     return ScriptBlockTag() + text;
+}
+
+QString TypedBreaksToLF(const QString& given, const QString& text)
+{
+    if (!text.contains(QLatin1Char('\r')) || text == given)
+        return text;
+    const qsizetype n = text.size();
+    const qsizetype g = given.size();
+    auto isLoneCR = [&](qsizetype i) { return text[i] == u'\r' && (i + 1 == n || text[i + 1] != u'\n'); };
+    // The lone CRs typed: those of the changed stretches.
+    std::vector<qsizetype> typed;
+    auto markRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (isLoneCR(i))
+                typed.push_back(i);
+        }
+    };
+    // A stretch's own unchanged start and end keep their line ends (a Return
+    // typed inside a line changes that one line).
+    auto markStretch = [&](qsizetype gFrom, qsizetype gTo, qsizetype tFrom, qsizetype tTo) {
+        const qsizetype shorter = std::min(gTo - gFrom, tTo - tFrom);
+        qsizetype head = 0;
+        while (head < shorter && text[tFrom + head] == given[gFrom + head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && text[tTo - 1 - tail] == given[gTo - 1 - tail])
+            ++tail;
+        markRange(tFrom + head, tTo - tail);
+    };
+
+    // The unchanged lines at the start and the end.
+    auto lineStart = [](const QString& s, qsizetype i) {
+        return i == 0 || s[i - 1] == u'\n' || (s[i - 1] == u'\r' && (i == s.size() || s[i] != u'\n'));
+    };
+    const qsizetype shorter = std::min(n, g);
+    qsizetype head = 0;
+    while (head < shorter && text[head] == given[head])
+        ++head;
+    while (head > 0 && !(lineStart(text, head) && lineStart(given, head)))
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && text[n - 1 - tail] == given[g - 1 - tail])
+        ++tail;
+    while (tail > 0 && !(lineStart(text, n - tail) && lineStart(given, g - tail)))
+        --tail;
+    const QStringView textMid = QStringView(text).mid(head, n - tail - head);
+    if (!textMid.contains(QLatin1Char('\r')))
+        return text;
+    const std::vector<QStringView> a = SplitLines(QStringView(given).mid(head, g - tail - head));
+    const std::vector<QStringView> b = SplitLines(textMid);
+    const std::optional<LinePairs> pairs = MatchLines(a, b);
+    if (!pairs) {
+        markRange(head, n - tail);
+    } else {
+        qsizetype gPos = head;
+        qsizetype tPos = head;
+        size_t i = 0;
+        size_t j = 0;
+        for (size_t m = 0; m <= pairs->size(); ++m) {
+            const size_t ei = m < pairs->size() ? size_t((*pairs)[m].first) : a.size();
+            const size_t ej = m < pairs->size() ? size_t((*pairs)[m].second) : b.size();
+            qsizetype gLen = 0;
+            qsizetype tLen = 0;
+            for (; i < ei; ++i)
+                gLen += a[i].size();
+            for (; j < ej; ++j)
+                tLen += b[j].size();
+            if (tLen > 0)
+                markStretch(gPos, gPos + gLen, tPos, tPos + tLen);
+            gPos += gLen;
+            tPos += tLen;
+            if (m < pairs->size()) {
+                gPos += a[i++].size();
+                tPos += b[j++].size();
+            }
+        }
+    }
+    if (typed.empty())
+        return text;
+    // In a run of CRs the typed breaks come first: a kept CR right before an
+    // LF would make one CR LF break of two.
+    QString out = text;
+    char16_t* data = reinterpret_cast<char16_t*>(out.data());
+    for (size_t i = 0; i < typed.size();) {
+        qsizetype start = typed[i];
+        while (start > 0 && text[start - 1] == u'\r')
+            --start;
+        qsizetype end = typed[i];
+        while (end < n && text[end] == u'\r')
+            ++end;
+        qsizetype count = 0;
+        for (; i < typed.size() && typed[i] < end; ++i)
+            ++count;
+        for (qsizetype k = 0; k < count; ++k)
+            data[start + k] = u'\n';
+    }
+    return out;
 }
 
 HtmlRender RenderHtml(const QString& text, bool runScripts)

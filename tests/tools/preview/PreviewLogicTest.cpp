@@ -62,6 +62,75 @@ TEST(Status, MarkdownAndHtmlTexts)
     EXPECT_TRUE(MarkdownStatus(words.join(QLatin1Char(' '))).startsWith(QStringLiteral("1,234 words, 2,467 characters")));
 }
 
+struct BreakCase {
+    const char* name;
+    QString given;
+    QString text;
+    QString expected;
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TypedBreaks : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(TypedBreaks, BecomeLineFeedsWhileTheGivenOnesStay)
+{
+    const BreakCase& c = GetParam();
+    const QString got = TypedBreaksToLF(c.given, c.text);
+    EXPECT_EQ(got.toUtf8(), c.expected.toUtf8());
+    EXPECT_EQ(got.size(), c.text.size());
+}
+
+// CR LF, lone CR, LF and no break: every form of line end.
+const QString kMixed = QStringLiteral("<p>a</p>\r\n<p>b</p>\r<p>c</p>\n<p>d</p>");
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TypedBreaks,
+    ::testing::Values(
+        BreakCase{"Unedited", kMixed, kMixed, kMixed},
+        BreakCase{"TypedIntoNothing", QString(), QStringLiteral("a\rb\r"), QStringLiteral("a\nb\n")},
+        BreakCase{"EditElsewhere", kMixed, QStringLiteral("x") + kMixed, QStringLiteral("x") + kMixed},
+        BreakCase{"ReturnOnTheLoadedCrLine", kMixed, QString(kMixed).insert(10, u'\r'),
+                  QString(kMixed).insert(10, u'\n')},
+        BreakCase{"TwoEditsAroundALoadedCr", kMixed, QString(kMixed).insert(10, u'\r') + QStringLiteral("y"),
+                  QString(kMixed).insert(10, u'\n') + QStringLiteral("y")},
+        BreakCase{"ReturnInsideALoadedCrLine", QStringLiteral("xyz\rw"), QStringLiteral("x\ryz\rw"),
+                  QStringLiteral("x\nyz\rw")},
+        // A kept CR right before a new LF would make one break of two.
+        BreakCase{"ReturnBeforeALoadedCr", QStringLiteral("b\rc"), QStringLiteral("b\r\rc"), QStringLiteral("b\n\rc")},
+        BreakCase{"LinesAddedFarApart", QStringLiteral("L0\rL1\rL2\rL3\rL4"),
+                  QStringLiteral("L0\rNa\rL1\rL2\rL3\rNb\rL4"), QStringLiteral("L0\rNa\nL1\rL2\rL3\rNb\nL4")},
+        BreakCase{"LoadedPairsStay", QStringLiteral("a\r\nb\n"), QStringLiteral("a\r\nb\nc\rd\r\n"),
+                  QStringLiteral("a\r\nb\nc\nd\r\n")},
+        BreakCase{"AllReplaced", QStringLiteral("a\rb"), QStringLiteral("x\ry"), QStringLiteral("x\ny")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A diff past its bound of changed lines is not made: the lone CRs of the
+// whole changed stretch become LF. Below it the loaded CR between the changes
+// stays. (A typed break goes before a kept CR of its run.)
+TEST(TypedBreaks, PastTheDiffBoundTheChangedStretchTakesLineFeeds)
+{
+    for (const qsizetype lines : {qsizetype(100), kMaxLineDiffEdits}) {
+        SCOPED_TRACE(lines);
+        QString given = QStringLiteral("A\r");
+        QString text = QStringLiteral("A\r\r");
+        QString expected = QStringLiteral("A\n\r");
+        for (qsizetype i = 0; i < lines; ++i) {
+            given += QStringLiteral("g%1\n").arg(i);
+            text += QStringLiteral("t%1\n").arg(i);
+            expected += QStringLiteral("t%1\n").arg(i);
+        }
+        given += QStringLiteral("K\rZ");
+        text += QStringLiteral("K\r\rZ");
+        // Past the bound the loaded CR after K goes too.
+        expected += lines < kMaxLineDiffEdits ? QStringLiteral("K\n\rZ") : QStringLiteral("K\n\nZ");
+        EXPECT_EQ(TypedBreaksToLF(given, text).toUtf8(), expected.toUtf8());
+    }
+}
+
 TEST(MarkdownPage, WrapsTheFragmentInTheLockedPage)
 {
     const QString page = MarkdownPage(QStringLiteral("<p>x</p>"));
