@@ -61,12 +61,12 @@ QString HtmlStatus(const QString& text);
 // (the text the view was last given whole: a file, received text) stay as
 // they were; each lone CR typed since, the editor's own line break, becomes
 // LF. The two are told apart by a diff of the texts by lines, then by
-// characters within each changed stretch; a diff that would take more than
-// kMaxLineDiffWork steps or kMaxLineDiffEdits changed lines is not made, and
-// the lone CRs of the whole changed stretch become LF. The length is kept.
+// characters within each stretch of changed lines. The diffs share
+// kMaxDiffWork steps and each allows kMaxDiffEdits changes; a stretch past
+// them is taken whole: its lone CRs become LF. The length is kept.
 QString TypedBreaksToLF(const QString& given, const QString& text);
-constexpr qint64 kMaxLineDiffWork = 4'000'000;
-constexpr qsizetype kMaxLineDiffEdits = 1000;
+constexpr qint64 kMaxDiffWork = 2'000'000;
+constexpr qsizetype kMaxDiffEdits = 1000;
 
 QString HtmlSample();
 
