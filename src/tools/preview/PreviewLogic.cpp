@@ -7,8 +7,11 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace PreviewLogic {
 
@@ -68,6 +71,119 @@ qsizetype FindAsciiNoCase(QStringView text, QLatin1StringView mark)
 QString Plural(qint64 n, const char* one, const char* many)
 {
     return Gearloft::FormatCount(n) + QLatin1String(n == 1 ? one : many);
+}
+
+// The lines of a text, each with its line break (CR LF, CR or LF): where
+// each starts (and where the text ends), and a hash of each.
+struct Lines {
+    QStringView text;
+    std::vector<qsizetype> starts;
+    std::vector<size_t> hashes;
+
+    explicit Lines(QStringView t) : text(t)
+    {
+        const qsizetype n = t.size();
+        starts.push_back(0);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c != u'\r' && c != u'\n')
+                continue;
+            if (c == u'\r' && i + 1 < n && t[i + 1] == u'\n')
+                ++i;
+            if (i + 1 < n)
+                starts.push_back(i + 1);
+        }
+        if (n > 0)
+            starts.push_back(n);
+        hashes.reserve(starts.size());
+        for (qsizetype i = 0; i < Count(); ++i)
+            hashes.push_back(qHash(Line(i)));
+    }
+    qsizetype Count() const { return qsizetype(starts.size()) - 1; }
+    QStringView Line(qsizetype i) const { return text.mid(starts[i], starts[i + 1] - starts[i]); }
+};
+
+// How many lines Lines would make of a text.
+qsizetype LineCount(QStringView t)
+{
+    qsizetype breaks = 0;
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c == u'\n' || (c == u'\r' && (i + 1 == n || t[i + 1] != u'\n')))
+            ++breaks;
+    }
+    return (n > 0 && t[n - 1] != u'\n' && t[n - 1] != u'\r') ? breaks + 1 : breaks;
+}
+
+// Whether a diff of sequences this long may end within the bounds.
+bool MayDiff(qsizetype na, qsizetype nb, qint64 budget)
+{
+    return std::min(na, nb) <= budget + kMaxDiffEdits && std::abs(na - nb) <= kMaxDiffEdits;
+}
+
+using Pairs = std::vector<std::pair<qsizetype, qsizetype>>;
+
+// The equal items (index in a, index in b) of a shortest edit script between
+// two sequences of na and nb items, in order (the greedy diff by furthest
+// reaching paths). Nothing when it would take more than kMaxDiffEdits
+// changes or more steps than `budget` has left; the steps taken come off it.
+template <typename Same>
+std::optional<Pairs> Diff(qsizetype na, qsizetype nb, Same same, qint64& budget)
+{
+    if (!MayDiff(na, nb, budget))
+        return std::nullopt;
+    const qsizetype maxD = std::min<qsizetype>(kMaxDiffEdits, na + nb);
+    // v[k + off]: the furthest x on diagonal k = x - y; trace[d] keeps the
+    // diagonals -d..d as they were after step d.
+    const qsizetype off = maxD + 1;
+    std::vector<qsizetype> v(2 * maxD + 3, 0);
+    std::vector<std::vector<qsizetype>> trace;
+    for (qsizetype d = 0; d <= maxD; ++d) {
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype x = (k == -d || (k != d && v[k - 1 + off] < v[k + 1 + off])) ? v[k + 1 + off]
+                                                                                     : v[k - 1 + off] + 1;
+            qsizetype y = x - k;
+            const qsizetype from = x;
+            while (x < na && y < nb && same(x, y)) {
+                ++x;
+                ++y;
+            }
+            v[k + off] = x;
+            budget -= x - from + 1;
+            if (budget < 0)
+                return std::nullopt;
+            if (x < na || y < nb)
+                continue;
+            // Back from the end: each step's snake gives its equal items.
+            Pairs pairs;
+            for (qsizetype e = d; e > 0; --e) {
+                const std::vector<qsizetype>& before = trace[e - 1];
+                auto at = [&](qsizetype kk) { return before[kk + e - 1]; };
+                const qsizetype kk = x - y;
+                const bool down = kk == -e || (kk != e && at(kk - 1) < at(kk + 1));
+                const qsizetype prevK = down ? kk + 1 : kk - 1;
+                const qsizetype prevX = at(prevK);
+                const qsizetype midX = down ? prevX : prevX + 1;
+                while (x > midX) {
+                    --x;
+                    --y;
+                    pairs.emplace_back(x, y);
+                }
+                x = prevX;
+                y = prevX - prevK;
+            }
+            while (x > 0) {
+                --x;
+                --y;
+                pairs.emplace_back(x, y);
+            }
+            std::reverse(pairs.begin(), pairs.end());
+            return pairs;
+        }
+        trace.emplace_back(v.begin() + (off - d), v.begin() + (off + d + 1));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -275,6 +391,127 @@ QString BrowserPageSource(const QString& text, bool runScripts)
             return text.left(close + 1) + ScriptBlockTag() + text.mid(close + 1);
     }
     return ScriptBlockTag() + text;
+}
+
+QString TypedBreaksToLF(const QString& given, const QString& text)
+{
+    if (!text.contains(QLatin1Char('\r')) || text == given)
+        return text;
+    const qsizetype n = text.size();
+    const qsizetype g = given.size();
+    auto isLoneCR = [&](qsizetype i) { return text[i] == u'\r' && (i + 1 == n || text[i + 1] != u'\n'); };
+    auto wasLoneCR = [&](qsizetype i) { return given[i] == u'\r' && (i + 1 == g || given[i + 1] != u'\n'); };
+    // The lone CRs typed, those of the changed stretches, become LF.
+    QString out;
+    char16_t* data = nullptr;
+    auto markRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (!isLoneCR(i))
+                continue;
+            if (!data) {
+                out = text;
+                data = reinterpret_cast<char16_t*>(out.data());
+            }
+            data[i] = u'\n';
+        }
+    };
+    // Steps left for the diffs; past them a changed stretch is taken whole.
+    qint64 budget = kMaxDiffWork;
+    // In a stretch of changed lines, the lone CRs of the given text that the
+    // characters' diff finds again keep their form (a Return typed inside a
+    // line, a line edited on both sides of its CR).
+    auto sameChar = [&](qsizetype gi, qsizetype tj) {
+        return given[gi] == text[tj] && (text[tj] != u'\r' || wasLoneCR(gi) == isLoneCR(tj));
+    };
+    auto markStretch = [&](qsizetype gFrom, qsizetype gTo, qsizetype tFrom, qsizetype tTo) {
+        const qsizetype shorter = std::min(gTo - gFrom, tTo - tFrom);
+        qsizetype head = 0;
+        while (head < shorter && sameChar(gFrom + head, tFrom + head))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && sameChar(gTo - 1 - tail, tTo - 1 - tail))
+            ++tail;
+        gFrom += head;
+        tFrom += head;
+        gTo -= tail;
+        tTo -= tail;
+        const std::optional<Pairs> pairs = Diff(
+            gTo - gFrom, tTo - tFrom, [&](qsizetype i, qsizetype j) { return sameChar(gFrom + i, tFrom + j); }, budget);
+        if (!pairs) {
+            markRange(tFrom, tTo);
+            return;
+        }
+        qsizetype from = tFrom;
+        for (const auto& pair : *pairs) {
+            markRange(from, tFrom + pair.second);
+            from = tFrom + pair.second + 1;
+        }
+        markRange(from, tTo);
+    };
+
+    // The unchanged lines at the start and the end.
+    auto lineStart = [](const QString& s, qsizetype i) {
+        return i == 0 || s[i - 1] == u'\n' || (s[i - 1] == u'\r' && (i == s.size() || s[i] != u'\n'));
+    };
+    const qsizetype shorter = std::min(n, g);
+    qsizetype head = 0;
+    while (head < shorter && text[head] == given[head])
+        ++head;
+    while (head > 0 && !(lineStart(text, head) && lineStart(given, head)))
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && text[n - 1 - tail] == given[g - 1 - tail])
+        ++tail;
+    while (tail > 0 && !(lineStart(text, n - tail) && lineStart(given, g - tail)))
+        --tail;
+    const QStringView textMid = QStringView(text).mid(head, n - tail - head);
+    if (!textMid.contains(QLatin1Char('\r')))
+        return text;
+    const QStringView givenMid = QStringView(given).mid(head, g - tail - head);
+    // The lines of the changed stretch, diffed when they may be.
+    std::optional<Pairs> pairs;
+    if (MayDiff(LineCount(givenMid), LineCount(textMid), budget)) {
+        const Lines a(givenMid);
+        const Lines b(textMid);
+        pairs = Diff(
+            a.Count(), b.Count(),
+            [&](qsizetype i, qsizetype j) { return a.hashes[i] == b.hashes[j] && a.Line(i) == b.Line(j); }, budget);
+        if (pairs) {
+            // The lines between two equal ones changed.
+            qsizetype i = 0;
+            qsizetype j = 0;
+            for (size_t m = 0; m <= pairs->size(); ++m) {
+                const qsizetype ei = m < pairs->size() ? (*pairs)[m].first : a.Count();
+                const qsizetype ej = m < pairs->size() ? (*pairs)[m].second : b.Count();
+                if (ej > j)
+                    markStretch(head + a.starts[i], head + a.starts[ei], head + b.starts[j], head + b.starts[ej]);
+                i = ei + 1;
+                j = ej + 1;
+            }
+        }
+    }
+    if (!pairs)
+        markRange(head, n - tail);
+    if (!data)
+        return text;
+    // In a run of CRs the typed breaks come first: a kept CR right before an
+    // LF would make one CR LF break of two.
+    qsizetype from = head;
+    while (from > 0 && text[from - 1] == u'\r')
+        --from;
+    for (qsizetype i = from; i < n - tail;) {
+        if (text[i] != u'\r') {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        qsizetype typed = 0;
+        for (; i < n && text[i] == u'\r'; ++i)
+            typed += data[i] == u'\n';
+        for (qsizetype k = start; k < i; ++k)
+            data[k] = k < start + typed ? u'\n' : u'\r';
+    }
+    return out;
 }
 
 HtmlRender RenderHtml(const QString& text, bool runScripts)

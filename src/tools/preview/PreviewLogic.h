@@ -57,6 +57,17 @@ struct HtmlRender {
 HtmlRender RenderHtml(const QString& text, bool runScripts);
 // "N characters, N lines".
 QString HtmlStatus(const QString& text);
+// The editor's text as it leaves the HTML preview. The line ends of `given`
+// (the text the view was last given whole: a file, received text) stay as
+// they were; each lone CR typed since, the editor's own line break, becomes
+// LF. The two are told apart by a diff of the texts by lines, then by
+// characters within each stretch of changed lines. The diffs share
+// kMaxDiffWork steps and each allows kMaxDiffEdits changes; a stretch past
+// them is taken whole: its lone CRs become LF. The length is kept.
+QString TypedBreaksToLF(const QString& given, const QString& text);
+constexpr qint64 kMaxDiffWork = 2'000'000;
+constexpr qsizetype kMaxDiffEdits = 1000;
+
 QString HtmlSample();
 
 // ---- Shared -----------------------------------------------------------

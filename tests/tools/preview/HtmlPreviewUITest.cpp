@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineSettings>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,97 @@ TEST_F(HtmlView, TypedLineBreaksLeaveAsLineFeeds)
         view->ScriptsCheck()->setChecked(false);
         EXPECT_FALSE(view->Viewer()->Page()->Handler()->PageBytes().contains("</p>\r<p>b"));
     }
+}
+
+// A loaded file's line ends, lone CRs too, leave as they came: an unedited
+// save writes the bytes that were loaded, and after edits only the breaks
+// typed in the view are LF.
+TEST_F(HtmlView, LoadedLineEndsLeaveAsTheyCame)
+{
+    // CR LF, lone CR, LF and no break at the end.
+    const QByteArray mixed("<p>a</p>\r\n<p>b</p>\r<p>c</p>\n<p>d</p>");
+    struct Edit {
+        qsizetype at; // -1: the end
+        const char* keys; // empty: Return
+    };
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"Unedited", {}, mixed},
+        {"TypedElsewhere", {{0, "x"}}, "x" + mixed},
+        // Return on the lone CR's line gives the editor's lone CR; the file's
+        // own CR after it stays.
+        {"ReturnOnTheCrLineAndMore", {{10, ""}, {-1, "y"}}, QByteArray(mixed).insert(10, '\n') + "y"},
+        {"ReturnAtTheEnd", {{-1, ""}, {-1, "<p>e</p>"}}, mixed + "\n<p>e</p>"},
+    };
+    const QString file = temp.filePath(QStringLiteral("mixed_eol.html"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(mixed), mixed.size());
+    }
+    SyntaxArea::Editor* editor = view->InputArea();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.openFile = file;
+        view->SelectFileButton()->click();
+        ASSERT_EQ(editor->Text().toUtf8(), mixed);
+        editor->setFocus();
+        for (const Edit& e : c.edits) {
+            editor->ChangeSelection(e.at < 0 ? editor->TextLength() : e.at, 0);
+            if (*e.keys)
+                QTest::keyClicks(editor, e.keys);
+            else
+                QTest::keyClick(editor, Qt::Key_Return);
+        }
+        if (c.edits.size() > 1 && c.edits.front().at == 10)
+            ASSERT_TRUE(editor->Text().startsWith(QStringLiteral("<p>a</p>\r\n\r<p>b</p>\r"))) << qPrintable(editor->Text());
+
+        dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
+        view->SaveButton()->click();
+        QFile saved(dialogs.saveFile);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), c.expected);
+        // The preview's page is the same text.
+        view->ScriptsCheck()->setChecked(true);
+        EXPECT_EQ(view->Viewer()->Page()->Handler()->PageBytes(), c.expected);
+        view->ScriptsCheck()->setChecked(false);
+    }
+}
+
+// Bytes replaced on loading are said until the text changes: the counts of
+// a render that ends later (a large page is built on a worker) do not hide it.
+TEST_F(HtmlView, TheReplacedBytesMessageStaysUntilAnEdit)
+{
+    const QString file = temp.filePath(QStringLiteral("bad.html"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.write(QByteArray(1 << 20, 'x') + "\xff"));
+    }
+    const QString message = QStringLiteral("1 byte was not valid UTF-8 and was replaced.");
+    dialogs.openFile = file;
+    view->SelectFileButton()->click();
+    ASSERT_TRUE(view->Rendering());
+    QSignalSpy rendered(view.get(), &HtmlPreviewUI::Rendered);
+    while (view->Rendering())
+        ASSERT_TRUE(rendered.wait(kLoadWaitMs));
+    view->RenderTimerFired();
+    EXPECT_FALSE(view->Rendering());
+    EXPECT_EQ(Status(), message);
+
+    SyntaxArea::Editor* editor = view->InputArea();
+    editor->setFocus();
+    editor->ChangeSelection(editor->TextLength(), 0);
+    QTest::keyClicks(editor, "z");
+    view->RenderTimer()->stop();
+    view->RenderTimerFired();
+    while (view->Rendering())
+        ASSERT_TRUE(rendered.wait(kLoadWaitMs));
+    EXPECT_EQ(Status(), QStringLiteral("1,048,578 characters, 1 line"));
 }
 
 TEST_F(HtmlView, OpenInBrowserWritesThePolicedPageAndOpensIt)

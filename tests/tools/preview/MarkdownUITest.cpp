@@ -147,6 +147,51 @@ TEST_F(MarkdownView, FileErrorsGoToTheStatusLine)
     EXPECT_EQ(TextColor(view->StatusLabel()), ErrorColor());
 }
 
+// Bytes replaced on loading are said until the user changes the text; the
+// conversion that ends after the load does not hide it, nor does the timed
+// render that follows.
+TEST_F(MarkdownView, TheReplacedBytesMessageStaysUntilAnEdit)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"BadUtf8", QByteArray::fromHex("6162fffe63640d0ac328780d"), "3 bytes were not valid UTF-8 and were replaced."},
+        {"Utf16LE", QByteArray::fromHex("fffe230020006800690021000a00"), "2 bytes were not valid UTF-8 and were replaced."},
+        {"Utf16BE", QByteArray::fromHex("feff00230020006800690021000a"), "2 bytes were not valid UTF-8 and were replaced."},
+    };
+    QTemporaryDir dir;
+    SyntaxArea::Editor* editor = view->InputArea();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(c.bytes), c.bytes.size());
+        }
+        dialogs.openFile = file;
+        view->SelectFileButton()->click();
+        EXPECT_TRUE(view->Rendering());
+        WaitRendered();
+        EXPECT_EQ(Status(), QString::fromLatin1(c.message));
+        view->RenderTimerFired();
+        WaitRendered();
+        EXPECT_EQ(Status(), QString::fromLatin1(c.message));
+        EXPECT_EQ(TextColor(view->StatusLabel()), ErrorColor());
+
+        editor->setFocus();
+        editor->ChangeSelection(editor->TextLength(), 0);
+        QTest::keyClicks(editor, "z");
+        view->RenderTimer()->stop();
+        view->RenderTimerFired();
+        WaitRendered();
+        EXPECT_EQ(Status(), PreviewLogic::MarkdownStatus(editor->Text()));
+    }
+}
+
 TEST_F(MarkdownView, LinksLeaveThePreviewOnlyWhenClicked)
 {
     view->Viewer()->Page()->OpenOutside(QUrl(QStringLiteral("https://example.com/")));

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <ostream>
 
 using namespace PreviewLogic;
@@ -60,6 +61,138 @@ TEST(Status, MarkdownAndHtmlTexts)
     for (int i = 0; i < 1234; ++i)
         words << QStringLiteral("w");
     EXPECT_TRUE(MarkdownStatus(words.join(QLatin1Char(' '))).startsWith(QStringLiteral("1,234 words, 2,467 characters")));
+}
+
+struct BreakCase {
+    const char* name;
+    QString given;
+    QString text;
+    QString expected;
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TypedBreaks : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(TypedBreaks, BecomeLineFeedsWhileTheGivenOnesStay)
+{
+    const BreakCase& c = GetParam();
+    const QString got = TypedBreaksToLF(c.given, c.text);
+    EXPECT_EQ(got.toUtf8(), c.expected.toUtf8());
+    EXPECT_EQ(got.size(), c.text.size());
+}
+
+// CR LF, lone CR, LF and no break: every form of line end.
+const QString kMixed = QStringLiteral("<p>a</p>\r\n<p>b</p>\r<p>c</p>\n<p>d</p>");
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TypedBreaks,
+    ::testing::Values(
+        BreakCase{"Unedited", kMixed, kMixed, kMixed},
+        BreakCase{"TypedIntoNothing", QString(), QStringLiteral("a\rb\r"), QStringLiteral("a\nb\n")},
+        BreakCase{"EditElsewhere", kMixed, QStringLiteral("x") + kMixed, QStringLiteral("x") + kMixed},
+        BreakCase{"ReturnOnTheLoadedCrLine", kMixed, QString(kMixed).insert(10, u'\r'),
+                  QString(kMixed).insert(10, u'\n')},
+        BreakCase{"TwoEditsAroundALoadedCr", kMixed, QString(kMixed).insert(10, u'\r') + QStringLiteral("y"),
+                  QString(kMixed).insert(10, u'\n') + QStringLiteral("y")},
+        BreakCase{"ReturnInsideALoadedCrLine", QStringLiteral("xyz\rw"), QStringLiteral("x\ryz\rw"),
+                  QStringLiteral("x\nyz\rw")},
+        // A kept CR right before a new LF would make one break of two.
+        BreakCase{"ReturnBeforeALoadedCr", QStringLiteral("b\rc"), QStringLiteral("b\r\rc"), QStringLiteral("b\n\rc")},
+        BreakCase{"LinesAddedFarApart", QStringLiteral("L0\rL1\rL2\rL3\rL4"),
+                  QStringLiteral("L0\rNa\rL1\rL2\rL3\rNb\rL4"), QStringLiteral("L0\rNa\nL1\rL2\rL3\rNb\nL4")},
+        BreakCase{"LoadedPairsStay", QStringLiteral("a\r\nb\n"), QStringLiteral("a\r\nb\nc\rd\r\n"),
+                  QStringLiteral("a\r\nb\nc\nd\r\n")},
+        BreakCase{"LettersAroundALoadedCrReplaced", QStringLiteral("a\rb"), QStringLiteral("x\ry"),
+                  QStringLiteral("x\ry")},
+        BreakCase{"AllRetyped", QStringLiteral("ab\r\n"), QStringLiteral("x\ry"), QStringLiteral("x\ny")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A diff past its bounds (changed lines, or steps: every equal line walked
+// is one) is not made: the lone CRs of the whole changed stretch become LF.
+// Within them the loaded CR between the two changes stays. (A typed break
+// goes before a kept CR of its run.)
+TEST(TypedBreaks, PastTheDiffBoundsTheChangedStretchTakesLineFeeds)
+{
+    struct Case {
+        qsizetype changed; // lines that differ between the two changes
+        qsizetype same;    // lines that do not
+        bool kept;
+    };
+    const Case cases[] = {
+        {100, 0, true},
+        {kMaxDiffEdits, 0, false},
+        {0, 100'000, true},
+        {0, kMaxDiffWork + kMaxDiffEdits + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.changed << " changed, " << c.same << " same");
+        QString given = QStringLiteral("A\r");
+        QString text = QStringLiteral("A\r\r");
+        QString expected = QStringLiteral("A\n\r");
+        for (qsizetype i = 0; i < c.changed; ++i) {
+            given += QStringLiteral("g%1\n").arg(i);
+            text += QStringLiteral("t%1\n").arg(i);
+            expected += QStringLiteral("t%1\n").arg(i);
+        }
+        const QString same = QStringLiteral("s\n").repeated(c.same);
+        given += same + QStringLiteral("K\rZ");
+        text += same + QStringLiteral("K\r\rZ");
+        expected += same + (c.kept ? QStringLiteral("K\n\rZ") : QStringLiteral("K\n\nZ"));
+        EXPECT_EQ(TypedBreaksToLF(given, text), expected);
+    }
+}
+
+// Seeded random sessions on texts with every form of line end: whatever the
+// edits, only lone CRs change, the text keeps its lines (no kept CR and new
+// LF make one CR LF break), and edits that type no line break change nothing.
+TEST(TypedBreaks, RandomEditsKeepTheLinesAndTouchOnlyLoneCRs)
+{
+    std::mt19937_64 random(20261215);
+    auto pick = [&](qsizetype low, qsizetype high) {
+        return std::uniform_int_distribution<qsizetype>(low, high)(random);
+    };
+    const QString pieces[] = {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                              QStringLiteral("ab"), QStringLiteral("c")};
+    // Each line break as one LF.
+    auto lines = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'); };
+    for (int session = 0; session < 400; ++session) {
+        QString given;
+        for (qsizetype i = pick(0, 30); i > 0; --i)
+            given += pieces[pick(0, 4)];
+        QString text = given;
+        bool typedBreak = false;
+        for (qsizetype e = pick(1, 6); e > 0; --e) {
+            qsizetype at = pick(0, text.size());
+            // As in the editor, nothing goes between a CR and its LF.
+            if (at > 0 && at < text.size() && text[at - 1] == u'\r' && text[at] == u'\n')
+                --at;
+            if (pick(0, 2) == 0 && at < text.size()) {
+                text.remove(at, 1);
+                typedBreak = true; // a removal can leave a CR alone
+            } else if (pick(0, 1) == 0) {
+                text.insert(at, u'\r');
+                typedBreak = true;
+            } else {
+                text.insert(at, QStringLiteral("x"));
+            }
+        }
+        auto shown = [](QString t) { return t.replace(u'\r', QStringLiteral("<CR>")).replace(u'\n', QStringLiteral("<LF>")).toStdString(); };
+        SCOPED_TRACE(testing::Message() << "session " << session << " given " << shown(given) << " text " << shown(text)
+                                        << " out " << shown(TypedBreaksToLF(given, text)));
+        const QString out = TypedBreaksToLF(given, text);
+        ASSERT_EQ(out.size(), text.size());
+        EXPECT_EQ(lines(out), lines(text));
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (out[i] != text[i])
+                EXPECT_TRUE(text[i] == u'\r' && out[i] == u'\n') << i;
+        }
+        if (!typedBreak)
+            EXPECT_EQ(out, text);
+    }
 }
 
 TEST(MarkdownPage, WrapsTheFragmentInTheLockedPage)

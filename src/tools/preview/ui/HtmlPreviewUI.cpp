@@ -1,7 +1,6 @@
 #include "tools/preview/ui/HtmlPreviewUI.h"
 
 #include "app/Dialogs.h"
-#include "common/LineEnds.h"
 #include "ui/SegmentedButton.h"
 #include "ui/ToolWidgets.h"
 #include "editor/core/CodeEditors.h"
@@ -79,9 +78,28 @@ void HtmlPreviewUI::ScriptsCheck_ValueChanged()
 
 QString HtmlPreviewUI::PageText() const
 {
-    // A typed Return is a lone CR in the editor; what leaves the view ends
-    // those lines with LF. Line ends of a loaded text stay as they were.
-    return LineEnds::LoneCRsToLF(InputArea()->Text());
+    // A typed Return on a line without a break of its own is a lone CR in
+    // the editor; what leaves the view ends those lines with LF. The line
+    // ends of a loaded text, lone CRs too, stay as they were.
+    return PreviewLogic::TypedBreaksToLF(mGivenText, InputArea()->Text());
+}
+
+void HtmlPreviewUI::TextReceived(const QString& text)
+{
+    mGivenText = text;
+    PreviewEditorView::TextReceived(text);
+}
+
+void HtmlPreviewUI::FileLoaded(const QString& text, const QString& file)
+{
+    mGivenText = text;
+    PreviewEditorView::FileLoaded(text, file);
+}
+
+void HtmlPreviewUI::ClearRequested()
+{
+    mGivenText.clear();
+    PreviewEditorView::ClearRequested();
 }
 
 QString HtmlPreviewUI::PageSource() const
@@ -98,14 +116,15 @@ void HtmlPreviewUI::Render()
     mPageLoaded = false;
     mRenderedEdits = Edits();
     const QString text = InputArea()->Text();
+    const QString given = mGivenText;
     const bool scripts = mScriptsCheck->isChecked();
     // A large page is built on a worker; the newest text wins.
     if (text.size() >= RenderRunner()->Threshold())
-        SetStatus(QStringLiteral("Rendering\u2026"), false);
+        ShowRenderStatus(QStringLiteral("Rendering\u2026"));
     RenderRunner()->Run(
         text.size(),
-        [text, scripts](const BackgroundRunner::CancelFlag&) {
-            return PreviewLogic::RenderHtml(LineEnds::LoneCRsToLF(text), scripts);
+        [text, given, scripts](const BackgroundRunner::CancelFlag&) {
+            return PreviewLogic::RenderHtml(PreviewLogic::TypedBreaksToLF(given, text), scripts);
         },
         [this, scripts](const PreviewLogic::HtmlRender& r) { ShowPage(r.page, r.status, scripts); });
 }
@@ -115,7 +134,7 @@ void HtmlPreviewUI::ShowPage(const QByteArray& page, const QString& status, bool
     // Scripts run only when ticked, whatever the page says of itself.
     Viewer()->SetScriptsEnabled(scripts);
     Viewer()->LoadPageUtf8(page);
-    SetStatus(status, false);
+    ShowRenderStatus(status);
     emit Rendered();
 }
 

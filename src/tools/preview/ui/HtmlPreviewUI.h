@@ -49,6 +49,9 @@ signals:
 protected:
     QString SampleRequested() override;
     int ViewportIndex() const override;
+    void TextReceived(const QString& text) override;
+    void FileLoaded(const QString& text, const QString& file) override;
+    void ClearRequested() override;
 
 private:
     void ScriptsCheck_ValueChanged();
@@ -59,6 +62,8 @@ private:
     qint64 mScrollY = 0;
     quint64 mRenderedEdits = ~quint64(0);
     QString mTemporaryFolder;
+    // The text the editor was last given whole; its line ends leave as they came.
+    QString mGivenText;
 
     QCheckBox* mScriptsCheck;
     SegmentedButton* mViewportMenu = nullptr;

@@ -57,7 +57,7 @@ void MarkdownUI::Render()
     const quint64 startedAt = Edits();
     mRunningEdits = startedAt;
     if (text.size() >= kShowProgressFrom)
-        SetStatus(QStringLiteral("Rendering\u2026"), false);
+        ShowRenderStatus(QStringLiteral("Rendering\u2026"));
     // A newer text drops this conversion's result.
     RenderRunner()->Start(
         [text, pageReady](const BackgroundRunner::CancelFlag&) {
@@ -87,7 +87,7 @@ void MarkdownUI::ShowConversion(const PreviewLogic::MarkdownRender& r, quint64 s
             mRestoreScrollY = Viewer()->ScrollY();
         Viewer()->LoadPageUtf8(r.page);
     }
-    SetStatus(r.status, false);
+    ShowRenderStatus(r.status);
     emit Rendered();
 }
 

@@ -80,6 +80,20 @@ void PreviewEditorView::ClearRequested()
     Render();
 }
 
+void PreviewEditorView::FileError(const QString& message)
+{
+    KitView::FileError(message);
+    mFileMessageShown = true;
+    mFileMessageEdits = mEdits;
+}
+
+void PreviewEditorView::ShowRenderStatus(const QString& status)
+{
+    if (mFileMessageShown && mFileMessageEdits == mEdits)
+        return;
+    SetStatus(status, false);
+}
+
 void PreviewEditorView::InputArea_TextChanged()
 {
     ++mEdits;

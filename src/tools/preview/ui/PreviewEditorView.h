@@ -16,7 +16,12 @@ class Editor;
 class PreviewEditorView : public KitView {
     Q_OBJECT
 public:
-    void SetStatus(const QString& message, bool isError) { KitView::SetStatus(message, isError); }
+    // Any other message takes the place of a file message.
+    void SetStatus(const QString& message, bool isError)
+    {
+        mFileMessageShown = false;
+        KitView::SetStatus(message, isError);
+    }
     virtual void Render() = 0;
     virtual void RenderTimerFired() = 0;
     QTimer* RenderTimer() const { return mRenderTimer; }
@@ -41,11 +46,16 @@ protected:
     BackgroundRunner* RenderRunner() const { return mRenderRunner; }
     // Counts every change of the editor's text.
     quint64 Edits() const { return mEdits; }
+    // A render's counts or progress for the status line. A file message (a
+    // read or save problem, replaced bytes) stays until the text changes:
+    // what a render says after it is not shown.
+    void ShowRenderStatus(const QString& status);
 
     void Event_Opening() override;
     void TextReceived(const QString& text) override;
     void FileLoaded(const QString& text, const QString& file) override;
     void ClearRequested() override;
+    void FileError(const QString& message) override;
     void Arrange() override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -56,6 +66,9 @@ private:
     int mRenderDelayMs;
     QTimer* mRenderTimer = nullptr;
     quint64 mEdits = 0;
+    // The edit count a file message was shown at; it holds while they agree.
+    bool mFileMessageShown = false;
+    quint64 mFileMessageEdits = 0;
     BackgroundRunner* mRenderRunner;
 
     ToolCard* mTopCard;
