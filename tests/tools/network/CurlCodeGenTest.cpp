@@ -1407,6 +1407,68 @@ TEST(CurlCodeGen, SnippetsSendWhatCurlSends)
     }
 }
 
+// Addresses and methods that a client sends otherwise or not at all: a "%"
+// that starts no escape, a method that is not an HTTP token, an IPv6
+// address that names a zone. Each snippet sends what the real cURL sends,
+// or its comment and the status note say where not.
+TEST(CurlCodeGen, OddAddressesAndMethodsSendWhatCurlSendsOrSaySo)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients();
+    if (clients.isEmpty())
+        GTEST_SKIP() << "none of node, python3 with requests, or php with curl is here";
+    RawServer server4;
+    ASSERT_TRUE(server4.Listening());
+    RawServer server6(QHostAddress(QHostAddress::LocalHostIPv6));
+    const struct {
+        const char* options; // {base}: the IPv4 server; {port6}: the IPv6 server's port
+        const char* fetchNote;
+        const char* requestsNote;
+        const char* phpNote;
+    } cases[] = {
+        {"'{base}/q?a=%zz&b=%'", nullptr, "requests writes each \"%\"", nullptr},
+        {"'{base}/p%zz/%41?a=%41'", nullptr, "requests writes each \"%\"", nullptr},
+        {"-X 'M E' '{base}/m'", "fetch refuses this method", "requests refuses this method", nullptr},
+        {"'http://[::1%25lo]:{port6}/zone'", "fetch cannot send to an IPv6 address that names a zone",
+         "requests cannot send to an IPv6 address that names a zone", nullptr},
+    };
+    for (const auto& c : cases) {
+        QString options = S(c.options);
+        const bool six = options.contains(S("{port6}"));
+        if (six && !server6.Listening())
+            continue; // no IPv6 loopback here
+        RawServer& server = six ? server6 : server4;
+        options.replace(S("{base}"), server4.Base()).replace(S("{port6}"), server6.Authority().section(u':', -1));
+        SCOPED_TRACE(options.toStdString());
+        const auto spec = RestSupport::ParseCurl(S("curl ") + options);
+        ASSERT_TRUE(spec.has_value());
+        const QStringList named = NamedHeaders(*spec);
+        const QByteArray sent = CurlSends(server, bash, options);
+        if (six && !sent.contains("\r\n\r\n"))
+            continue; // no interface "lo" for the zone here
+        ASSERT_TRUE(sent.contains("\r\n\r\n")) << sent.toStdString();
+        const QByteArray want = Normalised(sent, named);
+        for (const auto& [client, program] : clients) {
+            const char* note = client->language == JavaScript ? c.fetchNote
+                : client->language == Python                  ? c.requestsNote
+                                                              : c.phpNote;
+            const Output out = Generate(*spec, client->language);
+            SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
+            const QByteArray got = Normalised(SnippetSends(server, *client, program, out.code), named);
+            if (note) {
+                EXPECT_NE(got, want) << "the note names a difference that is not there";
+                EXPECT_TRUE(out.note.contains(S(note))) << out.note.toStdString();
+                EXPECT_TRUE(out.code.contains(S(note)));
+            } else {
+                EXPECT_EQ(got, want);
+                EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
+            }
+        }
+    }
+}
+
 namespace {
 
 // A command from a seeded mix of what cURL commands hold: methods in any
@@ -1612,6 +1674,38 @@ TEST(CurlCodeGen, EachApiSendsWhatCurlSendsOrSaysSo)
          "URLSession reserves Host, which the command sends"},
         {"curl -H 'Host:' 'http://h.example/'", Go, "// net/http sends a Host header of its own, which the command leaves out;",
          "net/http sends"},
+        // A "%" that starts no escape: kept by fetch and PHP's cURL, re-escaped
+        // by requests, refused by Java's URI.
+        {"curl 'http://h.example/q?a=%zz&b=%'", JavaScript, "await fetch('http://h.example/q?a=%zz&b=%'", ""},
+        {"curl 'http://h.example/q?a=%zz&b=%'", PHP, "curl_init('http://h.example/q?a=%zz&b=%')", ""},
+        {"curl 'http://h.example/q?a=%zz&b=%41'", Python, "url = 'http://h.example/q?a=%zz&b=%41'\n",
+         "requests writes each \"%\" of the address's path or query as %25 when one there starts no escape"},
+        {"curl 'http://h.example/p%4'", Python, "url = 'http://h.example/p%4'\n",
+         "requests writes each \"%\" of the address's path or query as %25"},
+        {"curl 'http://h.example/q?a=%zz'", Java, "URI.create(",
+         "URI.create refuses an address with a \"%\" that starts no escape"},
+        // A method that is not an HTTP token.
+        {"curl -X 'M E' 'http://h.example/'", JavaScript, "method: 'M E',",
+         "fetch refuses this method, which is not an HTTP token"},
+        {"curl -X 'M E' 'http://h.example/'", Python, "method = 'M E'\n",
+         "requests refuses this method, which is not an HTTP token"},
+        {"curl -X 'M E' 'http://h.example/'", Go, "http.NewRequest(\"M E\"",
+         "net/http refuses this method, which is not an HTTP token"},
+        {"curl -X 'M E' 'http://h.example/'", CSharp, "new HttpMethod(\"M E\")",
+         "HttpClient refuses this method, which is not an HTTP token"},
+        {"curl -X 'M E' 'http://h.example/'", Java, ".method(\"M E\"",
+         "Java's HttpClient refuses this method, which is not an HTTP token"},
+        {"curl -X 'M E' 'http://h.example/'", PHP, "CURLOPT_CUSTOMREQUEST => 'M E'", ""},
+        {"curl -X 'P!#$%&*+.^_`|~1' 'http://h.example/'", JavaScript, "method: 'P!#$%&*+.^_`|~1',", ""},
+        // An IPv6 address that names a zone.
+        {"curl 'http://[::1%25lo]:81/'", JavaScript, "await fetch('http://[::1%25lo]:81/'",
+         "fetch cannot send to an IPv6 address that names a zone"},
+        {"curl 'http://[::1%25lo]:81/'", Python, "url = 'http://[::1%25lo]:81/'",
+         "requests cannot send to an IPv6 address that names a zone"},
+        {"curl 'http://[::1%25lo]:81/'", Java, "URI.create(\"http://[::1%25lo]:81/\")",
+         "Java's HttpClient cannot send to an IPv6 address that names a zone"},
+        {"curl 'http://[::1%25lo]:81/'", PHP, "curl_init('http://[::1%25lo]:81/')", ""},
+        {"curl 'http://[::1]:81/%41'", Python, "url = 'http://[::1]:81/%41'", ""},
     };
     for (const auto& c : cases) {
         const auto spec = RestSupport::ParseCurl(S(c.command));

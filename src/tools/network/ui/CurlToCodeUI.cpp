@@ -4,6 +4,7 @@
 #include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "tools/network/CurlCodeGen.h"
+#include "tools/network/ui/RestClientUI.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -42,6 +43,13 @@ QString EditorLanguage(int language)
     case CurlCodeGen::Swift: return QStringLiteral("c");
     default: return QStringLiteral("text");
     }
+}
+
+// Header lines the REST Client's import refuses are refused here too, by
+// its own check.
+QString RefusedHeaders(const QString& headers)
+{
+    return RestClientUI::HeaderProblem(headers);
 }
 
 } // namespace
@@ -98,7 +106,7 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
     const int language = CurlCodeGen::ClampLanguage(mLanguageMenu->currentIndex());
     CancelBackground();
     if (input.size() < BackgroundChars) {
-        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(input, language);
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(input, language, nullptr, RefusedHeaders);
         mHasCode = !r.isError && !r.output.isEmpty();
         mCode = r.output;
         return {r.preview.isEmpty() ? r.output : r.preview, r.status, r.isError, -1};
@@ -113,7 +121,7 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
     mCode.clear();
     const quint64 run = ++mRun;
     QThread* worker = QThread::create([input, language, cancel, result] {
-        *result = CurlToCodeLogic::Convert(input, language, cancel.get());
+        *result = CurlToCodeLogic::Convert(input, language, cancel.get(), RefusedHeaders);
     });
     // The thread object goes when it ends, whether or not the view is still there.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
