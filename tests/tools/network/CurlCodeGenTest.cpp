@@ -1474,7 +1474,8 @@ namespace {
 // A command from a seeded mix of what cURL commands hold: methods in any
 // letter case, data options and -G, -u, repeated, empty and left-out
 // headers, -A/-e/-b, dot segments (with --path-as-is), escapes in either
-// case, IPv6 and credentials in the address. `base4`/`host4` and
+// case and "%" that starts none, methods that are not HTTP tokens, IPv6
+// (with a zone too) and credentials in the address. `base4`/`host4` and
 // `base6`/`host6` are the two servers.
 QString CorpusCommand(std::mt19937_64& random, const RawServer& server4, const RawServer* server6)
 {
@@ -1485,7 +1486,7 @@ QString CorpusCommand(std::mt19937_64& random, const RawServer& server4, const R
     QStringList words;
     if (chance(50))
         words << S("-X ") + pick({S("GET"), S("get"), S("POST"), S("post"), S("PUT"), S("put"), S("PATCH"), S("DELETE"),
-                                  S("delete"), S("PURGE"), S("purge"), S("OPTIONS"), S("Report")});
+                                  S("delete"), S("PURGE"), S("purge"), S("OPTIONS"), S("Report"), S("'M E'")});
     // -G puts the data in the address, which cURL then sends re-escaped
     // and without dot segments: what the import makes of that is not the
     // code's to check, so -G goes with plain data and paths only.
@@ -1512,11 +1513,14 @@ QString CorpusCommand(std::mt19937_64& random, const RawServer& server4, const R
         words << S("-b 'a=1; b=2'");
     const QString path = get ? pick({S("/p"), S("/"), S("/q?x=1")})
                              : pick({S("/p"), S("/a/../b"), S("/x/./y/"), S("/%7e/%41%2f"), S("/E%2Fx/%2E%2E/z"),
-                                     S("/caf%C3%A9"), S("/q?x=1&y=%2f"), S("/q?z=%7E&w=a+b"), S("/"), S("/a/b/..")});
+                                     S("/caf%C3%A9"), S("/q?x=1&y=%2f"), S("/q?z=%7E&w=a+b"), S("/"), S("/a/b/.."),
+                                     S("/q?a=%zz&b=%"), S("/p%zz/%41")});
     if (RestSupport::HasDotSegment(path))
         words << S("--path-as-is");
     const bool six = server6 && chance(15);
-    const QString host = six ? server6->Authority() : server4.Authority();
+    QString host = six ? server6->Authority() : server4.Authority();
+    if (six && chance(30))
+        host.replace(S("[::1]"), S("[::1%25lo]"));
     const QString userinfo = chance(20) ? pick({S("u:p@"), S("u%40x:p%3A@"), S("user@"), S("a:@")}) : QString();
     words << S("'http://") + userinfo + host + path + S("'");
     std::shuffle(words.begin(), words.end(), random);
@@ -1552,7 +1556,7 @@ TEST(CurlCodeGen, DISABLED_CorpusSendsWhatCurlSends)
     for (int i = 0; i < count; ++i) {
         const QString options = CorpusCommand(random, server4, server6.Listening() ? &server6 : nullptr);
         SCOPED_TRACE(options.toStdString());
-        const bool six = options.contains(S("[::1]"));
+        const bool six = options.contains(S("[::1"));
         RawServer& server = six ? server6 : server4;
         const auto spec = RestSupport::ParseCurl(S("curl ") + options);
         ASSERT_TRUE(spec.has_value());
