@@ -45,13 +45,6 @@ QString EditorLanguage(int language)
     }
 }
 
-// Header lines the REST Client's import refuses are refused here too, by
-// its own check.
-QString RefusedHeaders(const QString& headers)
-{
-    return RestClientUI::HeaderProblem(headers);
-}
-
 } // namespace
 
 CurlToCodeUI::CurlToCodeUI(QWidget* parent) : TransformView(ViewDesign(), parent)
@@ -105,8 +98,10 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
 {
     const int language = CurlCodeGen::ClampLanguage(mLanguageMenu->currentIndex());
     CancelBackground();
+    // Header lines the REST Client's import refuses are refused here too, by its own check.
+    const CurlToCodeLogic::HeaderCheck refusedHeaders = &RestClientUI::HeaderProblem;
     if (input.size() < BackgroundChars) {
-        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(input, language, nullptr, RefusedHeaders);
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(input, language, nullptr, refusedHeaders);
         mHasCode = !r.isError && !r.output.isEmpty();
         mCode = r.output;
         return {r.preview.isEmpty() ? r.output : r.preview, r.status, r.isError, -1};
@@ -120,8 +115,8 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
     mHasCode = false;
     mCode.clear();
     const quint64 run = ++mRun;
-    QThread* worker = QThread::create([input, language, cancel, result] {
-        *result = CurlToCodeLogic::Convert(input, language, cancel.get(), RefusedHeaders);
+    QThread* worker = QThread::create([input, language, cancel, result, refusedHeaders] {
+        *result = CurlToCodeLogic::Convert(input, language, cancel.get(), refusedHeaders);
     });
     // The thread object goes when it ends, whether or not the view is still there.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
