@@ -641,21 +641,43 @@ void UpperCaseMethod(const Request& r, Writer& w, int language, const char* comm
     w.AddNote(ApiName(language) + QStringLiteral(" sends the method in upper case; the command sends it as written."));
 }
 
+// HTTP's token characters, the only ones a method may hold.
+bool IsHttpToken(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        const bool alnum = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (!alnum && (u >= 0x80 || !std::strchr("!#$%&'*+-.^_`|~", char(u)) || u == 0))
+            return false;
+    }
+    return true;
+}
+
 // For a client that refuses to send the methods `names` (compared ignoring
-// letter case, or exactly): the code would fail before sending anything, so
-// it says so in a comment and the status line.
+// letter case, or exactly), and any method that is not an HTTP token: the
+// code would fail before sending anything, so it says so in a comment and
+// the status line.
 void RefusedMethod(const Request& r, Writer& w, const char* commentPrefix, const char* client,
                    std::initializer_list<const char*> names, bool ignoreCase)
 {
     bool refused = false;
     for (const char* name : names)
         refused = refused || (ignoreCase ? SameName(r.method, name) : r.method == QLatin1String(name));
-    if (!refused)
-        return;
-    w << commentPrefix << " " << client << " refuses the method " << r.method
-      << ": this code fails before sending the request.\n";
-    w.AddNote(QLatin1String(client) + QStringLiteral(" refuses the method ") + r.method
-              + QStringLiteral("; the code fails before sending the request (see its comment)."));
+    if (refused) {
+        w << commentPrefix << " " << client << " refuses the method " << r.method
+          << ": this code fails before sending the request.\n";
+        w.AddNote(QLatin1String(client) + QStringLiteral(" refuses the method ") + r.method
+                  + QStringLiteral("; the code fails before sending the request (see its comment)."));
+    } else if (!IsHttpToken(r.method)) {
+        // Not written out: such a method may hold what ends a comment.
+        w << commentPrefix << " " << client
+          << " refuses this method, which is not an HTTP token: this code fails before sending the request.\n";
+        w.AddNote(QLatin1String(client)
+                  + QStringLiteral(" refuses this method, which is not an HTTP token; the code fails before sending "
+                                   "the request (see its comment)."));
+    }
 }
 
 // Says in a comment and in the status note what the code sends otherwise
@@ -664,6 +686,27 @@ void Differs(Writer& w, const char* commentPrefix, const QString& sentence)
 {
     w << commentPrefix << " " << sentence << "\n";
     w.AddNote(sentence.left(sentence.size() - 1) + QStringLiteral(" (see the code's comment)."));
+}
+
+// For a client that cannot reach an IPv6 address naming a zone
+// ("[fe80::1%25eth0]"), as cURL can: the code says it fails.
+void RefusedZone(const Request& r, Writer& w, const char* commentPrefix, const char* client)
+{
+    const QStringView url(r.url);
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    qsizetype end = start;
+    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
+        ++end;
+    // Resolve took any "userinfo@" out.
+    const QStringView host = url.mid(start, end - start);
+    const qsizetype close = host.indexOf(u']');
+    if (!host.startsWith(u'[') || close < 0 || !host.left(close).contains(u'%'))
+        return;
+    Differs(w, commentPrefix,
+            QLatin1String(client)
+                + QStringLiteral(" cannot send to an IPv6 address that names a zone (\"%25\" in the host): this code "
+                                 "fails before sending the request."));
 }
 
 QString JoinedNames(const QStringList& names)
@@ -736,6 +779,17 @@ bool Reescaped(const QString& url, bool lowerEscapes)
                 || (target.at(i + 2) >= u'a' && target.at(i + 2) <= u'f')))
             return true;
     }
+    return false;
+}
+
+// The path or query holds a "%" that starts no escape ("%zz", or one at the end).
+bool StrayPercent(const QString& url)
+{
+    const QStringView target = RestSupport::RequestTarget(url);
+    const auto hex = [](QChar c) { return c.unicode() < 0x80 && std::isxdigit(c.unicode()); };
+    for (qsizetype i = 0; i < target.size(); ++i)
+        if (target.at(i) == u'%' && !(i + 2 < target.size() && hex(target.at(i + 1)) && hex(target.at(i + 2))))
+            return true;
     return false;
 }
 
@@ -910,6 +964,7 @@ void JavaScriptCode(const Request& r, Writer& w)
                  QStringLiteral("Accept-Encoding"), QStringLiteral("Connection"), QStringLiteral("Host")});
     // The Fetch standard forbids these in any letter case (a TypeError).
     RefusedMethod(r, w, "//", "fetch", {"CONNECT", "TRACE", "TRACK"}, true);
+    RefusedZone(r, w, "//", "fetch");
     UpperCaseMethod(r, w, JavaScript, "//", {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT"});
     DotSegmentsRemoved(r, w, JavaScript, "//");
     if (Reescaped(r.url, false))
@@ -1020,7 +1075,13 @@ void PythonCode(const Request& r, Writer& w)
             || SameName(name, "Connection"))
             popped << name;
     }
-    if (Reescaped(r.url, true))
+    RefusedMethod(r, w, "#", "requests", {}, false);
+    RefusedZone(r, w, "#", "requests");
+    // urllib3 keeps the escapes of a path or query only when every "%" in it starts one.
+    if (StrayPercent(r.url))
+        Differs(w, "#", QStringLiteral("requests writes each \"%\" of the address's path or query as %25 when one "
+                                       "there starts no escape (as %zz); the command sends them as they are."));
+    else if (Reescaped(r.url, true))
         Differs(w, "#", QStringLiteral("requests writes the address's percent escapes in upper case and "
                                        "percent-encodes characters that the command sends as they are."));
     // Prepared with no body, requests writes Content-Length: 0, which is taken
@@ -1213,6 +1274,7 @@ QString GoMethod(const QString& method)
 void GoCode(const Request& r, Writer& w)
 {
     OwnDefaults(r, w, Go, "//", {QStringLiteral("Accept-Encoding"), QStringLiteral("Host")});
+    RefusedMethod(r, w, "//", "net/http", {}, false);
     w << "package main\n\nimport (\n";
     if (!r.verifyCertificates)
         w << "\t\"crypto/tls\"\n";
@@ -1302,6 +1364,7 @@ void CSharpCode(const Request& r, Writer& w)
     const bool utf8 = HasNonAsciiHeader(r);
     UpperCaseMethod(r, w, CSharp, "//", {"CONNECT", "DELETE", "GET", "HEAD", "OPTIONS", "PATCH", "POST", "PUT", "TRACE"});
     OwnDefaults(r, w, CSharp, "//", {QStringLiteral("Host")});
+    RefusedMethod(r, w, "//", "HttpClient", {}, false);
     QStringList contentTyped;
     if (!r.hasBody)
         for (const Header& h : r.headers)
@@ -1426,6 +1489,10 @@ void JavaCode(const Request& r, Writer& w)
                                         "command sends none."));
     // HttpRequest.Builder.method throws for "CONNECT", in that letter case only.
     RefusedMethod(r, w, "//", "Java's HttpClient", {"CONNECT"}, false);
+    RefusedZone(r, w, "//", "Java's HttpClient");
+    if (StrayPercent(r.url))
+        Differs(w, "//", QStringLiteral("URI.create refuses an address with a \"%\" that starts no escape (as %zz): "
+                                        "this code fails before sending the request."));
     w << "import java.net.URI;\nimport java.net.http.HttpClient;\nimport java.net.http.HttpRequest;\n"
          "import java.net.http.HttpResponse;\n";
     if (r.authKind == 1)

@@ -29,7 +29,7 @@ QString HostOf(const QString& url)
 }
 } // namespace
 
-Result Convert(const QString& input, int language, const std::atomic<bool>* cancel)
+Result Convert(const QString& input, int language, const std::atomic<bool>* cancel, HeaderCheck refusedHeaders)
 {
     Result r;
     // Without trimmed(): that would copy a command of 50 MB.
@@ -47,6 +47,16 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
     }
     if (spec->NormalizedUrl().isEmpty()) {
         r.status = QStringLiteral("That cURL command has no URL.");
+        r.isError = true;
+        return r;
+    }
+    // The snippets would send such a request otherwise than cURL (a folded
+    // header only up to its line break, say), or fail.
+    QString problem = spec->ControlCharacterProblem();
+    if (problem.isEmpty() && refusedHeaders)
+        problem = refusedHeaders(spec->Headers);
+    if (!problem.isEmpty()) {
+        r.status = QStringLiteral("Could not convert the cURL command: ") + problem;
         r.isError = true;
         return r;
     }

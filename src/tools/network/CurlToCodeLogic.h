@@ -23,9 +23,17 @@ struct Result {
     bool cancelled = false; // a cancel stopped the run: show nothing of it
 };
 
+// Why the REST Client refuses a command's header lines; empty when it takes
+// them. The view hands in the REST Client's own check (this library does
+// not link the views).
+using HeaderCheck = QString (*)(const QString& headers);
+
 // Reads the command and writes the snippet for `language` (a CurlCodeGen
-// row). Never reads files the command names.
-Result Convert(const QString& input, int language, const std::atomic<bool>* cancel = nullptr);
+// row). Never reads files the command names. A command that the REST
+// Client would refuse to send (RestSpec::ControlCharacterProblem, and
+// `refusedHeaders` when given) gets no code either.
+Result Convert(const QString& input, int language, const std::atomic<bool>* cancel = nullptr,
+               HeaderCheck refusedHeaders = nullptr);
 
 QString Sample();
 

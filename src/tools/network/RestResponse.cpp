@@ -164,13 +164,11 @@ QString EndedEarly(qint64 received, qint64 expected)
 QString TransferError(const Transfer& t)
 {
     using Failure = Transfer::Failure;
+    if (t.failure == Failure::None || t.failure == Failure::StatusError)
+        return {};
     const QByteArray encoding = t.contentEncoding.trimmed().toLower();
     const bool raw = encoding.isEmpty() || encoding == "identity";
     const bool bodyless = t.head || t.status == 204 || t.status == 304 || (t.status >= 100 && t.status < 200);
-    if (raw && !bodyless && t.announced >= 0 && t.received < t.announced)
-        return EndedEarly(t.received, t.announced);
-    if (t.failure == Failure::None || t.failure == Failure::StatusError)
-        return {};
     // Chunked framing ends with a chunk of size zero: a close before it cut
     // the body, whatever the coding inside.
     bool chunked = false;
@@ -179,6 +177,8 @@ QString TransferError(const Transfer& t)
     if (chunked && !bodyless && t.failure == Failure::ConnectionClosed)
         return QStringLiteral("The response ended early: the connection closed before the final chunk, after ")
             + Gearloft::FormatCount(t.received) + QStringLiteral(" bytes.");
+    if (raw && !bodyless && t.announced >= 0 && t.received < t.announced)
+        return EndedEarly(t.received, t.announced);
     if (!raw && t.failure == Failure::Decoding)
         return QStringLiteral("The response could not be decoded: ") + t.failureText;
     return EndedEarly(t.received, raw ? t.announced : -1).chopped(1) + QStringLiteral(": ") + t.failureText;

@@ -54,8 +54,11 @@ struct Transfer {
     int status = 0;
     QByteArray contentEncoding;    // the headers as received
     QByteArray transferEncoding;
-    qint64 announced = -1;         // Content-Length, -1 when none
+    // The length the network layer took from Content-Length, -1 when it
+    // took none (no header, a chunked body, a 1xx answer).
+    qint64 announced = -1;
     qint64 received = 0;           // body bytes that arrived
+    // The network layer's verdict on the transfer, and ours on the coding.
     enum class Failure {
         None,
         StatusError,      // a 4xx/5xx status reported as an error: an answer
@@ -65,8 +68,10 @@ struct Transfer {
     } failure = Failure::None;
     QString failureText;           // the network layer's own words
 };
-// Empty when the body arrived whole; else the result line's error: the
-// body stopped short of its Content-Length, the connection closed before
-// the final chunk, the decoding failed, or the network layer's error.
+// Empty when the body arrived whole, which is what the network layer says
+// of a transfer it ended without a failure, whatever the headers announced;
+// else the result line's error: the connection closed before the final
+// chunk or short of the announced length, the decoding failed, or the
+// network layer's error.
 QString TransferError(const Transfer& transfer);
 }

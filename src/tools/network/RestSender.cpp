@@ -109,6 +109,7 @@ struct RestSender::Transfer {
     QList<Head> heads;          // every final (non-1xx) head, one per hop
     Head current;
     bool inHead = false;        // header lines belong to `current`
+    bool interim = false;       // `current` is a 1xx head not (yet) taken as the answer
     QByteArrayList body;        // in pieces: no 50 MB array grown by doubling
     qint64 bodySize = 0;        // decoded
     qint64 rawSize = 0;         // as received
@@ -165,15 +166,18 @@ bool RestSender::Transfer::HeadLine(const QByteArray& line)
 bool RestSender::Transfer::EndHead()
 {
     inHead = false;
-    if (current.status >= 100 && current.status < 200)
-        return true; // an interim answer; the real one follows
-    heads.append(current);
-    // Each hop's body starts afresh; only the last one is kept.
+    // Each head's body starts afresh; only the last one is kept.
     body.clear();
     bodySize = 0;
     rawSize = 0;
     decoder.reset();
     decoded = false;
+    // Usually an interim answer with the real one to follow; libcurl's
+    // verdict at the end says whether it was the answer after all.
+    interim = current.status >= 100 && current.status < 200;
+    if (interim)
+        return true;
+    heads.append(current);
     if (head)
         return true;
     // A body announced over the cap is not read at all (the body of a
@@ -313,6 +317,10 @@ void RestSender::Transfer::Run()
     curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
     long verifyResult = 0;
     curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    long responseCode = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &responseCode);
+    curl_off_t length = -1;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     reply.redirects = int(redirects);
     reply.finalUrl = effective ? QUrl::fromEncoded(QByteArray(effective)) : QUrl();
     reply.certificateIgnored = !verify && verifyResult != 0;
@@ -339,6 +347,12 @@ void RestSender::Transfer::Run()
     if (code == CURLE_TOO_MANY_REDIRECTS) {
         reply.error = QStringLiteral("The server redirected more than %1 times.").arg(RestSender::MaxRedirects);
         return;
+    }
+    // libcurl ended a whole transfer on a 1xx head (a 101 it did not ask
+    // for): that head is the answer, and what followed it the body.
+    if (code == CURLE_OK && interim && responseCode == current.status) {
+        heads.append(current);
+        interim = false;
     }
     if (heads.size() <= redirects) {
         // No answer to the last request sent.
@@ -368,9 +382,8 @@ void RestSender::Transfer::Run()
     if (decoded)
         t.contentEncoding = HeaderValue(final.headers, "Content-Encoding");
     t.transferEncoding = HeaderValue(final.headers, "Transfer-Encoding");
-    bool known = false;
-    const qint64 announced = HeaderValue(final.headers, "Content-Length").trimmed().toLongLong(&known);
-    t.announced = decoded || !known ? -1 : announced;
+    // libcurl's own reading of the length: none for a chunked body or a 1xx.
+    t.announced = decoded ? -1 : qint64(length);
     t.received = bodySize;
     using TF = RestResponse::Transfer::Failure;
     if (decoder && decoder->GetState() == ContentDecoder::State::Failed) {

@@ -1407,12 +1407,75 @@ TEST(CurlCodeGen, SnippetsSendWhatCurlSends)
     }
 }
 
+// Addresses and methods that a client sends otherwise or not at all: a "%"
+// that starts no escape, a method that is not an HTTP token, an IPv6
+// address that names a zone. Each snippet sends what the real cURL sends,
+// or its comment and the status note say where not.
+TEST(CurlCodeGen, OddAddressesAndMethodsSendWhatCurlSendsOrSaySo)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients();
+    if (clients.isEmpty())
+        GTEST_SKIP() << "none of node, python3 with requests, or php with curl is here";
+    RawServer server4;
+    ASSERT_TRUE(server4.Listening());
+    RawServer server6(QHostAddress(QHostAddress::LocalHostIPv6));
+    const struct {
+        const char* options; // {base}: the IPv4 server; {port6}: the IPv6 server's port
+        const char* fetchNote;
+        const char* requestsNote;
+        const char* phpNote;
+    } cases[] = {
+        {"'{base}/q?a=%zz&b=%'", nullptr, "requests writes each \"%\"", nullptr},
+        {"'{base}/p%zz/%41?a=%41'", nullptr, "requests writes each \"%\"", nullptr},
+        {"-X 'M E' '{base}/m'", "fetch refuses this method", "requests refuses this method", nullptr},
+        {"'http://[::1%25lo]:{port6}/zone'", "fetch cannot send to an IPv6 address that names a zone",
+         "requests cannot send to an IPv6 address that names a zone", nullptr},
+    };
+    for (const auto& c : cases) {
+        QString options = S(c.options);
+        const bool six = options.contains(S("{port6}"));
+        if (six && !server6.Listening())
+            continue; // no IPv6 loopback here
+        RawServer& server = six ? server6 : server4;
+        options.replace(S("{base}"), server4.Base()).replace(S("{port6}"), server6.Authority().section(u':', -1));
+        SCOPED_TRACE(options.toStdString());
+        const auto spec = RestSupport::ParseCurl(S("curl ") + options);
+        ASSERT_TRUE(spec.has_value());
+        const QStringList named = NamedHeaders(*spec);
+        const QByteArray sent = CurlSends(server, bash, options);
+        if (six && !sent.contains("\r\n\r\n"))
+            continue; // no interface "lo" for the zone here
+        ASSERT_TRUE(sent.contains("\r\n\r\n")) << sent.toStdString();
+        const QByteArray want = Normalised(sent, named);
+        for (const auto& [client, program] : clients) {
+            const char* note = client->language == JavaScript ? c.fetchNote
+                : client->language == Python                  ? c.requestsNote
+                                                              : c.phpNote;
+            const Output out = Generate(*spec, client->language);
+            SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
+            const QByteArray got = Normalised(SnippetSends(server, *client, program, out.code), named);
+            if (note) {
+                EXPECT_NE(got, want) << "the note names a difference that is not there";
+                EXPECT_TRUE(out.note.contains(S(note))) << out.note.toStdString();
+                EXPECT_TRUE(out.code.contains(S(note)));
+            } else {
+                EXPECT_EQ(got, want);
+                EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
+            }
+        }
+    }
+}
+
 namespace {
 
 // A command from a seeded mix of what cURL commands hold: methods in any
 // letter case, data options and -G, -u, repeated, empty and left-out
 // headers, -A/-e/-b, dot segments (with --path-as-is), escapes in either
-// case, IPv6 and credentials in the address. `base4`/`host4` and
+// case and "%" that starts none, methods that are not HTTP tokens, IPv6
+// (with a zone too) and credentials in the address. `base4`/`host4` and
 // `base6`/`host6` are the two servers.
 QString CorpusCommand(std::mt19937_64& random, const RawServer& server4, const RawServer* server6)
 {
@@ -1423,7 +1486,7 @@ QString CorpusCommand(std::mt19937_64& random, const RawServer& server4, const R
     QStringList words;
     if (chance(50))
         words << S("-X ") + pick({S("GET"), S("get"), S("POST"), S("post"), S("PUT"), S("put"), S("PATCH"), S("DELETE"),
-                                  S("delete"), S("PURGE"), S("purge"), S("OPTIONS"), S("Report")});
+                                  S("delete"), S("PURGE"), S("purge"), S("OPTIONS"), S("Report"), S("'M E'")});
     // -G puts the data in the address, which cURL then sends re-escaped
     // and without dot segments: what the import makes of that is not the
     // code's to check, so -G goes with plain data and paths only.
@@ -1450,11 +1513,14 @@ QString CorpusCommand(std::mt19937_64& random, const RawServer& server4, const R
         words << S("-b 'a=1; b=2'");
     const QString path = get ? pick({S("/p"), S("/"), S("/q?x=1")})
                              : pick({S("/p"), S("/a/../b"), S("/x/./y/"), S("/%7e/%41%2f"), S("/E%2Fx/%2E%2E/z"),
-                                     S("/caf%C3%A9"), S("/q?x=1&y=%2f"), S("/q?z=%7E&w=a+b"), S("/"), S("/a/b/..")});
+                                     S("/caf%C3%A9"), S("/q?x=1&y=%2f"), S("/q?z=%7E&w=a+b"), S("/"), S("/a/b/.."),
+                                     S("/q?a=%zz&b=%"), S("/p%zz/%41")});
     if (RestSupport::HasDotSegment(path))
         words << S("--path-as-is");
     const bool six = server6 && chance(15);
-    const QString host = six ? server6->Authority() : server4.Authority();
+    QString host = six ? server6->Authority() : server4.Authority();
+    if (six && chance(30))
+        host.replace(S("[::1]"), S("[::1%25lo]"));
     const QString userinfo = chance(20) ? pick({S("u:p@"), S("u%40x:p%3A@"), S("user@"), S("a:@")}) : QString();
     words << S("'http://") + userinfo + host + path + S("'");
     std::shuffle(words.begin(), words.end(), random);
@@ -1490,7 +1556,7 @@ TEST(CurlCodeGen, DISABLED_CorpusSendsWhatCurlSends)
     for (int i = 0; i < count; ++i) {
         const QString options = CorpusCommand(random, server4, server6.Listening() ? &server6 : nullptr);
         SCOPED_TRACE(options.toStdString());
-        const bool six = options.contains(S("[::1]"));
+        const bool six = options.contains(S("[::1"));
         RawServer& server = six ? server6 : server4;
         const auto spec = RestSupport::ParseCurl(S("curl ") + options);
         ASSERT_TRUE(spec.has_value());
@@ -1612,6 +1678,38 @@ TEST(CurlCodeGen, EachApiSendsWhatCurlSendsOrSaysSo)
          "URLSession reserves Host, which the command sends"},
         {"curl -H 'Host:' 'http://h.example/'", Go, "// net/http sends a Host header of its own, which the command leaves out;",
          "net/http sends"},
+        // A "%" that starts no escape: kept by fetch and PHP's cURL, re-escaped
+        // by requests, refused by Java's URI.
+        {"curl 'http://h.example/q?a=%zz&b=%'", JavaScript, "await fetch('http://h.example/q?a=%zz&b=%'", ""},
+        {"curl 'http://h.example/q?a=%zz&b=%'", PHP, "curl_init('http://h.example/q?a=%zz&b=%')", ""},
+        {"curl 'http://h.example/q?a=%zz&b=%41'", Python, "url = 'http://h.example/q?a=%zz&b=%41'\n",
+         "requests writes each \"%\" of the address's path or query as %25 when one there starts no escape"},
+        {"curl 'http://h.example/p%4'", Python, "url = 'http://h.example/p%4'\n",
+         "requests writes each \"%\" of the address's path or query as %25"},
+        {"curl 'http://h.example/q?a=%zz'", Java, "URI.create(",
+         "URI.create refuses an address with a \"%\" that starts no escape"},
+        // A method that is not an HTTP token.
+        {"curl -X 'M E' 'http://h.example/'", JavaScript, "method: 'M E',",
+         "fetch refuses this method, which is not an HTTP token"},
+        {"curl -X 'M E' 'http://h.example/'", Python, "method = 'M E'\n",
+         "requests refuses this method, which is not an HTTP token"},
+        {"curl -X 'M E' 'http://h.example/'", Go, "http.NewRequest(\"M E\"",
+         "net/http refuses this method, which is not an HTTP token"},
+        {"curl -X 'M E' 'http://h.example/'", CSharp, "new HttpMethod(\"M E\")",
+         "HttpClient refuses this method, which is not an HTTP token"},
+        {"curl -X 'M E' 'http://h.example/'", Java, ".method(\"M E\"",
+         "Java's HttpClient refuses this method, which is not an HTTP token"},
+        {"curl -X 'M E' 'http://h.example/'", PHP, "CURLOPT_CUSTOMREQUEST => 'M E'", ""},
+        {"curl -X 'P!#$%&*+.^_`|~1' 'http://h.example/'", JavaScript, "method: 'P!#$%&*+.^_`|~1',", ""},
+        // An IPv6 address that names a zone.
+        {"curl 'http://[::1%25lo]:81/'", JavaScript, "await fetch('http://[::1%25lo]:81/'",
+         "fetch cannot send to an IPv6 address that names a zone"},
+        {"curl 'http://[::1%25lo]:81/'", Python, "url = 'http://[::1%25lo]:81/'",
+         "requests cannot send to an IPv6 address that names a zone"},
+        {"curl 'http://[::1%25lo]:81/'", Java, "URI.create(\"http://[::1%25lo]:81/\")",
+         "Java's HttpClient cannot send to an IPv6 address that names a zone"},
+        {"curl 'http://[::1%25lo]:81/'", PHP, "curl_init('http://[::1%25lo]:81/')", ""},
+        {"curl 'http://[::1]:81/%41'", Python, "url = 'http://[::1]:81/%41'", ""},
     };
     for (const auto& c : cases) {
         const auto spec = RestSupport::ParseCurl(S(c.command));

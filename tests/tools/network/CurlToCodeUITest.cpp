@@ -4,6 +4,8 @@
 #include "tools/network/CurlToCodeLogic.h"
 #include "tools/network/ui/CurlToCodeTool.h"
 #include "tools/network/ui/CurlToCodeUI.h"
+#include "tools/network/ui/RestClientTool.h"
+#include "tools/network/ui/RestClientUI.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -159,4 +161,37 @@ TEST_F(CurlToCodeUITest, LongCommandsConvertOffTheUIThread)
     EXPECT_FALSE(view->Converting());
     EXPECT_EQ(Status(), S("JavaScript (fetch): GET small.example"));
     EXPECT_EQ(view->Code(), view->OutputText());
+}
+
+// A command whose headers the REST Client's import refuses gets no code
+// either, with the same reason: cURL sends a folded or broken header line
+// as it is, and the snippets would send it cut at the line break. A method
+// with a line break, which the REST Client will not send, is refused too.
+TEST_F(CurlToCodeUITest, RefusesWhatTheRestClientRefuses)
+{
+    Open();
+    RestClientTool restTool;
+    auto rest = OpenView<RestClientUI>(restTool);
+    const QString imported = S("Could not import the cURL command: ");
+    const QString converted = S("Could not convert the cURL command: ");
+    for (const char* command : {"curl -H $'X-A: a\\r\\n b' 'http://127.0.0.1:9/p'",
+                                "curl -H $'X-A: a\\rb' 'http://127.0.0.1:9/p'",
+                                "curl -H $'X-A\\r: b' 'http://127.0.0.1:9/p'"}) {
+        SCOPED_TRACE(command);
+        view->ReceiveText(S("curl https://example.com"));
+        ASSERT_TRUE(view->RestClientButton()->isEnabled());
+        rest->ReceiveText(S(command));
+        const QString refusal = rest->StatusLabel()->text();
+        ASSERT_TRUE(refusal.startsWith(imported)) << refusal.toStdString();
+        view->ReceiveText(S(command));
+        EXPECT_EQ(Status(), converted + refusal.mid(imported.size()));
+        EXPECT_EQ(TextColor(view->StatusLabel()), QColor(220, 60, 50));
+        EXPECT_TRUE(view->OutputText().isEmpty());
+        EXPECT_TRUE(view->Code().isEmpty());
+        EXPECT_FALSE(view->RestClientButton()->isEnabled());
+        EXPECT_EQ(view->InputArea()->Text(), S(command));
+    }
+    view->ReceiveText(S("curl -X $'GET\\r\\nX-B: 1' 'http://127.0.0.1:9/p'"));
+    EXPECT_EQ(Status(), converted + S("the method holds a line break or NUL character, which cannot be sent."));
+    EXPECT_TRUE(view->OutputText().isEmpty());
 }

@@ -112,7 +112,12 @@ TEST(RestResponse, TransferError)
     const Case cases[] = {
         {"whole", make(200, "", "", 5, 5, F::None), ""},
         {"whole chunked", make(200, "", "chunked", -1, 5, F::None), ""},
-        {"short of its length", make(200, "", "", 1000, 10, F::None), "The response ended early: 10 of 1,000 bytes."},
+        // libcurl ended it without a failure: whole, whatever a header said.
+        {"whole by the network layer's verdict", make(200, "", "", 1000, 10, F::None), ""},
+        {"whole chunked with a length", make(200, "", "chunked", 3, 2, F::None), ""},
+        {"cut chunked with a length", make(200, "", "chunked", 30, 2, F::ConnectionClosed),
+         "The response ended early: the connection closed before the final chunk, after 2 bytes."},
+        {"whole 101", make(101, "", "", -1, 5, F::None), ""},
         {"short and closed", make(200, "identity", "", 1000, 10, F::ConnectionClosed),
          "The response ended early: 10 of 1,000 bytes."},
         {"cut chunked", make(200, "", "chunked", -1, 5, F::ConnectionClosed),
