@@ -147,6 +147,7 @@ void Editor::MoveCaretRight(bool toLineEnd)
 
 void Editor::MoveCaretUp(bool byPage, bool toDocumentStart)
 {
+    SettleScrollBars();
     CurrentEventID = 0;
     if (toDocumentStart) {
         // The whole way up, whatever the scroll position or selection.
@@ -175,6 +176,10 @@ void Editor::MoveCaretUp(bool byPage, bool toDocumentStart)
 
 void Editor::MoveCaretDown(bool byPage, bool toDocumentEnd)
 {
+    SettleScrollBars();
+    // The lines shown as the key comes, as the latest paint counted them
+    // or a paint now would.
+    const qint64 shown = ShownLineCount();
     CurrentEventID = 0;
     // The document-end step goes the whole way also from a selection;
     // only a line or page step first just drops the selection.
@@ -201,9 +206,6 @@ void Editor::MoveCaretDown(bool byPage, bool toDocumentEnd)
         }
     }
     ChangeSelection(target, 0, false);
-    qint64 shown = VisibleLineRange().Length();
-    if (shown <= 0)
-        shown = MaxVisibleLines();
     if (L > ScrollPosition() + shown - 2)
         ChangeScrollValues(ScrollPositionX(), L - shown + 2);
 }
@@ -227,11 +229,13 @@ void Editor::MoveCaretToPreviousWordBoundary()
 
 void Editor::PageUp()
 {
+    SettleScrollBars();
     SetScrollPosition(std::max<qint64>(ScrollPosition() - MaxVisibleLines(), 0));
 }
 
 void Editor::PageDown()
 {
+    SettleScrollBars();
     SetScrollPosition(std::min<qint64>(Lines()->Count(), ScrollPosition() + MaxVisibleLines()));
 }
 
@@ -322,6 +326,7 @@ void Editor::MoveCaretRightAndModifySelection(bool toLineEnd, bool byWord)
 
 void Editor::MoveUpAndModifySelection(bool byPage, bool toDocumentStart)
 {
+    SettleScrollBars();
     auto lines = Lines();
     const qint64 ss = SelectionStart(), sl = SelectionLength(), cp = CaretPos();
     const qint64 moving = lines->GetLineNumberForOffset(ss < cp ? ss : ss + sl, 0);
@@ -344,6 +349,10 @@ void Editor::MoveUpAndModifySelection(bool byPage, bool toDocumentStart)
 
 void Editor::MoveDownAndModifySelection(bool byPage, bool toDocumentEnd)
 {
+    SettleScrollBars();
+    // The lines shown as the key comes, as the latest paint counted them
+    // or a paint now would.
+    const qint64 shown = ShownLineCount();
     auto lines = Lines();
     const qint64 ss = SelectionStart(), sl = SelectionLength(), cp = CaretPos();
     const qint64 count = lines->Count();
@@ -362,9 +371,6 @@ void Editor::MoveDownAndModifySelection(bool byPage, bool toDocumentEnd)
         }
     }
     ChangeSelection(std::min(cp, target), std::abs(target - cp), false);
-    qint64 shown = VisibleLineRange().Length();
-    if (shown <= 0)
-        shown = MaxVisibleLines();
     if (ScrollPosition() + shown - 2 < L)
         ChangeScrollValues(ScrollPositionX(), L - shown + 2);
     SetIgnoreRepaint(false);

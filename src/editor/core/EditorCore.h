@@ -264,6 +264,17 @@ public:
     void RefreshHorizontalScroll();
     void CalculateMaxHorizontalSB();
     void CalculateMaxVerticalSB();
+    // Shows or hides the scroll bars that their ranges call for now, rather
+    // than in the scroll area's posted layout, so that the viewport (and
+    // with it MaxVisibleLines) is the one the next paint will have.
+    void SettleScrollBars();
+    // The lines a paint now walks from the scroll position: hidden lines
+    // count, and so does the row the bottom edge cuts. VisibleLineRange holds
+    // this count after that paint; this one is right before it too (after a
+    // font change, a resize or a scroll).
+    qint64 ShownLineCount();
+    // The first and last line index a paint looks at.
+    void LinesToPaint(qint64& first, qint64& last);
     float XPosForOffset(const TextLine& line, qint64 offset);
     void XYAtCharPos(qint64 offset, double& x, double& y);
     void XYAtCharPos(qint64 offset, qint64 lineIndex, double& x, double& y);

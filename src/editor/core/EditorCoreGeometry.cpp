@@ -199,6 +199,60 @@ void EditorCore::CalculateMaxVerticalSB()
     mUpdatingScrollBars = false;
 }
 
+void EditorCore::SettleScrollBars()
+{
+    if (!isVisible())
+        return;
+    auto unsettled = [](const QScrollBar* bar, Qt::ScrollBarPolicy policy) {
+        return policy == Qt::ScrollBarAsNeeded && bar->isVisible() != (bar->minimum() < bar->maximum());
+    };
+    // Each layout resizes the viewport, which sets the ranges again: a bar
+    // shown for one can call for the other, so this repeats, boundedly.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (!unsettled(horizontalScrollBar(), horizontalScrollBarPolicy())
+            && !unsettled(verticalScrollBar(), verticalScrollBarPolicy()))
+            return;
+        // Setting a policy lays the scroll area's children out at once.
+        setHorizontalScrollBarPolicy(horizontalScrollBarPolicy());
+    }
+}
+
+void EditorCore::LinesToPaint(qint64& first, qint64& last)
+{
+    LinesLock linesLock(*Lines());
+    if (EnableLineFolding()) {
+        first = Lines()->GetNumberOfLinesNeededToView(ScrollPosition());
+        last = Lines()->Count() - 1;
+    } else {
+        first = ScrollPosition();
+        last = std::min(Lines()->Count() - 1, ScrollPosition() + MaxVisibleLines());
+    }
+}
+
+qint64 EditorCore::ShownLineCount()
+{
+    LinesLock linesLock(*Lines());
+    qint64 first, last;
+    LinesToPaint(first, last);
+    // As the paint counts: a row is walked, then the walk stops once the
+    // rows drawn pass the bottom edge.
+    const double rowHeight = TextHeight();
+    const double height = double(ViewHeight());
+    qint64 walked = 0;
+    qint64 rows = 0;
+    for (qint64 i = first; i <= last; ++i) {
+        ++walked;
+        auto line = Lines()->GetLine(i);
+        if (!line)
+            break;
+        if (!line->Visible)
+            continue;
+        if (double(++rows) * rowHeight > height)
+            break;
+    }
+    return walked;
+}
+
 void EditorCore::RefreshHorizontalScroll()
 {
     LinesLock linesLock(*Lines());

@@ -125,13 +125,7 @@ void EditorCore::DrawContents(QPainter& g)
     double Y = fh;
 
     qint64 first, last;
-    if (EnableLineFolding()) {
-        first = lines->GetNumberOfLinesNeededToView(ScrollPosition());
-        last = lines->Count() - 1;
-    } else {
-        first = ScrollPosition();
-        last = std::min(lines->Count() - 1, ScrollPosition() + MaxVisibleLines());
-    }
+    LinesToPaint(first, last);
     qint64 walked = 0;
     const GapBuffer& storage = *TextStorage();
     const QPixmap& trail = BlockFoldedTrailImage();

@@ -10,8 +10,9 @@ public:
 
     QString ClassName() const override { return QStringLiteral("JSONParseException"); }
 
-    // Line from 1 (only LF ends a line), column from 1 in bytes since the
-    // line start, byte offset in the parsed UTF-8 (a byte-order mark counts).
+    // Line from 1 (only LF ends a line); column from 1 in characters (code
+    // points) since the line start, a leading byte-order mark not counted;
+    // byte offset in the parsed UTF-8 (a byte-order mark counts).
     qint64 Line() const { return mLine; }
     qint64 Column() const { return mColumn; }
     qint64 Offset() const { return mOffset; }

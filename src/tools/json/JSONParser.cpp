@@ -37,6 +37,12 @@ int Utf8Length(unsigned char b)
     return 1;
 }
 
+bool HasByteOrderMark(const char* d, qint64 n)
+{
+    return n >= 3 && static_cast<unsigned char>(d[0]) == 0xEF && static_cast<unsigned char>(d[1]) == 0xBB
+        && static_cast<unsigned char>(d[2]) == 0xBF;
+}
+
 } // namespace
 
 JSONNode JSONParser::Parse(const QString& text) { return Parse(text.toUtf8()); }
@@ -55,8 +61,7 @@ JSONNode JSONParser::Parse(const QByteArray& utf8)
     mPos = 0;
     mStackSize = 0;
 
-    if (mLen >= 3 && static_cast<unsigned char>(mData[0]) == 0xEF
-        && static_cast<unsigned char>(mData[1]) == 0xBB && static_cast<unsigned char>(mData[2]) == 0xBF)
+    if (HasByteOrderMark(mData, mLen))
         mPos = 3;
     try {
         CheckUTF8();
@@ -97,7 +102,18 @@ void JSONParser::Fail(const QString& message) const
         ++line;
         lineStart = p - mData;
     }
-    throw JSONParseException(message, line, offset - lineStart + 1, offset);
+    // The column counts characters as the text shows them: code points from
+    // the line start, without the byte-order mark the reader stepped over,
+    // and without a character the offset cuts (only "Unterminated comment"
+    // can point inside one), as CharOffset counts it.
+    const qint64 from = lineStart == 0 && HasByteOrderMark(mData, mLen) ? std::min<qint64>(3, offset) : lineStart;
+    qint64 chars = JsonUtf8::CountCodePoints(mData + from, offset - from);
+    qint64 lead = offset - 1;
+    while (lead >= from && JsonUtf8::IsContinuation(static_cast<unsigned char>(mData[lead])))
+        --lead;
+    if (lead >= from && lead + Utf8Length(static_cast<unsigned char>(mData[lead])) > offset)
+        --chars;
+    throw JSONParseException(message, line, chars + 1, offset);
 }
 
 void JSONParser::CheckUTF8()

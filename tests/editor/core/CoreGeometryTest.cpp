@@ -211,3 +211,29 @@ TEST(CoreGeometry, LongRunsMeasureLikeTheirWholePrefix)
         EXPECT_EQ(e.CharPosAtXY(qint64(x) + 1, qint64(y - row / 2)), p) << p;
     }
 }
+
+// The lines a paint shows, counted before it, are those it then records.
+TEST(CoreGeometry, ShownLinesAreCountedAsThePaintCountsThem)
+{
+    for (int lineCount : {3, 40}) {
+        for (qint64 fontSize : {9, 12, 16}) {
+            for (int height : {97, 200, 333}) {
+                for (qint64 scroll : {0, 5, 39}) {
+                    SCOPED_TRACE(std::to_string(lineCount) + " lines, size " + std::to_string(fontSize) + ", height "
+                                 + std::to_string(height) + ", scroll " + std::to_string(scroll));
+                    EditorCore e;
+                    e.SetText(Lines(lineCount));
+                    e.resize(400, height);
+                    e.show();
+                    QApplication::processEvents();
+                    e.SetFontSize(fontSize);
+                    e.ChangeScrollValues(0, scroll);
+                    const qint64 counted = e.ShownLineCount();
+                    e.viewport()->repaint();
+                    EXPECT_EQ(e.VisibleLineRange().Offset(), e.ScrollPosition());
+                    EXPECT_EQ(e.VisibleLineRange().Length(), counted);
+                }
+            }
+        }
+    }
+}

@@ -93,7 +93,7 @@ TEST(JSONParserTest, ReportsTheDocumentedFailures)
     const Case cases[] = {
         {"", false, "There is no JSON to parse", 1, 1, 0},
         {" \t\r\n ", false, "There is no JSON to parse", 2, 2, 5},
-        {"\xEF\xBB\xBF", false, "There is no JSON to parse", 1, 4, 3},
+        {"\xEF\xBB\xBF", false, "There is no JSON to parse", 1, 1, 3},
         {"/* c */ // d", true, "There is no JSON to parse", 1, 13, 12},
         {"truex", false, "Unexpected content after the end of the JSON value", 1, 5, 4},
         {"True", false, "Unexpected character 'T'", 1, 1, 0},
@@ -149,7 +149,14 @@ TEST(JSONParserTest, ReportsTheDocumentedFailures)
         {"\x01", false, "Unexpected character '\x01'", 1, 1, 0},
         {"{\r\n\"a\" 1}", false, "Expected ':' after the property name", 2, 5, 7},
         {"{\r\"a\" 1}", false, "Expected ':' after the property name", 1, 7, 6},
-        {"\xEF\xBB\xBF[1,]", false, "Trailing commas are not allowed", 1, 7, 6},
+        {"\xEF\xBB\xBF[1,]", false, "Trailing commas are not allowed", 1, 4, 6},
+        // Columns count characters; only the leading mark is not one.
+        {"{\"\xC3\xA9\xE2\x82\xAC\": x}", false, "Unexpected character 'x'", 1, 8, 10},
+        {"[\"\xF0\x9F\x98\x80\", 1 2]", false, "Expected ',' or ']'", 1, 9, 11},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF", false, "Unexpected character '\xEF\xBB\xBF'", 1, 1, 3},
+        {"\xEF\xBB\xBF[\n\xEF\xBB\xBF", false, "Unexpected character '\xEF\xBB\xBF'", 2, 1, 5},
+        {"[\"\xC3\xA9\",\n\"\xC3\xA9\xC3\xA9\xFF\"]", false, "The text is not valid UTF-8", 2, 4, 12},
+        {"[1, /*\xC3\xA9", true, "Unterminated comment", 1, 7, 7},
     };
     for (const Case& c : cases) {
         const Failure f = ParseError(QByteArray(c.text), c.lenient);
