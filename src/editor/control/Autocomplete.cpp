@@ -1,4 +1,6 @@
 #include "editor/control/Autocomplete.h"
+#include "common/Utf8.h"
+
 #include <QList>
 
 namespace SyntaxArea {
@@ -15,13 +17,12 @@ QString FromPoints(const QList<uint>& p, qsizetype from, qsizetype count)
     if (count <= 0 || from >= p.size())
         return QString();
     count = std::min(count, p.size() - from);
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(p.constData() + from), count);
+    return Gearloft::TextFromCodePoints(reinterpret_cast<const char32_t*>(p.constData() + from), count);
 }
 
 QString Fold(uint c)
 {
-    const char32_t one[1] = {char32_t(c)};
-    return QString::fromUcs4(one, 1).toCaseFolded();
+    return Gearloft::TextFromCodePoint(char32_t(c)).toCaseFolded();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "editor/control/CharClasses.h"
 #include "common/Exceptions.h"
+#include "common/Utf8.h"
 #include <QHash>
 #include <algorithm>
 #include <array>
@@ -13,10 +14,7 @@ constexpr auto kUnicode = QRegularExpression::UseUnicodePropertiesOption;
 
 QString OneChar(char32_t c)
 {
-    if (c < 0x10000)
-        return QString(QChar(char16_t(c)));
-    const char32_t chars[1] = {c};
-    return QString::fromUcs4(chars, 1);
+    return Gearloft::TextFromCodePoint(c);
 }
 
 // Class tests: ASCII from a table made once from the pattern, the rest
@@ -207,7 +205,7 @@ QString Reverse(const QString& s)
         return s;
     QList<uint> cps = s.toUcs4();
     std::reverse(cps.begin(), cps.end());
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size());
+    return Gearloft::TextFromCodePoints(reinterpret_cast<const char32_t*>(cps.constData()), cps.size());
 }
 
 QString GetWord(qint64 pos, const QString& text)

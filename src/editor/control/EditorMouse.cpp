@@ -1,5 +1,6 @@
 // Editor: mouse input, click selection, and text drag and drop.
 #include "common/Ticks.h"
+#include "common/Utf8.h"
 #include "editor/control/CharClasses.h"
 #include "editor/control/Editor.h"
 #include <QDrag>
@@ -318,8 +319,8 @@ QString Editor::DragImageLabel() const
 {
     const QString text = SelectionText();
     const QList<uint> points = text.toUcs4();
-    QString label = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()),
-                                      std::min<qsizetype>(points.size(), 200));
+    QString label = Gearloft::TextFromCodePoints(reinterpret_cast<const char32_t*>(points.constData()),
+                                               std::min<qsizetype>(points.size(), 200));
     label += QLatin1Char(' ');
     if (points.size() > 200)
         label += QStringLiteral("...");

@@ -1,4 +1,5 @@
 #include "tools/network/RestHistory.h"
+#include "common/Utf8.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -276,7 +277,7 @@ QString MenuTitle(const RestSpec& spec)
     const QList<uint> points = title.toUcs4();
     if (points.size() > 60) {
         QList<uint> head = points.mid(0, 59);
-        title = QString::fromUcs4(reinterpret_cast<const char32_t*>(head.constData()), head.size())
+        title = Gearloft::TextFromCodePoints(reinterpret_cast<const char32_t*>(head.constData()), head.size())
             + QStringLiteral("…");
     }
     return title;

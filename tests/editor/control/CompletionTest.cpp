@@ -27,6 +27,9 @@ TEST(CompletionHelpers, LongestCommonPrefixIndex)
     EXPECT_EQ(LastPathComponent(QStringLiteral("foo.ba")), QStringLiteral("ba"));
     EXPECT_EQ(LastPathComponent(QStringLiteral("foo.")), QString());
     EXPECT_EQ(LastPathComponent(QStringLiteral("foo")), QStringLiteral("foo"));
+    // A slice that starts with U+FEFF keeps it.
+    EXPECT_EQ(LastPathComponent(QStringLiteral("foo.\uFEFFba")), QStringLiteral("\uFEFFba"));
+    EXPECT_EQ(RightCodePoints(QStringLiteral("x\uFEFFy"), 2), QStringLiteral("\uFEFFy"));
 }
 
 TEST(CompletionFetch, PrefixAndComponent)

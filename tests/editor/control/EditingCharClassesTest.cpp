@@ -93,6 +93,8 @@ TEST(EditingCharClasses, Reverse)
     EXPECT_EQ(Reverse(QStringLiteral("a")), QStringLiteral("a"));
     EXPECT_EQ(Reverse(QStringLiteral("abc")), QStringLiteral("cba"));
     EXPECT_EQ(Reverse(QStringLiteral("a\U0001F600b")), QStringLiteral("b\U0001F600a"));
+    // A U+FEFF that ends up first is kept.
+    EXPECT_EQ(Reverse(QStringLiteral("a\uFEFF")), QStringLiteral("\uFEFFa"));
 }
 
 TEST(EditingCharClasses, GetWord)
