@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <iterator>
 
 using namespace ToolWidgets;
 
@@ -58,18 +60,32 @@ void RegExpHighlighter::SetPieces(std::vector<Piece> pieces)
     if (pieces.empty() && mPieces.empty() && mQueue.empty())
         return;
     // The blocks under the old pieces lose their colours, those under the
-    // new ones get them: only they are redone, a turn at a time.
-    std::vector<std::pair<qsizetype, qsizetype>> ranges;
-    ranges.reserve(mPieces.size() + pieces.size() + mQueue.size());
-    for (const Piece& p : mPieces)
-        ranges.push_back({p.start, p.end});
-    for (const Piece& p : pieces)
-        ranges.push_back({p.start, p.end});
+    // new ones get them: only they are redone, a turn at a time. Pieces come
+    // sorted, so the ranges merge in one pass (millions of matches would
+    // take a sort too long on the UI thread).
+    using Range = std::pair<qsizetype, qsizetype>;
+    auto ranges = [](const std::vector<Piece>& from) {
+        std::vector<Range> out;
+        out.reserve(from.size());
+        for (const Piece& p : from)
+            out.push_back({p.start, p.end});
+        if (!std::is_sorted(out.begin(), out.end()))
+            std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<Range> before = ranges(mPieces);
+    const std::vector<Range> after = ranges(pieces);
     // Blocks not yet redone for the pieces before still need it.
-    ranges.insert(ranges.end(), mQueue.begin(), mQueue.end());
-    std::sort(ranges.begin(), ranges.end());
-    std::vector<std::pair<qsizetype, qsizetype>> merged;
-    for (const auto& r : ranges) {
+    std::vector<Range> queued(mQueue.begin(), mQueue.end());
+    std::sort(queued.begin(), queued.end());
+    std::vector<Range> both;
+    both.reserve(before.size() + after.size());
+    std::merge(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(both));
+    std::vector<Range> all;
+    all.reserve(both.size() + queued.size());
+    std::merge(both.begin(), both.end(), queued.begin(), queued.end(), std::back_inserter(all));
+    std::vector<Range> merged;
+    for (const Range& r : all) {
         if (!merged.empty() && r.first <= merged.back().second + 1)
             merged.back().second = std::max(merged.back().second, r.second);
         else
@@ -87,18 +103,26 @@ void RegExpHighlighter::Continue(quint64 turn)
     if (turn != mTurn)
         return;
     QTextDocument* doc = document();
-    int left = BlocksPerTurn;
-    while (!mQueue.empty() && left > 0) {
-        auto& range = mQueue.back();
-        QTextBlock block = doc->findBlock(int(std::min<qsizetype>(range.first, doc->characterCount() - 1)));
-        while (block.isValid() && block.position() <= range.second && left > 0) {
-            rehighlightBlock(block);
-            --left;
-            range.first = block.position() + block.length();
-            block = block.next();
+    {
+        // New formats change no text: with the document quiet, nobody (the
+        // text area keeping its raw text, the view running on every edit,
+        // Shift above) hears of them; the layout still repaints the blocks.
+        const QSignalBlocker quiet(doc);
+        int left = BlocksPerTurn;
+        while (!mQueue.empty() && left > 0) {
+            auto [from, to] = mQueue.back();
+            QTextBlock block = doc->findBlock(int(std::min<qsizetype>(from, doc->characterCount() - 1)));
+            while (block.isValid() && block.position() <= to && left > 0) {
+                rehighlightBlock(block);
+                --left;
+                from = block.position() + block.length();
+                block = block.next();
+            }
+            if (!block.isValid() || block.position() > to || from > to)
+                mQueue.pop_back();
+            else
+                mQueue.back().first = from;
         }
-        if (!block.isValid() || block.position() > range.second || range.first > range.second)
-            mQueue.pop_back();
     }
     if (!mQueue.empty()) {
         QMetaObject::invokeMethod(this, [this, turn] { Continue(turn); }, Qt::QueuedConnection);
@@ -159,11 +183,18 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
         {mResultLabel, QRect(12, 420, 300, 20)},
         {mResultArea, QRect(12, 440, 720, 256), Fill},
     });
+    // Cancel stays in its place, enabled while a search is under way, so the
+    // row does not jump on every key.
+    mCancelButton = MakeButton(this, QStringLiteral("CancelButton"), QStringLiteral("Cancel"));
+    mCancelButton->setEnabled(false);
     AddCopyRow({.text = [this] { return mResultArea->Text(); },
                 .buttonWidth = 110,
-                .copyCaption = QStringLiteral("Copy Result")});
+                .copyCaption = QStringLiteral("Copy Result"),
+                .more = {{mCancelButton, 70}}});
     SetTabChain({ClipboardButton(), SampleButton(), ClearButton(), mPatternField, mReplaceField, mIgnoreCaseCheck,
-                 mMultilineCheck, mDotAllCheck, mTestArea, mMatchesArea, mResultArea, CopyButton()});
+                 mMultilineCheck, mDotAllCheck, mTestArea, mMatchesArea, mResultArea, CopyButton(), mCancelButton});
+    connect(mCancelButton, &QPushButton::clicked, this, [this] { CancelSearch(); });
+    connect(Runner(), &BackgroundRunner::Failed, this, [this] { mCancelButton->setEnabled(false); });
 
     connect(mPatternField, &QLineEdit::textChanged, this, [this] { Run(); });
     connect(mReplaceField, &QLineEdit::textChanged, this, [this] { Run(); });
@@ -171,8 +202,6 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
         connect(check, &QCheckBox::toggled, this, [this] { Run(); });
     mHighlighter = new RegExpHighlighter(mTestArea->document());
     mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Run(); }, this);
-    // Colouring the matches changes the document's formats, which raises
-    // textChanged too: that is not a new input.
     connect(mTestArea, &QPlainTextEdit::textChanged, this, [this] {
         if (!mBusy)
             mPause->Changed(mTestArea->document()->characterCount());
@@ -195,10 +224,7 @@ void RegExpUI::Event_Opening()
 
 namespace {
 
-struct Outcome {
-    RegExpRun::Result result;
-    std::vector<RegExpHighlighter::Piece> pieces;
-};
+using Outcome = RegExpUI::Outcome;
 
 // One run and its highlight pieces in document positions; touches no widget.
 Outcome Evaluate(const QString& pattern, const QString& replacement, const QString& text,
@@ -270,26 +296,61 @@ void RegExpUI::Run()
     mBusy = true;
     ++mRuns;
     mPause->Stop();
-    const QString text = mTestArea->Text();
     const QString pattern = mPatternField->text();
+    if (pattern.isEmpty()) {
+        // Nothing to search: the prompt at once.
+        Runner()->Cancel();
+        Outcome none;
+        none.result.status = RegExpRun::EmptyPrompt();
+        Show(none);
+        mBusy = false;
+        return;
+    }
+    mCancelButton->setEnabled(true);
+    if (mTestArea->Loading()) {
+        // The area reports the text when its last slice is in; that starts
+        // the run over the whole text.
+        Runner()->Cancel();
+        SetStatus(SearchingText(), false);
+        mBusy = false;
+        return;
+    }
+    const QString text = mTestArea->Text();
     const QString replacement = mReplaceField->text();
     RegExpRun::Options o;
     o.ignoreCase = mIgnoreCaseCheck->isChecked();
     o.multiline = mMultilineCheck->isChecked();
     o.dotAll = mDotAllCheck->isChecked();
-    Runner()->Run(
-        text.size(),
+    // Always on the worker, whatever the size: a search may run long, and
+    // the window must answer (and Cancel end it) meanwhile. A newer run
+    // cancels this one.
+    Runner()->Start(
         [=](const BackgroundRunner::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, o, &cancel); },
-        [this](const Outcome& r) {
-            const bool busy = mBusy;
-            mBusy = true;
-            mMatchesArea->SetText(r.result.matches);
-            mResultArea->SetText(r.result.replaced);
-            mHighlighter->SetPieces(r.pieces);
-            SetStatus(r.result.status, r.result.isError);
-            mBusy = busy;
-        });
+        [this](const Outcome& r) { Show(r); });
+    SetStatus(SearchingText(), false);
     mBusy = false;
+}
+
+void RegExpUI::Show(const Outcome& r)
+{
+    const bool busy = mBusy;
+    mBusy = true;
+    mCancelButton->setEnabled(false);
+    mMatchesArea->SetText(r.result.matches);
+    mResultArea->SetText(r.result.replaced);
+    mHighlighter->SetPieces(r.pieces);
+    SetStatus(r.result.status, r.result.isError);
+    mBusy = busy;
+}
+
+void RegExpUI::CancelSearch()
+{
+    mPause->Stop();
+    Runner()->Cancel();
+    // What the areas show belongs to an earlier input.
+    Outcome none;
+    none.result.status = CancelledText();
+    Show(none);
 }
 
 void RegExpUI::TextReceived(const QString& text)

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -25,6 +26,16 @@ namespace {
 const QColor kError(220, 60, 50);
 
 class DiffRegExpViewTest : public TextViewFixture {};
+
+// A text of many lines goes into its area a slice at a time; the view runs
+// when the last slice is in.
+bool Loaded(TextArea* area)
+{
+    if (!area->Loading())
+        return true;
+    QSignalSpy loaded(area, &TextArea::Loaded);
+    return loaded.wait(60000);
+}
 
 struct RefusedFileCase {
     const char* name;
@@ -44,6 +55,7 @@ TEST_F(DiffRegExpViewTest, TextDiffFileThatCannotBeComparedShowsTheRefusal)
             b << QString("shared line %1 of both texts").arg((i * 7) % 50);
         }
         view->RightArea()->SetText(b.join('\n'));
+        ASSERT_TRUE(Loaded(view->RightArea())) << c.name;
         ASSERT_TRUE(SettleRunner(view->Runner())) << c.name;
         QTemporaryDir dir;
         const QString path = dir.filePath("left.txt");
@@ -52,6 +64,7 @@ TEST_F(DiffRegExpViewTest, TextDiffFileThatCannotBeComparedShowsTheRefusal)
         f.write(a.join('\n').toUtf8());
         f.close();
         view->ReadFileInto(view->LeftArea(), path);
+        ASSERT_TRUE(Loaded(view->LeftArea())) << c.name;
         ASSERT_TRUE(SettleRunner(view->Runner())) << c.name;
         EXPECT_EQ(view->LeftArea()->Text(), a.join('\n')) << c.name;
         EXPECT_EQ(Status(view.get()), TextDiff::TooLargeMessage()) << c.name;
