@@ -194,7 +194,7 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
     SetTabChain({ClipboardButton(), SampleButton(), ClearButton(), mPatternField, mReplaceField, mIgnoreCaseCheck,
                  mMultilineCheck, mDotAllCheck, mTestArea, mMatchesArea, mResultArea, CopyButton(), mCancelButton});
     connect(mCancelButton, &QPushButton::clicked, this, [this] { CancelSearch(); });
-    connect(Runner(), &BackgroundRunner::Failed, this, [this] { mCancelButton->setEnabled(false); });
+    connect(Runner(), &BackgroundRunner::Failed, this, [this] { EndSearch(); });
 
     connect(mPatternField, &QLineEdit::textChanged, this, [this] { Run(); });
     connect(mReplaceField, &QLineEdit::textChanged, this, [this] { Run(); });
@@ -335,12 +335,21 @@ void RegExpUI::Show(const Outcome& r)
 {
     const bool busy = mBusy;
     mBusy = true;
-    mCancelButton->setEnabled(false);
+    EndSearch();
     mMatchesArea->SetText(r.result.matches);
     mResultArea->SetText(r.result.replaced);
     mHighlighter->SetPieces(r.pieces);
     SetStatus(r.result.status, r.result.isError);
     mBusy = busy;
+}
+
+void RegExpUI::EndSearch()
+{
+    // A disabled button drops the focus to the next control in the window:
+    // the pattern is where the user goes on.
+    if (mCancelButton->hasFocus())
+        mPatternField->setFocus();
+    mCancelButton->setEnabled(false);
 }
 
 void RegExpUI::CancelSearch()

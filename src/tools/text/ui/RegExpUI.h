@@ -97,6 +97,7 @@ protected:
 private:
     void Show(const Outcome& outcome);
     void CancelSearch();
+    void EndSearch();
 
     QLabel* mPatternLabel;
     QLineEdit* mPatternField;
