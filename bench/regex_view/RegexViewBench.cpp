@@ -6,6 +6,8 @@
 // result and the colours are all shown (and the same while the test text
 // itself is put in). For comparison, one plain setPlainText of the result in
 // an area of the same kind.
+// Run: build/bench/regex_view/regex_view_bench (offscreen unless
+// QT_QPA_PLATFORM is set, e.g. xcb under Xvfb).
 #include "toolkit/BackgroundRunner.h"
 #include "tools/text/ui/RegExpUI.h"
 #include "tools/text/ui/TextArea.h"
@@ -18,12 +20,16 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <functional>
+#include <malloc.h>
 
 namespace {
 
 struct Gap {
     qint64 longest = 0;
+    int over50 = 0; // gaps of 50 ms or more
+    int over100 = 0;
     qint64 total = 0;
     bool done = false;
 };
@@ -40,7 +46,10 @@ Gap Watch(const std::function<void()>& act, const std::function<bool()>& ready)
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        gap.longest = qMax(gap.longest, clock.elapsed() - last);
+        const qint64 held = clock.elapsed() - last;
+        gap.longest = qMax(gap.longest, held);
+        gap.over50 += held >= 50 ? 1 : 0;
+        gap.over100 += held >= 100 ? 1 : 0;
         last = clock.elapsed();
         if (ready()) {
             gap.done = true;
@@ -86,6 +95,8 @@ void BM_ShowTwoMillionMatches(benchmark::State& state)
 
         state.SetIterationTime(double(run.total) / 1000.0);
         state.counters["longest_gap_ms"] = double(run.longest);
+        state.counters["gaps_over_50ms"] = run.over50;
+        state.counters["gaps_over_100ms"] = run.over100;
         state.counters["shown_ms"] = double(run.total);
         state.counters["shown"] = run.done ? 1 : 0;
         state.counters["input_longest_gap_ms"] = double(input.longest);
@@ -111,6 +122,10 @@ BENCHMARK(BM_ShowTwoMillionMatches)->Iterations(2)->UseManualTime()->Unit(benchm
 
 int main(int argc, char** argv)
 {
+    // The allocator setting of the app's main(); GEARLOFT_BENCH_GLIBC_DEFAULT=1
+    // leaves glibc's default to compare.
+    if (qEnvironmentVariableIsEmpty("GEARLOFT_BENCH_GLIBC_DEFAULT"))
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
