@@ -13,7 +13,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <iterator>
 
 using namespace ToolWidgets;
 
@@ -60,32 +59,18 @@ void RegExpHighlighter::SetPieces(std::vector<Piece> pieces)
     if (pieces.empty() && mPieces.empty() && mQueue.empty())
         return;
     // The blocks under the old pieces lose their colours, those under the
-    // new ones get them: only they are redone, a turn at a time. Pieces come
-    // sorted, so the ranges merge in one pass (millions of matches would
-    // take a sort too long on the UI thread).
-    using Range = std::pair<qsizetype, qsizetype>;
-    auto ranges = [](const std::vector<Piece>& from) {
-        std::vector<Range> out;
-        out.reserve(from.size());
-        for (const Piece& p : from)
-            out.push_back({p.start, p.end});
-        if (!std::is_sorted(out.begin(), out.end()))
-            std::sort(out.begin(), out.end());
-        return out;
-    };
-    const std::vector<Range> before = ranges(mPieces);
-    const std::vector<Range> after = ranges(pieces);
+    // new ones get them: only they are redone, a turn at a time.
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    ranges.reserve(mPieces.size() + pieces.size() + mQueue.size());
+    for (const Piece& p : mPieces)
+        ranges.push_back({p.start, p.end});
+    for (const Piece& p : pieces)
+        ranges.push_back({p.start, p.end});
     // Blocks not yet redone for the pieces before still need it.
-    std::vector<Range> queued(mQueue.begin(), mQueue.end());
-    std::sort(queued.begin(), queued.end());
-    std::vector<Range> both;
-    both.reserve(before.size() + after.size());
-    std::merge(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(both));
-    std::vector<Range> all;
-    all.reserve(both.size() + queued.size());
-    std::merge(both.begin(), both.end(), queued.begin(), queued.end(), std::back_inserter(all));
-    std::vector<Range> merged;
-    for (const Range& r : all) {
+    ranges.insert(ranges.end(), mQueue.begin(), mQueue.end());
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<qsizetype, qsizetype>> merged;
+    for (const auto& r : ranges) {
         if (!merged.empty() && r.first <= merged.back().second + 1)
             merged.back().second = std::max(merged.back().second, r.second);
         else

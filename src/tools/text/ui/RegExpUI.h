@@ -65,7 +65,6 @@ public:
         std::vector<RegExpHighlighter::Piece> pieces;
     };
 
-
     QLineEdit* PatternField() const { return mPatternField; }
     QLineEdit* ReplaceField() const { return mReplaceField; }
     QCheckBox* IgnoreCaseCheck() const { return mIgnoreCaseCheck; }
