@@ -36,17 +36,23 @@ void Click(QWidget* w)
 }
 
 // Waits, event by event, until the view shows everything of its latest
-// input: the test text is in, the search delivered, the result areas filled
-// and the colours laid.
+// input: the test text is in (and, when large, the typing pause over), the
+// search delivered, the result areas filled and the colours laid.
 bool SettleView(RegExpUI* view)
 {
-    for (int step = 0; step < 10000; ++step) {
+    for (int step = 0; step < 50; ++step) {
         for (TextArea* area : {view->TestArea(), view->MatchesArea(), view->ResultArea()}) {
             if (area->Loading()) {
                 QSignalSpy loaded(area, &TextArea::Loaded);
                 if (!loaded.wait(60000))
                     return false;
             }
+        }
+        if (view->Pause()->Timer()->isActive()) {
+            QSignalSpy paused(view->Pause()->Timer(), &QTimer::timeout);
+            if (!paused.wait(60000))
+                return false;
+            continue;
         }
         if (view->Runner()->IsBusy()) {
             if (!SettleRunner(view->Runner()))
@@ -164,7 +170,7 @@ TEST_F(RegExpViewTest, AnEditThatMovesAMatchLeavesNoColourBehind)
 // run, and nothing runs again once the colours are laid.
 TEST_F(RegExpViewTest, ColouringALongTextIsNoInput)
 {
-    for (int lines : {2001, 2500, 6000}) {
+    for (int lines : {2001, 2500, 6000, 30000}) {
         SCOPED_TRACE(lines);
         RegExpTool tool;
         auto view = OpenView<RegExpUI>(tool);
