@@ -7,6 +7,9 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include "app/Tray.h"
 #include "editor/core/CodeEditors.h"
 #include "tools/catalog/ToolCatalog.h"
@@ -19,6 +22,13 @@ int main(int argc, char** argv)
     // Under a file size limit a save past it fails and is reported; the
     // signal would end the program and lose the text open in every tool.
     Gearloft::KeepRunningPastTheFileSizeLimit();
+#ifdef __GLIBC__
+    // Large blocks are mapped on their own. With glibc's moving threshold
+    // they end up in the heap once one is freed, and then each growth of a
+    // large text document (many MB of block tables) copies and re-sorts the
+    // heap, holding the window for a tenth of a second or more each time.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     GearloftApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Gearloft"));
     application.setApplicationVersion(QStringLiteral(GEARLOFT_VERSION));

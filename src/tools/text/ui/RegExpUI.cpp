@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -87,18 +88,26 @@ void RegExpHighlighter::Continue(quint64 turn)
     if (turn != mTurn)
         return;
     QTextDocument* doc = document();
-    int left = BlocksPerTurn;
-    while (!mQueue.empty() && left > 0) {
-        auto& range = mQueue.back();
-        QTextBlock block = doc->findBlock(int(std::min<qsizetype>(range.first, doc->characterCount() - 1)));
-        while (block.isValid() && block.position() <= range.second && left > 0) {
-            rehighlightBlock(block);
-            --left;
-            range.first = block.position() + block.length();
-            block = block.next();
+    {
+        // New formats change no text: with the document quiet, nobody (the
+        // text area keeping its raw text, the view running on every edit,
+        // Shift above) hears of them; the layout still repaints the blocks.
+        const QSignalBlocker quiet(doc);
+        int left = BlocksPerTurn;
+        while (!mQueue.empty() && left > 0) {
+            auto [from, to] = mQueue.back();
+            QTextBlock block = doc->findBlock(int(std::min<qsizetype>(from, doc->characterCount() - 1)));
+            while (block.isValid() && block.position() <= to && left > 0) {
+                rehighlightBlock(block);
+                --left;
+                from = block.position() + block.length();
+                block = block.next();
+            }
+            if (!block.isValid() || block.position() > to || from > to)
+                mQueue.pop_back();
+            else
+                mQueue.back().first = from;
         }
-        if (!block.isValid() || block.position() > range.second || range.first > range.second)
-            mQueue.pop_back();
     }
     if (!mQueue.empty()) {
         QMetaObject::invokeMethod(this, [this, turn] { Continue(turn); }, Qt::QueuedConnection);
@@ -159,11 +168,18 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
         {mResultLabel, QRect(12, 420, 300, 20)},
         {mResultArea, QRect(12, 440, 720, 256), Fill},
     });
+    // Cancel stays in its place, enabled while a search is under way, so the
+    // row does not jump on every key.
+    mCancelButton = MakeButton(this, QStringLiteral("CancelButton"), QStringLiteral("Cancel"));
+    mCancelButton->setEnabled(false);
     AddCopyRow({.text = [this] { return mResultArea->Text(); },
                 .buttonWidth = 110,
-                .copyCaption = QStringLiteral("Copy Result")});
+                .copyCaption = QStringLiteral("Copy Result"),
+                .more = {{mCancelButton, 70}}});
     SetTabChain({ClipboardButton(), SampleButton(), ClearButton(), mPatternField, mReplaceField, mIgnoreCaseCheck,
-                 mMultilineCheck, mDotAllCheck, mTestArea, mMatchesArea, mResultArea, CopyButton()});
+                 mMultilineCheck, mDotAllCheck, mTestArea, mMatchesArea, mResultArea, CopyButton(), mCancelButton});
+    connect(mCancelButton, &QPushButton::clicked, this, [this] { CancelSearch(); });
+    connect(Runner(), &BackgroundRunner::Failed, this, [this] { EndSearch(); });
 
     connect(mPatternField, &QLineEdit::textChanged, this, [this] { Run(); });
     connect(mReplaceField, &QLineEdit::textChanged, this, [this] { Run(); });
@@ -171,8 +187,6 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
         connect(check, &QCheckBox::toggled, this, [this] { Run(); });
     mHighlighter = new RegExpHighlighter(mTestArea->document());
     mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Run(); }, this);
-    // Colouring the matches changes the document's formats, which raises
-    // textChanged too: that is not a new input.
     connect(mTestArea, &QPlainTextEdit::textChanged, this, [this] {
         if (!mBusy)
             mPause->Changed(mTestArea->document()->characterCount());
@@ -195,10 +209,7 @@ void RegExpUI::Event_Opening()
 
 namespace {
 
-struct Outcome {
-    RegExpRun::Result result;
-    std::vector<RegExpHighlighter::Piece> pieces;
-};
+using Outcome = RegExpUI::Outcome;
 
 // One run and its highlight pieces in document positions; touches no widget.
 Outcome Evaluate(const QString& pattern, const QString& replacement, const QString& text,
@@ -270,26 +281,70 @@ void RegExpUI::Run()
     mBusy = true;
     ++mRuns;
     mPause->Stop();
-    const QString text = mTestArea->Text();
     const QString pattern = mPatternField->text();
+    if (pattern.isEmpty()) {
+        // Nothing to search: the prompt at once.
+        Runner()->Cancel();
+        Outcome none;
+        none.result.status = RegExpRun::EmptyPrompt();
+        Show(none);
+        mBusy = false;
+        return;
+    }
+    mCancelButton->setEnabled(true);
+    if (mTestArea->Loading()) {
+        // The area reports the text when its last slice is in; that starts
+        // the run over the whole text.
+        Runner()->Cancel();
+        SetStatus(SearchingText(), false);
+        mBusy = false;
+        return;
+    }
+    const QString text = mTestArea->Text();
     const QString replacement = mReplaceField->text();
     RegExpRun::Options o;
     o.ignoreCase = mIgnoreCaseCheck->isChecked();
     o.multiline = mMultilineCheck->isChecked();
     o.dotAll = mDotAllCheck->isChecked();
-    Runner()->Run(
-        text.size(),
+    // Always on the worker, whatever the size: a search may run long, and
+    // the window must answer (and Cancel end it) meanwhile. A newer run
+    // cancels this one.
+    Runner()->Start(
         [=](const BackgroundRunner::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, o, &cancel); },
-        [this](const Outcome& r) {
-            const bool busy = mBusy;
-            mBusy = true;
-            mMatchesArea->SetText(r.result.matches);
-            mResultArea->SetText(r.result.replaced);
-            mHighlighter->SetPieces(r.pieces);
-            SetStatus(r.result.status, r.result.isError);
-            mBusy = busy;
-        });
+        [this](const Outcome& r) { Show(r); });
+    SetStatus(SearchingText(), false);
     mBusy = false;
+}
+
+void RegExpUI::Show(const Outcome& r)
+{
+    const bool busy = mBusy;
+    mBusy = true;
+    EndSearch();
+    mMatchesArea->SetText(r.result.matches);
+    mResultArea->SetText(r.result.replaced);
+    mHighlighter->SetPieces(r.pieces);
+    SetStatus(r.result.status, r.result.isError);
+    mBusy = busy;
+}
+
+void RegExpUI::EndSearch()
+{
+    // A disabled button drops the focus to the next control in the window:
+    // the pattern is where the user goes on.
+    if (mCancelButton->hasFocus())
+        mPatternField->setFocus();
+    mCancelButton->setEnabled(false);
+}
+
+void RegExpUI::CancelSearch()
+{
+    mPause->Stop();
+    Runner()->Cancel();
+    // What the areas show belongs to an earlier input.
+    Outcome none;
+    none.result.status = CancelledText();
+    Show(none);
 }
 
 void RegExpUI::TextReceived(const QString& text)

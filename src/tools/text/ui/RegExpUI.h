@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/KitView.h"
+#include "tools/text/RegExpRun.h"
 
 #include <QSyntaxHighlighter>
 
@@ -15,7 +16,9 @@ class TextArea;
 // Colours the matches and groups of the last run in the test text. New
 // pieces re-colour only the blocks under them and under the old ones, at
 // most BlocksPerTurn blocks per turn of the event loop, so a match over a
-// long text never holds the window.
+// long text never holds the window. Colouring only paints: the document
+// reports no change for it, so the text areas and the view never take it
+// for an edit.
 class RegExpHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
@@ -56,6 +59,12 @@ class RegExpUI : public KitView {
 public:
     explicit RegExpUI(QWidget* parent = nullptr);
 
+    // A run's result with its highlight pieces in document positions.
+    struct Outcome {
+        RegExpRun::Result result;
+        std::vector<RegExpHighlighter::Piece> pieces;
+    };
+
     QLineEdit* PatternField() const { return mPatternField; }
     QLineEdit* ReplaceField() const { return mReplaceField; }
     QCheckBox* IgnoreCaseCheck() const { return mIgnoreCaseCheck; }
@@ -68,9 +77,15 @@ public:
     RegExpHighlighter* Highlighter() const { return mHighlighter; }
     InputPause* Pause() const { return mPause; }
 
-    // Runs the pattern over the test text; a large text on a worker (see
-    // Runner()).
+    // Runs the pattern over the test text on a worker (see Runner()); the
+    // result is shown when it arrives. Meanwhile the status line says
+    // SearchingText() and the Cancel button ends the search.
     void Run();
+    QPushButton* CancelButton() const { return mCancelButton; }
+    // A search was started and its result has not been shown yet.
+    bool Searching() const { return mCancelButton->isEnabled(); }
+    static QString SearchingText() { return QStringLiteral("Searching\u2026"); }
+    static QString CancelledText() { return QStringLiteral("Search cancelled."); }
 
 protected:
     void Event_Opening() override;
@@ -79,6 +94,10 @@ protected:
     void ClearRequested() override;
 
 private:
+    void Show(const Outcome& outcome);
+    void CancelSearch();
+    void EndSearch();
+
     QLabel* mPatternLabel;
     QLineEdit* mPatternField;
     QLabel* mReplaceLabel;
@@ -92,6 +111,7 @@ private:
     TextArea* mMatchesArea;
     QLabel* mResultLabel;
     TextArea* mResultArea;
+    QPushButton* mCancelButton;
     RegExpHighlighter* mHighlighter = nullptr;
     InputPause* mPause;
     bool mBusy = false;

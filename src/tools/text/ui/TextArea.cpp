@@ -7,6 +7,54 @@
 #include <QTextDocument>
 #include <QTimer>
 
+namespace {
+
+// A line break that ends a block: LF, or CR not followed by LF.
+bool EndsLine(const QChar* d, qsizetype i, qsizetype n)
+{
+    return d[i] == QLatin1Char('\n') || (d[i] == QLatin1Char('\r') && (i + 1 >= n || d[i + 1] != QLatin1Char('\n')));
+}
+
+} // namespace
+
+bool TextArea::ManyLines(const QString& text)
+{
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    int lines = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (EndsLine(d, i, n) && ++lines > SliceLines)
+            return true;
+    }
+    return false;
+}
+
+qsizetype TextArea::SliceEnd(const QString& text, qsizetype from)
+{
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    const qsizetype limit = std::min(n, from + SliceUnits);
+    // Cut after a line break (never inside a CR LF pair or a surrogate pair)
+    // so each slice adds whole blocks.
+    qsizetype lastBreak = -1;
+    int lines = 0;
+    for (qsizetype i = from; i < limit; ++i) {
+        if (EndsLine(d, i, n)) {
+            lastBreak = i + 1;
+            if (++lines == SliceLines)
+                return lastBreak;
+        }
+    }
+    if (limit == n)
+        return n;
+    if (lastBreak > from)
+        return lastBreak;
+    qsizetype end = limit;
+    if (d[end - 1].isHighSurrogate() || d[end - 1] == QLatin1Char('\r'))
+        --end;
+    return end;
+}
+
 TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tabTypes, bool wrap)
     : QPlainTextEdit(parent), mEditable(editable)
 {
@@ -21,7 +69,10 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     // area hides its selection while it lacks focus.
     if (!editable)
         Appearance::HideInactiveSelection(this);
-    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+    // contentsChange, not contentsChanged: only a change of the text itself
+    // (an edit) replaces the raw text; new formats on a block (a
+    // highlighter's colours) raise contentsChanged alone.
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
         if (!mSetting)
             mRawValid = false;
     });
@@ -32,16 +83,20 @@ void TextArea::SetText(const QString& text, bool sliced)
     const quint64 load = ++mLoad;
     mRaw = text;
     mRawValid = true;
-    if (!sliced || text.size() < SlicedFrom) {
+    if (!sliced || (text.size() < SlicedFrom && !ManyLines(text))) {
         mLoadAt = -1;
         setReadOnly(!mEditable);
+        document()->setUndoRedoEnabled(true);
         mSetting = true;
         setPlainText(text);
         mSetting = false;
         return;
     }
     // The user must not edit a half-built document; the raw text is whole.
+    // Building it is no step to undo: the undo stack would only grow by an
+    // item for every line (and undo the last slice).
     setReadOnly(true);
+    document()->setUndoRedoEnabled(false);
     {
         const QSignalBlocker quiet(this);
         mSetting = true;
@@ -56,19 +111,14 @@ void TextArea::AddSlice(quint64 load)
 {
     if (load != mLoad || mLoadAt < 0)
         return;
+    const qsizetype end = SliceEnd(mRaw, mLoadAt);
     const qsizetype n = mRaw.size();
-    qsizetype end = std::min(n, mLoadAt + SliceUnits);
-    // Cut after a line break (and never inside a CR LF pair or a surrogate
-    // pair) so each slice adds whole blocks.
-    if (end < n) {
-        const qsizetype lf = mRaw.lastIndexOf(QLatin1Char('\n'), end - 1);
-        if (lf >= mLoadAt)
-            end = lf + 1;
-        else if (mRaw.at(end - 1).isHighSurrogate() || mRaw.at(end - 1) == QLatin1Char('\r'))
-            --end;
-    }
     {
+        // A slice is no edit: the layout hears of it directly, and nothing
+        // that listens to the document (a highlighter would lay out every
+        // new line to colour it) needs to.
         const QSignalBlocker quiet(this);
+        const QSignalBlocker quietDocument(document());
         mSetting = true;
         QTextCursor cursor(document());
         cursor.movePosition(QTextCursor::End);
@@ -82,6 +132,7 @@ void TextArea::AddSlice(quint64 load)
     }
     mLoadAt = -1;
     setReadOnly(!mEditable);
+    document()->setUndoRedoEnabled(true);
     moveCursor(QTextCursor::Start);
     emit textChanged();
     emit Loaded();

@@ -8,16 +8,20 @@
 // Building the document for a large text takes seconds, so a large text is
 // added in slices between events: the window keeps answering, and the area is
 // read-only until the last slice is in. Text() gives the whole text at once;
-// textChanged fires once, when the text is complete.
+// textChanged fires once, when the text is complete. Each line is a block of
+// the document and costs far more than a character, so slices are bounded in
+// lines as well as in characters.
 #include <QPlainTextEdit>
 
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
 public:
-    // Texts from this size on (UTF-16 units) are added in slices of about
-    // SliceUnits, each well under 100 ms.
+    // Texts from this size on (UTF-16 units), or with more than SliceLines
+    // line breaks, are added in slices of at most SliceUnits units and
+    // SliceLines lines, each well under 100 ms.
     static constexpr qsizetype SlicedFrom = qsizetype(1) << 20;
     static constexpr qsizetype SliceUnits = qsizetype(1) << 17;
+    static constexpr int SliceLines = 1024;
 
     // editable: the user may type; tabTypes: the Tab key types a tab instead
     // of moving the focus; wrap: lines wrap at the area's width.
@@ -36,6 +40,9 @@ signals:
 
 private:
     void AddSlice(quint64 load);
+    static bool ManyLines(const QString& text);
+    // Where the slice that starts at `from` ends.
+    static qsizetype SliceEnd(const QString& text, qsizetype from);
 
     QString mRaw;
     bool mRawValid = true;

@@ -2,14 +2,20 @@
 #include "RunnerWait.h"
 #include "TextViewFixture.h"
 #include "ViewTestSupport.h"
+#include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/RegExpTool.h"
 #include "tools/text/ui/RegExpUI.h"
 #include "tools/text/ui/TextArea.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,9 +23,54 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 class RegExpViewTest : public TextViewFixture {};
+
+void Click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+// Waits, event by event, until the view shows everything of its latest
+// input: the test text is in (and, when large, the typing pause over), the
+// search delivered, the result areas filled and the colours laid.
+bool SettleView(RegExpUI* view)
+{
+    for (int step = 0; step < 50; ++step) {
+        for (TextArea* area : {view->TestArea(), view->MatchesArea(), view->ResultArea()}) {
+            if (area->Loading()) {
+                QSignalSpy loaded(area, &TextArea::Loaded);
+                if (!loaded.wait(60000))
+                    return false;
+            }
+        }
+        if (view->Pause()->Timer()->isActive()) {
+            QSignalSpy paused(view->Pause()->Timer(), &QTimer::timeout);
+            if (!paused.wait(60000))
+                return false;
+            continue;
+        }
+        if (view->Runner()->IsBusy()) {
+            if (!SettleRunner(view->Runner()))
+                return false;
+            continue;
+        }
+        if (view->Highlighter()->Pending()) {
+            QSignalSpy done(view->Highlighter(), &RegExpHighlighter::Done);
+            if (!done.wait(60000))
+                return false;
+            continue;
+        }
+        if (view->TestArea()->Loading() || view->MatchesArea()->Loading() || view->ResultArea()->Loading())
+            continue;
+        return true;
+    }
+    return false;
+}
 
 bool Coloured(const QTextBlock& block)
 {
@@ -112,6 +163,190 @@ TEST_F(RegExpViewTest, AnEditThatMovesAMatchLeavesNoColourBehind)
         ASSERT_TRUE(done.wait(60000));
     EXPECT_EQ(Status(view.get()), "No matches.");
     EXPECT_FALSE(Coloured(doc->lastBlock()));
+}
+
+// Colouring a long text takes several turns of the event loop. Each turn
+// only paints: it is no input, so the pattern given in one step makes one
+// run, and nothing runs again once the colours are laid.
+TEST_F(RegExpViewTest, ColouringALongTextIsNoInput)
+{
+    for (int lines : {2001, 2500, 6000, 30000}) {
+        SCOPED_TRACE(lines);
+        RegExpTool tool;
+        auto view = OpenView<RegExpUI>(tool);
+        view->DotAllCheck()->setChecked(true);
+        const QString text = QString("word word\n").repeated(lines);
+        QGuiApplication::clipboard()->setText(text);
+        Click(view->ClipboardButton());
+        ASSERT_TRUE(SettleView(view.get()));
+        ASSERT_EQ(view->TestArea()->Text(), text);
+        QSignalSpy delivered(view->Runner(), &BackgroundRunner::Finished);
+        QSignalSpy coloured(view->Highlighter(), &RegExpHighlighter::Done);
+        const int runs = view->RunCount();
+
+        view->PatternField()->setText(".+");
+        ASSERT_TRUE(SettleView(view.get()));
+        EXPECT_EQ(view->RunCount(), runs + 1);
+        EXPECT_EQ(delivered.count(), 1);
+        EXPECT_EQ(coloured.count(), 1);
+        EXPECT_EQ(Status(view.get()), "1 match.");
+        QTextDocument* doc = view->TestArea()->document();
+        EXPECT_TRUE(Coloured(doc->firstBlock()));
+        EXPECT_TRUE(Coloured(doc->lastBlock().previous()));
+
+        // Nothing is waiting to run again.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view->Pause()->Timer()->isActive());
+        EXPECT_FALSE(view->Runner()->IsBusy());
+        EXPECT_FALSE(view->Highlighter()->Pending());
+        EXPECT_EQ(view->RunCount(), runs + 1);
+        EXPECT_EQ(view->TestArea()->Text(), text);
+    }
+}
+
+struct GivenTextCase {
+    const char* name;
+    std::function<void(RegExpUI*)> act;
+};
+
+// The text searched is the text given, CR LF and lone CR included, on every
+// run and whatever the order of the inputs; colouring it changes nothing.
+TEST_F(RegExpViewTest, TheTextSearchedIsTheTextGiven)
+{
+    const QString text = "a1\r\nb2\r\nc3\r\n";
+    auto paste = [text](RegExpUI* view) {
+        QGuiApplication::clipboard()->setText(text);
+        Click(view->ClipboardButton());
+    };
+    const GivenTextCase cases[] = {
+        {"text, then the pattern",
+         [&](RegExpUI* v) {
+             paste(v);
+             ASSERT_TRUE(SettleView(v));
+             v->PatternField()->setText("\\r\\n");
+         }},
+        {"the pattern, then the text",
+         [&](RegExpUI* v) {
+             v->PatternField()->setText("\\r\\n");
+             ASSERT_TRUE(SettleView(v));
+             paste(v);
+         }},
+        {"text, then the pattern key by key",
+         [&](RegExpUI* v) {
+             paste(v);
+             ASSERT_TRUE(SettleView(v));
+             QTest::keyClicks(v->PatternField(), "\\r\\n");
+         }},
+        {"text, then the pattern key by key with runs between",
+         [&](RegExpUI* v) {
+             paste(v);
+             for (const char* key : {"\\", "r", "\\", "n"}) {
+                 ASSERT_TRUE(SettleView(v));
+                 QTest::keyClicks(v->PatternField(), key);
+             }
+         }},
+    };
+    for (const GivenTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegExpTool tool;
+        auto view = OpenView<RegExpUI>(tool);
+        c.act(view.get());
+        ASSERT_TRUE(SettleView(view.get()));
+        EXPECT_EQ(Status(view.get()), "3 matches.");
+
+        view->IgnoreCaseCheck()->setChecked(true);
+        ASSERT_TRUE(SettleView(view.get()));
+        EXPECT_EQ(Status(view.get()), "3 matches.");
+        EXPECT_EQ(view->ResultArea()->Text(), "a1b2c3");
+
+        view->PatternField()->setText("\\d");
+        ASSERT_TRUE(SettleView(view.get()));
+        EXPECT_EQ(Status(view.get()), "3 matches.");
+        EXPECT_EQ(view->ResultArea()->Text(), "a\r\nb\r\nc\r\n");
+        EXPECT_EQ(view->TestArea()->Text(), text);
+
+        // A lone CR is a line of its own and stays one.
+        view->ReceiveText("x\ry\r\n");
+        view->PatternField()->setText("\\r(?!\\n)");
+        ASSERT_TRUE(SettleView(view.get()));
+        EXPECT_EQ(Status(view.get()), "1 match.");
+        EXPECT_EQ(view->MatchesArea()->Text(), "#1  [1-2]  \r");
+        EXPECT_EQ(view->TestArea()->Text(), "x\ry\r\n");
+    }
+}
+
+// A search never runs on the UI thread: while it is under way the status
+// line says so and Cancel ends it; a newer input ends it as well.
+TEST_F(RegExpViewTest, SearchesRunOnTheWorkerAndCancelEndsThem)
+{
+    RegExpTool tool;
+    auto view = OpenView<RegExpUI>(tool);
+    EXPECT_EQ(Status(view.get()), "Enter a regular expression.");
+    EXPECT_FALSE(view->CancelButton()->isEnabled());
+    view->ReceiveText("banana");
+    ASSERT_TRUE(SettleView(view.get()));
+
+    view->PatternField()->setText("a");
+    EXPECT_TRUE(view->Runner()->IsBusy());
+    EXPECT_TRUE(view->Searching());
+    EXPECT_EQ(Status(view.get()), RegExpUI::SearchingText());
+    EXPECT_TRUE(view->CancelButton()->isEnabled());
+    ASSERT_TRUE(SettleView(view.get()));
+    EXPECT_EQ(Status(view.get()), "3 matches.");
+    EXPECT_FALSE(view->CancelButton()->isEnabled());
+
+    // A newer input drops the search over the older one.
+    QSignalSpy dropped(view->Runner(), &BackgroundRunner::Dropped);
+    auto droppedGeneration = [&](quint64 g) {
+        while (!std::any_of(dropped.begin(), dropped.end(),
+                            [&](const QList<QVariant>& a) { return a.at(0).toULongLong() == g; })) {
+            if (!dropped.wait(20000))
+                return false;
+        }
+        return true;
+    };
+    view->PatternField()->setText("an");
+    const quint64 older = view->Runner()->Generation();
+    view->PatternField()->setText("n");
+    ASSERT_TRUE(SettleView(view.get()));
+    EXPECT_EQ(Status(view.get()), "2 matches.");
+    ASSERT_TRUE(droppedGeneration(older));
+    EXPECT_EQ(Status(view.get()), "2 matches.");
+
+    // Cancel: nothing of the search is shown, nor of the input before it.
+    view->PatternField()->setText("b");
+    const quint64 cancelled = view->Runner()->Generation();
+    Click(view->CancelButton());
+    EXPECT_FALSE(view->Runner()->IsBusy());
+    EXPECT_FALSE(view->CancelButton()->isEnabled());
+    EXPECT_EQ(Status(view.get()), RegExpUI::CancelledText());
+    ASSERT_TRUE(droppedGeneration(cancelled));
+    ASSERT_TRUE(SettleView(view.get()));
+    EXPECT_EQ(Status(view.get()), RegExpUI::CancelledText());
+    EXPECT_TRUE(view->MatchesArea()->Text().isEmpty());
+    EXPECT_TRUE(view->ResultArea()->Text().isEmpty());
+    EXPECT_TRUE(view->Highlighter()->Pieces().empty());
+    EXPECT_EQ(view->TestArea()->Text(), "banana");
+}
+
+// Millions of short result lines reach the area a bounded slice at a time;
+// Copy Result gives the whole result meanwhile.
+TEST_F(RegExpViewTest, ALargeResultIsShownInSlices)
+{
+    RegExpTool tool;
+    auto view = OpenView<RegExpUI>(tool);
+    view->ReceiveText(QString("ab cd\n").repeated(20000));
+    ASSERT_TRUE(SettleView(view.get()));
+    view->PatternField()->setText("\\w");
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    const QString replaced = QString(" \n").repeated(20000);
+    EXPECT_TRUE(view->ResultArea()->Loading());
+    EXPECT_LE(view->ResultArea()->document()->blockCount(), TextArea::SliceLines + 1);
+    Click(view->CopyButton());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), replaced);
+    ASSERT_TRUE(SettleView(view.get()));
+    EXPECT_EQ(view->ResultArea()->document()->blockCount(), 20001);
+    EXPECT_EQ(Status(view.get()), "500 matches. (Showing the first 500.)");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/Dialogs.h"
 #include "app/Settings.h"
 #include "tools/text/TextDiffLogic.h"
+#include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/TextDiffTool.h"
 #include "tools/text/ui/RegExpTool.h"
 #include "tools/text/ui/RegExpUI.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -25,6 +28,23 @@ namespace {
 const QColor kError(220, 60, 50);
 
 class DiffRegExpViewTest : public TextViewFixture {};
+
+// A text of many lines goes into its area a slice at a time; when the last
+// slice is in, a large input waits for the typing pause and then compares.
+bool Compared(TextDiffUI* view, TextArea* area)
+{
+    if (area->Loading()) {
+        QSignalSpy loaded(area, &TextArea::Loaded);
+        if (!loaded.wait(60000))
+            return false;
+    }
+    if (view->Pause()->Timer()->isActive()) {
+        QSignalSpy paused(view->Pause()->Timer(), &QTimer::timeout);
+        if (!paused.wait(60000))
+            return false;
+    }
+    return SettleRunner(view->Runner());
+}
 
 struct RefusedFileCase {
     const char* name;
@@ -44,7 +64,7 @@ TEST_F(DiffRegExpViewTest, TextDiffFileThatCannotBeComparedShowsTheRefusal)
             b << QString("shared line %1 of both texts").arg((i * 7) % 50);
         }
         view->RightArea()->SetText(b.join('\n'));
-        ASSERT_TRUE(SettleRunner(view->Runner())) << c.name;
+        ASSERT_TRUE(Compared(view.get(), view->RightArea())) << c.name;
         QTemporaryDir dir;
         const QString path = dir.filePath("left.txt");
         QFile f(path);
@@ -52,7 +72,7 @@ TEST_F(DiffRegExpViewTest, TextDiffFileThatCannotBeComparedShowsTheRefusal)
         f.write(a.join('\n').toUtf8());
         f.close();
         view->ReadFileInto(view->LeftArea(), path);
-        ASSERT_TRUE(SettleRunner(view->Runner())) << c.name;
+        ASSERT_TRUE(Compared(view.get(), view->LeftArea())) << c.name;
         EXPECT_EQ(view->LeftArea()->Text(), a.join('\n')) << c.name;
         EXPECT_EQ(Status(view.get()), TextDiff::TooLargeMessage()) << c.name;
         EXPECT_TRUE(IsError(view.get())) << c.name;

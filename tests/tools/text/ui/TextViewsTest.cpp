@@ -40,12 +40,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -192,6 +194,7 @@ TEST_F(TextViewTest, RegExpRunsOncePerChange)
     const int before = view->RunCount();
     QTest::keyClicks(view->PatternField(), "a");
     EXPECT_EQ(view->RunCount(), before + 1);
+    ASSERT_TRUE(SettleRunner(view->Runner()));
     EXPECT_EQ(view->MatchesArea()->Text(), "#1  [1-2]  a\n#2  [3-4]  a\n#3  [5-6]  a");
     EXPECT_EQ(Status(view.get()), "3 matches.");
     ASSERT_EQ(view->Highlighter()->Pieces().size(), 3u);
@@ -202,6 +205,7 @@ TEST_F(TextViewTest, RegExpRunsOncePerChange)
     EXPECT_EQ(formats[0].format.foreground().color(), QColor(45, 125, 210));
 
     view->PatternField()->setText("(b)(a)n");
+    ASSERT_TRUE(SettleRunner(view->Runner()));
     const auto pieces = view->Highlighter()->Pieces();
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_TRUE(pieces[0].group);
@@ -209,12 +213,14 @@ TEST_F(TextViewTest, RegExpRunsOncePerChange)
     EXPECT_FALSE(pieces[2].group);
 
     view->PatternField()->setText("(a");
+    ASSERT_TRUE(SettleRunner(view->Runner()));
     EXPECT_TRUE(Status(view.get()).startsWith("Invalid pattern: "));
     EXPECT_TRUE(IsError(view.get()));
     EXPECT_TRUE(view->ResultArea()->Text().isEmpty());
     EXPECT_TRUE(view->Highlighter()->Pieces().empty());
 
     Click(view->SampleButton());
+    ASSERT_TRUE(SettleRunner(view->Runner()));
     EXPECT_EQ(Status(view.get()), "2 matches.");
     EXPECT_EQ(view->ResultArea()->Text().split('\n')[0], "example: anna");
     Click(view->CopyButton());
@@ -223,6 +229,7 @@ TEST_F(TextViewTest, RegExpRunsOncePerChange)
     // CR LF counts as one break in the area: highlights still land on the match.
     view->PatternField()->setText("b");
     view->ReceiveText("a\r\nb");
+    ASSERT_TRUE(SettleRunner(view->Runner()));
     ASSERT_EQ(view->Highlighter()->Pieces().size(), 1u);
     EXPECT_EQ(view->Highlighter()->Pieces()[0].start, 2);
 }
@@ -336,6 +343,7 @@ TEST_F(TextViewTest, LargeInputsRunOnAWorker)
         std::function<QString(KitView*)> output;
         QString expectedOutput;
         QString expectedStatus;
+        QString busyStatus = KitView::BusyText();
     };
     CaseConverterTool caseTool;
     LineSortTool sortTool;
@@ -362,7 +370,7 @@ TEST_F(TextViewTest, LargeInputsRunOnAWorker)
          [](KitView* v) { v->ReceiveText("banana"); },
          [](KitView* v) { return static_cast<RegExpUI*>(v)->TestArea()->Text(); },
          [](KitView* v) { return static_cast<RegExpUI*>(v)->MatchesArea()->Text(); },
-         "#1  [1-2]  a\n#2  [3-4]  a\n#3  [5-6]  a", "3 matches."},
+         "#1  [1-2]  a\n#2  [3-4]  a\n#3  [5-6]  a", "3 matches.", RegExpUI::SearchingText()},
         {"string inspector", [&] { return std::unique_ptr<KitView>(OpenView<StringInspectorUI>(inspectorTool)); },
          [](KitView* v) { v->ReceiveText("ab"); },
          [](KitView* v) { return static_cast<StringInspectorUI*>(v)->InputArea()->Text(); },
@@ -387,7 +395,7 @@ TEST_F(TextViewTest, LargeInputsRunOnAWorker)
         c.act(view.get());
         const QString input = c.input(view.get());
         ASSERT_TRUE(view->Runner()->IsBusy());
-        EXPECT_EQ(Status(view.get()), KitView::BusyText());
+        EXPECT_EQ(Status(view.get()), c.busyStatus);
         ASSERT_TRUE(Settle(view.get()));
         // Showing the result must not start another run.
         QCoreApplication::processEvents();
@@ -497,6 +505,43 @@ TEST(TextArea, AddsALargeTextInSlicesWithTheSameResult)
     EXPECT_EQ(sliced.document()->toRawText(), "short");
     QCoreApplication::processEvents();
     EXPECT_EQ(sliced.document()->toRawText(), "short");
+}
+
+// Each line is a block of the document, and a block costs far more than a
+// character: a text of many short lines is added a bounded number of lines
+// at a time, though it is short in characters.
+TEST(TextArea, ManyShortLinesAreAddedInBoundedSlices)
+{
+    struct Case {
+        const char* name;
+        QString line;
+    };
+    const Case cases[] = {{"LF", " \n"}, {"CR LF", "x\r\n"}, {"lone CR", "\ry"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = c.line.repeated(100000);
+        ASSERT_LT(text.size(), TextArea::SlicedFrom);
+        TextArea area(nullptr, "R", false, false, true);
+        int blocks = 1;
+        int mostAdded = 0;
+        QObject::connect(area.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, &area,
+                         [&] {
+                             const int count = area.document()->blockCount();
+                             mostAdded = std::max(mostAdded, count - blocks);
+                             blocks = count;
+                         });
+        QSignalSpy changed(&area, &QPlainTextEdit::textChanged);
+        QSignalSpy loaded(&area, &TextArea::Loaded);
+        area.SetText(text);
+        EXPECT_TRUE(area.Loading());
+        EXPECT_EQ(area.Text(), text);
+        ASSERT_TRUE(loaded.wait(60000));
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(area.Text(), text);
+        EXPECT_EQ(area.document()->blockCount(), 100001);
+        EXPECT_LE(mostAdded, TextArea::SliceLines);
+        EXPECT_GT(mostAdded, 0);
+    }
 }
 
 } // namespace
