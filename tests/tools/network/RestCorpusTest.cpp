@@ -42,9 +42,22 @@ public:
     QByteArray awayBase;
 
 private:
+    static QByteArray Redirect(int status, const QByteArray& location)
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + location
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+
     QByteArray Answer(const QByteArray& target) const
     {
         QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+        // "/L/<status>/rel" and "/L/<status>/absother" redirect to /final
+        // here or on the other server; "/chain/<i>/<n>" is n redirects.
+        const QList<QByteArray> parts = path.split('/');
+        if (parts.size() == 4 && parts.at(1) == "L")
+            return Redirect(parts.at(2).toInt(), parts.at(3) == "absother" ? awayBase + "/final" : "/final");
+        if (parts.size() == 4 && parts.at(1) == "chain" && parts.at(2).toInt() < parts.at(3).toInt())
+            return Redirect(302, "/chain/" + QByteArray::number(parts.at(2).toInt() + 1) + '/' + parts.at(3));
         const QByteArray last = path.mid(path.lastIndexOf('/') + 1);
         const struct { const char* name; int status; QByteArray location; } routes[] = {
             {"r301", 301, "/final"}, {"r302", 302, "final?from=302"}, {"r303", 303, "/final"},
@@ -101,6 +114,8 @@ bool RunLine(const QString& bash, const QString& line, const QString& home)
     env.insert(S("CURL_HOME"), home);
     env.insert(S("LC_ALL"), S("C.UTF-8"));
     process.setProcessEnvironment(env);
+    // Commands that read standard input get nothing.
+    process.setStandardInputFile(QProcess::nullDevice());
     SignalWaiter done(&process, &QProcess::finished);
     process.start(bash, {S("-c"), line + S(" --silent --output /dev/null --noproxy '*' --max-time 30")});
     return done.Wait() && process.exitStatus() == QProcess::NormalExit;
@@ -303,4 +318,125 @@ TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
         ++compared;
     }
     EXPECT_EQ(compared, 320);
+}
+
+namespace {
+QStringList Hops(const QList<QByteArray>& hops)
+{
+    QStringList out;
+    for (const QByteArray& hop : hops)
+        out << QString::fromLatin1(Sorted(hop));
+    return out;
+}
+} // namespace
+
+// cURL commands with the option kinds that a request may not carry: for
+// each, the import sends what the command sends on every hop (header
+// lines in any order), or its note names each option that makes the
+// difference; and the import's own exported line sends what it sends.
+TEST(RestCorpus, ImportsSendWhatCurlSendsOrNameWhatDiffers)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || !QFile::exists(S("/usr/bin/curl")))
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    QList<QByteArray> log;
+    HopServer server(QHostAddress::LocalHost, &log);
+    HopServer away(QHostAddress::LocalHost, &log);
+    ASSERT_TRUE(server.Listening());
+    ASSERT_TRUE(away.Listening());
+    server.awayBase = "http://localhost:" + QByteArray::number(away.Port());
+    QTemporaryDir home;
+    const QString file = home.filePath(S("data.txt"));
+    {
+        QFile data(file);
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        data.write("file-line1\nline2\nX-From-File: 1\n");
+    }
+    // {P} the server's port, {F} a data file. `names`: what the note must
+    // name, empty when the import sends what the command sends; `problem`:
+    // the option an import refuses for bytes it cannot hold.
+    const struct {
+        const char* command;
+        QStringList names;
+        const char* problem = nullptr;
+    } cases[] = {
+        {"curl -L -d a=1 'http://127.0.0.1:{P}/L/302/rel'", {}},
+        {"curl -L -d a=1 'http://127.0.0.1:{P}/L/301/rel'", {}},
+        {"curl -L --json '{}' 'http://127.0.0.1:{P}/L/303/rel'", {}},
+        {"curl -L -X PUT -d a=1 'http://127.0.0.1:{P}/L/302/rel'", {}},
+        {"curl -L -X POST -d a=1 'http://127.0.0.1:{P}/L/302/rel'", {}},
+        {"curl -L -d a=1 'http://127.0.0.1:{P}/L/307/rel'", {}},
+        {"curl -X POST -d '' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl -d '' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl -sSL -o /dev/null -w '%{http_code}' -d a=1 'http://127.0.0.1:{P}/L/303/rel'", {}},
+        {"curl --compressed 'http://127.0.0.1:{P}/x'", {S("--compressed")}},
+        {"curl --http1.0 'http://127.0.0.1:{P}/x'", {S("--http1.0")}},
+        {"curl -0 'http://127.0.0.1:{P}/x'", {S("-0")}},
+        {"curl --request-target '*' 'http://127.0.0.1:{P}/x'", {S("--request-target")}},
+        {"curl -T {F} 'http://127.0.0.1:{P}/x'", {S("-T")}},
+        {"curl -e 'http://r.example/;auto' -L 'http://127.0.0.1:{P}/L/302/rel'", {S("-e 'http://r.example/;auto'")}},
+        {"curl -L --post302 -d a=1 'http://127.0.0.1:{P}/L/302/rel'", {S("--post302")}},
+        {"curl -L --location-trusted -u a:b 'http://127.0.0.1:{P}/L/302/absother'", {S("--location-trusted")}},
+        {"curl -L --max-redirs 2 'http://127.0.0.1:{P}/chain/0/5'", {S("--max-redirs 2")}},
+        {"curl -H 'X-A: v' -H @{F} 'http://127.0.0.1:{P}/x'", {S("-H @")}},
+        {"curl 'http://127.0.0.1:{P}/m1' 'http://127.0.0.1:{P}/m2'", {S("/m2")}},
+        {"curl --url 'http://127.0.0.1:{P}/m1' --url 'http://127.0.0.1:{P}/m2'", {S("--url"), S("/m2")}},
+        {"curl 'http://127.0.0.1:{P}/{a,b}'", {S("pattern")}},
+        {"curl 'http://127.0.0.1:{P}/[1-2]'", {S("pattern")}},
+        {"curl --url-query 'z=1' 'http://127.0.0.1:{P}/x'", {S("--url-query z=1")}},
+        {"curl --proto =http 'http://127.0.0.1:{P}/x'", {S("--proto =http")}},
+        {"curl -u ':' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl --oauth2-bearer 't' -u a:b 'http://127.0.0.1:{P}/x'", {}},
+        {"curl --oauth2-bearer '' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl --data-urlencode 'x@{F}' 'http://127.0.0.1:{P}/x'", {S("--data-urlencode x@")}},
+        {"curl -d 'a=1' -d @{F} 'http://127.0.0.1:{P}/x'", {S("-d @")}},
+        {"curl --data-urlencode 'n@-' 'http://127.0.0.1:{P}/x'", {S("--data-urlencode n@-")}},
+        {"curl -G -d @- 'http://127.0.0.1:{P}/x'", {S("-d @-")}},
+        {"curl -L -b c=1 'http://127.0.0.1:{P}/L/302/absother'", {S("-b with -L")}},
+        {"curl -m 0 'http://127.0.0.1:{P}/slow'", {S("-m 0")}},
+        {"curl -d $'\\xff\\xfe' 'http://127.0.0.1:{P}/x'", {}, "-d"},
+        {"curl -d $'caf\\xe9' 'http://127.0.0.1:{P}/x'", {}, "-d"},
+        {"curl -H $'X-B: \\xff' 'http://127.0.0.1:{P}/x'", {}, "-H"},
+        {"curl -u $'\\xe9:\\xff' 'http://127.0.0.1:{P}/x'", {}, "-u"},
+        {"curl $'http://127.0.0.1:{P}/\\xff'", {}, "the address"},
+    };
+    for (const auto& c : cases) {
+        const QString command = S(c.command).replace(S("{P}"), QString::number(server.Port())).replace(S("{F}"), file);
+        SCOPED_TRACE(command.toStdString());
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(command, &notes);
+        ASSERT_TRUE(spec.has_value());
+        const QString note = RestSupport::CurlImportDifferenceText(notes);
+        if (c.problem) {
+            EXPECT_TRUE(notes.problem.startsWith(S(c.problem) + S(" holds bytes"))) << notes.problem.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
+
+        log.clear();
+        ASSERT_TRUE(RunLine(bash, command, home.path()));
+        const QList<QByteArray> original = log;
+
+        log.clear();
+        RestSender sender;
+        SignalWaiter finished(&sender, &RestSender::Finished);
+        ASSERT_EQ(sender.Start(*spec), QString());
+        ASSERT_TRUE(finished.Wait());
+        const QList<QByteArray> ours = log;
+
+        const QString line = spec->ToCurl();
+        ASSERT_FALSE(line.isEmpty()) << spec->CurlLineProblem().toStdString();
+        log.clear();
+        ASSERT_TRUE(RunLine(bash, line, home.path()));
+        EXPECT_EQ(ours, log) << "client:\n" << Shown(ours).toStdString() << "exported line:\n" << Shown(log).toStdString();
+
+        for (const QString& name : c.names)
+            EXPECT_TRUE(note.contains(name)) << note.toStdString();
+        // A -m note says how long the request waits; it changes no byte.
+        if (c.names.isEmpty() || c.names == QStringList{S("-m 0")}) {
+            EXPECT_EQ(note.isEmpty(), c.names.isEmpty()) << note.toStdString();
+            EXPECT_EQ(Hops(ours), Hops(original)) << "client:\n" << Shown(ours).toStdString() << "curl:\n"
+                                                  << Shown(original).toStdString();
+        }
+    }
 }
