@@ -462,7 +462,7 @@ QList<CurlOption> RestSender::HandleOptions(const RestSpec& spec)
         options << Long("CURLOPT_SSL_VERIFYPEER", CURLOPT_SSL_VERIFYPEER, 0);
         options << Long("CURLOPT_SSL_VERIFYHOST", CURLOPT_SSL_VERIFYHOST, 0);
     }
-    if (RestSupport::HasDotSegment(url))
+    if (RestSupport::HasDotSegment(url, false))
         options << Long("CURLOPT_PATH_AS_IS", CURLOPT_PATH_AS_IS, 1);
     // The POST a body implies goes without a custom method, so a 301, 302
     // or 303 goes on as a GET, as with the command's -d.

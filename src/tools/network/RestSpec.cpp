@@ -339,7 +339,9 @@ QString RestSpec::ToCurl() const
         }))
         words << QStringLiteral("-g");
     // cURL removes dot segments unless told not to; they are sent as typed.
-    if (RestSupport::HasDotSegment(url))
+    // Percent-encoded dots it leaves alone: --path-as-is would also keep
+    // the dot segments of a redirect's Location, which the command removes.
+    if (RestSupport::HasDotSegment(url, false))
         words << QStringLiteral("--path-as-is");
     words << RestSupport::ShellQuote(url);
     for (const QString& word : HeaderWords())
@@ -408,14 +410,15 @@ QStringView RequestTarget(QStringView url)
     return url.mid(start, end - start);
 }
 
-bool HasDotSegment(const QString& url)
+bool HasDotSegment(const QString& url, bool encodedToo)
 {
     QStringView path = RequestTarget(url);
     if (const qsizetype query = path.indexOf(u'?'); query >= 0)
         path = path.left(query);
     for (const QStringView segment : path.split(u'/')) {
         QString dots = segment.toString();
-        dots.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);
+        if (encodedToo)
+            dots.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);
         if (dots == QLatin1String(".") || dots == QLatin1String(".."))
             return true;
     }
@@ -1189,6 +1192,10 @@ struct CurlReader {
         const bool query = get && !data.isEmpty();
         const QString typedUrl = spec.Url;
         spec.Url = AddressAsSent(spec.Url, pathAsIs && !query, query ? &body : nullptr);
+        // The request keeps dot segments only where its address has them:
+        // cURL's switch also keeps those of a redirect's Location.
+        if (pathAsIs && spec.FollowRedirects && !HasDotSegment(spec.Url, false))
+            notes.notCarried << QStringLiteral("--path-as-is");
         if (!globoff && IsPattern(typedUrl))
             notes.notCarried << QStringLiteral("the pattern in the address (-g sends it as written)");
         if (query)

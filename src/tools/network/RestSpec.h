@@ -146,8 +146,8 @@ bool MethodSendsBody(const QString& method);
 // up to the fragment (which is not sent).
 QStringView RequestTarget(QStringView url);
 // True when the path of an address (before "?" and "#") has a "." or ".."
-// segment, its dots written plainly or as %2E.
-bool HasDotSegment(const QString& url);
+// segment, its dots written plainly or (with `encodedToo`) as %2E.
+bool HasDotSegment(const QString& url, bool encodedToo = true);
 // Text quoted for a POSIX shell: 'text', a quote inside becoming '\''.
 QString ShellQuote(const QString& text);
 // Text in a $'...' quote (bash, zsh, ksh): backslash and quote escaped, CR

@@ -244,6 +244,14 @@ QByteArray Sorted(const QByteArray& raw)
     return lines.join("\n") + "\n\n" + raw.mid(end + 4);
 }
 
+QStringList Hops(const QList<QByteArray>& hops)
+{
+    QStringList out;
+    for (const QByteArray& hop : hops)
+        out << QString::fromLatin1(Sorted(hop));
+    return out;
+}
+
 } // namespace
 
 TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
@@ -267,7 +275,8 @@ TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
     for (int i = 0; i < 320; ++i) {
         const QString command = maker.Next();
         SCOPED_TRACE(command.toStdString());
-        const auto spec = RestSupport::ParseCurl(command);
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(command, &notes);
         ASSERT_TRUE(spec.has_value());
         const QString line = spec->ToCurl();
         ASSERT_FALSE(line.isEmpty()) << spec->CurlLineProblem().toStdString();
@@ -311,24 +320,19 @@ TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
         // Two things the request model cannot carry are left out: data
         // with a method that sends no body, and data that is empty (cURL
         // still sends "Content-Length: 0").
-        const bool unsentData = !spec->Body.isEmpty() && !spec->SendsBody();
+        const bool unsentData = (!spec->Body.isEmpty() || spec->CurlData) && !spec->SendsBody();
         const bool emptyData = !spec->SendsBody() && original.first().contains("\r\nContent-Length: 0\r\n");
         if (!unsentData && !emptyData)
             EXPECT_EQ(Sorted(ours.first()), Sorted(original.first()));
+        // Where the note names nothing, every hop is the command's own.
+        if (!unsentData && !emptyData && RestSupport::CurlImportDifferenceText(notes).isEmpty())
+            EXPECT_EQ(Hops(ours), Hops(original)) << "client:\n" << Shown(ours).toStdString() << "curl:\n"
+                                                  << Shown(original).toStdString();
         ++compared;
     }
     EXPECT_EQ(compared, 320);
 }
 
-namespace {
-QStringList Hops(const QList<QByteArray>& hops)
-{
-    QStringList out;
-    for (const QByteArray& hop : hops)
-        out << QString::fromLatin1(Sorted(hop));
-    return out;
-}
-} // namespace
 
 // cURL commands with the option kinds that a request may not carry: for
 // each, the import sends what the command sends on every hop (header

@@ -349,9 +349,11 @@ TEST(RestSpec, ToCurlTurnsGlobbingOff)
 TEST(RestSpec, ToCurlKeepsDotSegments)
 {
     const struct { const char* url; bool asIs; } cases[] = {
-        {"http://a.test/a/../b", true}, {"http://a.test/a/./b", true}, {"http://a.test/a/%2e%2e/b", true},
-        {"http://a.test/a/%2E/b", true}, {"http://a.test/..", true}, {"http://a.test/a/.", true},
-        {"a.test/a/.%2E?x=1", true}, {"http://a.test/a/b/..#f", true}, {"http://a.test/a/.b/..c", false},
+        // cURL leaves percent-encoded dots alone, so they need no switch
+        // (which would also keep the dots of a redirect's Location).
+        {"http://a.test/a/../b", true}, {"http://a.test/a/./b", true}, {"http://a.test/a/%2e%2e/b", false},
+        {"http://a.test/a/%2E/b", false}, {"http://a.test/..", true}, {"http://a.test/a/.", true},
+        {"a.test/a/.%2E?x=1", false}, {"http://a.test/a/b/..#f", true}, {"http://a.test/a/.b/..c", false},
         {"http://a.test/a/b?x=/../", false}, {"http://a.test/a/b#/../", false}, {"http://a.test", false},
         {"http://a.test/a%2e/b", false},
     };
@@ -1039,6 +1041,8 @@ TEST(RestSupport, ParseCurlNamesWhatTheRequestDoesNotCarry)
         {"curl --json @body.json http://h.test/x", "http://h.test/x", {}, {S("--json @body.json")}},
         {"curl -b cookies.txt http://h.test/x", "http://h.test/x", {}, {S("-b cookies.txt")}},
         {"curl -L -b c=1 http://h.test/x", "http://h.test/x", {S("-b with -L")}, {}},
+        {"curl -L --path-as-is http://h.test/x", "http://h.test/x", {S("--path-as-is")}, {}},
+        {"curl -L --path-as-is http://h.test/a/../x", "http://h.test/a/../x", {}, {}},
         // Nothing sent changes with these.
         {"curl -sS -v -o /dev/null -w '%{http_code}' --connect-timeout 5 --retry 2 -i http://h.test/x",
          "http://h.test/x", {}, {}},
