@@ -40,8 +40,10 @@ struct RestSpec {
     // when it is letters, digits and "-", and in its own letter case ("get"
     // is -X get). An address holding "[", "]", "{" or "}" gets -g, so cURL
     // sends it as written instead of as a pattern; one whose path has a "."
-    // or ".." segment (percent-encoded dots too) gets --path-as-is, so cURL
-    // sends the path as written instead of removing them. A body holding a
+    // or ".." segment gets --path-as-is, so cURL sends the path as written
+    // instead of removing them (it leaves percent-encoded dots alone). The
+    // POST a body implies has no -X (SendsImpliedPost), and cURL's data
+    // (CurlData) no -H for the form type cURL adds with it. A body holding a
     // CR is written as $'...' with escapes (AnsiCQuote): a CR pasted into a
     // terminal would arrive as a line feed. The time-out goes in as
     // --max-time (SentTimeoutSeconds) after the -L and -k switches.
