@@ -123,7 +123,8 @@ bool RunLine(const QString& bash, const QString& line, const QString& home)
 
 // The corpus: commands from a fixed seed, covering methods in any letter
 // case, the data options, -G, -u, repeated and empty headers, -A/-e/-b, dot
-// segments and escapes, IPv6, credentials in the address and -L redirects.
+// segments and escapes, IPv6, credentials in the address, -L redirects, and
+// options the request carries in part or not at all.
 class CommandMaker {
 public:
     CommandMaker(quint16 v4, quint16 v6) : mV4(v4), mV6(v6) {}
@@ -176,6 +177,18 @@ public:
         // Options after the address count too.
         if (Chance(10))
             words << S("-H 'X-After: 1'");
+        // Options that change nothing sent, and some the request carries
+        // only in part or not at all (the note names those).
+        if (Chance(30)) {
+            const char* const extra[] = {"-sS", "-o /dev/null", "-w '%{http_code}'", "--compressed", "-m 0",
+                                         "--max-redirs 3", "-u ':'", "--oauth2-bearer ''", "--oauth2-bearer tok",
+                                         "--json '{\"j\":1}'", "-d ''", "--data-urlencode 'n@-'", "-0",
+                                         "--url-query z=1", "-e 'http://r.test/;auto'", "--retry 1"};
+            // cURL refuses data with -I.
+            const int pick = Pick(0, 15);
+            if (!head || pick < 9 || pick > 11)
+                words << S(extra[pick]);
+        }
         return words.join(QLatin1Char(' '));
     }
 
@@ -272,6 +285,7 @@ TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
     QTemporaryDir home;
     CommandMaker maker(v4.Port(), v6.Port());
     int compared = 0;
+    int exact = 0;
     for (int i = 0; i < 320; ++i) {
         const QString command = maker.Next();
         SCOPED_TRACE(command.toStdString());
@@ -313,24 +327,21 @@ TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
         EXPECT_EQ(ours, theirs) << "client:\n" << Shown(ours).toStdString() << "exported line:\n"
                                 << Shown(theirs).toStdString();
         ASSERT_FALSE(original.isEmpty());
-        EXPECT_EQ(ours.first().left(ours.first().indexOf("\r\n")),
-                  original.first().left(original.first().indexOf("\r\n")));
-        // The import is the command's own first request, its header lines
-        // in another order at most (-A, -e and -b become typed headers).
-        // Two things the request model cannot carry are left out: data
-        // with a method that sends no body, and data that is empty (cURL
-        // still sends "Content-Length: 0").
+        // Where the note names nothing, the import sends the command's own
+        // requests on every hop, header lines in another order at most (-A,
+        // -e and -b become typed headers); what the note names may differ.
+        // Data with a method that sends no body is said as well.
         const bool unsentData = (!spec->Body.isEmpty() || spec->CurlData) && !spec->SendsBody();
-        const bool emptyData = !spec->SendsBody() && original.first().contains("\r\nContent-Length: 0\r\n");
-        if (!unsentData && !emptyData)
-            EXPECT_EQ(Sorted(ours.first()), Sorted(original.first()));
-        // Where the note names nothing, every hop is the command's own.
-        if (!unsentData && !emptyData && RestSupport::CurlImportDifferenceText(notes).isEmpty())
+        if (!unsentData && notes.notCarried.isEmpty() && notes.fromFiles.isEmpty()) {
+            ++exact;
             EXPECT_EQ(Hops(ours), Hops(original)) << "client:\n" << Shown(ours).toStdString() << "curl:\n"
                                                   << Shown(original).toStdString();
+        }
         ++compared;
     }
     EXPECT_EQ(compared, 320);
+    // Most commands are compared hop by hop with the command's own.
+    EXPECT_GE(exact, 200);
 }
 
 
