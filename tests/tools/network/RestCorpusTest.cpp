@@ -103,9 +103,9 @@ private:
     QList<QByteArray>* mLog;
 };
 
-// Runs a command line with bash in a clean environment (no curlrc) while
+// Runs bash with these arguments in a clean environment (no curlrc) while
 // the servers answer on this thread.
-bool RunLine(const QString& bash, const QString& line, const QString& home)
+bool RunBash(const QString& bash, const QStringList& arguments, const QString& home)
 {
     QProcess process;
     QProcessEnvironment env;
@@ -117,8 +117,29 @@ bool RunLine(const QString& bash, const QString& line, const QString& home)
     // Commands that read standard input get nothing.
     process.setStandardInputFile(QProcess::nullDevice());
     SignalWaiter done(&process, &QProcess::finished);
-    process.start(bash, {S("-c"), line + S(" --silent --output /dev/null --noproxy '*' --max-time 30")});
+    process.start(bash, arguments);
     return done.Wait() && process.exitStatus() == QProcess::NormalExit;
+}
+
+// The options every run of a line gets: quiet, no proxy, bounded.
+const char kRunOptions[] = " --silent --output /dev/null --noproxy '*' --max-time 30";
+
+// Runs a command line with bash.
+bool RunLine(const QString& bash, const QString& line, const QString& home)
+{
+    return RunBash(bash, {S("-c"), line + S(kRunOptions)}, home);
+}
+
+// Runs a command line from a script file: bash -c would take the whole
+// line as one argument.
+bool RunScript(const QString& bash, const QString& line, const QString& home)
+{
+    const QString path = home + S("/line.sh");
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) || script.write((line + S(kRunOptions) + S("\n")).toUtf8()) < 0)
+        return false;
+    script.close();
+    return RunBash(bash, {path}, home);
 }
 
 // The corpus: commands from a fixed seed, covering methods in any letter
@@ -454,4 +475,39 @@ TEST(RestCorpus, ImportsSendWhatCurlSendsOrNameWhatDiffers)
                                                   << Shown(original).toStdString();
         }
     }
+}
+
+// Linux passes at most 131,071 bytes in one argument: the longest body
+// Copy as cURL writes runs and sends its bytes whole, and one byte more
+// would start no command at all, which is why no line is written for it.
+TEST(RestCorpus, TheLongestBodyALineHoldsRuns)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || !QFile::exists(S("/usr/bin/curl")))
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    QList<QByteArray> log;
+    HopServer server(QHostAddress::LocalHost, &log);
+    ASSERT_TRUE(server.Listening());
+    QTemporaryDir home;
+    RestSpec spec;
+    spec.Method = S("POST");
+    spec.Url = S("http://127.0.0.1:%1/big").arg(server.Port());
+    spec.BodyType = 2;
+    // 131,071 bytes in UTF-8, the last character taking two.
+    spec.Body = QString(RestSupport::MaxArgumentBytes - 2, QLatin1Char('a')) + QChar(0xE9);
+    ASSERT_EQ(spec.EffectiveBody().toUtf8().size(), RestSupport::MaxArgumentBytes);
+    const QString line = spec.ToCurl();
+    ASSERT_FALSE(line.isEmpty());
+    ASSERT_TRUE(RunScript(bash, line, home.path()));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.first().endsWith("\r\n\r\n" + spec.Body.toUtf8()));
+
+    spec.Body += QLatin1Char('a');
+    EXPECT_TRUE(spec.ToCurl().isEmpty());
+    // The line it would have been: bash cannot start curl with it.
+    log.clear();
+    const QString tooLong = S("curl -X POST ") + RestSupport::ShellQuote(spec.Url) + S(" --data-raw ")
+        + RestSupport::ShellQuote(spec.Body);
+    ASSERT_TRUE(RunScript(bash, tooLong, home.path()));
+    EXPECT_TRUE(log.isEmpty());
 }
