@@ -92,7 +92,40 @@ void BM_FormBody(benchmark::State& state)
 }
 } // namespace
 
+// A pasted command of about 1 MB made of one option repeated: 140,000
+// cookies (-b), 100,000 distinct removed headers (-H 'X-i:'), or 50,000
+// headers and data pieces mixed. Imports the command, then asks what the
+// view and the sender ask of the request (its headers, note and line).
+void BM_ImportManyOptions(benchmark::State& state)
+{
+    QString command = QStringLiteral("curl http://127.0.0.1:9/x");
+    qsizetype i = 0;
+    while (command.size() < 1024 * 1024) {
+        switch (state.range(0)) {
+        case 0: command += QStringLiteral(" -b a=1"); break;
+        case 1: command += QStringLiteral(" -H 'X-%1:'").arg(i); break;
+        default:
+            command += i % 2 ? QStringLiteral(" -H 'X-%1: v'").arg(i) : QStringLiteral(" -d k%1=v").arg(i);
+            break;
+        }
+        ++i;
+    }
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(command, &notes);
+        lines = spec->EffectiveHeaderLines().size() + spec->HeaderWords().size();
+        benchmark::DoNotOptimize(spec->ControlCharacterProblem());
+        benchmark::DoNotOptimize(spec->ToCurl());
+        benchmark::DoNotOptimize(RestSupport::CurlImportDifferenceText(notes));
+    }
+    state.counters["options"] = double(i);
+    state.counters["bytes"] = double(command.size());
+    state.counters["lines"] = double(lines);
+}
+
 BENCHMARK(BM_ToCurl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportManyOptions)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCurl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowBodyText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowBodyPrettyJson)->Unit(benchmark::kMillisecond);

@@ -205,6 +205,26 @@ void BM_BombStall(benchmark::State& state)
 }
 BENCHMARK(BM_BombStall)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A pasted cURL command of about 1 MB with one option repeated (-b, or
+// distinct removed headers -H 'X-i:'), imported by the view as a paste is:
+// how long the window is held.
+void BM_PasteLargeCommand(benchmark::State& state)
+{
+    QString command = QStringLiteral("curl http://127.0.0.1:9/x");
+    for (qsizetype i = 0; command.size() < 1024 * 1024; ++i)
+        command += state.range(0) == 0 ? QStringLiteral(" -b a=1") : QStringLiteral(" -H 'X-%1:'").arg(i);
+    RestClientTool tool;
+    std::unique_ptr<RestClientUI> view(static_cast<RestClientUI*>(tool.CreateView()));
+    view->Open();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        view->ReceiveText(command);
+        QApplication::processEvents();
+    }
+    state.counters["bytes"] = double(command.size());
+}
+BENCHMARK(BM_PasteLargeCommand)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -185,6 +185,11 @@ QJsonObject ToJson(const RestSpec& s)
     o.insert(QStringLiteral("followRedirects"), s.FollowRedirects);
     o.insert(QStringLiteral("verifyCertificates"), s.VerifyCertificates);
     o.insert(QStringLiteral("timeoutSeconds"), s.TimeoutSeconds);
+    // Only when set, so entries of plain requests read as before.
+    if (s.ImpliedMethod)
+        o.insert(QStringLiteral("impliedMethod"), true);
+    if (s.CurlData)
+        o.insert(QStringLiteral("curlData"), true);
     return o;
 }
 
@@ -201,6 +206,8 @@ RestSpec FromJson(const QJsonObject& o)
     s.FollowRedirects = o.value(QStringLiteral("followRedirects")).toBool(true);
     s.VerifyCertificates = o.value(QStringLiteral("verifyCertificates")).toBool(true);
     s.TimeoutSeconds = qBound(qint64(1), o.value(QStringLiteral("timeoutSeconds")).toInteger(30), qint64(60));
+    s.ImpliedMethod = o.value(QStringLiteral("impliedMethod")).toBool(false);
+    s.CurlData = o.value(QStringLiteral("curlData")).toBool(false);
     // Whatever an older or edited file holds, secrets are not restored.
     return RestHistory::Sanitized(s);
 }

@@ -452,12 +452,8 @@ QList<CurlOption> RestSender::HandleOptions(const RestSpec& spec)
     // Every -H word of the line, in its order: repeats, "Name;" for an
     // empty value, "Name:" to leave a header out.
     QList<QByteArray> lines;
-    for (const QString& line : spec.EffectiveHeaderLines()) {
-        const auto pair = RestSupport::SplitHeaderLine(line);
-        lines << (pair && pair->second.isEmpty() ? pair->first + QLatin1Char(';') : line).toUtf8();
-    }
-    for (const QString& name : spec.RemovedHeaders())
-        lines << (name + QLatin1Char(':')).toUtf8();
+    for (const QString& word : spec.HeaderWords())
+        lines << word.toUtf8();
     if (!lines.isEmpty()) {
         CurlOption list;
         list.name = "CURLOPT_HTTPHEADER";
@@ -479,9 +475,11 @@ QList<CurlOption> RestSender::HandleOptions(const RestSpec& spec)
         options << Long("CURLOPT_SSL_VERIFYPEER", CURLOPT_SSL_VERIFYPEER, 0);
         options << Long("CURLOPT_SSL_VERIFYHOST", CURLOPT_SSL_VERIFYHOST, 0);
     }
-    if (RestSupport::HasDotSegment(url))
+    if (RestSupport::HasDotSegment(url, false))
         options << Long("CURLOPT_PATH_AS_IS", CURLOPT_PATH_AS_IS, 1);
-    if (!head && method != QLatin1String("GET"))
+    // The POST a body implies goes without a custom method, so a 301, 302
+    // or 303 goes on as a GET, as with the command's -d.
+    if (!head && method != QLatin1String("GET") && !spec.SendsImpliedPost())
         options << String("CURLOPT_CUSTOMREQUEST", CURLOPT_CUSTOMREQUEST, method.toUtf8());
     if (head)
         options << Long("CURLOPT_FILETIME", CURLOPT_FILETIME, 1);

@@ -1,6 +1,8 @@
 #include "tools/network/RestSpec.h"
 #include "common/Utf8.h"
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -132,8 +134,45 @@ QString RestSpec::SentMethod() const
 
 bool RestSpec::SendsBody() const
 {
-    return RestSupport::MethodSendsBody(Method) && BodyType != 3 && !Body.isEmpty();
+    // cURL's data goes out even when empty: "-d ''" sends Content-Length: 0.
+    return RestSupport::MethodSendsBody(Method) && BodyType != 3 && (!Body.isEmpty() || CurlData);
 }
+
+namespace {
+// The header lines as sent; `dataType` tells whether the last one is the
+// form Content-Type that goes with cURL's data (CurlData), which libcurl
+// adds itself to a request that carries the body.
+QStringList HeaderLinesOf(const RestSpec& spec, bool* dataType)
+{
+    QStringList lines = ActiveHeaderLines(spec.Headers);
+    QString auth;
+    // As cURL's -u ':' and --oauth2-bearer '': empty credentials still go out.
+    if (spec.AuthKind == 1)
+        auth = QStringLiteral("Authorization: Basic ")
+            + QString::fromLatin1((spec.AuthUser + QLatin1Char(':') + spec.AuthPass).toUtf8().toBase64());
+    else if (spec.AuthKind == 2)
+        auth = QStringLiteral("Authorization: Bearer ") + spec.AuthToken.trimmed();
+    if (!auth.isEmpty()) {
+        // The Auth tab wins over a typed Authorization line.
+        lines.removeIf([](const QString& l) { return NameIs(l, QLatin1String("Authorization")); });
+        lines << auth;
+    }
+    if (dataType)
+        *dataType = false;
+    if (spec.SendsBody()) {
+        const bool given = std::any_of(lines.cbegin(), lines.cend(),
+            [](const QString& l) { return NameIs(l, QLatin1String("Content-Type")); });
+        const QString type = spec.CurlData ? RestSupport::ContentTypeFor(1) : RestSupport::ContentTypeFor(spec.BodyType);
+        if (!given && !type.isEmpty()
+            && !spec.RemovedHeaders().contains(QLatin1String("Content-Type"), Qt::CaseInsensitive)) {
+            lines << QStringLiteral("Content-Type: ") + type;
+            if (dataType)
+                *dataType = spec.CurlData;
+        }
+    }
+    return lines;
+}
+} // namespace
 
 QString RestSpec::EffectiveBody() const
 {
@@ -157,34 +196,39 @@ QString RestSpec::EffectiveBody() const
 
 QStringList RestSpec::EffectiveHeaderLines() const
 {
-    QStringList lines = ActiveHeaderLines(Headers);
-    QString auth;
-    if (AuthKind == 1 && (!AuthUser.isEmpty() || !AuthPass.isEmpty()))
-        auth = QStringLiteral("Authorization: Basic ")
-            + QString::fromLatin1((AuthUser + QLatin1Char(':') + AuthPass).toUtf8().toBase64());
-    else if (AuthKind == 2 && !AuthToken.trimmed().isEmpty())
-        auth = QStringLiteral("Authorization: Bearer ") + AuthToken.trimmed();
-    if (!auth.isEmpty()) {
-        // The Auth tab wins over a typed Authorization line.
-        lines.removeIf([](const QString& l) { return NameIs(l, QLatin1String("Authorization")); });
-        lines << auth;
+    return HeaderLinesOf(*this, nullptr);
+}
+
+QStringList RestSpec::HeaderWords() const
+{
+    bool dataType = false;
+    QStringList words = HeaderLinesOf(*this, &dataType);
+    if (dataType)
+        words.removeLast();
+    for (QString& line : words) {
+        // cURL reads "Name:" as "leave the header out"; "Name;" sends it empty.
+        const auto pair = RestSupport::SplitHeaderLine(line);
+        if (pair && pair->second.isEmpty())
+            line = pair->first + QLatin1Char(';');
     }
-    if (SendsBody()) {
-        const bool given = std::any_of(lines.cbegin(), lines.cend(),
-            [](const QString& l) { return NameIs(l, QLatin1String("Content-Type")); });
-        const QString type = RestSupport::ContentTypeFor(BodyType);
-        if (!given && !type.isEmpty() && !RemovedHeaders().contains(QLatin1String("Content-Type"), Qt::CaseInsensitive))
-            lines << QStringLiteral("Content-Type: ") + type;
-    }
-    return lines;
+    for (const QString& name : RemovedHeaders())
+        words << name + QLatin1Char(':');
+    return words;
 }
 
 QStringList RestSpec::RemovedHeaders() const
 {
     QStringList names;
+    // A set, so thousands of distinct names cost no more than one pass.
+    QSet<QString> seen;
     for (const TypedLine& typed : TypedLines(Headers))
-        if (typed.kind == TypedLine::Remove && !names.contains(typed.name, Qt::CaseInsensitive))
-            names << typed.name;
+        if (typed.kind == TypedLine::Remove) {
+            const QString key = typed.name.toCaseFolded();
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                names << typed.name;
+            }
+        }
     return names;
 }
 
@@ -242,7 +286,28 @@ QString RestSpec::CurlLineProblem() const
     const QStringList removed = RemovedHeaders();
     if (std::any_of(lines.cbegin(), lines.cend(), fromFile) || std::any_of(removed.cbegin(), removed.cend(), fromFile))
         return QStringLiteral("a header starts with \"@\", which cURL reads as the name of a file of headers.");
+    // Linux refuses to start a command with a longer argument ("Argument
+    // list too long"): nothing would be sent.
+    const auto tooLong = [](const QString& word) {
+        // Counting UTF-16 units first: a UTF-8 byte count is at least that.
+        return word.size() > RestSupport::MaxArgumentBytes
+            || (word.size() * 3 > RestSupport::MaxArgumentBytes && word.toUtf8().size() > RestSupport::MaxArgumentBytes);
+    };
+    const QString limit = QStringLiteral(" longer than the 131,071 bytes a command line passes in one argument. "
+                                         "Send sends it whole.");
+    if (SendsBody() && tooLong(EffectiveBody()))
+        return QStringLiteral("the body is") + limit;
+    if (tooLong(NormalizedUrl()))
+        return QStringLiteral("the address is") + limit;
+    const QStringList words = HeaderWords();
+    if (std::any_of(words.cbegin(), words.cend(), tooLong))
+        return QStringLiteral("a header is") + limit;
     return {};
+}
+
+bool RestSpec::SendsImpliedPost() const
+{
+    return ImpliedMethod && SentMethod() == QLatin1String("POST") && SendsBody();
 }
 
 qint64 RestSpec::SentTimeoutSeconds() const
@@ -259,7 +324,7 @@ QString RestSpec::ToCurl() const
     const QString method = SentMethod();
     if (method == QLatin1String("HEAD"))
         words << QStringLiteral("-I");
-    else if (method != QLatin1String("GET"))
+    else if (method != QLatin1String("GET") && !SendsImpliedPost())
         words << QStringLiteral("-X ") + MethodWord(method);
     if (FollowRedirects)
         words << QStringLiteral("-L");
@@ -274,17 +339,13 @@ QString RestSpec::ToCurl() const
         }))
         words << QStringLiteral("-g");
     // cURL removes dot segments unless told not to; they are sent as typed.
-    if (RestSupport::HasDotSegment(url))
+    // Percent-encoded dots it leaves alone: --path-as-is would also keep
+    // the dot segments of a redirect's Location, which the command removes.
+    if (RestSupport::HasDotSegment(url, false))
         words << QStringLiteral("--path-as-is");
     words << RestSupport::ShellQuote(url);
-    for (const QString& line : EffectiveHeaderLines()) {
-        // cURL reads "Name:" as "leave the header out"; "Name;" sends it empty.
-        const auto pair = RestSupport::SplitHeaderLine(line);
-        words << QStringLiteral("-H ")
-                + RestSupport::ShellQuote(pair && pair->second.isEmpty() ? pair->first + QLatin1Char(';') : line);
-    }
-    for (const QString& name : RemovedHeaders())
-        words << QStringLiteral("-H ") + RestSupport::ShellQuote(name + QLatin1Char(':'));
+    for (const QString& word : HeaderWords())
+        words << QStringLiteral("-H ") + RestSupport::ShellQuote(word);
     QString body;
     if (SendsBody()) {
         // A CR pasted into a terminal arrives as a line feed: a body that
@@ -349,14 +410,15 @@ QStringView RequestTarget(QStringView url)
     return url.mid(start, end - start);
 }
 
-bool HasDotSegment(const QString& url)
+bool HasDotSegment(const QString& url, bool encodedToo)
 {
     QStringView path = RequestTarget(url);
     if (const qsizetype query = path.indexOf(u'?'); query >= 0)
         path = path.left(query);
     for (const QStringView segment : path.split(u'/')) {
         QString dots = segment.toString();
-        dots.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);
+        if (encodedToo)
+            dots.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);
         if (dots == QLatin1String(".") || dots == QLatin1String(".."))
             return true;
     }
@@ -437,9 +499,21 @@ void AppendGrowing(QString& word, QStringView piece)
 
 QStringList SplitShellWords(const QString& text)
 {
+    return SplitShellWords(text, nullptr);
+}
+
+QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
+{
     QStringList words;
     QString word;
     bool inWord = false;
+    bool badBytes = false; // the word has bytes that are not UTF-8 text
+    const auto endWord = [&] {
+        words << word;
+        if (notUtf8)
+            *notUtf8 << badBytes;
+        badBytes = false;
+    };
     const qsizetype n = text.size();
     auto hexValue = [&](qsizetype& i, int maxDigits) {
         qint64 value = 0;
@@ -475,7 +549,7 @@ QStringList SplitShellWords(const QString& text)
         }
         if (IsBlank(c)) {
             if (inWord)
-                words << word;
+                endWord();
             word.clear();
             inWord = false;
             ++i;
@@ -519,6 +593,8 @@ QStringList SplitShellWords(const QString& text)
             i += 2;
             QByteArray bytes;
             auto flush = [&] {
+                if (!bytes.isEmpty() && !QUtf8StringView(bytes).isValidUtf8())
+                    badBytes = true;
                 word += Gearloft::TextFromUtf8(bytes);
                 bytes.clear();
             };
@@ -629,83 +705,145 @@ QStringList SplitShellWords(const QString& text)
         ++i;
     }
     if (inWord)
-        words << word;
+        endWord();
     return words;
 }
 
 namespace {
 
-enum class Opt { None, Method, Header, Data, DataUrlEncode, Json, User, Location, Insecure, Head, MaxTime,
-                 Url, Agent, Cookie, Referer, Bearer, Get, Form, PathAsIs, Ignore, IgnoreValue };
+// What the reader does with an option. Carried options fill the request;
+// Quiet ones change nothing that goes out (output, progress, retries);
+// every other one is named in the notes as not carried.
+enum class Opt { Named, Quiet, Method, Header, Data, DataRaw, DataUrlEncode, Json, User, Location, LocationTrusted,
+                 Insecure, Head, MaxTime, Url, Agent, Cookie, Referer, Bearer, Get, Form, PathAsIs, Globoff };
 
 struct OptionInfo {
-    const char* name;
-    Opt opt;
+    QString name; // long name without "--"
+    bool value = false;
+    Opt opt = Opt::Named;
 };
 
-// Long options, and the short letters below, that this reader knows.
-const OptionInfo kLong[] = {
-    {"--request", Opt::Method}, {"--header", Opt::Header}, {"--data", Opt::Data},
-    {"--data-raw", Opt::Data}, {"--data-binary", Opt::Data}, {"--data-ascii", Opt::Data},
-    {"--data-urlencode", Opt::DataUrlEncode}, {"--json", Opt::Json}, {"--user", Opt::User},
-    {"--location", Opt::Location}, {"--location-trusted", Opt::Location}, {"--insecure", Opt::Insecure},
-    {"--head", Opt::Head}, {"--max-time", Opt::MaxTime}, {"--url", Opt::Url}, {"--user-agent", Opt::Agent},
-    {"--cookie", Opt::Cookie}, {"--referer", Opt::Referer}, {"--oauth2-bearer", Opt::Bearer},
-    {"--get", Opt::Get}, {"--compressed", Opt::Ignore},
-    // Globbing is never done here: the address is sent as written.
-    {"--globoff", Opt::Ignore},
-    // Dot segments stay in the path.
-    {"--path-as-is", Opt::PathAsIs},
-    // Options whose value must not be taken for the address.
-    {"--output", Opt::IgnoreValue}, {"--write-out", Opt::IgnoreValue}, {"--connect-timeout", Opt::IgnoreValue},
-    {"--proxy", Opt::IgnoreValue}, {"--proxy-user", Opt::IgnoreValue}, {"--cert", Opt::IgnoreValue},
-    {"--key", Opt::IgnoreValue}, {"--cacert", Opt::IgnoreValue}, {"--capath", Opt::IgnoreValue},
-    {"--form", Opt::Form}, {"--form-string", Opt::Form}, {"--upload-file", Opt::IgnoreValue},
-    {"--range", Opt::IgnoreValue}, {"--cookie-jar", Opt::IgnoreValue}, {"--retry", Opt::IgnoreValue},
-    {"--retry-delay", Opt::IgnoreValue}, {"--retry-max-time", Opt::IgnoreValue}, {"--config", Opt::IgnoreValue},
-    {"--resolve", Opt::IgnoreValue}, {"--connect-to", Opt::IgnoreValue}, {"--interface", Opt::IgnoreValue},
-    {"--max-redirs", Opt::IgnoreValue}, {"--limit-rate", Opt::IgnoreValue}, {"--speed-limit", Opt::IgnoreValue},
-    {"--speed-time", Opt::IgnoreValue}, {"--dump-header", Opt::IgnoreValue}, {"--trace", Opt::IgnoreValue},
-    {"--trace-ascii", Opt::IgnoreValue}, {"--stderr", Opt::IgnoreValue}, {"--netrc-file", Opt::IgnoreValue},
-    {"--unix-socket", Opt::IgnoreValue}, {"--aws-sigv4", Opt::IgnoreValue}, {"--variable", Opt::IgnoreValue},
-    {"--expect100-timeout", Opt::IgnoreValue}, {"--keepalive-time", Opt::IgnoreValue},
-    {"--proxy-header", Opt::IgnoreValue}, {"--request-target", Opt::IgnoreValue},
+// The options of curl 7.88.1 as `curl --help all` lists them: those shown
+// with an argument take the next word as their value.
+const char kValueOptions[] =
+    "abstract-unix-socket alt-svc aws-sigv4 cacert capath cert cert-type ciphers config connect-timeout "
+    "connect-to continue-at cookie cookie-jar create-file-mode crlfile curves data data-ascii data-binary "
+    "data-raw data-urlencode delegation dns-interface dns-ipv4-addr dns-ipv6-addr dns-servers doh-url "
+    "dump-header egd-file engine etag-compare etag-save expect100-timeout form form-string ftp-account "
+    "ftp-alternative-to-user ftp-method ftp-port ftp-ssl-ccc-mode happy-eyeballs-timeout-ms header "
+    "hostpubmd5 hostpubsha256 hsts interface json keepalive-time key key-type krb libcurl limit-rate "
+    "local-port login-options mail-auth mail-from mail-rcpt max-filesize max-redirs max-time netrc-file "
+    "noproxy oauth2-bearer output output-dir parallel-max pass pinnedpubkey preproxy proto proto-default "
+    "proto-redir proxy proxy-cacert proxy-capath proxy-cert proxy-cert-type proxy-ciphers proxy-crlfile "
+    "proxy-header proxy-key proxy-key-type proxy-pass proxy-pinnedpubkey proxy-service-name "
+    "proxy-tls13-ciphers proxy-tlsauthtype proxy-tlspassword proxy-tlsuser proxy-user proxy1.0 pubkey "
+    "quote random-file range rate referer request request-target resolve retry retry-delay retry-max-time "
+    "sasl-authzid service-name socks4 socks4a socks5 socks5-gssapi-service socks5-hostname speed-limit "
+    "speed-time stderr telnet-option tftp-blksize time-cond tls-max tls13-ciphers tlsauthtype tlspassword "
+    "tlsuser trace trace-ascii unix-socket upload-file url url-query user user-agent write-out ";
+const char kSwitchOptions[] =
+    "anyauth append basic cert-status compressed compressed-ssh create-dirs crlf digest disable "
+    "disable-eprt disable-epsv disallow-username-in-url doh-cert-status doh-insecure fail fail-early "
+    "fail-with-body false-start form-escape ftp-create-dirs ftp-pasv ftp-pret ftp-skip-pasv-ip "
+    "ftp-ssl-ccc ftp-ssl-control get globoff haproxy-protocol head help http0.9 http1.0 http1.1 http2 "
+    "http2-prior-knowledge http3 http3-only ignore-content-length include insecure ipv4 ipv6 "
+    "junk-session-cookies list-only location location-trusted mail-rcpt-allowfails manual metalink "
+    "negotiate netrc netrc-optional next no-alpn no-buffer no-clobber no-keepalive no-npn "
+    "no-progress-meter no-sessionid ntlm ntlm-wb parallel parallel-immediate path-as-is post301 post302 "
+    "post303 progress-bar proxy-anyauth proxy-basic proxy-digest proxy-insecure proxy-negotiate "
+    "proxy-ntlm proxy-ssl-allow-beast proxy-ssl-auto-client-cert proxy-tlsv1 proxytunnel raw "
+    "remote-header-name remote-name remote-name-all remote-time remove-on-error retry-all-errors "
+    "retry-connrefused sasl-ir show-error silent socks5-basic socks5-gssapi socks5-gssapi-nec ssl "
+    "ssl-allow-beast ssl-auto-client-cert ssl-no-revoke ssl-reqd ssl-revoke-best-effort sslv2 sslv3 "
+    "styled-output suppress-connect-headers tcp-fastopen tcp-nodelay tftp-no-options tlsv1 tlsv1.0 "
+    "tlsv1.1 tlsv1.2 tlsv1.3 tr-encoding trace-time use-ascii verbose version xattr ";
+// Each short letter, then its long name.
+const char kShortOptions[] =
+    "aappend Ecert Kconfig Ccontinue-at bcookie ccookie-jar ddata qdisable Ddump-header ffail Fform "
+    "Pftp-port Gget ggloboff Ihead Hheader hhelp 0http1.0 iinclude kinsecure 4ipv4 6ipv6 "
+    "jjunk-session-cookies llist-only Llocation Mmanual mmax-time nnetrc :next Nno-buffer ooutput "
+    "Zparallel #progress-bar xproxy Uproxy-user pproxytunnel Qquote rrange ereferer Jremote-header-name "
+    "Oremote-name Rremote-time Xrequest Sshow-error ssilent Yspeed-limit yspeed-time 2sslv2 3sslv3 "
+    "ttelnet-option ztime-cond 1tlsv1 Tupload-file Buse-ascii uuser Auser-agent vverbose Vversion "
+    "wwrite-out ";
+
+struct OptionTable {
+    QList<OptionInfo> options; // sorted by name, for prefix look-ups
+    QHash<QChar, qsizetype> shorts;
+
+    OptionTable()
+    {
+        const auto add = [this](const char* list, bool value) {
+            for (const QString& name : QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                options.append({name, value, Opt::Named});
+        };
+        add(kValueOptions, true);
+        add(kSwitchOptions, false);
+        std::sort(options.begin(), options.end(), [](const OptionInfo& a, const OptionInfo& b) { return a.name < b.name; });
+        const struct { const char* name; Opt opt; } kinds[] = {
+            {"request", Opt::Method}, {"header", Opt::Header}, {"data", Opt::Data}, {"data-ascii", Opt::Data},
+            {"data-binary", Opt::Data}, {"data-raw", Opt::DataRaw}, {"data-urlencode", Opt::DataUrlEncode},
+            {"json", Opt::Json}, {"user", Opt::User}, {"location", Opt::Location},
+            {"location-trusted", Opt::LocationTrusted}, {"insecure", Opt::Insecure}, {"head", Opt::Head},
+            {"max-time", Opt::MaxTime}, {"url", Opt::Url}, {"user-agent", Opt::Agent}, {"cookie", Opt::Cookie},
+            {"referer", Opt::Referer}, {"oauth2-bearer", Opt::Bearer}, {"get", Opt::Get}, {"form", Opt::Form},
+            {"form-string", Opt::Form}, {"path-as-is", Opt::PathAsIs}, {"globoff", Opt::Globoff},
+            // Nothing that goes out changes with these.
+            {"silent", Opt::Quiet}, {"show-error", Opt::Quiet}, {"verbose", Opt::Quiet}, {"output", Opt::Quiet},
+            {"output-dir", Opt::Quiet}, {"create-dirs", Opt::Quiet}, {"create-file-mode", Opt::Quiet},
+            {"remote-name", Opt::Quiet}, {"remote-name-all", Opt::Quiet}, {"remote-header-name", Opt::Quiet},
+            {"remote-time", Opt::Quiet}, {"remove-on-error", Opt::Quiet}, {"no-clobber", Opt::Quiet},
+            {"xattr", Opt::Quiet}, {"include", Opt::Quiet}, {"write-out", Opt::Quiet}, {"fail", Opt::Quiet},
+            {"fail-with-body", Opt::Quiet}, {"fail-early", Opt::Quiet}, {"no-progress-meter", Opt::Quiet},
+            {"progress-bar", Opt::Quiet}, {"stderr", Opt::Quiet}, {"dump-header", Opt::Quiet}, {"trace", Opt::Quiet},
+            {"trace-ascii", Opt::Quiet}, {"trace-time", Opt::Quiet}, {"libcurl", Opt::Quiet},
+            {"no-buffer", Opt::Quiet}, {"styled-output", Opt::Quiet}, {"raw", Opt::Quiet}, {"disable", Opt::Quiet},
+            {"connect-timeout", Opt::Quiet}, {"retry", Opt::Quiet}, {"retry-delay", Opt::Quiet},
+            {"retry-max-time", Opt::Quiet}, {"retry-all-errors", Opt::Quiet}, {"retry-connrefused", Opt::Quiet},
+            {"max-filesize", Opt::Quiet}, {"speed-limit", Opt::Quiet}, {"speed-time", Opt::Quiet},
+            {"limit-rate", Opt::Quiet}, {"rate", Opt::Quiet}, {"tcp-nodelay", Opt::Quiet},
+            {"tcp-fastopen", Opt::Quiet}, {"no-keepalive", Opt::Quiet}, {"keepalive-time", Opt::Quiet},
+            {"suppress-connect-headers", Opt::Quiet}, {"expect100-timeout", Opt::Quiet},
+            {"happy-eyeballs-timeout-ms", Opt::Quiet}, {"parallel", Opt::Quiet}, {"parallel-max", Opt::Quiet},
+            {"parallel-immediate", Opt::Quiet},
+        };
+        for (const auto& kind : kinds)
+            if (const qsizetype at = Find(QString::fromLatin1(kind.name)); at >= 0)
+                options[at].opt = kind.opt;
+        const QStringList letters = QString::fromLatin1(kShortOptions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& entry : letters)
+            shorts.insert(entry.at(0), Find(entry.mid(1)));
+    }
+
+    qsizetype Find(QStringView name) const
+    {
+        const auto it = std::lower_bound(options.cbegin(), options.cend(), name,
+                                         [](const OptionInfo& o, QStringView n) { return QStringView(o.name) < n; });
+        return it != options.cend() && it->name == name ? it - options.cbegin() : -1;
+    }
+
+    // A long name as cURL reads it: exact, else the one option it begins
+    // (cURL takes "--data-u" for --data-urlencode). -1 when none or several.
+    qsizetype Long(QStringView name) const
+    {
+        if (const qsizetype exact = Find(name); exact >= 0)
+            return exact;
+        qsizetype found = -1;
+        auto it = std::lower_bound(options.cbegin(), options.cend(), name,
+                                   [](const OptionInfo& o, QStringView n) { return QStringView(o.name) < n; });
+        for (; it != options.cend() && QStringView(it->name).startsWith(name); ++it) {
+            if (found >= 0)
+                return -1;
+            found = it - options.cbegin();
+        }
+        return found;
+    }
 };
 
-Opt ShortOption(QChar c)
+const OptionTable& Options()
 {
-    switch (c.unicode()) {
-    case 'X': return Opt::Method;
-    case 'H': return Opt::Header;
-    case 'd': return Opt::Data;
-    case 'u': return Opt::User;
-    case 'L': return Opt::Location;
-    case 'k': return Opt::Insecure;
-    case 'I': return Opt::Head;
-    case 'm': return Opt::MaxTime;
-    case 'A': return Opt::Agent;
-    case 'b': return Opt::Cookie;
-    case 'e': return Opt::Referer;
-    case 'G': return Opt::Get;
-    case 'F': return Opt::Form;
-    case 'g': return Opt::Ignore; // --globoff
-    case 'o': case 'w': case 'x': case 'U': case 'E': case 'T': case 'r': case 'c': case 'K':
-    case 'D': case 'y': case 'Y': case 'z': case 'C': case 'Q': case 't':
-        return Opt::IgnoreValue;
-    default: return Opt::Ignore;
-    }
-}
-
-bool TakesValue(Opt opt)
-{
-    switch (opt) {
-    case Opt::Method: case Opt::Header: case Opt::Data: case Opt::DataUrlEncode: case Opt::Json:
-    case Opt::User: case Opt::MaxTime: case Opt::Url: case Opt::Agent: case Opt::Cookie: case Opt::Referer:
-    case Opt::Bearer: case Opt::Form: case Opt::IgnoreValue:
-        return true;
-    default:
-        return false;
-    }
+    static const OptionTable table;
+    return table;
 }
 
 // --data-urlencode: "content", "=content" and "name=content" encode the
@@ -832,14 +970,22 @@ QString AddressAsSent(const QString& given, bool keepDots, const QString* getQue
 
 struct CurlReader {
     RestSpec spec;
+    CurlImportNotes notes;
     // Header lines in the model's terms, in order; `fromOption` marks the
     // ones -A, -b and -e set, which cURL leaves out when -H names them.
     struct Line {
         QString text;
         QString name;
         bool fromOption = false;
+        bool replaced = false; // the option was given again later
     };
     QList<Line> headers;
+    // Where each of -A, -b and -e last put its line: given again, the last
+    // one counts, in its own place.
+    QHash<QString, qsizetype> optionLines;
+    qsizetype cookieLine = -1;
+    // The names -H gave (folded), for "-H wins over -A, -b and -e".
+    QSet<QString> typedNames;
     // The data options in order; cURL joins them with "&", but puts none
     // before a --json piece.
     struct Piece {
@@ -854,51 +1000,87 @@ struct CurlReader {
     bool form = false;
     bool haveUrl = false;
     bool pathAsIs = false;
+    bool globoff = false;
+    bool autoReferer = false;
+    std::optional<QString> bearer;
     // -b's name=value strings; any other value names a cookie file, never read.
     QStringList cookies;
+    QString maxTime;
 
-    void OptionHeader(const QString& name, const QString& value)
+    // "-d @file" as the command writes it, for the notes: the value quoted
+    // when it holds more than plain characters.
+    static QString Written(const QString& option, const QString& value)
     {
-        // Given twice, the last one counts.
-        headers.removeIf([&](const Line& l) { return l.fromOption && l.name.compare(name, Qt::CaseInsensitive) == 0; });
-        headers.append({name + QStringLiteral(": ") + value, name, true});
+        const bool plain = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+            return c.isLetterOrNumber() || QStringView(u"._/:@=,+-%").contains(c);
+        });
+        return option + QLatin1Char(' ') + (plain ? value : ShellQuote(value));
     }
 
     // -H as cURL reads it: "Name: value" is sent; "Name:" with nothing after
     // it leaves the header out, cURL's own included; "Name;" sends it with
     // an empty value; "@name" names a file of headers; anything else is not
     // a header and is not sent.
-    void TypedHeader(const QString& value)
+    void TypedHeader(const QString& option, const QString& value)
     {
-        // "@name" is a file of headers for cURL: never read, left out.
-        if (value.startsWith(QLatin1Char('@')))
+        // "@name" is a file of headers for cURL: never read, named.
+        if (value.startsWith(QLatin1Char('@'))) {
+            notes.fromFiles << Written(option, value);
             return;
+        }
         const qsizetype colon = value.indexOf(QLatin1Char(':'));
         if (colon < 0) {
             const qsizetype semicolon = value.indexOf(QLatin1Char(';'));
             const QString name = TrimBlanks(QStringView(value).left(semicolon));
             if (semicolon > 0 && value.endsWith(QLatin1Char(';'))
                 && TrimBlanks(QStringView(value).mid(semicolon + 1)).isEmpty() && !name.isEmpty())
-                headers.append({name + QLatin1Char(';'), name});
+                AddTyped({name + QLatin1Char(';'), name});
             return;
         }
         const QString name = TrimBlanks(QStringView(value).left(colon));
         if (name.isEmpty())
             return;
         if (TrimBlanks(QStringView(value).mid(colon + 1)).isEmpty())
-            headers.append({name + QLatin1Char(':'), name});
+            AddTyped({name + QLatin1Char(':'), name});
         else
-            headers.append({value, name});
+            AddTyped({value, name});
     }
 
-    void Apply(Opt opt, const QString& value)
+    void AddTyped(const Line& line)
+    {
+        typedNames.insert(line.name.toCaseFolded());
+        headers.append(line);
+    }
+
+    // Data pieces that cURL reads from a file or standard input.
+    void DataPiece(const QString& option, const QString& value, bool fromFile)
+    {
+        if (fromFile)
+            notes.fromFiles << Written(option, value);
+    }
+
+    void Apply(Opt opt, const QString& option, const QString& value)
     {
         switch (opt) {
         case Opt::Method: explicitMethod = value; break;
-        case Opt::Header: TypedHeader(value); break;
-        case Opt::Data: data.append({value}); break;
-        case Opt::DataUrlEncode: data.append({UrlEncodeData(value)}); break;
-        case Opt::Json: data.append({value, true}); json = true; break;
+        case Opt::Header: TypedHeader(option, value); break;
+        case Opt::Data:
+            DataPiece(option, value, value.startsWith(QLatin1Char('@')));
+            data.append({value});
+            break;
+        case Opt::DataRaw: data.append({value}); break;
+        case Opt::DataUrlEncode: {
+            const qsizetype eq = value.indexOf(QLatin1Char('='));
+            const qsizetype at = value.indexOf(QLatin1Char('@'));
+            DataPiece(option, value, at >= 0 && (eq < 0 || at < eq));
+            data.append({UrlEncodeData(value)});
+            break;
+        }
+        case Opt::Json:
+            DataPiece(option, value, value.startsWith(QLatin1Char('@')));
+            data.append({value, true});
+            json = true;
+            break;
         case Opt::User: {
             const qsizetype colon = value.indexOf(QLatin1Char(':'));
             spec.AuthKind = 1;
@@ -906,50 +1088,98 @@ struct CurlReader {
             spec.AuthPass = colon < 0 ? QString() : value.mid(colon + 1);
             break;
         }
+        case Opt::LocationTrusted:
+            // Credentials go to every host a redirect leads to: libcurl's
+            // handle here sends them to the first one only.
+            notes.notCarried << option;
+            spec.FollowRedirects = true;
+            break;
         case Opt::Location: spec.FollowRedirects = true; break;
         case Opt::Insecure: spec.VerifyCertificates = false; break;
         case Opt::Head: head = true; break;
-        case Opt::MaxTime: {
-            bool ok = false;
-            const double seconds = value.trimmed().toDouble(&ok);
-            if (ok && std::isfinite(seconds))
-                spec.TimeoutSeconds = qBound(qint64(1), qint64(std::ceil(qMin(seconds, 1e6))), qint64(60));
-            break;
-        }
-        case Opt::Url: spec.Url = value; haveUrl = true; break;
+        case Opt::MaxTime: maxTime = Written(option, value); SetTimeout(value); break;
+        case Opt::Url: Address(value, option); break;
         case Opt::Agent: OptionHeader(QStringLiteral("User-Agent"), value); break;
         case Opt::Cookie:
-            // Each -b adds to one Cookie header, joined with ";".
+            // Each -b adds to one Cookie header, joined with ";" when done;
+            // a value without "=" names a file of cookies.
             if (value.contains(QLatin1Char('='))) {
                 cookies << value;
-                OptionHeader(QStringLiteral("Cookie"), cookies.join(QLatin1Char(';')));
+                cookieLine = OptionHeader(QStringLiteral("Cookie"), QString());
+            } else {
+                notes.fromFiles << Written(option, value);
             }
             break;
         case Opt::PathAsIs: pathAsIs = true; break;
-        case Opt::Referer: OptionHeader(QStringLiteral("Referer"), value); break;
-        case Opt::Bearer: spec.AuthKind = 2; spec.AuthToken = value; break;
+        case Opt::Globoff: globoff = true; break;
+        case Opt::Referer: {
+            // "URL;auto": cURL sends URL, and on each redirect the address
+            // it came from.
+            const qsizetype at = value.indexOf(QLatin1String(";auto"));
+            autoReferer = at >= 0;
+            OptionHeader(QStringLiteral("Referer"), at >= 0 ? value.left(at) : value);
+            refererWord = Written(option, value);
+            break;
+        }
+        case Opt::Bearer: bearer = value; break;
         case Opt::Get: get = true; break;
         case Opt::Form: form = true; break;
-        case Opt::None: case Opt::Ignore: case Opt::IgnoreValue: break;
+        case Opt::Named: case Opt::Quiet: break;
+        }
+    }
+    QString refererWord;
+
+    void SetTimeout(const QString& value)
+    {
+        bool ok = false;
+        const double seconds = value.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds < 0)
+            return;
+        // 0 is no limit to cURL: the longest time-out here.
+        spec.TimeoutSeconds = seconds == 0 ? 60 : qBound(qint64(1), qint64(std::ceil(qMin(seconds, 1e6))), qint64(60));
+    }
+
+    // Every address after the first is one more request to cURL.
+    void Address(const QString& word, const QString& option = QString())
+    {
+        if (!haveUrl) {
+            spec.Url = word;
+            haveUrl = true;
+        } else {
+            notes.notCarried << (option.isEmpty() ? ShellQuote(word) : Written(option, word));
         }
     }
 
-    // Named by -H, with a value, empty or left out: cURL adds none of its own.
-    bool Typed(const QString& name) const
+    qsizetype OptionHeader(const QString& name, const QString& value)
     {
-        return std::any_of(headers.cbegin(), headers.cend(), [&](const Line& l) {
-            return !l.fromOption && l.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        const auto last = optionLines.constFind(name);
+        if (last != optionLines.cend())
+            headers[*last].replaced = true;
+        headers.append({name + QStringLiteral(": ") + value, name, true});
+        optionLines.insert(name, headers.size() - 1);
+        return headers.size() - 1;
     }
+
+    // Named by -H, with a value, empty or left out: cURL adds none of its own.
+    bool Typed(const QString& name) const { return typedNames.contains(name.toCaseFolded()); }
 
     RestSpec Finish()
     {
+        if (cookieLine >= 0)
+            headers[cookieLine].text = QStringLiteral("Cookie: ") + cookies.join(QLatin1Char(';'));
         // -H wins over -A, -b and -e of the same name, whatever the order.
-        QStringList typed;
-        for (const Line& l : std::as_const(headers))
-            if (!l.fromOption)
-                typed << l.name;
-        headers.removeIf([&](const Line& l) { return l.fromOption && typed.contains(l.name, Qt::CaseInsensitive); });
+        for (Line& line : headers)
+            if (line.fromOption && Typed(line.name))
+                line.replaced = true;
+        headers.removeIf([](const Line& l) { return l.replaced; });
+        // Only redirects make these differ.
+        if (spec.FollowRedirects) {
+            if (autoReferer)
+                notes.notCarried << refererWord;
+            // cURL sends -b's cookies to every host a redirect leads to.
+            if (!cookies.isEmpty() && !Typed(QStringLiteral("Cookie")))
+                notes.notCarried << QStringLiteral("-b with -L");
+        }
         QString body;
         for (qsizetype i = 0; i < data.size(); ++i) {
             if (i > 0 && !data.at(i).json)
@@ -960,13 +1190,30 @@ struct CurlReader {
         // -G puts the data into the query string; cURL then rebuilds the
         // address, dot segments removed even with --path-as-is.
         const bool query = get && !data.isEmpty();
+        const QString typedUrl = spec.Url;
         spec.Url = AddressAsSent(spec.Url, pathAsIs && !query, query ? &body : nullptr);
+        // The request keeps dot segments only where its address has them:
+        // cURL's switch also keeps those of a redirect's Location.
+        if (pathAsIs && spec.FollowRedirects && !HasDotSegment(spec.Url, false))
+            notes.notCarried << QStringLiteral("--path-as-is");
+        if (!globoff && IsPattern(typedUrl))
+            notes.notCarried << QStringLiteral("the pattern in the address (-g sends it as written)");
         if (query)
             body.clear();
-        if (method.isEmpty())
+        if (method.isEmpty()) {
             method = head ? QStringLiteral("HEAD")
                 : ((!data.isEmpty() && !get) || form) ? QStringLiteral("POST") : QStringLiteral("GET");
+            // The POST that data implies: redirects follow cURL's rules for it.
+            spec.ImpliedMethod = method == QLatin1String("POST") && !data.isEmpty() && !form;
+        }
         spec.Method = method;
+        // --oauth2-bearer wins over -u, whatever the order.
+        if (bearer) {
+            spec.AuthKind = 2;
+            spec.AuthUser.clear();
+            spec.AuthPass.clear();
+            spec.AuthToken = *bearer;
+        }
         // A typed Authorization header (or its removal) is what cURL sends, not -u's or the bearer's.
         if (Typed(QStringLiteral("Authorization"))) {
             spec.AuthKind = 0;
@@ -985,29 +1232,63 @@ struct CurlReader {
             spec.BodyType = 0;
         } else {
             QString contentType;
-            for (const Line& line : headers)
+            for (const Line& line : std::as_const(headers))
                 if (NameIs(line.text, QLatin1String("Content-Type")))
                     contentType = SplitHeaderLine(line.text)->second;
             const QString trimmed = body.trimmed();
             const bool looksJson = trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('['));
             // JSON-looking data is shown as JSON whatever its label; the
-            // label sent is the header's.
+            // label sent is the header's, else cURL's form type, which goes
+            // with the body only (CurlData).
             spec.BodyType = contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)
                     || (contentType.isEmpty() && looksJson)
                 ? 0
                 : 2;
-            // cURL labels data other than --json as a form, whatever it
-            // looks like, unless -H names the type (empty, or left out with
-            // "Content-Type:"): the label is kept as a header of its own.
-            if (!json && !Typed(QStringLiteral("Content-Type")))
-                headers.append({QStringLiteral("Content-Type: application/x-www-form-urlencoded"),
-                                QStringLiteral("Content-Type")});
+            spec.CurlData = true;
         }
         QStringList lines;
-        for (const Line& line : headers)
+        lines.reserve(headers.size());
+        for (const Line& line : std::as_const(headers))
             lines << line.text;
         spec.Headers = lines.join(QLatin1Char('\n'));
+        if (!maxTime.isEmpty()) {
+            bool ok = false;
+            const double seconds = maxTime.mid(maxTime.indexOf(QLatin1Char(' ')) + 1).trimmed().toDouble(&ok);
+            if (ok && seconds == 0)
+                notes.timeout = maxTime + QStringLiteral(" means no time limit to cURL; the request waits ")
+                    + QString::number(spec.TimeoutSeconds) + QStringLiteral(" seconds, the longest time-out.");
+            else if (ok && seconds != double(spec.TimeoutSeconds))
+                notes.timeout = maxTime + QStringLiteral(" became a time-out of ") + QString::number(spec.TimeoutSeconds)
+                    + (spec.TimeoutSeconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"))
+                    + QStringLiteral(": whole seconds from 1 to 60.");
+        }
         return spec;
+    }
+
+    // cURL reads "{a,b}" and "[1-2]" in an address as patterns, but not an
+    // IPv6 address in brackets.
+    static bool IsPattern(QStringView url)
+    {
+        QStringView rest = url;
+        if (const qsizetype scheme = rest.indexOf(QLatin1String("://")); scheme >= 0)
+            rest = rest.mid(scheme + 3);
+        qsizetype hostEnd = 0;
+        while (hostEnd < rest.size() && rest.at(hostEnd) != u'/' && rest.at(hostEnd) != u'?' && rest.at(hostEnd) != u'#')
+            ++hostEnd;
+        QStringView host = rest.left(hostEnd);
+        if (const qsizetype at = host.lastIndexOf(u'@'); at >= 0)
+            host = host.mid(at + 1);
+        const auto pattern = [](QStringView part) {
+            return std::any_of(part.cbegin(), part.cend(), [](QChar c) {
+                return c == u'{' || c == u'}' || c == u'[' || c == u']';
+            });
+        };
+        const bool ipv6 = host.startsWith(u'[') && host.indexOf(u']') > 0
+            && std::all_of(host.cbegin() + 1, host.cbegin() + host.indexOf(u']'), [](QChar c) {
+                   return c.isLetterOrNumber() || c == u':' || c == u'.' || c == u'%';
+               });
+        const QStringView afterHost = ipv6 ? host.mid(host.indexOf(u']') + 1) : host;
+        return pattern(afterHost) || pattern(rest.mid(hostEnd)) || pattern(url.left(url.size() - rest.size()));
     }
 };
 
@@ -1025,28 +1306,73 @@ QString CurlImportNoteText(const CurlImportNotes& notes)
     return {};
 }
 
+QString CurlImportDifferenceText(const CurlImportNotes& notes)
+{
+    QStringList sentences;
+    if (!notes.fromFiles.isEmpty())
+        sentences << QStringLiteral("cURL reads these from a file or standard input; the request holds them as text: ")
+                + notes.fromFiles.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!notes.notCarried.isEmpty())
+        sentences << QStringLiteral("Not carried into the request, so what is sent differs from cURL there: ")
+                + notes.notCarried.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!notes.timeout.isEmpty())
+        sentences << notes.timeout;
+    return sentences.join(QLatin1Char(' '));
+}
+
 std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
 {
     if (!LooksLikeCurl(text))
         return std::nullopt;
-    QStringList words = SplitShellWords(text);
-    if (!words.isEmpty() && words.first() == QLatin1String("$"))
+    QList<bool> notUtf8;
+    QStringList words = SplitShellWords(text, &notUtf8);
+    if (!words.isEmpty() && words.first() == QLatin1String("$")) {
         words.removeFirst();
+        notUtf8.removeFirst();
+    }
     if (words.isEmpty() || words.first().compare(QLatin1String("curl"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
 
+    const OptionTable& table = Options();
     CurlReader reader;
     reader.spec.FollowRedirects = false; // cURL follows redirects only with -L
+    // Bytes that are not UTF-8 text cannot go into the request: the first
+    // carried option (or the address) holding them is named.
+    const auto checkBytes = [&](qsizetype word, Opt opt, const QString& option) {
+        if (word < notUtf8.size() && notUtf8.at(word) && reader.notes.problem.isEmpty() && opt != Opt::Named
+            && opt != Opt::Quiet)
+            reader.notes.problem = (option.isEmpty() ? QStringLiteral("the address") : option)
+                + QStringLiteral(" holds bytes that are not UTF-8 text, which the request cannot carry.");
+    };
+    // Applies an option; its value is the word at `at` (or `attached`).
+    const auto apply = [&](const OptionInfo& info, const QString& option, qsizetype& i,
+                           const std::optional<QString>& attached) {
+        QString value;
+        qsizetype valueWord = i;
+        if (info.value) {
+            if (attached) {
+                value = *attached;
+            } else if (i + 1 < words.size()) {
+                value = words.at(++i);
+                valueWord = i;
+            }
+        }
+        if (info.opt == Opt::Named)
+            reader.notes.notCarried << (info.value ? CurlReader::Written(option, value) : option);
+        checkBytes(valueWord, info.opt, option);
+        reader.Apply(info.opt, option, value);
+    };
     bool optionsEnded = false;
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QString& w = words.at(i);
         if (optionsEnded || !w.startsWith(QLatin1Char('-')) || w == QLatin1String("-")) {
-            // cURL takes every such word as an address; the first one that
-            // has more than blanks and control characters is kept.
+            // cURL takes every such word as an address; one with no more
+            // than blanks and control characters is skipped.
             const bool usable = std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() != 0x7F; });
-            if (!reader.haveUrl && usable) {
-                reader.spec.Url = w;
-                reader.haveUrl = true;
+            if (usable) {
+                if (!reader.haveUrl)
+                    checkBytes(i, Opt::Url, QString());
+                reader.Address(w);
             }
             continue;
         }
@@ -1055,39 +1381,57 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
             continue;
         }
         if (w.startsWith(QLatin1String("--"))) {
-            Opt opt = Opt::Ignore;
-            for (const OptionInfo& info : kLong)
-                if (w == QLatin1String(info.name)) {
-                    opt = info.opt;
-                    break;
+            const QStringView name = QStringView(w).mid(2);
+            qsizetype at = table.Long(name);
+            if (at < 0 && name.startsWith(QLatin1String("no-"))) {
+                // "--no-" turns a switch off, as it is by default here; the
+                // ones the request carries are turned back off.
+                const qsizetype base = table.Long(name.mid(3));
+                if (base >= 0 && !table.options.at(base).value) {
+                    switch (table.options.at(base).opt) {
+                    case Opt::Location: case Opt::LocationTrusted: reader.spec.FollowRedirects = false; break;
+                    case Opt::Insecure: reader.spec.VerifyCertificates = true; break;
+                    case Opt::Head: reader.head = false; break;
+                    case Opt::Get: reader.get = false; break;
+                    case Opt::PathAsIs: reader.pathAsIs = false; break;
+                    case Opt::Globoff: reader.globoff = false; break;
+                    default: break;
+                    }
+                    continue;
                 }
-            if (TakesValue(opt)) {
-                reader.Apply(opt, i + 1 < words.size() ? words.at(i + 1) : QString());
-                ++i;
-            } else {
-                reader.Apply(opt, QString());
             }
+            if (at < 0) {
+                // Unknown to cURL too (it would refuse the command): named,
+                // and the next word is not taken as its value.
+                reader.notes.notCarried << w;
+                continue;
+            }
+            apply(table.options.at(at), w, i, std::nullopt);
             continue;
         }
         // Short options, possibly bundled ("-sSL") or with the value attached ("-XPOST").
         for (qsizetype k = 1; k < w.size(); ++k) {
-            const Opt opt = ShortOption(w.at(k));
-            if (!TakesValue(opt)) {
-                reader.Apply(opt, QString());
+            const auto found = table.shorts.constFind(w.at(k));
+            const QString option = QStringLiteral("-") + w.at(k);
+            if (found == table.shorts.cend()) {
+                reader.notes.notCarried << option;
                 continue;
             }
-            if (k + 1 < w.size()) {
-                reader.Apply(opt, w.mid(k + 1));
-            } else {
-                reader.Apply(opt, i + 1 < words.size() ? words.at(i + 1) : QString());
-                ++i;
+            const OptionInfo& info = table.options.at(*found);
+            if (info.value && k + 1 < w.size()) {
+                apply(info, option, i, w.mid(k + 1));
+                break;
             }
-            break;
+            apply(info, option, i, std::nullopt);
+            if (info.value)
+                break;
         }
     }
+    RestSpec spec = reader.Finish();
+    reader.notes.formFieldsLeftOut = reader.form;
     if (notes)
-        notes->formFieldsLeftOut = reader.form;
-    return reader.Finish();
+        *notes = reader.notes;
+    return spec;
 }
 
 } // namespace RestSupport

@@ -23,6 +23,16 @@ struct RestSpec {
     bool FollowRedirects = true;
     bool VerifyCertificates = true;
     qint64 TimeoutSeconds = 30;
+    // Set by a cURL import, kept while the request is shown as imported.
+    // The POST that data options imply (no -X): it goes without a custom
+    // method, so a 301, 302 or 303 goes on as a GET without the body, as
+    // cURL has it, and the exported line has no -X.
+    bool ImpliedMethod = false;
+    // The body is cURL's data (-d and its kin): it goes out even when empty
+    // (Content-Length: 0), and unless a header names Content-Type it carries
+    // the form Content-Type that libcurl adds to a request with a body only,
+    // never to a hop that a redirect sends without it.
+    bool CurlData = false;
 
     // The request as a multi-line cURL command; empty when no command can
     // send it as written (CurlLineProblem). Every word a
@@ -30,13 +40,18 @@ struct RestSpec {
     // when it is letters, digits and "-", and in its own letter case ("get"
     // is -X get). An address holding "[", "]", "{" or "}" gets -g, so cURL
     // sends it as written instead of as a pattern; one whose path has a "."
-    // or ".." segment (percent-encoded dots too) gets --path-as-is, so cURL
-    // sends the path as written instead of removing them. A body holding a
+    // or ".." segment gets --path-as-is, so cURL sends the path as written
+    // instead of removing them (it leaves percent-encoded dots alone). The
+    // POST a body implies has no -X (SendsImpliedPost), and cURL's data
+    // (CurlData) no -H for the form type cURL adds with it. A body holding a
     // CR is written as $'...' with escapes (AnsiCQuote): a CR pasted into a
     // terminal would arrive as a line feed. The time-out goes in as
     // --max-time (SentTimeoutSeconds) after the -L and -k switches.
     QString ToCurl() const;
 
+    // True when the POST goes out as the one its body implies (ImpliedMethod,
+    // the method exactly "POST", a body sent): no custom method, no -X.
+    bool SendsImpliedPost() const;
     // The time-out as sent: TimeoutSeconds held to 1..60.
     qint64 SentTimeoutSeconds() const;
 
@@ -64,6 +79,11 @@ struct RestSpec {
     QStringList EffectiveHeaderLines() const;
     // The same as (name, value) pairs.
     QList<QPair<QString, QString>> EffectiveHeaders() const;
+    // The -H words of the exported line, which are also the handle's header
+    // list: the effective lines ("Name;" for an empty value) but CurlData's
+    // form Content-Type, which cURL adds itself with the body, then a
+    // "Name:" for each header left out.
+    QStringList HeaderWords() const;
     // The names of the "Name:" lines, once each: headers left out, the
     // body type's Content-Type and the client's own defaults (User-Agent,
     // Accept-Encoding, ...) included. A typed "Name: value" line of the
@@ -77,7 +97,8 @@ struct RestSpec {
     // Why no cURL command sends the request as it goes out: the
     // ControlCharacterProblem (a line break would write a header of its own
     // into the command), or a body holding NUL, which no shell word can
-    // hold. Empty when ToCurl writes the request.
+    // hold, or a word longer than the 131,071 bytes Linux passes in one
+    // argument. Empty when ToCurl writes the request.
     QString CurlLineProblem() const;
 
     bool operator==(const RestSpec&) const = default;
@@ -89,10 +110,23 @@ bool LooksLikeCurl(const QString& text);
 // What a cURL import could not carry into the request model.
 struct CurlImportNotes {
     bool formFieldsLeftOut = false; // -F / --form: multipart bodies are not modelled
+    // Options the request does not carry, as the command writes them
+    // ("--compressed", "--max-redirs 2"): what cURL sends differs there.
+    QStringList notCarried;
+    // Data or headers cURL reads from a file or standard input; the request
+    // holds the name as text ("-d @body.json", "--data-urlencode x@-").
+    QStringList fromFiles;
+    // Said when the time-out differs from -m's ("-m 0" has no limit).
+    QString timeout;
+    // Why the command cannot be imported (bytes that are not UTF-8 text);
+    // the request returned is then not to be used.
+    QString problem;
 };
 // The request a cURL command describes; nothing when the text is not one.
 // Never reads files: "@file" arguments stay literal text, and -b without
-// "=" (a cookie file) is left out. Headers follow cURL: "Name:" removes a
+// "=" (a cookie file) is left out; each is named in the notes, as is every
+// option the request does not carry (an option cURL does not know
+// included: its value is never taken for the address). Headers follow cURL: "Name:" removes a
 // header, "Name;" sends it empty, values are trimmed of blanks and tabs
 // only, -b values join into one Cookie header, and a typed Authorization
 // header wins over -u and --oauth2-bearer. The address is the one cURL
@@ -103,6 +137,10 @@ std::optional<RestSpec> ParseCurl(const QString& text);
 std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes);
 // A sentence for the status line about what was left out; empty when nothing was.
 QString CurlImportNoteText(const CurlImportNotes& notes);
+// Sentences naming what cURL would read from files or standard input, the
+// options the request does not carry, and a changed time-out; empty when
+// none applies.
+QString CurlImportDifferenceText(const CurlImportNotes& notes);
 
 // True for POST, PUT, PATCH and DELETE (letter case ignored).
 bool MethodSendsBody(const QString& method);
@@ -110,8 +148,8 @@ bool MethodSendsBody(const QString& method);
 // up to the fragment (which is not sent).
 QStringView RequestTarget(QStringView url);
 // True when the path of an address (before "?" and "#") has a "." or ".."
-// segment, its dots written plainly or as %2E.
-bool HasDotSegment(const QString& url);
+// segment, its dots written plainly or (with `encodedToo`) as %2E.
+bool HasDotSegment(const QString& url, bool encodedToo = true);
 // Text quoted for a POSIX shell: 'text', a quote inside becoming '\''.
 QString ShellQuote(const QString& text);
 // Text in a $'...' quote (bash, zsh, ksh): backslash and quote escaped, CR
@@ -121,6 +159,12 @@ QString AnsiCQuote(const QString& text);
 // The words of a shell command line: single and double quotes, $'...'
 // quotes, backslash escapes and backslash-newline continuations.
 QStringList SplitShellWords(const QString& text);
+// The same; `notUtf8` gets, for each word, whether a $'...' escape in it
+// gave bytes that are not UTF-8 text (they became U+FFFD).
+QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8);
+// The most bytes one argument of a command may hold on Linux (its
+// MAX_ARG_STRLEN, 128 KiB, less the ending NUL).
+constexpr qsizetype MaxArgumentBytes = 131071;
 // The Content-Type a body type implies: JSON, form or plain text; empty
 // for "None".
 QString ContentTypeFor(qint64 bodyType);

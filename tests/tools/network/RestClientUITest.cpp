@@ -628,8 +628,9 @@ TEST(RestClientView, SaysWhenAnImportedBodyIsNotSent)
 
     // cURL reads "@file" data from the file; the view sends the name, and says so.
     rest->ReceiveText(S("curl '") + server.Base() + S("/upload' -d @data.json"));
-    EXPECT_EQ(rest->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it. The body names a "
-                                             "file; the REST Client sends that name as text."));
+    EXPECT_EQ(rest->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it. cURL reads these "
+                                             "from a file or standard input; the request holds them as text: "
+                                             "-d @data.json."));
     server.requests.clear();
     SendAndWait(rest.get());
     ASSERT_EQ(server.requests.size(), 1);

@@ -42,9 +42,22 @@ public:
     QByteArray awayBase;
 
 private:
+    static QByteArray Redirect(int status, const QByteArray& location)
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + location
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+
     QByteArray Answer(const QByteArray& target) const
     {
         QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+        // "/L/<status>/rel" and "/L/<status>/absother" redirect to /final
+        // here or on the other server; "/chain/<i>/<n>" is n redirects.
+        const QList<QByteArray> parts = path.split('/');
+        if (parts.size() == 4 && parts.at(1) == "L")
+            return Redirect(parts.at(2).toInt(), parts.at(3) == "absother" ? awayBase + "/final" : "/final");
+        if (parts.size() == 4 && parts.at(1) == "chain" && parts.at(2).toInt() < parts.at(3).toInt())
+            return Redirect(302, "/chain/" + QByteArray::number(parts.at(2).toInt() + 1) + '/' + parts.at(3));
         const QByteArray last = path.mid(path.lastIndexOf('/') + 1);
         const struct { const char* name; int status; QByteArray location; } routes[] = {
             {"r301", 301, "/final"}, {"r302", 302, "final?from=302"}, {"r303", 303, "/final"},
@@ -90,9 +103,9 @@ private:
     QList<QByteArray>* mLog;
 };
 
-// Runs a command line with bash in a clean environment (no curlrc) while
+// Runs bash with these arguments in a clean environment (no curlrc) while
 // the servers answer on this thread.
-bool RunLine(const QString& bash, const QString& line, const QString& home)
+bool RunBash(const QString& bash, const QStringList& arguments, const QString& home)
 {
     QProcess process;
     QProcessEnvironment env;
@@ -101,14 +114,38 @@ bool RunLine(const QString& bash, const QString& line, const QString& home)
     env.insert(S("CURL_HOME"), home);
     env.insert(S("LC_ALL"), S("C.UTF-8"));
     process.setProcessEnvironment(env);
+    // Commands that read standard input get nothing.
+    process.setStandardInputFile(QProcess::nullDevice());
     SignalWaiter done(&process, &QProcess::finished);
-    process.start(bash, {S("-c"), line + S(" --silent --output /dev/null --noproxy '*' --max-time 30")});
+    process.start(bash, arguments);
     return done.Wait() && process.exitStatus() == QProcess::NormalExit;
+}
+
+// The options every run of a line gets: quiet, no proxy, bounded.
+const char kRunOptions[] = " --silent --output /dev/null --noproxy '*' --max-time 30";
+
+// Runs a command line with bash.
+bool RunLine(const QString& bash, const QString& line, const QString& home)
+{
+    return RunBash(bash, {S("-c"), line + S(kRunOptions)}, home);
+}
+
+// Runs a command line from a script file: bash -c would take the whole
+// line as one argument.
+bool RunScript(const QString& bash, const QString& line, const QString& home)
+{
+    const QString path = home + S("/line.sh");
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) || script.write((line + S(kRunOptions) + S("\n")).toUtf8()) < 0)
+        return false;
+    script.close();
+    return RunBash(bash, {path}, home);
 }
 
 // The corpus: commands from a fixed seed, covering methods in any letter
 // case, the data options, -G, -u, repeated and empty headers, -A/-e/-b, dot
-// segments and escapes, IPv6, credentials in the address and -L redirects.
+// segments and escapes, IPv6, credentials in the address, -L redirects, and
+// options the request carries in part or not at all.
 class CommandMaker {
 public:
     CommandMaker(quint16 v4, quint16 v6) : mV4(v4), mV6(v6) {}
@@ -161,6 +198,18 @@ public:
         // Options after the address count too.
         if (Chance(10))
             words << S("-H 'X-After: 1'");
+        // Options that change nothing sent, and some the request carries
+        // only in part or not at all (the note names those).
+        if (Chance(30)) {
+            const char* const extra[] = {"-sS", "-o /dev/null", "-w '%{http_code}'", "--compressed", "-m 0",
+                                         "--max-redirs 3", "-u ':'", "--oauth2-bearer ''", "--oauth2-bearer tok",
+                                         "--json '{\"j\":1}'", "-d ''", "--data-urlencode 'n@-'", "-0",
+                                         "--url-query z=1", "-e 'http://r.test/;auto'", "--retry 1"};
+            // cURL refuses data with -I.
+            const int pick = Pick(0, 15);
+            if (!head || pick < 9 || pick > 11)
+                words << S(extra[pick]);
+        }
         return words.join(QLatin1Char(' '));
     }
 
@@ -229,6 +278,14 @@ QByteArray Sorted(const QByteArray& raw)
     return lines.join("\n") + "\n\n" + raw.mid(end + 4);
 }
 
+QStringList Hops(const QList<QByteArray>& hops)
+{
+    QStringList out;
+    for (const QByteArray& hop : hops)
+        out << QString::fromLatin1(Sorted(hop));
+    return out;
+}
+
 } // namespace
 
 TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
@@ -249,10 +306,12 @@ TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
     QTemporaryDir home;
     CommandMaker maker(v4.Port(), v6.Port());
     int compared = 0;
+    int exact = 0;
     for (int i = 0; i < 320; ++i) {
         const QString command = maker.Next();
         SCOPED_TRACE(command.toStdString());
-        const auto spec = RestSupport::ParseCurl(command);
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(command, &notes);
         ASSERT_TRUE(spec.has_value());
         const QString line = spec->ToCurl();
         ASSERT_FALSE(line.isEmpty()) << spec->CurlLineProblem().toStdString();
@@ -289,18 +348,166 @@ TEST(RestCorpus, ImportedCommandsSendTheBytesOfTheirExportedLine)
         EXPECT_EQ(ours, theirs) << "client:\n" << Shown(ours).toStdString() << "exported line:\n"
                                 << Shown(theirs).toStdString();
         ASSERT_FALSE(original.isEmpty());
-        EXPECT_EQ(ours.first().left(ours.first().indexOf("\r\n")),
-                  original.first().left(original.first().indexOf("\r\n")));
-        // The import is the command's own first request, its header lines
-        // in another order at most (-A, -e and -b become typed headers).
-        // Two things the request model cannot carry are left out: data
-        // with a method that sends no body, and data that is empty (cURL
-        // still sends "Content-Length: 0").
-        const bool unsentData = !spec->Body.isEmpty() && !spec->SendsBody();
-        const bool emptyData = !spec->SendsBody() && original.first().contains("\r\nContent-Length: 0\r\n");
-        if (!unsentData && !emptyData)
-            EXPECT_EQ(Sorted(ours.first()), Sorted(original.first()));
+        // Where the note names nothing, the import sends the command's own
+        // requests on every hop, header lines in another order at most (-A,
+        // -e and -b become typed headers); what the note names may differ.
+        // Data with a method that sends no body is said as well.
+        const bool unsentData = (!spec->Body.isEmpty() || spec->CurlData) && !spec->SendsBody();
+        if (!unsentData && notes.notCarried.isEmpty() && notes.fromFiles.isEmpty()) {
+            ++exact;
+            EXPECT_EQ(Hops(ours), Hops(original)) << "client:\n" << Shown(ours).toStdString() << "curl:\n"
+                                                  << Shown(original).toStdString();
+        }
         ++compared;
     }
     EXPECT_EQ(compared, 320);
+    // Most commands are compared hop by hop with the command's own.
+    EXPECT_GE(exact, 200);
+}
+
+
+// cURL commands with the option kinds that a request may not carry: for
+// each, the import sends what the command sends on every hop (header
+// lines in any order), or its note names each option that makes the
+// difference; and the import's own exported line sends what it sends.
+TEST(RestCorpus, ImportsSendWhatCurlSendsOrNameWhatDiffers)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || !QFile::exists(S("/usr/bin/curl")))
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    QList<QByteArray> log;
+    HopServer server(QHostAddress::LocalHost, &log);
+    HopServer away(QHostAddress::LocalHost, &log);
+    ASSERT_TRUE(server.Listening());
+    ASSERT_TRUE(away.Listening());
+    server.awayBase = "http://localhost:" + QByteArray::number(away.Port());
+    QTemporaryDir home;
+    const QString file = home.filePath(S("data.txt"));
+    {
+        QFile data(file);
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        data.write("file-line1\nline2\nX-From-File: 1\n");
+    }
+    // {P} the server's port, {F} a data file. `names`: what the note must
+    // name, empty when the import sends what the command sends; `problem`:
+    // the option an import refuses for bytes it cannot hold.
+    const struct {
+        const char* command;
+        QStringList names;
+        const char* problem = nullptr;
+    } cases[] = {
+        {"curl -L -d a=1 'http://127.0.0.1:{P}/L/302/rel'", {}},
+        {"curl -L -d a=1 'http://127.0.0.1:{P}/L/301/rel'", {}},
+        {"curl -L --json '{}' 'http://127.0.0.1:{P}/L/303/rel'", {}},
+        {"curl -L -X PUT -d a=1 'http://127.0.0.1:{P}/L/302/rel'", {}},
+        {"curl -L -X POST -d a=1 'http://127.0.0.1:{P}/L/302/rel'", {}},
+        {"curl -L -d a=1 'http://127.0.0.1:{P}/L/307/rel'", {}},
+        {"curl -X POST -d '' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl -d '' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl -sSL -o /dev/null -w '%{http_code}' -d a=1 'http://127.0.0.1:{P}/L/303/rel'", {}},
+        {"curl --compressed 'http://127.0.0.1:{P}/x'", {S("--compressed")}},
+        {"curl --http1.0 'http://127.0.0.1:{P}/x'", {S("--http1.0")}},
+        {"curl -0 'http://127.0.0.1:{P}/x'", {S("-0")}},
+        {"curl --request-target '*' 'http://127.0.0.1:{P}/x'", {S("--request-target")}},
+        {"curl -T {F} 'http://127.0.0.1:{P}/x'", {S("-T")}},
+        {"curl -e 'http://r.example/;auto' -L 'http://127.0.0.1:{P}/L/302/rel'", {S("-e 'http://r.example/;auto'")}},
+        {"curl -L --post302 -d a=1 'http://127.0.0.1:{P}/L/302/rel'", {S("--post302")}},
+        {"curl -L --location-trusted -u a:b 'http://127.0.0.1:{P}/L/302/absother'", {S("--location-trusted")}},
+        {"curl -L --max-redirs 2 'http://127.0.0.1:{P}/chain/0/5'", {S("--max-redirs 2")}},
+        {"curl -H 'X-A: v' -H @{F} 'http://127.0.0.1:{P}/x'", {S("-H @")}},
+        {"curl 'http://127.0.0.1:{P}/m1' 'http://127.0.0.1:{P}/m2'", {S("/m2")}},
+        {"curl --url 'http://127.0.0.1:{P}/m1' --url 'http://127.0.0.1:{P}/m2'", {S("--url"), S("/m2")}},
+        {"curl 'http://127.0.0.1:{P}/{a,b}'", {S("pattern")}},
+        {"curl 'http://127.0.0.1:{P}/[1-2]'", {S("pattern")}},
+        {"curl --url-query 'z=1' 'http://127.0.0.1:{P}/x'", {S("--url-query z=1")}},
+        {"curl --proto =http 'http://127.0.0.1:{P}/x'", {S("--proto =http")}},
+        {"curl -u ':' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl --oauth2-bearer 't' -u a:b 'http://127.0.0.1:{P}/x'", {}},
+        {"curl --oauth2-bearer '' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl --data-urlencode 'x@{F}' 'http://127.0.0.1:{P}/x'", {S("--data-urlencode x@")}},
+        {"curl -d 'a=1' -d @{F} 'http://127.0.0.1:{P}/x'", {S("-d @")}},
+        {"curl --data-urlencode 'n@-' 'http://127.0.0.1:{P}/x'", {S("--data-urlencode n@-")}},
+        {"curl -G -d @- 'http://127.0.0.1:{P}/x'", {S("-d @-")}},
+        {"curl -L -b c=1 'http://127.0.0.1:{P}/L/302/absother'", {S("-b with -L")}},
+        {"curl -m 0 'http://127.0.0.1:{P}/slow'", {S("-m 0")}},
+        {"curl -d $'\\xff\\xfe' 'http://127.0.0.1:{P}/x'", {}, "-d"},
+        {"curl -d $'caf\\xe9' 'http://127.0.0.1:{P}/x'", {}, "-d"},
+        {"curl -H $'X-B: \\xff' 'http://127.0.0.1:{P}/x'", {}, "-H"},
+        {"curl -u $'\\xe9:\\xff' 'http://127.0.0.1:{P}/x'", {}, "-u"},
+        {"curl $'http://127.0.0.1:{P}/\\xff'", {}, "the address"},
+    };
+    for (const auto& c : cases) {
+        const QString command = S(c.command).replace(S("{P}"), QString::number(server.Port())).replace(S("{F}"), file);
+        SCOPED_TRACE(command.toStdString());
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(command, &notes);
+        ASSERT_TRUE(spec.has_value());
+        const QString note = RestSupport::CurlImportDifferenceText(notes);
+        if (c.problem) {
+            EXPECT_TRUE(notes.problem.startsWith(S(c.problem) + S(" holds bytes"))) << notes.problem.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
+
+        log.clear();
+        ASSERT_TRUE(RunLine(bash, command, home.path()));
+        const QList<QByteArray> original = log;
+
+        log.clear();
+        RestSender sender;
+        SignalWaiter finished(&sender, &RestSender::Finished);
+        ASSERT_EQ(sender.Start(*spec), QString());
+        ASSERT_TRUE(finished.Wait());
+        const QList<QByteArray> ours = log;
+
+        const QString line = spec->ToCurl();
+        ASSERT_FALSE(line.isEmpty()) << spec->CurlLineProblem().toStdString();
+        log.clear();
+        ASSERT_TRUE(RunLine(bash, line, home.path()));
+        EXPECT_EQ(ours, log) << "client:\n" << Shown(ours).toStdString() << "exported line:\n" << Shown(log).toStdString();
+
+        for (const QString& name : c.names)
+            EXPECT_TRUE(note.contains(name)) << note.toStdString();
+        // A -m note says how long the request waits; it changes no byte.
+        if (c.names.isEmpty() || c.names == QStringList{S("-m 0")}) {
+            EXPECT_EQ(note.isEmpty(), c.names.isEmpty()) << note.toStdString();
+            EXPECT_EQ(Hops(ours), Hops(original)) << "client:\n" << Shown(ours).toStdString() << "curl:\n"
+                                                  << Shown(original).toStdString();
+        }
+    }
+}
+
+// Linux passes at most 131,071 bytes in one argument: the longest body
+// Copy as cURL writes runs and sends its bytes whole, and one byte more
+// would start no command at all, which is why no line is written for it.
+TEST(RestCorpus, TheLongestBodyALineHoldsRuns)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || !QFile::exists(S("/usr/bin/curl")))
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    QList<QByteArray> log;
+    HopServer server(QHostAddress::LocalHost, &log);
+    ASSERT_TRUE(server.Listening());
+    QTemporaryDir home;
+    RestSpec spec;
+    spec.Method = S("POST");
+    spec.Url = S("http://127.0.0.1:%1/big").arg(server.Port());
+    spec.BodyType = 2;
+    // 131,071 bytes in UTF-8, the last character taking two.
+    spec.Body = QString(RestSupport::MaxArgumentBytes - 2, QLatin1Char('a')) + QChar(0xE9);
+    ASSERT_EQ(spec.EffectiveBody().toUtf8().size(), RestSupport::MaxArgumentBytes);
+    const QString line = spec.ToCurl();
+    ASSERT_FALSE(line.isEmpty());
+    ASSERT_TRUE(RunScript(bash, line, home.path()));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.first().endsWith("\r\n\r\n" + spec.Body.toUtf8()));
+
+    spec.Body += QLatin1Char('a');
+    EXPECT_TRUE(spec.ToCurl().isEmpty());
+    // The line it would have been: bash cannot start curl with it.
+    log.clear();
+    const QString tooLong = S("curl -X POST ") + RestSupport::ShellQuote(spec.Url) + S(" --data-raw ")
+        + RestSupport::ShellQuote(spec.Body);
+    ASSERT_TRUE(RunScript(bash, tooLong, home.path()));
+    EXPECT_TRUE(log.isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "tools/network/ui/RestClientUI.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -61,4 +62,71 @@ TEST(RestClientView, ImportedHeaderValuesKeepTheirTrailingSeparators)
         EXPECT_EQ(view->CurrentSpec().EffectiveHeaderLines(), QStringList{line});
         EXPECT_EQ(view->CurrentSpec().Url, QStringLiteral("http://127.0.0.1:9/h"));
     }
+}
+
+// A body too long for one argument of a command (Linux passes at most
+// 131,071 bytes in one) cannot be copied as a line that runs: Copy as cURL
+// says so and never says it copied. One byte less is copied.
+TEST(RestClientView, CopyAsCurlRefusesABodyTooLongForOneArgument)
+{
+    Settings::SetString(QStringLiteral("restHistory"), QString());
+    RestClientTool tool;
+    auto view = OpenView<RestClientUI>(tool);
+    RestSpec spec;
+    spec.Method = QStringLiteral("POST");
+    spec.Url = QStringLiteral("http://127.0.0.1:9/p");
+    spec.BodyType = 2;
+    spec.Body = QString(131072, QLatin1Char('a'));
+    view->ApplySpec(spec);
+
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
+    EXPECT_EQ(view->StatusLabel()->text(),
+              QStringLiteral("Could not copy that request as cURL: the body is longer than the 131,071 bytes a "
+                             "command line passes in one argument. Send sends it whole."));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    spec.Body.chop(1);
+    view->ApplySpec(spec);
+    QTest::mouseClick(view->CopyCurlButton(), Qt::LeftButton);
+    EXPECT_EQ(view->StatusLabel()->text(), QStringLiteral("Copied as a cURL command."));
+    EXPECT_EQ(QApplication::clipboard()->text(), view->CurrentSpec().ToCurl());
+}
+
+// An import keeps what the command implies while the controls it rests on
+// stay: the POST that -d implies, and cURL's data with its form type.
+// Bytes the request cannot hold refuse the import, naming the option.
+TEST(RestClientView, AnImportKeepsWhatTheCommandImpliesOrRefuses)
+{
+    Settings::SetString(QStringLiteral("restHistory"), QString());
+    RestClientTool tool;
+    auto view = OpenView<RestClientUI>(tool);
+    view->ReceiveText(QStringLiteral("curl -L -d a=1 http://127.0.0.1:9/p"));
+    RestSpec now = view->CurrentSpec();
+    EXPECT_TRUE(now.ImpliedMethod);
+    EXPECT_TRUE(now.CurlData);
+    EXPECT_FALSE(now.ToCurl().contains(QStringLiteral("-X ")));
+    EXPECT_FALSE(now.ToCurl().contains(QStringLiteral("Content-Type")));
+    // Another method is the user's own: it goes as a custom method.
+    view->MethodMenu()->setCurrentIndex(view->MethodMenu()->findText(QStringLiteral("PUT")));
+    now = view->CurrentSpec();
+    EXPECT_FALSE(now.ImpliedMethod);
+    EXPECT_TRUE(now.ToCurl().contains(QStringLiteral("-X PUT")));
+    // Another body type labels the body its own way.
+    view->BodyTypeMenu()->setCurrentIndex(0);
+    EXPECT_FALSE(view->CurrentSpec().CurlData);
+
+    view->ReceiveText(QStringLiteral("curl --compressed -m 0 http://127.0.0.1:9/p"));
+    EXPECT_EQ(view->StatusLabel()->text(),
+              QStringLiteral("Imported the cURL command. Press Send to run it. Not carried into the request, so what "
+                             "is sent differs from cURL there: --compressed. -m 0 means no time limit to cURL; the "
+                             "request waits 60 seconds, the longest time-out."));
+    EXPECT_EQ(view->CurrentSpec().TimeoutSeconds, 60);
+
+    const QString before = view->CurrentSpec().Url;
+    view->ReceiveText(QStringLiteral("curl -d $'caf\\xe9' http://127.0.0.1:9/q"));
+    EXPECT_EQ(view->StatusLabel()->text(),
+              QStringLiteral("Could not import the cURL command: -d holds bytes that are not UTF-8 text, which the "
+                             "request cannot carry."));
+    EXPECT_EQ(view->CurrentSpec().Url, before);
 }

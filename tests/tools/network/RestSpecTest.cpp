@@ -102,7 +102,9 @@ TEST(RestSpec, EffectiveHeaders)
         {"GET", "Authorization: old", 1, "ann", "pä:ss", "", 0, "",
          {S("Authorization: Basic ") + QString::fromLatin1(QByteArray("ann:p\xc3\xa4:ss").toBase64())}},
         {"GET", "", 2, "", "", " tok ", 0, "", {S("Authorization: Bearer tok")}},
-        {"GET", "", 2, "", "", "  ", 0, "", {}},
+        // Empty credentials still go out, as with cURL's -u ':' and --oauth2-bearer ''.
+        {"GET", "", 2, "", "", "  ", 0, "", {S("Authorization: Bearer ")}},
+        {"GET", "", 1, "", "", "", 0, "", {S("Authorization: Basic Og==")}},
         {"POST", "", 0, "", "", "", 0, "{}", {S("Content-Type: application/json")}},
         {"POST", "", 0, "", "", "", 1, "a=1", {S("Content-Type: application/x-www-form-urlencoded")}},
         {"PUT", "", 0, "", "", "", 2, "x", {S("Content-Type: text/plain; charset=utf-8")}},
@@ -347,9 +349,11 @@ TEST(RestSpec, ToCurlTurnsGlobbingOff)
 TEST(RestSpec, ToCurlKeepsDotSegments)
 {
     const struct { const char* url; bool asIs; } cases[] = {
-        {"http://a.test/a/../b", true}, {"http://a.test/a/./b", true}, {"http://a.test/a/%2e%2e/b", true},
-        {"http://a.test/a/%2E/b", true}, {"http://a.test/..", true}, {"http://a.test/a/.", true},
-        {"a.test/a/.%2E?x=1", true}, {"http://a.test/a/b/..#f", true}, {"http://a.test/a/.b/..c", false},
+        // cURL leaves percent-encoded dots alone, so they need no switch
+        // (which would also keep the dots of a redirect's Location).
+        {"http://a.test/a/../b", true}, {"http://a.test/a/./b", true}, {"http://a.test/a/%2e%2e/b", false},
+        {"http://a.test/a/%2E/b", false}, {"http://a.test/..", true}, {"http://a.test/a/.", true},
+        {"a.test/a/.%2E?x=1", false}, {"http://a.test/a/b/..#f", true}, {"http://a.test/a/.b/..c", false},
         {"http://a.test/a/b?x=/../", false}, {"http://a.test/a/b#/../", false}, {"http://a.test", false},
         {"http://a.test/a%2e/b", false},
     };
@@ -441,10 +445,10 @@ TEST(RestSupport, ParseCurl)
         {"$ curl -L -k https://a.test", {"GET", "https://a.test", "", 0, "", "", "", 0, "", true, false, 30}},
         {"curl -X PUT 'https://a.test/x' -H 'Accept: application/json' -H \"X-Y: z\" -d '{\"a\":1}'",
          {"PUT", "https://a.test/x",
-          "Accept: application/json\nX-Y: z\nContent-Type: application/x-www-form-urlencoded", 0, "", "", "", 0,
+          "Accept: application/json\nX-Y: z", 0, "", "", "", 0,
           "{\"a\":1}", false, true, 30}},
         {"curl https://a.test -d a=1 --data b=2",
-         {"POST", "https://a.test", "Content-Type: application/x-www-form-urlencoded", 0, "", "", "", 2, "a=1&b=2",
+         {"POST", "https://a.test", "", 0, "", "", "", 2, "a=1&b=2",
           false, true, 30}},
         {"curl https://a.test --data-binary @body.json -H 'Content-Type: application/json'",
          {"POST", "https://a.test", "Content-Type: application/json", 0, "", "", "", 0, "@body.json", false, true,
@@ -452,7 +456,7 @@ TEST(RestSupport, ParseCurl)
         {"curl https://a.test --data-raw '@not-a-file' -H 'Content-Type: text/plain'",
          {"POST", "https://a.test", "Content-Type: text/plain", 0, "", "", "", 2, "@not-a-file", false, true, 30}},
         {"curl https://a.test --data-urlencode 'q=a b&c' --data-urlencode @f.txt",
-         {"POST", "https://a.test", "Content-Type: application/x-www-form-urlencoded", 0, "", "", "", 2,
+         {"POST", "https://a.test", "", 0, "", "", "", 2,
           "q=a+b%26c&@f.txt", false, true, 30}},
         {"curl -u ann:se:cret -I --max-time 2.5 --url https://a.test other",
          {"HEAD", "https://a.test", "", 1, "ann", "se:cret", "", 0, "", false, true, 3}},
@@ -460,7 +464,7 @@ TEST(RestSupport, ParseCurl)
          {"GET", "https://a.test", "User-Agent: Agent/1\nCookie: a=1\nReferer: https://r.test", 0, "", "", "", 0, "",
           false, true, 60}},
         {"curl -sSLk -XPATCH -H'X: 1' -d'[1]' https://a.test",
-         {"PATCH", "https://a.test", "X: 1\nContent-Type: application/x-www-form-urlencoded", 0, "", "", "", 0, "[1]",
+         {"PATCH", "https://a.test", "X: 1", 0, "", "", "", 0, "[1]",
           true, false, 30}},
         {"curl -o out.txt -w '%{http_code}' --connect-timeout 5 https://a.test",
          {"GET", "https://a.test", "", 0, "", "", "", 0, "", false, true, 30}},
@@ -470,7 +474,7 @@ TEST(RestSupport, ParseCurl)
          {"POST", "https://a.test", "Content-Type: application/json\nAccept: application/json", 2, "", "", "tok", 0,
           "{\"a\":1}", false, true, 30}},
         {"curl 'https://a.test' \\\n  -H 'accept: */*' \\\n  --data-raw $'{\"t\":\"it\\'s\\n\"}'",
-         {"POST", "https://a.test", "accept: */*\nContent-Type: application/x-www-form-urlencoded", 0, "", "", "", 0,
+         {"POST", "https://a.test", "accept: */*", 0, "", "", "", 0,
           "{\"t\":\"it's\n\"}", false, true, 30}},
         // No "&" goes before a --json piece; the type is JSON whatever came first.
         {"curl -d x --json '{\"a\":1}' --json '[2]' -d y https://a.test",
@@ -495,6 +499,10 @@ TEST(RestSupport, ParseCurl)
         want.FollowRedirects = c.e.follow;
         want.VerifyCertificates = c.e.verify;
         want.TimeoutSeconds = c.e.timeout;
+        // Data goes out as cURL's, with its form type; a POST it implies
+        // stays implied.
+        want.CurlData = !want.Body.isEmpty();
+        want.ImpliedMethod = want.CurlData && want.Method == S("POST") && !S(c.curl).contains(S("-X"));
         EXPECT_EQ(spec->Method, want.Method) << c.curl;
         EXPECT_EQ(spec->Url, want.Url) << c.curl;
         EXPECT_EQ(spec->Headers, want.Headers) << c.curl;
@@ -541,6 +549,8 @@ TEST(RestSupport, ToCurlRoundTrips)
     for (const RestSpec& spec : {plain, post, head, text}) {
         RestSpec expected = spec;
         expected.Url = spec.NormalizedUrl();
+        // The line's body comes back as cURL's data.
+        expected.CurlData = spec.SendsBody();
         EXPECT_TRUE(*RestSupport::ParseCurl(spec.ToCurl()) == expected) << spec.ToCurl().toStdString();
     }
 }
@@ -986,4 +996,208 @@ TEST(RestSpec, ABodyHoldingNulIsNotWrittenAsALine)
             EXPECT_EQ(seen->body, s.EffectiveBody().toUtf8());
         }
     }
+}
+
+// Every option the request does not carry is named in the import's note,
+// with its value; an option's value (known to cURL or not) is never taken
+// for the address; options that change nothing sent are not named.
+TEST(RestSupport, ParseCurlNamesWhatTheRequestDoesNotCarry)
+{
+    const struct {
+        const char* curl;
+        const char* url;
+        QStringList notCarried;
+        QStringList fromFiles;
+    } cases[] = {
+        {"curl --compressed http://h.test/x", "http://h.test/x", {S("--compressed")}, {}},
+        {"curl --http1.0 http://h.test/x", "http://h.test/x", {S("--http1.0")}, {}},
+        {"curl -0s http://h.test/x", "http://h.test/x", {S("-0")}, {}},
+        {"curl --request-target '*' http://h.test/x", "http://h.test/x", {S("--request-target '*'")}, {}},
+        {"curl -T data.txt http://h.test/x", "http://h.test/x", {S("-T data.txt")}, {}},
+        {"curl -L --post301 --post302 --post303 -d a=1 http://h.test/x", "http://h.test/x",
+         {S("--post301"), S("--post302"), S("--post303")}, {}},
+        {"curl --location-trusted -u a:b http://h.test/x", "http://h.test/x", {S("--location-trusted")}, {}},
+        {"curl -L --max-redirs 2 http://h.test/x", "http://h.test/x", {S("--max-redirs 2")}, {}},
+        {"curl -H 'X-A: v' -H @headers.txt http://h.test/x", "http://h.test/x", {}, {S("-H @headers.txt")}},
+        {"curl http://h.test/m1 http://h.test/m2", "http://h.test/m1", {S("'http://h.test/m2'")}, {}},
+        {"curl --url http://h.test/m1 --url http://h.test/m2", "http://h.test/m1",
+         {S("--url http://h.test/m2")}, {}},
+        {"curl 'http://h.test/{a,b}'", "http://h.test/{a,b}",
+         {S("the pattern in the address (-g sends it as written)")}, {}},
+        {"curl 'http://h.test/[1-2]'", "http://h.test/[1-2]",
+         {S("the pattern in the address (-g sends it as written)")}, {}},
+        {"curl -g 'http://h.test/[1-2]'", "http://h.test/[1-2]", {}, {}},
+        {"curl 'http://[::1]:8080/x'", "http://[::1]:8080/x", {}, {}},
+        {"curl -L -e 'http://r.test/;auto' http://h.test/x", "http://h.test/x", {S("-e 'http://r.test/;auto'")}, {}},
+        {"curl -e 'http://r.test/;auto' http://h.test/x", "http://h.test/x", {}, {}},
+        {"curl --url-query z=1 http://h.test/x", "http://h.test/x", {S("--url-query z=1")}, {}},
+        {"curl --proto =http http://h.test/x", "http://h.test/x", {S("--proto =http")}, {}},
+        {"curl --frobnicate http://h.test/x", "http://h.test/x", {S("--frobnicate")}, {}},
+        {"curl --compr http://h.test/x", "http://h.test/x", {S("--compr")}, {}},
+        {"curl -d a=1 -d @data.txt http://h.test/x", "http://h.test/x", {}, {S("-d @data.txt")}},
+        {"curl --data-urlencode 'x@data.txt' --data-urlencode 'n@-' http://h.test/x", "http://h.test/x", {},
+         {S("--data-urlencode x@data.txt"), S("--data-urlencode n@-")}},
+        {"curl -G -d @- http://h.test/x", "http://h.test/x?@-", {}, {S("-d @-")}},
+        {"curl --json @body.json http://h.test/x", "http://h.test/x", {}, {S("--json @body.json")}},
+        {"curl -b cookies.txt http://h.test/x", "http://h.test/x", {}, {S("-b cookies.txt")}},
+        {"curl -L -b c=1 http://h.test/x", "http://h.test/x", {S("-b with -L")}, {}},
+        {"curl -L --path-as-is http://h.test/x", "http://h.test/x", {S("--path-as-is")}, {}},
+        {"curl -L --path-as-is http://h.test/a/../x", "http://h.test/a/../x", {}, {}},
+        // Nothing sent changes with these.
+        {"curl -sS -v -o /dev/null -w '%{http_code}' --connect-timeout 5 --retry 2 -i http://h.test/x",
+         "http://h.test/x", {}, {}},
+        {"curl --data-raw @x --no-location -L --no-insecure http://h.test/x", "http://h.test/x", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(S(c.curl), &notes);
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(spec->Url, S(c.url));
+        EXPECT_EQ(notes.notCarried, c.notCarried);
+        EXPECT_EQ(notes.fromFiles, c.fromFiles);
+        EXPECT_TRUE(notes.problem.isEmpty());
+        const QString text = RestSupport::CurlImportDifferenceText(notes);
+        EXPECT_EQ(text.isEmpty(), c.notCarried.isEmpty() && c.fromFiles.isEmpty()) << text.toStdString();
+        for (const QString& name : c.notCarried + c.fromFiles)
+            EXPECT_TRUE(text.contains(name)) << text.toStdString();
+    }
+}
+
+// Bytes that are not UTF-8 text (from $'\xff' and the like) cannot be held
+// by the request: the import names the option holding them.
+TEST(RestSupport, ParseCurlNamesBytesTheRequestCannotCarry)
+{
+    const struct {
+        const char* curl;
+        const char* problem;
+    } cases[] = {
+        {"curl -d $'\\xff\\xfe' http://h.test/x", "-d"},
+        {"curl -d $'caf\\xe9' http://h.test/x", "-d"},
+        {"curl -H $'X-B: \\xff' http://h.test/x", "-H"},
+        {"curl -A $'\\xff' http://h.test/x", "-A"},
+        {"curl -b $'c=\\377' http://h.test/x", "-b"},
+        {"curl -u $'\\xe9:\\xff' http://h.test/x", "-u"},
+        {"curl --data-binary $'\\xc3' http://h.test/x", "--data-binary"},
+        {"curl $'http://h.test/\\xff'", "the address"},
+        // UTF-8 from escapes is text; an option not carried is named anyway.
+        {"curl -d $'caf\\xc3\\xa9' http://h.test/x", nullptr},
+        {"curl -o $'\\xff' http://h.test/x", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        RestSupport::CurlImportNotes notes;
+        ASSERT_TRUE(RestSupport::ParseCurl(S(c.curl), &notes).has_value());
+        if (!c.problem)
+            EXPECT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
+        else
+            EXPECT_EQ(notes.problem,
+                      S(c.problem) + S(" holds bytes that are not UTF-8 text, which the request cannot carry."));
+    }
+}
+
+// Credentials as cURL sends them: empty ones too, and the bearer token
+// over -u whatever the order.
+TEST(RestSupport, ParseCurlSendsTheCredentialsCurlSends)
+{
+    const struct {
+        const char* curl;
+        const char* header;
+    } cases[] = {
+        {"curl -u ':' http://h.test/x", "Authorization: Basic Og=="},
+        {"curl -u '' http://h.test/x", "Authorization: Basic Og=="},
+        {"curl --oauth2-bearer t -u a:b http://h.test/x", "Authorization: Bearer t"},
+        {"curl -u a:b --oauth2-bearer t http://h.test/x", "Authorization: Bearer t"},
+        {"curl --oauth2-bearer '' http://h.test/x", "Authorization: Bearer "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        const auto spec = RestSupport::ParseCurl(S(c.curl));
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(spec->EffectiveHeaderLines(), QStringList{S(c.header)});
+        // The exported line says the same.
+        EXPECT_TRUE(spec->ToCurl().contains(S("-H '") + S(c.header) + S("'"))) << spec->ToCurl().toStdString();
+    }
+}
+
+// -m 0 is no limit to cURL: the longest time-out, said in the note; other
+// values the request cannot hold are said too.
+TEST(RestSupport, ParseCurlSaysHowTheTimeOutChanged)
+{
+    const struct {
+        const char* curl;
+        qint64 seconds;
+        const char* note;
+    } cases[] = {
+        {"curl -m 0 http://h.test/x", 60, "-m 0 means no time limit to cURL; the request waits 60 seconds, the longest time-out."},
+        {"curl --max-time 120 http://h.test/x", 60, "--max-time 120 became a time-out of 60 seconds: whole seconds from 1 to 60."},
+        {"curl -m 0.5 http://h.test/x", 1, "-m 0.5 became a time-out of 1 second: whole seconds from 1 to 60."},
+        {"curl -m 7 http://h.test/x", 7, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(S(c.curl), &notes);
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(spec->TimeoutSeconds, c.seconds);
+        EXPECT_EQ(notes.timeout, S(c.note));
+    }
+}
+
+// The POST that data implies stays implied (no -X), and cURL's form type
+// goes with the body (no -H), so redirects follow cURL's own rules; an
+// explicit method stays explicit. Empty data is still sent.
+TEST(RestSupport, ParseCurlKeepsTheMethodAndTypeTheDataImplies)
+{
+    const struct {
+        const char* curl;
+        bool implied;
+        const char* line;
+    } cases[] = {
+        {"curl -d a=1 http://h.test/x", true, "curl \\\n  --max-time 30 \\\n  'http://h.test/x' \\\n  --data-raw 'a=1'"},
+        {"curl -X POST -d a=1 http://h.test/x", false,
+         "curl \\\n  -X POST \\\n  --max-time 30 \\\n  'http://h.test/x' \\\n  --data-raw 'a=1'"},
+        {"curl -X POST -d '' http://h.test/x", false,
+         "curl \\\n  -X POST \\\n  --max-time 30 \\\n  'http://h.test/x' \\\n  --data-raw ''"},
+        {"curl -d '{}' -H 'Content-Type: application/json' http://h.test/x", true,
+         "curl \\\n  --max-time 30 \\\n  'http://h.test/x' \\\n  -H 'Content-Type: application/json' \\\n"
+         "  --data-raw '{}'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        const auto spec = RestSupport::ParseCurl(S(c.curl));
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(spec->ImpliedMethod, c.implied);
+        EXPECT_TRUE(spec->CurlData);
+        EXPECT_TRUE(spec->SendsBody());
+        EXPECT_EQ(spec->ToCurl(), S(c.line));
+        EXPECT_TRUE(*RestSupport::ParseCurl(spec->ToCurl()) == *spec);
+    }
+    // The model still says which Content-Type goes with the body.
+    EXPECT_EQ(RestSupport::ParseCurl(S("curl -d a=1 http://h.test/x"))->EffectiveHeaderLines(),
+              QStringList{S("Content-Type: application/x-www-form-urlencoded")});
+}
+
+// A word longer than one argument may be (131,071 bytes on Linux) makes a
+// line that cannot run: none is written.
+TEST(RestSpec, NoLineHasAnArgumentLongerThanLinuxAllows)
+{
+    RestSpec spec = Post("http://h.test/x", "", 2);
+    spec.Body = QString(RestSupport::MaxArgumentBytes, QLatin1Char('a'));
+    EXPECT_FALSE(spec.ToCurl().isEmpty());
+    spec.Body += QLatin1Char('a');
+    EXPECT_TRUE(spec.ToCurl().isEmpty());
+    EXPECT_EQ(spec.CurlLineProblem(), S("the body is longer than the 131,071 bytes a command line passes in one "
+                                        "argument. Send sends it whole."));
+    // Counted in UTF-8 bytes.
+    spec.Body = QString(RestSupport::MaxArgumentBytes / 2 + 1, QChar(0xE9));
+    EXPECT_TRUE(spec.ToCurl().isEmpty());
+    spec.Body = S("a=1");
+    spec.Headers = S("X-Big: ") + QString(RestSupport::MaxArgumentBytes, QLatin1Char('b'));
+    EXPECT_EQ(spec.CurlLineProblem(), S("a header is longer than the 131,071 bytes a command line passes in one "
+                                        "argument. Send sends it whole."));
+    spec.Headers.clear();
+    spec.Url += S("/") + QString(RestSupport::MaxArgumentBytes, QLatin1Char('p'));
+    EXPECT_EQ(spec.CurlLineProblem(), S("the address is longer than the 131,071 bytes a command line passes in one "
+                                        "argument. Send sends it whole."));
 }

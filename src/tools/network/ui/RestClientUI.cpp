@@ -215,6 +215,7 @@ void RestClientUI::ApplySpec(const RestSpec& spec)
     mFollowCheck->setChecked(spec.FollowRedirects);
     mVerifyCheck->setChecked(spec.VerifyCertificates);
     mTimeoutField->setText(QString::number(spec.TimeoutSeconds));
+    mApplied = spec;
     ApplyBodyLanguage();
     ShowRequestTab(mReqTabs->SelectedSegmentIndex());
 }
@@ -241,6 +242,11 @@ RestSpec RestClientUI::CurrentSpec() const
     s.FollowRedirects = mFollowCheck->isChecked();
     s.VerifyCertificates = mVerifyCheck->isChecked();
     s.TimeoutSeconds = qBound(qint64(1), qint64(mTimeoutField->text().trimmed().toLongLong()), qint64(60));
+    // What an import implies stays while the controls it depends on do:
+    // the implied POST while the method is the one imported, cURL's data
+    // (sent even empty, with the form type) while the body type is.
+    s.ImpliedMethod = mApplied.ImpliedMethod && s.Method == mApplied.Method;
+    s.CurlData = mApplied.CurlData && s.BodyType == mApplied.BodyType;
     return s;
 }
 
@@ -518,6 +524,10 @@ void RestClientUI::TextReceived(const QString& text)
     if (RestSupport::LooksLikeCurl(t)) {
         RestSupport::CurlImportNotes notes;
         if (const auto spec = RestSupport::ParseCurl(t, &notes)) {
+            if (!notes.problem.isEmpty()) {
+                SetStatus(QStringLiteral("Could not import the cURL command: ") + notes.problem, true);
+                return;
+            }
             // The headers editor turns a CR into a line break, which would
             // send the header cut short: such a command is refused whole.
             if (const QString problem = HeaderProblem(spec->Headers); !problem.isEmpty()) {
@@ -528,12 +538,11 @@ void RestClientUI::TextReceived(const QString& text)
             QString status = QStringLiteral("Imported the cURL command. Press Send to run it.");
             if (const QString note = RestSupport::CurlImportNoteText(notes); !note.isEmpty())
                 status += QLatin1Char(' ') + note;
-            if (!spec->Body.isEmpty() && !spec->SendsBody())
+            if (const QString note = RestSupport::CurlImportDifferenceText(notes); !note.isEmpty())
+                status += QLatin1Char(' ') + note;
+            if ((!spec->Body.isEmpty() || spec->CurlData) && !spec->SendsBody())
                 status += QStringLiteral(" The body (-d) is not sent: the REST Client sends a body only with POST, "
                                          "PUT, PATCH and DELETE.");
-            // cURL would read the file; the import keeps its name as text.
-            else if (spec->Body.startsWith(QLatin1Char('@')))
-                status += QStringLiteral(" The body names a file; the REST Client sends that name as text.");
             else if (spec->Body.contains(QLatin1Char('\r')))
                 status += QStringLiteral(" The body's CR line breaks are sent as they are until you edit the body; "
                                          "an edited body's line breaks are sent as LF.");

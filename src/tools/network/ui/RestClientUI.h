@@ -126,4 +126,5 @@ private:
     bool mIsSending = false;
     bool mUpdatingMenu = false;
     QString mBodyAsSet; // the body as last put into the editor whole
+    RestSpec mApplied;  // the request as last put into the controls
 };
