@@ -14,7 +14,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +218,9 @@ struct MatchDataFree {
 struct MatchContextFree {
     void operator()(pcre2_match_context_16* c) const { pcre2_match_context_free_16(c); }
 };
+struct GeneralContextFree {
+    void operator()(pcre2_general_context_16* c) const { pcre2_general_context_free_16(c); }
+};
 struct JitStackFree {
     void operator()(pcre2_jit_stack_16* s) const { pcre2_jit_stack_free_16(s); }
 };
@@ -227,50 +233,89 @@ struct JitStackFree {
 // start is never EndMark.
 constexpr PCRE2_SIZE EndMark = PCRE2_UNSET;
 
+// Memory for the engine's frames while the search process runs: a region
+// reserved before it starts, handed out front to back and released whole
+// when the run ends. The engine then never calls malloc from the search
+// process, whose locks (and the calling thread's malloc caches) it would
+// share, and a search ended at any point leaves nothing half done. Twice
+// the heap limit: the engine allocates a frame vector twice as large before
+// it frees the old one.
+struct Arena {
+    char* base = nullptr;
+    size_t size = 0;
+    size_t used = 0;
+};
+
+void* ArenaAllocate(size_t n, void* data)
+{
+    Arena* a = static_cast<Arena*>(data);
+    n = (n + 63) & ~size_t(63);
+    if (n > a->size - a->used)
+        return nullptr;
+    void* p = a->base + a->used;
+    a->used += n;
+    return p;
+}
+
+void ArenaFree(void*, void*) {}
+
+constexpr size_t ArenaSize = size_t(2) * HeapLimitKiB * 1024 + (size_t(16) << 20);
+constexpr size_t StackSize = size_t(1) << 20;
+
 struct Search {
-    // Called through pointers taken before the fork: a lazily bound call
-    // would have every search process look its symbol up again.
+    // The search process shares the calling process's memory and nothing
+    // else of its thread: it calls only these (through pointers taken
+    // before it starts, so that no lazy binding runs in it) and the engine.
     decltype(&pcre2_match_16) match;
-    decltype(&write) send;
+    decltype(&syscall) call;
+    sigset_t blocked;
+    pid_t parent;
+    int fd;
     const pcre2_code_16* code;
     pcre2_match_data_16* data;
     pcre2_match_context_16* context;
+    const PCRE2_SIZE* ov;
     PCRE2_SPTR16 subject;
     PCRE2_SIZE length;
-    size_t listedWords;          // a listed match
-    const std::vector<int>* named; // groups an unlisted match sends
-    bool crlf;                   // the newline convention keeps CR LF whole
-    PCRE2_SIZE* buffer;          // room for one listed match at least
+    size_t listedWords;            // a listed match
+    const int* named;              // groups an unlisted match sends
+    size_t namedCount;
+    bool crlf;                     // the newline convention keeps CR LF whole
+    PCRE2_SIZE* buffer;            // room for one listed match at least
     size_t capacity;
 };
 
-bool WriteAll(const Search& s, int fd, const void* from, size_t n)
+// Code of the search process, which runs on a stack of its own with the
+// calling thread's thread data: kept out of the sanitizers' reach (their
+// runtime keeps state per thread), and calling nothing that is.
+#define GEARLOFT_SEARCH_PROCESS __attribute__((no_sanitize("address", "thread", "undefined")))
+
+// Writes words to the pipe; a run that has gone ends the process.
+GEARLOFT_SEARCH_PROCESS void Send(const Search& s, const PCRE2_SIZE* from, size_t words)
 {
-    const char* p = static_cast<const char*>(from);
+    const char* p = reinterpret_cast<const char*>(from);
+    size_t n = words * sizeof(PCRE2_SIZE);
     while (n > 0) {
-        const ssize_t w = s.send(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
+        const long w = s.call(SYS_write, s.fd, p, n);
+        if (w <= 0)
+            s.call(SYS_exit, 1);
         p += w;
         n -= size_t(w);
     }
-    return true;
 }
 
-// The search process: the plain loop over the whole text. It was forked from
-// a process with other threads, so it calls only the engine and write.
-[[noreturn]] void SearchAndExit(const Search& s, int fd)
+// The search process: the plain loop over the whole text.
+GEARLOFT_SEARCH_PROCESS int SearchMain(void* arg)
 {
+    const Search& s = *static_cast<const Search*>(arg);
+    // No handler of the program's runs here; a closed pipe gives EPIPE.
+    s.call(SYS_rt_sigprocmask, SIG_SETMASK, &s.blocked, nullptr, _NSIG / 8);
+    // Ends with the thread that started it, should that end first.
+    s.call(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (s.call(SYS_getppid) != s.parent)
+        s.call(SYS_exit, 1);
     size_t used = 0;
-    auto flush = [&] {
-        if (!WriteAll(s, fd, s.buffer, used * sizeof(PCRE2_SIZE)))
-            _exit(1);
-        used = 0;
-    };
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(s.data);
+    const PCRE2_SIZE* ov = s.ov;
     PCRE2_SIZE offset = 0;
     quint32 flags = 0;
     // The first call checks the whole text; only then may the others skip it.
@@ -293,18 +338,22 @@ bool WriteAll(const Search& s, int fd, const void* from, size_t n)
         }
         if (rc < 0)
             break;
-        if (used + s.listedWords > s.capacity)
-            flush();
         if (found < MaxListed) {
+            // Straight from the engine's offsets, after what is buffered.
             ++found;
-            memcpy(s.buffer + used, ov, s.listedWords * sizeof(PCRE2_SIZE));
-            used += s.listedWords;
+            Send(s, s.buffer, used);
+            used = 0;
+            Send(s, ov, s.listedWords);
         } else {
+            if (used + s.listedWords > s.capacity) {
+                Send(s, s.buffer, used);
+                used = 0;
+            }
             s.buffer[used++] = ov[0];
             s.buffer[used++] = ov[1];
-            for (const int g : *s.named) {
-                s.buffer[used++] = ov[2 * g];
-                s.buffer[used++] = ov[2 * g + 1];
+            for (size_t k = 0; k < s.namedCount; ++k) {
+                s.buffer[used++] = ov[2 * s.named[k]];
+                s.buffer[used++] = ov[2 * s.named[k] + 1];
             }
         }
         if (ov[1] == ov[0]) {
@@ -318,13 +367,38 @@ bool WriteAll(const Search& s, int fd, const void* from, size_t n)
         }
         offset = ov[1];
     }
-    if (used + 2 > s.capacity)
-        flush();
+    if (used + 2 > s.capacity) {
+        Send(s, s.buffer, used);
+        used = 0;
+    }
     s.buffer[used++] = EndMark;
     s.buffer[used++] = PCRE2_SIZE(qint64(rc));
-    flush();
-    _exit(0);
+    Send(s, s.buffer, used);
+    s.call(SYS_exit, 0);
+    return 0;
 }
+
+// A region of address space, unmapped when the run ends.
+class Mapping {
+public:
+    Mapping(size_t size, int prot)
+        : mSize(size), mBase(mmap(nullptr, size, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+    {
+    }
+    ~Mapping()
+    {
+        if (mBase != MAP_FAILED)
+            munmap(mBase, mSize);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    bool Ok() const { return mBase != MAP_FAILED; }
+    char* Base() const { return static_cast<char*>(mBase); }
+
+private:
+    size_t mSize;
+    void* mBase;
+};
 
 // The search process seen from the calling thread: ended and reaped when
 // the run no longer needs it, whatever it was doing.
@@ -410,9 +484,17 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     pcre2_pattern_info_16(re.get(), PCRE2_INFO_NEWLINE, &newline);
     const bool crlf = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
 
+    Mapping arenaSpace(ArenaSize, PROT_READ | PROT_WRITE);
+    Mapping stackSpace(StackSize, PROT_READ | PROT_WRITE);
+    if (!arenaSpace.Ok() || !stackSpace.Ok())
+        return error(Failed(QStringLiteral("out of memory.")));
+    Arena arena{arenaSpace.Base(), ArenaSize, 0};
+    const std::unique_ptr<pcre2_general_context_16, GeneralContextFree> memory(
+        pcre2_general_context_create_16(ArenaAllocate, ArenaFree, &arena));
     const std::unique_ptr<pcre2_match_data_16, MatchDataFree> data(
-        pcre2_match_data_create_from_pattern_16(re.get(), nullptr));
-    const std::unique_ptr<pcre2_match_context_16, MatchContextFree> context(pcre2_match_context_create_16(nullptr));
+        memory ? pcre2_match_data_create_from_pattern_16(re.get(), memory.get()) : nullptr);
+    const std::unique_ptr<pcre2_match_context_16, MatchContextFree> context(
+        memory ? pcre2_match_context_create_16(memory.get()) : nullptr);
     const std::unique_ptr<pcre2_jit_stack_16, JitStackFree> stack(
         pcre2_jit_stack_create_16(JitStackMin, JitStackMax, nullptr));
     if (!data || !context || !stack)
@@ -426,15 +508,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     const std::vector<int> named = replace.Groups();
     const size_t listedWords = 2 * size_t(groups + 1);
     const size_t otherWords = 2 + 2 * named.size();
-    // Everything the search process uses exists before it is forked. The
+    // Everything the search process uses exists before it starts. The
     // buffers are left uninitialised: a page is touched only when used.
-    const size_t outWords = std::max<size_t>(size_t(1) << 16, listedWords + 2);
+    const size_t outWords = std::max<size_t>(size_t(1) << 12, listedWords + 2);
     const std::unique_ptr<PCRE2_SIZE[]> outBuffer(new PCRE2_SIZE[outWords]);
     // Room for a read and an unfinished match.
     const size_t inWords = std::max<size_t>(size_t(1) << 17, 2 * (listedWords + 2));
     const std::unique_ptr<PCRE2_SIZE[]> in(new PCRE2_SIZE[inWords]);
-    const Search search{pcre2_match_16, write, re.get(), data.get(), context.get(), reinterpret_cast<PCRE2_SPTR16>(text.utf16()),
-                        PCRE2_SIZE(text.size()), listedWords, &named, crlf, outBuffer.get(), outWords};
 
     if (cancelled()) {
         r.cancelled = true;
@@ -445,23 +525,19 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         return error(SystemError("the search could not be started", errno));
     // Fewer round trips for searches with many matches; the default works too.
     fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        const int e = errno;
-        close(fds[0]);
-        close(fds[1]);
-        return error(SystemError("the search could not be started", e));
-    }
-    if (pid == 0) {
-        // Ends with the thread that started it, should that end first.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(1);
-        close(fds[0]);
-        SearchAndExit(search, fds[1]);
-    }
+    Search search{pcre2_match_16, syscall, {}, getpid(), fds[1], re.get(), data.get(), context.get(),
+                  pcre2_get_ovector_pointer_16(data.get()), reinterpret_cast<PCRE2_SPTR16>(text.utf16()),
+                  PCRE2_SIZE(text.size()), listedWords, named.data(), named.size(), crlf, outBuffer.get(), outWords};
+    sigfillset(&search.blocked);
+    // A process of its own, so that Cancel can end it at any point, in the
+    // same memory: it sees the text as it is, with nothing copied.
+    const pid_t pid = clone(SearchMain, stackSpace.Base() + StackSize, CLONE_VM | SIGCHLD, &search);
+    const int cloneError = errno;
     close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return error(SystemError("the search could not be started", cloneError));
+    }
     Child child(pid, fds[0]);
     fcntl(child.Fd(), F_SETFL, fcntl(child.Fd(), F_GETFL) | O_NONBLOCK);
     if (o.started)
@@ -540,7 +616,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         if (n < 0 && errno == EAGAIN) {
             if (gone)
                 return error(Failed(QStringLiteral("the search ended without an answer.")));
-            // The end of the pipe may not show (a process forked meanwhile
+            // The end of the pipe may not show (a process started meanwhile
             // elsewhere holds it too), so the process itself is looked at;
             // once it has ended, all it wrote is in the pipe.
             pollfd p{child.Fd(), POLLIN, 0};

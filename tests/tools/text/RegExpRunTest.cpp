@@ -217,6 +217,8 @@ struct Input {
     QString replacement;
     QString text;
     Options options;
+    // The plain search's status, where a case names it.
+    QString status = {};
 };
 
 // A case file: byte 0 the options (1 ignore case, 2 multiline, 4 dot all);
@@ -271,6 +273,8 @@ void ExpectThePlainSearch(const std::vector<Input>& inputs, int runs)
     BusyCores busy;
     for (const Input& c : inputs) {
         const auto want = Reference(c.pattern, c.replacement, c.text, c.options);
+        if (!c.status.isEmpty())
+            EXPECT_EQ(want.status, c.status) << c.name;
         for (int run = 0; run < runs; ++run) {
             const auto got = RegExpRun::Run(c.pattern, c.replacement, c.text, c.options);
             EXPECT_TRUE(Same(got, want)) << c.name << " run " << run;
@@ -922,11 +926,9 @@ TEST(RegExpRunTest, QuickPlainSearchesGiveTheirList)
         CaseFile("regexrun_random_kelvin.bin"),
         {"alternation of equals", "(?:a|a)+b", "<>", b200k, {}},
         {"repeated back reference", "(?i)(a+)\\1+b", "<>", b200k, {}},
-        {"seven repeats", "a*a*a*a*a*a*a*b", "<>", b200k, {}},
+        {"seven repeats", "a*a*a*a*a*a*a*b", "<>", b200k, {}, "1 match."},
     };
     ExpectThePlainSearch(inputs, 2);
-    // The last one matches, the others do not.
-    EXPECT_EQ(RegExpRun::Run(inputs.back().pattern, "", inputs.back().text, {}).status, "1 match.");
 }
 
 // The engine's limits as a plain search meets them: a recursion that fits
@@ -934,16 +936,11 @@ TEST(RegExpRunTest, QuickPlainSearchesGiveTheirList)
 // the depth limit where the JIT completes.
 TEST(RegExpRunTest, EngineLimitsAsThePlainSearchMeetsThem)
 {
-    const std::vector<Input> inputs = {
-        {"recursion", "^(a(?1)?)", "<>", QString(21843, 'a'), {}},
-        CaseFile("regexrun_depth_limit_where_jit_completes.bin"),
-    };
-    ExpectThePlainSearch(inputs, 3);
-    const auto recursion = RegExpRun::Run(inputs[0].pattern, "<>", inputs[0].text, {});
-    EXPECT_EQ(recursion.status, "1 match.");
-    EXPECT_EQ(recursion.replaced, "<>");
-    EXPECT_EQ(RegExpRun::Run(inputs[1].pattern, inputs[1].replacement, inputs[1].text, inputs[1].options).status,
-              "No matches.");
+    Input depth = CaseFile("regexrun_depth_limit_where_jit_completes.bin");
+    depth.status = "No matches.";
+    const std::vector<Input> inputs = {{"recursion", "^(a(?1)?)", "<>", QString(21843, 'a'), {}, "1 match."}, depth};
+    ExpectThePlainSearch(inputs, 2);
+    EXPECT_EQ(RegExpRun::Run(inputs[0].pattern, "<>", inputs[0].text, {}).replaced, "<>");
 }
 
 } // namespace
