@@ -260,7 +260,9 @@ void* ArenaAllocate(size_t n, void* data)
 void ArenaFree(void*, void*) {}
 
 constexpr size_t ArenaSize = size_t(2) * HeapLimitKiB * 1024 + (size_t(16) << 20);
+// The search process's stack, above a guard that no access passes.
 constexpr size_t StackSize = size_t(1) << 20;
+constexpr size_t StackGuard = size_t(64) << 10;
 
 struct Search {
     // The search process shares the calling process's memory and nothing
@@ -485,8 +487,8 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     const bool crlf = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
 
     Mapping arenaSpace(ArenaSize, PROT_READ | PROT_WRITE);
-    Mapping stackSpace(StackSize, PROT_READ | PROT_WRITE);
-    if (!arenaSpace.Ok() || !stackSpace.Ok())
+    Mapping stackSpace(StackGuard + StackSize, PROT_READ | PROT_WRITE);
+    if (!arenaSpace.Ok() || !stackSpace.Ok() || mprotect(stackSpace.Base(), StackGuard, PROT_NONE) != 0)
         return error(Failed(QStringLiteral("out of memory.")));
     Arena arena{arenaSpace.Base(), ArenaSize, 0};
     const std::unique_ptr<pcre2_general_context_16, GeneralContextFree> memory(
@@ -531,7 +533,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     sigfillset(&search.blocked);
     // A process of its own, so that Cancel can end it at any point, in the
     // same memory: it sees the text as it is, with nothing copied.
-    const pid_t pid = clone(SearchMain, stackSpace.Base() + StackSize, CLONE_VM | SIGCHLD, &search);
+    const pid_t pid = clone(SearchMain, stackSpace.Base() + StackGuard + StackSize, CLONE_VM | SIGCHLD, &search);
     const int cloneError = errno;
     close(fds[1]);
     if (pid < 0) {
