@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -380,6 +381,20 @@ GEARLOFT_SEARCH_PROCESS int SearchMain(void* arg)
     return 0;
 }
 
+// The C library's clone, not a sanitizer's wrapper of it (which would take
+// the search process for a fork and set its runtime up again in the memory
+// the two share).
+using CloneFunction = int (*)(int (*)(void*), void*, int, void*, ...);
+CloneFunction LibcClone()
+{
+    static const CloneFunction function = [] {
+        void* libc = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        void* symbol = libc ? dlsym(libc, "clone") : nullptr;
+        return symbol ? reinterpret_cast<CloneFunction>(symbol) : &clone;
+    }();
+    return function;
+}
+
 // A region of address space, unmapped when the run ends.
 class Mapping {
 public:
@@ -403,7 +418,8 @@ private:
 };
 
 // The search process seen from the calling thread: ended and reaped when
-// the run no longer needs it, whatever it was doing.
+// the run no longer needs it, whatever it was doing, and so before the
+// memory it uses is freed.
 class Child {
 public:
     Child(pid_t pid, int fd) : mPid(pid), mFd(fd) {}
@@ -533,7 +549,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     sigfillset(&search.blocked);
     // A process of its own, so that Cancel can end it at any point, in the
     // same memory: it sees the text as it is, with nothing copied.
-    const pid_t pid = clone(SearchMain, stackSpace.Base() + StackGuard + StackSize, CLONE_VM | SIGCHLD, &search);
+    const pid_t pid = LibcClone()(SearchMain, stackSpace.Base() + StackGuard + StackSize, CLONE_VM | SIGCHLD, &search);
     const int cloneError = errno;
     close(fds[1]);
     if (pid < 0) {
