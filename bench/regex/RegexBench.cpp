@@ -297,11 +297,12 @@ const Trap Traps[] = {
     {"look-ahead", "(?:a(?=[^!]*x))*y", [] { return QString(50000, QLatin1Char('a')) + QStringLiteral("xy"); }},
     // Every start on a 1 MB line scans to its end.
     {"long line", "(\\w+:)?[^;\\n]*;", [] { return QString(1000000, QLatin1Char('k')) + QStringLiteral("\n;"); }},
-    // One engine call that compares half a run of 3 M a's at each step.
-    {"one long call", "^(a*)\\1b", [] { return QString(3000000, QLatin1Char('a')) + QStringLiteral("cb"); }},
+    // One engine call that compares half a line of 3 M a's at each step.
+    {"one long call", "(?m)^(a*)\\1b",
+     [] { return QStringLiteral("\n") + QString(3000000, QLatin1Char('a')) + QStringLiteral("cb"); }},
     // The same compared without case.
-    {"one long call, no case", "(?i)^(a*)\\1b",
-     [] { return QString(3000000, QLatin1Char('a')) + QStringLiteral("cb"); }},
+    {"one long call, no case", "(?mi)^(a*)\\1b",
+     [] { return QStringLiteral("\n") + QString(3000000, QLatin1Char('a')) + QStringLiteral("cb"); }},
     // Many matches streaming when the cancel comes.
     {"many matches", "(\\w)", [] { return QStringLiteral("ab cd\n").repeated(8000000); }},
 };

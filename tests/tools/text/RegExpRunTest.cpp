@@ -581,8 +581,8 @@ TEST(RegExpRunTest, SameResultsAsThePlainSearch)
         "(?<=a)b", "a(?=b)", "(\\d+)-(\\d+)", "é+", "\\p{L}+", "[^\\n]*", "(?x) a b # comment", "\\Qa.b", "(*CRLF)^$",
         "(*CRLF).", "(.)\\1", "(?i)straße", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "\\r?\\n", "(?:)", "\U0001F44B?",
         "(?|(a)|(b))c", "(?<n>a)\\k<n>", "a++b", "(?>a+)b", "\\Ka", "[[:alpha:]]+", "\\Ga|b", "a(*COMMIT)b", "a(*SKIP)x|b",
-        // At the end of what a cut call sees: line and word ends, look-arounds
-        // both ways, back references, recursion, conditions.
+        // Line and word ends, look-arounds both ways, back references,
+        // recursion, conditions.
         "\\w$", "b\\Z", "a\\z", "\\w\\b", "\\B.", "(?m)\\w$", "a(?!b)", "(?<!a)b", "a(?=.*d)", "a(?!.*d)", "(\\w)\\1+",
         "\\((?:[^()]|(?R))*\\)", "(a)?(?(1)b|c)", "(?(?=a)ab|b)", "(\\w+)\\s+\\1\\b", "(?:a(?=[^d]*d))+",
         // Attempts of many steps.
@@ -824,7 +824,8 @@ struct SeamCase {
 };
 
 // A match never starts or ends between the halves of a surrogate pair, nor
-// between CR and LF; cases where a search cut into parts went wrong.
+// between CR and LF; line starts, required units and groups carried from
+// one attempt to the next as the plain search has them.
 TEST(RegExpRunTest, MatchesNeverSplitAPairOrCrLf)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -834,28 +835,26 @@ TEST(RegExpRunTest, MatchesNeverSplitAPairOrCrLf)
          "1 match."},
         {"offset limit on the first half", "\\b(c+(\\2)*)", "<>", "c" + emoji + "c" + QString::fromUtf8("é").repeated(10),
          {}, {"[0-1]", "[2-3]"}, "2 matches."},
-        {"window between CR and LF", "\\1?\\R??|(\xC3\xA9)", "<>", "\r\n", {}, {"[0-0]", "[0-2]", "[2-2]"},
+        {"empty match before CR LF", "\\1?\\R??|(\xC3\xA9)", "<>", "\r\n", {}, {"[0-0]", "[0-2]", "[2-2]"},
          "3 matches."},
         // A whole-text search looks for a required unit past the first one,
         // here the one the look-ahead reads, and so finds nothing.
         {"required unit only in a look-ahead", "(?=a)a{0,2}a", "<>", "a" + QString(20000, 'x'), {}, {},
          "No matches."},
         {"required unit, lazy", "((?=a)[ab]*?a++)", "<>", "xa" + QString(100, 'x'), {}, {}, "No matches."},
-        // ^ after a line end that a view of the text ends on.
-        {"line start at the end of a view", "\\n^y", "<>", "\ny", Opt(false, true, false), {"[0-2]"}, "1 match."},
-        {"line start at the end of a long view", "(?>x[^\\n]*\\n)^y", "<>", "x" + QString(16398, 'a') + "\ny",
+        // ^ after a line end.
+        {"line start after LF", "\\n^y", "<>", "\ny", Opt(false, true, false), {"[0-2]"}, "1 match."},
+        {"line start after a long line", "(?>x[^\\n]*\\n)^y", "<>", "x" + QString(16398, 'a') + "\ny",
          Opt(false, true, false), {"[0-16401]"}, "1 match."},
-        {"line start after CR LF at the end of a view", "(?>.{0,2})^|\\Z", "<>", "B\r\n x", Opt(false, true, true),
+        {"line start after CR LF", "(?>.{0,2})^|\\Z", "<>", "B\r\n x", Opt(false, true, true),
          {"[1-3]", "[5-5]"}, "2 matches."},
         {"repeated line start", "(.^)*+", "<>", "a\nb", Opt(false, true, true), {"[0-0]", "[1-2]", "[2-2]", "[3-3]"},
          "4 matches."},
-        // The engine, told that the text goes on past a view, finds matches
-        // here that a search of the whole text does not.
-        {"match only where the view is cut", "(.*?)++[ab]", "<>", QString("xa").repeated(20000), {}, {},
+        // Matches only where a search is told the text goes on.
+        {"lazy group repeated possessively", "(.*?)++[ab]", "<>", QString("xa").repeated(20000), {}, {},
          "No matches."},
-        // A group left set by an earlier attempt: the watched form keeps a
-        // different one than the plain form does.
-        {"group carried into a watched match", "(*UTF)[ab]*(b+)*+[ab]", "<\\1>", "BBxxaa", Opt(true, false, false),
+        // A group left set by an earlier attempt.
+        {"group carried into a match", "(*UTF)[ab]*(b+)*+[ab]", "<\\1>", "BBxxaa", Opt(true, false, false),
          {"[4-6]"}, "1 match."},
         {"group carried past a long span", "[ab]*(b+)*+[ab]", "<\\1>", QString(400000, 'x') + "BBxxaa",
          Opt(true, false, false), {"[400004-400006]"}, "1 match."},
