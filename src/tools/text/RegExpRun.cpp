@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +20,15 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GEARLOFT_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define GEARLOFT_THREAD_SANITIZER 1
+#endif
 
 namespace RegExpRun {
 
@@ -381,20 +389,6 @@ GEARLOFT_SEARCH_PROCESS int SearchMain(void* arg)
     return 0;
 }
 
-// The C library's clone, not a sanitizer's wrapper of it (which would take
-// the search process for a fork and set its runtime up again in the memory
-// the two share).
-using CloneFunction = int (*)(int (*)(void*), void*, int, void*, ...);
-CloneFunction LibcClone()
-{
-    static const CloneFunction function = [] {
-        void* libc = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        void* symbol = libc ? dlsym(libc, "clone") : nullptr;
-        return symbol ? reinterpret_cast<CloneFunction>(symbol) : &clone;
-    }();
-    return function;
-}
-
 // A region of address space, unmapped when the run ends.
 class Mapping {
 public:
@@ -547,9 +541,18 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                   pcre2_get_ovector_pointer_16(data.get()), reinterpret_cast<PCRE2_SPTR16>(text.utf16()),
                   PCRE2_SIZE(text.size()), listedWords, named.data(), named.size(), crlf, outBuffer.get(), outWords};
     sigfillset(&search.blocked);
+#ifdef GEARLOFT_THREAD_SANITIZER
+    // The sanitizer's memcpy, which the engine calls, keeps state per thread
+    // that a process sharing the memory would change under the calling
+    // thread: a copy of the process instead.
+    const pid_t pid = fork();
+    if (pid == 0)
+        SearchMain(&search);
+#else
     // A process of its own, so that Cancel can end it at any point, in the
     // same memory: it sees the text as it is, with nothing copied.
-    const pid_t pid = LibcClone()(SearchMain, stackSpace.Base() + StackGuard + StackSize, CLONE_VM | SIGCHLD, &search);
+    const pid_t pid = clone(SearchMain, stackSpace.Base() + StackGuard + StackSize, CLONE_VM | SIGCHLD, &search);
+#endif
     const int cloneError = errno;
     close(fds[1]);
     if (pid < 0) {
