@@ -1,10 +1,7 @@
-// A RegExp Tester run over a 50 MB generated log (listing, replacement of
-// every match, highlight ranges) against raw PCRE2 JIT that only counts the
-// same matches on the same UTF-16 text; and a catastrophic pattern after a
-// fast stretch of prose (or alone): how far past its budget a run ends, and
-// how long a cancel takes to stop it. TesterSized: the tester alone on
-// ASCII log lines, Unicode lines and one line without breaks, up to the
-// 50 MB input limit, with time and peak memory.
+// The RegExp Tester's run against a plain PCRE2 loop that writes the same
+// replaced text, on a generated 50 MB log; how long a cancel takes to end a
+// search that would run for long; and the tester alone on long lines and on
+// texts of growing size, with time and peak memory.
 #include "../common/ProcStatus.h"
 #include "tools/text/RegExpRun.h"
 
@@ -19,138 +16,255 @@
 #include <pcre2.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
-const QString& Log()
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+
+// About 50 MB of UTF-8 log: a header line (date, time, level in brackets,
+// service, id, now and then a user by name or number, a mail address and a
+// tagged number) and a line of words (a few said twice, runs of z, Greek
+// letter names, capitalised and accented words, a lone "id").
+const std::string& LogUtf8()
 {
-    static const QString text = [] {
-        static const char* levels[] = {"INFO", "WARN", "DEBUG", "ERROR"};
-        static const char* users[] = {"anna", "bert", "carla", "dmitri", "eve", "françois", "jürgen", "zoë"};
-        std::mt19937 rng(5);
-        QString out;
-        out.reserve(26 * 1024 * 1024);
-        int id = 0;
-        while (out.size() < 25 * 1024 * 1024) {
-            out += QStringLiteral("2026-12-%1 %2:%3:%4 %5 user=%6 ip=10.%7.%8.%9 msg=\"request %10 done in %11 ms\"\n")
-                       .arg(rng() % 28 + 1, 2, 10, QLatin1Char('0'))
-                       .arg(rng() % 24, 2, 10, QLatin1Char('0'))
-                       .arg(rng() % 60, 2, 10, QLatin1Char('0'))
-                       .arg(rng() % 60, 2, 10, QLatin1Char('0'))
-                       .arg(QString::fromLatin1(levels[rng() % 4]))
-                       .arg(QString::fromUtf8(users[rng() % 8]))
-                       .arg(rng() % 256)
-                       .arg(rng() % 256)
-                       .arg(rng() % 256)
-                       .arg(++id)
-                       .arg(rng() % 5000);
+    static const std::string text = [] {
+        static const char* users[] = {"anna", "bert", "carla", "dmitri", "eve", "françois", "jürgen", "zoë", "Jürgen",
+                                      "ZOË"};
+        static const char* words[] = {"request", "done", "cache", "miss",   "retry", "the",   "queue", "ok",
+                                      "slow",    "db",   "alpha", "beta",   "gamma", "delta", "Größe", "Zürich",
+                                      "straße",  "naïve", "Über", "id",     "valid", "Token", "words", "after"};
+        static const char* levels[] = {"INFO", "DEBUG", "WARN", "ERROR", "warn"};
+        std::mt19937 rng(63);
+        std::string out;
+        const size_t bytes = size_t(50) * 1024 * 1024;
+        out.reserve(bytes + 1024);
+        char buf[512];
+        while (out.size() < bytes) {
+            const unsigned kind = rng() % 100;
+            const char* level = levels[kind < 80 ? 0 : kind < 88 ? 1 : kind < 95 ? 2 : kind < 99 ? 3 : 4];
+            std::string user;
+            if (kind % 7 == 0)
+                user = std::string("user=") + users[rng() % std::size(users)] + " ";
+            else if (kind % 7 == 1)
+                user = "user=" + std::to_string(rng() % 100000) + " ";
+            std::string mail;
+            if (rng() % 4 == 0)
+                mail = std::string("mail=") + users[rng() % 5] + "@example.com ";
+            const unsigned tag = rng() % 10;
+            std::snprintf(buf, sizeof buf, "2026-12-%02u %02u:%02u:%02u [%s] svc=api%u id=%u %s%s<%s>%u</%s> took=%ums\n",
+                          unsigned(rng() % 28 + 1), unsigned(rng() % 24), unsigned(rng() % 60), unsigned(rng() % 60),
+                          level, unsigned(rng() % 7), unsigned(rng() % 900000 + 100000), user.c_str(), mail.c_str(),
+                          tag < 8 ? "b" : "i", unsigned(rng() % 1000), tag < 9 ? (tag < 8 ? "b" : "i") : "b",
+                          unsigned(rng() % 5000));
+            out += buf;
+            for (int w = int(rng() % 6) + 2; w > 0; --w) {
+                out += words[rng() % std::size(words)];
+                out += ' ';
+            }
+            // Now and then a word said twice, or a run of four equal letters.
+            if (rng() % 14 == 0)
+                out += "the the ";
+            if (rng() % 500 == 0)
+                out += "zzzz ";
+            out += '\n';
         }
         return out;
     }();
     return text;
 }
 
+const QString& Log()
+{
+    static const QString text = QString::fromStdString(LogUtf8());
+    return text;
+}
+
+// The table of the earlier comparison (groups with frequent matches, back
+// references with matches, and back references that match rarely or
+// never), then common log searches.
 const char* const Patterns[] = {
-    "ERROR",
     "user=(\\w+)",
-    "(\\d{2}):(\\d{2}):(\\d{2})",
-    "ip=(\\d+)\\.(\\d+)\\.\\d+\\.\\d+",
-    "done in [5-9]\\d{3} ms",
-    // An attempt at every digit and no match: the cost of watching attempts.
-    "(\\d+)ms",
+    "(\\w)\\1{3}",
+    "\\b(\\w+) \\1\\b",
+    "(\\w+)\\1z",
+    "(\\d+)x\\1",
+    "(\\w)\\1{5}",
+    "(user)=\\1",
+    "(\\w+)=\\1;",
+    "(?i)(\\w+)@\\1",
+    "user=(\\d+)",
+    "\\d+",
+    "(?i)ERROR|warn",
+    "\\p{Lu}\\p{Ll}+",
+    "(?<=\\[)WARN(?=\\])",
+    "(?m)^2026-12-0[1-3]",
+    "zzz+q",
+    "(\\w+)@(\\w+)\\.com",
+    "\\b(alpha|beta|gamma|delta)\\b",
+    "<(\\w+)>\\d+</\\1>",
+    "[^\\x00-\\x7F]+",
+    "(?i)jürgen|ZOË",
+    "\\b\\w{5}\\b",
+    "(?<![a-z])id(?=\\s)",
 };
 
-void Tester(benchmark::State& state)
-{
-    const QString pattern = QString::fromLatin1(Patterns[state.range(0)]);
-    const QString& text = Log();
-    int count = 0;
-    for (auto _ : state) {
-        const RegExpRun::Result r = RegExpRun::Run(pattern, QStringLiteral("<\\1>"), text, {});
-        if (r.isError)
-            state.SkipWithError("error");
-        count = r.count;
-        benchmark::DoNotOptimize(r.replaced.size());
-    }
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    state.counters["listed"] = count;
-    state.counters["max_rss_mib"] = double(u.ru_maxrss) / 1024.0;
-    state.SetLabel(Patterns[state.range(0)]);
-}
-
-// Counting with PCRE2 JIT; with range(1) set the text is taken as checked
-// (PCRE2_NO_UTF_CHECK from the first search): matching alone, the floor.
-void RawPcre2Jit(benchmark::State& state)
-{
-    const QString pattern = QString::fromLatin1(Patterns[state.range(0)]);
-    const QString& text = Log();
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
-                                     PCRE2_UTF, &error, &offset, nullptr);
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
-    const PCRE2_SPTR subject = reinterpret_cast<PCRE2_SPTR>(text.utf16());
-    const PCRE2_SIZE length = PCRE2_SIZE(text.size());
+// A plain search in this process that writes the replaced text: PCRE2 with
+// the tool's options and limits, one call per match from the previous end,
+// the replacement (literal text and \N) read once.
+struct PlainResult {
     qint64 matches = 0;
-    for (auto _ : state) {
-        matches = 0;
-        PCRE2_SIZE at = 0;
-        quint32 flags = state.range(1) ? PCRE2_NO_UTF_CHECK : 0;
-        while (at <= length) {
-            const int rc = pcre2_match(code, subject, length, at, flags, data, nullptr);
-            flags = PCRE2_NO_UTF_CHECK;
-            if (rc < 0)
-                break;
-            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
-            ++matches;
-            at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
-        }
-        benchmark::DoNotOptimize(matches);
+    qsizetype replacedSize = 0;
+    int rc = 0;
+};
+
+PlainResult PlainLoop(const QString& pattern, const QString& replacement, const QString& text)
+{
+    PlainResult result;
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code_16* code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                                           PCRE2_UTF, &error, &errorOffset, nullptr);
+    if (!code) {
+        result.rc = error;
+        return result;
     }
-    state.counters["matches"] = double(matches);
-    state.SetLabel(Patterns[state.range(0)]);
-    pcre2_match_data_free(data);
-    pcre2_code_free(code);
+    pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
+    pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code, nullptr);
+    pcre2_match_context_16* context = pcre2_match_context_create_16(nullptr);
+    pcre2_jit_stack_16* stack = pcre2_jit_stack_create_16(RegExpRun::JitStackMin, RegExpRun::JitStackMax, nullptr);
+    pcre2_set_match_limit_16(context, RegExpRun::MatchLimit);
+    pcre2_set_depth_limit_16(context, RegExpRun::DepthLimit);
+    pcre2_set_heap_limit_16(context, RegExpRun::HeapLimitKiB);
+    pcre2_jit_stack_assign_16(context, nullptr, stack);
+    quint32 groups = 0;
+    pcre2_pattern_info_16(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    struct Part {
+        QString literal;
+        int group = 0;
+    };
+    std::vector<Part> parts;
+    for (qsizetype i = 0; i < replacement.size(); ++i) {
+        const int d = i + 1 < replacement.size() ? replacement[i + 1].digitValue() : -1;
+        if (replacement[i] == u'\\' && d > 0 && d <= int(groups)) {
+            parts.push_back({QString(), d});
+            ++i;
+            continue;
+        }
+        if (parts.empty() || parts.back().group != 0)
+            parts.push_back({});
+        parts.back().literal += replacement[i];
+    }
+
+    const auto subject = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
+    const char16_t* s16 = reinterpret_cast<const char16_t*>(text.utf16());
+    const PCRE2_SIZE length = PCRE2_SIZE(text.size());
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data);
+    QString out(text.size() + 64, Qt::Uninitialized);
+    qsizetype used = 0;
+    auto put = [&](const char16_t* from, qsizetype n) {
+        if (used + n > out.size())
+            out.resize(std::max(used + n, out.size() + out.size() / 2));
+        memcpy(reinterpret_cast<char16_t*>(out.data()) + used, from, size_t(n) * 2);
+        used += n;
+    };
+    PCRE2_SIZE start = 0, copied = 0;
+    quint32 flags = 0, checked = 0;
+    int rc;
+    for (;;) {
+        rc = pcre2_match_16(code, subject, length, start, flags | checked, data, context);
+        checked = PCRE2_NO_UTF_CHECK;
+        if (rc == PCRE2_ERROR_NOMATCH && flags != 0) {
+            ++start;
+            if (start < length && (s16[start] & 0xFC00) == 0xDC00)
+                ++start;
+            flags = 0;
+            continue;
+        }
+        if (rc < 0)
+            break;
+        ++result.matches;
+        put(s16 + copied, qsizetype(ov[0] - copied));
+        for (const Part& p : parts) {
+            if (p.group == 0)
+                put(reinterpret_cast<const char16_t*>(p.literal.utf16()), p.literal.size());
+            else if (ov[2 * p.group] != PCRE2_UNSET)
+                put(s16 + ov[2 * p.group], qsizetype(ov[2 * p.group + 1] - ov[2 * p.group]));
+        }
+        copied = ov[1];
+        if (ov[0] == ov[1]) {
+            if (ov[1] == length)
+                break;
+            flags = PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
+        } else {
+            flags = 0;
+        }
+        start = ov[1];
+    }
+    put(s16 + copied, qsizetype(length - copied));
+    out.truncate(used);
+    result.replacedSize = out.size();
+    result.rc = rc;
+    pcre2_jit_stack_free_16(stack);
+    pcre2_match_context_free_16(context);
+    pcre2_match_data_free_16(data);
+    pcre2_code_free_16(code);
+    return result;
 }
 
-// The same output as the tester's replacement from PCRE2's own global
-// substitution into a fresh buffer: the cost of producing the replaced text.
-void RawPcre2Substitute(benchmark::State& state)
+int Groups(const QString& pattern)
 {
-    const QString pattern = QString::fromLatin1(Patterns[state.range(0)]);
-    const QString& text = Log();
     int error = 0;
-    PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
-                                     PCRE2_UTF, &error, &offset, nullptr);
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
-    const QString repl = state.range(0) == 0 ? QStringLiteral("<>") : QStringLiteral("<$1>");
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code_16* code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                                           PCRE2_UTF, &error, &errorOffset, nullptr);
+    quint32 groups = 0;
+    pcre2_pattern_info_16(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    pcre2_code_free_16(code);
+    return int(groups);
+}
+
+// The comparison asked of the tester: a whole run (search process, list,
+// highlights, replaced text) against the plain loop above on the same 50 MB
+// log, both as wall time from the call to its result (the tool searches in a
+// process of its own while the calling thread builds the result), the best
+// of five alternating runs each; ratio = tool / loop. Replacement: "<\1>",
+// or "<>" for patterns without a group.
+void ToolAgainstPlainLoop(benchmark::State& state)
+{
+    const char* p = Patterns[state.range(0)];
+    const QString pattern = QString::fromUtf8(p);
+    const QString replacement = Groups(pattern) > 0 ? QStringLiteral("<\\1>") : QStringLiteral("<>");
+    const QString& text = Log();
+    double plainMs = 1e300, toolMs = 1e300;
+    PlainResult plain;
+    RegExpRun::Result tool;
     for (auto _ : state) {
-        PCRE2_SIZE outLength = PCRE2_SIZE(text.size()) + 1024;
-        std::unique_ptr<char16_t[]> out(new char16_t[outLength]);
-        const int rc = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(text.size()), 0,
-                                        PCRE2_SUBSTITUTE_GLOBAL, data, nullptr,
-                                        reinterpret_cast<PCRE2_SPTR>(repl.utf16()), PCRE2_SIZE(repl.size()),
-                                        reinterpret_cast<PCRE2_UCHAR*>(out.get()), &outLength);
-        if (rc < 0)
-            state.SkipWithError("substitute failed");
-        benchmark::DoNotOptimize(out.get()[0]);
+        for (int rep = 0; rep < 5; ++rep) {
+            auto t0 = Clock::now();
+            plain = PlainLoop(pattern, replacement, text);
+            plainMs = std::min(plainMs, Ms(Clock::now() - t0).count());
+            t0 = Clock::now();
+            tool = RegExpRun::Run(pattern, replacement, text, {});
+            toolMs = std::min(toolMs, Ms(Clock::now() - t0).count());
+        }
     }
-    state.SetLabel(Patterns[state.range(0)]);
-    pcre2_match_data_free(data);
-    pcre2_code_free(code);
+    if (tool.isError || plain.rc != PCRE2_ERROR_NOMATCH || tool.replaced.size() != plain.replacedSize)
+        state.SkipWithError("the tool and the loop differ");
+    state.counters["loop_ms"] = plainMs;
+    state.counters["tool_ms"] = toolMs;
+    state.counters["ratio"] = toolMs / plainMs;
+    state.counters["matches"] = double(plain.matches);
+    state.SetLabel(std::string(p) + " -> " + replacement.toStdString());
 }
 
 // 1 MB of prose, then a stretch on which the pattern is slow.
@@ -169,101 +283,59 @@ struct Trap {
     const char* name;
     const char* pattern;
     QString (*slow)();
-    // The slow stretch alone, without the prose before it.
-    bool alone = false;
-    // Budget of the run in work; 0 takes the one for the text's length.
-    quint64 budget = 0;
 };
 
 const Trap Traps[] = {
     // Each x backtracks 2^19 ways: one attempt is 1 M engine steps.
     {"nested repeat", "x(a+)+$", [] { return QStringLiteral("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000); }},
-    // Every start in a 1 MB blob could scan to its end (PCRE2 sees that it
-    // need not).
-    {"blob", "[A-Za-z0-9+/]+=", [] { return QStringLiteral("QUJD").repeated(250000) + QStringLiteral("\n="); }},
     // Few counted steps, each scanning the rest of a long line.
     {"alternation then scan", "(a|aa)*[^!\\n]*!",
      [] { return QString(30, QLatin1Char('a')) + QString(1000000, QLatin1Char('z')) + QStringLiteral("\n!"); }},
     // At every start a back reference compares up to the whole run of a's.
     {"back reference", "(a*)\\1b", [] { return QString(50000, QLatin1Char('a')) + QStringLiteral("cb"); }},
     // A look-ahead scans the rest of the text on every repeat.
-    {"look-ahead", "(?:a(?=[^!]*x))*y", [] { return QString(5000, QLatin1Char('a')) + QStringLiteral("xy"); }},
-    // Every start on a 1 MB line scans to its end (no PCRE2 shortcut here).
+    {"look-ahead", "(?:a(?=[^!]*x))*y", [] { return QString(50000, QLatin1Char('a')) + QStringLiteral("xy"); }},
+    // Every start on a 1 MB line scans to its end.
     {"long line", "(\\w+:)?[^;\\n]*;", [] { return QString(1000000, QLatin1Char('k')) + QStringLiteral("\n;"); }},
-    // A leading setting: the whole search is watched item by item.
-    {"watched only", "(*UCP)x(a+)+$", [] { return QStringLiteral("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000); }},
-    // One attempt over a run below the worker threshold: its steps are cheap
-    // until the group is short enough to fit twice, then each compares half
-    // the run. Alone, with its own budget, and with a small one.
-    {"back reference alone", "(a*)\\1b", [] { return QString(194560, QLatin1Char('a')) + QStringLiteral("cb"); },
-     true},
-    {"back reference, small budget", "(x*)\\1y", [] { return QString(194560, QLatin1Char('x')) + QStringLiteral("zy"); },
-     true, quint64(1) << 24},
-    // The same compared without case: every character is folded.
-    {"back reference, no case", "(?i)(a*)\\1b",
-     [] { return QString(194560, QLatin1Char('a')) + QStringLiteral("cb"); }, true},
-    // Runs that fit in what a call sees: at each start the steps turn costly
-    // within the call's reach.
-    {"back reference, short runs", "(a*)\\1b",
-     [] { return (QString(8000, QLatin1Char('a')) + QStringLiteral("c")).repeated(25) + QStringLiteral("b"); }, true},
+    // One engine call that compares half a line of 3 M a's at each step.
+    {"one long call", "(?m)^(a*)\\1b",
+     [] { return QStringLiteral("\n") + QString(3000000, QLatin1Char('a')) + QStringLiteral("cb"); }},
+    // The same compared without case.
+    {"one long call, no case", "(?mi)^(a*)\\1b",
+     [] { return QStringLiteral("\n") + QString(3000000, QLatin1Char('a')) + QStringLiteral("cb"); }},
+    // Many matches streaming when the cancel comes.
+    {"many matches", "(\\w)", [] { return QStringLiteral("ab cd\n").repeated(8000000); }},
 };
 
 const QString& TrapText(int i)
 {
     static QString texts[std::size(Traps)];
     if (texts[i].isEmpty())
-        texts[i] = (Traps[i].alone ? QString() : Prose()) + Traps[i].slow();
+        texts[i] = Prose() + Traps[i].slow();
     return texts[i];
 }
 
-using Ms = std::chrono::duration<double, std::milli>;
-
-// The whole run against its budget of work: run_ms is how long it took to
-// spend it (or to finish within it).
-void TrapBudget(benchmark::State& state)
-{
-    const Trap& trap = Traps[state.range(0)];
-    const QString& text = TrapText(int(state.range(0)));
-    RegExpRun::Options o;
-    o.budget = trap.budget;
-    const quint64 budget = trap.budget > 0 ? trap.budget : RegExpRun::Budget(text.size());
-    double took = 0;
-    bool stopped = false;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const RegExpRun::Result r = RegExpRun::Run(QString::fromLatin1(trap.pattern), QString(), text, o);
-        took = Ms(std::chrono::steady_clock::now() - t0).count();
-        stopped = r.isError;
-    }
-    state.counters["budget_mwork"] = double(budget) / 1e6;
-    state.counters["run_ms"] = took;
-    state.counters["stopped"] = stopped;
-    state.SetLabel(trap.name);
-}
-
-// A cancel raised 100 ms into a run with no time budget to speak of:
-// cancel_ms is how long after it the run returned.
+// A cancel raised 100 ms into a run: cancel_ms is how long after it the run
+// returned (its search process ended and reaped).
 void TrapCancel(benchmark::State& state)
 {
     const Trap& trap = Traps[state.range(0)];
     const QString& text = TrapText(int(state.range(0)));
     double latency = 0;
-    bool cancelled = false;
+    bool cancelled = true;
     for (auto _ : state) {
         std::atomic<bool> cancel{false};
         std::atomic<qint64> raisedNs{0};
         std::thread raiser([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            raisedNs = std::chrono::steady_clock::now().time_since_epoch().count();
+            raisedNs = Clock::now().time_since_epoch().count();
             cancel = true;
         });
-        RegExpRun::Options o;
-        o.budget = quint64(1) << 60;
-        const RegExpRun::Result r = RegExpRun::Run(QString::fromLatin1(trap.pattern), QString(), text, o, &cancel);
-        const qint64 doneNs = std::chrono::steady_clock::now().time_since_epoch().count();
+        const RegExpRun::Result r = RegExpRun::Run(QString::fromLatin1(trap.pattern), QStringLiteral("-"), text, {}, &cancel);
+        const qint64 doneNs = Clock::now().time_since_epoch().count();
         raiser.join();
-        latency = double(doneNs - raisedNs) / 1e6;
-        cancelled = r.cancelled;
+        latency = std::max(latency, double(doneNs - raisedNs) / 1e6);
+        cancelled = cancelled && r.cancelled;
     }
     state.counters["cancel_ms"] = latency;
     state.counters["cancelled"] = cancelled;
@@ -271,9 +343,7 @@ void TrapCancel(benchmark::State& state)
 }
 
 // 8 MB of prose in lines of about 2,000 characters, with patterns whose
-// attempts backtrack along a line, look around, or refer back: how the cuts
-// of a search (slices, what a call sees past them, steps an attempt) cost
-// on text with long lines.
+// attempts backtrack along a line, look around, or refer back.
 const QString& LongLines()
 {
     static const QString text = [] {
@@ -294,19 +364,15 @@ const QString& LongLines()
 const char* const LinePatterns[] = {
     "(?m)^.*ERROR.*$", "\".*?\"", "\".*\"", "(\\w+)\\s+(\\w+)", "(?m)^(.*?),(.*?),(.*)$", "(.*) (.*)",
     "(?:\\w+\\s){3,}fox", "^.*$", ".*fox.*", "(\\w+)@(\\w+)\\.com", "\\w+ing\\b", "(?<=@)\\w+", "\\w+(?=\\.com)",
-    "\\b(\\w+) \\1\\b", "(?m)^(?!The)\\w+",
-    // More back references: each bounds its calls by what they see.
-    "(.)\\1", "(?i)\\b(\\w+) \\1\\b", "\"(.*)\"\\1",
+    "\\b(\\w+) \\1\\b", "(?m)^(?!The)\\w+", "(.)\\1", "(?i)\\b(\\w+) \\1\\b", "\"(.*)\"\\1",
 };
 
 void TesterLongLines(benchmark::State& state)
 {
     const QString& text = LongLines();
-    RegExpRun::Options o;
-    o.budget = quint64(1) << 60;
     for (auto _ : state) {
         const QString pattern = QString::fromLatin1(LinePatterns[state.range(0)]);
-        const RegExpRun::Result r = RegExpRun::Run(pattern, QString(), text, o);
+        const RegExpRun::Result r = RegExpRun::Run(pattern, QString(), text, {});
         benchmark::DoNotOptimize(r.count);
     }
     state.SetLabel(LinePatterns[state.range(0)]);
@@ -400,11 +466,10 @@ const SizedCase SizedCases[] = {
     {"(\\p{Han})\\1", ""},
 };
 
-// The tester as the tool runs it (its own budget) on SizedText(kind, MB):
-// peak_mib is how far the resident set rose above its level before a run
-// (the most over the iterations; the replaced text alone is about the
-// text's size), peak_x that against the text's UTF-16
-// size; stopped = the run ended with an error (over its budget).
+// The tester on SizedText(kind, MB): peak_mib is how far this process's
+// resident set rose above its level before a run (the most over the
+// iterations; the replaced text alone is about the text's size), peak_x
+// that against the text's UTF-16 size; the search process is apart.
 void TesterSized(benchmark::State& state)
 {
     const int kind = int(state.range(0));
@@ -415,7 +480,7 @@ void TesterSized(benchmark::State& state)
     const QString replacement = QString::fromLatin1(c.replacement);
     long long peakKb = 0;
     int listed = 0;
-    bool stopped = false;
+    bool failed = false;
     double slowestMs = 0;
     for (auto _ : state) {
         // Free heap handed back first, so that what a run takes shows as
@@ -423,168 +488,35 @@ void TesterSized(benchmark::State& state)
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const long long before = StatusKb("VmRSS:");
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = Clock::now();
         {
             const RegExpRun::Result r = RegExpRun::Run(pattern, replacement, text, {});
-            slowestMs = std::max(slowestMs, Ms(std::chrono::steady_clock::now() - t0).count());
+            slowestMs = std::max(slowestMs, Ms(Clock::now() - t0).count());
             listed = r.count;
-            stopped = stopped || r.isError;
+            failed = failed || r.isError;
             benchmark::DoNotOptimize(r.replaced.size());
             peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
         }
     }
-    state.counters["budget_mwork"] = double(RegExpRun::Budget(text.size())) / 1e6;
     state.counters["slowest_ms"] = slowestMs;
     state.counters["listed"] = listed;
-    state.counters["stopped"] = stopped;
+    state.counters["failed"] = failed;
     state.counters["peak_mib"] = double(peakKb) / 1024.0;
     state.counters["peak_x"] = double(peakKb) * 1024.0 / (2.0 * double(text.size()));
     state.SetLabel(std::string(SizedKinds[kind]) + " " + std::to_string(mb) + " MB: " + c.pattern
                    + (*c.replacement ? std::string(" -> ") + c.replacement : std::string()));
 }
 
-// The comparison asked of the tester: a whole run (list, highlights,
-// replaced text) against a plain PCRE2 JIT loop over the same 50 MB of log
-// lines, one engine call per match from the previous match's end over the
-// whole text, as PCRE2's own demonstration program does it. Each iteration
-// runs both, one after the other, and times each on the thread's CPU clock;
-// ratio = tool / plain (the tool's part includes writing the replaced text,
-// 100 MB here). Patterns: groups with frequent matches, back references
-// with matches, and back references that match rarely or never.
-const std::string& TableLogUtf8()
-{
-    static const std::string text = [] {
-        static const char* users[] = {"anna", "bert", "carla", "dmitri", "eve", "francois", "juergen", "zoe"};
-        static const char* words[] = {"request", "done", "cache", "miss", "retry", "the", "queue", "ok", "slow", "db"};
-        std::mt19937 rng(63);
-        std::string out;
-        const size_t bytes = size_t(50) * 1024 * 1024;
-        out.reserve(bytes + 512);
-        char buf[512];
-        while (out.size() < bytes) {
-            const unsigned kind = rng() % 100;
-            std::string msg;
-            for (int w = int(rng() % 6) + 2; w > 0; --w) {
-                msg += words[rng() % std::size(words)];
-                msg += ' ';
-            }
-            // Now and then a word said twice, or a run of four equal letters.
-            if (rng() % 14 == 0)
-                msg += "the the ";
-            if (rng() % 500 == 0)
-                msg += "zzzz ";
-            std::snprintf(buf, sizeof buf, "2026-12-%02u %02u:%02u:%02u %s svc=api%u id=%u %s%s%stook=%ums\n",
-                          unsigned(rng() % 28 + 1), unsigned(rng() % 24), unsigned(rng() % 60), unsigned(rng() % 60),
-                          kind < 5 ? "WARN" : "INFO", unsigned(rng() % 7), unsigned(rng() % 900000 + 100000),
-                          kind < 16 ? "user=" : "", kind < 16 ? users[rng() % 8] : "", kind < 16 ? " " : "",
-                          unsigned(rng() % 5000));
-            out += buf;
-            out += msg;
-            out += '\n';
-        }
-        return out;
-    }();
-    return text;
-}
-
-const QString& TableLog()
-{
-    static const QString text = QString::fromStdString(TableLogUtf8());
-    return text;
-}
-
-const char* const TablePatterns[] = {
-    "user=(\\w+)",
-    "(\\w)\\1{3}",
-    "\\b(\\w+) \\1\\b",
-    // Back references that match rarely (a few in a thousand lines) or never.
-    "(\\w+)\\1z",
-    "(\\d+)x\\1",
-    "(\\w)\\1{5}",
-    "(user)=\\1",
-    "(\\w+)=\\1;",
-    "(?i)(\\w+)@\\1",
-};
-
-double ThreadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-qint64 PlainJitLoop(pcre2_code_16* code, pcre2_match_data_16* data, const QString& text)
-{
-    const PCRE2_SPTR16 subject = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
-    const PCRE2_SIZE length = PCRE2_SIZE(text.size());
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data);
-    qint64 matches = 0;
-    PCRE2_SIZE at = 0;
-    quint32 flags = 0;
-    for (;;) {
-        const int rc = pcre2_match_16(code, subject, length, at, flags, data, nullptr);
-        flags = PCRE2_NO_UTF_CHECK;
-        if (rc < 0)
-            break;
-        ++matches;
-        at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
-        if (at > length)
-            break;
-    }
-    return matches;
-}
-
-void ToolAgainstPlainJit(benchmark::State& state)
-{
-    const QString pattern = QString::fromLatin1(TablePatterns[state.range(0)]);
-    const QString& text = TableLog();
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    pcre2_code_16* code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
-                                           PCRE2_UTF, &error, &errorOffset, nullptr);
-    pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
-    pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code, nullptr);
-    double plainMs = 0, toolMs = 0;
-    qint64 plainMatches = 0;
-    int listed = 0;
-    bool stopped = false;
-    quint64 work = 0;
-    int n = 0;
-    for (auto _ : state) {
-        double t0 = ThreadCpuMs();
-        plainMatches = PlainJitLoop(code, data, text);
-        plainMs += ThreadCpuMs() - t0;
-        t0 = ThreadCpuMs();
-        {
-            const RegExpRun::Result r = RegExpRun::Run(pattern, QString(), text, {});
-            listed = r.count;
-            stopped = r.isError;
-            work = r.work;
-            benchmark::DoNotOptimize(r.replaced.size());
-        }
-        toolMs += ThreadCpuMs() - t0;
-        ++n;
-    }
-    state.counters["plain_cpu_ms"] = plainMs / n;
-    state.counters["tool_cpu_ms"] = toolMs / n;
-    state.counters["ratio"] = toolMs / std::max(1e-9, plainMs);
-    state.counters["matches"] = double(plainMatches);
-    state.counters["listed"] = listed;
-    state.counters["budget_message"] = stopped;
-    state.counters["work_of_budget"] = double(work) / double(RegExpRun::Budget(text.size()));
-    state.SetLabel(TablePatterns[state.range(0)]);
-    pcre2_match_data_free_16(data);
-    pcre2_code_free_16(code);
-}
-
-BENCHMARK(ToolAgainstPlainJit)
-    ->DenseRange(0, int(std::size(TablePatterns)) - 1)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK(Tester)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RawPcre2Jit)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RawPcre2Substitute)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ToolAgainstPlainLoop)
+    ->DenseRange(0, int(std::size(Patterns)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(TrapCancel)
+    ->DenseRange(0, int(std::size(Traps)) - 1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(TesterLongLines)
     ->DenseRange(0, int(std::size(LinePatterns)) - 1)
     ->Unit(benchmark::kMillisecond)
@@ -598,16 +530,6 @@ BENCHMARK(TesterSized)
                     b->Args({kind, mb, c});
     })
     ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(TrapBudget)
-    ->DenseRange(0, int(std::size(Traps)) - 1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(TrapCancel)
-    ->DenseRange(0, int(std::size(Traps)) - 1)
-    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

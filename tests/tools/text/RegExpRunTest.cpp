@@ -1,18 +1,21 @@
 #include "tools/text/RegExpRun.h"
 
-#include "common/Ticks.h"
 #include "textutil/UnicodeUtil.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QRegularExpressionMatch>
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
-#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -25,6 +28,270 @@ using RegExpRun::Options;
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
+Options Opt(bool ic, bool ml, bool dot)
+{
+    Options o;
+    o.ignoreCase = ic;
+    o.multiline = ml;
+    o.dotAll = dot;
+    return o;
+}
+
+QString EngineText(int code)
+{
+    char16_t buffer[256];
+    const int n = pcre2_get_error_message_16(code, reinterpret_cast<PCRE2_UCHAR16*>(buffer), 256);
+    return QString::fromUtf16(buffer, n);
+}
+
+// The plain search the tool must give, written here on its own: PCRE2
+// (16-bit, UTF, JIT where it takes the pattern) with the tool's limits, one
+// call per match from the end of the one before over the whole text; after
+// an empty match a non-empty one anchored at the same place, else one
+// character on (a pair or, where the newline convention has CR LF, a CR LF
+// being one). Results as the tool shows them.
+RegExpRun::Result Reference(const QString& pattern, const QString& replacement, const QString& text, const Options& o)
+{
+    RegExpRun::Result r;
+    quint32 options = PCRE2_UTF;
+    if (o.ignoreCase)
+        options |= PCRE2_CASELESS;
+    if (o.multiline)
+        options |= PCRE2_MULTILINE;
+    if (o.dotAll)
+        options |= PCRE2_DOTALL;
+    int error = 0;
+    PCRE2_SIZE errorAt = 0;
+    std::unique_ptr<pcre2_code_16, decltype(&pcre2_code_free_16)> code(
+        pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), pattern.size(), options, &error, &errorAt,
+                         nullptr),
+        pcre2_code_free_16);
+    if (!code) {
+        r.status = "Invalid pattern: " + EngineText(error);
+        r.isError = true;
+        return r;
+    }
+    pcre2_jit_compile_16(code.get(), PCRE2_JIT_COMPLETE);
+    std::unique_ptr<pcre2_match_data_16, decltype(&pcre2_match_data_free_16)> data(
+        pcre2_match_data_create_from_pattern_16(code.get(), nullptr), pcre2_match_data_free_16);
+    std::unique_ptr<pcre2_match_context_16, decltype(&pcre2_match_context_free_16)> context(
+        pcre2_match_context_create_16(nullptr), pcre2_match_context_free_16);
+    std::unique_ptr<pcre2_jit_stack_16, decltype(&pcre2_jit_stack_free_16)> stack(
+        pcre2_jit_stack_create_16(32 * 1024, 1024 * 1024, nullptr), pcre2_jit_stack_free_16);
+    pcre2_set_match_limit_16(context.get(), 2000000);
+    pcre2_set_depth_limit_16(context.get(), 10000);
+    pcre2_set_heap_limit_16(context.get(), 256 * 1024);
+    pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
+    quint32 groups = 0;
+    pcre2_pattern_info_16(code.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+    quint32 newline = 0;
+    pcre2_pattern_info_16(code.get(), PCRE2_INFO_NEWLINE, &newline);
+    const bool crlf = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
+
+    const auto subject = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
+    const PCRE2_SIZE length = text.size();
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data.get());
+    QString list, out;
+    qsizetype copied = 0;
+    qsizetype cpAt = 0, cpCount = 0;
+    auto cp = [&](qsizetype u16) {
+        if (u16 < cpAt)
+            cpAt = cpCount = 0;
+        cpCount += UnicodeUtil::CodePointCount(QStringView(text).mid(cpAt, u16 - cpAt));
+        cpAt = u16;
+        return cpCount;
+    };
+    auto view = [&](quint32 g) {
+        return ov[2 * g] == PCRE2_UNSET ? QStringView() : QStringView(text).mid(ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+    };
+    PCRE2_SIZE start = 0;
+    quint32 flags = 0;
+    bool first = true;
+    for (;;) {
+        const int rc = pcre2_match_16(code.get(), subject, length, start, flags | (first ? 0 : PCRE2_NO_UTF_CHECK),
+                                      data.get(), context.get());
+        first = false;
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (flags == 0)
+                break;
+            start += crlf && start + 1 < length && text[start] == '\r' && text[start + 1] == '\n' ? 2 : 1;
+            if (start < length && text[start].isLowSurrogate())
+                ++start;
+            flags = 0;
+            continue;
+        }
+        if (rc < 0) {
+            r = {};
+            r.isError = true;
+            r.status = rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT
+                           ? "Could not run that pattern: the search hit the engine's backtracking limit. Simplify the "
+                             "pattern (nested repeats such as (a+)+ can take exponential time)."
+                           : "Could not run that pattern: " + EngineText(rc);
+            return r;
+        }
+        if (r.count < RegExpRun::MaxListed) {
+            ++r.count;
+            if (!list.isEmpty())
+                list += '\n';
+            const qsizetype s = cp(ov[0]);
+            list += QString("#%1  [%2-%3]  ").arg(r.count).arg(s).arg(s + UnicodeUtil::CodePointCount(view(0)));
+            list += view(0);
+            if (ov[1] > ov[0])
+                r.highlights.push_back({qsizetype(ov[0]), qsizetype(ov[1] - ov[0]), false});
+            for (quint32 g = 1; g <= groups; ++g) {
+                list += QString("\n      group %1: ").arg(g);
+                list += view(g);
+                if (!view(g).isEmpty())
+                    r.highlights.push_back({qsizetype(ov[2 * g]), view(g).size(), true});
+            }
+        }
+        out += QStringView(text).mid(copied, qsizetype(ov[0]) - copied);
+        for (qsizetype i = 0; i < replacement.size(); ++i) {
+            const int d1 = i + 1 < replacement.size() ? replacement[i + 1].digitValue() : -1;
+            if (replacement[i] == '\\' && d1 > 0 && d1 <= int(groups)) {
+                int no = d1;
+                const int d2 = i + 2 < replacement.size() ? replacement[i + 2].digitValue() : -1;
+                if (d2 >= 0 && no * 10 + d2 <= int(groups)) {
+                    no = no * 10 + d2;
+                    ++i;
+                }
+                ++i;
+                out += view(quint32(no));
+                continue;
+            }
+            out += replacement[i];
+        }
+        copied = qsizetype(ov[1]);
+        if (ov[0] == ov[1]) {
+            if (ov[1] == length)
+                break;
+            flags = PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
+        } else {
+            flags = 0;
+        }
+        start = ov[1];
+    }
+    out += QStringView(text).mid(copied);
+    r.matches = list;
+    r.replaced = out;
+    r.status = r.count == 0 ? QString("No matches.")
+                            : QString("%1 %2").arg(r.count).arg(r.count == 1 ? "match." : "matches.");
+    if (r.count >= RegExpRun::MaxListed)
+        r.status += " (Showing the first 500.)";
+    return r;
+}
+
+// Busy threads of the test's own on the other cores while it runs: the
+// results must not change with the machine's load. Nothing here waits on
+// them or measures time.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        const unsigned n = std::max(2u, std::thread::hardware_concurrency()) - 1;
+        for (unsigned i = 0; i < n; ++i) {
+            mThreads.emplace_back([this] {
+                volatile quint64 x = 0;
+                while (!mStop.load(std::memory_order_relaxed))
+                    x = x * 6364136223846793005ull + 1;
+            });
+        }
+    }
+    ~BusyCores()
+    {
+        mStop = true;
+        for (std::thread& t : mThreads)
+            t.join();
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::atomic<bool> mStop{false};
+    std::vector<std::thread> mThreads;
+};
+
+struct Input {
+    std::string name;
+    QString pattern;
+    QString replacement;
+    QString text;
+    Options options;
+    // The plain search's status, where a case names it.
+    QString status = {};
+};
+
+// A case file: byte 0 the options (1 ignore case, 2 multiline, 4 dot all);
+// byte 1 = 0: pattern NUL replacement NUL text in UTF-8, 1: the same in
+// UTF-16LE (texts with lone surrogates).
+Input CaseFile(const char* name)
+{
+    QFile f(QString(GEARLOFT_TEXT_TEST_DATA "/") + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    const QByteArray b = f.readAll();
+    Input c{name, {}, {}, {}, Opt(b[0] & 1, b[0] & 2, b[0] & 4)};
+    QStringList parts;
+    if (b[1] == 0) {
+        const QByteArray body = b.mid(2);
+        const qsizetype a = body.indexOf('\0'), z = body.indexOf('\0', a + 1);
+        parts = {QString::fromUtf8(body.left(a)), QString::fromUtf8(body.mid(a + 1, z - a - 1)),
+                 QString::fromUtf8(body.mid(z + 1))};
+    } else {
+        const QString all(reinterpret_cast<const QChar*>(b.constData() + 2), (b.size() - 2) / 2);
+        const qsizetype a = all.indexOf(QChar(0)), z = all.indexOf(QChar(0), a + 1);
+        parts = {all.left(a), all.mid(a + 1, z - a - 1), all.mid(z + 1)};
+    }
+    c.pattern = parts[0];
+    c.replacement = parts[1];
+    c.text = parts[2];
+    return c;
+}
+
+// got against want in every field the view shows.
+::testing::AssertionResult Same(const RegExpRun::Result& got, const RegExpRun::Result& want)
+{
+    if (got.status != want.status || got.isError != want.isError || got.matches != want.matches
+        || got.replaced != want.replaced || got.count != want.count || got.cancelled)
+        return ::testing::AssertionFailure() << "status " << got.status.toStdString() << " (want "
+                                             << want.status.toStdString() << ")\n got:  " << got.matches.toStdString()
+                                             << "\n want: " << want.matches.toStdString();
+    if (got.highlights.size() != want.highlights.size())
+        return ::testing::AssertionFailure() << got.highlights.size() << " highlights, want " << want.highlights.size();
+    for (size_t k = 0; k < got.highlights.size(); ++k) {
+        const auto& g = got.highlights[k];
+        const auto& w = want.highlights[k];
+        if (g.start != w.start || g.length != w.length || g.group != w.group)
+            return ::testing::AssertionFailure() << "highlight " << k << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Each input a few times, with the other cores busy: the plain search's
+// result every time.
+void ExpectThePlainSearch(const std::vector<Input>& inputs, int runs)
+{
+    BusyCores busy;
+    for (const Input& c : inputs) {
+        const auto want = Reference(c.pattern, c.replacement, c.text, c.options);
+        if (!c.status.isEmpty())
+            EXPECT_EQ(want.status, c.status) << c.name;
+        for (int run = 0; run < runs; ++run) {
+            const auto got = RegExpRun::Run(c.pattern, c.replacement, c.text, c.options);
+            EXPECT_TRUE(Same(got, want)) << c.name << " run " << run;
+        }
+    }
+}
+
+QStringList Spans(const QString& list)
+{
+    QStringList spans;
+    for (const QString& line : list.split('\n')) {
+        if (line.startsWith('#'))
+            spans << line.section(' ', 2, 2);
+    }
+    return spans;
+}
+
 struct Case {
     const char* name;
     const char* pattern;
@@ -35,15 +302,6 @@ struct Case {
     const char* replaced;
     const char* status;
 };
-
-Options Opt(bool ic, bool ml, bool dot)
-{
-    Options o;
-    o.ignoreCase = ic;
-    o.multiline = ml;
-    o.dotAll = dot;
-    return o;
-}
 
 TEST(RegExpRunTest, Cases)
 {
@@ -146,171 +404,126 @@ TEST(RegExpRunTest, Sample)
     EXPECT_EQ(r.matches.split('\n').size(), 6);
 }
 
-struct Pathological {
-    const char* name;
-    const char* pattern;
-    QString text;
-};
-
-// Each attempt stays under the per-attempt limit while the attempts add up to
-// n^2 or n^3 steps: the shared budget ends the run with the error and no part
-// of a result.
-TEST(RegExpRunTest, AttemptsThatAddUpEndWithTheError)
+// Text on which each pattern is quick, then a stretch on which the plain
+// search runs for seconds to hours: a nested repeat (a million steps for
+// each x), a back reference and a look-ahead that compare or scan the rest
+// of the text again and again, a long line whose every start scans to its
+// end.
+std::vector<Input> SlowStretches()
 {
-    const Pathological cases[] = {
-        {"back reference after a greedy group", "(a*)\\1b", QString("a").repeated(10000) + "cb"},
-        {"repeated word", "(\\w+)\\s+\\1", QString("a").repeated(100000)},
-        {"two bounded repeats before the end", "a{0,1000}a{0,1000}$", QString("a").repeated(100000) + "!"},
-        {"look-ahead then back reference", "(?=(a+))a*b\\1", QString("a").repeated(400000)},
+    const QString quick = QString("lorem ipsum dolor sit\n").repeated(10000);
+    return {
+        {"nested repeat", "x(a+)+$", "-", quick + QString("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000), {}},
+        {"back reference", "(a*)\\1b", "-", quick + QString(50000, 'a') + "cb", {}},
+        {"look-ahead", "(?:a(?=[^!]*x))*y", "-", quick + QString(50000, 'a') + "xy", {}},
+        {"long line", "(\\w+:)?[^;\\n]*;", "-", quick + QString(1000000, 'k') + "\n;", {}},
+        {"one back reference attempt", "^(a*)\\1b", "-", QString(3000000, 'a') + "cb", {}},
     };
-    for (const Pathological& c : cases) {
-        const auto r = RegExpRun::Run(c.pattern, "x", c.text, {});
-        EXPECT_TRUE(r.isError) << c.name;
-        EXPECT_TRUE(r.status.startsWith("Could not run that pattern: ")) << c.name << ": " << r.status.toStdString();
+}
+
+// A newer input sets the flag before the run: nothing is searched.
+TEST(RegExpRunTest, CancelledBeforeTheRunSearchesNothing)
+{
+    std::atomic<bool> cancel{true};
+    bool started = false;
+    Options o;
+    o.started = [&](qint64) { started = true; };
+    const auto r = RegExpRun::Run("(a*)\\1b", "", QString(20000, 'a') + "cb", o, &cancel);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(r.matches.isEmpty());
+    EXPECT_TRUE(r.replaced.isEmpty());
+    EXPECT_TRUE(r.status.isEmpty());
+}
+
+// A newer input while the search runs (raised here as soon as it has
+// started): the run ends its search process and returns cancelled, with
+// nothing else, however long the engine call it was in would have taken.
+TEST(RegExpRunTest, CancelEndsASearchInProgress)
+{
+    BusyCores busy;
+    for (const Input& c : SlowStretches()) {
+        std::atomic<bool> cancel{false};
+        Options o = c.options;
+        int started = 0;
+        o.started = [&](qint64) {
+            ++started;
+            cancel = true;
+        };
+        const auto r = RegExpRun::Run(c.pattern, c.replacement, c.text, o, &cancel);
+        EXPECT_EQ(started, 1) << c.name;
+        EXPECT_TRUE(r.cancelled) << c.name;
+        EXPECT_FALSE(r.isError) << c.name;
+        EXPECT_TRUE(r.status.isEmpty()) << c.name;
         EXPECT_TRUE(r.matches.isEmpty()) << c.name;
         EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
         EXPECT_TRUE(r.highlights.empty()) << c.name;
-        EXPECT_EQ(r.count, 0) << c.name;
+    }
+}
+
+// A search process that dies (killed from outside here) is an error in
+// words, never a result.
+TEST(RegExpRunTest, ASearchThatDiesIsAnError)
+{
+    for (const Input& c : SlowStretches()) {
+        Options o = c.options;
+        o.started = [](qint64 process) { kill(pid_t(process), SIGKILL); };
+        const auto r = RegExpRun::Run(c.pattern, c.replacement, c.text, o);
+        EXPECT_TRUE(r.isError) << c.name;
         EXPECT_FALSE(r.cancelled) << c.name;
+        EXPECT_EQ(r.status, "Could not run that pattern: the search ended without an answer.") << c.name;
+        EXPECT_TRUE(r.matches.isEmpty()) << c.name;
+        EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
     }
 }
 
-// A newer input sets the flag: the search stops at its next attempt, even in
-// the middle of one long search that finds nothing.
-TEST(RegExpRunTest, CancelStopsASearchInProgress)
+// Runs on several threads at once, each forking its own search while the
+// others' are under way: each gets its own result.
+TEST(RegExpRunTest, ConcurrentRunsGiveTheirOwnResults)
 {
-    std::atomic<bool> cancel{true};
-    const auto r = RegExpRun::Run("a{0,1000}a{0,1000}$", "", QString("a").repeated(100000) + "!", {}, &cancel);
-    EXPECT_TRUE(r.cancelled);
-    EXPECT_TRUE(r.matches.isEmpty());
-    EXPECT_TRUE(r.replaced.isEmpty());
-    const auto backref = RegExpRun::Run("(a*)\\1b", "", QString("a").repeated(20000) + "cb", {}, &cancel);
-    EXPECT_TRUE(backref.cancelled);
-}
-
-// The run as QRegularExpression gives it: the reference for the results.
-RegExpRun::Result Reference(const QString& pattern, const QString& replacement, const QString& text, const Options& o)
-{
-    RegExpRun::Result r;
-    QRegularExpression::PatternOptions opts;
-    if (o.ignoreCase)
-        opts |= QRegularExpression::CaseInsensitiveOption;
-    if (o.dotAll)
-        opts |= QRegularExpression::DotMatchesEverythingOption;
-    if (o.multiline)
-        opts |= QRegularExpression::MultilineOption;
-    const QRegularExpression re(pattern, opts);
-    if (!re.isValid()) {
-        r.status = "Invalid pattern: " + re.errorString();
-        r.isError = true;
-        return r;
-    }
-    const int groups = re.captureCount();
-    QString list, out;
-    qsizetype copied = 0;
-    auto cp = [&](qsizetype u16) { return UnicodeUtil::CodePointCount(QStringView(text).left(u16)); };
-    QRegularExpressionMatchIterator it = re.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (r.count < RegExpRun::MaxListed) {
-            ++r.count;
-            if (!list.isEmpty())
-                list += '\n';
-            const qsizetype s = cp(m.capturedStart(0));
-            list += QString("#%1  [%2-%3]  ").arg(r.count).arg(s).arg(s + UnicodeUtil::CodePointCount(m.capturedView(0)));
-            list += m.capturedView(0);
-            if (m.capturedLength(0) > 0)
-                r.highlights.push_back({m.capturedStart(0), m.capturedLength(0), false});
-            for (int g = 1; g <= groups; ++g) {
-                list += QString("\n      group %1: ").arg(g);
-                list += m.capturedView(g);
-                if (m.capturedLength(g) > 0)
-                    r.highlights.push_back({m.capturedStart(g), m.capturedLength(g), true});
+    const std::vector<Input> inputs = {
+        {"groups", "(\\w+)@(\\w+)\\.com", "\\2: \\1", RegExpRun::SampleText().repeated(2000), {}},
+        {"many matches", "(\\w)", "<\\1>", QString("ab cd\n").repeated(50000), {}},
+        {"none", "zzq", "", QString("lorem ipsum\n").repeated(20000), {}},
+        {"error", "(x+x+)+y", "", QString(40, 'x') + "zy", {}},
+    };
+    std::vector<RegExpRun::Result> wants;
+    for (const Input& c : inputs)
+        wants.push_back(Reference(c.pattern, c.replacement, c.text, c.options));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int run = 0; run < 12; ++run) {
+                const size_t k = size_t(t + run) % inputs.size();
+                const Input& c = inputs[k];
+                if (!Same(RegExpRun::Run(c.pattern, c.replacement, c.text, c.options), wants[k]))
+                    ++wrong;
             }
-        }
-        out += QStringView(text).mid(copied, m.capturedStart(0) - copied);
-        for (qsizetype i = 0; i < replacement.size(); ++i) {
-            const int d1 = i + 1 < replacement.size() ? replacement[i + 1].digitValue() : -1;
-            if (replacement[i] == '\\' && d1 > 0 && d1 <= groups) {
-                int no = d1;
-                const int d2 = i + 2 < replacement.size() ? replacement[i + 2].digitValue() : -1;
-                if (d2 >= 0 && no * 10 + d2 <= groups) {
-                    no = no * 10 + d2;
-                    ++i;
-                }
-                ++i;
-                out += m.capturedView(no);
-                continue;
-            }
-            out += replacement[i];
-        }
-        copied = m.capturedEnd(0);
+        });
     }
-    out += QStringView(text).mid(copied);
-    r.matches = list;
-    r.replaced = out;
-    return r;
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
-// How a search may be cut: as shipped; all watched; cut so fine (a window
-// of no or two characters past slices of one to three starts, attempts
-// given one step and more, those of more than four watched) that every
-// seam is crossed; with a tight bound on back references; with searches
-// from a fixed start watched early, fine cuts never watched; and with
-// searches past the bound.
-std::vector<std::pair<const char*, Options>> Cuts()
+// More matches than one read holds, each replaced with a group: all of them
+// come through, in order, and the list stops at the first 500.
+TEST(RegExpRunTest, ManyMatchesAllReplaced)
 {
-    std::vector<std::pair<const char*, Options>> cuts;
-    cuts.push_back({"as shipped", {}});
-    Options watched;
-    watched.fastSteps = 0;
-    cuts.push_back({"watched", watched});
-    Options fine;
-    fine.fastSteps = 1;
-    fine.sliceLimit = 1;
-    fine.window = 0;
-    fine.fastStepsCap = 4;
-    cuts.push_back({"fine", fine});
-    Options small;
-    small.fastSteps = 4;
-    small.sliceLimit = 3;
-    small.window = 2;
-    cuts.push_back({"small", small});
-    // Back references: calls cut to a bound of a few thousand characters
-    // compared, past which attempts are watched.
-    Options bounded;
-    bounded.refWork = 4096;
-    cuts.push_back({"bounded", bounded});
-    // A search from a fixed start watched after a few characters, and
-    // fine cuts whose attempts are never watched.
-    Options shortSpan;
-    shortSpan.longSpan = 3;
-    cuts.push_back({"short span", shortSpan});
-    Options unwatched = fine;
-    unwatched.fastStepsCap = RegExpRun::MatchLimit;
-    cuts.push_back({"fine, never watched", unwatched});
-    // Back references with a bound of a few hundred characters compared:
-    // a search from a match's end soon passes it, and goes on in parts
-    // searched slice by slice first (both with slices of a few starts and
-    // with every slice watched).
-    Options past;
-    past.refWork = 256;
-    past.sliceLimit = 3;
-    cuts.push_back({"past the bound", past});
-    Options pastWatched = past;
-    pastWatched.refWork = 1;
-    cuts.push_back({"past the bound, watched", pastWatched});
-    // Fine cuts count more work: a budget none of the small cases reaches.
-    for (auto& cut : cuts)
-        cut.second.budget = quint64(1) << 50;
-    return cuts;
+    const QString text = QString("ab cd\n").repeated(200000);
+    const auto got = RegExpRun::Run("(\\w)(?<=(.))", "[\\2\\1]", text, {});
+    const auto want = Reference("(\\w)(?<=(.))", "[\\2\\1]", text, {});
+    EXPECT_TRUE(Same(got, want));
+    EXPECT_EQ(got.status, "500 matches. (Showing the first 500.)");
+    EXPECT_EQ(got.replaced.size(), text.size() + 800000 * 3);
 }
 
 // A pattern whose back references read groups of earlier attempts: the
 // engine's answer at a start depends on the attempts made before it in the
 // same call, so only calls that start where a search of the whole text
 // starts give its matches. Offsets below are code points (as listed).
-const char* const CaseFile = R"json({
+const char* const BackReferenceCase = R"json({
  "pattern": "(((\\3+\\2*+|[ab]?.{0,}\\2+)*+A*)*)+b\\2+(\\3\\4*?)",
  "replacement": "$1",
  "ignoreCase": false,
@@ -343,50 +556,33 @@ const char* const CaseFile = R"json({
 
 TEST(RegExpRunTest, BackReferenceCaseGivesTheSameFiveMatchesOnEveryRun)
 {
-    const QJsonObject c = QJsonDocument::fromJson(QByteArray(CaseFile)).object();
+    const QJsonObject c = QJsonDocument::fromJson(QByteArray(BackReferenceCase)).object();
     const QString pattern = c["pattern"].toString();
     const QString text = c["text"].toString();
     ASSERT_EQ(UnicodeUtil::CodePointCount(text), 160);
-    Options base;
-    base.ignoreCase = c["ignoreCase"].toBool();
-    base.multiline = c["multiline"].toBool();
-    base.dotAll = c["dotAll"].toBool();
-    const auto want = Reference(pattern, c["replacement"].toString(), text, base);
+    const Options o = Opt(c["ignoreCase"].toBool(), c["multiline"].toBool(), c["dotAll"].toBool());
+    const auto want = Reference(pattern, c["replacement"].toString(), text, o);
     ASSERT_EQ(want.count, 5);
-    for (const auto& [cutName, cut] : Cuts()) {
-        Options o = cut;
-        o.ignoreCase = base.ignoreCase;
-        o.multiline = base.multiline;
-        o.dotAll = base.dotAll;
-        const int runs = 200;
-        for (int run = 0; run < runs; ++run) {
-            const auto got = RegExpRun::Run(pattern, c["replacement"].toString(), text, o);
-            ASSERT_FALSE(got.isError) << cutName << ": " << got.status.toStdString();
-            EXPECT_EQ(got.status, "5 matches.") << cutName << " run " << run;
-            QStringList spans;
-            for (const QString& line : got.matches.split('\n')) {
-                if (line.startsWith('#'))
-                    spans << line.section(' ', 2, 2);
-            }
-            QStringList wantSpans;
-            for (const QJsonValue& m : c["matches"].toArray())
-                wantSpans << QString("[%1-%2]").arg(m.toArray()[0].toInt()).arg(m.toArray()[1].toInt());
-            ASSERT_EQ(spans, wantSpans) << cutName << " run " << run;
-            EXPECT_EQ(got.matches, want.matches) << cutName;
-            EXPECT_EQ(got.replaced, want.replaced) << cutName;
-        }
+    QStringList wantSpans;
+    for (const QJsonValue& m : c["matches"].toArray())
+        wantSpans << QString("[%1-%2]").arg(m.toArray()[0].toInt()).arg(m.toArray()[1].toInt());
+    ASSERT_EQ(Spans(want.matches), wantSpans);
+    BusyCores busy;
+    for (int run = 0; run < 50; ++run) {
+        const auto got = RegExpRun::Run(pattern, c["replacement"].toString(), text, o);
+        ASSERT_TRUE(Same(got, want)) << "run " << run;
     }
 }
 
-TEST(RegExpRunTest, SameResultsAsQRegularExpression)
+TEST(RegExpRunTest, SameResultsAsThePlainSearch)
 {
     const char* patterns[] = {
         "a", "x*", "(a)|(b)", "(\\w+)@(\\w+)\\.com", "^", "$", "^\\w*$", "(?m)^.*$", "\\b", "\\s*", ".", "(a|ab)(c|bcd)(d*)",
         "(?<=a)b", "a(?=b)", "(\\d+)-(\\d+)", "é+", "\\p{L}+", "[^\\n]*", "(?x) a b # comment", "\\Qa.b", "(*CRLF)^$",
         "(*CRLF).", "(.)\\1", "(?i)straße", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "\\r?\\n", "(?:)", "\U0001F44B?",
         "(?|(a)|(b))c", "(?<n>a)\\k<n>", "a++b", "(?>a+)b", "\\Ka", "[[:alpha:]]+", "\\Ga|b", "a(*COMMIT)b", "a(*SKIP)x|b",
-        // At the end of what a cut call sees: line and word ends, look-arounds
-        // both ways, back references, recursion, conditions.
+        // Line and word ends, look-arounds both ways, back references,
+        // recursion, conditions.
         "\\w$", "b\\Z", "a\\z", "\\w\\b", "\\B.", "(?m)\\w$", "a(?!b)", "(?<!a)b", "a(?=.*d)", "a(?!.*d)", "(\\w)\\1+",
         "\\((?:[^()]|(?R))*\\)", "(a)?(?(1)b|c)", "(?(?=a)ab|b)", "(\\w+)\\s+\\1\\b", "(?:a(?=[^d]*d))+",
         // Attempts of many steps.
@@ -398,12 +594,11 @@ TEST(RegExpRunTest, SameResultsAsQRegularExpression)
         "(a(b)c) ((x) aa bb bb\nxaaaaaaaaa!\nxaaa\nababab c,d,e\n",
     };
     const char* replacements[] = {"", "<\\1>", "[\\2\\1]\\\\x\\11", "-"};
-    // Long texts are searched in slices: matches across their edges.
     QString longText;
     for (const char* t : texts)
         longText += QString::fromUtf8(t);
     longText = longText.repeated(60);
-    for (const auto& [cutName, cut] : Cuts()) {
+    {
         int round = 0;
         for (const char* p : patterns) {
             for (int ti = 0; ti <= int(std::size(texts)); ++ti) {
@@ -411,28 +606,11 @@ TEST(RegExpRunTest, SameResultsAsQRegularExpression)
                 const QString pattern = QString::fromUtf8(p);
                 const QString text = ti < int(std::size(texts)) ? QString::fromUtf8(t) : longText;
                 const QString repl = QString::fromUtf8(replacements[round % 4]);
-                Options o = cut;
-                o.ignoreCase = round % 3 == 0;
-                o.multiline = round % 5 == 0;
-                o.dotAll = round % 7 == 0;
+                const Options o = Opt(round % 3 == 0, round % 5 == 0, round % 7 == 0);
                 ++round;
                 const auto got = RegExpRun::Run(pattern, repl, text, o);
                 const auto want = Reference(pattern, repl, text, o);
-                const std::string where = std::string(p) + " on " + t + " (" + cutName + ")";
-                ASSERT_EQ(got.isError, want.isError) << where << got.status.toStdString();
-                if (want.isError) {
-                    EXPECT_EQ(got.status, want.status) << where;
-                    continue;
-                }
-                EXPECT_EQ(got.matches, want.matches) << where;
-                EXPECT_EQ(got.replaced, want.replaced) << where;
-                EXPECT_EQ(got.count, want.count) << where;
-                ASSERT_EQ(got.highlights.size(), want.highlights.size()) << where;
-                for (size_t k = 0; k < got.highlights.size(); ++k) {
-                    EXPECT_EQ(got.highlights[k].start, want.highlights[k].start) << where;
-                    EXPECT_EQ(got.highlights[k].length, want.highlights[k].length) << where;
-                    EXPECT_EQ(got.highlights[k].group, want.highlights[k].group) << where;
-                }
+                EXPECT_TRUE(Same(got, want)) << p << " on " << t;
             }
         }
     }
@@ -446,7 +624,7 @@ TEST(RegExpRunTest, SameResultsAsQRegularExpression)
 
 // Random patterns: groups inside repeats (possessive and atomic too), back
 // references, anchors and look-arounds, over random texts with line ends
-// and pairs, for every way of cutting the search.
+// and pairs.
 class PatternMaker {
 public:
     explicit PatternMaker(std::mt19937_64& random) : mRandom(random) {}
@@ -515,38 +693,18 @@ TEST(RegExpRunTest, RandomPatternsGiveTheWholeTextSearch)
     PatternMaker maker(random);
     const QString letters[] = {"a", "b", "A", "B", "x", " ", "\n", "\r", "\r\n", QString::fromUtf8("é"),
                                QString::fromUtf8("\xF0\x9F\x98\x80")};
-    const auto cuts = Cuts();
     int differing = 0;
     for (int round = 0; round < rounds; ++round) {
         const QString pattern = maker.Make();
         QString text;
         for (int n = std::uniform_int_distribution<int>(0, 60)(random); n > 0; --n)
             text += letters[std::uniform_int_distribution<int>(0, int(std::size(letters)) - 1)(random)];
-        Options base;
-        base.ignoreCase = round % 3 == 0;
-        base.multiline = round % 2 == 0;
-        base.dotAll = round % 5 == 0;
-        const auto want = Reference(pattern, "<\\1>", text, base);
-        if (want.isError)
-            continue;
-        // Past the engine's backtracking limit the reference stops without
-        // a word; every cut must then give the same error.
-        const auto shipped = RegExpRun::Run(pattern, "<\\1>", text, base);
-        const bool limit = shipped.isError && shipped.status.contains("backtracking limit");
-        for (const auto& [cutName, cut] : cuts) {
-            Options o = cut;
-            o.ignoreCase = base.ignoreCase;
-            o.multiline = base.multiline;
-            o.dotAll = base.dotAll;
-            const auto got = RegExpRun::Run(pattern, "<\\1>", text, o);
-            const bool same = limit ? got.status == shipped.status && got.isError
-                                    : !got.isError && got.matches == want.matches && got.replaced == want.replaced;
-            if (!same && ++differing <= 10) {
-                ADD_FAILURE() << pattern.toStdString() << " on \"" << text.toStdString() << "\" (" << cutName
-                              << "): " << got.status.toStdString() << "\n got:  " << got.matches.toStdString()
-                              << "\n want: " << want.matches.toStdString();
-            }
-        }
+        const Options o = Opt(round % 3 == 0, round % 2 == 0, round % 5 == 0);
+        const auto want = Reference(pattern, "<\\1>", text, o);
+        const auto got = RegExpRun::Run(pattern, "<\\1>", text, o);
+        const auto same = Same(got, want);
+        if (!same && ++differing <= 10)
+            ADD_FAILURE() << pattern.toStdString() << " on \"" << text.toStdString() << "\": " << same.message();
     }
     EXPECT_EQ(differing, 0);
 }
@@ -554,7 +712,7 @@ TEST(RegExpRunTest, RandomPatternsGiveTheWholeTextSearch)
 // Replacements that make the text longer than it was, group references of
 // one and two digits (any script's digits), and texts with surrogate pairs
 // at every place against the 8-unit blocks they are checked in.
-TEST(RegExpRunTest, GrowingReplacementsAndSurrogatePairsAsQRegularExpression)
+TEST(RegExpRunTest, GrowingReplacementsAndSurrogatePairsAsThePlainSearch)
 {
     const QString wave = QString::fromUcs4(U"\U0001F44B", 1);
     const struct {
@@ -579,11 +737,8 @@ TEST(RegExpRunTest, GrowingReplacementsAndSurrogatePairsAsQRegularExpression)
             const QString text = QString("_").repeated(shift) + row.text;
             const auto got = RegExpRun::Run(row.pattern, row.replacement, text, {});
             const auto want = Reference(row.pattern, row.replacement, text, {});
-            const std::string where = std::string(row.name) + " shifted by " + std::to_string(shift);
-            ASSERT_FALSE(got.isError) << where << ": " << got.status.toStdString();
-            EXPECT_EQ(got.replaced, want.replaced) << where;
-            EXPECT_EQ(got.matches, want.matches) << where;
-            EXPECT_EQ(got.count, want.count) << where;
+            ASSERT_FALSE(got.isError) << row.name << ": " << got.status.toStdString();
+            EXPECT_TRUE(Same(got, want)) << row.name << " shifted by " << shift;
         }
     }
 }
@@ -651,140 +806,11 @@ TEST(RegExpRunTest, LoneSurrogatesEndTheRunWithAMessage)
         const auto r = RegExpRun::Run("a", "b", text, {});
         EXPECT_TRUE(r.isError);
         EXPECT_TRUE(r.status.startsWith("Could not run that pattern: ")) << r.status.toStdString();
+        EXPECT_EQ(r.status, Reference("a", "b", text, {}).status);
         EXPECT_TRUE(r.replaced.isEmpty());
         EXPECT_TRUE(r.matches.isEmpty());
     }
 }
-
-// The tick clock replaced for one test.
-class TickClock {
-public:
-    explicit TickClock(std::function<qint64()> clock) { Ticks::SetClock(std::move(clock)); }
-    ~TickClock() { Ticks::SetClock({}); }
-    TickClock(const TickClock&) = delete;
-    TickClock& operator=(const TickClock&) = delete;
-};
-
-struct SlowStretch {
-    const char* name;
-    const char* pattern;
-    QString text;
-};
-
-// Text on which each pattern is quick, then a stretch on which it would run
-// for minutes or more: a nested repeat (a million steps for each x), a back
-// reference and a look-ahead that compare or scan the rest of the text again
-// and again, a long line whose every start scans to its end, and a pattern
-// watched item by item throughout (it starts with a setting).
-std::vector<SlowStretch> SlowStretches()
-{
-    const QString quick = QString("lorem ipsum dolor sit\n").repeated(10000);
-    const QString nested = QString("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000);
-    return {
-        {"nested repeat", "x(a+)+$", quick + nested},
-        {"back reference", "(a*)\\1b", quick + QString(50000, 'a') + "cb"},
-        {"look-ahead", "(?:a(?=[^!]*x))*y", quick + QString(5000, 'a') + "xy"},
-        {"long line", "(\\w+:)?[^;\\n]*;", quick + QString(1000000, 'k') + "\n;"},
-        {"watched throughout", "(*UCP)x(a+)+$", quick + nested},
-        // One attempt whose steps are cheap while the group is too long to
-        // fit twice, then each compares a group of thousands of characters,
-        // all within what one plain engine call may do.
-        {"one back reference attempt", "^(a*)\\1b", QString(30000, 'a') + "cb"},
-        {"the same, another letter", "^(x*)\\1y", QString(30000, 'x') + "zy"},
-        {"named back reference", "^(?<run>a*)\\k<run>b", QString(30000, 'a') + "cb"},
-    };
-}
-
-// Each slow stretch ends with the budget message and nothing else, after
-// counting just past the budget: the same on every run.
-TEST(RegExpRunTest, SlowStretchStopsAtTheBudget)
-{
-    for (const SlowStretch& c : SlowStretches()) {
-        const auto r = RegExpRun::Run(c.pattern, "-", c.text, {});
-        EXPECT_TRUE(r.isError) << c.name;
-        EXPECT_EQ(r.status, "Could not run that pattern: the search needs more work than allowed. "
-                            "Simplify the pattern or shorten the text.")
-            << c.name;
-        EXPECT_FALSE(r.cancelled) << c.name;
-        EXPECT_TRUE(r.matches.isEmpty()) << c.name;
-        EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
-        EXPECT_TRUE(r.highlights.empty()) << c.name;
-        const auto again = RegExpRun::Run(c.pattern, "-", c.text, {});
-        EXPECT_EQ(again.status, r.status) << c.name;
-    }
-}
-
-// A newer input, raised here at the fifth progress report: the run stops
-// before it reports again and says it was cancelled, with nothing else.
-TEST(RegExpRunTest, CancelDuringASlowStretchStopsIt)
-{
-    for (const SlowStretch& c : SlowStretches()) {
-        std::atomic<bool> cancel{false};
-        int reports = 0;
-        Options o;
-        o.budget = quint64(1) << 50;
-        o.progress = [&] {
-            if (++reports == 5)
-                cancel = true;
-        };
-        const auto r = RegExpRun::Run(c.pattern, "-", c.text, o, &cancel);
-        EXPECT_TRUE(r.cancelled) << c.name;
-        EXPECT_EQ(reports, 5) << c.name;
-        EXPECT_FALSE(r.isError) << c.name;
-        EXPECT_TRUE(r.status.isEmpty()) << c.name;
-        EXPECT_TRUE(r.matches.isEmpty()) << c.name;
-        EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
-    }
-}
-
-// 1 MB of prose, then 5,000 lines on which x(a+)+$ takes a million steps
-// each: the run ends with the budget message once its counted work passes
-// the budget, by no more than one step's count.
-TEST(RegExpRunTest, ReportedCaseReturnsWithTheBudgetError)
-{
-    QString text;
-    while (text.size() < 1000000)
-        text += QString("the quick brown fox jumps over a lazy dog and on\n");
-    text += QString("xaaaaaaaaaaaaaaaaaaa!\n").repeated(5000);
-    const auto r = RegExpRun::Run("x(a+)+$", "", text, {});
-    EXPECT_TRUE(r.isError);
-    EXPECT_EQ(r.status, "Could not run that pattern: the search needs more work than allowed. "
-                        "Simplify the pattern or shorten the text.");
-    const quint64 budget = RegExpRun::Budget(text.size());
-    EXPECT_GT(r.work, budget);
-    EXPECT_LT(r.work, budget + budget / 100);
-}
-
-
-// Busy threads of the test's own on the other cores while it runs: the
-// results must not change with the machine's load. Nothing here waits on
-// them or measures time.
-class BusyCores {
-public:
-    BusyCores()
-    {
-        const unsigned n = std::max(2u, std::thread::hardware_concurrency()) - 1;
-        for (unsigned i = 0; i < n; ++i) {
-            mThreads.emplace_back([this] {
-                volatile quint64 x = 0;
-                while (!mStop.load(std::memory_order_relaxed))
-                    x = x * 6364136223846793005ull + 1;
-            });
-        }
-    }
-    ~BusyCores()
-    {
-        mStop = true;
-        for (std::thread& t : mThreads)
-            t.join();
-    }
-    BusyCores(const BusyCores&) = delete;
-    BusyCores& operator=(const BusyCores&) = delete;
-
-private:
-    std::atomic<bool> mStop{false};
-    std::vector<std::thread> mThreads;
-};
 
 struct SeamCase {
     const char* name;
@@ -797,40 +823,9 @@ struct SeamCase {
     const char* status;
 };
 
-QStringList Spans(const QString& list)
-{
-    QStringList spans;
-    for (const QString& line : list.split('\n')) {
-        if (line.startsWith('#'))
-            spans << line.section(' ', 2, 2);
-    }
-    return spans;
-}
-
-// How the cases of the test text's seams are cut: as shipped, and the
-// settings that reach each seam.
-std::vector<std::pair<const char*, Options>> SeamCuts()
-{
-    auto cuts = Cuts();
-    Options seen;
-    seen.fastSteps = 1;
-    seen.sliceLimit = 2;
-    seen.window = 8;
-    cuts.push_back({"steps 1, slice 2, window 8", seen});
-    for (int window : {0, 1, 2, 3}) {
-        Options o;
-        o.window = window;
-        cuts.push_back({"window", o});
-        o.sliceLimit = 1;
-        o.fastSteps = 1;
-        cuts.push_back({"window, one start, one step", o});
-    }
-    return cuts;
-}
-
 // A match never starts or ends between the halves of a surrogate pair, nor
-// between CR and LF, wherever a search is cut; nor does the end of what an
-// engine call sees change the answer.
+// between CR and LF; line starts, required units and groups carried from
+// one attempt to the next as the plain search has them.
 TEST(RegExpRunTest, MatchesNeverSplitAPairOrCrLf)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -840,28 +835,26 @@ TEST(RegExpRunTest, MatchesNeverSplitAPairOrCrLf)
          "1 match."},
         {"offset limit on the first half", "\\b(c+(\\2)*)", "<>", "c" + emoji + "c" + QString::fromUtf8("é").repeated(10),
          {}, {"[0-1]", "[2-3]"}, "2 matches."},
-        {"window between CR and LF", "\\1?\\R??|(\xC3\xA9)", "<>", "\r\n", {}, {"[0-0]", "[0-2]", "[2-2]"},
+        {"empty match before CR LF", "\\1?\\R??|(\xC3\xA9)", "<>", "\r\n", {}, {"[0-0]", "[0-2]", "[2-2]"},
          "3 matches."},
         // A whole-text search looks for a required unit past the first one,
         // here the one the look-ahead reads, and so finds nothing.
         {"required unit only in a look-ahead", "(?=a)a{0,2}a", "<>", "a" + QString(20000, 'x'), {}, {},
          "No matches."},
         {"required unit, lazy", "((?=a)[ab]*?a++)", "<>", "xa" + QString(100, 'x'), {}, {}, "No matches."},
-        // ^ after a line end that a view of the text ends on.
-        {"line start at the end of a view", "\\n^y", "<>", "\ny", Opt(false, true, false), {"[0-2]"}, "1 match."},
-        {"line start at the end of a long view", "(?>x[^\\n]*\\n)^y", "<>", "x" + QString(16398, 'a') + "\ny",
+        // ^ after a line end.
+        {"line start after LF", "\\n^y", "<>", "\ny", Opt(false, true, false), {"[0-2]"}, "1 match."},
+        {"line start after a long line", "(?>x[^\\n]*\\n)^y", "<>", "x" + QString(16398, 'a') + "\ny",
          Opt(false, true, false), {"[0-16401]"}, "1 match."},
-        {"line start after CR LF at the end of a view", "(?>.{0,2})^|\\Z", "<>", "B\r\n x", Opt(false, true, true),
+        {"line start after CR LF", "(?>.{0,2})^|\\Z", "<>", "B\r\n x", Opt(false, true, true),
          {"[1-3]", "[5-5]"}, "2 matches."},
         {"repeated line start", "(.^)*+", "<>", "a\nb", Opt(false, true, true), {"[0-0]", "[1-2]", "[2-2]", "[3-3]"},
          "4 matches."},
-        // The engine, told that the text goes on past a view, finds matches
-        // here that a search of the whole text does not.
-        {"match only where the view is cut", "(.*?)++[ab]", "<>", QString("xa").repeated(20000), {}, {},
+        // Matches only where a search is told the text goes on.
+        {"lazy group repeated possessively", "(.*?)++[ab]", "<>", QString("xa").repeated(20000), {}, {},
          "No matches."},
-        // A group left set by an earlier attempt: the watched form keeps a
-        // different one than the plain form does.
-        {"group carried into a watched match", "(*UTF)[ab]*(b+)*+[ab]", "<\\1>", "BBxxaa", Opt(true, false, false),
+        // A group left set by an earlier attempt.
+        {"group carried into a match", "(*UTF)[ab]*(b+)*+[ab]", "<\\1>", "BBxxaa", Opt(true, false, false),
          {"[4-6]"}, "1 match."},
         {"group carried past a long span", "[ab]*(b+)*+[ab]", "<\\1>", QString(400000, 'x') + "BBxxaa",
          Opt(true, false, false), {"[400004-400006]"}, "1 match."},
@@ -870,28 +863,17 @@ TEST(RegExpRunTest, MatchesNeverSplitAPairOrCrLf)
     for (const SeamCase& c : cases) {
         const auto want = Reference(U(c.pattern), U(c.replacement), c.text, c.options);
         ASSERT_EQ(Spans(want.matches), c.spans) << c.name;
-        for (const auto& [cutName, cut] : SeamCuts()) {
-            Options o = cut;
-            o.ignoreCase = c.options.ignoreCase;
-            o.multiline = c.options.multiline;
-            o.dotAll = c.options.dotAll;
-            const int runs = c.text.size() > 10000 ? 2 : 20;
-            for (int run = 0; run < runs; ++run) {
-                const auto got = RegExpRun::Run(U(c.pattern), U(c.replacement), c.text, o);
-                ASSERT_FALSE(got.isError) << c.name << " (" << cutName << "): " << got.status.toStdString();
-                ASSERT_EQ(Spans(got.matches), c.spans) << c.name << " (" << cutName << ") run " << run;
-                ASSERT_EQ(got.matches, want.matches) << c.name << " (" << cutName << ") run " << run;
-                ASSERT_EQ(got.status, U(c.status)) << c.name << " (" << cutName << ") run " << run;
-                ASSERT_EQ(got.replaced, want.replaced) << c.name << " (" << cutName << ") run " << run;
-            }
+        ASSERT_EQ(want.status, U(c.status)) << c.name;
+        for (int run = 0; run < 5; ++run) {
+            const auto got = RegExpRun::Run(U(c.pattern), U(c.replacement), c.text, c.options);
+            ASSERT_TRUE(Same(got, want)) << c.name << " run " << run;
         }
     }
 }
 
 // A search that a plain whole-text search finishes quickly gives its list
-// on every run, whatever the clock or the load says: the budget is counted
-// in work, not read from a clock.
-TEST(RegExpRunTest, QuickSearchNeverGetsTheBudgetMessage)
+// on every run, whatever the load.
+TEST(RegExpRunTest, QuickSearchGivesItsListOnEveryRun)
 {
     // The reported text, as runs of one character.
     const std::pair<const char*, int> runs[] = {{"İ", 24}, {"c", 29}, {"İ", 40}, {"😀", 31}, {"b", 4}, {"x", 18}, {"B", 40}, {"é", 20}, {"a", 28}, {"1", 39}, {"\n", 28}, {"A", 31}, {"\r", 7}, {" ", 11}, {"a", 1}, {"x", 23}, {"😀", 15}, {"c", 16}, {" ", 9}, {"A", 1}, {"a", 15}, {"\r", 1}, {"\n", 1}, {"\r", 1}, {"\n", 1}, {"\r", 1}, {"\n", 1}, {"\r", 1}, {"\n", 1}, {"\r", 1}, {"\n", 35}, {"A", 39}, {"a", 22}, {"\n", 1}, {"İ", 39}, {"1", 17}, {"a", 38}, {"\n", 18}, {" ", 13}, {"😀", 38}, {"x", 13}, {"a", 32}};
@@ -900,19 +882,64 @@ TEST(RegExpRunTest, QuickSearchNeverGetsTheBudgetMessage)
         text += QString::fromUtf8(c).repeated(n);
     ASSERT_EQ(text.size(), 828);
     const QString pattern = QString::fromUtf8("((?:){0,2}?\\p{L}+?|( ++\\2?+)?((?<n1>)++)+?){2}\\2+?");
-    Options dotAll;
-    dotAll.dotAll = true;
+    const Options dotAll = Opt(false, false, true);
     const auto want = Reference(pattern, "$1", text, dotAll);
-    // A clock that jumps an hour each time it is read.
-    qint64 now = 0;
-    const TickClock clock([&] { return now += 216000; });
+    ASSERT_FALSE(want.isError) << want.status.toStdString();
     BusyCores busy;
-    for (int run = 0; run < 20; ++run) {
-        const auto got = RegExpRun::Run(pattern, "$1", text, dotAll);
-        ASSERT_FALSE(got.isError) << "run " << run << ": " << got.status.toStdString();
-        ASSERT_EQ(got.matches, want.matches) << "run " << run;
-        ASSERT_EQ(got.replaced, want.replaced) << "run " << run;
+    for (int run = 0; run < 20; ++run)
+        ASSERT_TRUE(Same(RegExpRun::Run(pattern, "$1", text, dotAll), want)) << "run " << run;
+}
+
+// A lone surrogate: the engine refuses the text with its UTF-16 error, also
+// where a search could find matches before it or read past the end.
+TEST(RegExpRunTest, LoneSurrogateGivesTheEngineError)
+{
+    const QString a200k(200000, 'a');
+    const std::vector<Input> inputs = {
+        {"low surrogate, ignore case", "(x|b)+\\1", "<>", a200k + QChar(0xDC00) + "bb", Opt(true, false, false)},
+        {"low surrogate after 2.1 M", "(x|b)+\\1", "<>", QString(2100000, 'a') + QChar(0xDC00) + "bb", {}},
+        {"high surrogate at the end", "(x|b)+\\1|.\\Z", "<>", a200k + "bb" + QChar(0xD83D), Opt(true, false, false)},
+    };
+    for (const Input& c : inputs) {
+        const auto want = Reference(c.pattern, c.replacement, c.text, c.options);
+        ASSERT_TRUE(want.isError) << c.name;
+        ASSERT_TRUE(want.status.contains("UTF-16 error")) << c.name << ": " << want.status.toStdString();
     }
+    ExpectThePlainSearch(inputs, 3);
+}
+
+// Searches that the plain loop answers in milliseconds, each tried at many
+// starts or over long runs: the plain loop's list.
+TEST(RegExpRunTest, QuickPlainSearchesGiveTheirList)
+{
+    const QString lines = (QString("word ").repeated(5000) + QString(30000, 'b') + "\n").repeated(3);
+    const QString b200k = "b" + QString(200000, 'a');
+    const std::vector<Input> inputs = {
+        {"word run", "\\w*x", "<>", QString(22528, 'a'), {}},
+        {"quote run", "[^\"]*\"", "<>", QString(22528, 'a'), {}},
+        {"digit run", "\\d+\\.\\d+", "<>", QString(22528, '1'), {}},
+        {"word lines", "\\w*\\w*x", "<>", lines, {}},
+        {"lazy look-behind", ".+?(?<=\\r)", "", QString("ab").repeated(2743), {}},
+        {"short text", "a*a*a*[bc]", "<>", QString(267, 'a'), {}},
+        CaseFile("regexrun_random_multiline.bin"),
+        CaseFile("regexrun_random_kelvin.bin"),
+        {"alternation of equals", "(?:a|a)+b", "<>", b200k, {}},
+        {"repeated back reference", "(?i)(a+)\\1+b", "<>", b200k, {}},
+        {"seven repeats", "a*a*a*a*a*a*a*b", "<>", b200k, {}, "1 match."},
+    };
+    ExpectThePlainSearch(inputs, 2);
+}
+
+// The engine's limits as a plain search meets them: a recursion that fits
+// the JIT stack of a single call, and a pattern whose interpreter would pass
+// the depth limit where the JIT completes.
+TEST(RegExpRunTest, EngineLimitsAsThePlainSearchMeetsThem)
+{
+    Input depth = CaseFile("regexrun_depth_limit_where_jit_completes.bin");
+    depth.status = "No matches.";
+    const std::vector<Input> inputs = {{"recursion", "^(a(?1)?)", "<>", QString(21843, 'a'), {}, "1 match."}, depth};
+    ExpectThePlainSearch(inputs, 2);
+    EXPECT_EQ(RegExpRun::Run(inputs[0].pattern, "<>", inputs[0].text, {}).replaced, "<>");
 }
 
 } // namespace

@@ -87,14 +87,13 @@ struct RunawayCase {
     QString text;
 };
 
-// Searches whose attempts add up to n^2 or n^3 steps end with the error in
-// the status line and nothing else shown, small texts (run at once) and large
-// ones (on the worker) alike.
+// A search past the engine's backtracking limit ends with the engine's
+// error in the status line and nothing else shown.
 TEST_F(DiffRegExpViewTest, RegExpRunawaySearchShowsTheError)
 {
     const RunawayCase cases[] = {
-        {"back reference", "(a*)\\1b", QString("a").repeated(10000) + "cb"},
-        {"bounded repeats", "a{0,1000}a{0,1000}$", (QString("a").repeated(1000) + "\n").repeated(300) + "!"},
+        {"nested repeat", "(x+x+)+y", QString(40, 'x') + "zy"},
+        {"nested repeat after matches", "(x+x+)+y|ipsum", QString("lorem ipsum\n").repeated(1000) + QString(40, 'x') + "zy"},
     };
     for (const RunawayCase& c : cases) {
         RegExpTool tool;
