@@ -113,7 +113,7 @@ QString Sample()
         "  -H 'Accept: application/json' \\\n"
         "  -H 'Content-Type: application/json' \\\n"
         "  -u 'demo:s3cret' \\\n"
-        "  -L -m 20 \\\n"
+        "  -m 20 \\\n"
         "  --data-raw '{\"item\": \"Caf\u00E9 cr\u00E8me\", \"qty\": 2, \"note\": \"Say \\\"hi\\\" $USER\"}'\n");
 }
 

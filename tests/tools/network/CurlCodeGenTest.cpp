@@ -856,7 +856,9 @@ TEST(CurlToCodeLogic, Sample)
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->EffectiveMethod(), S("POST"));
     EXPECT_EQ(spec->AuthKind, 1);
-    EXPECT_TRUE(spec->FollowRedirects);
+    // No -L: a POST the command names would keep its method on a redirect,
+    // which fetch and requests cannot do, and the sample would open with a note.
+    EXPECT_FALSE(spec->FollowRedirects);
     EXPECT_EQ(spec->TimeoutSeconds, 20);
     for (int language = 0; language < LanguageCount; ++language) {
         const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(CurlToCodeLogic::Sample(), language);
