@@ -862,6 +862,19 @@ void RequestsRedirects(const Request& r, Writer& w)
                                        "command still sends it there."));
 }
 
+// Java's HttpClient and net/http go on after a 301, 302 or 303 with the
+// request's own headers, Content-Type too (Java adds Content-Length: 0), a
+// GET for a POST (net/http: for every method but HEAD) and, in Java, the
+// body again for other methods on a 301 or 302: never as cURL does.
+void RedirectsKeepHeaders(const Request& r, Writer& w, const char* client)
+{
+    if (r.followRedirects && r.hasBody)
+        Differs(w, "//", QLatin1String(client)
+                             + QStringLiteral(" follows a 301, 302 or 303 redirect otherwise than cURL (the method, "
+                                              "body and headers of the next request); the command goes on there "
+                                              "without the body."));
+}
+
 // ---------------------------------------------------------------- header values outside ASCII
 // cURL sends a header value's UTF-8 bytes. Some clients can be made to do
 // the same; the others get ASCII, so the code never fails before sending.
@@ -1347,6 +1360,7 @@ void GoCode(const Request& r, Writer& w)
     OwnDefaults(r, w, Go, "//", {QStringLiteral("Accept-Encoding"), QStringLiteral("Host")});
     RefusedMethod(r, w, "//", "net/http", {}, false);
     EmptyBearer(r, w, "//", "net/http");
+    RedirectsKeepHeaders(r, w, "net/http");
     w << "package main\n\nimport (\n";
     if (!r.verifyCertificates)
         w << "\t\"crypto/tls\"\n";
@@ -1563,6 +1577,7 @@ void JavaCode(const Request& r, Writer& w)
     // HttpRequest.Builder.method throws for "CONNECT", in that letter case only.
     RefusedMethod(r, w, "//", "Java's HttpClient", {"CONNECT"}, false);
     RefusedZone(r, w, "//", "Java's HttpClient");
+    RedirectsKeepHeaders(r, w, "Java's HttpClient");
     if (StrayPercent(r.url))
         Differs(w, "//", QStringLiteral("URI.create refuses an address with a \"%\" that starts no escape (as %zz): "
                                         "this code fails before sending the request."));

@@ -1801,13 +1801,14 @@ QByteArray HopsSent(RawServer& server, const QString& program, const QStringList
 // A body sent with -L: on a 301, 302 or 303 cURL goes on with a GET without
 // the body for the POST its data implies, and with the method given (-X)
 // otherwise, still without the body; 307 and 308 send it again. Each
-// snippet follows the same hops as the real cURL, or says where not.
+// snippet follows the same hops as the real cURL, or says where not (a 302
+// goes as a 301 for all but requests, whose rule for it is as for a 303).
 TEST(CurlCodeGen, RedirectsOfARequestWithABodyGoAsCurlHasThemOrAreNamed)
 {
     const QString bash = QStandardPaths::findExecutable(S("bash"));
     if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
         GTEST_SKIP() << "no bash or curl here";
-    const auto clients = InstalledClients();
+    const auto clients = InstalledClients(true);
     if (clients.isEmpty())
         GTEST_SKIP() << "none of node, python3 with requests, or php with curl is here";
     RawServer server;
@@ -1818,6 +1819,7 @@ TEST(CurlCodeGen, RedirectsOfARequestWithABodyGoAsCurlHasThemOrAreNamed)
         const char* options;
         const char* fetchNote;
         const char* requestsNote;
+        const char* javaNote = "Java's HttpClient follows a 301, 302 or 303 redirect otherwise than cURL";
     } cases[] = {
         {"-L -d a=1", nullptr, nullptr},
         {"-L --json '{}'", "fetch leaves Content-Type out after a 301, 302 or 303 redirect",
@@ -1831,7 +1833,7 @@ TEST(CurlCodeGen, RedirectsOfARequestWithABodyGoAsCurlHasThemOrAreNamed)
     };
     for (const auto& c : cases) {
         std::map<int, bool> differs; // by language
-        for (const char* status : {"301", "302", "303", "307"}) {
+        for (const char* status : {"301", "303", "307"}) {
             const QString line = S(c.options) + S(" '") + server.Base() + S("/redirect/") + S(status) + S("'");
             SCOPED_TRACE(line.toStdString());
             const auto spec = RestSupport::ParseCurl(S("curl ") + line);
@@ -1843,6 +1845,7 @@ TEST(CurlCodeGen, RedirectsOfARequestWithABodyGoAsCurlHasThemOrAreNamed)
             for (const auto& [client, program] : clients) {
                 const char* note = client->language == JavaScript ? c.fetchNote
                     : client->language == Python                  ? c.requestsNote
+                    : client->language == Java                    ? c.javaNote
                                                                   : nullptr;
                 const Output out = Generate(*spec, client->language);
                 SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
