@@ -1,5 +1,6 @@
 #include "tools/network/CurlCodeGen.h"
 #include <QByteArray>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
@@ -807,6 +808,73 @@ Request FetchBody(Request r, Writer& w)
     return r;
 }
 
+// cURL sends "Authorization: Bearer " for an empty token; clients that trim
+// header values (or write a scheme alone) send no blank after "Bearer".
+void EmptyBearer(const Request& r, Writer& w, const char* commentPrefix, const char* client)
+{
+    if (r.authKind == 2 && r.authToken.isEmpty())
+        Differs(w, commentPrefix,
+                QLatin1String(client)
+                    + QStringLiteral(" sends \"Authorization: Bearer\" without the blank that the command sends after "
+                                     "it for an empty token."));
+}
+
+// A typed Content-Type (not the type cURL adds with its data).
+bool TypedContentType(const Request& r)
+{
+    return FindHeader(r.headers, "Content-Type") && !r.dataContentType;
+}
+
+// On a 301, 302 or 303 cURL goes on without the body: with a GET for the
+// POST its data implies, with the method given otherwise, its typed headers
+// (Content-Type too) kept. fetch turns a POST into a GET there (and drops
+// Content-Type), any method but GET and HEAD on a 303, and sends the body
+// again with other methods on a 301 or 302.
+void FetchRedirects(const Request& r, Writer& w)
+{
+    if (!r.followRedirects || !r.hasBody)
+        return;
+    const bool post = SameName(r.method, "POST");
+    if (post && !r.impliedPost)
+        Differs(w, "//", QStringLiteral("fetch goes on with a GET without the body after a 301, 302 or 303 redirect; "
+                                        "the command keeps the method there."));
+    else if (!post)
+        Differs(w, "//", QStringLiteral("fetch sends the body again after a 301 or 302 redirect and goes on with a "
+                                        "GET after a 303; the command keeps the method there, without the body."));
+    else if (TypedContentType(r))
+        Differs(w, "//", QStringLiteral("fetch leaves Content-Type out after a 301, 302 or 303 redirect; the command "
+                                        "still sends it there."));
+}
+
+// requests goes on with a GET after a 302 or 303 (and a 301 for "POST")
+// unless the method is HEAD, and leaves the body and Content-Type out after
+// any of them.
+void RequestsRedirects(const Request& r, Writer& w)
+{
+    if (!r.followRedirects || !r.hasBody)
+        return;
+    // GET and HEAD stay as they are.
+    if (!r.impliedPost && r.method != QLatin1String("GET") && r.method != QLatin1String("HEAD"))
+        Differs(w, "#", QStringLiteral("requests goes on with a GET after a 302 or 303 redirect, and after a 301 for "
+                                       "a POST; the command keeps the method there, without the body."));
+    if (TypedContentType(r))
+        Differs(w, "#", QStringLiteral("requests leaves Content-Type out after a 301, 302 or 303 redirect; the "
+                                       "command still sends it there."));
+}
+
+// Java's HttpClient and net/http go on after a 301, 302 or 303 with the
+// request's own headers, Content-Type too (Java adds Content-Length: 0), a
+// GET for a POST (net/http: for every method but HEAD) and, in Java, the
+// body again for other methods on a 301 or 302: never as cURL does.
+void RedirectsKeepHeaders(const Request& r, Writer& w, const char* client)
+{
+    if (r.followRedirects && r.hasBody)
+        Differs(w, "//", QLatin1String(client)
+                             + QStringLiteral(" follows a 301, 302 or 303 redirect otherwise than cURL (the method, "
+                                              "body and headers of the next request); the command goes on there "
+                                              "without the body."));
+}
+
 // ---------------------------------------------------------------- header values outside ASCII
 // cURL sends a header value's UTF-8 bytes. Some clients can be made to do
 // the same; the others get ASCII, so the code never fails before sending.
@@ -912,11 +980,12 @@ Request Resolve(const RestSpec& spec)
         r.url = info.url;
     // Same rules as the model's effective headers; the snippets write the
     // authorisation their own language's way.
-    if (spec.AuthKind == 1 && (!spec.AuthUser.isEmpty() || !spec.AuthPass.isEmpty())) {
+    // Empty credentials go out too, as cURL's -u ':' and --oauth2-bearer ''.
+    if (spec.AuthKind == 1) {
         r.authKind = 1;
         r.authUser = spec.AuthUser;
         r.authPass = spec.AuthPass;
-    } else if (spec.AuthKind == 2 && !spec.AuthToken.trimmed().isEmpty()) {
+    } else if (spec.AuthKind == 2) {
         r.authKind = 2;
         r.authToken = spec.AuthToken.trimmed();
     }
@@ -941,6 +1010,15 @@ Request Resolve(const RestSpec& spec)
     if (r.hasBody)
         r.body = sent.EffectiveBody();
     r.followRedirects = spec.FollowRedirects;
+    r.impliedPost = spec.SendsImpliedPost();
+    // The exported line's -H words leave out the type cURL adds with its data.
+    if (r.hasBody && sent.CurlData && FindHeader(r.headers, "Content-Type")) {
+        const QStringList words = sent.HeaderWords();
+        r.dataContentType = std::none_of(words.cbegin(), words.cend(), [](const QString& word) {
+            const auto pair = RestSupport::SplitHeaderLine(word.endsWith(QLatin1Char(';')) ? word.chopped(1) + u':' : word);
+            return pair && SameName(pair->first, "Content-Type");
+        });
+    }
     r.verifyCertificates = spec.VerifyCertificates;
     r.timeoutSeconds = spec.TimeoutSeconds;
     return r;
@@ -985,6 +1063,8 @@ void JavaScriptCode(const Request& r, Writer& w)
         Differs(w, "//", QStringLiteral("fetch sends Content-Length: 0 with a POST, PUT or PATCH that has no body; "
                                         "the command sends none."));
     RepeatedNamesJoined(r, w, JavaScript, "//");
+    FetchRedirects(r, w);
+    EmptyBearer(r, w, "//", "fetch");
     const bool utf8 = HasNonAsciiHeader(r);
     if (utf8)
         w << "// fetch sends each character of a header value as one byte (Latin-1): this gives it\n"
@@ -1095,6 +1175,7 @@ void PythonCode(const Request& r, Writer& w)
         Differs(w, "#", QStringLiteral("requests sends Content-Length: 0 with a request of this method that has no "
                                        "body; the command sends none."));
     RepeatedNamesJoined(r, w, Python, "#");
+    RequestsRedirects(r, w);
     w << "import requests\n";
     if (!skipped.isEmpty())
         w << "from urllib3.util import SKIP_HEADER\n";
@@ -1201,16 +1282,19 @@ void PHPCode(const Request& r, Writer& w)
     // With a body, PHP's cURL sends POST unless told another method, as the
     // command line does; CURLOPT_POST without one would send a chunked,
     // form-typed upload, so a POST with no body is named like any method.
+    // A POST the command names (-X) is named too when redirects are
+    // followed: a 301, 302 or 303 then keeps it, as cURL does.
     if (r.method == QLatin1String("HEAD") && !r.hasBody) {
         w << "    CURLOPT_NOBODY => true,\n";
-    } else if (r.method == QLatin1String("POST") && r.hasBody) {
+    } else if (r.method == QLatin1String("POST") && r.hasBody && (r.impliedPost || !r.followRedirects)) {
         w << "    CURLOPT_POST => true,\n";
     } else if (r.method != QLatin1String("GET") || r.hasBody) {
         w << "    CURLOPT_CUSTOMREQUEST => ";
         w.Lit(r.method);
         w << ",\n";
     }
-    QList<Header> headers = r.headers;
+    // PHP's cURL adds the data's form type itself, only to hops with the body.
+    QList<Header> headers = r.dataContentType ? Without(r.headers, "Content-Type") : r.headers;
     if (r.authKind == 2)
         headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + r.authToken});
     if (!headers.isEmpty() || !r.removed.isEmpty()) {
@@ -1275,6 +1359,8 @@ void GoCode(const Request& r, Writer& w)
 {
     OwnDefaults(r, w, Go, "//", {QStringLiteral("Accept-Encoding"), QStringLiteral("Host")});
     RefusedMethod(r, w, "//", "net/http", {}, false);
+    EmptyBearer(r, w, "//", "net/http");
+    RedirectsKeepHeaders(r, w, "net/http");
     w << "package main\n\nimport (\n";
     if (!r.verifyCertificates)
         w << "\t\"crypto/tls\"\n";
@@ -1365,6 +1451,7 @@ void CSharpCode(const Request& r, Writer& w)
     UpperCaseMethod(r, w, CSharp, "//", {"CONNECT", "DELETE", "GET", "HEAD", "OPTIONS", "PATCH", "POST", "PUT", "TRACE"});
     OwnDefaults(r, w, CSharp, "//", {QStringLiteral("Host")});
     RefusedMethod(r, w, "//", "HttpClient", {}, false);
+    EmptyBearer(r, w, "//", "HttpClient");
     QStringList contentTyped;
     if (!r.hasBody)
         for (const Header& h : r.headers)
@@ -1490,6 +1577,7 @@ void JavaCode(const Request& r, Writer& w)
     // HttpRequest.Builder.method throws for "CONNECT", in that letter case only.
     RefusedMethod(r, w, "//", "Java's HttpClient", {"CONNECT"}, false);
     RefusedZone(r, w, "//", "Java's HttpClient");
+    RedirectsKeepHeaders(r, w, "Java's HttpClient");
     if (StrayPercent(r.url))
         Differs(w, "//", QStringLiteral("URI.create refuses an address with a \"%\" that starts no escape (as %zz): "
                                         "this code fails before sending the request."));

@@ -36,13 +36,20 @@ struct Request {
     // Headers the command leaves out ("Name:"), the client's own defaults
     // included, and that it does not send with a value either.
     QStringList removed;
-    qint64 authKind = 0;       // 0 none, 1 Basic, 2 Bearer (only when it has credentials)
+    qint64 authKind = 0;       // 0 none, 1 Basic, 2 Bearer (empty credentials too)
     QString authUser;
     QString authPass;
     QString authToken;
     bool hasBody = false;
     QString body;              // form lines already URL-encoded
     bool followRedirects = true;
+    // The POST that cURL's data implies (no -X): a 301, 302 or 303 goes on
+    // as a GET without the body. A method given goes on as it is, without
+    // the body.
+    bool impliedPost = false;
+    // The Content-Type header is the form type cURL adds with its data: it
+    // goes with the body only, never on a hop a redirect sends without it.
+    bool dataContentType = false;
     bool verifyCertificates = true;
     qint64 timeoutSeconds = 30; // 0 or less: none
 };

@@ -29,7 +29,7 @@ QString HostOf(const QString& url)
 }
 } // namespace
 
-Result Convert(const QString& input, int language, const std::atomic<bool>* cancel, HeaderCheck refusedHeaders)
+Result Convert(const QString& input, int language, const std::atomic<bool>* cancel)
 {
     Result r;
     // Without trimmed(): that would copy a command of 50 MB.
@@ -50,11 +50,14 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
         r.isError = true;
         return r;
     }
-    // The snippets would send such a request otherwise than cURL (a folded
-    // header only up to its line break, say), or fail.
-    QString problem = spec->ControlCharacterProblem();
-    if (problem.isEmpty() && refusedHeaders)
-        problem = refusedHeaders(spec->Headers);
+    // Refused as the REST Client's import refuses it: the snippets would send
+    // U+FFFD for bytes that are not UTF-8, a folded header only up to its
+    // line break, or fail.
+    QString problem = notes.problem;
+    if (problem.isEmpty())
+        problem = spec->ControlCharacterProblem();
+    if (problem.isEmpty())
+        problem = RestSupport::HeaderProblem(spec->Headers);
     if (!problem.isEmpty()) {
         r.status = QStringLiteral("Could not convert the cURL command: ") + problem;
         r.isError = true;
@@ -87,10 +90,11 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
     r.status = CurlCodeGen::LanguageNames()[language] + QStringLiteral(" (") + CurlCodeGen::ApiName(language)
         + QStringLiteral("): ") + request.method + QLatin1Char(' ') + HostOf(request.url);
     QStringList notesText;
-    // "@file" arguments are kept as text: say so, since cURL would read the file.
-    if (request.hasBody && spec->Body.startsWith(QLatin1Char('@')))
-        notesText << QStringLiteral("The body names a file; the code sends that name as text.");
+    // What the request (and so the code) does not carry: files cURL would
+    // read, options left out, a changed time-out.
     if (const QString note = RestSupport::CurlImportNoteText(notes); !note.isEmpty())
+        notesText << note;
+    if (const QString note = RestSupport::CurlImportDifferenceText(notes); !note.isEmpty())
         notesText << note;
     if (!codeNote.isEmpty())
         notesText << codeNote;
@@ -109,7 +113,7 @@ QString Sample()
         "  -H 'Accept: application/json' \\\n"
         "  -H 'Content-Type: application/json' \\\n"
         "  -u 'demo:s3cret' \\\n"
-        "  -L -m 20 \\\n"
+        "  -m 20 \\\n"
         "  --data-raw '{\"item\": \"Caf\u00E9 cr\u00E8me\", \"qty\": 2, \"note\": \"Say \\\"hi\\\" $USER\"}'\n");
 }
 

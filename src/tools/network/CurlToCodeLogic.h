@@ -23,17 +23,12 @@ struct Result {
     bool cancelled = false; // a cancel stopped the run: show nothing of it
 };
 
-// Why the REST Client refuses a command's header lines; empty when it takes
-// them. The view hands in the REST Client's own check (this library does
-// not link the views).
-using HeaderCheck = QString (*)(const QString& headers);
-
 // Reads the command and writes the snippet for `language` (a CurlCodeGen
 // row). Never reads files the command names. A command that the REST
-// Client would refuse to send (RestSpec::ControlCharacterProblem, and
-// `refusedHeaders` when given) gets no code either.
-Result Convert(const QString& input, int language, const std::atomic<bool>* cancel = nullptr,
-               HeaderCheck refusedHeaders = nullptr);
+// Client's import refuses (bytes that are not UTF-8 text, a header it
+// cannot carry, RestSpec::ControlCharacterProblem) gets no code either; the
+// status names, as the import does, every option the code does not carry.
+Result Convert(const QString& input, int language, const std::atomic<bool>* cancel = nullptr);
 
 QString Sample();
 

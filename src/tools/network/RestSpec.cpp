@@ -1299,6 +1299,18 @@ std::optional<RestSpec> ParseCurl(const QString& text)
     return ParseCurl(text, nullptr);
 }
 
+QString HeaderProblem(const QString& headers)
+{
+    RestSpec only;
+    only.Headers = headers;
+    QString problem = only.ControlCharacterProblem();
+    // A CR the request model does not see (in a name it trims, say) still
+    // breaks the line in the editor.
+    if (problem.isEmpty() && headers.contains(QLatin1Char('\r')))
+        problem = QStringLiteral("a header line holds a line break or NUL character, which cannot be sent.");
+    return problem;
+}
+
 QString CurlImportNoteText(const CurlImportNotes& notes)
 {
     if (notes.formFieldsLeftOut)

@@ -142,6 +142,11 @@ QString CurlImportNoteText(const CurlImportNotes& notes);
 // none applies.
 QString CurlImportDifferenceText(const CurlImportNotes& notes);
 
+// Why typed header lines cannot be shown in the headers editor and sent as
+// they are (a line break or NUL in a header, a CR anywhere, which the
+// editor would turn into a line break); empty when they can. A cURL import
+// with such headers is refused, by the REST Client and cURL to Code alike.
+QString HeaderProblem(const QString& headers);
 // True for POST, PUT, PATCH and DELETE (letter case ignored).
 bool MethodSendsBody(const QString& method);
 // The path and query of an address as typed: what follows the authority,

@@ -747,8 +747,34 @@ TEST(CurlToCodeLogic, Convert)
         {"$ curl -X PUT 'https://api.example.com/x' -H 'X-A: 1' -d 'a=1'", 3, false,
          "Go (net/http): PUT api.example.com", "req.Header.Set(\"X-A\", \"1\")"},
         {"curl -d @payload.json https://h.example/up", 4, false,
-         "C# (HttpClient): POST h.example. The body names a file; the code sends that name as text.",
+         "C# (HttpClient): POST h.example. cURL reads these from a file or standard input; the request holds them as "
+         "text: -d @payload.json.",
          "new StringContent(\"@payload.json\""},
+        // What the code does not carry is named, as the REST Client's import names it.
+        {"curl --compressed -m 0 --data-urlencode 'x@file' -d a=1 https://h.example/up", 1, false,
+         "Python (requests): POST h.example. cURL reads these from a file or standard input; the request holds them "
+         "as text: --data-urlencode x@file. Not carried into the request, so what is sent differs from cURL there: "
+         "--compressed. -m 0 means no time limit to cURL; the request waits 60 seconds, the longest time-out.",
+         "timeout=60,"},
+        {"curl --max-redirs 2 -L -e 'http://r/;auto' http://h.example/", 2, false,
+         "PHP (cURL): GET h.example. Not carried into the request, so what is sent differs from cURL there: "
+         "--max-redirs 2, -e 'http://r/;auto'.",
+         "CURLOPT_FOLLOWLOCATION => true,"},
+        // Refused as the REST Client's import refuses it: bytes that are not
+        // UTF-8 text (never sent as U+FFFD) and a header line holding a CR.
+        {"curl -d $'\\xff\\xfe' http://h.example/", 0, true,
+         "Could not convert the cURL command: -d holds bytes that are not UTF-8 text, which the request cannot carry.",
+         nullptr},
+        {"curl -H $'X-B: \\xff' http://h.example/", 1, true,
+         "Could not convert the cURL command: -H holds bytes that are not UTF-8 text, which the request cannot carry.",
+         nullptr},
+        {"curl $'http://h.example/\\xff'", 2, true,
+         "Could not convert the cURL command: the address holds bytes that are not UTF-8 text, which the request "
+         "cannot carry.",
+         nullptr},
+        {"curl -H $'X-A: a\\r\\n b' http://h.example/", 0, true,
+         "Could not convert the cURL command: a header line holds a line break or NUL character, which cannot be sent.",
+         nullptr},
         {"CURL https://example.com", 99, false, "JavaScript (fetch): GET example.com", "await fetch('https://example.com'"},
         // Form fields are not modelled: said, and the method stays cURL's.
         {"curl -F 'name=Ada' -F 'age=36' https://h.example", 1, false,
@@ -757,8 +783,8 @@ TEST(CurlToCodeLogic, Convert)
          "(see the code's comment).",
          "method = 'POST'\n"},
         {"curl --form-string a=1 -d @f https://h.example", 3, false,
-         "Go (net/http): POST h.example. The body names a file; the code sends that name as text. The form fields (-F) "
-         "were left out: multipart bodies are not supported.",
+         "Go (net/http): POST h.example. The form fields (-F) were left out: multipart bodies are not supported. cURL "
+         "reads these from a file or standard input; the request holds them as text: -d @f.",
          "strings.NewReader(\"@f\")"},
         // Data goes with any method, and the method as written.
         {"curl -X PURGE 'http://127.0.0.1:8777/cache/body' -H 'Content-Type: text/plain' -d 'hello=1'", 0, false,
@@ -776,7 +802,8 @@ TEST(CurlToCodeLogic, Convert)
          "no body; the command sends none (see the code's comment).",
          "prepared.method = method\n"},
         {"curl -X HEAD -d @f https://h.example", 3, false,
-         "Go (net/http): HEAD h.example. The body names a file; the code sends that name as text.",
+         "Go (net/http): HEAD h.example. cURL reads these from a file or standard input; the request holds them as "
+         "text: -d @f.",
          "http.NewRequest(http.MethodHead, \"https://h.example\", body)"},
         // Header values outside ASCII: sent as UTF-8 where the client can, else said.
         {"curl -H 'X-Name: \xe6\xbc\xa2\xe5\xad\x97' https://h.example", 0, false, "JavaScript (fetch): GET h.example",
@@ -829,7 +856,9 @@ TEST(CurlToCodeLogic, Sample)
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->EffectiveMethod(), S("POST"));
     EXPECT_EQ(spec->AuthKind, 1);
-    EXPECT_TRUE(spec->FollowRedirects);
+    // No -L: a POST the command names would keep its method on a redirect,
+    // which fetch and requests cannot do, and the sample would open with a note.
+    EXPECT_FALSE(spec->FollowRedirects);
     EXPECT_EQ(spec->TimeoutSeconds, 20);
     for (int language = 0; language < LanguageCount; ++language) {
         const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(CurlToCodeLogic::Sample(), language);
@@ -944,7 +973,11 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
             if (probe.exitCode != 0)
                 continue;
         }
-        for (const auto& [spec, commandBody] : specs) {
+        for (const auto& [request, commandBody] : specs) {
+            // One request, one answer: what a redirect makes of a body is
+            // compared with cURL on its own.
+            RestSpec spec = request;
+            spec.FollowRedirects = false;
             SCOPED_TRACE(spec.Method.toStdString() + " " + spec.Url.toStdString());
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
@@ -1229,8 +1262,14 @@ private:
             if (!complete)
                 return;
             requests.append(*buffer);
+            // "/redirect/303..." is answered with that status and a Location of "/final".
+            const QByteArray target = buffer->left(buffer->indexOf("\r\n")).split(' ').value(1);
             buffer->clear();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+            if (target.startsWith("/redirect/"))
+                socket->write("HTTP/1.1 " + target.mid(10, 3) + " Moved\r\nLocation: /final\r\nContent-Length: 0\r\n"
+                              "Connection: close\r\n\r\n");
+            else
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
             socket->disconnectFromHost();
         });
     }
@@ -1619,6 +1658,9 @@ TEST(CurlCodeGen, CredentialsInTheAddressBecomeBasicAuth)
         {"curl -H 'Authorization:' 'http://u:p@h.example/'", "http://h.example/", 0, "", ""},
         {"curl 'http://h.example/a@b?c=d@e'", "http://h.example/a@b?c=d@e", 0, "", ""},
         {"curl 'http://h.example'", "http://h.example", 0, "", ""},
+        // Empty credentials are still sent, as cURL sends them.
+        {"curl -u ':' 'http://h.example/'", "http://h.example/", 1, "", ""},
+        {"curl --oauth2-bearer '' 'http://h.example/'", "http://h.example/", 2, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -1710,6 +1752,16 @@ TEST(CurlCodeGen, EachApiSendsWhatCurlSendsOrSaysSo)
          "Java's HttpClient cannot send to an IPv6 address that names a zone"},
         {"curl 'http://[::1%25lo]:81/'", PHP, "curl_init('http://[::1%25lo]:81/')", ""},
         {"curl 'http://[::1]:81/%41'", Python, "url = 'http://[::1]:81/%41'", ""},
+        // An empty Bearer token: "Bearer " as cURL sends it, or said.
+        {"curl --oauth2-bearer '' 'http://h.example/'", JavaScript, "'Authorization': 'Bearer ',",
+         "fetch sends \"Authorization: Bearer\" without the blank that the command sends after it"},
+        {"curl --oauth2-bearer '' 'http://h.example/'", Go, "req.Header.Set(\"Authorization\", \"Bearer \")",
+         "net/http sends \"Authorization: Bearer\" without the blank"},
+        {"curl --oauth2-bearer '' 'http://h.example/'", CSharp, "new AuthenticationHeaderValue(\"Bearer\", \"\")",
+         "HttpClient sends \"Authorization: Bearer\" without the blank"},
+        {"curl --oauth2-bearer '' 'http://h.example/'", Python, "'Authorization': 'Bearer ',", ""},
+        {"curl --oauth2-bearer '' 'http://h.example/'", PHP, "'Authorization: Bearer ',", ""},
+        {"curl -u ':' 'http://h.example/'", JavaScript, "'Authorization': 'Basic ' + btoa(':'),", ""},
     };
     for (const auto& c : cases) {
         const auto spec = RestSupport::ParseCurl(S(c.command));
@@ -1725,6 +1777,131 @@ TEST(CurlCodeGen, EachApiSendsWhatCurlSendsOrSaysSo)
             EXPECT_TRUE(CurlToCodeLogic::Convert(S(c.command), c.language).status.contains(S(c.note)));
         } else {
             EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
+        }
+    }
+}
+
+namespace {
+
+// Every hop a program sends, normalised, one after the other.
+QByteArray HopsSent(RawServer& server, const QString& program, const QStringList& args, const QString& dir,
+                    const QStringList& named)
+{
+    server.requests.clear();
+    QProcess process;
+    RunWhileServing(process, program, args, dir);
+    QByteArray hops;
+    for (const QByteArray& raw : std::as_const(server.requests))
+        hops += Normalised(raw, named) + "\n----\n";
+    return hops.isEmpty() ? "nothing sent: " + process.readAllStandardError().right(2000) : hops;
+}
+
+} // namespace
+
+// A body sent with -L: on a 301, 302 or 303 cURL goes on with a GET without
+// the body for the POST its data implies, and with the method given (-X)
+// otherwise, still without the body; 307 and 308 send it again. Each
+// snippet follows the same hops as the real cURL, or says where not (a 302
+// goes as a 301 for all but requests, whose rule for it is as for a 303).
+TEST(CurlCodeGen, RedirectsOfARequestWithABodyGoAsCurlHasThemOrAreNamed)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients(true);
+    if (clients.isEmpty())
+        GTEST_SKIP() << "none of node, python3 with requests, or php with curl is here";
+    RawServer server;
+    ASSERT_TRUE(server.Listening());
+    // For each client, words of the note that name the difference, or
+    // nothing when every hop must be the same.
+    const struct {
+        const char* options;
+        const char* fetchNote;
+        const char* requestsNote;
+        const char* javaNote = "Java's HttpClient follows a 301, 302 or 303 redirect otherwise than cURL";
+    } cases[] = {
+        {"-L -d a=1", nullptr, nullptr},
+        {"-L --json '{}'", "fetch leaves Content-Type out after a 301, 302 or 303 redirect",
+         "requests leaves Content-Type out after a 301, 302 or 303 redirect"},
+        {"-L -H 'Content-Type: text/x' -d a=1", "fetch leaves Content-Type out",
+         "requests leaves Content-Type out"},
+        {"-L -X POST -d a=1", "fetch goes on with a GET without the body",
+         "requests goes on with a GET after a 302 or 303 redirect, and after a 301 for a POST"},
+        {"-L -X PUT -d a=1", "fetch sends the body again after a 301 or 302 redirect",
+         "requests goes on with a GET after a 302 or 303 redirect"},
+    };
+    for (const auto& c : cases) {
+        std::map<int, bool> differs; // by language
+        for (const char* status : {"301", "303", "307"}) {
+            const QString line = S(c.options) + S(" '") + server.Base() + S("/redirect/") + S(status) + S("'");
+            SCOPED_TRACE(line.toStdString());
+            const auto spec = RestSupport::ParseCurl(S("curl ") + line);
+            ASSERT_TRUE(spec.has_value());
+            const QStringList named = NamedHeaders(*spec);
+            const QByteArray want =
+                HopsSent(server, bash, {S("-c"), S("curl -s -o /dev/null ") + line}, QDir::currentPath(), named);
+            ASSERT_EQ(want.count("\n----\n"), 2) << want.toStdString();
+            for (const auto& [client, program] : clients) {
+                const char* note = client->language == JavaScript ? c.fetchNote
+                    : client->language == Python                  ? c.requestsNote
+                    : client->language == Java                    ? c.javaNote
+                                                                  : nullptr;
+                const Output out = Generate(*spec, client->language);
+                SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
+                QTemporaryDir dir;
+                ASSERT_TRUE(WriteFile(dir.filePath(S(client->file)), out.code));
+                const QByteArray got = HopsSent(server, program, {S(client->file)}, dir.path(), named);
+                if (note) {
+                    EXPECT_TRUE(out.note.contains(S(note))) << out.note.toStdString();
+                    EXPECT_TRUE(out.code.contains(S(note)));
+                    differs[client->language] = differs[client->language] || got != want;
+                }
+                // A 307 keeps the method and the body everywhere.
+                if (!note || S(status) == S("307"))
+                    EXPECT_EQ(got, want);
+                if (!note)
+                    EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
+            }
+        }
+        for (const auto& [language, differed] : differs)
+            EXPECT_TRUE(differed) << c.options << " " << ApiName(language).toStdString()
+                                  << ": the note names a difference that is not there";
+    }
+}
+
+// Empty credentials go out as cURL sends them: "Basic Og==" for -u ':' and
+// "Bearer " for an empty token, the blank included, or the note says where not.
+TEST(CurlCodeGen, EmptyCredentialsGoOutAsCurlSendsThem)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients();
+    if (clients.isEmpty())
+        GTEST_SKIP() << "none of node, python3 with requests, or php with curl is here";
+    RawServer server;
+    ASSERT_TRUE(server.Listening());
+    // The Authorization line as sent, exactly.
+    const auto authorization = [](const QByteArray& raw) {
+        const qsizetype at = raw.toLower().indexOf("\r\nauthorization:");
+        return at < 0 ? QByteArray("none") : raw.mid(at + 2, raw.indexOf("\r\n", at + 2) - at - 2);
+    };
+    for (const char* options : {"-u ':'", "--oauth2-bearer ''"}) {
+        const QString line = S(options) + S(" '") + server.Base() + S("/empty'");
+        SCOPED_TRACE(line.toStdString());
+        const auto spec = RestSupport::ParseCurl(S("curl ") + line);
+        ASSERT_TRUE(spec.has_value());
+        const QByteArray want = authorization(CurlSends(server, bash, line));
+        ASSERT_NE(want, "none");
+        for (const auto& [client, program] : clients) {
+            const Output out = Generate(*spec, client->language);
+            SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
+            const QByteArray got = authorization(SnippetSends(server, *client, program, out.code));
+            if (out.note.contains(S("without the blank")))
+                EXPECT_EQ(got + ' ', want);
+            else
+                EXPECT_EQ(got, want);
         }
     }
 }

@@ -163,9 +163,10 @@ TEST_F(CurlToCodeUITest, LongCommandsConvertOffTheUIThread)
     EXPECT_EQ(view->Code(), view->OutputText());
 }
 
-// A command whose headers the REST Client's import refuses gets no code
-// either, with the same reason: cURL sends a folded or broken header line
-// as it is, and the snippets would send it cut at the line break. A method
+// A command whose headers or bytes the REST Client's import refuses gets no
+// code either, with the same reason: cURL sends a folded or broken header
+// line as it is, and the snippets would send it cut at the line break, or
+// U+FFFD for bytes that are not UTF-8. A method
 // with a line break, which the REST Client will not send, is refused too.
 TEST_F(CurlToCodeUITest, RefusesWhatTheRestClientRefuses)
 {
@@ -176,7 +177,11 @@ TEST_F(CurlToCodeUITest, RefusesWhatTheRestClientRefuses)
     const QString converted = S("Could not convert the cURL command: ");
     for (const char* command : {"curl -H $'X-A: a\\r\\n b' 'http://127.0.0.1:9/p'",
                                 "curl -H $'X-A: a\\rb' 'http://127.0.0.1:9/p'",
-                                "curl -H $'X-A\\r: b' 'http://127.0.0.1:9/p'"}) {
+                                "curl -H $'X-A\\r: b' 'http://127.0.0.1:9/p'",
+                                // Bytes that are not UTF-8 text: never sent as U+FFFD.
+                                "curl -d $'\\xff\\xfe' 'http://127.0.0.1:9/p'",
+                                "curl -u $'\\xe9:\\xff' 'http://127.0.0.1:9/p'",
+                                "curl $'http://127.0.0.1:9/\\xff'"}) {
         SCOPED_TRACE(command);
         view->ReceiveText(S("curl https://example.com"));
         ASSERT_TRUE(view->RestClientButton()->isEnabled());
@@ -194,4 +199,22 @@ TEST_F(CurlToCodeUITest, RefusesWhatTheRestClientRefuses)
     view->ReceiveText(S("curl -X $'GET\\r\\nX-B: 1' 'http://127.0.0.1:9/p'"));
     EXPECT_EQ(Status(), converted + S("the method holds a line break or NUL character, which cannot be sent."));
     EXPECT_TRUE(view->OutputText().isEmpty());
+}
+
+// What the REST Client's import names as not carried (files cURL reads,
+// options, a changed time-out), cURL to Code names in the same words.
+TEST_F(CurlToCodeUITest, NamesWhatTheRestClientNamesAsNotCarried)
+{
+    Open();
+    RestClientTool restTool;
+    auto rest = OpenView<RestClientUI>(restTool);
+    const QString imported = S("Imported the cURL command. Press Send to run it. ");
+    const char* command = "curl --compressed --max-redirs 2 -L -m 0 -d @body.json --data-urlencode 'n@-' "
+                          "'http://127.0.0.1:9/p'";
+    rest->ReceiveText(S(command));
+    const QString named = rest->StatusLabel()->text();
+    ASSERT_TRUE(named.startsWith(imported)) << named.toStdString();
+    view->ReceiveText(S(command));
+    EXPECT_FALSE(view->OutputText().isEmpty());
+    EXPECT_TRUE(Status().endsWith(S(". ") + named.mid(imported.size()))) << Status().toStdString();
 }

@@ -1201,3 +1201,26 @@ TEST(RestSpec, NoLineHasAnArgumentLongerThanLinuxAllows)
     EXPECT_EQ(spec.CurlLineProblem(), S("the address is longer than the 131,071 bytes a command line passes in one "
                                         "argument. Send sends it whole."));
 }
+
+// The header check the REST Client's import and cURL to Code share: a line
+// break or NUL in a header, or a CR anywhere in the lines (the headers
+// editor would break the line there), refuses the headers.
+TEST(RestSupport, HeaderProblemRefusesWhatTheHeadersEditorCannotHold)
+{
+    const QString breakOrNul = S(" holds a line break or NUL character, which cannot be sent.");
+    const struct {
+        QString headers;
+        QString problem;
+    } cases[] = {
+        {S("X-A: 1\nX-B;\nX-C:\n# X-D: \r"), S("a header line") + breakOrNul},
+        {S("X-A: a\r\n b"), S("a header line") + breakOrNul},
+        {S("X-A\r: b"), S("a header name") + breakOrNul},
+        {S("X-A: a") + QChar(0) + S("b"), S("the value of the header X-A") + breakOrNul},
+        {S("X-A: 1\nX-B;\nX-C:\n\n# off"), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headers.toStdString());
+        EXPECT_EQ(RestSupport::HeaderProblem(c.headers), c.problem);
+    }
+}

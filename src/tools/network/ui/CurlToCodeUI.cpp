@@ -4,7 +4,6 @@
 #include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "tools/network/CurlCodeGen.h"
-#include "tools/network/ui/RestClientUI.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -98,10 +97,8 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
 {
     const int language = CurlCodeGen::ClampLanguage(mLanguageMenu->currentIndex());
     CancelBackground();
-    // Header lines the REST Client's import refuses are refused here too, by its own check.
-    const CurlToCodeLogic::HeaderCheck refusedHeaders = &RestClientUI::HeaderProblem;
     if (input.size() < BackgroundChars) {
-        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(input, language, nullptr, refusedHeaders);
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(input, language);
         mHasCode = !r.isError && !r.output.isEmpty();
         mCode = r.output;
         return {r.preview.isEmpty() ? r.output : r.preview, r.status, r.isError, -1};
@@ -115,8 +112,8 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
     mHasCode = false;
     mCode.clear();
     const quint64 run = ++mRun;
-    QThread* worker = QThread::create([input, language, cancel, result, refusedHeaders] {
-        *result = CurlToCodeLogic::Convert(input, language, cancel.get(), refusedHeaders);
+    QThread* worker = QThread::create([input, language, cancel, result] {
+        *result = CurlToCodeLogic::Convert(input, language, cancel.get());
     });
     // The thread object goes when it ends, whether or not the view is still there.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

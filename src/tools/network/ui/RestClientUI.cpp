@@ -283,18 +283,6 @@ void RestClientUI::ShowAuthFields()
     mAuthTokenField->setVisible(auth && kind == 2);
 }
 
-QString RestClientUI::HeaderProblem(const QString& headers)
-{
-    RestSpec only;
-    only.Headers = headers;
-    QString problem = only.ControlCharacterProblem();
-    // A CR the request model does not see (in a name it trims, say) still
-    // breaks the line in the editor.
-    if (problem.isEmpty() && headers.contains(QLatin1Char('\r')))
-        problem = QStringLiteral("a header line holds a line break or NUL character, which cannot be sent.");
-    return problem;
-}
-
 void RestClientUI::SetBodyText(const QString& text)
 {
     mBodyArea->SetText(text);
@@ -530,7 +518,7 @@ void RestClientUI::TextReceived(const QString& text)
             }
             // The headers editor turns a CR into a line break, which would
             // send the header cut short: such a command is refused whole.
-            if (const QString problem = HeaderProblem(spec->Headers); !problem.isEmpty()) {
+            if (const QString problem = RestSupport::HeaderProblem(spec->Headers); !problem.isEmpty()) {
                 SetStatus(QStringLiteral("Could not import the cURL command: ") + problem, true);
                 return;
             }

@@ -61,9 +61,6 @@ public:
     // Puts a whole body into the body editor; CurrentSpec sends it exactly
     // (CR and CR LF breaks included) until the editor's text changes.
     void SetBodyText(const QString& text);
-    // Why typed header lines cannot be shown and sent as they are; empty
-    // when they can.
-    static QString HeaderProblem(const QString& headers);
 
     // History.
     void RefreshHistoryMenu();
