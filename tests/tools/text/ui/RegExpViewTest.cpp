@@ -42,15 +42,11 @@ bool SettleView(RegExpUI* view)
 {
     for (int step = 0; step < 50; ++step) {
         for (TextArea* area : {view->TestArea(), view->MatchesArea(), view->ResultArea()}) {
-            if (area->Loading()) {
-                QSignalSpy loaded(area, &TextArea::Loaded);
-                if (!loaded.wait(60000))
-                    return false;
-            }
+            if (!TextViewFixture::WaitLoaded(area))
+                return false;
         }
         if (view->Pause()->Timer()->isActive()) {
-            QSignalSpy paused(view->Pause()->Timer(), &QTimer::timeout);
-            if (!paused.wait(60000))
+            if (!TextViewFixture::WaitPause(view->Pause()))
                 return false;
             continue;
         }

@@ -33,17 +33,8 @@ class DiffRegExpViewTest : public TextViewFixture {};
 // slice is in, a large input waits for the typing pause and then compares.
 bool Compared(TextDiffUI* view, TextArea* area)
 {
-    if (area->Loading()) {
-        QSignalSpy loaded(area, &TextArea::Loaded);
-        if (!loaded.wait(60000))
-            return false;
-    }
-    if (view->Pause()->Timer()->isActive()) {
-        QSignalSpy paused(view->Pause()->Timer(), &QTimer::timeout);
-        if (!paused.wait(60000))
-            return false;
-    }
-    return SettleRunner(view->Runner());
+    return TextViewFixture::WaitLoaded(area) && TextViewFixture::WaitPause(view->Pause())
+           && SettleRunner(view->Runner());
 }
 
 struct RefusedFileCase {

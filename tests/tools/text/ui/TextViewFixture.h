@@ -5,10 +5,14 @@
 #include "app/Dialogs.h"
 #include "app/Settings.h"
 #include "toolkit/KitView.h"
+#include "tools/text/ui/InputPause.h"
+#include "tools/text/ui/TextArea.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,25 @@ protected:
     void TearDown() override { Dialogs::SetService(nullptr); }
 
     static QString Status(KitView* view) { return view->StatusLabel()->text(); }
+public:
+    // Waits for the last slice of a many-line text to go into its area.
+    static bool WaitLoaded(TextArea* area)
+    {
+        if (!area->Loading())
+            return true;
+        QSignalSpy loaded(area, &TextArea::Loaded);
+        return loaded.wait(60000);
+    }
+    // Waits for a typing pause in progress to end.
+    static bool WaitPause(InputPause* pause)
+    {
+        if (!pause->Timer()->isActive())
+            return true;
+        QSignalSpy paused(pause->Timer(), &QTimer::timeout);
+        return paused.wait(60000);
+    }
+
+protected:
     static bool IsError(KitView* view) { return TextColor(view->StatusLabel()) == kError; }
 
     FakeDialogs dialogs;
