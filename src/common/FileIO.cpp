@@ -233,6 +233,9 @@ FileStamp StampFrom(const struct stat& st)
     return stamp;
 }
 
+// Sound because the place holds the file it found open: while it does, no
+// other file on the device can get its inode number, also after it is
+// deleted.
 bool SameFile(const struct stat& st, const SavePlace& place)
 {
     return quint64(st.st_dev) == place.Device() && quint64(st.st_ino) == place.Inode();
@@ -267,13 +270,16 @@ enum class Saved { Yes, No, Changed };
 // question (fs.protected_regular refuses it for another user's file in a
 // shared sticky folder, to root too), and the save keeps them whether it
 // then renames or rewrites in place. Without O_TRUNC the open changes
-// nothing in a file that is there.
+// nothing in a file that is there. The open must be one that may create:
+// the system applies those rules to no other, and with O_EXCL it fails
+// before them. So should the file go just before it is asked, the open
+// makes a new one; that file is never the one found (see SameFile), it is
+// removed and the save starts over from the look-up.
 Saved MayWriteByName(const SavePlace& place, QString* error)
 {
     const int folder = place.Folder();
     const QByteArray& name = place.Name();
-    // Mode 0: should the file have gone meanwhile, the one the open makes is
-    // told apart below and removed.
+    // Mode 0: no one but this user could open the file should it be made.
     Fd fd(::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
     if (fd.Get() < 0) {
         const int code = errno;
@@ -297,8 +303,8 @@ Saved MayWriteByName(const SavePlace& place, QString* error)
     if (S_ISREG(st.st_mode) && SameFile(st, place))
         return Saved::Yes;
     // Not the file found: the path changed. An empty file of this user's
-    // without permissions, still under the name, is the one this open made:
-    // it goes.
+    // without permissions and other names, still under the name, is the one
+    // this open made: it goes.
     struct stat now {};
     if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0 && st.st_size == 0
         && st.st_nlink == 1 && ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
@@ -407,14 +413,14 @@ Saved SaveAt(const SavePlace& place, QByteArrayView bytes, QString* error, const
     if (replacesFile) {
         if (const Saved asked = MayWriteByName(place, error); asked != Saved::Yes)
             return asked;
-        // The file itself, checked to be the one found: owner, mode and
-        // list are taken from it.
-        Fd file(::openat(folder, place.Name().constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (file.Get() < 0 || ::fstat(file.Get(), &old) != 0 || !S_ISREG(old.st_mode) || !SameFile(old, place))
+        // The file found, as the place holds it (never a file that took its
+        // name since): owner, mode and list are taken from it.
+        const int file = place.File();
+        if (file < 0 || ::fstat(file, &old) != 0 || !S_ISREG(old.st_mode))
             return Saved::Changed;
         if (keepsAcl) {
             mode = int(old.st_mode & 07777);
-            bool read = ReadAccessAcl(ProcPath(file.Get()), &acl);
+            bool read = ReadAccessAcl(ProcPath(file), &acl);
             if (!read && errno == ENOENT) {
                 // No /proc here: through the file opened for reading.
                 Fd readable(::openat(folder, place.Name().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -555,10 +561,14 @@ struct SavePlaceFinder {
             return errno;
         struct stat st {};
         if (!place.mFollow) {
-            if (::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                Take(place, st);
-            else if (errno != ENOENT)
+            Fd file(::openat(folder.Get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (file.Get() >= 0) {
+                if (::fstat(file.Get(), &st) != 0)
+                    return errno;
+                Take(place, st, std::move(file));
+            } else if (errno != ENOENT) {
                 return errno;
+            }
             place.mFolder = folder.Release();
             place.mName = name;
             return 0;
@@ -576,7 +586,7 @@ struct SavePlaceFinder {
             return errno;
         } else if (!S_ISREG(target.st_mode)) {
             // Not a file to replace: told from what it is.
-            Take(place, target);
+            Take(place, target, std::move(opened));
             place.mFolder = folder.Release();
             place.mName = name;
             return 0;
@@ -615,7 +625,7 @@ struct SavePlaceFinder {
         if (opened.Get() >= 0) {
             if (!exists || st.st_dev != target.st_dev || st.st_ino != target.st_ino)
                 return kChanged;
-            Take(place, st);
+            Take(place, st, std::move(opened));
         } else if (exists) {
             return kChanged;
         }
@@ -625,8 +635,11 @@ struct SavePlaceFinder {
         return 0;
     }
 
-    static void Take(SavePlace& place, const struct stat& st)
+    // `file` holds what was found open (O_PATH), so that its identity stays
+    // its own: a file made after it is deleted may get its inode number.
+    static void Take(SavePlace& place, const struct stat& st, Fd file)
     {
+        place.mFile = file.Release();
         place.mExists = true;
         place.mMode = st.st_mode;
         place.mDevice = quint64(st.st_dev);
@@ -659,13 +672,12 @@ SavePlace::SavePlace(const QString& path, bool followLinks) : mPath(QFile::encod
 
 SavePlace::~SavePlace()
 {
-    if (mFolder >= 0)
-        ::close(mFolder);
+    Close();
 }
 
 SavePlace::SavePlace(SavePlace&& other) noexcept
     : mPath(std::move(other.mPath)), mFollow(other.mFollow), mFolder(std::exchange(other.mFolder, -1)),
-      mName(std::move(other.mName)), mExists(other.mExists), mMode(other.mMode), mDevice(other.mDevice),
+      mFile(std::exchange(other.mFile, -1)), mName(std::move(other.mName)), mExists(other.mExists), mMode(other.mMode), mDevice(other.mDevice),
       mInode(other.mInode), mHops(other.mHops), mError(std::move(other.mError)), mErrorCode(other.mErrorCode)
 {
 }
@@ -673,11 +685,11 @@ SavePlace::SavePlace(SavePlace&& other) noexcept
 SavePlace& SavePlace::operator=(SavePlace&& other) noexcept
 {
     if (this != &other) {
-        if (mFolder >= 0)
-            ::close(mFolder);
+        Close();
         mPath = std::move(other.mPath);
         mFollow = other.mFollow;
         mFolder = std::exchange(other.mFolder, -1);
+        mFile = std::exchange(other.mFile, -1);
         mName = std::move(other.mName);
         mExists = other.mExists;
         mMode = other.mMode;
@@ -695,6 +707,9 @@ void SavePlace::Close()
     if (mFolder >= 0)
         ::close(mFolder);
     mFolder = -1;
+    if (mFile >= 0)
+        ::close(mFile);
+    mFile = -1;
     mName.clear();
     mExists = false;
     mMode = 0;

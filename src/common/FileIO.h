@@ -65,8 +65,9 @@ FileStamp StampOf(const QString& path);
 // even that fails does the copy stay, and `error` names it; when the copy
 // cannot be made, the save fails and the file is untouched. A path that
 // leads elsewhere before the new file is renamed into place (a linked
-// folder switched meanwhile) is saved again from the start; after a few
-// such tries the save fails and says so.
+// folder switched meanwhile, the file deleted or replaced) is saved again
+// from the start, a file made there meanwhile never taken for the one
+// found; after a few such tries the save fails and says so.
 // `written`, when given, receives the stamp of the new file.
 bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, const WriteOptions& options = {},
                     FileStamp* written = nullptr);
@@ -108,6 +109,10 @@ public:
     bool IsRegularFile() const;
     quint64 Device() const { return mDevice; }
     quint64 Inode() const { return mInode; }
+    // What was found, held open (O_PATH) for as long as the place is, or
+    // -1: while it is held, a file made under the name after this one is
+    // deleted cannot get its device and inode, so those tell them apart.
+    int File() const { return mFile; }
     // Whether the path still leads where it did: the same file under the
     // same name, as the system opens it, or still nothing.
     bool StillHolds() const;
@@ -120,6 +125,7 @@ private:
     QByteArray mPath;
     bool mFollow = true;
     int mFolder = -1;
+    int mFile = -1;
     QByteArray mName;
     bool mExists = false;
     unsigned mMode = 0;
