@@ -677,8 +677,9 @@ SavePlace::~SavePlace()
 
 SavePlace::SavePlace(SavePlace&& other) noexcept
     : mPath(std::move(other.mPath)), mFollow(other.mFollow), mFolder(std::exchange(other.mFolder, -1)),
-      mFile(std::exchange(other.mFile, -1)), mName(std::move(other.mName)), mExists(other.mExists), mMode(other.mMode), mDevice(other.mDevice),
-      mInode(other.mInode), mHops(other.mHops), mError(std::move(other.mError)), mErrorCode(other.mErrorCode)
+      mFile(std::exchange(other.mFile, -1)), mName(std::move(other.mName)), mExists(other.mExists), mMode(other.mMode),
+      mDevice(other.mDevice), mInode(other.mInode), mHops(other.mHops), mError(std::move(other.mError)),
+      mErrorCode(other.mErrorCode)
 {
 }
 

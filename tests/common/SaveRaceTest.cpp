@@ -118,7 +118,7 @@ TEST(SaveRace, AFileGoneOrReplacedBeforeTheQuestionIsNotTakenForTheOneFound)
     const Case cases[] = {
         {"deleted", 022, false, {}, 0, false, true, {}, "NEW TEXT", {0644, ::geteuid()}},
         {"deleted, umask 027", 027, false, {}, 0, false, true, {}, "NEW TEXT", {0640, ::geteuid()}},
-        {"deleted, a link there not followed", 022, false, {}, 0, false, false, {}, "NEW TEXT", {0644, ::geteuid()}},
+        {"deleted, saved with links not followed", 022, false, {}, 0, false, false, {}, "NEW TEXT", {0644, ::geteuid()}},
         {"deleted, and no new file can be written", 022, false, {}, 0, true, true, qt_error_string(EFBIG), "(missing)", {}},
         {"replaced by a read-only file", 022, true, "their text", 0444, false, true, ReadOnlyMessage(), "their text", {0444, other}},
         {"replaced by a 0600 file", 022, true, "their text", 0600, false, true, {}, "NEW TEXT", {0600, other}},
