@@ -462,9 +462,13 @@ TEST_F(RegExpViewTest, CancelWhileAPastedTextGoesInHolds)
             const int runs = view->RunCount();
             const quint64 generation = view->Runner()->Generation();
 
+            int notHeld = 0;
             if (c.duringFill)
                 c.act(view.get());
+            else
+                StepFill(view.get(), [&] { notHeld += Status(view.get()) != RegExpUI::CancelledText(); });
             StepFill(view.get());
+            EXPECT_EQ(notHeld, 0);
             ASSERT_TRUE(SettleView(view.get()));
             ASSERT_EQ(view->TestArea()->Text(), text);
             if (!c.duringFill) {
