@@ -187,9 +187,16 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
         connect(check, &QCheckBox::toggled, this, [this] { Run(); });
     mHighlighter = new RegExpHighlighter(mTestArea->document());
     mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Run(); }, this);
+    // A text going in in slices is a new input from its first slice on.
+    connect(mTestArea, &TextArea::LoadStarted, this, [this] { Run(); });
     connect(mTestArea, &QPlainTextEdit::textChanged, this, [this] {
-        if (!mBusy)
-            mPause->Changed(mTestArea->document()->characterCount());
+        if (mBusy)
+            return;
+        if (mHeld && mTestArea->LoadEnding()) {
+            mHeld = false;
+            return;
+        }
+        mPause->Changed(mTestArea->document()->characterCount());
     });
 }
 
@@ -280,6 +287,7 @@ void RegExpUI::Run()
         return;
     mBusy = true;
     ++mRuns;
+    mHeld = false;
     mPause->Stop();
     const QString pattern = mPatternField->text();
     if (pattern.isEmpty()) {
@@ -294,8 +302,12 @@ void RegExpUI::Run()
     mCancelButton->setEnabled(true);
     if (mTestArea->Loading()) {
         // The area reports the text when its last slice is in; that starts
-        // the run over the whole text.
+        // the run over the whole text. Until then nothing of an older text's
+        // result is shown, and a search of it still running is dropped.
         Runner()->Cancel();
+        mMatchesArea->SetText(QString());
+        mResultArea->SetText(QString());
+        mHighlighter->SetPieces({});
         SetStatus(SearchingText(), false);
         mBusy = false;
         return;
@@ -340,6 +352,8 @@ void RegExpUI::EndSearch()
 void RegExpUI::CancelSearch()
 {
     mPause->Stop();
+    // The text still going in is no new input once it is whole.
+    mHeld = mTestArea->Loading();
     Runner()->Cancel();
     // What the areas show belongs to an earlier input.
     Outcome none;

@@ -115,5 +115,8 @@ private:
     RegExpHighlighter* mHighlighter = nullptr;
     InputPause* mPause;
     bool mBusy = false;
+    // Cancel was pressed while a text went in: its last slice starts no
+    // search; the next input does.
+    bool mHeld = false;
     int mRuns = 0;
 };

@@ -81,6 +81,7 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
 void TextArea::SetText(const QString& text, bool sliced)
 {
     const quint64 load = ++mLoad;
+    mLoadEnding = false;
     mRaw = text;
     mRawValid = true;
     if (!sliced || (text.size() < SlicedFrom && !ManyLines(text))) {
@@ -104,6 +105,7 @@ void TextArea::SetText(const QString& text, bool sliced)
         mSetting = false;
     }
     mLoadAt = 0;
+    emit LoadStarted();
     AddSlice(load);
 }
 
@@ -134,7 +136,9 @@ void TextArea::AddSlice(quint64 load)
     setReadOnly(!mEditable);
     document()->setUndoRedoEnabled(true);
     moveCursor(QTextCursor::Start);
+    mLoadEnding = true;
     emit textChanged();
+    mLoadEnding = false;
     emit Loaded();
 }
 

@@ -33,8 +33,14 @@ public:
     QString Text() const;
     // A large text is still being added.
     bool Loading() const { return mLoadAt >= 0; }
+    // The textChanged being raised reports that the last slice is in, not an
+    // edit or a text set at once.
+    bool LoadEnding() const { return mLoadEnding; }
 
 signals:
+    // A large text starts going in: what the area showed is gone, the new
+    // text is not whole yet (textChanged follows with the last slice).
+    void LoadStarted();
     // The last slice of a large text is in.
     void Loaded();
 
@@ -48,6 +54,7 @@ private:
     bool mRawValid = true;
     bool mSetting = false;
     bool mEditable;
+    bool mLoadEnding = false;
     qsizetype mLoadAt = -1; // next slice's start in mRaw, -1 when not loading
     quint64 mLoad = 0;      // the latest SetText; older slices stop
 };

@@ -20,6 +20,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,21 @@ bool SettleView(RegExpUI* view)
         return true;
     }
     return false;
+}
+
+// Turns the event loop one step at a time until the test text is in,
+// calling check after each turn; gives the number of turns (bounded by a
+// count, not the clock).
+int StepFill(RegExpUI* view, const std::function<void()>& check = {})
+{
+    int turns = 0;
+    while (view->TestArea()->Loading() && turns < 1000000) {
+        QCoreApplication::processEvents();
+        ++turns;
+        if (check)
+            check();
+    }
+    return turns;
 }
 
 bool Coloured(const QTextBlock& block)
@@ -343,6 +359,134 @@ TEST_F(RegExpViewTest, ALargeResultIsShownInSlices)
     ASSERT_TRUE(SettleView(view.get()));
     EXPECT_EQ(view->ResultArea()->document()->blockCount(), 20001);
     EXPECT_EQ(Status(view.get()), "500 matches. (Showing the first 500.)");
+}
+
+// From the moment a pasted text starts going in, nothing of the old text's
+// result is on screen, on any turn of the fill: not the status, not the list,
+// not the replaced text, not the colours; a search of the old text still
+// running at the paste is dropped. Only the new text's result follows.
+TEST_F(RegExpViewTest, NothingOfTheOldResultIsShownWhileAPastedTextGoesIn)
+{
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "a search of the old text still running" : "the old result shown");
+        RegExpTool tool;
+        auto view = OpenView<RegExpUI>(tool);
+        view->ReceiveText("banana");
+        view->PatternField()->setText("a");
+        ASSERT_TRUE(SettleView(view.get()));
+        ASSERT_EQ(Status(view.get()), "3 matches.");
+        ASSERT_TRUE(view->MatchesArea()->Text().startsWith("#1  [1-2]  a"));
+        if (running) {
+            view->ReplaceField()->setText("o");
+            ASSERT_TRUE(view->Runner()->IsBusy());
+        }
+        QGuiApplication::clipboard()->setText(QString("xyz\n").repeated(40000));
+        Click(view->ClipboardButton());
+        ASSERT_TRUE(view->TestArea()->Loading());
+        // The old search ends on its worker while the fill has barely begun:
+        // whatever it hands back is queued among the turns below.
+        if (running)
+            QThreadPool::globalInstance()->waitForDone();
+
+        int turn = 0;
+        QStringList seen;
+        auto check = [&] {
+            QStringList wrong;
+            if (Status(view.get()) != RegExpUI::SearchingText())
+                wrong << "status " + Status(view.get());
+            for (TextArea* area : {view->MatchesArea(), view->ResultArea()}) {
+                if (!area->Text().isEmpty() || !area->document()->isEmpty())
+                    wrong << area->objectName() + " " + area->Text().left(12).replace('\n', ' ');
+            }
+            if (!view->Highlighter()->Pieces().empty())
+                wrong << "colours";
+            if (!wrong.isEmpty())
+                seen << QString("turn %1: %2").arg(turn).arg(wrong.join(", "));
+            ++turn;
+        };
+        check();
+        const int turns = StepFill(view.get(), check);
+        EXPECT_GT(turns, 1);
+        EXPECT_TRUE(seen.isEmpty()) << seen.size() << " of " << turn << " checks, " << seen.join("; ").left(400).toStdString();
+
+        ASSERT_TRUE(SettleView(view.get()));
+        EXPECT_EQ(Status(view.get()), "No matches.");
+        EXPECT_TRUE(view->MatchesArea()->Text().isEmpty());
+        EXPECT_EQ(view->ResultArea()->Text(), QString("xyz\n").repeated(40000));
+    }
+}
+
+struct HeldCancelCase {
+    const char* name;
+    // The input that follows Cancel: during the fill, or once it is in.
+    bool duringFill;
+    std::function<void(RegExpUI*)> act;
+    QString status;
+};
+
+// Cancel pressed while a pasted text goes in holds once the last slice is in:
+// no search runs until the next input, which searches as usual.
+TEST_F(RegExpViewTest, CancelWhileAPastedTextGoesInHolds)
+{
+    const QString all = "500 matches. (Showing the first 500.)";
+    const HeldCancelCase cases[] = {
+        {"nothing", false, nullptr, RegExpUI::CancelledText()},
+        {"an option changed", false, [](RegExpUI* v) { v->IgnoreCaseCheck()->setChecked(false); }, all},
+        {"typing", false, [](RegExpUI* v) { QTest::keyClicks(v->TestArea(), "x"); }, all},
+        {"a new paste", false,
+         [](RegExpUI* v) {
+             QGuiApplication::clipboard()->setText("x x");
+             Click(v->ClipboardButton());
+         },
+         "2 matches."},
+        {"an option changed while the text goes in", true,
+         [](RegExpUI* v) { v->MultilineCheck()->setChecked(true); }, all},
+    };
+    for (int lines : {5000, 70000}) {
+        const QString text = QString("xyz\n").repeated(lines);
+        for (const HeldCancelCase& c : cases) {
+            SCOPED_TRACE(QString("%1 lines, then %2").arg(lines).arg(c.name).toStdString());
+            RegExpTool tool;
+            auto view = OpenView<RegExpUI>(tool);
+            view->PatternField()->setText("x");
+            ASSERT_TRUE(SettleView(view.get()));
+            QGuiApplication::clipboard()->setText(text);
+            Click(view->ClipboardButton());
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(view->TestArea()->Loading());
+            view->IgnoreCaseCheck()->setChecked(true);
+            ASSERT_TRUE(view->CancelButton()->isEnabled());
+            Click(view->CancelButton());
+            ASSERT_EQ(Status(view.get()), RegExpUI::CancelledText());
+            ASSERT_TRUE(view->TestArea()->Loading());
+            const int runs = view->RunCount();
+            const quint64 generation = view->Runner()->Generation();
+
+            int notHeld = 0;
+            if (c.duringFill)
+                c.act(view.get());
+            else
+                StepFill(view.get(), [&] { notHeld += Status(view.get()) != RegExpUI::CancelledText(); });
+            StepFill(view.get());
+            EXPECT_EQ(notHeld, 0);
+            ASSERT_TRUE(SettleView(view.get()));
+            ASSERT_EQ(view->TestArea()->Text(), text);
+            if (!c.duringFill) {
+                EXPECT_EQ(Status(view.get()), RegExpUI::CancelledText());
+                EXPECT_EQ(view->RunCount(), runs);
+                EXPECT_EQ(view->Runner()->Generation(), generation);
+                EXPECT_FALSE(view->Searching());
+                EXPECT_TRUE(view->MatchesArea()->Text().isEmpty());
+                EXPECT_TRUE(view->ResultArea()->Text().isEmpty());
+                if (c.act) {
+                    c.act(view.get());
+                    ASSERT_TRUE(SettleView(view.get()));
+                }
+            }
+            EXPECT_EQ(Status(view.get()), c.status);
+            EXPECT_EQ(view->RunCount() > runs, c.act != nullptr);
+        }
+    }
 }
 
 } // namespace
