@@ -356,7 +356,7 @@ bool OthersMayWrite(const struct stat& st, const QByteArray& path)
     if (OwnGroup() != st.st_gid)
         return true;
     // With an access list the group bits are its mask: named users may write.
-    return ::lgetxattr(path.constData(), "system.posix_acl_access", nullptr, 0) >= 0
+    return ::getxattr(path.constData(), "system.posix_acl_access", nullptr, 0) >= 0
         || (errno != ENODATA && errno != ENOTSUP);
 }
 

@@ -13,9 +13,12 @@
 #include <sys/sysmacros.h>
 #include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <iostream>
 #include <algorithm>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -1390,6 +1393,64 @@ TEST_F(ShellTest, SettingsThatAnotherUserOwnsOrMayWriteAreNeitherReadNorWritten)
         EXPECT_EQ(QDir(folder).entryList(all), QStringList({"settings.json"})) << c.what;
         EXPECT_EQ(QDir(config).entryList(all), QStringList({"Gearloft"})) << c.what;
     }
+}
+
+// A umask of 002 gives the user's own group (named as the user, with no
+// other member) the write bit on all the user makes. That lets no one else
+// in: such a folder and file are used as before.
+TEST_F(ShellTest, SettingsOpenOnlyToTheUsersOwnGroupAreUsed)
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    const QByteArray name = user ? QByteArray(user->pw_name) : QByteArray();
+    const gid_t gid = user ? user->pw_gid : 0;
+    const group* own = user ? ::getgrgid(gid) : nullptr;
+    bool alone = own && name == own->gr_name;
+    for (char** member = own ? own->gr_mem : nullptr; alone && member && *member; ++member)
+        alone = name == *member;
+    if (!alone)
+        GTEST_SKIP() << "this user has no group of its own";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString cfg = root.filePath("cfg");
+    const QString path = cfg + "/settings.json";
+    ASSERT_EQ(::mkdir(QFile::encodeName(cfg).constData(), 0770), 0);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"favorites": "Base64"})");
+    }
+    for (const QString& made : {cfg, path}) {
+        ASSERT_EQ(::chown(QFile::encodeName(made).constData(), ::geteuid(), gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), made == cfg ? 0770 : 0660), 0);
+    }
+    Settings::Store s(path);
+    EXPECT_EQ(s.GetString("favorites", "none"), "Base64");
+    s.SetString("lastTool", "Base64");
+    s.Save();
+    EXPECT_EQ(s.LastSaveError(), QString());
+    EXPECT_EQ(s.TakeSaveFailureNotice(), QString());
+    EXPECT_EQ(QJsonDocument::fromJson(ReadFile(path)).object().keys(), QStringList({"favorites", "lastTool"}));
+
+    // An access list that lets another user write (the group bits are then
+    // its mask) lets others in.
+    struct Entry {
+        quint16 tag, perm;
+        quint32 id;
+    };
+    const Entry entries[] = {{0x01, 7, ~0u}, {0x02, 7, 4445}, {0x04, 7, ~0u}, {0x10, 7, ~0u}, {0x20, 0, ~0u}};
+    QByteArray acl("\x02\0\0\0", 4);
+    for (const Entry& e : entries) {
+        acl.append(reinterpret_cast<const char*>(&e.tag), 2).append(reinterpret_cast<const char*>(&e.perm), 2);
+        acl.append(reinterpret_cast<const char*>(&e.id), 4);
+    }
+    if (::setxattr(QFile::encodeName(cfg).constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0) {
+        std::cout << "(no access lists here: " << std::strerror(errno) << ")\n";
+        return;
+    }
+    Settings::Store again(path);
+    again.EnsureLoaded();
+    EXPECT_TRUE(again.TakeSaveFailureNotice().contains("because other users may write in the folder " + cfg + " (mode 0770)"));
+    EXPECT_EQ(again.GetString("favorites", "none"), "none");
 }
 
 // A settings file that another user planted, open to all, in a shared sticky
