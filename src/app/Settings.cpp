@@ -19,11 +19,14 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -153,31 +156,8 @@ public:
     {
         if (place.Folder() < 0)
             return; // nowhere to save: the save fails and says why
-        if (withFile) {
-            const QByteArray name = LockName(place.Name());
-            struct stat st {};
-            if (::fstatat(place.Folder(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-                mWhy = QStringLiteral("its lock file %1 is not a regular file").arg(place.PathOf(name));
-            } else {
-                // Readable by all (it holds nothing), so another user's copy
-                // can open it to lock it too.
-                mFds[0] = ::openat(place.Folder(), name.constData(),
-                                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-                if (mFds[0] < 0 && errno == EACCES) // another user's, in a shared folder
-                    mFds[0] = ::openat(place.Folder(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                if (mFds[0] < 0) {
-                    const int code = errno;
-                    mWhy = qt_error_string(code);
-                    // A lock file this copy cannot open is another copy's
-                    // lock: the folder alone would be a lock of its own.
-                    mLockFileOut = ::fstatat(place.Folder(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-                    if (mLockFileOut)
-                        mWhy = QStringLiteral("its lock file %1 could not be opened: %2").arg(place.PathOf(name), qt_error_string(code));
-                }
-                else if (::fstat(mFds[0], &st) != 0 || !S_ISREG(st.st_mode))
-                    Drop(0, QStringLiteral("its lock file %1 is not a regular file").arg(place.PathOf(name)));
-            }
-        }
+        if (withFile)
+            OpenLockFile(place);
         mFds[1] = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         for (int i = 0; i < 2; ++i) {
@@ -223,6 +203,57 @@ public:
     }
 
 private:
+    // The lock file as found under its name, or a new one this copy makes
+    // (exclusively) where none was: never a file that took the place of the
+    // one looked at, so nothing is made that the save then disowns.
+    void OpenLockFile(const Gearloft::SavePlace& place)
+    {
+        const int folder = place.Folder();
+        const QByteArray name = LockName(place.Name());
+        const QString notAFile = QStringLiteral("its lock file %1 is not a regular file").arg(place.PathOf(name));
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            struct stat found {};
+            const bool there = ::fstatat(folder, name.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+            if (there && !S_ISREG(found.st_mode)) {
+                mWhy = notAFile;
+                return;
+            }
+            constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+            // Readable by all (it holds nothing), so another user's copy
+            // can open it to lock it too.
+            int fd = there ? ::openat(folder, name.constData(), O_WRONLY | flags)
+                           : ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | flags, 0644);
+            if (fd < 0 && there && errno == EACCES) // another user's
+                fd = ::openat(folder, name.constData(), O_RDONLY | flags);
+            if (fd < 0) {
+                const int code = errno;
+                if (code == EEXIST || code == ELOOP || (there && code == ENOENT))
+                    continue; // made, replaced or removed meanwhile: look again
+                mWhy = qt_error_string(code);
+                // A lock file this copy cannot open is another copy's
+                // lock: the folder alone would be a lock of its own.
+                struct stat st {};
+                mLockFileOut = ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                if (mLockFileOut)
+                    mWhy = QStringLiteral("its lock file %1 could not be opened: %2").arg(place.PathOf(name), qt_error_string(code));
+                return;
+            }
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                ::close(fd);
+                mWhy = notAFile;
+                return;
+            }
+            if (there && (st.st_dev != found.st_dev || st.st_ino != found.st_ino)) {
+                ::close(fd);
+                continue;
+            }
+            mFds[0] = fd;
+            return;
+        }
+        mWhy = QStringLiteral("its lock file %1 kept changing").arg(place.PathOf(name));
+    }
+
     void Drop(int i, const QString& why)
     {
         if (mFds[i] >= 0)
@@ -246,6 +277,176 @@ QString FolderOf(const QString& path)
     if (slash < 0)
         return QStringLiteral(".");
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// Makes the folder where it is missing: those above it as usual, itself for
+// this user alone (0700), whatever the umask.
+bool MakeFolder(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (!QDir().mkpath(FolderOf(folder)))
+        return false;
+    if (::mkdir(native.constData(), 0700) == 0)
+        return true;
+    return errno == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// "/proc/self/fd/N": what a descriptor holds, for calls that take a path.
+QByteArray ProcPath(int fd)
+{
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+}
+
+// The folder a descriptor holds, as text, for messages.
+QString PathOfFolder(int fd)
+{
+    QByteArray path(4096, '\0');
+    const ssize_t n = ::readlink(ProcPath(fd).constData(), path.data(), size_t(path.size()));
+    path.resize(qsizetype(std::max<ssize_t>(n, 0)));
+    return QDir::toNativeSeparators(QFile::decodeName(path));
+}
+
+QString UserName(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("uid %1").arg(uid);
+}
+
+// The user's own group: named as the user, with no other member. A umask of
+// 002 gives it the write bit on all the user makes; it lets no one else in.
+std::optional<gid_t> OwnGroup()
+{
+    static const std::optional<gid_t> own = []() -> std::optional<gid_t> {
+        std::vector<char> buffer(16384);
+        struct passwd user {};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(::geteuid(), &user, buffer.data(), buffer.size(), &found) != 0 || !found)
+            return std::nullopt;
+        const QByteArray name = found->pw_name;
+        std::vector<char> groupBuffer(65536);
+        struct group entry {};
+        struct group* group = nullptr;
+        if (::getgrgid_r(found->pw_gid, &entry, groupBuffer.data(), groupBuffer.size(), &group) != 0 || !group
+            || name != group->gr_name)
+            return std::nullopt;
+        for (char** member = group->gr_mem; member && *member; ++member) {
+            if (name != *member)
+                return std::nullopt;
+        }
+        return group->gr_gid;
+    }();
+    return own;
+}
+
+// Whether anyone but the owner (and root) may write what `st` describes;
+// `path` reaches it, for its access list.
+bool OthersMayWrite(const struct stat& st, const QByteArray& path)
+{
+    if (st.st_mode & S_IWOTH)
+        return true;
+    if (!(st.st_mode & S_IWGRP))
+        return false;
+    if (OwnGroup() != st.st_gid)
+        return true;
+    // With an access list the group bits are its mask: named users may write.
+    return ::getxattr(path.constData(), "system.posix_acl_access", nullptr, 0) >= 0
+        || (errno != ENODATA && errno != ENOTSUP);
+}
+
+QString ModeText(mode_t mode)
+{
+    return QStringLiteral("mode %1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
+}
+
+// Why the settings must not be kept in the folder `fd` holds, in words;
+// empty when no one but this user (and root) may change what is in it. The
+// folder must be this user's and closed to others, and so must each folder
+// above it be closed to others unless it is sticky (as /tmp is: no one else
+// may move or replace what is this user's there), and be this user's or
+// root's: whoever may rename in one could put another folder in its place.
+QString FolderDistrust(int fd)
+{
+    const uid_t me = ::geteuid();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return qt_error_string(errno);
+    if (st.st_uid != me)
+        return QStringLiteral("the folder %1 belongs to another user (%2)").arg(PathOfFolder(fd), UserName(st.st_uid));
+    if (OthersMayWrite(st, ProcPath(fd)))
+        return QStringLiteral("other users may write in the folder %1 (%2)").arg(PathOfFolder(fd), ModeText(st.st_mode));
+    QString why;
+    struct stat below = st;
+    int above = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int depth = 0; above >= 0 && depth < 4096; ++depth) {
+        struct stat up {};
+        if (::fstat(above, &up) != 0 || (up.st_dev == below.st_dev && up.st_ino == below.st_ino))
+            break; // the root
+        if (up.st_uid != me && up.st_uid != 0)
+            why = QStringLiteral("the folder %1 above it belongs to another user (%2)").arg(PathOfFolder(above), UserName(up.st_uid));
+        else if (!(up.st_mode & S_ISVTX) && OthersMayWrite(up, ProcPath(above)))
+            why = QStringLiteral("other users may write in the folder %1 above it (%2)").arg(PathOfFolder(above), ModeText(up.st_mode));
+        if (!why.isEmpty())
+            break;
+        const int next = ::openat(above, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(above);
+        above = next;
+        below = up;
+    }
+    if (above >= 0)
+        ::close(above);
+    return why;
+}
+
+// Why the settings file `st` describes must not be used; empty when it is
+// this user's and closed to others.
+QString FileDistrust(const struct stat& st, const QByteArray& path)
+{
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another user (%1)").arg(UserName(st.st_uid));
+    if (OthersMayWrite(st, path))
+        return QStringLiteral("other users may write to it (%1)").arg(ModeText(st.st_mode));
+    return {};
+}
+
+// Why settings must be neither read nor written at `path`: its folder
+// (`own`), the folder of the file a link there names (`target`) or that
+// file is another user's, or others may change them. Checked on the
+// folders the places hold open, which every later step works in.
+QString Distrust(const QString& path, const Gearloft::SavePlace& own, const Gearloft::SavePlace& target)
+{
+    if (own.Folder() >= 0) {
+        if (QString why = FolderDistrust(own.Folder()); !why.isEmpty())
+            return why;
+    } else {
+        // Not found in it (one this user may not enter): still told whose.
+        const int folder = ::open(QFile::encodeName(FolderOf(path)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            const QString why = FolderDistrust(folder);
+            ::close(folder);
+            return why;
+        }
+    }
+    if (target.Folder() < 0)
+        return {};
+    struct stat a {}, b {};
+    const bool same = own.Folder() >= 0 && ::fstat(own.Folder(), &a) == 0 && ::fstat(target.Folder(), &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (!same) {
+        if (QString why = FolderDistrust(target.Folder()); !why.isEmpty())
+            return why;
+    }
+    struct stat st {};
+    if (target.IsRegularFile() && ::fstatat(target.Folder(), target.Name().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(st.st_mode))
+        return FileDistrust(st, ProcPath(target.Folder()) + '/' + target.Name());
+    return {};
 }
 
 bool Exists(const QByteArray& native)
@@ -332,9 +533,16 @@ Seen SeenOf(QByteArrayView bytes)
     return Seen{true, qint64(bytes.size()), HashOf(bytes)};
 }
 
+// The settings file as read, or why it must not be used.
+struct SettingsRead : Gearloft::FileReadResult {
+    QString distrust;
+};
+
 // Whether `read` found the text `seen` describes (or no file, as seen).
-bool Holds(const Gearloft::FileReadResult& read, const Seen& seen)
+bool Holds(const SettingsRead& read, const Seen& seen)
 {
+    if (!read.distrust.isEmpty())
+        return false;
     if (read.status == Gearloft::FileReadResult::Failed && read.errorCode == ENOENT)
         return !seen.exists;
     return read.status == Gearloft::FileReadResult::Ok && seen.exists && read.bytes.size() == seen.size
@@ -344,8 +552,8 @@ bool Holds(const Gearloft::FileReadResult& read, const Seen& seen)
 // What the settings file holds, or why it cannot be used.
 struct Parsed {
     // NotAFile: a folder, a device, a pipe (what a link there names), never
-    // moved or written.
-    enum Kind { Missing, Members, Unusable, Unreadable, NotAFile };
+    // moved or written. Distrusted: another user's, or others may change it.
+    enum Kind { Missing, Members, Unusable, Unreadable, NotAFile, Distrusted };
     Kind kind = Missing;
     QJsonObject object;
     qint64 bytes = 0;
@@ -353,14 +561,109 @@ struct Parsed {
     QString reason;
 };
 
-Gearloft::FileReadResult ReadFile(const QString& path)
+// Reads the settings file of at most `maxBytes` bytes, as the system opens
+// it through the path, where it may be trusted: the folders are checked as
+// the place holds them open, and the file as the read holds it open, so
+// nothing swapped in between is read. Anything but a regular file is
+// refused before it is opened, without blocking.
+SettingsRead ReadSettings(const QString& path, qint64 maxBytes)
 {
-    return Gearloft::ReadRegularFile(path, kMaxFileBytes);
+    SettingsRead result;
+    auto failed = [&](int code) {
+        result.status = Gearloft::FileReadResult::Failed;
+        result.errorCode = code;
+        result.error = qt_error_string(code);
+        return result;
+    };
+    // A path that changes while it is read is read again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const Gearloft::SavePlace own(path, false);
+        const Gearloft::SavePlace place(path);
+        result.distrust = Distrust(path, own, place);
+        if (!result.distrust.isEmpty())
+            return result;
+        if (!place.Error().isEmpty())
+            return failed(place.ErrorCode() ? place.ErrorCode() : EAGAIN);
+        if (place.Exists() && !place.IsRegularFile()) {
+            result.status = S_ISDIR(place.Mode()) ? Gearloft::FileReadResult::Folder : Gearloft::FileReadResult::NotRegular;
+            return result;
+        }
+        if (place.Folder() < 0)
+            return failed(ENOENT);
+        const int fd = ::openat(place.Folder(), place.Name().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int code = errno;
+            struct stat st {};
+            if (code == ELOOP || (code == ENOENT && place.Exists()))
+                continue; // replaced or removed meanwhile
+            // One this user may not open may still be another's.
+            if (::fstatat(place.Folder(), place.Name().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+                result.distrust = FileDistrust(st, ProcPath(place.Folder()) + '/' + place.Name());
+                if (!result.distrust.isEmpty())
+                    return result;
+            }
+            return failed(code);
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            const int code = errno;
+            ::close(fd);
+            return failed(code);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            continue; // something else took its place
+        }
+        result.distrust = FileDistrust(st, ProcPath(fd));
+        if (!result.distrust.isEmpty() || qint64(st.st_size) > maxBytes) {
+            ::close(fd);
+            if (result.distrust.isEmpty())
+                result.status = Gearloft::FileReadResult::TooLarge;
+            return result;
+        }
+        // At most one byte past the limit: the file may grow meanwhile.
+        QByteArray bytes;
+        bytes.resize(qsizetype(qint64(st.st_size) + 1));
+        qint64 got = 0;
+        for (;;) {
+            if (got == bytes.size()) {
+                if (got > maxBytes)
+                    break;
+                bytes.resize(qsizetype(std::min<qint64>(got * 2 + 4096, maxBytes + 1)));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                const int code = errno;
+                ::close(fd);
+                return failed(code);
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        ::close(fd);
+        if (got > maxBytes) {
+            result.status = Gearloft::FileReadResult::TooLarge;
+            return result;
+        }
+        bytes.resize(qsizetype(got));
+        result.bytes = std::move(bytes);
+        result.status = Gearloft::FileReadResult::Ok;
+        return result;
+    }
+    return failed(EAGAIN);
 }
 
-Parsed Parse(const Gearloft::FileReadResult& read)
+Parsed Parse(const SettingsRead& read)
 {
     Parsed parsed;
+    if (!read.distrust.isEmpty()) {
+        parsed.kind = Parsed::Distrusted;
+        parsed.reason = read.distrust;
+        return parsed;
+    }
     switch (read.status) {
     case Gearloft::FileReadResult::Ok:
         break;
@@ -434,10 +737,8 @@ void RemoveTemporariesOf(const Gearloft::SavePlace& place)
 // it writes: the one a link at the path names, else the settings file.
 // Each folder is cleaned while no copy saves there: every save holds the
 // lock of the place it writes in.
-void RemoveStaleTemporaries(const QString& path)
+void RemoveStaleTemporaries(const Gearloft::SavePlace& own, const Gearloft::SavePlace& target)
 {
-    const Gearloft::SavePlace own(path, false);
-    const Gearloft::SavePlace target(path, true);
     auto samePlace = [&] {
         struct stat a {}, b {};
         return target.Folder() >= 0 && ::fstat(own.Folder(), &a) == 0 && ::fstat(target.Folder(), &b) == 0
@@ -483,7 +784,7 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     {
         if (fixedPath.isEmpty())
             return SettingsFile();
-        if (!QDir().mkpath(FolderOf(fixedPath)))
+        if (!MakeFolder(FolderOf(fixedPath)))
             return {};
         return fixedPath;
     }
@@ -545,7 +846,9 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     void Run();
     Outcome Refused(const Job& job, const QString& why);
     // `current`: the file as just read under the lock, when it was.
-    Outcome Perform(Job& job, bool flushToDisk, const Gearloft::FileReadResult* current = nullptr);
+    Outcome Perform(Job& job, bool flushToDisk, const SettingsRead* current = nullptr);
+    // Told once, as a failed save is: the settings at `path` are not used.
+    void Distrusted(const QString& path, const QString& why);
     bool Reread(const Parsed& parsed, const QString& path, Outcome& out);
 };
 
@@ -558,12 +861,24 @@ void Store::Impl::Load()
     const QString path = Path();
     if (path.isEmpty())
         return;
-    RemoveStaleTemporaries(path);
+    {
+        // Nothing is touched in a place another user may change.
+        const Gearloft::SavePlace own(path, false);
+        const Gearloft::SavePlace target(path);
+        if (const QString why = Distrust(path, own, target); !why.isEmpty()) {
+            Distrusted(path, why);
+            return;
+        }
+        RemoveStaleTemporaries(own, target);
+    }
     if (!Exists(QFile::encodeName(path)))
         return;
-    Parsed parsed = Parse(ReadFile(path));
+    Parsed parsed = Parse(ReadSettings(path, kMaxFileBytes));
     switch (parsed.kind) {
     case Parsed::Missing:
+        return;
+    case Parsed::Distrusted:
+        Distrusted(path, parsed.reason);
         return;
     case Parsed::Members: {
         seen = parsed.seen;
@@ -614,6 +929,17 @@ void Store::Impl::Load()
                                     "The file could not be moved aside (%2), so it was left as it is at %3 and settings "
                                     "will not be saved until Gearloft is started again.")
                          .arg(parsed.reason, error, QDir::toNativeSeparators(path));
+}
+
+void Store::Impl::Distrusted(const QString& path, const QString& why)
+{
+    failureNoted = true;
+    failureNotice = QStringLiteral("Gearloft did not read its settings file %1 and does not save its settings there, "
+                                   "because %2: other users could change what Gearloft reads there, or read what it "
+                                   "writes. Gearloft started with default settings, and changed settings last only "
+                                   "until Gearloft quits.")
+                        .arg(QDir::toNativeSeparators(path), why);
+    PostProblem();
 }
 
 void Store::Impl::Set(const QString& key, const QJsonValue& value)
@@ -694,11 +1020,21 @@ bool Store::Impl::Save()
     // file is written now, which keeps the order of the saves.
     if (WriterIdle()) {
         Drain(); // what the writer did comes first
-        SaveLock lock(Gearloft::SavePlace(path), 0);
+        const Gearloft::SavePlace own(path, false);
+        const Gearloft::SavePlace target(path);
+        if (const QString why = Distrust(path, own, target); !why.isEmpty()) {
+            // Refused before anything is made there, not even the lock.
+            if (dirty.isEmpty())
+                return false;
+            Outcome out = Refused(job, why);
+            Apply(out);
+            return true;
+        }
+        SaveLock lock(target, 0);
         if (!lock.Busy() && DiskFitsAtOnce(job.changes)) {
             // Read under the lock, no further than this copy's own text: a
             // file that holds another goes to the writer, which merges it.
-            const Gearloft::FileReadResult current = Gearloft::ReadRegularFile(path, seen.size);
+            const SettingsRead current = ReadSettings(path, seen.size);
             if (Holds(current, seen)) {
                 // Not forced to the disk: that can take longer than a frame.
                 Outcome out = Perform(job, false, &current);
@@ -765,15 +1101,21 @@ void Store::Impl::Run()
 
         Outcome out;
         {
-            // Waits while another copy writes; never writes past its lock,
-            // which would replace what that copy is about to rename over.
-            SaveLock held(Gearloft::SavePlace(job.path), lockWaitMs.load());
-            if (held.Busy()) {
-                out = Refused(job, LockedMessage());
+            const Gearloft::SavePlace own(job.path, false);
+            const Gearloft::SavePlace target(job.path);
+            if (const QString why = Distrust(job.path, own, target); !why.isEmpty()) {
+                out = Refused(job, why);
             } else {
-                out = Perform(job, true);
-                if (out.ok)
-                    out.unlocked = held.Unlocked();
+                // Waits while another copy writes; never writes past its lock,
+                // which would replace what that copy is about to rename over.
+                SaveLock held(target, lockWaitMs.load());
+                if (held.Busy()) {
+                    out = Refused(job, LockedMessage());
+                } else {
+                    out = Perform(job, true);
+                    if (out.ok)
+                        out.unlocked = held.Unlocked();
+                }
             }
         }
 
@@ -817,6 +1159,9 @@ bool Store::Impl::Reread(const Parsed& parsed, const QString& path, Outcome& out
     case Parsed::NotAFile:
         out.error = NotAFileReason();
         return false;
+    case Parsed::Distrusted:
+        out.error = parsed.reason;
+        return false;
     case Parsed::Unusable:
         break;
     }
@@ -845,7 +1190,7 @@ Outcome Store::Impl::Refused(const Job& job, const QString& why)
     return out;
 }
 
-Outcome Store::Impl::Perform(Job& job, bool flushToDisk, const Gearloft::FileReadResult* current)
+Outcome Store::Impl::Perform(Job& job, bool flushToDisk, const SettingsRead* current)
 {
     Outcome out;
     out.path = job.path;
@@ -855,9 +1200,9 @@ Outcome Store::Impl::Perform(Job& job, bool flushToDisk, const Gearloft::FileRea
     // Another copy wrote the file since this one last read or wrote it:
     // its settings are taken, and only this copy's changes go over them.
     {
-        Gearloft::FileReadResult read;
+        SettingsRead read;
         if (!current) {
-            read = ReadFile(job.path);
+            read = ReadSettings(job.path, kMaxFileBytes);
             current = &read;
         }
         if (!Holds(*current, seen) && !Reread(Parse(*current), job.path, out))
@@ -1066,6 +1411,7 @@ QString Store::TakeRecoveryNotice()
 
 QString Store::TakeSaveFailureNotice()
 {
+    d->Load();
     d->Drain();
     return std::exchange(d->failureNotice, QString());
 }
@@ -1131,7 +1477,7 @@ QString SettingsFile()
     if (base.isEmpty())
         return {};
     const QString folder = base + QStringLiteral("/Gearloft");
-    if (!QDir().mkpath(folder))
+    if (!MakeFolder(folder))
         return {};
     return folder + QStringLiteral("/settings.json");
 }

@@ -61,7 +61,10 @@ void SetString(const QString& key, const QString& value);
 // a big one, or one to read again, on a background writer, so the window
 // never waits for it. A failed save keeps the previous file and is told
 // once (TakeSaveFailureNotice); the changes stay in memory and go with the
-// next save that succeeds.
+// next save that succeeds. Settings whose folder (or the folder a link there
+// leads to, or a folder above either) or file another user owns or may
+// write are neither read nor written: each save there is refused, told as a
+// failed one, and makes nothing there, not even the lock file.
 void Save();
 // Waits until every save asked for has reached the disk.
 void WaitForSaves();
@@ -72,9 +75,12 @@ void WaitForSaves();
 QString SaveBeforeQuitting();
 // Loads the file on the first call; also removes the temporary files that a
 // save killed part way left beside the settings file (or the file a link
-// there names).
+// there names). Settings that another user owns or may write (see Save)
+// are not read: the store starts empty and the user is told where and why,
+// once, as of a failed save.
 void EnsureLoaded();
-// Location of settings.json (its folder is created); empty when unavailable.
+// Location of settings.json (its folder is created, 0700); empty when
+// unavailable.
 QString SettingsFile();
 
 // When the settings file could not be read, it was moved aside (never
@@ -83,7 +89,8 @@ QString SettingsFile();
 // moved: when the path leads to a folder, a device or a pipe, that is left
 // alone, the store starts empty and saves nothing, and this says so.
 QString TakeRecoveryNotice();
-// The first save of this run that failed, in words with the reason, once;
+// The first save of this run that failed, or the settings not used because
+// another user owns or may write them, in words with the reason, once;
 // empty otherwise (and after it was taken, for the rest of the run).
 QString TakeSaveFailureNotice();
 // The first save of this run that went ahead without a lock, so that other

@@ -13,9 +13,12 @@
 #include <sys/sysmacros.h>
 #include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <iostream>
 #include <algorithm>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -1222,26 +1225,11 @@ TEST_F(ShellTest, ASaveWithoutALockIsTold)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-namespace {
-int gToParent = -1;
-int gFromParent = -1;
-// Holds a save between its temporary and its rename until the parent says.
-void PauseAtTemporary(Gearloft::SaveStep step, const QString&)
-{
-    if (step != Gearloft::SaveStep::TemporaryCreated || gToParent < 0)
-        return;
-    char c = 'x';
-    (void)::write(gToParent, &c, 1);
-    (void)::read(gFromParent, &c, 1);
-    gToParent = -1;
-}
-} // namespace
-
-// Two users share one settings file in a folder owned by one of them
-// (0733): the other may write in it but not list it, so its lock is the
-// lock file alone. The owner must then take that same lock, or be told it
-// saved without one; no change told saved is lost.
-TEST_F(ShellTest, CopiesOfTwoUsersSharingOneFileTakeOneLock)
+// Two users sharing one settings file in a folder of one of them that the
+// other may write in (0733): neither trusts it. The other user's copy finds
+// the folder another's, the owner's finds it open to others; each is told,
+// and neither reads, writes or leaves a lock file there.
+TEST_F(ShellTest, ASettingsFileTwoUsersShareIsTrustedByNeither)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as other users";
@@ -1250,75 +1238,230 @@ TEST_F(ShellTest, CopiesOfTwoUsersSharingOneFileTakeOneLock)
     ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
     const QString cfg = root.filePath("cfg");
     const QString path = cfg + "/settings.json";
+    const QByteArray original = R"({"base": 1})";
     ASSERT_TRUE(QDir().mkpath(cfg));
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"({"base": 1})");
+        f.write(original);
     }
     const uid_t a = 1234, b = 65534;
     ASSERT_EQ(::chown(QFile::encodeName(cfg).constData(), b, b), 0);
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), b, b), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(cfg).constData(), 0733), 0);
-
-    int up[2], down[2];
-    ASSERT_EQ(::pipe(up), 0);
-    ASSERT_EQ(::pipe(down), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(a, a, a) != 0 || ::setresuid(a, a, a) != 0)
-            ::_exit(3);
-        gToParent = up[1];
-        gFromParent = down[0];
-        Settings::Store s(path);
-        s.EnsureLoaded();
-        Gearloft::SetSaveStepWatcherForTesting(PauseAtTemporary);
-        s.SetString("mine", "A");
-        s.Save();
-        s.WaitForSaves();
-        ::_exit(s.LastSaveError().isEmpty() ? 0 : 4);
+    for (const uid_t user : {a, b}) {
+        const QByteArray out = RunInChild(user, user, [&] {
+            Settings::Store s(path);
+            QByteArray result = s.GetString("base", "-").toUtf8();
+            s.SetString("mine", "x");
+            s.Save();
+            s.WaitForSaves();
+            result += "; " + s.LastSaveError().toUtf8();
+            return result + (s.TakeSaveFailureNotice().contains(QDir::toNativeSeparators(path)) ? "; told" : "; not told");
+        });
+        const QByteArray why = user == a ? "the folder " + QFile::encodeName(cfg) + " belongs to another user (nobody)"
+                                         : "other users may write in the folder " + QFile::encodeName(cfg) + " (mode 0733)";
+        EXPECT_EQ(out, "-; " + why + "; told") << user;
     }
-    char c;
-    ASSERT_EQ(::read(up[0], &c, 1), 1); // A holds its lock, between reading and renaming
-    const QByteArray outB = RunInChild(b, b, [&] {
-        Settings::Store s(path);
-        s.EnsureLoaded();
-        s.SetLockWait(0);
-        s.SetString("other", "B");
-        s.Save();
-        s.WaitForSaves();
-        const bool told = !s.LastSaveError().isEmpty() || !s.TakeUnlockedNotice().isEmpty();
-        return QByteArray(told ? "told" : "saved");
-    });
-    ASSERT_EQ(::write(down[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::chmod(QFile::encodeName(cfg).constData(), 0700);
-    const QJsonObject file = QJsonDocument::fromJson(ReadFile(path)).object();
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 0)
-        EXPECT_TRUE(file.contains("mine")) << "A was told saved, but its change is not in the file";
-    if (outB == "saved")
-        EXPECT_TRUE(file.contains("other")) << "B was told saved, but its change is not in the file";
-    // While A holds the lock, B (with no wait) finds it taken, or says it
-    // saved without one: it never writes under a lock of its own.
-    EXPECT_EQ(outB, "told");
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(QDir(cfg).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList({"settings.json"}));
+}
+
+namespace {
+struct PlantedCase {
+    const char* what;
+    bool othersFolder; // made by another user (else by the user the store runs as)
+    mode_t folderMode;
+    gid_t folderGroup; // 0: its maker's
+    bool othersFile;
+    mode_t fileMode;
+    QString why; // why it is not used; empty: used as before
+};
+} // namespace
+
+// A settings folder or file that another user owns, or that others may
+// write, is neither read nor written: the store starts with its defaults (a
+// planted feed address is not used), each save is refused with the reason,
+// the user is told where and why, the changed settings last for the run,
+// and nothing is left there. The settings folder sits in a shared sticky
+// config folder (one pointed into /tmp), where another user may make it first.
+TEST_F(ShellTest, SettingsThatAnotherUserOwnsOrMayWriteAreNeitherReadNorWritten)
+{
+    const bool asRoot = ::geteuid() == 0;
+    const uid_t me = asRoot ? 4444 : ::geteuid();
+    const gid_t myGroup = asRoot ? 4444 : ::getegid();
+    const uid_t other = 65534;
+    const QString belongs = QStringLiteral("the folder %1 belongs to another user (nobody)");
+    const QString openFolder = QStringLiteral("other users may write in the folder %1 (mode %2)");
+    const PlantedCase cases[] = {
+        {"another user's 0777 folder and 0666 file", true, 0777, 0, true, 0666, belongs},
+        {"another user's 1777 folder", true, 01777, 0, true, 0666, belongs},
+        {"another user's 0755 folder", true, 0755, 0, true, 0644, belongs},
+        {"another user's 0700 folder", true, 0700, 0, true, 0600, belongs},
+        {"another user's file in this user's folder", false, 0700, 0, true, 0644, "it belongs to another user (nobody)"},
+        {"this user's folder, open to all", false, 0777, 0, false, 0600, openFolder.arg("%1", "0777")},
+        {"this user's folder, open to another group", false, 0770, 4445, false, 0600, openFolder.arg("%1", "0770")},
+        {"this user's file, open to all", false, 0700, 0, false, 0666, "other users may write to it (mode 0666)"},
+        {"this user's 0700 folder and 0600 file", false, 0700, 0, false, 0600, QString()},
+    };
+    const QByteArray planted = "{\"planted\": \"x\", \"updateFeedURL\": \"http://127.0.0.1:9/planted-feed\"}\n";
+    for (const PlantedCase& c : cases) {
+        if (!asRoot && (c.othersFolder || c.othersFile || c.folderGroup)) {
+            std::cout << "(needs root to act as other users: " << c.what << " not tried)\n";
+            continue;
+        }
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+        // The shared config folder the test mode of the system paths uses.
+        const QString home = root.filePath("home");
+        const QString config = home + "/.qttest/config";
+        ASSERT_TRUE(QDir().mkpath(config));
+        ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 01777), 0);
+        const QString folder = config + "/Gearloft";
+        const QString file = folder + "/settings.json";
+        const QByteArray nativeFolder = QFile::encodeName(folder);
+        const QByteArray nativeFile = QFile::encodeName(file);
+        ASSERT_EQ(::mkdir(nativeFolder.constData(), 0700), 0);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(planted);
+        }
+        if (asRoot) {
+            ASSERT_EQ(::chown(nativeFolder.constData(), c.othersFolder ? other : me,
+                              c.folderGroup ? c.folderGroup : c.othersFolder ? other : myGroup), 0);
+            ASSERT_EQ(::chown(nativeFile.constData(), c.othersFile ? other : me, c.othersFile ? other : myGroup), 0);
+        }
+        ASSERT_EQ(::chmod(nativeFolder.constData(), c.folderMode), 0);
+        ASSERT_EQ(::chmod(nativeFile.constData(), c.fileMode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(nativeFile.constData(), &before), 0);
+
+        const QByteArray out = RunInChild(me, myGroup, [&] {
+            qputenv("HOME", QFile::encodeName(home));
+            Settings::ResetForTesting();
+            int told = 0;
+            Settings::SetProblemHandler([&] { ++told; });
+            QByteArrayList r;
+            r << (Settings::SettingsFile() == file ? "the shared config folder's" : QFile::encodeName(Settings::SettingsFile()));
+            r << Settings::GetString("planted", "-").toUtf8() + " " + Settings::GetString("updateFeedURL", "-").toUtf8();
+            QCoreApplication::processEvents();
+            r << QByteArray::number(told);
+            r << Settings::TakeSaveFailureNotice().toUtf8();
+            Settings::SetString("lastTool", "Base64");
+            Settings::Save();
+            Settings::WaitForSaves();
+            r << Settings::LastSaveError().toUtf8();
+            r << Settings::GetString("lastTool", "-").toUtf8();
+            r << (Settings::SaveBeforeQuitting().isEmpty() ? "quit saved" : "quit told");
+            Settings::SetProblemHandler(nullptr);
+            Settings::ResetForTesting();
+            return r.join('\n');
+        });
+        const QByteArrayList r = out.split('\n');
+        ASSERT_EQ(r.size(), 7) << c.what << ": " << out.constData();
+        EXPECT_EQ(r[0], "the shared config folder's") << c.what;
+        EXPECT_EQ(r[5], "Base64") << c.what;
+        if (c.why.isEmpty()) {
+            EXPECT_EQ(r[1], "x http://127.0.0.1:9/planted-feed") << c.what;
+            EXPECT_EQ(r[2] + r[3] + r[4], "0") << c.what;
+            EXPECT_EQ(r[6], "quit saved") << c.what;
+            const QJsonObject saved = QJsonDocument::fromJson(ReadFile(file)).object();
+            EXPECT_EQ(saved.keys(), QStringList({"lastTool", "planted", "updateFeedURL"})) << c.what;
+            continue;
+        }
+        const QString why = c.why.contains("%1") ? c.why.arg(folder) : c.why;
+        EXPECT_EQ(r[1], "- -") << c.what;
+        EXPECT_EQ(r[2], "1") << c.what;
+        EXPECT_TRUE(QString::fromUtf8(r[3]).startsWith("Gearloft did not read its settings file " + file
+                                                       + " and does not save its settings there, because " + why + ":"))
+            << c.what << ": " << r[3].constData();
+        EXPECT_EQ(QString::fromUtf8(r[4]), why) << c.what;
+        EXPECT_EQ(r[6], "quit told") << c.what;
+        EXPECT_EQ(ReadFile(file), planted) << c.what;
+        struct stat after {};
+        ASSERT_EQ(::stat(nativeFile.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        ::chmod(nativeFolder.constData(), 0700);
+        const auto all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+        EXPECT_EQ(QDir(folder).entryList(all), QStringList({"settings.json"})) << c.what;
+        EXPECT_EQ(QDir(config).entryList(all), QStringList({"Gearloft"})) << c.what;
+    }
+}
+
+// A umask of 002 gives the user's own group (named as the user, with no
+// other member) the write bit on all the user makes. That lets no one else
+// in: such a folder and file are used as before.
+TEST_F(ShellTest, SettingsOpenOnlyToTheUsersOwnGroupAreUsed)
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    const QByteArray name = user ? QByteArray(user->pw_name) : QByteArray();
+    const gid_t gid = user ? user->pw_gid : 0;
+    const group* own = user ? ::getgrgid(gid) : nullptr;
+    bool alone = own && name == own->gr_name;
+    for (char** member = own ? own->gr_mem : nullptr; alone && member && *member; ++member)
+        alone = name == *member;
+    if (!alone)
+        GTEST_SKIP() << "this user has no group of its own";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString cfg = root.filePath("cfg");
+    const QString path = cfg + "/settings.json";
+    ASSERT_EQ(::mkdir(QFile::encodeName(cfg).constData(), 0770), 0);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"favorites": "Base64"})");
+    }
+    for (const QString& made : {cfg, path}) {
+        ASSERT_EQ(::chown(QFile::encodeName(made).constData(), ::geteuid(), gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), made == cfg ? 0770 : 0660), 0);
+    }
+    Settings::Store s(path);
+    EXPECT_EQ(s.GetString("favorites", "none"), "Base64");
+    s.SetString("lastTool", "Base64");
+    s.Save();
+    EXPECT_EQ(s.LastSaveError(), QString());
+    EXPECT_EQ(s.TakeSaveFailureNotice(), QString());
+    EXPECT_EQ(QJsonDocument::fromJson(ReadFile(path)).object().keys(), QStringList({"favorites", "lastTool"}));
+
+    // An access list that lets another user write (the group bits are then
+    // its mask) lets others in.
+    struct Entry {
+        quint16 tag, perm;
+        quint32 id;
+    };
+    const Entry entries[] = {{0x01, 7, ~0u}, {0x02, 7, 4445}, {0x04, 7, ~0u}, {0x10, 7, ~0u}, {0x20, 0, ~0u}};
+    QByteArray acl("\x02\0\0\0", 4);
+    for (const Entry& e : entries) {
+        acl.append(reinterpret_cast<const char*>(&e.tag), 2).append(reinterpret_cast<const char*>(&e.perm), 2);
+        acl.append(reinterpret_cast<const char*>(&e.id), 4);
+    }
+    if (::setxattr(QFile::encodeName(cfg).constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0) {
+        std::cout << "(no access lists here: " << std::strerror(errno) << ")\n";
+        return;
+    }
+    Settings::Store again(path);
+    again.EnsureLoaded();
+    EXPECT_TRUE(again.TakeSaveFailureNotice().contains("because other users may write in the folder " + cfg + " (mode 0770)"));
+    EXPECT_EQ(again.GetString("favorites", "none"), "none");
 }
 
 // A settings file that another user planted, open to all, in a shared sticky
-// folder the settings are kept in (a settings folder pointed into /tmp):
-// with fs.protected_regular on, the system refuses this user's `>` to it, and
-// the save is refused with the system's reason, so the user's settings never
-// go into a file its planter reads.
+// folder the settings are kept in (a settings folder pointed into /tmp): the
+// folder is not this user's, so the save is refused whatever
+// fs.protected_regular says, and the user's settings never go into a file
+// its planter reads.
 TEST_F(ShellTest, SettingsAreNotSavedIntoAFileAnotherUserPlantedInASharedStickyFolder)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as other users";
-    QFile protection("/proc/sys/fs/protected_regular");
-    if (!protection.open(QIODevice::ReadOnly) || protection.readAll().trimmed().toInt() < 1)
-        GTEST_SKIP() << "fs.protected_regular is off here (or unreadable), so the system lets this write through";
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
@@ -1343,7 +1486,7 @@ TEST_F(ShellTest, SettingsAreNotSavedIntoAFileAnotherUserPlantedInASharedStickyF
         s.WaitForSaves();
         return s.LastSaveError().isEmpty() ? QByteArray("saved") : "failed: " + s.LastSaveError().toUtf8();
     });
-    EXPECT_EQ(out, "failed: " + qt_error_string(EACCES).toUtf8());
+    EXPECT_EQ(out, "failed: the folder " + QFile::encodeName(shared) + " belongs to another user (root)");
     EXPECT_EQ(ReadFile(path), planted);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
