@@ -776,6 +776,16 @@ TEST(CurlToCodeLogic, Convert)
          "Could not convert the cURL command: a header line holds a line break or NUL character, which cannot be sent.",
          nullptr},
         {"CURL https://example.com", 99, false, "JavaScript (fetch): GET example.com", "await fetch('https://example.com'"},
+        // Redirects the client follows otherwise than cURL are said.
+        {"curl -L -X DELETE http://h.example/", 1, false,
+         "Python (requests): DELETE h.example. requests goes on with a GET after a 302 or 303 redirect of this method; "
+         "the command keeps the method there (see the code's comment).",
+         "# requests goes on with a GET after a 302 or 303 redirect of this method; the command keeps the method "
+         "there.\n"},
+        {"curl -L -H 'Cookie: z=1' http://h.example/", 1, false,
+         "Python (requests): GET h.example. requests leaves the Cookie header out after a redirect (it sends its "
+         "session's cookies instead); the command still sends it to the same host and port (see the code's comment).",
+         "'Cookie': 'z=1',"},
         // Form fields are not modelled: said, and the method stays cURL's.
         {"curl -F 'name=Ada' -F 'age=36' https://h.example", 1, false,
          "Python (requests): POST h.example. The form fields (-F) were left out: multipart bodies are not supported. "
