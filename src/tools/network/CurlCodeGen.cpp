@@ -825,41 +825,88 @@ bool TypedContentType(const Request& r)
     return FindHeader(r.headers, "Content-Type") && !r.dataContentType;
 }
 
+// A request without a body, followed with -L: cURL keeps its method after
+// every redirect. `statuses` are those of 301, 302 and 303 after which the
+// client goes on with a GET instead.
+void BodylessRedirects(const Request& r, Writer& w, const char* commentPrefix, const QString& client,
+                       QList<int> statuses)
+{
+    if (!r.followRedirects || r.hasBody || statuses.isEmpty())
+        return;
+    QStringList names;
+    for (const int status : statuses)
+        names << QString::number(status);
+    const QString list = names.size() < 2
+        ? names.join(QString())
+        : QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" or ") + names.last();
+    Differs(w, commentPrefix,
+            client + QStringLiteral(" goes on with a GET after a ") + list
+                + QStringLiteral(" redirect of this method; the command keeps the method there."));
+}
+
+// fetch (and .NET's HttpClient) turn a POST into a GET after a 301, 302 or
+// 303, any method but GET and HEAD after a 303, letter case aside.
+QList<int> GetAfterLikeFetch(const Request& r)
+{
+    if (SameName(r.method, "POST"))
+        return {301, 302, 303};
+    if (!SameName(r.method, "GET") && !SameName(r.method, "HEAD"))
+        return {303};
+    return {};
+}
+
+// cURL sends a typed Cookie header after a redirect to the same host and
+// port only. Clients with other rules say so.
+void CookieRedirects(const Request& r, Writer& w, const char* commentPrefix, const QString& sentence)
+{
+    if (r.followRedirects && FindHeader(r.headers, "Cookie"))
+        Differs(w, commentPrefix, sentence);
+}
+
 // On a 301, 302 or 303 cURL goes on without the body: with a GET for the
 // POST its data implies, with the method given otherwise, its typed headers
-// (Content-Type too) kept. fetch turns a POST into a GET there (and drops
-// Content-Type), any method but GET and HEAD on a 303, and sends the body
-// again with other methods on a 301 or 302.
-void FetchRedirects(const Request& r, Writer& w)
+// (Content-Type too) kept. fetch (and .NET's HttpClient) turn a POST into a
+// GET there (and drop Content-Type), any method but GET and HEAD on a 303,
+// and send the body again with other methods on a 301 or 302.
+void FetchRedirects(const Request& r, Writer& w, const char* commentPrefix, const QString& client)
 {
     if (!r.followRedirects || !r.hasBody)
         return;
     const bool post = SameName(r.method, "POST");
     if (post && !r.impliedPost)
-        Differs(w, "//", QStringLiteral("fetch goes on with a GET without the body after a 301, 302 or 303 redirect; "
-                                        "the command keeps the method there."));
+        Differs(w, commentPrefix, client + QStringLiteral(" goes on with a GET without the body after a 301, 302 or "
+                                                          "303 redirect; the command keeps the method there."));
     else if (!post)
-        Differs(w, "//", QStringLiteral("fetch sends the body again after a 301 or 302 redirect and goes on with a "
-                                        "GET after a 303; the command keeps the method there, without the body."));
+        Differs(w, commentPrefix, client + QStringLiteral(" sends the body again after a 301 or 302 redirect and goes "
+                                                          "on with a GET after a 303; the command keeps the method "
+                                                          "there, without the body."));
     else if (TypedContentType(r))
-        Differs(w, "//", QStringLiteral("fetch leaves Content-Type out after a 301, 302 or 303 redirect; the command "
-                                        "still sends it there."));
+        Differs(w, commentPrefix, client + QStringLiteral(" leaves Content-Type out after a 301, 302 or 303 redirect; "
+                                                          "the command still sends it there."));
 }
 
 // requests goes on with a GET after a 302 or 303 (and a 301 for "POST")
-// unless the method is HEAD, and leaves the body and Content-Type out after
-// any of them.
+// unless the method is HEAD, leaves the body and Content-Type out after any
+// of them, and rebuilds the Cookie header of every next request from its
+// session's cookies.
 void RequestsRedirects(const Request& r, Writer& w)
 {
-    if (!r.followRedirects || !r.hasBody)
+    if (!r.followRedirects)
         return;
-    // GET and HEAD stay as they are.
-    if (!r.impliedPost && r.method != QLatin1String("GET") && r.method != QLatin1String("HEAD"))
+    const bool get = r.method == QLatin1String("GET") || r.method == QLatin1String("HEAD");
+    if (r.hasBody && !r.impliedPost && !get)
         Differs(w, "#", QStringLiteral("requests goes on with a GET after a 302 or 303 redirect, and after a 301 for "
                                        "a POST; the command keeps the method there, without the body."));
+    if (r.method == QLatin1String("POST"))
+        BodylessRedirects(r, w, "#", QStringLiteral("requests"), {301, 302, 303});
+    else if (!get)
+        BodylessRedirects(r, w, "#", QStringLiteral("requests"), {302, 303});
     if (TypedContentType(r))
         Differs(w, "#", QStringLiteral("requests leaves Content-Type out after a 301, 302 or 303 redirect; the "
                                        "command still sends it there."));
+    CookieRedirects(r, w, "#",
+                    QStringLiteral("requests leaves the Cookie header out after a redirect (it sends its session's "
+                                   "cookies instead); the command still sends it to the same host and port."));
 }
 
 // Java's HttpClient and net/http go on after a 301, 302 or 303 with the
@@ -873,6 +920,24 @@ void RedirectsKeepHeaders(const Request& r, Writer& w, const char* client)
                              + QStringLiteral(" follows a 301, 302 or 303 redirect otherwise than cURL (the method, "
                                               "body and headers of the next request); the command goes on there "
                                               "without the body."));
+}
+
+// Clients whose redirect rules are not checked here against cURL's: a note
+// wherever the command's own rules matter (a method or body the next
+// request may lose, a typed Content-Type or Cookie header).
+void OwnRedirectRules(const Request& r, Writer& w, const char* commentPrefix, const QString& client)
+{
+    if (!r.followRedirects)
+        return;
+    const bool method = !SameName(r.method, "GET") && !SameName(r.method, "HEAD")
+        && !(r.hasBody && r.impliedPost && !TypedContentType(r));
+    if (method)
+        Differs(w, commentPrefix,
+                client + QStringLiteral(" follows a 301, 302 or 303 redirect by its own rules, which may change the "
+                                        "method, body or headers of the next request otherwise than the command."));
+    CookieRedirects(r, w, commentPrefix,
+                    client + QStringLiteral(" keeps or leaves out the Cookie header after a redirect by its own "
+                                            "rules; the command sends it to the same host and port only."));
 }
 
 // ---------------------------------------------------------------- header values outside ASCII
@@ -1063,7 +1128,8 @@ void JavaScriptCode(const Request& r, Writer& w)
         Differs(w, "//", QStringLiteral("fetch sends Content-Length: 0 with a POST, PUT or PATCH that has no body; "
                                         "the command sends none."));
     RepeatedNamesJoined(r, w, JavaScript, "//");
-    FetchRedirects(r, w);
+    FetchRedirects(r, w, "//", QStringLiteral("fetch"));
+    BodylessRedirects(r, w, "//", QStringLiteral("fetch"), GetAfterLikeFetch(r));
     EmptyBearer(r, w, "//", "fetch");
     const bool utf8 = HasNonAsciiHeader(r);
     if (utf8)
@@ -1361,6 +1427,12 @@ void GoCode(const Request& r, Writer& w)
     RefusedMethod(r, w, "//", "net/http", {}, false);
     EmptyBearer(r, w, "//", "net/http");
     RedirectsKeepHeaders(r, w, "net/http");
+    if (r.method != QLatin1String("GET") && r.method != QLatin1String("HEAD"))
+        BodylessRedirects(r, w, "//", QStringLiteral("net/http"), {301, 302, 303});
+    // Its rule for Cookie and Authorization looks at the host name alone.
+    CookieRedirects(r, w, "//",
+                    QStringLiteral("net/http sends the Cookie header after a redirect to a subdomain or another port "
+                                   "of the host too; the command sends it to the same host and port only."));
     w << "package main\n\nimport (\n";
     if (!r.verifyCertificates)
         w << "\t\"crypto/tls\"\n";
@@ -1452,6 +1524,12 @@ void CSharpCode(const Request& r, Writer& w)
     OwnDefaults(r, w, CSharp, "//", {QStringLiteral("Host")});
     RefusedMethod(r, w, "//", "HttpClient", {}, false);
     EmptyBearer(r, w, "//", "HttpClient");
+    // Its redirects keep every header but Authorization.
+    FetchRedirects(r, w, "//", QStringLiteral("HttpClient"));
+    BodylessRedirects(r, w, "//", QStringLiteral("HttpClient"), GetAfterLikeFetch(r));
+    CookieRedirects(r, w, "//",
+                    QStringLiteral("HttpClient sends the Cookie header after a redirect to another host or port too; "
+                                   "the command sends it to the same host and port only."));
     QStringList contentTyped;
     if (!r.hasBody)
         for (const Header& h : r.headers)
@@ -1578,6 +1656,13 @@ void JavaCode(const Request& r, Writer& w)
     RefusedMethod(r, w, "//", "Java's HttpClient", {"CONNECT"}, false);
     RefusedZone(r, w, "//", "Java's HttpClient");
     RedirectsKeepHeaders(r, w, "Java's HttpClient");
+    if (r.method == QLatin1String("POST"))
+        BodylessRedirects(r, w, "//", QStringLiteral("Java's HttpClient"), {301, 302, 303});
+    else if (r.method != QLatin1String("GET"))
+        BodylessRedirects(r, w, "//", QStringLiteral("Java's HttpClient"), {303});
+    CookieRedirects(r, w, "//",
+                    QStringLiteral("Java's HttpClient sends the Cookie header after a redirect to another host or "
+                                   "port too; the command sends it to the same host and port only."));
     if (StrayPercent(r.url))
         Differs(w, "//", QStringLiteral("URI.create refuses an address with a \"%\" that starts no escape (as %zz): "
                                         "this code fails before sending the request."));
@@ -1662,6 +1747,7 @@ void SwiftCode(const Request& r, Writer& w)
     if (!reserved.isEmpty())
         Differs(w, "//", QStringLiteral("URLSession reserves ") + JoinedNames(reserved)
                              + QStringLiteral(", which the command sends, and may send its own value instead."));
+    OwnRedirectRules(r, w, "//", QStringLiteral("URLSession"));
     if (r.hasBody && SameName(r.method, "GET")) {
         w << "// URLSession on Apple systems fails a GET request that has a body.\n";
         w.AddNote(QStringLiteral("URLSession on Apple systems fails a GET request that has a body (see the code's comment)."));
@@ -1741,6 +1827,7 @@ void XojoCode(const Request& r, Writer& w)
 {
     if (r.hasBody)
         OwnDefaults(r, w, Xojo, "'", {QStringLiteral("Content-Type")});
+    OwnRedirectRules(r, w, "'", QStringLiteral("URLConnection"));
     w << "Var connection As New URLConnection\n";
     const QList<Header> headers = MergedHeaders(r.headers);
     const Header* contentType = FindHeader(headers, "Content-Type");
@@ -1800,6 +1887,7 @@ void PowerShellCode(const Request& r, Writer& w)
     OwnDefaults(r, w, PowerShell, "#", own);
     DotSegmentsRemoved(r, w, PowerShell, "#");
     UpperCaseMethod(r, w, PowerShell, "#", {});
+    OwnRedirectRules(r, w, "#", QStringLiteral("Invoke-RestMethod"));
     const QList<Header> merged = MergedHeaders(r.headers);
     const Header* contentType = FindHeader(merged, "Content-Type");
     QList<Header> headers;

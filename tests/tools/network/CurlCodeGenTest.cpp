@@ -776,6 +776,16 @@ TEST(CurlToCodeLogic, Convert)
          "Could not convert the cURL command: a header line holds a line break or NUL character, which cannot be sent.",
          nullptr},
         {"CURL https://example.com", 99, false, "JavaScript (fetch): GET example.com", "await fetch('https://example.com'"},
+        // Redirects the client follows otherwise than cURL are said.
+        {"curl -L -X DELETE http://h.example/", 1, false,
+         "Python (requests): DELETE h.example. requests goes on with a GET after a 302 or 303 redirect of this method; "
+         "the command keeps the method there (see the code's comment).",
+         "# requests goes on with a GET after a 302 or 303 redirect of this method; the command keeps the method "
+         "there.\n"},
+        {"curl -L -H 'Cookie: z=1' http://h.example/", 1, false,
+         "Python (requests): GET h.example. requests leaves the Cookie header out after a redirect (it sends its "
+         "session's cookies instead); the command still sends it to the same host and port (see the code's comment).",
+         "'Cookie': 'z=1',"},
         // Form fields are not modelled: said, and the method stays cURL's.
         {"curl -F 'name=Ada' -F 'age=36' https://h.example", 1, false,
          "Python (requests): POST h.example. The form fields (-F) were left out: multipart bodies are not supported. "
@@ -1232,6 +1242,7 @@ public:
     }
     QString Base() const { return S("http://") + Authority(); }
     QList<QByteArray> requests;
+    QByteArray location = "/final"; // of the redirects it answers
 
 private:
     void Serve(QTcpSocket* socket)
@@ -1262,12 +1273,12 @@ private:
             if (!complete)
                 return;
             requests.append(*buffer);
-            // "/redirect/303..." is answered with that status and a Location of "/final".
+            // "/redirect/303..." is answered with that status and a Location of `location`.
             const QByteArray target = buffer->left(buffer->indexOf("\r\n")).split(' ').value(1);
             buffer->clear();
             if (target.startsWith("/redirect/"))
-                socket->write("HTTP/1.1 " + target.mid(10, 3) + " Moved\r\nLocation: /final\r\nContent-Length: 0\r\n"
-                              "Connection: close\r\n\r\n");
+                socket->write("HTTP/1.1 " + target.mid(10, 3) + " Moved\r\nLocation: " + location
+                              + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             else
                 socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
             socket->disconnectFromHost();
@@ -1904,4 +1915,204 @@ TEST(CurlCodeGen, EmptyCredentialsGoOutAsCurlSendsThem)
                 EXPECT_EQ(got, want);
         }
     }
+}
+
+// Which requests each client's redirects go on with where cURL's -L has its
+// own rule: cURL keeps a method given with -X (or -I's HEAD) after every
+// redirect, and sends a typed Cookie header to the same host and port only.
+// A client that does otherwise says so (its rule, as far as run here: fetch
+// by the Fetch standard, requests, PHP's cURL and Java's HttpClient; net/http
+// and .NET's HttpClient by their documented rules; the others say their
+// rules are their own).
+TEST(CurlCodeGen, RedirectRulesOtherThanCurlsAreNamed)
+{
+    const char* fetch303 = "fetch goes on with a GET after a 303 redirect of this method";
+    const char* fetchAll = "fetch goes on with a GET after a 301, 302 or 303 redirect of this method";
+    const char* requests23 = "requests goes on with a GET after a 302 or 303 redirect of this method";
+    const char* requestsAll = "requests goes on with a GET after a 301, 302 or 303 redirect of this method";
+    const char* java303 = "Java's HttpClient goes on with a GET after a 303 redirect of this method";
+    const char* javaAll = "Java's HttpClient goes on with a GET after a 301, 302 or 303 redirect of this method";
+    const char* goAll = "net/http goes on with a GET after a 301, 302 or 303 redirect of this method";
+    const char* cs303 = "HttpClient goes on with a GET after a 303 redirect of this method";
+    const char* csAll = "HttpClient goes on with a GET after a 301, 302 or 303 redirect of this method";
+    const char* own = "follows a 301, 302 or 303 redirect by its own rules";
+    const char* ownCookie = "keeps or leaves out the Cookie header after a redirect by its own rules";
+    // Per language in menu order, words the note holds, or nullptr: the note names no redirect.
+    const struct {
+        const char* command;
+        const char* notes[LanguageCount];
+    } cases[] = {
+        {"curl -L -X DELETE http://h/", {fetch303, requests23, nullptr, goAll, cs303, java303, own, own, own}},
+        {"curl -L -X PURGE http://h/", {fetch303, requests23, nullptr, goAll, cs303, java303, own, own, own}},
+        {"curl -L -X POST http://h/", {fetchAll, requestsAll, nullptr, goAll, csAll, javaAll, own, own, own}},
+        {"curl -L -X post http://h/", {fetchAll, requests23, nullptr, goAll, csAll, java303, own, own, own}},
+        {"curl -L -X head http://h/", {nullptr, requests23, nullptr, goAll, nullptr, java303, nullptr, nullptr, nullptr}},
+        {"curl -L -I http://h/", {nullptr, nullptr, nullptr, nullptr, nullptr, java303, nullptr, nullptr, nullptr}},
+        {"curl -L http://h/", {}},
+        {"curl -X DELETE -H 'Cookie: z=1' http://h/", {}},
+        {"curl -L -X DELETE -H 'Content-Type: a/b' http://h/",
+         {fetch303, "requests leaves Content-Type out after a 301, 302 or 303 redirect", nullptr, goAll, cs303,
+          java303, own, own, own}},
+        {"curl -L -X PUT -d a=1 http://h/",
+         {"fetch sends the body again", "requests goes on with a GET", nullptr, "net/http follows",
+          "HttpClient sends the body again after a 301 or 302 redirect", "Java's HttpClient follows", own, own, own}},
+        {"curl -L -H 'Cookie: z=1' http://h/",
+         {nullptr, "requests leaves the Cookie header out after a redirect", nullptr,
+          "net/http sends the Cookie header after a redirect to a subdomain or another port",
+          "HttpClient sends the Cookie header after a redirect to another host or port",
+          "Java's HttpClient sends the Cookie header after a redirect to another host or port", ownCookie, ownCookie,
+          ownCookie}},
+        {"curl -L -b z=1 http://h/",
+         {nullptr, "requests leaves the Cookie header out", nullptr, "net/http sends the Cookie header",
+          "HttpClient sends the Cookie header", "Java's HttpClient sends the Cookie header", ownCookie, ownCookie,
+          ownCookie}},
+    };
+    for (const auto& c : cases) {
+        const auto spec = RestSupport::ParseCurl(S(c.command));
+        ASSERT_TRUE(spec.has_value()) << c.command;
+        for (int language = 0; language < LanguageCount; ++language) {
+            SCOPED_TRACE(std::string(c.command) + " / " + ApiName(language).toStdString());
+            const Output out = Generate(*spec, language);
+            if (c.notes[language]) {
+                EXPECT_TRUE(out.note.contains(S(c.notes[language]))) << out.note.toStdString();
+                EXPECT_TRUE(out.code.contains(S(c.notes[language])));
+            } else {
+                EXPECT_FALSE(out.note.contains(S("redirect"))) << out.note.toStdString();
+            }
+        }
+    }
+}
+
+namespace {
+
+// Each hop's request line, or what went wrong.
+QByteArray RequestLines(const QList<QByteArray>& requests)
+{
+    QByteArray lines;
+    for (const QByteArray& raw : requests)
+        lines += raw.left(raw.indexOf("\r\n")) + "\n";
+    return lines;
+}
+
+// A request's Cookie line ("none" without one).
+QByteArray CookieLine(const QByteArray& raw)
+{
+    const qsizetype at = raw.toLower().indexOf("\r\ncookie:");
+    return at < 0 ? QByteArray("none") : raw.mid(at + 2, raw.indexOf("\r\n", at + 2) - at - 2);
+}
+
+// The statuses a note says the client goes on with a GET after.
+QByteArray StatusesNamed(const QString& note, const QString& api)
+{
+    const QString start = api + S(" goes on with a GET after a ");
+    const qsizetype at = note.indexOf(start);
+    if (at < 0)
+        return {};
+    const qsizetype end = note.indexOf(S(" redirect of this method"), at);
+    return note.mid(at + start.size(), end - at - start.size()).toLatin1();
+}
+
+} // namespace
+
+// The notes above are true, against the real cURL: a method given (-X, or
+// -I's HEAD) after each redirect status, and a Cookie header after a
+// redirect to the same port and to another one.
+TEST(CurlCodeGen, RedirectsOfAMethodAndCookieGoAsCurlHasThemOrAreNamed)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients(true);
+    if (clients.isEmpty())
+        GTEST_SKIP() << "none of node, python3 with requests, php with curl or java is here";
+    RawServer server;
+    RawServer other;
+    ASSERT_TRUE(server.Listening() && other.Listening());
+    // Runs the command, or the client's snippet for it, and gives both servers' requests.
+    const auto run = [&](const QString& program, const QStringList& args, const QString& dir) {
+        server.requests.clear();
+        other.requests.clear();
+        QProcess process;
+        RunWhileServing(process, program, args, dir);
+        return std::make_pair(server.requests, other.requests);
+    };
+    const auto snippet = [&](const QPair<const Client*, QString>& client, const Output& out) {
+        QTemporaryDir dir;
+        EXPECT_TRUE(WriteFile(dir.filePath(S(client.first->file)), out.code));
+        return run(client.second, {S(client.first->file)}, dir.path());
+    };
+    std::map<int, int> namedDifferences; // by language: method cases where a named GET was seen
+    // PUT and PATCH go as DELETE and PURGE do, a 308 as a 307, everywhere.
+    for (const char* options : {"-X POST", "-X DELETE", "-X PURGE", "-X post", "-I"}) {
+        for (const char* status : {"301", "302", "303", "307"}) {
+            const QString line = S("-L ") + S(options) + S(" '") + server.Base() + S("/redirect/") + S(status) + S("'");
+            SCOPED_TRACE(line.toStdString());
+            const auto spec = RestSupport::ParseCurl(S("curl ") + line);
+            ASSERT_TRUE(spec.has_value());
+            server.location = "/final";
+            const QByteArray want = RequestLines(run(bash, {S("-c"), S("curl -s -o /dev/null ") + line}, QDir::currentPath()).first);
+            ASSERT_EQ(want.count('\n'), 2) << want.toStdString();
+            // Java (a second or more per snippet) for a few cases only.
+            const bool java = (S(options) == S("-X POST") || S(options) == S("-X DELETE") || S(options) == S("-I"))
+                && (S(status) == S("302") || S(status) == S("303"));
+            for (const auto& client : clients) {
+                if (client.first->language == Java && !java)
+                    continue;
+                const Output out = Generate(*spec, client.first->language);
+                SCOPED_TRACE(std::string(client.first->program) + "\n" + out.code.toStdString());
+                const QByteArray got = RequestLines(snippet(client, out).first);
+                const bool named = StatusesNamed(out.note, ApiName(client.first->language) == S("java.net.http")
+                                                               ? S("Java's HttpClient")
+                                                               : ApiName(client.first->language))
+                                       .contains(status);
+                // Only the method may differ, and only where the note says so.
+                if (named) {
+                    EXPECT_TRUE(got.endsWith("GET /final HTTP/1.1\n")) << got.toStdString();
+                    ++namedDifferences[client.first->language];
+                } else if (out.note.contains(S("upper case"))) {
+                    EXPECT_EQ(got.toUpper(), want.toUpper());
+                } else {
+                    EXPECT_EQ(got, want);
+                }
+            }
+        }
+    }
+    // fetch: POST and post after 301, 302 and 303, the others after 303;
+    // requests: POST after all three, the others (post too) after 302 and
+    // 303; Java (run for 302 and 303 of POST, DELETE and HEAD): POST after
+    // all three, the others (HEAD too) after 303; PHP's cURL: none.
+    for (const auto& [client, program] : clients)
+        EXPECT_EQ(namedDifferences[client->language], client->language == JavaScript ? 8
+                                                          : client->language == Python ? 9
+                                                          : client->language == Java   ? 4
+                                                                                       : 0)
+            << client->program;
+    // A typed Cookie header after a 302 to the same server, then to another port.
+    for (const bool away : {false, true}) {
+        server.location = away ? (other.Base() + S("/final")).toLatin1() : QByteArray("/final");
+        const QString line = S("-L -H 'Cookie: z=1' '") + server.Base() + S("/redirect/302'");
+        SCOPED_TRACE(line.toStdString() + (away ? " to another port" : " to the same server"));
+        const auto spec = RestSupport::ParseCurl(S("curl ") + line);
+        ASSERT_TRUE(spec.has_value());
+        const auto second = [away](const std::pair<QList<QByteArray>, QList<QByteArray>>& hops) {
+            const QList<QByteArray>& list = away ? hops.second : hops.first;
+            return list.size() == (away ? 1 : 2) ? CookieLine(list.last()) : QByteArray("hops: ") + QByteArray::number(list.size());
+        };
+        const QByteArray want = second(run(bash, {S("-c"), S("curl -s -o /dev/null ") + line}, QDir::currentPath()));
+        EXPECT_EQ(want, away ? "none" : "Cookie: z=1");
+        for (const auto& client : clients) {
+            const Output out = Generate(*spec, client.first->language);
+            SCOPED_TRACE(std::string(client.first->program) + "\n" + out.code.toStdString());
+            const QByteArray got = second(snippet(client, out));
+            const bool named = out.note.contains(S("the Cookie header"));
+            // requests drops it on the same server; Java keeps it on another port.
+            const bool differs = client.first->language == Python ? !away : client.first->language == Java && away;
+            EXPECT_EQ(named, client.first->language == Python || client.first->language == Java);
+            if (differs)
+                EXPECT_NE(got, want);
+            else
+                EXPECT_EQ(got, want);
+        }
+    }
+    server.location = "/final";
 }
