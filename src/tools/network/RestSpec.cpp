@@ -495,6 +495,75 @@ void AppendGrowing(QString& word, QStringView piece)
         word.reserve(qMax(needed, word.capacity() * 2));
     word += piece;
 }
+
+// One shell word as its pieces give it. It stays text until an escape
+// gives a byte outside ASCII; from then on it is bytes, judged as UTF-8
+// once the word is whole, as the program it is passed to gets it:
+// $'\xc3'$'\xa9' is the text "é", $'\ud800' the bytes ED A0 80.
+class WordBuilder {
+public:
+    void Text(QStringView piece) { AppendGrowing(mText, piece); }
+    void Text(QChar c) { mText += c; }
+    void Byte(uchar b)
+    {
+        if (b < 0x80) {
+            mText += QChar(b);
+            return;
+        }
+        FlushText();
+        mBytes += char(b);
+        mRaw = true;
+    }
+    // A \u or \U value as bash writes it in a UTF-8 locale: UTF-8, with
+    // surrogates and values past U+10FFFF in the same pattern (up to six
+    // bytes), and nothing from 0x80000000 on.
+    void CodePoint(quint32 v)
+    {
+        if (v < 0x80) {
+            mText += QChar(char16_t(v));
+        } else if (v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
+            mText += Gearloft::TextFromCodePoint(char32_t(v));
+        } else if (v < 0x80000000u) {
+            const int length = v < 0x10000 ? 3 : v < 0x200000 ? 4 : v < 0x4000000 ? 5 : 6;
+            static const uchar lead[] = {0, 0, 0, 0xE0, 0xF0, 0xF8, 0xFC};
+            FlushText();
+            mBytes += char(lead[length] | (v >> (6 * (length - 1))));
+            for (int k = length - 2; k >= 0; --k)
+                mBytes += char(0x80 | ((v >> (6 * k)) & 0x3F));
+            mRaw = true;
+        }
+    }
+    // The word, and whether its bytes are not UTF-8 text (they became U+FFFD).
+    QString Take(bool* notUtf8)
+    {
+        QString word;
+        *notUtf8 = false;
+        if (!mRaw) {
+            word = std::move(mText);
+        } else {
+            FlushText();
+            *notUtf8 = !QUtf8StringView(mBytes).isValidUtf8();
+            word = Gearloft::TextFromUtf8(mBytes);
+        }
+        mText = QString();
+        mBytes = QByteArray();
+        mRaw = false;
+        return word;
+    }
+
+private:
+    void FlushText()
+    {
+        if (mText.isEmpty())
+            return;
+        mBytes += mText.toUtf8();
+        mText.truncate(0);
+    }
+
+    QString mText;   // text not yet in mBytes
+    QByteArray mBytes;
+    bool mRaw = false;
+};
 } // namespace
 
 QStringList SplitShellWords(const QString& text)
@@ -505,14 +574,13 @@ QStringList SplitShellWords(const QString& text)
 QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
 {
     QStringList words;
-    QString word;
+    WordBuilder word;
     bool inWord = false;
-    bool badBytes = false; // the word has bytes that are not UTF-8 text
     const auto endWord = [&] {
-        words << word;
+        bool bad = false;
+        words << word.Take(&bad);
         if (notUtf8)
-            *notUtf8 << badBytes;
-        badBytes = false;
+            *notUtf8 << bad;
     };
     const qsizetype n = text.size();
     auto hexValue = [&](qsizetype& i, int maxDigits) {
@@ -543,14 +611,13 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
             }
             inWord = true;
             if (i + 1 < n)
-                word += text.at(i + 1);
+                word.Text(text.at(i + 1));
             i += 2;
             continue;
         }
         if (IsBlank(c)) {
             if (inWord)
                 endWord();
-            word.clear();
             inWord = false;
             ++i;
             continue;
@@ -559,7 +626,7 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
             inWord = true;
             const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
             const qsizetype stop = end < 0 ? n : end;
-            AppendGrowing(word, QStringView(text).mid(i + 1, stop - i - 1));
+            word.Text(QStringView(text).mid(i + 1, stop - i - 1));
             i = stop + 1;
             continue;
         }
@@ -576,12 +643,12 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                     }
                     if (e == QLatin1Char('"') || e == QLatin1Char('\\') || e == QLatin1Char('$')
                         || e == QLatin1Char('`')) {
-                        word += e;
+                        word.Text(e);
                         i += 2;
                         continue;
                     }
                 }
-                word += d;
+                word.Text(d);
                 ++i;
             }
             ++i;
@@ -591,20 +658,13 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
             // $'...' with C escapes, as browsers write bodies holding quotes or line ends.
             inWord = true;
             i += 2;
-            QByteArray bytes;
-            auto flush = [&] {
-                if (!bytes.isEmpty() && !QUtf8StringView(bytes).isValidUtf8())
-                    badBytes = true;
-                word += Gearloft::TextFromUtf8(bytes);
-                bytes.clear();
-            };
-            // As in bash, a NUL byte ends the word's text; the rest of the quote is read and dropped.
+            // As in bash, a NUL byte ends the quote's text; the rest of it is read and dropped.
             bool ended = false;
             auto addByte = [&](qint64 v) {
                 if ((v & 0xFF) == 0)
                     ended = true;
                 else if (!ended)
-                    bytes += char(v & 0xFF);
+                    word.Byte(uchar(v & 0xFF));
             };
             while (i < n && text.at(i) != QLatin1Char('\'')) {
                 if (ended) {
@@ -614,31 +674,28 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                 }
                 const QChar d = text.at(i);
                 if (d != QLatin1Char('\\') || i + 1 >= n) {
-                    flush();
-                    word += d;
+                    word.Text(d);
                     ++i;
                     continue;
                 }
                 const QChar e = text.at(i + 1);
                 i += 2;
                 switch (e.unicode()) {
-                case 'n': flush(); word += QLatin1Char('\n'); break;
-                case 't': flush(); word += QLatin1Char('\t'); break;
-                case 'r': flush(); word += QLatin1Char('\r'); break;
-                case 'a': flush(); word += QChar(7); break;
-                case 'b': flush(); word += QChar(8); break;
-                case 'e': case 'E': flush(); word += QChar(27); break;
-                case 'f': flush(); word += QChar(12); break;
-                case 'v': flush(); word += QChar(11); break;
-                case '\\': case '\'': case '"': case '?': flush(); word += e; break;
+                case 'n': word.Text(QLatin1Char('\n')); break;
+                case 't': word.Text(QLatin1Char('\t')); break;
+                case 'r': word.Text(QLatin1Char('\r')); break;
+                case 'a': word.Text(QChar(7)); break;
+                case 'b': word.Text(QChar(8)); break;
+                case 'e': case 'E': word.Text(QChar(27)); break;
+                case 'f': word.Text(QChar(12)); break;
+                case 'v': word.Text(QChar(11)); break;
+                case '\\': case '\'': case '"': case '?': word.Text(e); break;
                 case 'x': {
                     const qint64 v = hexValue(i, 2);
-                    if (v < 0) {
-                        flush();
-                        word += QLatin1String("\\x");
-                    } else {
+                    if (v < 0)
+                        word.Text(u"\\x");
+                    else
                         addByte(v);
-                    }
                     break;
                 }
                 case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
@@ -653,8 +710,7 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                     // \cX: the control character of X (X & 0x1F, \c? is DEL);
                     // "\c" with nothing after it stays.
                     if (i >= n || text.at(i) == QLatin1Char('\'')) {
-                        flush();
-                        word += QLatin1String("\\c");
+                        word.Text(u"\\c");
                         break;
                     }
                     if (text.at(i) == QLatin1Char('\\')) {
@@ -666,8 +722,7 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                         if (i < n && text.at(i) == QLatin1Char('\\')) {
                             ++i;
                         } else if (i < n && text.at(i) == QLatin1Char('\'')) {
-                            flush();
-                            word += QLatin1Char('\'');
+                            word.Text(QLatin1Char('\''));
                             ++i;
                         }
                         break;
@@ -683,25 +738,28 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                 }
                 case 'u': case 'U': {
                     const qint64 v = hexValue(i, e == QLatin1Char('u') ? 4 : 8);
-                    flush();
-                    if (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
-                        word += QLatin1Char('\\') + e;
-                    else if (v == 0)
+                    if (v < 0) {
+                        word.Text(QLatin1Char('\\'));
+                        word.Text(e);
+                    } else if (v == 0) {
                         ended = true;
-                    else
-                        word += Gearloft::TextFromCodePoint(char32_t(v));
+                    } else {
+                        word.CodePoint(quint32(v));
+                    }
                     break;
                 }
                 // Unknown escapes keep their backslash.
-                default: flush(); word += QLatin1Char('\\') + e; break;
+                default:
+                    word.Text(QLatin1Char('\\'));
+                    word.Text(e);
+                    break;
                 }
             }
-            flush();
             ++i;
             continue;
         }
         inWord = true;
-        word += c;
+        word.Text(c);
         ++i;
     }
     if (inWord)

@@ -162,10 +162,12 @@ QString ShellQuote(const QString& text);
 // in the command itself.
 QString AnsiCQuote(const QString& text);
 // The words of a shell command line: single and double quotes, $'...'
-// quotes, backslash escapes and backslash-newline continuations.
+// quotes, backslash escapes and backslash-newline continuations. Each word
+// is the bytes bash gives it (a $'...' escape's byte, \u and \U as bash
+// writes them in a UTF-8 locale) read as UTF-8 once it is whole.
 QStringList SplitShellWords(const QString& text);
-// The same; `notUtf8` gets, for each word, whether a $'...' escape in it
-// gave bytes that are not UTF-8 text (they became U+FFFD).
+// The same; `notUtf8` gets, for each word, whether its bytes are not UTF-8
+// text (they became U+FFFD).
 QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8);
 // The most bytes one argument of a command may hold on Linux (its
 // MAX_ARG_STRLEN, 128 KiB, less the ending NUL).
