@@ -242,6 +242,11 @@ QList<QPair<QString, QString>> RestSpec::EffectiveHeaders() const
 }
 
 namespace {
+QString CannotBeSent(const QString& what)
+{
+    return what + QStringLiteral(" holds a line break or NUL character, which cannot be sent.");
+}
+
 bool HasLineBreakOrNul(QStringView text)
 {
     for (QChar c : text)
@@ -253,20 +258,19 @@ bool HasLineBreakOrNul(QStringView text)
 
 QString RestSpec::ControlCharacterProblem() const
 {
-    const QString tail = QStringLiteral(" holds a line break or NUL character, which cannot be sent.");
     if (HasLineBreakOrNul(EffectiveMethod()))
-        return QStringLiteral("the method") + tail;
+        return CannotBeSent(QStringLiteral("the method"));
     if (AuthKind == 2 && HasLineBreakOrNul(AuthToken.trimmed()))
-        return QStringLiteral("the Bearer token") + tail;
+        return CannotBeSent(QStringLiteral("the Bearer token"));
     if (AuthKind == 1 && HasLineBreakOrNul(AuthUser))
-        return QStringLiteral("the user name") + tail;
+        return CannotBeSent(QStringLiteral("the user name"));
     if (AuthKind == 1 && HasLineBreakOrNul(AuthPass))
-        return QStringLiteral("the password") + tail;
+        return CannotBeSent(QStringLiteral("the password"));
     for (const auto& header : EffectiveHeaders()) {
         if (HasLineBreakOrNul(header.first))
-            return QStringLiteral("a header name") + tail;
+            return CannotBeSent(QStringLiteral("a header name"));
         if (HasLineBreakOrNul(header.second))
-            return QStringLiteral("the value of the header ") + header.first + tail;
+            return CannotBeSent(QStringLiteral("the value of the header ") + header.first);
     }
     return {};
 }
@@ -770,10 +774,10 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
 namespace {
 
 // What the reader does with an option. Carried options fill the request;
-// Quiet ones change nothing that goes out (output, progress, retries);
+// Quiet ones change nothing that goes out (output, progress, retry timing);
 // every other one is named in the notes as not carried.
 enum class Opt { Named, Quiet, Method, Header, Data, DataRaw, DataUrlEncode, Json, User, Location, LocationTrusted,
-                 Insecure, Head, MaxTime, Url, Agent, Cookie, Referer, Bearer, Get, Form, PathAsIs, Globoff };
+                 Insecure, Head, MaxTime, Url, Agent, Cookie, Referer, Bearer, Get, Form, PathAsIs, Globoff, Retry };
 
 struct OptionInfo {
     QString name; // long name without "--"
@@ -856,7 +860,7 @@ struct OptionTable {
             {"progress-bar", Opt::Quiet}, {"stderr", Opt::Quiet}, {"dump-header", Opt::Quiet}, {"trace", Opt::Quiet},
             {"trace-ascii", Opt::Quiet}, {"trace-time", Opt::Quiet}, {"libcurl", Opt::Quiet},
             {"no-buffer", Opt::Quiet}, {"styled-output", Opt::Quiet}, {"raw", Opt::Quiet}, {"disable", Opt::Quiet},
-            {"connect-timeout", Opt::Quiet}, {"retry", Opt::Quiet}, {"retry-delay", Opt::Quiet},
+            {"connect-timeout", Opt::Quiet}, {"retry", Opt::Retry}, {"retry-delay", Opt::Quiet},
             {"retry-max-time", Opt::Quiet}, {"retry-all-errors", Opt::Quiet}, {"retry-connrefused", Opt::Quiet},
             {"max-filesize", Opt::Quiet}, {"speed-limit", Opt::Quiet}, {"speed-time", Opt::Quiet},
             {"limit-rate", Opt::Quiet}, {"rate", Opt::Quiet}, {"tcp-nodelay", Opt::Quiet},
@@ -1064,6 +1068,12 @@ struct CurlReader {
     // -b's name=value strings; any other value names a cookie file, never read.
     QStringList cookies;
     QString maxTime;
+    // The last -u as written, and whether it has no password, which cURL
+    // asks for (on the terminal) before it sends.
+    QString userWord;
+    bool userPrompt = false;
+    // The last --retry as written when it asks for retries.
+    QString retryWord;
 
     // "-d @file" as the command writes it, for the notes: the value quoted
     // when it holds more than plain characters.
@@ -1141,6 +1151,9 @@ struct CurlReader {
             break;
         case Opt::User: {
             const qsizetype colon = value.indexOf(QLatin1Char(':'));
+            // cURL asks unless a ":" or a leading ";" (login options) is there.
+            userPrompt = colon < 0 && !value.startsWith(QLatin1Char(';'));
+            userWord = Written(option, value);
             spec.AuthKind = 1;
             spec.AuthUser = colon < 0 ? value : value.left(colon);
             spec.AuthPass = colon < 0 ? QString() : value.mid(colon + 1);
@@ -1160,8 +1173,8 @@ struct CurlReader {
         case Opt::Agent: OptionHeader(QStringLiteral("User-Agent"), value); break;
         case Opt::Cookie:
             // Each -b adds to one Cookie header, joined with ";" when done;
-            // a value without "=" names a file of cookies.
-            if (value.contains(QLatin1Char('='))) {
+            // a value without "=", or starting with "@", names a file of cookies.
+            if (value.contains(QLatin1Char('=')) && !value.startsWith(QLatin1Char('@'))) {
                 cookies << value;
                 cookieLine = OptionHeader(QStringLiteral("Cookie"), QString());
             } else {
@@ -1182,6 +1195,14 @@ struct CurlReader {
         case Opt::Bearer: bearer = value; break;
         case Opt::Get: get = true; break;
         case Opt::Form: form = true; break;
+        case Opt::Retry: {
+            // cURL sends again after a transient error (a time-out, a 408,
+            // 429, 500, 502, 503 or 504), up to this many times.
+            bool ok = false;
+            const qint64 times = value.trimmed().toLongLong(&ok);
+            retryWord = ok && times > 0 ? Written(option, value) : QString();
+            break;
+        }
         case Opt::Named: case Opt::Quiet: break;
         }
     }
@@ -1223,21 +1244,48 @@ struct CurlReader {
 
     RestSpec Finish()
     {
-        if (cookieLine >= 0)
-            headers[cookieLine].text = QStringLiteral("Cookie: ") + cookies.join(QLatin1Char(';'));
+        bool cookiesSent = false;
+        if (cookieLine >= 0) {
+            const QString joined = cookies.join(QLatin1Char(';'));
+            // cURL builds -b's cookies in a buffer of 4,096 bytes: when they
+            // do not fit (with the ending NUL) it sends no Cookie header.
+            if (joined.toUtf8().size() >= 4096) {
+                headers[cookieLine].replaced = true;
+                notes.cookiesLeftOut = !Typed(QStringLiteral("Cookie"));
+            } else {
+                headers[cookieLine].text = QStringLiteral("Cookie: ") + joined;
+                cookiesSent = !Typed(QStringLiteral("Cookie"));
+            }
+        }
         // -H wins over -A, -b and -e of the same name, whatever the order.
         for (Line& line : headers)
             if (line.fromOption && Typed(line.name))
                 line.replaced = true;
         headers.removeIf([](const Line& l) { return l.replaced; });
+        // cURL writes a line break in a header onto the wire as it is; the
+        // request cannot hold it (the headers are lines). A line with a CR
+        // stays whole, and HeaderProblem refuses it in its own words.
+        for (const Line& line : std::as_const(headers)) {
+            if (!notes.problem.isEmpty() || !line.text.contains(QLatin1Char('\n'))
+                || line.text.contains(QLatin1Char('\r')))
+                continue;
+            const qsizetype colon = line.text.indexOf(QLatin1Char(':'));
+            const QString name = colon < 0 ? line.text : line.text.left(colon);
+            notes.problem = name.contains(QLatin1Char('\n'))
+                ? CannotBeSent(QStringLiteral("a header name"))
+                : CannotBeSent(QStringLiteral("the value of the header ") + TrimBlanks(name));
+        }
         // Only redirects make these differ.
         if (spec.FollowRedirects) {
             if (autoReferer)
                 notes.notCarried << refererWord;
             // cURL sends -b's cookies to every host a redirect leads to.
-            if (!cookies.isEmpty() && !Typed(QStringLiteral("Cookie")))
+            if (cookiesSent)
                 notes.notCarried << QStringLiteral("-b with -L");
         }
+        if (!retryWord.isEmpty())
+            notes.notCarried << retryWord
+                    + QStringLiteral(" (cURL sends again after a transient error, such as a 503; the request goes once)");
         QString body;
         for (qsizetype i = 0; i < data.size(); ++i) {
             if (i > 0 && !data.at(i).json)
@@ -1279,6 +1327,10 @@ struct CurlReader {
             spec.AuthPass.clear();
             spec.AuthToken.clear();
         }
+        // The password cURL would ask for is not in the command.
+        if (spec.AuthKind == 1 && userPrompt)
+            notes.notCarried << userWord
+                    + QStringLiteral(" (cURL asks for the password before it sends; the request has an empty one)");
         if (json) {
             if (!Typed(QStringLiteral("Content-Type")))
                 headers.append({QStringLiteral("Content-Type: application/json"), QStringLiteral("Content-Type")});
@@ -1371,9 +1423,13 @@ QString HeaderProblem(const QString& headers)
 
 QString CurlImportNoteText(const CurlImportNotes& notes)
 {
+    QStringList sentences;
     if (notes.formFieldsLeftOut)
-        return QStringLiteral("The form fields (-F) were left out: multipart bodies are not supported.");
-    return {};
+        sentences << QStringLiteral("The form fields (-F) were left out: multipart bodies are not supported.");
+    if (notes.cookiesLeftOut)
+        sentences << QStringLiteral(
+            "The -b cookies were left out: they come to 4,096 bytes or more, and cURL then sends no Cookie header.");
+    return sentences.join(QLatin1Char(' '));
 }
 
 QString CurlImportDifferenceText(const CurlImportNotes& notes)

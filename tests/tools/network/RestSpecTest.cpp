@@ -1173,6 +1173,8 @@ TEST(RestSpec, ABodyHoldingNulIsNotWrittenAsALine)
 // for the address; options that change nothing sent are not named.
 TEST(RestSupport, ParseCurlNamesWhatTheRequestDoesNotCarry)
 {
+    const QString kPrompt = S(" (cURL asks for the password before it sends; the request has an empty one)");
+    const QString kRetry = S(" (cURL sends again after a transient error, such as a 503; the request goes once)");
     const struct {
         const char* curl;
         const char* url;
@@ -1213,8 +1215,24 @@ TEST(RestSupport, ParseCurlNamesWhatTheRequestDoesNotCarry)
         {"curl -L -b c=1 http://h.test/x", "http://h.test/x", {S("-b with -L")}, {}},
         {"curl -L --path-as-is http://h.test/x", "http://h.test/x", {S("--path-as-is")}, {}},
         {"curl -L --path-as-is http://h.test/a/../x", "http://h.test/a/../x", {}, {}},
+        // cURL asks for the password of a user without one before it sends.
+        {"curl -u a http://h.test/x", "http://h.test/x", {S("-u a") + kPrompt}, {}},
+        {"curl -u '' http://h.test/x", "http://h.test/x", {S("-u ''") + kPrompt}, {}},
+        {"curl --user a http://h.test/x", "http://h.test/x", {S("--user a") + kPrompt}, {}},
+        {"curl -sua http://h.test/x", "http://h.test/x", {S("-u a") + kPrompt}, {}},
+        {"curl -u a:b -u c -L http://h.test/x", "http://h.test/x", {S("-u c") + kPrompt}, {}},
+        {"curl -u a -u b:c http://h.test/x", "http://h.test/x", {}, {}},
+        {"curl -u a --oauth2-bearer t http://h.test/x", "http://h.test/x", {}, {}},
+        {"curl -u a -H 'Authorization: Token t' http://h.test/x", "http://h.test/x", {}, {}},
+        {"curl -u ';' http://h.test/x", "http://h.test/x", {}, {}},
+        // cURL sends again after a transient error; the request goes once.
+        {"curl --retry 2 --retry-delay 0 http://h.test/x", "http://h.test/x", {S("--retry 2") + kRetry}, {}},
+        {"curl --retry 0 --retry 3 http://h.test/x", "http://h.test/x", {S("--retry 3") + kRetry}, {}},
+        {"curl --retry 3 --retry 0 http://h.test/x", "http://h.test/x", {}, {}},
+        {"curl -b @c=1 http://h.test/x", "http://h.test/x", {}, {S("-b @c=1")}},
         // Nothing sent changes with these.
-        {"curl -sS -v -o /dev/null -w '%{http_code}' --connect-timeout 5 --retry 2 -i http://h.test/x",
+        {"curl -sS -v -o /dev/null -w '%{http_code}' --connect-timeout 5 --retry 0 --retry-delay 3 -i "
+         "http://h.test/x",
          "http://h.test/x", {}, {}},
         {"curl --data-raw @x --no-location -L --no-insecure http://h.test/x", "http://h.test/x", {}, {}},
     };
@@ -1266,6 +1284,44 @@ TEST(RestSupport, ParseCurlNamesBytesTheRequestCannotCarry)
     }
 }
 
+// A header holding a line break cannot be sent as written (cURL puts the
+// break on the wire): the import refuses it in the words it uses for a CR,
+// whether -H, -A, -e or -b gave it, unless a typed header replaces it.
+TEST(RestSupport, ParseCurlRefusesAHeaderHoldingALineBreak)
+{
+    const QString tail = S(" holds a line break or NUL character, which cannot be sent.");
+    const struct {
+        const char* curl;
+        QString problem;
+    } cases[] = {
+        {"curl -H 'X-M: a\nb' http://h.test/x", S("the value of the header X-M") + tail},
+        {"curl -H $'X-M: a\\nb' http://h.test/x", S("the value of the header X-M") + tail},
+        {"curl -H $'X-M: a\\rb' http://h.test/x", S("the value of the header X-M") + tail},
+        {"curl -H $'X-M: a\\r\\nb' http://h.test/x", S("a header line") + tail},
+        {"curl -H $'X-M: a\\n' http://h.test/x", S("the value of the header X-M") + tail},
+        {"curl -H 'X-A: 1' -H $'X\\nY: v' http://h.test/x", S("a header name") + tail},
+        {"curl -H $'X-E\\n;' -H $'X-M;\\n' http://h.test/x", S("a header name") + tail},
+        {"curl -A $'ag\\nb' http://h.test/x", S("the value of the header User-Agent") + tail},
+        {"curl -e $'http://r.test/\\nx' http://h.test/x", S("the value of the header Referer") + tail},
+        {"curl -b 'a=1' -b $'c=1\\nd=2' http://h.test/x", S("the value of the header Cookie") + tail},
+        // What is not sent holds nothing.
+        {"curl -A $'ag\\nb' -H 'User-Agent: x' http://h.test/x", QString()},
+        {"curl -H $'no\\nheader' -d $'a\\nb' http://h.test/x", QString()},
+        {"curl -H 'X-M: a' http://h.test/x", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(S(c.curl), &notes);
+        ASSERT_TRUE(spec.has_value());
+        // As the REST Client and cURL to Code refuse an import.
+        QString problem = notes.problem;
+        if (problem.isEmpty())
+            problem = RestSupport::HeaderProblem(spec->Headers);
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
 // Credentials as cURL sends them: empty ones too, and the bearer token
 // over -u whatever the order.
 TEST(RestSupport, ParseCurlSendsTheCredentialsCurlSends)
@@ -1288,6 +1344,43 @@ TEST(RestSupport, ParseCurlSendsTheCredentialsCurlSends)
         // The exported line says the same.
         EXPECT_TRUE(spec->ToCurl().contains(S("-H '") + S(c.header) + S("'"))) << spec->ToCurl().toStdString();
     }
+}
+
+// cURL sends no Cookie header when -b's cookies come to 4,096 bytes or
+// more (joined with ";", counted in UTF-8): neither does the import, and
+// its note says so.
+TEST(RestSupport, ParseCurlLeavesOutCookiesCurlLeavesOut)
+{
+    const QString k = QString(4090, QLatin1Char('k'));
+    const QString e = QString(2045, QChar(0xE9));
+    const struct {
+        QString curl;
+        bool sent;
+    } cases[] = {
+        {S("curl -b 'c=") + k + S("kkk' http://h.test/x"), true},
+        {S("curl -b 'c=") + k + S("kkkk' http://h.test/x"), false},
+        {S("curl -b 'c=") + k + S("' -b 'd=' http://h.test/x"), true},
+        {S("curl -b 'c=") + k + S("' -b 'dd=' http://h.test/x"), false},
+        {S("curl -b 'c=") + e + S("xxx' http://h.test/x"), true},
+        {S("curl -b 'c=") + e + S("\u00e9\u00e9' -L http://h.test/x"), false},
+        {S("curl -b 'c=") + k + S("kkkk' -b nofile http://h.test/x"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl.left(40).toStdString());
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(c.curl, &notes);
+        ASSERT_TRUE(spec.has_value());
+        const QStringList lines = spec->EffectiveHeaderLines();
+        EXPECT_EQ(lines.size(), c.sent ? 1 : 0);
+        EXPECT_EQ(RestSupport::CurlImportNoteText(notes),
+                  c.sent ? QString()
+                         : S("The -b cookies were left out: they come to 4,096 bytes or more, and cURL then sends "
+                             "no Cookie header."));
+        EXPECT_TRUE(notes.notCarried.isEmpty());
+    }
+    // A typed Cookie header is sent whatever -b gives.
+    const auto typed = RestSupport::ParseCurl(S("curl -b 'c=") + k + S("kkkk' -H 'Cookie: t=1' http://h.test/x"));
+    EXPECT_EQ(typed->EffectiveHeaderLines(), QStringList{S("Cookie: t=1")});
 }
 
 // -m 0 is no limit to cURL: the longest time-out, said in the note; other
