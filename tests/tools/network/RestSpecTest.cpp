@@ -792,11 +792,17 @@ TEST(RestSupport, DollarQuoteWordsGiveTheBytesBashGives)
     QStringList words;
     for (int i = 0; i < 3000; ++i)
         words << maker.Next();
+    // From a script: one -c argument could not hold them all.
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("words.sh")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write((QStringLiteral("printf '%s\\0' ") + words.join(QLatin1Char(' ')) + QLatin1Char('\n')).toUtf8());
+    script.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     p.setProcessEnvironment(env);
-    p.start(bash, {QStringLiteral("-c"), QStringLiteral("printf '%s\\0' ") + words.join(QLatin1Char(' '))});
+    p.start(bash, {script.fileName()});
     ASSERT_TRUE(p.waitForStarted(-1));
     p.waitForFinished(-1);
     ASSERT_EQ(p.exitCode(), 0);
