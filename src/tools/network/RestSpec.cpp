@@ -242,6 +242,11 @@ QList<QPair<QString, QString>> RestSpec::EffectiveHeaders() const
 }
 
 namespace {
+QString CannotBeSent(const QString& what)
+{
+    return what + QStringLiteral(" holds a line break or NUL character, which cannot be sent.");
+}
+
 bool HasLineBreakOrNul(QStringView text)
 {
     for (QChar c : text)
@@ -253,20 +258,19 @@ bool HasLineBreakOrNul(QStringView text)
 
 QString RestSpec::ControlCharacterProblem() const
 {
-    const QString tail = QStringLiteral(" holds a line break or NUL character, which cannot be sent.");
     if (HasLineBreakOrNul(EffectiveMethod()))
-        return QStringLiteral("the method") + tail;
+        return CannotBeSent(QStringLiteral("the method"));
     if (AuthKind == 2 && HasLineBreakOrNul(AuthToken.trimmed()))
-        return QStringLiteral("the Bearer token") + tail;
+        return CannotBeSent(QStringLiteral("the Bearer token"));
     if (AuthKind == 1 && HasLineBreakOrNul(AuthUser))
-        return QStringLiteral("the user name") + tail;
+        return CannotBeSent(QStringLiteral("the user name"));
     if (AuthKind == 1 && HasLineBreakOrNul(AuthPass))
-        return QStringLiteral("the password") + tail;
+        return CannotBeSent(QStringLiteral("the password"));
     for (const auto& header : EffectiveHeaders()) {
         if (HasLineBreakOrNul(header.first))
-            return QStringLiteral("a header name") + tail;
+            return CannotBeSent(QStringLiteral("a header name"));
         if (HasLineBreakOrNul(header.second))
-            return QStringLiteral("the value of the header ") + header.first + tail;
+            return CannotBeSent(QStringLiteral("the value of the header ") + header.first);
     }
     return {};
 }
@@ -495,6 +499,75 @@ void AppendGrowing(QString& word, QStringView piece)
         word.reserve(qMax(needed, word.capacity() * 2));
     word += piece;
 }
+
+// One shell word as its pieces give it. It stays text until an escape
+// gives a byte outside ASCII; from then on it is bytes, judged as UTF-8
+// once the word is whole, as the program it is passed to gets it:
+// $'\xc3'$'\xa9' is the text "é", $'\ud800' the bytes ED A0 80.
+class WordBuilder {
+public:
+    void Text(QStringView piece) { AppendGrowing(mText, piece); }
+    void Text(QChar c) { mText += c; }
+    void Byte(uchar b)
+    {
+        if (b < 0x80) {
+            mText += QChar(b);
+            return;
+        }
+        FlushText();
+        mBytes += char(b);
+        mRaw = true;
+    }
+    // A \u or \U value as bash writes it in a UTF-8 locale: UTF-8, with
+    // surrogates and values past U+10FFFF in the same pattern (up to six
+    // bytes), and nothing from 0x80000000 on.
+    void CodePoint(quint32 v)
+    {
+        if (v < 0x80) {
+            mText += QChar(char16_t(v));
+        } else if (v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
+            mText += Gearloft::TextFromCodePoint(char32_t(v));
+        } else if (v < 0x80000000u) {
+            const int length = v < 0x10000 ? 3 : v < 0x200000 ? 4 : v < 0x4000000 ? 5 : 6;
+            static const uchar lead[] = {0, 0, 0, 0xE0, 0xF0, 0xF8, 0xFC};
+            FlushText();
+            mBytes += char(lead[length] | (v >> (6 * (length - 1))));
+            for (int k = length - 2; k >= 0; --k)
+                mBytes += char(0x80 | ((v >> (6 * k)) & 0x3F));
+            mRaw = true;
+        }
+    }
+    // The word, and whether its bytes are not UTF-8 text (they became U+FFFD).
+    QString Take(bool* notUtf8)
+    {
+        QString word;
+        *notUtf8 = false;
+        if (!mRaw) {
+            word = std::move(mText);
+        } else {
+            FlushText();
+            *notUtf8 = !QUtf8StringView(mBytes).isValidUtf8();
+            word = Gearloft::TextFromUtf8(mBytes);
+        }
+        mText = QString();
+        mBytes = QByteArray();
+        mRaw = false;
+        return word;
+    }
+
+private:
+    void FlushText()
+    {
+        if (mText.isEmpty())
+            return;
+        mBytes += mText.toUtf8();
+        mText.truncate(0);
+    }
+
+    QString mText;   // text not yet in mBytes
+    QByteArray mBytes;
+    bool mRaw = false;
+};
 } // namespace
 
 QStringList SplitShellWords(const QString& text)
@@ -505,14 +578,13 @@ QStringList SplitShellWords(const QString& text)
 QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
 {
     QStringList words;
-    QString word;
+    WordBuilder word;
     bool inWord = false;
-    bool badBytes = false; // the word has bytes that are not UTF-8 text
     const auto endWord = [&] {
-        words << word;
+        bool bad = false;
+        words << word.Take(&bad);
         if (notUtf8)
-            *notUtf8 << badBytes;
-        badBytes = false;
+            *notUtf8 << bad;
     };
     const qsizetype n = text.size();
     auto hexValue = [&](qsizetype& i, int maxDigits) {
@@ -543,14 +615,13 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
             }
             inWord = true;
             if (i + 1 < n)
-                word += text.at(i + 1);
+                word.Text(text.at(i + 1));
             i += 2;
             continue;
         }
         if (IsBlank(c)) {
             if (inWord)
                 endWord();
-            word.clear();
             inWord = false;
             ++i;
             continue;
@@ -559,7 +630,7 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
             inWord = true;
             const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
             const qsizetype stop = end < 0 ? n : end;
-            AppendGrowing(word, QStringView(text).mid(i + 1, stop - i - 1));
+            word.Text(QStringView(text).mid(i + 1, stop - i - 1));
             i = stop + 1;
             continue;
         }
@@ -576,12 +647,12 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                     }
                     if (e == QLatin1Char('"') || e == QLatin1Char('\\') || e == QLatin1Char('$')
                         || e == QLatin1Char('`')) {
-                        word += e;
+                        word.Text(e);
                         i += 2;
                         continue;
                     }
                 }
-                word += d;
+                word.Text(d);
                 ++i;
             }
             ++i;
@@ -591,20 +662,13 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
             // $'...' with C escapes, as browsers write bodies holding quotes or line ends.
             inWord = true;
             i += 2;
-            QByteArray bytes;
-            auto flush = [&] {
-                if (!bytes.isEmpty() && !QUtf8StringView(bytes).isValidUtf8())
-                    badBytes = true;
-                word += Gearloft::TextFromUtf8(bytes);
-                bytes.clear();
-            };
-            // As in bash, a NUL byte ends the word's text; the rest of the quote is read and dropped.
+            // As in bash, a NUL byte ends the quote's text; the rest of it is read and dropped.
             bool ended = false;
             auto addByte = [&](qint64 v) {
                 if ((v & 0xFF) == 0)
                     ended = true;
                 else if (!ended)
-                    bytes += char(v & 0xFF);
+                    word.Byte(uchar(v & 0xFF));
             };
             while (i < n && text.at(i) != QLatin1Char('\'')) {
                 if (ended) {
@@ -614,31 +678,28 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                 }
                 const QChar d = text.at(i);
                 if (d != QLatin1Char('\\') || i + 1 >= n) {
-                    flush();
-                    word += d;
+                    word.Text(d);
                     ++i;
                     continue;
                 }
                 const QChar e = text.at(i + 1);
                 i += 2;
                 switch (e.unicode()) {
-                case 'n': flush(); word += QLatin1Char('\n'); break;
-                case 't': flush(); word += QLatin1Char('\t'); break;
-                case 'r': flush(); word += QLatin1Char('\r'); break;
-                case 'a': flush(); word += QChar(7); break;
-                case 'b': flush(); word += QChar(8); break;
-                case 'e': case 'E': flush(); word += QChar(27); break;
-                case 'f': flush(); word += QChar(12); break;
-                case 'v': flush(); word += QChar(11); break;
-                case '\\': case '\'': case '"': case '?': flush(); word += e; break;
+                case 'n': word.Text(QLatin1Char('\n')); break;
+                case 't': word.Text(QLatin1Char('\t')); break;
+                case 'r': word.Text(QLatin1Char('\r')); break;
+                case 'a': word.Text(QChar(7)); break;
+                case 'b': word.Text(QChar(8)); break;
+                case 'e': case 'E': word.Text(QChar(27)); break;
+                case 'f': word.Text(QChar(12)); break;
+                case 'v': word.Text(QChar(11)); break;
+                case '\\': case '\'': case '"': case '?': word.Text(e); break;
                 case 'x': {
                     const qint64 v = hexValue(i, 2);
-                    if (v < 0) {
-                        flush();
-                        word += QLatin1String("\\x");
-                    } else {
+                    if (v < 0)
+                        word.Text(u"\\x");
+                    else
                         addByte(v);
-                    }
                     break;
                 }
                 case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
@@ -653,8 +714,7 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                     // \cX: the control character of X (X & 0x1F, \c? is DEL);
                     // "\c" with nothing after it stays.
                     if (i >= n || text.at(i) == QLatin1Char('\'')) {
-                        flush();
-                        word += QLatin1String("\\c");
+                        word.Text(u"\\c");
                         break;
                     }
                     if (text.at(i) == QLatin1Char('\\')) {
@@ -666,8 +726,7 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                         if (i < n && text.at(i) == QLatin1Char('\\')) {
                             ++i;
                         } else if (i < n && text.at(i) == QLatin1Char('\'')) {
-                            flush();
-                            word += QLatin1Char('\'');
+                            word.Text(QLatin1Char('\''));
                             ++i;
                         }
                         break;
@@ -683,25 +742,28 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                 }
                 case 'u': case 'U': {
                     const qint64 v = hexValue(i, e == QLatin1Char('u') ? 4 : 8);
-                    flush();
-                    if (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
-                        word += QLatin1Char('\\') + e;
-                    else if (v == 0)
+                    if (v < 0) {
+                        word.Text(QLatin1Char('\\'));
+                        word.Text(e);
+                    } else if (v == 0) {
                         ended = true;
-                    else
-                        word += Gearloft::TextFromCodePoint(char32_t(v));
+                    } else {
+                        word.CodePoint(quint32(v));
+                    }
                     break;
                 }
                 // Unknown escapes keep their backslash.
-                default: flush(); word += QLatin1Char('\\') + e; break;
+                default:
+                    word.Text(QLatin1Char('\\'));
+                    word.Text(e);
+                    break;
                 }
             }
-            flush();
             ++i;
             continue;
         }
         inWord = true;
-        word += c;
+        word.Text(c);
         ++i;
     }
     if (inWord)
@@ -712,10 +774,10 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
 namespace {
 
 // What the reader does with an option. Carried options fill the request;
-// Quiet ones change nothing that goes out (output, progress, retries);
+// Quiet ones change nothing that goes out (output, progress, retry timing);
 // every other one is named in the notes as not carried.
 enum class Opt { Named, Quiet, Method, Header, Data, DataRaw, DataUrlEncode, Json, User, Location, LocationTrusted,
-                 Insecure, Head, MaxTime, Url, Agent, Cookie, Referer, Bearer, Get, Form, PathAsIs, Globoff };
+                 Insecure, Head, MaxTime, Url, Agent, Cookie, Referer, Bearer, Get, Form, PathAsIs, Globoff, Retry };
 
 struct OptionInfo {
     QString name; // long name without "--"
@@ -798,7 +860,7 @@ struct OptionTable {
             {"progress-bar", Opt::Quiet}, {"stderr", Opt::Quiet}, {"dump-header", Opt::Quiet}, {"trace", Opt::Quiet},
             {"trace-ascii", Opt::Quiet}, {"trace-time", Opt::Quiet}, {"libcurl", Opt::Quiet},
             {"no-buffer", Opt::Quiet}, {"styled-output", Opt::Quiet}, {"raw", Opt::Quiet}, {"disable", Opt::Quiet},
-            {"connect-timeout", Opt::Quiet}, {"retry", Opt::Quiet}, {"retry-delay", Opt::Quiet},
+            {"connect-timeout", Opt::Quiet}, {"retry", Opt::Retry}, {"retry-delay", Opt::Quiet},
             {"retry-max-time", Opt::Quiet}, {"retry-all-errors", Opt::Quiet}, {"retry-connrefused", Opt::Quiet},
             {"max-filesize", Opt::Quiet}, {"speed-limit", Opt::Quiet}, {"speed-time", Opt::Quiet},
             {"limit-rate", Opt::Quiet}, {"rate", Opt::Quiet}, {"tcp-nodelay", Opt::Quiet},
@@ -1006,6 +1068,12 @@ struct CurlReader {
     // -b's name=value strings; any other value names a cookie file, never read.
     QStringList cookies;
     QString maxTime;
+    // The last -u as written, and whether it has no password, which cURL
+    // asks for (on the terminal) before it sends.
+    QString userWord;
+    bool userPrompt = false;
+    // The last --retry as written when it asks for retries.
+    QString retryWord;
 
     // "-d @file" as the command writes it, for the notes: the value quoted
     // when it holds more than plain characters.
@@ -1083,6 +1151,9 @@ struct CurlReader {
             break;
         case Opt::User: {
             const qsizetype colon = value.indexOf(QLatin1Char(':'));
+            // cURL asks unless a ":" or a leading ";" (login options) is there.
+            userPrompt = colon < 0 && !value.startsWith(QLatin1Char(';'));
+            userWord = Written(option, value);
             spec.AuthKind = 1;
             spec.AuthUser = colon < 0 ? value : value.left(colon);
             spec.AuthPass = colon < 0 ? QString() : value.mid(colon + 1);
@@ -1102,8 +1173,8 @@ struct CurlReader {
         case Opt::Agent: OptionHeader(QStringLiteral("User-Agent"), value); break;
         case Opt::Cookie:
             // Each -b adds to one Cookie header, joined with ";" when done;
-            // a value without "=" names a file of cookies.
-            if (value.contains(QLatin1Char('='))) {
+            // a value without "=", or starting with "@", names a file of cookies.
+            if (value.contains(QLatin1Char('=')) && !value.startsWith(QLatin1Char('@'))) {
                 cookies << value;
                 cookieLine = OptionHeader(QStringLiteral("Cookie"), QString());
             } else {
@@ -1124,6 +1195,14 @@ struct CurlReader {
         case Opt::Bearer: bearer = value; break;
         case Opt::Get: get = true; break;
         case Opt::Form: form = true; break;
+        case Opt::Retry: {
+            // cURL sends again after a transient error (a time-out, a 408,
+            // 429, 500, 502, 503 or 504), up to this many times.
+            bool ok = false;
+            const qint64 times = value.trimmed().toLongLong(&ok);
+            retryWord = ok && times > 0 ? Written(option, value) : QString();
+            break;
+        }
         case Opt::Named: case Opt::Quiet: break;
         }
     }
@@ -1165,21 +1244,48 @@ struct CurlReader {
 
     RestSpec Finish()
     {
-        if (cookieLine >= 0)
-            headers[cookieLine].text = QStringLiteral("Cookie: ") + cookies.join(QLatin1Char(';'));
+        bool cookiesSent = false;
+        if (cookieLine >= 0) {
+            const QString joined = cookies.join(QLatin1Char(';'));
+            // cURL builds -b's cookies in a buffer of 4,096 bytes: when they
+            // do not fit (with the ending NUL) it sends no Cookie header.
+            if (joined.toUtf8().size() >= 4096) {
+                headers[cookieLine].replaced = true;
+                notes.cookiesLeftOut = !Typed(QStringLiteral("Cookie"));
+            } else {
+                headers[cookieLine].text = QStringLiteral("Cookie: ") + joined;
+                cookiesSent = !Typed(QStringLiteral("Cookie"));
+            }
+        }
         // -H wins over -A, -b and -e of the same name, whatever the order.
         for (Line& line : headers)
             if (line.fromOption && Typed(line.name))
                 line.replaced = true;
         headers.removeIf([](const Line& l) { return l.replaced; });
+        // cURL writes a line break in a header onto the wire as it is; the
+        // request cannot hold it (the headers are lines). A line with a CR
+        // stays whole, and HeaderProblem refuses it in its own words.
+        for (const Line& line : std::as_const(headers)) {
+            if (!notes.problem.isEmpty() || !line.text.contains(QLatin1Char('\n'))
+                || line.text.contains(QLatin1Char('\r')))
+                continue;
+            const qsizetype colon = line.text.indexOf(QLatin1Char(':'));
+            const QString name = colon < 0 ? line.text : line.text.left(colon);
+            notes.problem = name.contains(QLatin1Char('\n'))
+                ? CannotBeSent(QStringLiteral("a header name"))
+                : CannotBeSent(QStringLiteral("the value of the header ") + TrimBlanks(name));
+        }
         // Only redirects make these differ.
         if (spec.FollowRedirects) {
             if (autoReferer)
                 notes.notCarried << refererWord;
             // cURL sends -b's cookies to every host a redirect leads to.
-            if (!cookies.isEmpty() && !Typed(QStringLiteral("Cookie")))
+            if (cookiesSent)
                 notes.notCarried << QStringLiteral("-b with -L");
         }
+        if (!retryWord.isEmpty())
+            notes.notCarried << retryWord
+                    + QStringLiteral(" (cURL sends again after a transient error, such as a 503; the request goes once)");
         QString body;
         for (qsizetype i = 0; i < data.size(); ++i) {
             if (i > 0 && !data.at(i).json)
@@ -1221,6 +1327,10 @@ struct CurlReader {
             spec.AuthPass.clear();
             spec.AuthToken.clear();
         }
+        // The password cURL would ask for is not in the command.
+        if (spec.AuthKind == 1 && userPrompt)
+            notes.notCarried << userWord
+                    + QStringLiteral(" (cURL asks for the password before it sends; the request has an empty one)");
         if (json) {
             if (!Typed(QStringLiteral("Content-Type")))
                 headers.append({QStringLiteral("Content-Type: application/json"), QStringLiteral("Content-Type")});
@@ -1313,9 +1423,13 @@ QString HeaderProblem(const QString& headers)
 
 QString CurlImportNoteText(const CurlImportNotes& notes)
 {
+    QStringList sentences;
     if (notes.formFieldsLeftOut)
-        return QStringLiteral("The form fields (-F) were left out: multipart bodies are not supported.");
-    return {};
+        sentences << QStringLiteral("The form fields (-F) were left out: multipart bodies are not supported.");
+    if (notes.cookiesLeftOut)
+        sentences << QStringLiteral(
+            "The -b cookies were left out: they come to 4,096 bytes or more, and cURL then sends no Cookie header.");
+    return sentences.join(QLatin1Char(' '));
 }
 
 QString CurlImportDifferenceText(const CurlImportNotes& notes)

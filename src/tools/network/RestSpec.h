@@ -118,15 +118,20 @@ struct CurlImportNotes {
     QStringList fromFiles;
     // Said when the time-out differs from -m's ("-m 0" has no limit).
     QString timeout;
-    // Why the command cannot be imported (bytes that are not UTF-8 text);
-    // the request returned is then not to be used.
+    // Why the command cannot be imported (a word whose bytes are not UTF-8
+    // text, a header holding a line break); the request returned is then
+    // not to be used.
     QString problem;
+    // -b's cookies came to 4,096 bytes or more: cURL sends no Cookie
+    // header then, and neither does the request.
+    bool cookiesLeftOut = false;
 };
 // The request a cURL command describes; nothing when the text is not one.
 // Never reads files: "@file" arguments stay literal text, and -b without
-// "=" (a cookie file) is left out; each is named in the notes, as is every
-// option the request does not carry (an option cURL does not know
-// included: its value is never taken for the address). Headers follow cURL: "Name:" removes a
+// "=" or with a leading "@" (a cookie file) is left out; each is named in
+// the notes, as is every option the request does not carry (an option
+// cURL does not know included: its value is never taken for the address),
+// a -u without a password (cURL asks for one) and --retry. Headers follow cURL: "Name:" removes a
 // header, "Name;" sends it empty, values are trimmed of blanks and tabs
 // only, -b values join into one Cookie header, and a typed Authorization
 // header wins over -u and --oauth2-bearer. The address is the one cURL
@@ -135,7 +140,8 @@ struct CurlImportNotes {
 // them, and -G's data appended to the query.
 std::optional<RestSpec> ParseCurl(const QString& text);
 std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes);
-// A sentence for the status line about what was left out; empty when nothing was.
+// Sentences for the status line about what was left out (-F's fields,
+// cookies too long for cURL); empty when nothing was.
 QString CurlImportNoteText(const CurlImportNotes& notes);
 // Sentences naming what cURL would read from files or standard input, the
 // options the request does not carry, and a changed time-out; empty when
@@ -162,10 +168,12 @@ QString ShellQuote(const QString& text);
 // in the command itself.
 QString AnsiCQuote(const QString& text);
 // The words of a shell command line: single and double quotes, $'...'
-// quotes, backslash escapes and backslash-newline continuations.
+// quotes, backslash escapes and backslash-newline continuations. Each word
+// is the bytes bash gives it (a $'...' escape's byte, \u and \U as bash
+// writes them in a UTF-8 locale) read as UTF-8 once it is whole.
 QStringList SplitShellWords(const QString& text);
-// The same; `notUtf8` gets, for each word, whether a $'...' escape in it
-// gave bytes that are not UTF-8 text (they became U+FFFD).
+// The same; `notUtf8` gets, for each word, whether its bytes are not UTF-8
+// text (they became U+FFFD).
 QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8);
 // The most bytes one argument of a command may hold on Linux (its
 // MAX_ARG_STRLEN, 128 KiB, less the ending NUL).

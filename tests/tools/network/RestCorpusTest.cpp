@@ -16,6 +16,8 @@
 #include <memory>
 #include <random>
 
+#include <unistd.h>
+
 namespace {
 
 QString S(const char* text)
@@ -25,7 +27,8 @@ QString S(const char* text)
 
 // A loopback server on IPv4 or IPv6 that appends each request's bytes, as
 // received, to a log shared with other servers, so hops to several servers
-// keep their order. Paths ending in a route name redirect.
+// keep their order. Paths ending in a route name redirect; "/s503" is
+// always busy.
 class HopServer {
 public:
     HopServer(const QHostAddress& address, QList<QByteArray>* log) : mLog(log)
@@ -63,6 +66,8 @@ private:
             {"r301", 301, "/final"}, {"r302", 302, "final?from=302"}, {"r303", 303, "/final"},
             {"r307", 307, "/a/../final"}, {"r308", 308, "./final"}, {"away", 302, awayBase + "/final"},
         };
+        if (last == "s503")
+            return "HTTP/1.1 503 Busy\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         for (const auto& r : routes)
             if (last == r.name)
                 return "HTTP/1.1 " + QByteArray::number(r.status) + " Moved\r\nLocation: " + r.location
@@ -114,8 +119,10 @@ bool RunBash(const QString& bash, const QStringList& arguments, const QString& h
     env.insert(S("CURL_HOME"), home);
     env.insert(S("LC_ALL"), S("C.UTF-8"));
     process.setProcessEnvironment(env);
-    // Commands that read standard input get nothing.
+    // Commands that read standard input get nothing, and with no terminal
+    // of its own cURL's password question reads it too.
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] { ::setsid(); });
     SignalWaiter done(&process, &QProcess::finished);
     process.start(bash, arguments);
     return done.Wait() && process.exitStatus() == QProcess::NormalExit;
@@ -204,7 +211,7 @@ public:
             const char* const extra[] = {"-sS", "-o /dev/null", "-w '%{http_code}'", "--compressed", "-m 0",
                                          "--max-redirs 3", "-u ':'", "--oauth2-bearer ''", "--oauth2-bearer tok",
                                          "--json '{\"j\":1}'", "-d ''", "--data-urlencode 'n@-'", "-0",
-                                         "--url-query z=1", "-e 'http://r.test/;auto'", "--retry 1"};
+                                         "--url-query z=1", "-e 'http://r.test/;auto'", "--retry 0"};
             // cURL refuses data with -I.
             const int pick = Pick(0, 15);
             if (!head || pick < 9 || pick > 11)
@@ -388,13 +395,17 @@ TEST(RestCorpus, ImportsSendWhatCurlSendsOrNameWhatDiffers)
         ASSERT_TRUE(data.open(QIODevice::WriteOnly));
         data.write("file-line1\nline2\nX-From-File: 1\n");
     }
-    // {P} the server's port, {F} a data file. `names`: what the note must
-    // name, empty when the import sends what the command sends; `problem`:
-    // the option an import refuses for bytes it cannot hold.
+    // {P} the server's port, {F} a data file, {K} 4,090 letters. `names`:
+    // what the note must name, empty when the import sends what the command
+    // sends; `problem`: how the import's refusal starts, `curlSends` then
+    // what cURL sends that the request cannot hold; `curlHops`: how many
+    // requests the command sends, when that matters.
     const struct {
         const char* command;
         QStringList names;
         const char* problem = nullptr;
+        QByteArray curlSends;
+        int curlHops = 0;
     } cases[] = {
         {"curl -L -d a=1 'http://127.0.0.1:{P}/L/302/rel'", {}},
         {"curl -L -d a=1 'http://127.0.0.1:{P}/L/301/rel'", {}},
@@ -430,28 +441,65 @@ TEST(RestCorpus, ImportsSendWhatCurlSendsOrNameWhatDiffers)
         {"curl -G -d @- 'http://127.0.0.1:{P}/x'", {S("-d @-")}},
         {"curl -L -b c=1 'http://127.0.0.1:{P}/L/302/absother'", {S("-b with -L")}},
         {"curl -m 0 'http://127.0.0.1:{P}/slow'", {S("-m 0")}},
-        {"curl -d $'\\xff\\xfe' 'http://127.0.0.1:{P}/x'", {}, "-d"},
-        {"curl -d $'caf\\xe9' 'http://127.0.0.1:{P}/x'", {}, "-d"},
-        {"curl -H $'X-B: \\xff' 'http://127.0.0.1:{P}/x'", {}, "-H"},
-        {"curl -u $'\\xe9:\\xff' 'http://127.0.0.1:{P}/x'", {}, "-u"},
-        {"curl $'http://127.0.0.1:{P}/\\xff'", {}, "the address"},
+        {"curl -d $'\\xff\\xfe' 'http://127.0.0.1:{P}/x'", {}, "-d holds bytes", "\r\n\r\n\xff\xfe"},
+        {"curl -d $'caf\\xe9' 'http://127.0.0.1:{P}/x'", {}, "-d holds bytes", "\r\n\r\ncaf\xe9"},
+        {"curl -H $'X-B: \\xff' 'http://127.0.0.1:{P}/x'", {}, "-H holds bytes", "X-B: \xff\r\n"},
+        {"curl -u $'\\xe9:\\xff' 'http://127.0.0.1:{P}/x'", {}, "-u holds bytes", "Authorization: Basic 6Tr/\r\n"},
+        {"curl $'http://127.0.0.1:{P}/\\xff'", {}, "the address holds bytes", "GET /%ff HTTP"},
+        // A word's bytes as bash gives them: \u and \U past text, and
+        // pieces that make UTF-8 together.
+        {"curl -d $'\\ud800' 'http://127.0.0.1:{P}/x'", {}, "-d holds bytes", "\r\n\r\n\xed\xa0\x80"},
+        {"curl -d $'\\U110000' 'http://127.0.0.1:{P}/x'", {}, "-d holds bytes", "\r\n\r\n\xf4\x90\x80\x80"},
+        {"curl $'http://127.0.0.1:{P}/\\ud83d'", {}, "the address holds bytes", "GET /%ed%a0%bd HTTP"},
+        {"curl -d $'\\xc3'$'\\xa9' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl -d 'a'$'\\xe2\\x82'$'\\xac' -H $'X-U: \\xf0\\x9f'$'\\x98\\x80' 'http://127.0.0.1:{P}/x'", {}},
+        // A header's line break goes on the wire as it is.
+        {"curl -H 'X-M: a\nb' 'http://127.0.0.1:{P}/x'", {}, "the value of the header X-M holds a line break",
+         "\r\nX-M: a\nb\r\n"},
+        {"curl -A $'ag\\nb' 'http://127.0.0.1:{P}/x'", {}, "the value of the header User-Agent holds a line break",
+         "\r\nUser-Agent: ag\nb\r\n"},
+        // A user without a password: cURL asks for it first (here it reads
+        // an empty one, having no terminal).
+        {"curl -u a 'http://127.0.0.1:{P}/x'", {S("-u a (cURL asks for the password")}},
+        {"curl -u '' 'http://127.0.0.1:{P}/x'", {S("-u '' (cURL asks for the password")}},
+        {"curl --retry 2 --retry-delay 1 'http://127.0.0.1:{P}/s503'", {S("--retry 2 (cURL sends again")}, nullptr, {},
+         3},
+        {"curl --retry 0 'http://127.0.0.1:{P}/s503'", {}, nullptr, {}, 1},
+        // cURL sends no Cookie header for -b's cookies of 4,096 bytes or more.
+        {"curl -b 'c={K}kkk' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl -b 'c={K}kkkk' 'http://127.0.0.1:{P}/x'", {}},
+        {"curl -b 'c={K}' -b 'dd=' -L 'http://127.0.0.1:{P}/L/302/absother'", {}},
+        {"curl -b '@c=1' 'http://127.0.0.1:{P}/x'", {S("-b @c=1")}},
     };
     for (const auto& c : cases) {
-        const QString command = S(c.command).replace(S("{P}"), QString::number(server.Port())).replace(S("{F}"), file);
+        const QString command = S(c.command)
+                                    .replace(S("{P}"), QString::number(server.Port()))
+                                    .replace(S("{F}"), file)
+                                    .replace(S("{K}"), QString(4090, QLatin1Char('k')));
         SCOPED_TRACE(command.toStdString());
         RestSupport::CurlImportNotes notes;
         const auto spec = RestSupport::ParseCurl(command, &notes);
         ASSERT_TRUE(spec.has_value());
         const QString note = RestSupport::CurlImportDifferenceText(notes);
-        if (c.problem) {
-            EXPECT_TRUE(notes.problem.startsWith(S(c.problem) + S(" holds bytes"))) << notes.problem.toStdString();
-            continue;
-        }
-        ASSERT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
+        QString problem = notes.problem;
+        if (problem.isEmpty())
+            problem = RestSupport::HeaderProblem(spec->Headers);
 
         log.clear();
         ASSERT_TRUE(RunLine(bash, command, home.path()));
         const QList<QByteArray> original = log;
+        if (c.curlHops > 0)
+            EXPECT_EQ(original.size(), c.curlHops);
+        if (c.problem) {
+            EXPECT_TRUE(problem.startsWith(S(c.problem))) << problem.toStdString();
+            ASSERT_EQ(original.size(), 1);
+            EXPECT_TRUE(original.first().contains(c.curlSends)) << Shown(original).toStdString();
+            continue;
+        }
+        if (!problem.isEmpty()) {
+            ADD_FAILURE() << problem.toStdString();
+            continue;
+        }
 
         log.clear();
         RestSender sender;

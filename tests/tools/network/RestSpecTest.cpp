@@ -1,5 +1,6 @@
 #include "RestTestServer.h"
 #include "tools/network/RestSpec.h"
+#include "common/Utf8.h"
 #include <QDir>
 #include <QFile>
 #include <QEventLoop>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -651,6 +653,180 @@ TEST(RestSupport, DollarQuotesAgreeWithBash)
     }
 }
 
+// A word is judged once its quoted pieces are bytes: two $'...' pieces that
+// make UTF-8 together are text, and \u and \U give the bytes bash gives
+// (a surrogate or a value past U+10FFFF is no UTF-8), which are refused.
+TEST(RestSupport, DollarQuoteWordsAreJudgedWhole)
+{
+    const struct {
+        const char* curl;
+        const char* body; // the body carried, or nullptr when the option is refused
+        const char* refused = "-d";
+    } cases[] = {
+        {"curl -d $'\\xc3'$'\\xa9' http://h.test/x", "\xc3\xa9"},
+        {"curl -d $'\\xe2\\x82'$'\\xac'\"!\" http://h.test/x", "\xe2\x82\xac!"},
+        {"curl -d 'caf'$'\\303'$'\\251' http://h.test/x", "caf\xc3\xa9"},
+        {"curl -d $'\\xf0\\x9f'$'\\x98\\x80' http://h.test/x", "\xf0\x9f\x98\x80"},
+        {"curl -d $'\\ud83d\\ude00' http://h.test/x", nullptr},
+        {"curl -d $'\\ud800' http://h.test/x", nullptr},
+        {"curl -d $'\\udfffx' http://h.test/x", nullptr},
+        {"curl -d $'\\U110000' http://h.test/x", nullptr},
+        {"curl -d $'\\U7FFFFFFF' http://h.test/x", nullptr},
+        {"curl $'http://h.test/\\ud83d'", nullptr, "the address"},
+        {"curl -d $'\\u00e9'$'\\xa9' http://h.test/x", nullptr},
+        {"curl -d $'a'$'\\xc3' http://h.test/x", nullptr},
+        // Past 0x7FFFFFFF bash writes nothing: the rest of the quote stays.
+        {"curl -d $'a\\U80000000b' http://h.test/x", "ab"},
+        {"curl -d $'\\U0010FFFF' http://h.test/x", "\xf4\x8f\xbf\xbf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(S(c.curl), &notes);
+        ASSERT_TRUE(spec.has_value());
+        if (c.body) {
+            EXPECT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
+            EXPECT_EQ(spec->EffectiveBody().toUtf8().toHex(' ').toStdString(), QByteArray(c.body).toHex(' ').toStdString());
+        } else {
+            EXPECT_EQ(notes.problem,
+                      S(c.refused) + S(" holds bytes that are not UTF-8 text, which the request cannot carry."));
+        }
+    }
+}
+
+namespace {
+// A random word of quoted pieces for bash: $'...' pieces with every kind of
+// escape (UTF-8 sequences as \x and octal bytes, often split between
+// pieces, and \u and \U around the surrogates and U+10FFFF), single- and
+// double-quoted pieces and plain letters.
+class EscapeWordMaker {
+public:
+    QString Next()
+    {
+        QString word;
+        for (int piece = 0, n = Pick(1, 4); piece < n; ++piece) {
+            const int kind = Pick(1, 10);
+            if (kind == 1)
+                word += S("'a") + Utf8Char() + S("'");
+            else if (kind == 2)
+                word += S("\"b") + Utf8Char() + S("\"");
+            else if (kind == 3)
+                word += S("z");
+            else
+                word += S("$'") + DollarBody() + S("'");
+        }
+        return word;
+    }
+
+private:
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(mRandom); }
+    QString Hex(quint64 value, int digits)
+    {
+        QString out = QString::number(value, 16).rightJustified(digits, QLatin1Char('0')).right(digits);
+        return Pick(0, 1) ? out.toUpper() : out;
+    }
+    QString Utf8Char()
+    {
+        const char* const chars[] = {"", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "x"};
+        return S(chars[Pick(0, 4)]);
+    }
+    // A code point near an edge: ASCII, two-, three- and four-byte
+    // boundaries, the surrogates, U+10FFFF and past it.
+    quint64 CodePoint()
+    {
+        const quint64 edges[] = {0x0, 0x41, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF,
+                                 0xE000, 0xFEFF, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF, 0x110000, 0x1FFFFF,
+                                 0x200000, 0x3FFFFFF, 0x4000000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+        const quint64 edge = edges[Pick(0, int(std::size(edges)) - 1)];
+        return Pick(0, 2) == 0 ? edge : (edge + quint64(Pick(0, 3))) & 0xFFFFFFFF;
+    }
+    QString DollarBody()
+    {
+        QString out;
+        for (int i = 0, n = Pick(1, 5); i < n; ++i) {
+            switch (Pick(1, 12)) {
+            case 1: out += S("a") + Utf8Char(); break;
+            case 2: {
+                // A code point's UTF-8 as byte escapes, maybe cut short.
+                QByteArray full;
+                Gearloft::AppendUtf8(full, char32_t(Pick(0x80, 0x10FFFF)));
+                const qsizetype keep = Pick(0, 3) == 0 ? Pick(1, int(full.size())) : full.size();
+                for (qsizetype k = 0; k < keep; ++k)
+                    out += Pick(0, 1) ? S("\\x") + Hex(uchar(full.at(k)), 2)
+                                      : S("\\") + QString::number(uchar(full.at(k)), 8).rightJustified(3, QLatin1Char('0'));
+                break;
+            }
+            case 3: out += S("\\u") + Hex(CodePoint(), Pick(0, 5)); break;
+            case 4: out += S("\\U") + Hex(CodePoint(), Pick(0, 9)); break;
+            case 5: out += S("\\x") + Hex(quint64(Pick(0, 255)), Pick(0, 3)) + (Pick(0, 1) ? S("g") : QString()); break;
+            case 6: out += S("\\") + QString::number(Pick(0, 0777), 8).rightJustified(Pick(1, 4), QLatin1Char('0')); break;
+            case 7: {
+                const char* const x[] = {"A", "z", "?", "@", "[", "_", "\\\\", "\xc3\xa9", "1"};
+                out += S("\\c") + S(x[Pick(0, 8)]);
+                break;
+            }
+            case 8: {
+                const char* const simple[] = {"n", "t", "r", "a", "b", "e", "E", "f", "v", "\\", "'", "\"", "?",
+                                              "q", "%", "8", "9"};
+                out += S("\\") + S(simple[Pick(0, 16)]);
+                break;
+            }
+            default: out += QString(QLatin1Char(char('a' + Pick(0, 25)))); break;
+            }
+        }
+        return out;
+    }
+
+    std::mt19937_64 mRandom{741};
+};
+} // namespace
+
+// bash on random escape words: a word whose bytes are UTF-8 gives those
+// bytes; one whose bytes are not is said to be so.
+TEST(RestSupport, DollarQuoteWordsGiveTheBytesBashGives)
+{
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    if (bash.isEmpty())
+        GTEST_SKIP() << "no bash here";
+    EscapeWordMaker maker;
+    QStringList words;
+    for (int i = 0; i < 3000; ++i)
+        words << maker.Next();
+    // From a script: one -c argument could not hold them all.
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("words.sh")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write((QStringLiteral("printf '%s\\0' ") + words.join(QLatin1Char(' ')) + QLatin1Char('\n')).toUtf8());
+    script.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(bash, {script.fileName()});
+    ASSERT_TRUE(p.waitForStarted(-1));
+    p.waitForFinished(-1);
+    ASSERT_EQ(p.exitCode(), 0);
+    const QList<QByteArray> out = p.readAllStandardOutput().split('\0');
+    ASSERT_EQ(out.size(), words.size() + 1);
+    QList<bool> notUtf8;
+    const QStringList got = RestSupport::SplitShellWords(words.join(QLatin1Char(' ')), &notUtf8);
+    ASSERT_EQ(got.size(), words.size());
+    ASSERT_EQ(notUtf8.size(), words.size());
+    int text = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(words[i].toStdString());
+        const bool utf8 = QUtf8StringView(out[i]).isValidUtf8();
+        EXPECT_EQ(notUtf8[i], !utf8) << out[i].toHex(' ').toStdString();
+        if (utf8) {
+            ++text;
+            EXPECT_EQ(got[i].toUtf8().toHex(' ').toStdString(), out[i].toHex(' ').toStdString());
+        }
+    }
+    // Both kinds are well represented.
+    EXPECT_GT(text, 600);
+    EXPECT_GT(words.size() - text, 600);
+}
+
 // -H as cURL reads it, -F kept as a POST without its fields, a typed
 // Authorization header over -u and the bearer.
 TEST(RestSupport, ParseCurlHeadersFormsAndAuthorization)
@@ -1003,6 +1179,8 @@ TEST(RestSpec, ABodyHoldingNulIsNotWrittenAsALine)
 // for the address; options that change nothing sent are not named.
 TEST(RestSupport, ParseCurlNamesWhatTheRequestDoesNotCarry)
 {
+    const QString kPrompt = S(" (cURL asks for the password before it sends; the request has an empty one)");
+    const QString kRetry = S(" (cURL sends again after a transient error, such as a 503; the request goes once)");
     const struct {
         const char* curl;
         const char* url;
@@ -1043,8 +1221,24 @@ TEST(RestSupport, ParseCurlNamesWhatTheRequestDoesNotCarry)
         {"curl -L -b c=1 http://h.test/x", "http://h.test/x", {S("-b with -L")}, {}},
         {"curl -L --path-as-is http://h.test/x", "http://h.test/x", {S("--path-as-is")}, {}},
         {"curl -L --path-as-is http://h.test/a/../x", "http://h.test/a/../x", {}, {}},
+        // cURL asks for the password of a user without one before it sends.
+        {"curl -u a http://h.test/x", "http://h.test/x", {S("-u a") + kPrompt}, {}},
+        {"curl -u '' http://h.test/x", "http://h.test/x", {S("-u ''") + kPrompt}, {}},
+        {"curl --user a http://h.test/x", "http://h.test/x", {S("--user a") + kPrompt}, {}},
+        {"curl -sua http://h.test/x", "http://h.test/x", {S("-u a") + kPrompt}, {}},
+        {"curl -u a:b -u c -L http://h.test/x", "http://h.test/x", {S("-u c") + kPrompt}, {}},
+        {"curl -u a -u b:c http://h.test/x", "http://h.test/x", {}, {}},
+        {"curl -u a --oauth2-bearer t http://h.test/x", "http://h.test/x", {}, {}},
+        {"curl -u a -H 'Authorization: Token t' http://h.test/x", "http://h.test/x", {}, {}},
+        {"curl -u ';' http://h.test/x", "http://h.test/x", {}, {}},
+        // cURL sends again after a transient error; the request goes once.
+        {"curl --retry 2 --retry-delay 0 http://h.test/x", "http://h.test/x", {S("--retry 2") + kRetry}, {}},
+        {"curl --retry 0 --retry 3 http://h.test/x", "http://h.test/x", {S("--retry 3") + kRetry}, {}},
+        {"curl --retry 3 --retry 0 http://h.test/x", "http://h.test/x", {}, {}},
+        {"curl -b @c=1 http://h.test/x", "http://h.test/x", {}, {S("-b @c=1")}},
         // Nothing sent changes with these.
-        {"curl -sS -v -o /dev/null -w '%{http_code}' --connect-timeout 5 --retry 2 -i http://h.test/x",
+        {"curl -sS -v -o /dev/null -w '%{http_code}' --connect-timeout 5 --retry 0 --retry-delay 3 -i "
+         "http://h.test/x",
          "http://h.test/x", {}, {}},
         {"curl --data-raw @x --no-location -L --no-insecure http://h.test/x", "http://h.test/x", {}, {}},
     };
@@ -1096,6 +1290,44 @@ TEST(RestSupport, ParseCurlNamesBytesTheRequestCannotCarry)
     }
 }
 
+// A header holding a line break cannot be sent as written (cURL puts the
+// break on the wire): the import refuses it in the words it uses for a CR,
+// whether -H, -A, -e or -b gave it, unless a typed header replaces it.
+TEST(RestSupport, ParseCurlRefusesAHeaderHoldingALineBreak)
+{
+    const QString tail = S(" holds a line break or NUL character, which cannot be sent.");
+    const struct {
+        const char* curl;
+        QString problem;
+    } cases[] = {
+        {"curl -H 'X-M: a\nb' http://h.test/x", S("the value of the header X-M") + tail},
+        {"curl -H $'X-M: a\\nb' http://h.test/x", S("the value of the header X-M") + tail},
+        {"curl -H $'X-M: a\\rb' http://h.test/x", S("the value of the header X-M") + tail},
+        {"curl -H $'X-M: a\\r\\nb' http://h.test/x", S("a header line") + tail},
+        {"curl -H $'X-M: a\\n' http://h.test/x", S("the value of the header X-M") + tail},
+        {"curl -H 'X-A: 1' -H $'X\\nY: v' http://h.test/x", S("a header name") + tail},
+        {"curl -H $'X-E\\n;' -H $'X-M;\\n' http://h.test/x", S("a header name") + tail},
+        {"curl -A $'ag\\nb' http://h.test/x", S("the value of the header User-Agent") + tail},
+        {"curl -e $'http://r.test/\\nx' http://h.test/x", S("the value of the header Referer") + tail},
+        {"curl -b 'a=1' -b $'c=1\\nd=2' http://h.test/x", S("the value of the header Cookie") + tail},
+        // What is not sent holds nothing.
+        {"curl -A $'ag\\nb' -H 'User-Agent: x' http://h.test/x", QString()},
+        {"curl -H $'no\\nheader' -d $'a\\nb' http://h.test/x", QString()},
+        {"curl -H 'X-M: a' http://h.test/x", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(S(c.curl), &notes);
+        ASSERT_TRUE(spec.has_value());
+        // As the REST Client and cURL to Code refuse an import.
+        QString problem = notes.problem;
+        if (problem.isEmpty())
+            problem = RestSupport::HeaderProblem(spec->Headers);
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
 // Credentials as cURL sends them: empty ones too, and the bearer token
 // over -u whatever the order.
 TEST(RestSupport, ParseCurlSendsTheCredentialsCurlSends)
@@ -1118,6 +1350,43 @@ TEST(RestSupport, ParseCurlSendsTheCredentialsCurlSends)
         // The exported line says the same.
         EXPECT_TRUE(spec->ToCurl().contains(S("-H '") + S(c.header) + S("'"))) << spec->ToCurl().toStdString();
     }
+}
+
+// cURL sends no Cookie header when -b's cookies come to 4,096 bytes or
+// more (joined with ";", counted in UTF-8): neither does the import, and
+// its note says so.
+TEST(RestSupport, ParseCurlLeavesOutCookiesCurlLeavesOut)
+{
+    const QString k = QString(4090, QLatin1Char('k'));
+    const QString e = QString(2045, QChar(0xE9));
+    const struct {
+        QString curl;
+        bool sent;
+    } cases[] = {
+        {S("curl -b 'c=") + k + S("kkk' http://h.test/x"), true},
+        {S("curl -b 'c=") + k + S("kkkk' http://h.test/x"), false},
+        {S("curl -b 'c=") + k + S("' -b 'd=' http://h.test/x"), true},
+        {S("curl -b 'c=") + k + S("' -b 'dd=' http://h.test/x"), false},
+        {S("curl -b 'c=") + e + S("xxx' http://h.test/x"), true},
+        {S("curl -b 'c=") + e + S("\u00e9\u00e9' -L http://h.test/x"), false},
+        {S("curl -b 'c=") + k + S("kkkk' -b nofile http://h.test/x"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl.left(40).toStdString());
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(c.curl, &notes);
+        ASSERT_TRUE(spec.has_value());
+        const QStringList lines = spec->EffectiveHeaderLines();
+        EXPECT_EQ(lines.size(), c.sent ? 1 : 0);
+        EXPECT_EQ(RestSupport::CurlImportNoteText(notes),
+                  c.sent ? QString()
+                         : S("The -b cookies were left out: they come to 4,096 bytes or more, and cURL then sends "
+                             "no Cookie header."));
+        EXPECT_TRUE(notes.notCarried.isEmpty());
+    }
+    // A typed Cookie header is sent whatever -b gives.
+    const auto typed = RestSupport::ParseCurl(S("curl -b 'c=") + k + S("kkkk' -H 'Cookie: t=1' http://h.test/x"));
+    EXPECT_EQ(typed->EffectiveHeaderLines(), QStringList{S("Cookie: t=1")});
 }
 
 // -m 0 is no limit to cURL: the longest time-out, said in the note; other
