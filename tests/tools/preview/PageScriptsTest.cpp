@@ -413,6 +413,50 @@ TEST_F(PageScripts, NewContentEndsAScriptThatLoops)
               QStringLiteral("second"));
 }
 
+// A page whose script loops from its load is ended by the watch and loaded
+// again in a new process, where it may loop before it ever answers the
+// watch: it counts as hung all the same, and new content shows.
+TEST_F(PageScripts, NewContentShowsAfterAPageThatLoopsFromItsLoad)
+{
+    REQUIRE_WEB_ENGINE();
+    QFile file(QStringLiteral(PREVIEW_TEST_DATA "/busy_page.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    SetScripts(true);
+    QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
+    QSignalSpy stopped(Page(), &PreviewPage::PageStopped);
+    QSignalSpy served(Page()->Handler(), &PreviewSchemeHandler::Served);
+    QSignalSpy progress(Page(), &QWebEnginePage::loadProgress);
+    qsizetype servedBefore = -1;
+    QObject::connect(Page(), &QWebEnginePage::renderProcessTerminated, Page(), [&] {
+        if (servedBefore < 0)
+            servedBefore = served.size();
+    });
+    view->ReceiveText(QString::fromUtf8(file.readAll()));
+    view->RenderTimer()->stop();
+    while (ended.isEmpty())
+        ASSERT_TRUE(ended.wait(kAfterHangMs));
+    // The page arrived in its new process (the engine's progress after its
+    // bytes were served again), unless the watch ended that one too already.
+    auto arrived = [&] {
+        if (served.size() <= servedBefore)
+            return false;
+        for (qsizetype i = progress.size(); i > 0 && progress.at(i - 1).first().toInt() > 0; --i)
+            if (progress.at(i - 1).first().toInt() >= 70)
+                return true;
+        return false;
+    };
+    while (!arrived() && stopped.isEmpty())
+        ASSERT_TRUE(progress.wait(kAfterHangMs));
+    // Whether that process answered once before its loop began is a race;
+    // the engine's report of the process makes it as if it had not.
+    if (stopped.isEmpty())
+        emit Page()->renderProcessPidChanged(Page()->renderProcessPid());
+    SetScripts(false);
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>normal page</p>"), kAfterHangMs));
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
+              QStringLiteral("normal page"));
+}
+
 TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
 {
     REQUIRE_WEB_ENGINE();
