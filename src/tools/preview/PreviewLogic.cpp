@@ -122,6 +122,55 @@ struct DiffBounds {
     qsizetype edits;
 };
 
+// The lines found once in each text, paired, the longest run of them in
+// the same order in both (by a longest increasing subsequence).
+std::vector<std::pair<qsizetype, qsizetype>> UniqueLinePairs(const Lines& a, const Lines& b)
+{
+    struct Seen {
+        size_t hash;
+        qsizetype index;
+        bool inB;
+    };
+    std::vector<Seen> all;
+    all.reserve(size_t(a.Count() + b.Count()));
+    for (qsizetype i = 0; i < a.Count(); ++i)
+        all.push_back({a.hashes[size_t(i)], i, false});
+    for (qsizetype j = 0; j < b.Count(); ++j)
+        all.push_back({b.hashes[size_t(j)], j, true});
+    std::sort(all.begin(), all.end(), [](const Seen& x, const Seen& y) {
+        return x.hash != y.hash ? x.hash < y.hash : (x.inB != y.inB ? !x.inB : x.index < y.index);
+    });
+    std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    for (size_t k = 0; k < all.size();) {
+        size_t end = k;
+        while (end < all.size() && all[end].hash == all[k].hash)
+            ++end;
+        if (end - k == 2 && !all[k].inB && all[k + 1].inB && a.Line(all[k].index) == b.Line(all[k + 1].index))
+            pairs.emplace_back(all[k].index, all[k + 1].index);
+        k = end;
+    }
+    std::vector<Seen>().swap(all);
+    std::sort(pairs.begin(), pairs.end());
+    // Longest increasing run of the second indices.
+    std::vector<size_t> tails;       // index into pairs of the last of each length
+    std::vector<qsizetype> previous(pairs.size(), -1);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[k].second,
+                                         [&](size_t t, qsizetype v) { return pairs[t].second < v; });
+        if (at != tails.begin())
+            previous[k] = qsizetype(*(at - 1));
+        if (at == tails.end())
+            tails.push_back(k);
+        else
+            *at = k;
+    }
+    std::vector<std::pair<qsizetype, qsizetype>> run(tails.size());
+    for (qsizetype k = tails.empty() ? -1 : qsizetype(tails.back()), m = qsizetype(run.size()) - 1; k >= 0;
+         k = previous[size_t(k)], --m)
+        run[size_t(m)] = pairs[size_t(k)];
+    return run;
+}
+
 // Whether a diff of sequences this long may end within the bounds.
 bool MayDiff(qsizetype na, qsizetype nb, const DiffBounds& bounds)
 {
@@ -522,61 +571,98 @@ QString TypedBreaksToLF(const QString& given, const QString& text, qint64 maxWor
         return text;
     const QStringView givenMid = QStringView(given).mid(head, g - tail - head);
 
-    // The smallest edit between the rest: a diff by characters. Its steps
-    // grow with the length, so one or two edits far apart in a large text
-    // are still found.
-    const qint64 perItem = 4;
-    DiffBounds exact{maxWork + perItem * (givenMid.size() + textMid.size()), maxEdits};
-    if (!markDiff(head, g - tail, head, n - tail, exact)) {
-        // Too many changes for that: a diff by lines finds the lines left as
-        // they were, and a diff by characters each stretch of changed lines.
-        // Stretches apart by less than a short line are diffed as one, so
-        // that a short line that looks alike (an empty one) does not split
-        // an edit. A stretch past the bounds takes LF for its lone CRs.
-        DiffBounds bounds{maxWork, maxEdits};
-        const qsizetype la = LineCount(givenMid);
-        const qsizetype lb = LineCount(textMid);
-        DiffBounds lineBounds{maxWork + perItem * (la + lb), maxEdits};
-        std::optional<Pairs> pairs;
-        if (MayDiff(la, lb, lineBounds)) {
-            const Lines a(givenMid);
-            const Lines b(textMid);
-            pairs = Diff(
-                a.Count(), b.Count(),
-                [&](qsizetype i, qsizetype j) { return a.hashes[i] == b.hashes[j] && a.Line(i) == b.Line(j); },
-                lineBounds);
-            if (pairs) {
-                constexpr qsizetype kJoinBelow = 80;
-                struct Stretch {
-                    qsizetype gFrom, gTo, tFrom, tTo;
-                };
-                std::vector<Stretch> stretches;
-                qsizetype i = 0;
-                qsizetype j = 0;
-                for (size_t m = 0; m <= pairs->size(); ++m) {
-                    const qsizetype ei = m < pairs->size() ? (*pairs)[m].first : a.Count();
-                    const qsizetype ej = m < pairs->size() ? (*pairs)[m].second : b.Count();
-                    if (ei > i || ej > j) {
-                        const Stretch s{head + a.starts[i], head + a.starts[ei], head + b.starts[j],
-                                        head + b.starts[ej]};
-                        if (!stretches.empty() && s.tFrom - stretches.back().tTo < kJoinBelow) {
-                            stretches.back().gTo = s.gTo;
-                            stretches.back().tTo = s.tTo;
-                        } else {
-                            stretches.push_back(s);
-                        }
-                    }
-                    i = ei + 1;
-                    j = ej + 1;
-                }
-                for (const Stretch& s : stretches) {
-                    if (s.tTo > s.tFrom && !markDiff(s.gFrom, s.gTo, s.tFrom, s.tTo, bounds))
-                        markRange(s.tFrom, s.tTo);
-                }
+    // The smallest edit between the rest: a diff by characters.
+    DiffBounds bounds{maxWork, maxEdits};
+    if (!markDiff(head, g - tail, head, n - tail, bounds)) {
+        // Too many changes, or too long a stretch, for that. Lines found
+        // once in each text, in the same order, are taken as left as they
+        // were; between them goes a diff by characters, or else one by lines
+        // and then by characters within each stretch of changed lines.
+        // Stretches apart by less than a short line are diffed as one, so a
+        // short line that looks alike (an empty one) does not split an edit.
+        // Changed lines past all that are paired in order when there are as
+        // many on each side; otherwise their lone CRs become LF.
+        const Lines a(givenMid);
+        const Lines b(textMid);
+        // The lines' diff may walk long runs of equal lines a few times over.
+        DiffBounds lineBounds{maxWork + 16 * qint64(a.Count() + b.Count()), maxEdits};
+        auto gAt = [&](qsizetype i) { return head + a.starts[size_t(i)]; };
+        auto tAt = [&](qsizetype j) { return head + b.starts[size_t(j)]; };
+        auto sameLine = [&](qsizetype i, qsizetype j) {
+            return a.hashes[size_t(i)] == b.hashes[size_t(j)] && a.Line(i) == b.Line(j);
+        };
+        // A diff by characters that may take no more than its share.
+        auto tryDiff = [&](qsizetype gFrom, qsizetype gTo, qsizetype tFrom, qsizetype tTo) {
+            if (bounds.budget <= 0)
+                return false;
+            DiffBounds share{std::min<qint64>(bounds.budget, 4 * qint64(gTo - gFrom + tTo - tFrom) + 4096),
+                             bounds.edits};
+            const qint64 before = share.budget;
+            const bool done = markDiff(gFrom, gTo, tFrom, tTo, share);
+            bounds.budget -= before - std::max<qint64>(share.budget, 0);
+            return done;
+        };
+        auto markPaired = [&](qsizetype ia0, qsizetype ia1, qsizetype ib0, qsizetype ib1) {
+            if (ia1 - ia0 != ib1 - ib0) {
+                markRange(tAt(ib0), tAt(ib1));
+                return;
             }
+            for (qsizetype k = 0; k < ib1 - ib0; ++k) {
+                const qsizetype ge = gAt(ia0 + k + 1);
+                const qsizetype ts = tAt(ib0 + k);
+                const qsizetype te = tAt(ib0 + k + 1);
+                const qsizetype crs = QStringView(text).mid(ts, te - ts).count(u'\r');
+                // A line whose one lone CR ends it, as its pair does: the file's.
+                if (crs == 0 || (crs == 1 && isLoneCR(te - 1) && wasLoneCR(ge - 1)))
+                    continue;
+                if (!tryDiff(gAt(ia0 + k), ge, ts, te))
+                    markRange(ts, te);
+            }
+        };
+        auto markLines = [&](qsizetype ia0, qsizetype ia1, qsizetype ib0, qsizetype ib1) {
+            if (ib1 == ib0 || tryDiff(gAt(ia0), gAt(ia1), tAt(ib0), tAt(ib1)))
+                return;
+            const std::optional<Pairs> pairs =
+                Diff(ia1 - ia0, ib1 - ib0, [&](qsizetype i, qsizetype j) { return sameLine(ia0 + i, ib0 + j); },
+                     lineBounds);
+            if (!pairs) {
+                markPaired(ia0, ia1, ib0, ib1);
+                return;
+            }
+            constexpr qsizetype kJoinBelow = 80;
+            struct Stretch {
+                qsizetype ia0, ia1, ib0, ib1;
+            };
+            std::vector<Stretch> stretches;
+            qsizetype i = ia0;
+            qsizetype j = ib0;
+            for (size_t m = 0; m <= pairs->size(); ++m) {
+                const qsizetype ei = m < pairs->size() ? ia0 + (*pairs)[m].first : ia1;
+                const qsizetype ej = m < pairs->size() ? ib0 + (*pairs)[m].second : ib1;
+                if (ei > i || ej > j) {
+                    if (!stretches.empty() && tAt(j) - tAt(stretches.back().ib1) < kJoinBelow) {
+                        stretches.back().ia1 = ei;
+                        stretches.back().ib1 = ej;
+                    } else {
+                        stretches.push_back(Stretch{i, ei, j, ej});
+                    }
+                }
+                i = ei + 1;
+                j = ej + 1;
+            }
+            for (const Stretch& st : stretches) {
+                if (st.ib1 > st.ib0 && !tryDiff(gAt(st.ia0), gAt(st.ia1), tAt(st.ib0), tAt(st.ib1)))
+                    markPaired(st.ia0, st.ia1, st.ib0, st.ib1);
+            }
+        };
+        qsizetype ia = 0;
+        qsizetype ib = 0;
+        for (const auto& anchor : UniqueLinePairs(a, b)) {
+            markLines(ia, anchor.first, ib, anchor.second);
+            ia = anchor.first + 1;
+            ib = anchor.second + 1;
         }
-        if (!pairs)
-            markRange(head, n - tail);
+        markLines(ia, a.Count(), ib, b.Count());
     }
     if (!data)
         return text;

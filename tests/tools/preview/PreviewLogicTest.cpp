@@ -123,15 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"LoadedCrMovedByTheEdit", QStringLiteral("a\rbc"), QStringLiteral("abc\r"), QStringLiteral("abc\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Edits far apart in a large text are still found; past the bounds only
-// the changed stretch between the first and the last change takes LF for
-// its lone CRs; the file's CRs before and after it stay.
+// Edits far apart in a large text are still found. Past the bounds (more
+// changes than a diff may have, in a stretch with no line left as it was
+// and lines added) that stretch takes LF for its lone CRs; the file's CRs
+// before and after it stay.
 TEST(TypedBreaks, PastTheDiffBoundsOnlyTheChangedStretchTakesLineFeeds)
 {
     struct Case {
-        qsizetype changed; // lines that differ between the two changes
+        qsizetype changed; // lines that differ between the first and the last change
         qsizetype same;    // lines that do not
-        bool kept;         // the file's CR between the changes stays
+        bool kept;         // the file's CR in the last changed line stays
     };
     const Case cases[] = {
         {100, 0, true},
@@ -141,8 +142,8 @@ TEST(TypedBreaks, PastTheDiffBoundsOnlyTheChangedStretchTakesLineFeeds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.changed << " changed, " << c.same << " same");
-        // A typed break after the file's first CR, one after its CR at K,
-        // "y" typed before its last CR.
+        // A break typed after the file's first CR, "x" and a break after K,
+        // "y" before the file's last CR.
         QString given = QStringLiteral("A\r");
         QString text = QStringLiteral("A\r\r");
         QString expected = QStringLiteral("A\n\r");
@@ -153,10 +154,31 @@ TEST(TypedBreaks, PastTheDiffBoundsOnlyTheChangedStretchTakesLineFeeds)
         }
         const QString same = QStringLiteral("s\n").repeated(c.same);
         given += same + QStringLiteral("K\rZ\rE");
-        text += same + QStringLiteral("K\r\rZy\rE");
-        expected += same + (c.kept ? QStringLiteral("K\n\rZy\rE") : QStringLiteral("K\n\nZy\rE"));
+        text += same + QStringLiteral("Kx\r\rZy\rE");
+        expected += same + (c.kept ? QStringLiteral("Kx\n\rZy\rE") : QStringLiteral("Kx\n\nZy\rE"));
         EXPECT_EQ(TypedBreaksToLF(given, text), expected);
     }
+}
+
+// Past the characters' diff, lines left as they were are found between
+// edits all over a large text, and lines edited in place keep their breaks.
+TEST(TypedBreaks, ScatteredEditsInALargeTextKeepTheFilesBreaks)
+{
+    QString given;
+    for (int i = 0; i < 200'000; ++i)
+        given += QStringLiteral("<p>line %1</p>\r").arg(i);
+    QString text = given;
+    QString expected = given;
+    // A line typed in every 1000 lines, from the end so positions hold.
+    for (qsizetype at = given.size() - 7; at > 0; at -= 14'000) {
+        text.insert(at, QStringLiteral("new\r"));
+        expected.insert(at, QStringLiteral("new\n"));
+    }
+    EXPECT_EQ(TypedBreaksToLF(given, text), expected);
+    // Every line edited in place.
+    QString replaced = given;
+    replaced.replace(QStringLiteral("line"), QStringLiteral("LINE"));
+    EXPECT_EQ(TypedBreaksToLF(given, replaced), replaced);
 }
 
 // The tokens the smallest edit compares: a lone CR is not the CR of a CR LF.
