@@ -116,24 +116,82 @@ qsizetype LineCount(QStringView t)
     return (n > 0 && t[n - 1] != u'\n' && t[n - 1] != u'\r') ? breaks + 1 : breaks;
 }
 
-// Whether a diff of sequences this long may end within the bounds.
-bool MayDiff(qsizetype na, qsizetype nb, qint64 budget)
+// The bounds of the diffs: steps left, and changes each may have.
+struct DiffBounds {
+    qint64 budget;
+    qsizetype edits;
+};
+
+// The lines found once in each text, paired, the longest run of them in
+// the same order in both (by a longest increasing subsequence).
+std::vector<std::pair<qsizetype, qsizetype>> UniqueLinePairs(const Lines& a, const Lines& b)
 {
-    return std::min(na, nb) <= budget + kMaxDiffEdits && std::abs(na - nb) <= kMaxDiffEdits;
+    struct Seen {
+        size_t hash;
+        qsizetype index;
+        bool inB;
+    };
+    std::vector<Seen> all;
+    all.reserve(size_t(a.Count() + b.Count()));
+    for (qsizetype i = 0; i < a.Count(); ++i)
+        all.push_back({a.hashes[size_t(i)], i, false});
+    for (qsizetype j = 0; j < b.Count(); ++j)
+        all.push_back({b.hashes[size_t(j)], j, true});
+    std::sort(all.begin(), all.end(), [](const Seen& x, const Seen& y) {
+        return x.hash != y.hash ? x.hash < y.hash : (x.inB != y.inB ? !x.inB : x.index < y.index);
+    });
+    std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    for (size_t k = 0; k < all.size();) {
+        size_t end = k;
+        while (end < all.size() && all[end].hash == all[k].hash)
+            ++end;
+        if (end - k == 2 && !all[k].inB && all[k + 1].inB && a.Line(all[k].index) == b.Line(all[k + 1].index))
+            pairs.emplace_back(all[k].index, all[k + 1].index);
+        k = end;
+    }
+    std::vector<Seen>().swap(all);
+    std::sort(pairs.begin(), pairs.end());
+    // Longest increasing run of the second indices.
+    std::vector<size_t> tails;       // index into pairs of the last of each length
+    std::vector<qsizetype> previous(pairs.size(), -1);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[k].second,
+                                         [&](size_t t, qsizetype v) { return pairs[t].second < v; });
+        if (at != tails.begin())
+            previous[k] = qsizetype(*(at - 1));
+        if (at == tails.end())
+            tails.push_back(k);
+        else
+            *at = k;
+    }
+    std::vector<std::pair<qsizetype, qsizetype>> run(tails.size());
+    for (qsizetype k = tails.empty() ? -1 : qsizetype(tails.back()), m = qsizetype(run.size()) - 1; k >= 0;
+         k = previous[size_t(k)], --m)
+        run[size_t(m)] = pairs[size_t(k)];
+    return run;
+}
+
+// Whether a diff of sequences this long may end within the bounds.
+bool MayDiff(qsizetype na, qsizetype nb, const DiffBounds& bounds)
+{
+    return std::min(na, nb) <= bounds.budget + bounds.edits && std::abs(na - nb) <= bounds.edits;
 }
 
 using Pairs = std::vector<std::pair<qsizetype, qsizetype>>;
 
 // The equal items (index in a, index in b) of a shortest edit script between
 // two sequences of na and nb items, in order (the greedy diff by furthest
-// reaching paths). Nothing when it would take more than kMaxDiffEdits
-// changes or more steps than `budget` has left; the steps taken come off it.
+// reaching paths). Nothing when it would take more changes than the bounds
+// allow or more steps than they have left; the steps taken come off them.
 template <typename Same>
-std::optional<Pairs> Diff(qsizetype na, qsizetype nb, Same same, qint64& budget)
+std::optional<Pairs> Diff(qsizetype na, qsizetype nb, Same same, DiffBounds& bounds)
 {
-    if (!MayDiff(na, nb, budget))
+    if (na == 0 || nb == 0)
+        return Pairs();
+    if (!MayDiff(na, nb, bounds))
         return std::nullopt;
-    const qsizetype maxD = std::min<qsizetype>(kMaxDiffEdits, na + nb);
+    qint64& budget = bounds.budget;
+    const qsizetype maxD = std::min<qsizetype>(bounds.edits, na + nb);
     // v[k + off]: the furthest x on diagonal k = x - y; trace[d] keeps the
     // diagonals -d..d as they were after step d.
     const qsizetype off = maxD + 1;
@@ -395,13 +453,22 @@ QString BrowserPageSource(const QString& text, bool runScripts)
 
 QString TypedBreaksToLF(const QString& given, const QString& text)
 {
+    return TypedBreaksToLF(given, text, kMaxDiffWork, kMaxDiffEdits);
+}
+
+QString TypedBreaksToLF(const QString& given, const QString& text, qint64 maxWork, qsizetype maxEdits)
+{
     if (!text.contains(QLatin1Char('\r')) || text == given)
         return text;
     const qsizetype n = text.size();
     const qsizetype g = given.size();
     auto isLoneCR = [&](qsizetype i) { return text[i] == u'\r' && (i + 1 == n || text[i + 1] != u'\n'); };
     auto wasLoneCR = [&](qsizetype i) { return given[i] == u'\r' && (i + 1 == g || given[i + 1] != u'\n'); };
-    // The lone CRs typed, those of the changed stretches, become LF.
+    // A lone CR and the CR of a CR LF are different breaks.
+    auto same = [&](qsizetype gi, qsizetype tj) {
+        return given[gi] == text[tj] && (text[tj] != u'\r' || wasLoneCR(gi) == isLoneCR(tj));
+    };
+    // The lone CRs the edit added become LF.
     QString out;
     char16_t* data = nullptr;
     auto markRange = [&](qsizetype from, qsizetype to) {
@@ -415,87 +482,193 @@ QString TypedBreaksToLF(const QString& given, const QString& text)
             data[i] = u'\n';
         }
     };
-    // Steps left for the diffs; past them a changed stretch is taken whole.
-    qint64 budget = kMaxDiffWork;
-    // In a stretch of changed lines, the lone CRs of the given text that the
-    // characters' diff finds again keep their form (a Return typed inside a
-    // line, a line edited on both sides of its CR).
-    auto sameChar = [&](qsizetype gi, qsizetype tj) {
-        return given[gi] == text[tj] && (text[tj] != u'\r' || wasLoneCR(gi) == isLoneCR(tj));
-    };
-    auto markStretch = [&](qsizetype gFrom, qsizetype gTo, qsizetype tFrom, qsizetype tTo) {
+    // Marks what a characters' diff of the two stretches finds added; false
+    // (and nothing marked) past the bounds.
+    auto markDiff = [&](qsizetype gFrom, qsizetype gTo, qsizetype tFrom, qsizetype tTo, DiffBounds& bounds) {
         const qsizetype shorter = std::min(gTo - gFrom, tTo - tFrom);
         qsizetype head = 0;
-        while (head < shorter && sameChar(gFrom + head, tFrom + head))
+        while (head < shorter && same(gFrom + head, tFrom + head))
             ++head;
         qsizetype tail = 0;
-        while (tail < shorter - head && sameChar(gTo - 1 - tail, tTo - 1 - tail))
+        while (tail < shorter - head && same(gTo - 1 - tail, tTo - 1 - tail))
             ++tail;
         gFrom += head;
         tFrom += head;
         gTo -= tail;
         tTo -= tail;
         const std::optional<Pairs> pairs = Diff(
-            gTo - gFrom, tTo - tFrom, [&](qsizetype i, qsizetype j) { return sameChar(gFrom + i, tFrom + j); }, budget);
-        if (!pairs) {
-            markRange(tFrom, tTo);
-            return;
+            gTo - gFrom, tTo - tFrom, [&](qsizetype i, qsizetype j) { return same(gFrom + i, tFrom + j); }, bounds);
+        if (!pairs)
+            return false;
+        // The text around the stretch is the file's too, as far as the
+        // added stretches may move (below).
+        constexpr qsizetype kMaxMove = 1024;
+        const qsizetype wFrom = std::max<qsizetype>(0, tFrom - kMaxMove);
+        const qsizetype len = std::min(n, tTo + kMaxMove) - wFrom;
+        std::vector<char> kept(size_t(len), 1);
+        for (qsizetype i = tFrom - wFrom; i < tTo - wFrom; ++i)
+            kept[size_t(i)] = 0;
+        for (const auto& pair : *pairs)
+            kept[size_t(tFrom - wFrom + pair.second)] = 1;
+        // An added stretch that could as well sit a little earlier or later
+        // (it repeats what is next to it) is put where it ends with a line
+        // break, the latest such place: a line added whole keeps the file's
+        // break before it.
+        auto alike = [&](qsizetype a, qsizetype b) {
+            a += wFrom;
+            b += wFrom;
+            return text[a] == text[b] && (text[a] != u'\r' || isLoneCR(a) == isLoneCR(b));
+        };
+        auto endsLine = [&](qsizetype i) { return text[wFrom + i] == u'\r' || text[wFrom + i] == u'\n'; };
+        for (qsizetype s = tFrom - wFrom; s < tTo - wFrom;) {
+            if (kept[size_t(s)]) {
+                ++s;
+                continue;
+            }
+            qsizetype e = s;
+            while (e < len && !kept[size_t(e)])
+                ++e;
+            qsizetype left = 0;
+            while (s - left > 0 && kept[size_t(s - left - 1)] && alike(s - left - 1, e - left - 1))
+                ++left;
+            qsizetype right = 0;
+            while (e + right < len && kept[size_t(e + right)] && alike(s + right, e + right))
+                ++right;
+            qsizetype shift = 0;
+            for (qsizetype o = right; o >= -left; --o) {
+                if (endsLine(e + o - 1)) {
+                    shift = o;
+                    break;
+                }
+            }
+            for (qsizetype k = 0; k < shift; ++k) {
+                kept[size_t(s + k)] = 1;
+                kept[size_t(e + k)] = 0;
+            }
+            for (qsizetype k = 1; k <= -shift; ++k) {
+                kept[size_t(e - k)] = 1;
+                kept[size_t(s - k)] = 0;
+            }
+            s = e + std::max<qsizetype>(shift, 0);
         }
-        qsizetype from = tFrom;
-        for (const auto& pair : *pairs) {
-            markRange(from, tFrom + pair.second);
-            from = tFrom + pair.second + 1;
+        for (qsizetype i = 0; i < len; ++i) {
+            if (!kept[size_t(i)])
+                markRange(wFrom + i, wFrom + i + 1);
         }
-        markRange(from, tTo);
+        return true;
     };
 
-    // The unchanged lines at the start and the end.
-    auto lineStart = [](const QString& s, qsizetype i) {
-        return i == 0 || s[i - 1] == u'\n' || (s[i - 1] == u'\r' && (i == s.size() || s[i] != u'\n'));
-    };
+    // What the two share at the start and the end is the file's, as loaded.
     const qsizetype shorter = std::min(n, g);
     qsizetype head = 0;
-    while (head < shorter && text[head] == given[head])
+    while (head < shorter && same(head, head))
         ++head;
-    while (head > 0 && !(lineStart(text, head) && lineStart(given, head)))
-        --head;
     qsizetype tail = 0;
-    while (tail < shorter - head && text[n - 1 - tail] == given[g - 1 - tail])
+    while (tail < shorter - head && same(g - 1 - tail, n - 1 - tail))
         ++tail;
-    while (tail > 0 && !(lineStart(text, n - tail) && lineStart(given, g - tail)))
-        --tail;
     const QStringView textMid = QStringView(text).mid(head, n - tail - head);
     if (!textMid.contains(QLatin1Char('\r')))
         return text;
     const QStringView givenMid = QStringView(given).mid(head, g - tail - head);
-    // The lines of the changed stretch, diffed when they may be.
-    std::optional<Pairs> pairs;
-    if (MayDiff(LineCount(givenMid), LineCount(textMid), budget)) {
+
+    // The smallest edit between the rest: a diff by characters.
+    DiffBounds bounds{maxWork, maxEdits};
+    if (!markDiff(head, g - tail, head, n - tail, bounds)) {
+        // Too many changes, or too long a stretch, for that. Lines found
+        // once in each text, in the same order, are taken as left as they
+        // were; between them goes a diff by characters, or else one by lines
+        // and then by characters within each stretch of changed lines.
+        // Stretches apart by less than a short line are diffed as one, so a
+        // short line that looks alike (an empty one) does not split an edit.
+        // Changed lines past all that are paired in order when there are as
+        // many on each side; otherwise their lone CRs become LF.
         const Lines a(givenMid);
         const Lines b(textMid);
-        pairs = Diff(
-            a.Count(), b.Count(),
-            [&](qsizetype i, qsizetype j) { return a.hashes[i] == b.hashes[j] && a.Line(i) == b.Line(j); }, budget);
-        if (pairs) {
-            // The lines between two equal ones changed.
-            qsizetype i = 0;
-            qsizetype j = 0;
+        // The lines' diff may walk long runs of equal lines a few times over.
+        DiffBounds lineBounds{maxWork + 16 * qint64(a.Count() + b.Count()), maxEdits};
+        auto gAt = [&](qsizetype i) { return head + a.starts[size_t(i)]; };
+        auto tAt = [&](qsizetype j) { return head + b.starts[size_t(j)]; };
+        auto sameLine = [&](qsizetype i, qsizetype j) {
+            return a.hashes[size_t(i)] == b.hashes[size_t(j)] && a.Line(i) == b.Line(j);
+        };
+        // A diff by characters that may take no more than its share.
+        auto tryDiff = [&](qsizetype gFrom, qsizetype gTo, qsizetype tFrom, qsizetype tTo) {
+            if (bounds.budget <= 0)
+                return false;
+            DiffBounds share{std::min<qint64>(bounds.budget, 4 * qint64(gTo - gFrom + tTo - tFrom) + 4096),
+                             bounds.edits};
+            const qint64 before = share.budget;
+            const bool done = markDiff(gFrom, gTo, tFrom, tTo, share);
+            bounds.budget -= before - std::max<qint64>(share.budget, 0);
+            return done;
+        };
+        auto markPaired = [&](qsizetype ia0, qsizetype ia1, qsizetype ib0, qsizetype ib1) {
+            if (ia1 - ia0 != ib1 - ib0) {
+                markRange(tAt(ib0), tAt(ib1));
+                return;
+            }
+            for (qsizetype k = 0; k < ib1 - ib0; ++k) {
+                const qsizetype ge = gAt(ia0 + k + 1);
+                const qsizetype ts = tAt(ib0 + k);
+                const qsizetype te = tAt(ib0 + k + 1);
+                const qsizetype crs = QStringView(text).mid(ts, te - ts).count(u'\r');
+                // A line whose one lone CR ends it, as its pair does: the file's.
+                if (crs == 0 || (crs == 1 && isLoneCR(te - 1) && wasLoneCR(ge - 1)))
+                    continue;
+                if (!tryDiff(gAt(ia0 + k), ge, ts, te))
+                    markRange(ts, te);
+            }
+        };
+        auto markLines = [&](qsizetype ia0, qsizetype ia1, qsizetype ib0, qsizetype ib1) {
+            if (ib1 == ib0 || tryDiff(gAt(ia0), gAt(ia1), tAt(ib0), tAt(ib1)))
+                return;
+            const std::optional<Pairs> pairs =
+                Diff(ia1 - ia0, ib1 - ib0, [&](qsizetype i, qsizetype j) { return sameLine(ia0 + i, ib0 + j); },
+                     lineBounds);
+            if (!pairs) {
+                markPaired(ia0, ia1, ib0, ib1);
+                return;
+            }
+            constexpr qsizetype kJoinBelow = 80;
+            struct Stretch {
+                qsizetype ia0, ia1, ib0, ib1;
+            };
+            std::vector<Stretch> stretches;
+            qsizetype i = ia0;
+            qsizetype j = ib0;
             for (size_t m = 0; m <= pairs->size(); ++m) {
-                const qsizetype ei = m < pairs->size() ? (*pairs)[m].first : a.Count();
-                const qsizetype ej = m < pairs->size() ? (*pairs)[m].second : b.Count();
-                if (ej > j)
-                    markStretch(head + a.starts[i], head + a.starts[ei], head + b.starts[j], head + b.starts[ej]);
+                const qsizetype ei = m < pairs->size() ? ia0 + (*pairs)[m].first : ia1;
+                const qsizetype ej = m < pairs->size() ? ib0 + (*pairs)[m].second : ib1;
+                if (ei > i || ej > j) {
+                    if (!stretches.empty() && tAt(j) - tAt(stretches.back().ib1) < kJoinBelow) {
+                        stretches.back().ia1 = ei;
+                        stretches.back().ib1 = ej;
+                    } else {
+                        stretches.push_back(Stretch{i, ei, j, ej});
+                    }
+                }
                 i = ei + 1;
                 j = ej + 1;
             }
+            for (const Stretch& st : stretches) {
+                if (st.ib1 > st.ib0 && !tryDiff(gAt(st.ia0), gAt(st.ia1), tAt(st.ib0), tAt(st.ib1)))
+                    markPaired(st.ia0, st.ia1, st.ib0, st.ib1);
+            }
+        };
+        qsizetype ia = 0;
+        qsizetype ib = 0;
+        for (const auto& anchor : UniqueLinePairs(a, b)) {
+            markLines(ia, anchor.first, ib, anchor.second);
+            ia = anchor.first + 1;
+            ib = anchor.second + 1;
         }
+        markLines(ia, a.Count(), ib, b.Count());
     }
-    if (!pairs)
-        markRange(head, n - tail);
     if (!data)
         return text;
-    // In a run of CRs the typed breaks come first: a kept CR right before an
-    // LF would make one CR LF break of two.
+    // In a run of CRs the added breaks come first: a kept CR right before an
+    // LF would make one CR LF break of two. (Which CRs of a run the edit
+    // kept is the diff's choice; any order is as small an edit.)
     qsizetype from = head;
     while (from > 0 && text[from - 1] == u'\r')
         --from;

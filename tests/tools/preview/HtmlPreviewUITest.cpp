@@ -197,6 +197,66 @@ TEST_F(HtmlView, LoadedLineEndsLeaveAsTheyCame)
     }
 }
 
+// The file's own lone CRs stay after edits that never reached them; only
+// the breaks the edit added are LF (the key sequences of two files that
+// lost theirs).
+TEST_F(HtmlView, EditsKeepTheFilesOwnLoneCRs)
+{
+    struct Key {
+        int key; // 0: type `text`
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        int times = 1;
+        const char* text = nullptr;
+    };
+    struct Case {
+        const char* file;
+        std::vector<Key> keys;
+        QByteArray edited;   // the editor's text after the keys
+        QByteArray expected; // what leaves the view
+    };
+    const Case cases[] = {
+        {"html_preview_edited_line_cr_saved_as_lf.html",
+         {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier, 4}, {Qt::Key_End, Qt::ControlModifier},
+          {0, Qt::NoModifier, 1, "Q"}},
+         "x\r\rcQ", "x\r\rcQ"},
+        {"html_preview_file_crs_saved_as_lf.html",
+         {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_Return}, {0, Qt::NoModifier, 1, "a"}, {Qt::Key_End, Qt::ControlModifier},
+          {Qt::Key_Backspace}},
+         "\rab\r\rL", "\nab\r\rL"},
+    };
+    SyntaxArea::Editor* editor = view->InputArea();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs.openFile = QStringLiteral(PREVIEW_TEST_DATA "/") + QString::fromLatin1(c.file);
+        view->SelectFileButton()->click();
+        editor->setFocus();
+        for (const Key& k : c.keys) {
+            for (int i = 0; i < k.times; ++i) {
+                if (k.text)
+                    QTest::keyClicks(editor, k.text);
+                else
+                    QTest::keyClick(editor, Qt::Key(k.key), k.modifiers);
+            }
+        }
+        ASSERT_EQ(editor->Text().toUtf8(), c.edited);
+
+        dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
+        view->SaveButton()->click();
+        QFile saved(dialogs.saveFile);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), c.expected);
+        // The browser's copy and the preview's page are the same text.
+        view->ScriptsCheck()->setChecked(true);
+        EXPECT_EQ(view->Viewer()->Page()->Handler()->PageBytes(), c.expected);
+        view->BrowserButton()->click();
+        ASSERT_FALSE(dialogs.urls.isEmpty());
+        QFile page(dialogs.urls.last().toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_EQ(page.readAll(), c.expected);
+        view->ScriptsCheck()->setChecked(false);
+    }
+}
+
 // Bytes replaced on loading are said until the text changes: the counts of
 // a render that ends later (a large page is built on a worker) do not hide it.
 TEST_F(HtmlView, TheReplacedBytesMessageStaysUntilAnEdit)

@@ -413,6 +413,76 @@ TEST_F(PageScripts, NewContentEndsAScriptThatLoops)
               QStringLiteral("second"));
 }
 
+// A page whose script loops from its load is ended by the watch and loaded
+// again in a new process, where it may loop before it ever answers the
+// watch: it counts as hung all the same, and new content shows. The second
+// page says when its script runs in the new process (its title changes).
+class LoopFromLoad : public PageScripts, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LoopFromLoad, NewContentShows)
+{
+    REQUIRE_WEB_ENGINE();
+    const bool titled = GetParam();
+    QString busy = QStringLiteral("<p>busy</p><script>document.title = 'busy ' + Math.random(); while (true) {}</script>");
+    if (!titled) {
+        QFile file(QStringLiteral(PREVIEW_TEST_DATA "/busy_page.html"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        busy = QString::fromUtf8(file.readAll());
+    }
+    SetScripts(true);
+    QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
+    QSignalSpy stopped(Page(), &PreviewPage::PageStopped);
+    QSignalSpy served(Page()->Handler(), &PreviewSchemeHandler::Served);
+    QSignalSpy progress(Page(), &QWebEnginePage::loadProgress);
+    QSignalSpy titles(Page(), &QWebEnginePage::titleChanged);
+    qsizetype servedBefore = -1;
+    qsizetype titlesBefore = -1;
+    QObject::connect(Page(), &QWebEnginePage::renderProcessTerminated, Page(), [&] {
+        if (servedBefore < 0) {
+            servedBefore = served.size();
+            titlesBefore = titles.size();
+        }
+    });
+    view->ReceiveText(busy);
+    view->RenderTimer()->stop();
+    while (ended.isEmpty())
+        ASSERT_TRUE(ended.wait(kAfterHangMs));
+    // The page arrived in its new process (its new title; or the engine's
+    // progress after its bytes were served again), unless the watch ended
+    // that one too already.
+    auto arrived = [&] {
+        if (titled) {
+            for (qsizetype i = titlesBefore; i < titles.size(); ++i)
+                if (titles.at(i).first().toString().startsWith(QStringLiteral("busy ")))
+                    return true;
+            return false;
+        }
+        if (served.size() <= servedBefore)
+            return false;
+        for (qsizetype i = progress.size(); i > 0 && progress.at(i - 1).first().toInt() > 0; --i)
+            if (progress.at(i - 1).first().toInt() >= 70)
+                return true;
+        return false;
+    };
+    while (!arrived() && stopped.isEmpty())
+        ASSERT_TRUE((titled ? titles : progress).wait(kAfterHangMs));
+    // Whether that process answered once before its loop began is a race;
+    // the engine's reports of the process make it as if it had not.
+    QTimer reports;
+    QObject::connect(&reports, &QTimer::timeout, Page(),
+                     [this] { emit Page()->renderProcessPidChanged(Page()->renderProcessPid()); });
+    if (stopped.isEmpty())
+        reports.start(50);
+    SetScripts(false);
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>normal page</p>"), kAfterHangMs));
+    reports.stop();
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
+              QStringLiteral("normal page"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LoopFromLoad, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TitledLoop" : "CaseFile"; });
+
 TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
 {
     REQUIRE_WEB_ENGINE();

@@ -108,28 +108,42 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("a\r\nb\nc\nd\r\n")},
         BreakCase{"LettersAroundALoadedCrReplaced", QStringLiteral("a\rb"), QStringLiteral("x\ry"),
                   QStringLiteral("x\ry")},
-        BreakCase{"AllRetyped", QStringLiteral("ab\r\n"), QStringLiteral("x\ry"), QStringLiteral("x\ny")}),
+        BreakCase{"AllRetyped", QStringLiteral("ab\r\n"), QStringLiteral("x\ry"), QStringLiteral("x\ny")},
+        // The smallest edit decides, not lines that look alike: deleting
+        // "a CR LF CR b" and adding Q typed no break at all.
+        BreakCase{"LinesDeletedBeforeAnEmptyCrLine", QStringLiteral("a\r\n\rbx\r\rc"), QStringLiteral("x\r\rcQ"),
+                  QStringLiteral("x\r\rcQ")},
+        // Return and "a" at the start, the last "a" deleted: one typed break.
+        BreakCase{"ReturnAtTheStartOfCrLines", QStringLiteral("b\r\rLa"), QStringLiteral("\rab\r\rL"),
+                  QStringLiteral("\nab\r\rL")},
+        BreakCase{"LetterReplacedAmongEmptyCrLines", QStringLiteral("\r\rp\r\r"), QStringLiteral("\rq\r\r\r"),
+                  QStringLiteral("\rq\r\r\r")},
+        BreakCase{"CrOfACrLfReturnedBeforeIt", QStringLiteral("a\r\nb"), QStringLiteral("a\r\r\nb"),
+                  QStringLiteral("a\n\r\nb")},
+        BreakCase{"LoadedCrMovedByTheEdit", QStringLiteral("a\rbc"), QStringLiteral("abc\r"), QStringLiteral("abc\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A diff past its bounds (changed lines, or steps: every equal line walked
-// is one) is not made: the lone CRs of the whole changed stretch become LF.
-// Within them the loaded CR between the two changes stays. (A typed break
-// goes before a kept CR of its run.)
-TEST(TypedBreaks, PastTheDiffBoundsTheChangedStretchTakesLineFeeds)
+// Edits far apart in a large text are still found. Past the bounds (more
+// changes than a diff may have, in a stretch with no line left as it was
+// and lines added) that stretch takes LF for its lone CRs; the file's CRs
+// before and after it stay.
+TEST(TypedBreaks, PastTheDiffBoundsOnlyTheChangedStretchTakesLineFeeds)
 {
     struct Case {
-        qsizetype changed; // lines that differ between the two changes
+        qsizetype changed; // lines that differ between the first and the last change
         qsizetype same;    // lines that do not
-        bool kept;
+        bool kept;         // the file's CR in the last changed line stays
     };
     const Case cases[] = {
         {100, 0, true},
         {kMaxDiffEdits, 0, false},
         {0, 100'000, true},
-        {0, kMaxDiffWork + kMaxDiffEdits + 1, false},
+        {0, kMaxDiffWork + kMaxDiffEdits + 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.changed << " changed, " << c.same << " same");
+        // A break typed after the file's first CR, "x" and a break after K,
+        // "y" before the file's last CR.
         QString given = QStringLiteral("A\r");
         QString text = QStringLiteral("A\r\r");
         QString expected = QStringLiteral("A\n\r");
@@ -139,10 +153,155 @@ TEST(TypedBreaks, PastTheDiffBoundsTheChangedStretchTakesLineFeeds)
             expected += QStringLiteral("t%1\n").arg(i);
         }
         const QString same = QStringLiteral("s\n").repeated(c.same);
-        given += same + QStringLiteral("K\rZ");
-        text += same + QStringLiteral("K\r\rZ");
-        expected += same + (c.kept ? QStringLiteral("K\n\rZ") : QStringLiteral("K\n\nZ"));
+        given += same + QStringLiteral("K\rZ\rE");
+        text += same + QStringLiteral("Kx\r\rZy\rE");
+        expected += same + (c.kept ? QStringLiteral("Kx\n\rZy\rE") : QStringLiteral("Kx\n\nZy\rE"));
         EXPECT_EQ(TypedBreaksToLF(given, text), expected);
+    }
+}
+
+// Past the characters' diff, lines left as they were are found between
+// edits all over a large text, and lines edited in place keep their breaks.
+TEST(TypedBreaks, ScatteredEditsInALargeTextKeepTheFilesBreaks)
+{
+    QString given;
+    for (int i = 0; i < 200'000; ++i)
+        given += QStringLiteral("<p>line %1</p>\r").arg(i);
+    QString text = given;
+    QString expected = given;
+    // A line typed in every 1000 lines, from the end so positions hold.
+    for (qsizetype at = given.size() - 7; at > 0; at -= 14'000) {
+        text.insert(at, QStringLiteral("new\r"));
+        expected.insert(at, QStringLiteral("new\n"));
+    }
+    EXPECT_EQ(TypedBreaksToLF(given, text), expected);
+    // Every line edited in place.
+    QString replaced = given;
+    replaced.replace(QStringLiteral("line"), QStringLiteral("LINE"));
+    EXPECT_EQ(TypedBreaksToLF(given, replaced), replaced);
+}
+
+// The tokens the smallest edit compares: a lone CR is not the CR of a CR LF.
+std::vector<char32_t> EditTokens(const QString& t)
+{
+    std::vector<char32_t> tokens;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const bool lone = t[i] == u'\r' && (i + 1 == t.size() || t[i + 1] != u'\n');
+        tokens.push_back(lone ? U'\U0010FFFF' : char32_t(t[i].unicode()));
+    }
+    return tokens;
+}
+
+// Whether `out` is `text` with the lone CRs of some smallest edit from
+// `given` turned into LF and the others kept: a longest common subsequence
+// exists that leaves each LF's CR out and takes each kept lone CR in
+// (O(n*m), for small texts).
+bool FollowsASmallestEdit(const QString& given, const QString& text, const QString& out)
+{
+    if (out.size() != text.size())
+        return false;
+    const std::vector<char32_t> a = EditTokens(given);
+    const std::vector<char32_t> b = EditTokens(text);
+    const size_t n = a.size();
+    const size_t m = b.size();
+    std::vector<int> typed(m, 0);
+    qint64 keptCount = 0;
+    for (size_t j = 0; j < m; ++j) {
+        if (out[qsizetype(j)] == text[qsizetype(j)])
+            continue;
+        if (b[j] != U'\U0010FFFF' || out[qsizetype(j)] != u'\n')
+            return false;
+        typed[j] = 1;
+    }
+    for (size_t j = 0; j < m; ++j)
+        keptCount += b[j] == U'\U0010FFFF' && !typed[j];
+    // Plain LCS, and the constrained one scored matches first, then kept CRs.
+    const qint64 weight = qint64(m) + 1;
+    std::vector<std::vector<qint64>> plain(n + 1, std::vector<qint64>(m + 1, 0));
+    std::vector<std::vector<qint64>> held(n + 1, std::vector<qint64>(m + 1, 0));
+    for (size_t i = 1; i <= n; ++i) {
+        for (size_t j = 1; j <= m; ++j) {
+            plain[i][j] = std::max(plain[i - 1][j], plain[i][j - 1]);
+            held[i][j] = std::max(held[i - 1][j], held[i][j - 1]);
+            if (a[i - 1] == b[j - 1]) {
+                plain[i][j] = std::max(plain[i][j], plain[i - 1][j - 1] + 1);
+                if (!typed[j - 1])
+                    held[i][j] = std::max(held[i][j], held[i - 1][j - 1] + weight +
+                                                          (b[j - 1] == U'\U0010FFFF' ? 1 : 0));
+            }
+        }
+    }
+    return held[n][m] == plain[n][m] * weight + keptCount;
+}
+
+// Seeded random editing sessions on small texts full of lone CRs, against
+// the reference above; past tiny bounds the stand-in keeps the CRs before
+// the first and after the last change.
+TEST(TypedBreaks, RandomSessionsFollowASmallestEdit)
+{
+    std::mt19937_64 random(20261216);
+    auto pick = [&](qsizetype low, qsizetype high) {
+        return std::uniform_int_distribution<qsizetype>(low, high)(random);
+    };
+    const QString pieces[] = {QStringLiteral("\r"), QStringLiteral("\r"), QStringLiteral("\n"),
+                              QStringLiteral("\r\n"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("L")};
+    auto shown = [](QString t) {
+        return t.replace(u'\r', QStringLiteral("<CR>")).replace(u'\n', QStringLiteral("<LF>")).toStdString();
+    };
+    auto lines = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'); };
+    for (int session = 0; session < 3000; ++session) {
+        QString given;
+        for (qsizetype i = pick(0, 24); i > 0; --i)
+            given += pieces[pick(0, 6)];
+        QString text = given;
+        for (qsizetype e = pick(1, 6); e > 0; --e) {
+            qsizetype at = pick(0, text.size());
+            // As in the editor, nothing goes between a CR and its LF, and
+            // the two go together.
+            if (at > 0 && at < text.size() && text[at - 1] == u'\r' && text[at] == u'\n')
+                --at;
+            const qsizetype kind = pick(0, 3);
+            if (kind == 0 && at < text.size())
+                text.remove(at, text.mid(at, 2) == QStringLiteral("\r\n") ? 2 : 1);
+            else if (kind == 1)
+                text.insert(at, u'\r');
+            else
+                text.insert(at, pieces[pick(4, 6)]);
+        }
+        const QString out = TypedBreaksToLF(given, text);
+        SCOPED_TRACE(testing::Message() << "session " << session << " given " << shown(given) << " text "
+                                        << shown(text) << " out " << shown(out));
+        ASSERT_TRUE(FollowsASmallestEdit(given, text, out));
+        EXPECT_EQ(lines(out), lines(text));
+
+        // The stand-in past the bounds.
+        const QString rough = TypedBreaksToLF(given, text, 0, 1);
+        ASSERT_EQ(rough.size(), text.size());
+        EXPECT_EQ(lines(rough), lines(text));
+        const std::vector<char32_t> a = EditTokens(given);
+        const std::vector<char32_t> b = EditTokens(text);
+        const size_t shorter = std::min(a.size(), b.size());
+        size_t head = 0;
+        while (head < shorter && a[head] == b[head])
+            ++head;
+        size_t tail = 0;
+        while (tail < shorter - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+            ++tail;
+        // In each run of CRs, at least its lone CRs outside the change stay
+        // (a run's LFs come first).
+        for (qsizetype i = 0; i < text.size();) {
+            if (text[i] != u'\r') {
+                ++i;
+                continue;
+            }
+            qsizetype outside = 0;
+            qsizetype crs = 0;
+            for (; i < text.size() && text[i] == u'\r'; ++i) {
+                outside += b[size_t(i)] == U'\U0010FFFF' && (size_t(i) < head || size_t(i) >= b.size() - tail);
+                crs += rough[i] == u'\r';
+            }
+            EXPECT_GE(crs, outside) << "run ending at " << i << ", rough " << shown(rough);
+        }
     }
 }
 

@@ -225,8 +225,7 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
             NoteAlive();
         }
     });
-    // A process that is still starting has run no page yet, so it cannot
-    // hang on one: it is judged only once it has answered.
+    // A process that is still starting is given longer (see WatchTick).
     connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this] { mAliveSeen = false; });
     // A window the page asks for never opens; its address leaves only when
     // it is the link the user activated.
@@ -460,12 +459,16 @@ void PreviewPage::WatchTick()
         mSinceAnswer.start(); // nothing is shown that could hang
         return;
     }
-    const qint64 limit = (!mPending.isEmpty() && !mPendingCommitted) ? kHangBeforeNewPageMs : kHangInOwnPageMs;
-    if (!mAliveSeen) {
-        mSinceAnswer.start();
-        mCpuAtAnswer = RendererCpuMs();
-    } else if (mSinceAnswer.elapsed() >= limit) {
-        const qint64 cpu = RendererCpuMs();
+    // A process that has not answered yet may still be starting: it gets the
+    // longer limit, but its silence counts all the same, since a page that
+    // loops from its load never answers at all.
+    const bool newPage = !mPending.isEmpty() && !mPendingCommitted && mAliveSeen;
+    const qint64 limit = newPage ? kHangBeforeNewPageMs : kHangInOwnPageMs;
+    const qint64 cpu = RendererCpuMs();
+    // The work of a process that could not be read before counts from now.
+    if (mCpuAtAnswer < 0)
+        mCpuAtAnswer = cpu;
+    if (mSinceAnswer.elapsed() >= limit) {
         const qint64 used = (cpu >= 0 && mCpuAtAnswer >= 0) ? qMax<qint64>(0, cpu - mCpuAtAnswer) : -1;
         if (PreviewLogic::IsHung(mSinceAnswer.elapsed(), used, limit, LoadAverage(), QThread::idealThreadCount())) {
             EndRenderer();
@@ -526,6 +529,9 @@ void PreviewPage::RendererGone()
     // process. A page that hangs by itself is not loaded again.
     if (!mPending.isEmpty() && !mRetried) {
         mRetried = true;
+        // The page loaded again runs its scripts again: the watch stays on
+        // until a page without them has loaded.
+        mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
         load(mPending);
         mUnanswered->start();
         mWatch->stop();

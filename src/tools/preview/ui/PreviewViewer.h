@@ -118,7 +118,7 @@ private:
     QTimer* mUnanswered; // a load the engine has not taken up is asked for again
     QElapsedTimer mSinceAnswer; // since the page last showed a sign of life
     qint64 mCpuAtAnswer = -1;   // the page process's processor time then (ms), -1 unknown
-    bool mAliveSeen = false;    // the page's process has answered since it started
+    bool mAliveSeen = false;    // the page's process has answered since it started (else it gets longer)
     bool mEnding = false;
 };
 
