@@ -16,6 +16,8 @@
 #include <pcre2.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -507,6 +509,43 @@ void TesterSized(benchmark::State& state)
                    + (*c.replacement ? std::string(" -> ") + c.replacement : std::string()));
 }
 
+// What a run costs beyond the search: a short text (the cost of starting
+// and ending the search process in a small program), and the 50 MB log with
+// a pattern that the engine answers at its first position (the same in a
+// program holding the log), beside a bare fork, exit and wait of this process.
+void RunFixedCost(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1;
+    const QString& text = large ? Log() : RegExpRun::SampleText();
+    const QString pattern = QStringLiteral("\\Azzz");
+    double worst = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const RegExpRun::Result r = RegExpRun::Run(pattern, QStringLiteral("-"), text, {});
+        worst = std::max(worst, Ms(Clock::now() - t0).count());
+        if (r.isError || r.count != 0)
+            state.SkipWithError("unexpected result");
+    }
+    state.counters["worst_ms"] = worst;
+    state.SetLabel(large ? "50 MB log" : "sample text");
+}
+
+void BareFork(benchmark::State& state)
+{
+    if (state.range(0) == 1)
+        benchmark::DoNotOptimize(Log().size());
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(0);
+        waitpid(pid, nullptr, 0);
+    }
+    state.SetLabel(state.range(0) == 1 ? "holding the 50 MB log" : "before the log");
+}
+
+BENCHMARK(BareFork)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RunFixedCost)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BareFork)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(ToolAgainstPlainLoop)
     ->DenseRange(0, int(std::size(Patterns)) - 1)
     ->Iterations(1)
