@@ -432,6 +432,17 @@ std::vector<Input> SlowStretches()
     };
 }
 
+// Blocks of the engine's memory still mapped in this process.
+int EngineBlocksLeft()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int n = 0;
+    while (std::getline(maps, line))
+        n += line.find("/memfd:gearloft-search") != std::string::npos;
+    return n;
+}
+
 // A newer input sets the flag before the run: nothing is searched.
 TEST(RegExpRunTest, CancelledBeforeTheRunSearchesNothing)
 {
@@ -469,6 +480,7 @@ TEST(RegExpRunTest, CancelEndsASearchInProgress)
         EXPECT_TRUE(r.matches.isEmpty()) << c.name;
         EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
         EXPECT_TRUE(r.highlights.empty()) << c.name;
+        EXPECT_EQ(EngineBlocksLeft(), 0) << c.name;
     }
 }
 
@@ -485,6 +497,7 @@ TEST(RegExpRunTest, ASearchThatDiesIsAnError)
         EXPECT_EQ(r.status, "Could not run that pattern: the search ended without an answer.") << c.name;
         EXPECT_TRUE(r.matches.isEmpty()) << c.name;
         EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
+        EXPECT_EQ(EngineBlocksLeft(), 0) << c.name;
     }
 }
 
@@ -978,6 +991,7 @@ TEST(RegExpRunTest, FramesUpToTheHeapLimitAsThePlainLoop)
         const auto got = RegExpRun::Run(ManyGroupsPattern(), "<>", text, {});
         EXPECT_EQ(got.status, want.status) << row.as;
         EXPECT_TRUE(Same(got, want)) << row.as;
+        EXPECT_EQ(EngineBlocksLeft(), 0) << row.as;
     }
 }
 
