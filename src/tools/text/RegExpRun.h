@@ -51,8 +51,8 @@ struct Result {
 };
 
 // Runs pattern over text: the plain search of the whole text, one engine
-// call per match from the end of the one before. The search runs in a copy
-// of the process, so that cancel (polled while it runs) ends it at once
+// call per match from the end of the one before. The search runs in a
+// process of its own, so that cancel (polled while it runs) ends it at once
 // however long one engine call takes, leaving the program as it was; the
 // result is then empty and marked cancelled.
 Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& options,
