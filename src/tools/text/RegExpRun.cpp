@@ -923,7 +923,11 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                     break;
                 rc = int(qint64(in[at + 1]));
                 ended = true;
-                engine.Whole();
+                // A copy of the program wrote the engine's objects in blocks
+                // it shares with it, pointing to blocks of its own: those are
+                // unmapped, never freed through the engine.
+                if (processStack.Top())
+                    engine.Whole();
                 at += 2;
                 break;
             }
