@@ -477,8 +477,12 @@ bool BindEngine()
         const char* name = strings + symbols[index].st_name;
         const ElfW(Half) v = versions ? ElfW(Half)(versions[index] & 0x7fff) : 0;
         const char* version = v > 1 ? versionName(v) : nullptr;
-        void* value = version ? dlvsym(RTLD_DEFAULT, name, version) : dlsym(RTLD_DEFAULT, name);
-        if (!value)
+        // The linker's lookup takes the first definition in the global
+        // scope, an unversioned one (an interposer) included, which dlsym
+        // gives; where the version asked for names another, this is not
+        // the same lookup, and the search does not share the memory.
+        void* value = dlsym(RTLD_DEFAULT, name);
+        if (!value || (version && dlvsym(RTLD_DEFAULT, name, version) != value))
             return false;
         void** slot = reinterpret_cast<void**>(base + r.r_offset);
         if (__atomic_load_n(slot, __ATOMIC_RELAXED) != value)
