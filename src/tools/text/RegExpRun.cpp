@@ -365,6 +365,8 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     int Fd() const { return mMemory.fd; }
+    // A search process uses the engine's objects from now on.
+    void InUse() { mWhole = false; }
     // The search ended with its answer: the engine's objects are whole.
     void Whole() { mWhole = true; }
 
@@ -396,7 +398,7 @@ private:
     }
 
     Memory mMemory;
-    bool mWhole = false;
+    bool mWhole = true;
 };
 
 // Binds every entry point of the engine's library now, as the dynamic
@@ -820,6 +822,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         close(fds[0]);
         return error(SystemError("the search could not be started", startError));
     }
+    engine.InUse();
     Child child(pid, fds[0]);
     fcntl(child.Fd(), F_SETFL, fcntl(child.Fd(), F_GETFL) | O_NONBLOCK);
     if (o.started)
