@@ -16,6 +16,8 @@
 #include <pcre2.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -507,6 +509,82 @@ void TesterSized(benchmark::State& state)
                    + (*c.replacement ? std::string(" -> ") + c.replacement : std::string()));
 }
 
+// What a run costs beyond the search: a short text (the cost of starting
+// and ending the search process in a small program), and the 50 MB log with
+// a pattern that the engine answers at its first position (the same in a
+// program holding the log), beside a bare fork, exit and wait of this process.
+void RunFixedCost(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1;
+    const QString& text = large ? Log() : RegExpRun::SampleText();
+    const QString pattern = QStringLiteral("\\Azzz");
+    double worst = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const RegExpRun::Result r = RegExpRun::Run(pattern, QStringLiteral("-"), text, {});
+        worst = std::max(worst, Ms(Clock::now() - t0).count());
+        if (r.isError || r.count != 0)
+            state.SkipWithError("unexpected result");
+    }
+    state.counters["worst_ms"] = worst;
+    state.SetLabel(large ? "50 MB log" : "sample text");
+}
+
+void BareFork(benchmark::State& state)
+{
+    if (state.range(0) == 1)
+        benchmark::DoNotOptimize(Log().size());
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(0);
+        waitpid(pid, nullptr, 0);
+    }
+    state.SetLabel(state.range(0) == 1 ? "holding the 50 MB log" : "before the log");
+}
+
+// The engine's frames as PCRE2 asks for them: 1,750 empty groups in a group
+// repeated no times, then a repeat over a run of a's whose interpreter
+// frames carry them all, up to the heap limit (from 4,770 a). peak_mib is
+// how far this process's resident set rose during the run (the search
+// process's blocks are in it), for the tool and the plain loop alike.
+void FramesAsThePlainLoop(benchmark::State& state)
+{
+    const int as = int(state.range(0));
+    const bool tool = state.range(1) == 1;
+    const QString pattern = QStringLiteral("(?:") + QStringLiteral("()").repeated(1750) + QStringLiteral("){0}(?:|(?:a|b)*c)");
+    const QString text = QString(as, QLatin1Char('a')) + QStringLiteral("c");
+    long long peakKb = 0;
+    double ms = 0;
+    int rc = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long long before = StatusKb("VmRSS:");
+        const auto t0 = Clock::now();
+        if (tool) {
+            const RegExpRun::Result r = RegExpRun::Run(pattern, QStringLiteral("<>"), text, {});
+            state.SetLabel(r.status.toStdString());
+        } else {
+            rc = PlainLoop(pattern, QStringLiteral("<>"), text).rc;
+            state.SetLabel(rc >= 0 || rc == PCRE2_ERROR_NOMATCH ? "whole text searched" : "engine error " + std::to_string(rc));
+        }
+        ms = Ms(Clock::now() - t0).count();
+        peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
+    }
+    state.counters["ms"] = ms;
+    state.counters["peak_mib"] = double(peakKb) / 1024.0;
+    state.counters["left_mib"] = double(StatusKb("VmRSS:")) / 1024.0;
+}
+
+BENCHMARK(FramesAsThePlainLoop)
+    ->ArgsProduct({{2700, 4769, 4770}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BareFork)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RunFixedCost)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BareFork)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(ToolAgainstPlainLoop)
     ->DenseRange(0, int(std::size(Patterns)) - 1)
     ->Iterations(1)

@@ -7,16 +7,27 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
+#include <linux/falloc.h>
 #include <poll.h>
-#include <signal.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,15 +232,6 @@ QString SystemError(const char* what, int error)
 struct CodeFree {
     void operator()(pcre2_code_16* c) const { pcre2_code_free_16(c); }
 };
-struct MatchDataFree {
-    void operator()(pcre2_match_data_16* d) const { pcre2_match_data_free_16(d); }
-};
-struct MatchContextFree {
-    void operator()(pcre2_match_context_16* c) const { pcre2_match_context_free_16(c); }
-};
-struct GeneralContextFree {
-    void operator()(pcre2_general_context_16* c) const { pcre2_general_context_free_16(c); }
-};
 struct JitStackFree {
     void operator()(pcre2_jit_stack_16* s) const { pcre2_jit_stack_free_16(s); }
 };
@@ -242,46 +244,265 @@ struct JitStackFree {
 // start is never EndMark.
 constexpr PCRE2_SIZE EndMark = PCRE2_UNSET;
 
-// Memory for the engine's frames while the search process runs: a region
-// reserved before it starts, handed out front to back and released whole
-// when the run ends. The engine then never calls malloc from the search
-// process, whose locks (and the calling thread's malloc caches) it would
-// share, and a search ended at any point leaves nothing half done. Twice
-// the heap limit: the engine allocates a frame vector twice as large before
-// it frees the old one.
-struct Arena {
-    char* base = nullptr;
-    size_t size = 0;
-    size_t used = 0;
-};
+// The search process shares the program's memory (no copy of the text, no
+// new page tables to fill) and nothing else of the calling thread. Where
+// that cannot be made safe (another architecture, ThreadSanitizer, an
+// engine whose entry points cannot be bound beforehand) it is a copy of the
+// program instead.
+#if defined(__x86_64__) && !defined(GEARLOFT_THREAD_SANITIZER)
+#define GEARLOFT_SHARED_SEARCH 1
+#endif
 
-void* ArenaAllocate(size_t n, void* data)
+// Code the search process runs: it uses the calling thread's thread data
+// (stack protector) but never writes it, so no errno and no libc: system
+// calls are made here, and only the engine and these functions run.
+// Kept out of the sanitizers' reach, whose runtime keeps state per thread.
+#define GEARLOFT_SEARCH_PROCESS __attribute__((no_sanitize("address", "thread", "undefined")))
+
+// A system call that writes nothing of the thread: the result, or -errno.
+GEARLOFT_SEARCH_PROCESS inline long Sys(long n, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0)
 {
-    Arena* a = static_cast<Arena*>(data);
-    n = (n + 63) & ~size_t(63);
-    if (n > a->size - a->used)
-        return nullptr;
-    void* p = a->base + a->used;
-    a->used += n;
-    return p;
+#ifdef __x86_64__
+    long r;
+    register long r10 __asm__("r10") = d;
+    register long r8 __asm__("r8") = e;
+    register long r9 __asm__("r9") = f;
+    __asm__ volatile("syscall"
+                     : "=a"(r)
+                     : "a"(n), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8), "r"(r9)
+                     : "rcx", "r11", "memory");
+    return r;
+#else
+    const long r = syscall(n, a, b, c, d, e, f);
+    return r == -1 ? -errno : r;
+#endif
 }
 
-void ArenaFree(void*, void*) {}
+GEARLOFT_SEARCH_PROCESS inline bool SysFailed(long r) { return r < 0 && r > -4096; }
 
-constexpr size_t ArenaSize = size_t(2) * HeapLimitKiB * 1024 + (size_t(16) << 20);
-// The search process's stack, above a guard that no access passes.
-constexpr size_t StackSize = size_t(1) << 20;
-constexpr size_t StackGuard = size_t(64) << 10;
+// The engine's memory, asked for as the engine asks and given back as it
+// frees: blocks of a file in memory of the run's own, mapped one by one,
+// its pages released on free. Nothing is set aside beforehand. A search
+// ended at any point leaves its blocks mapped; the run finds them by the
+// file and unmaps them.
+struct Memory {
+    int fd = -1;
+    unsigned long inode = 0;
+    size_t next = 0; // file offset of the next block
+    size_t size = 0; // file size
+};
+
+constexpr size_t BlockHeader = 16;
+constexpr size_t PageSize = 4096;
+
+GEARLOFT_SEARCH_PROCESS void* MemoryAllocate(size_t n, void* data)
+{
+    Memory* m = static_cast<Memory*>(data);
+    if (n > m->size)
+        return nullptr;
+    const size_t size = (n + BlockHeader + PageSize - 1) & ~(PageSize - 1);
+    if (size > m->size - m->next)
+        return nullptr;
+    const size_t offset = m->next;
+    m->next += size;
+    const long p = Sys(SYS_mmap, 0, long(size), PROT_READ | PROT_WRITE, MAP_SHARED, m->fd, long(offset));
+    if (SysFailed(p))
+        return nullptr;
+    size_t* header = reinterpret_cast<size_t*>(p);
+    header[0] = size;
+    header[1] = offset;
+    return reinterpret_cast<char*>(p) + BlockHeader;
+}
+
+GEARLOFT_SEARCH_PROCESS void MemoryFree(void* block, void* data)
+{
+    if (!block)
+        return;
+    const Memory* m = static_cast<const Memory*>(data);
+    size_t* header = reinterpret_cast<size_t*>(static_cast<char*>(block) - BlockHeader);
+    const size_t size = header[0];
+    const size_t offset = header[1];
+    Sys(SYS_munmap, long(header), long(size));
+    Sys(SYS_fallocate, m->fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, long(offset), long(size));
+}
+
+// The engine's objects of one run, in its own memory. Freed by the engine
+// when the search ended with its answer; otherwise the search may have
+// stopped inside the engine, and every block still mapped goes.
+class Engine {
+public:
+    Engine()
+    {
+        mMemory.fd = memfd_create("gearloft-search", MFD_CLOEXEC);
+        if (mMemory.fd < 0)
+            return;
+        struct stat st;
+        rlimit fileSize;
+        // Sparse: only blocks in use hold pages. Within the file-size limit,
+        // whose signal would otherwise end the program.
+        size_t size = size_t(64) << 30;
+        if (getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY)
+            size = std::min<size_t>(size, size_t(fileSize.rlim_cur) & ~(PageSize - 1));
+        if (fstat(mMemory.fd, &st) != 0 || ftruncate(mMemory.fd, off_t(size)) != 0)
+            return;
+        mMemory.inode = st.st_ino;
+        mMemory.size = size;
+        general = pcre2_general_context_create_16(MemoryAllocate, MemoryFree, &mMemory);
+    }
+    ~Engine()
+    {
+        if (mWhole) {
+            pcre2_match_context_free_16(context);
+            pcre2_match_data_free_16(data);
+            pcre2_general_context_free_16(general);
+        } else {
+            UnmapAll();
+        }
+        if (mMemory.fd >= 0)
+            close(mMemory.fd);
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    int Fd() const { return mMemory.fd; }
+    // A search process uses the engine's objects from now on.
+    void InUse() { mWhole = false; }
+    // The search ended with its answer: the engine's objects are whole.
+    void Whole() { mWhole = true; }
+
+    pcre2_general_context_16* general = nullptr;
+    pcre2_match_data_16* data = nullptr;
+    pcre2_match_context_16* context = nullptr;
+
+private:
+    void UnmapAll() const
+    {
+        if (mMemory.inode == 0)
+            return;
+        FILE* maps = fopen("/proc/self/maps", "re");
+        if (!maps)
+            return;
+        std::vector<std::pair<quintptr, quintptr>> ranges;
+        char line[512];
+        while (fgets(line, sizeof line, maps)) {
+            unsigned long long start = 0, end = 0, offset = 0, inode = 0;
+            char perms[8];
+            unsigned major = 0, minor = 0;
+            if (sscanf(line, "%llx-%llx %7s %llx %x:%x %llu", &start, &end, perms, &offset, &major, &minor, &inode) == 7
+                && inode == mMemory.inode && strstr(line, "/memfd:gearloft-search"))
+                ranges.emplace_back(quintptr(start), quintptr(end));
+        }
+        fclose(maps);
+        for (const auto& [start, end] : ranges)
+            munmap(reinterpret_cast<void*>(start), end - start);
+    }
+
+    Memory mMemory;
+    bool mWhole = true;
+};
+
+// Binds every entry point of the engine's library now, as the dynamic
+// linker would on first call. A search process that shares the program's
+// memory must never bind one itself: the linker marks the calling thread's
+// data while it binds, and a process killed then leaves the mark set for
+// good (every later dlopen and thread start would wait for it).
+#ifdef GEARLOFT_SHARED_SEARCH
+bool BindEngine()
+{
+    Dl_info info;
+    link_map* map = nullptr;
+    if (!dladdr1(reinterpret_cast<void*>(&pcre2_match_16), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP)
+        || !map || !map->l_ld)
+        return false;
+    const ElfW(Addr) base = map->l_addr;
+    // The linker may have made the table's addresses absolute already.
+    auto at = [base](ElfW(Addr) a) { return a >= base ? a : base + a; };
+    const ElfW(Rela)* relocations = nullptr;
+    size_t relocationBytes = 0;
+    bool rela = true;
+    const ElfW(Sym)* symbols = nullptr;
+    const char* strings = nullptr;
+    const ElfW(Half)* versions = nullptr;
+    const ElfW(Verneed)* needed = nullptr;
+    for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
+        switch (d->d_tag) {
+        case DT_JMPREL:
+            relocations = reinterpret_cast<const ElfW(Rela)*>(at(d->d_un.d_ptr));
+            break;
+        case DT_PLTRELSZ:
+            relocationBytes = d->d_un.d_val;
+            break;
+        case DT_PLTREL:
+            rela = d->d_un.d_val == DT_RELA;
+            break;
+        case DT_SYMTAB:
+            symbols = reinterpret_cast<const ElfW(Sym)*>(at(d->d_un.d_ptr));
+            break;
+        case DT_STRTAB:
+            strings = reinterpret_cast<const char*>(at(d->d_un.d_ptr));
+            break;
+        case DT_VERSYM:
+            versions = reinterpret_cast<const ElfW(Half)*>(at(d->d_un.d_ptr));
+            break;
+        case DT_VERNEED:
+            needed = reinterpret_cast<const ElfW(Verneed)*>(at(d->d_un.d_ptr));
+            break;
+        default:
+            break;
+        }
+    }
+    if (relocationBytes == 0)
+        return true;
+    if (!relocations || !rela || !symbols || !strings)
+        return false;
+    auto versionName = [&](ElfW(Half) index) -> const char* {
+        for (const ElfW(Verneed)* n = needed; n;
+             n = n->vn_next ? reinterpret_cast<const ElfW(Verneed)*>(reinterpret_cast<const char*>(n) + n->vn_next) : nullptr) {
+            const char* a = reinterpret_cast<const char*>(n) + n->vn_aux;
+            for (ElfW(Half) k = 0; k < n->vn_cnt; ++k) {
+                const ElfW(Vernaux)* aux = reinterpret_cast<const ElfW(Vernaux)*>(a);
+                if (aux->vna_other == index)
+                    return strings + aux->vna_name;
+                a += aux->vna_next;
+            }
+        }
+        return nullptr;
+    };
+    for (size_t k = 0; k < relocationBytes / sizeof(ElfW(Rela)); ++k) {
+        const ElfW(Rela)& r = relocations[k];
+        const auto type = ELF64_R_TYPE(r.r_info);
+        if (type == R_X86_64_IRELATIVE)
+            continue; // bound when the library was loaded
+        if (type != R_X86_64_JUMP_SLOT)
+            return false;
+        const size_t index = ELF64_R_SYM(r.r_info);
+        const char* name = strings + symbols[index].st_name;
+        const ElfW(Half) v = versions ? ElfW(Half)(versions[index] & 0x7fff) : 0;
+        const char* version = v > 1 ? versionName(v) : nullptr;
+        // The linker's lookup takes the first definition in the global
+        // scope, an unversioned one (an interposer) included, which dlsym
+        // gives; where the version asked for names another, this is not
+        // the same lookup, and the search does not share the memory.
+        void* value = dlsym(RTLD_DEFAULT, name);
+        if (!value || (version && dlvsym(RTLD_DEFAULT, name, version) != value))
+            return false;
+        void** slot = reinterpret_cast<void**>(base + r.r_offset);
+        if (__atomic_load_n(slot, __ATOMIC_RELAXED) != value)
+            __atomic_store_n(slot, value, __ATOMIC_RELAXED);
+    }
+    return true;
+}
+
+bool EngineBound()
+{
+    static const bool bound = BindEngine();
+    return bound;
+}
+#endif
 
 struct Search {
-    // The search process shares the calling process's memory and nothing
-    // else of its thread: it calls only these (through pointers taken
-    // before it starts, so that no lazy binding runs in it) and the engine.
-    decltype(&pcre2_match_16) match;
-    decltype(&syscall) call;
-    sigset_t blocked;
-    pid_t parent;
     int fd;
+    int memoryFd;
     const pcre2_code_16* code;
     pcre2_match_data_16* data;
     pcre2_match_context_16* context;
@@ -294,12 +515,16 @@ struct Search {
     bool crlf;                     // the newline convention keeps CR LF whole
     PCRE2_SIZE* buffer;            // room for one listed match at least
     size_t capacity;
+    long parent;
+    int (*match)(const pcre2_code_16*, PCRE2_SPTR16, PCRE2_SIZE, PCRE2_SIZE, uint32_t, pcre2_match_data_16*,
+                 pcre2_match_context_16*);
 };
 
-// Code of the search process, which runs on a stack of its own with the
-// calling thread's thread data: kept out of the sanitizers' reach (their
-// runtime keeps state per thread), and calling nothing that is.
-#define GEARLOFT_SEARCH_PROCESS __attribute__((no_sanitize("address", "thread", "undefined")))
+GEARLOFT_SEARCH_PROCESS [[noreturn]] void Exit(int code)
+{
+    for (;;)
+        Sys(SYS_exit_group, code);
+}
 
 // Writes words to the pipe; a run that has gone ends the process.
 GEARLOFT_SEARCH_PROCESS void Send(const Search& s, const PCRE2_SIZE* from, size_t words)
@@ -307,24 +532,32 @@ GEARLOFT_SEARCH_PROCESS void Send(const Search& s, const PCRE2_SIZE* from, size_
     const char* p = reinterpret_cast<const char*>(from);
     size_t n = words * sizeof(PCRE2_SIZE);
     while (n > 0) {
-        const long w = s.call(SYS_write, s.fd, p, n);
+        const long w = Sys(SYS_write, s.fd, long(p), long(n));
         if (w <= 0)
-            s.call(SYS_exit, 1);
+            Exit(1);
         p += w;
         n -= size_t(w);
     }
 }
 
-// The search process: the plain loop over the whole text.
+// The search process: the plain loop over the whole text. Its signals are
+// blocked from the start (the caller blocks them around its creation).
 GEARLOFT_SEARCH_PROCESS int SearchMain(void* arg)
 {
     const Search& s = *static_cast<const Search*>(arg);
-    // No handler of the program's runs here; a closed pipe gives EPIPE.
-    s.call(SYS_rt_sigprocmask, SIG_SETMASK, &s.blocked, nullptr, _NSIG / 8);
     // Ends with the thread that started it, should that end first.
-    s.call(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
-    if (s.call(SYS_getppid) != s.parent)
-        s.call(SYS_exit, 1);
+    Sys(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL);
+    if (Sys(SYS_getppid) != s.parent)
+        Exit(1);
+    // It holds none of the program's files but its pipe and its memory: a
+    // socket or pipe the program closes meanwhile closes at once.
+    const int low = s.fd < s.memoryFd ? s.fd : s.memoryFd;
+    const int high = s.fd < s.memoryFd ? s.memoryFd : s.fd;
+    if (low > 0)
+        Sys(SYS_close_range, 0, low - 1, 0);
+    if (high > low + 1)
+        Sys(SYS_close_range, low + 1, high - 1, 0);
+    Sys(SYS_close_range, high + 1, long(~0u), 0);
     size_t used = 0;
     const PCRE2_SIZE* ov = s.ov;
     PCRE2_SIZE offset = 0;
@@ -385,31 +618,76 @@ GEARLOFT_SEARCH_PROCESS int SearchMain(void* arg)
     s.buffer[used++] = EndMark;
     s.buffer[used++] = PCRE2_SIZE(qint64(rc));
     Send(s, s.buffer, used);
-    s.call(SYS_exit, 0);
-    return 0;
+    Exit(0);
 }
 
-// A region of address space, unmapped when the run ends.
-class Mapping {
+// The search process's stack, above a guard that no access passes; address
+// space only, its pages come as they are used.
+constexpr size_t StackSize = size_t(1) << 20;
+constexpr size_t StackGuard = size_t(64) << 10;
+
+class Stack {
 public:
-    Mapping(size_t size, int prot)
-        : mSize(size), mBase(mmap(nullptr, size, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+    explicit Stack(bool wanted)
     {
+#ifdef GEARLOFT_SHARED_SEARCH
+        if (!wanted)
+            return;
+        void* p = mmap(nullptr, StackGuard + StackSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (p == MAP_FAILED)
+            return;
+        mBase = static_cast<char*>(p);
+        mprotect(mBase, StackGuard, PROT_NONE);
+#else
+        (void)wanted;
+#endif
     }
-    ~Mapping()
+    ~Stack()
     {
-        if (mBase != MAP_FAILED)
-            munmap(mBase, mSize);
+        if (mBase)
+            munmap(mBase, StackGuard + StackSize);
     }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    bool Ok() const { return mBase != MAP_FAILED; }
-    char* Base() const { return static_cast<char*>(mBase); }
+    Stack(const Stack&) = delete;
+    Stack& operator=(const Stack&) = delete;
+    char* Top() const { return mBase ? mBase + StackGuard + StackSize : nullptr; }
 
 private:
-    size_t mSize;
-    void* mBase;
+    char* mBase = nullptr;
 };
+
+// Starts the search process with every signal blocked, so that no handler
+// of the program ever runs in it: in the program's memory on its own stack
+// where it can share it, else as a copy of the program.
+pid_t StartSearch(Search& search, const Stack& stack)
+{
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid_t pid;
+#ifdef GEARLOFT_SHARED_SEARCH
+    if (stack.Top()) {
+        pid = clone(SearchMain, stack.Top(), CLONE_VM | SIGCHLD, &search);
+    } else
+#endif
+    {
+        (void)stack;
+#ifdef GEARLOFT_THREAD_SANITIZER
+        // The sanitizer's own fork leaves its runtime usable in the copy.
+        pid = fork();
+#else
+        // No fork handlers, no waiting for malloc's locks: the copy only
+        // searches.
+        pid = _Fork();
+#endif
+        if (pid == 0)
+            SearchMain(&search);
+    }
+    const int error = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return pid;
+}
 
 // The search process seen from the calling thread: ended and reaped when
 // the run no longer needs it, whatever it was doing, and so before the
@@ -496,37 +774,29 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     pcre2_pattern_info_16(re.get(), PCRE2_INFO_NEWLINE, &newline);
     const bool crlf = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
 
-    Mapping arenaSpace(ArenaSize, PROT_READ | PROT_WRITE);
-    Mapping stackSpace(StackGuard + StackSize, PROT_READ | PROT_WRITE);
-    if (!arenaSpace.Ok() || !stackSpace.Ok() || mprotect(stackSpace.Base(), StackGuard, PROT_NONE) != 0)
-        return error(Failed(QStringLiteral("out of memory.")));
-    Arena arena{arenaSpace.Base(), ArenaSize, 0};
-    const std::unique_ptr<pcre2_general_context_16, GeneralContextFree> memory(
-        pcre2_general_context_create_16(ArenaAllocate, ArenaFree, &arena));
-    const std::unique_ptr<pcre2_match_data_16, MatchDataFree> data(
-        memory ? pcre2_match_data_create_from_pattern_16(re.get(), memory.get()) : nullptr);
-    const std::unique_ptr<pcre2_match_context_16, MatchContextFree> context(
-        memory ? pcre2_match_context_create_16(memory.get()) : nullptr);
+    Engine engine;
+    if (engine.general) {
+        engine.data = pcre2_match_data_create_from_pattern_16(re.get(), engine.general);
+        engine.context = pcre2_match_context_create_16(engine.general);
+    }
+    pcre2_match_context_16* const context = engine.context;
     const std::unique_ptr<pcre2_jit_stack_16, JitStackFree> stack(
         pcre2_jit_stack_create_16(JitStackMin, JitStackMax, nullptr));
-    if (!data || !context || !stack)
+    if (!engine.data || !context || !stack)
         return error(Failed(QStringLiteral("out of memory.")));
-    pcre2_set_match_limit_16(context.get(), MatchLimit);
-    pcre2_set_depth_limit_16(context.get(), DepthLimit);
-    pcre2_set_heap_limit_16(context.get(), HeapLimitKiB);
-    pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
+    pcre2_set_match_limit_16(context, MatchLimit);
+    pcre2_set_depth_limit_16(context, DepthLimit);
+    pcre2_set_heap_limit_16(context, HeapLimitKiB);
+    pcre2_jit_stack_assign_16(context, nullptr, stack.get());
 
     const Replacement replace(replacement, groups);
     const std::vector<int> named = replace.Groups();
     const size_t listedWords = 2 * size_t(groups + 1);
     const size_t otherWords = 2 + 2 * named.size();
-    // Everything the search process uses exists before it starts. The
-    // buffers are left uninitialised: a page is touched only when used.
+    // Everything the search process uses exists before it starts, left
+    // uninitialised: a page is touched only when used.
     const size_t outWords = std::max<size_t>(size_t(1) << 12, listedWords + 2);
     const std::unique_ptr<PCRE2_SIZE[]> outBuffer(new PCRE2_SIZE[outWords]);
-    // Room for a read and an unfinished match.
-    const size_t inWords = std::max<size_t>(size_t(1) << 17, 2 * (listedWords + 2));
-    const std::unique_ptr<PCRE2_SIZE[]> in(new PCRE2_SIZE[inWords]);
 
     if (cancelled()) {
         r.cancelled = true;
@@ -537,28 +807,22 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         return error(SystemError("the search could not be started", errno));
     // Fewer round trips for searches with many matches; the default works too.
     fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
-    Search search{pcre2_match_16, syscall, {}, getpid(), fds[1], re.get(), data.get(), context.get(),
-                  pcre2_get_ovector_pointer_16(data.get()), reinterpret_cast<PCRE2_SPTR16>(text.utf16()),
-                  PCRE2_SIZE(text.size()), listedWords, named.data(), named.size(), crlf, outBuffer.get(), outWords};
-    sigfillset(&search.blocked);
-#ifdef GEARLOFT_THREAD_SANITIZER
-    // The sanitizer's memcpy, which the engine calls, keeps state per thread
-    // that a process sharing the memory would change under the calling
-    // thread: a copy of the process instead.
-    const pid_t pid = fork();
-    if (pid == 0)
-        SearchMain(&search);
+#ifdef GEARLOFT_SHARED_SEARCH
+    const Stack processStack(EngineBound());
 #else
-    // A process of its own, so that Cancel can end it at any point, in the
-    // same memory: it sees the text as it is, with nothing copied.
-    const pid_t pid = clone(SearchMain, stackSpace.Base() + StackGuard + StackSize, CLONE_VM | SIGCHLD, &search);
+    const Stack processStack(false);
 #endif
-    const int cloneError = errno;
+    Search search{fds[1], engine.Fd(), re.get(), engine.data, context, pcre2_get_ovector_pointer_16(engine.data),
+                  reinterpret_cast<PCRE2_SPTR16>(text.utf16()), PCRE2_SIZE(text.size()), listedWords, named.data(),
+                  named.size(), crlf, outBuffer.get(), outWords, long(getpid()), pcre2_match_16};
+    const pid_t pid = StartSearch(search, processStack);
+    const int startError = errno;
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
-        return error(SystemError("the search could not be started", cloneError));
+        return error(SystemError("the search could not be started", startError));
     }
+    engine.InUse();
     Child child(pid, fds[0]);
     fcntl(child.Fd(), F_SETFL, fcntl(child.Fd(), F_GETFL) | O_NONBLOCK);
     if (o.started)
@@ -575,6 +839,10 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // One match as the engine's offsets: all groups for a listed match, the
     // named ones otherwise (the others stay unset).
     std::vector<PCRE2_SIZE> ov(listedWords, PCRE2_UNSET);
+    // The bound is on the whole replaced text: the text less what matches
+    // cover plus their replacements. What is written so far is part of it,
+    // so a run stops as soon as that alone passes the bound.
+    const QString tooLarge = QStringLiteral("The replaced text would be too large to show (the limit is 100 MB).");
     // False when the replaced text would pass its bound.
     auto take = [&]() {
         const PCRE2_SIZE start = ov[0];
@@ -615,6 +883,10 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         return true;
     };
 
+    // Room for a read and an unfinished match, made after the search
+    // process: pages it shares with the program would be copied on writing.
+    const size_t inWords = std::max<size_t>(size_t(1) << 17, 2 * (listedWords + 2));
+    const std::unique_ptr<PCRE2_SIZE[]> in(new PCRE2_SIZE[inWords]);
     // Read what the search sends and use each match as it comes, so that
     // what the run keeps stays within its bounds however many matches there
     // are; between reads, and every few milliseconds while it sends nothing,
@@ -658,6 +930,11 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                     break;
                 rc = int(qint64(in[at + 1]));
                 ended = true;
+                // A copy of the program wrote the engine's objects in blocks
+                // it shares with it, pointing to blocks of its own: those are
+                // unmapped, never freed through the engine.
+                if (processStack.Top())
+                    engine.Whole();
                 at += 2;
                 break;
             }
@@ -678,7 +955,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 at += otherWords;
             }
             if (!take())
-                return error(QStringLiteral("The replaced text would be too large to show (the limit is 100 MB)."));
+                return error(tooLarge);
         }
         held -= at * sizeof(PCRE2_SIZE);
         memmove(bytes, bytes + at * sizeof(PCRE2_SIZE), held);
@@ -690,12 +967,15 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             return error(Failure());
         return error(Failed(EngineMessage(rc)));
     }
+    const qsizetype rest = qsizetype(length - copied);
+    if ((total == 0 ? 0 : out->Used()) + rest > MaxReplacedChars)
+        return error(tooLarge);
     r.matches = list;
     if (total == 0) {
         // Nothing replaced: the text itself, shared rather than copied.
         r.replaced = text;
     } else {
-        out->Put(subject16 + copied, qsizetype(length - copied));
+        out->Put(subject16 + copied, rest);
         r.replaced = out->Take();
     }
     if (r.count == 0) {

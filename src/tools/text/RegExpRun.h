@@ -11,8 +11,9 @@
 namespace RegExpRun {
 
 inline constexpr int MaxListed = 500;
-// The replaced text stops at this many UTF-16 units (about 100 MB of ASCII):
-// a short match with a long replacement could otherwise grow without end.
+// The largest replaced text a run gives, in UTF-16 units (about 100 MB of
+// ASCII), whatever makes it that large: a short match with a long
+// replacement could otherwise grow without end. A larger one is an error.
 inline constexpr qsizetype MaxReplacedChars = 104857600;
 // The engine's own limits, the only bounds of a search: they count the same
 // on every run and at any load. A pattern past them gets the engine's error.
@@ -52,8 +53,8 @@ struct Result {
 // Runs pattern over text: the plain search of the whole text, one engine
 // call per match from the end of the one before. The search runs in a
 // process of its own, so that cancel (polled while it runs) ends it at once
-// however long one engine call takes; the result is then empty and marked
-// cancelled.
+// however long one engine call takes, leaving the program as it was; the
+// result is then empty and marked cancelled.
 Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& options,
            const std::atomic<bool>* cancel = nullptr);
 

@@ -2,7 +2,11 @@
 
 #include "textutil/UnicodeUtil.h"
 
+#include "ChildProcess.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,9 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -421,6 +432,17 @@ std::vector<Input> SlowStretches()
     };
 }
 
+// Blocks of the engine's memory still mapped in this process.
+int EngineBlocksLeft()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int n = 0;
+    while (std::getline(maps, line))
+        n += line.find("/memfd:gearloft-search") != std::string::npos;
+    return n;
+}
+
 // A newer input sets the flag before the run: nothing is searched.
 TEST(RegExpRunTest, CancelledBeforeTheRunSearchesNothing)
 {
@@ -458,6 +480,7 @@ TEST(RegExpRunTest, CancelEndsASearchInProgress)
         EXPECT_TRUE(r.matches.isEmpty()) << c.name;
         EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
         EXPECT_TRUE(r.highlights.empty()) << c.name;
+        EXPECT_EQ(EngineBlocksLeft(), 0) << c.name;
     }
 }
 
@@ -474,6 +497,7 @@ TEST(RegExpRunTest, ASearchThatDiesIsAnError)
         EXPECT_EQ(r.status, "Could not run that pattern: the search ended without an answer.") << c.name;
         EXPECT_TRUE(r.matches.isEmpty()) << c.name;
         EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
+        EXPECT_EQ(EngineBlocksLeft(), 0) << c.name;
     }
 }
 
@@ -941,5 +965,182 @@ TEST(RegExpRunTest, EngineLimitsAsThePlainSearchMeetsThem)
     ExpectThePlainSearch(inputs, 2);
     EXPECT_EQ(RegExpRun::Run(inputs[0].pattern, "<>", inputs[0].text, {}).replaced, "<>");
 }
+
+} // namespace
+
+namespace {
+
+// 1,750 empty groups in a group repeated no times, then a repeat whose
+// interpreter frames carry all of them: the frames grow with the run of a's
+// until PCRE2's heap limit.
+QString ManyGroupsPattern() { return "(?:" + QString("()").repeated(1750) + "){0}(?:|(?:a|b)*c)"; }
+
+// Memory as PCRE2 asks for it: frames up to its heap limit, each vector
+// handed back when a larger one takes its place; the heap-limit message
+// where the plain loop gives it (from 4,770 a).
+TEST(RegExpRunTest, FramesUpToTheHeapLimitAsThePlainLoop)
+{
+    const struct {
+        int as;
+        QString status;
+    } rows[] = {{2700, "3 matches."}, {4770, "Could not run that pattern: " + EngineText(PCRE2_ERROR_HEAPLIMIT)}};
+    for (const auto& row : rows) {
+        const QString text = QString(row.as, 'a') + "c";
+        const auto want = Reference(ManyGroupsPattern(), "<>", text, {});
+        ASSERT_EQ(want.status, row.status) << row.as;
+        const auto got = RegExpRun::Run(ManyGroupsPattern(), "<>", text, {});
+        EXPECT_EQ(got.status, want.status) << row.as;
+        EXPECT_TRUE(Same(got, want)) << row.as;
+        EXPECT_EQ(EngineBlocksLeft(), 0) << row.as;
+    }
+}
+
+qint64 StatusKb(const char* key)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k(key);
+    while (std::getline(f, line))
+        if (line.compare(0, k.size(), k) == 0)
+            return std::stoll(line.substr(k.size() + 1));
+    return -1;
+}
+
+// A search that needs a few KB runs under an address-space limit that a
+// plain loop runs in: nothing is set aside up front. In a child process, so
+// that the limit holds for nothing else.
+TEST(RegExpRunTest, SmallSearchesRunUnderAnAddressSpaceLimit)
+{
+    const QByteArray out = RunInChildProcess(
+        [] {
+            const qint64 kb = StatusKb("VmSize:");
+            if (kb <= 0)
+                return false;
+            // Room for the plain loop and a little more, far below what a
+            // reserved region for the engine's frames would take.
+            const rlimit limit{rlim_t(kb + 160 * 1024) * 1024, rlim_t(kb + 160 * 1024) * 1024};
+            return setrlimit(RLIMIT_AS, &limit) == 0;
+        },
+        [] {
+            QByteArray report;
+            const struct {
+                const char* pattern;
+                QString text;
+            } rows[] = {{"(b)", "abcabc"}, {"\\w+", QString("word ").repeated(2000)}, {"(a|b)*c", "ababc"}};
+            for (int twice = 0; twice < 2; ++twice) {
+                for (const auto& row : rows) {
+                    const auto want = Reference(row.pattern, "<\\1>", row.text, {});
+                    const auto got = RegExpRun::Run(row.pattern, "<\\1>", row.text, {});
+                    if (want.isError || !Same(got, want))
+                        report += QByteArray(row.pattern) + ": " + got.status.toUtf8() + " (plain loop: "
+                                  + want.status.toUtf8() + ")\n";
+                }
+            }
+            return report.isEmpty() ? QByteArray("same") : report;
+        },
+        "(no limit set)");
+    EXPECT_EQ(out.toStdString(), "same");
+}
+
+// The bound on the replaced text is one rule for one size: the size of the
+// replaced text, wherever its matches lie.
+TEST(RegExpRunTest, ReplacedTextBoundJudgesTheWholeReplacedText)
+{
+    const QString text = QString(105000000, 'a') + "b";
+    const QString tooLarge = "The replaced text would be too large to show (the limit is 100 MB).";
+    for (const char* pattern : {"^a", "b"}) {
+        const auto r = RegExpRun::Run(pattern, "-", text, {});
+        EXPECT_EQ(r.status, tooLarge) << pattern;
+        EXPECT_TRUE(r.isError) << pattern;
+        EXPECT_TRUE(r.replaced.isEmpty()) << pattern;
+        EXPECT_TRUE(r.matches.isEmpty()) << pattern;
+    }
+    // Matches that take the text under the bound: shown.
+    const auto shrunk = RegExpRun::Run("a+", "", text, {});
+    EXPECT_EQ(shrunk.status, "1 match.");
+    EXPECT_EQ(shrunk.replaced, "b");
+}
+
+#if defined(__x86_64__) && defined(__GLIBC__)
+// glibc's global-scope flag in a thread's own data (tcbhead_t): set while
+// the dynamic linker binds a symbol for that thread; a thread's dlopen and
+// every later thread start wait for it to clear.
+volatile int* GlobalScopeFlag(pthread_t thread)
+{
+    return reinterpret_cast<volatile int*>(reinterpret_cast<char*>(thread) + 0x1c);
+}
+
+// In a fresh process, where the engine's entry points are still unbound: a
+// first search stops at the text's check, before the engine's JIT entry;
+// the next one enters it. While each runs, the calling thread waits in one
+// system call, and another thread watches the calling thread's global-scope
+// flag, killing the search process the moment it shows. Nothing of the
+// calling thread may change; dlopen and a thread start then complete.
+void SearchesInAFreshProcess()
+{
+    volatile int* flag = GlobalScopeFlag(pthread_self());
+    std::atomic<pid_t> search{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> seen{0};
+    std::atomic<bool> cancel{false};
+    std::thread watcher([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (*flag != 0 && search.load() > 0) {
+                kill(search.load(), SIGKILL);
+                cancel = true;
+                ++seen;
+            }
+        }
+    });
+    // The calling thread binds what it calls while parked before any search.
+    siginfo_t none;
+    waitid(P_PID, id_t(getpid()), &none, WEXITED | WNOWAIT | WNOHANG);
+    Options o;
+    o.started = [&](qint64 process) {
+        search = pid_t(process);
+        // Parked until the search process has ended (it stays unreaped).
+        siginfo_t info;
+        while (waitid(P_PID, id_t(process), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        search = 0;
+    };
+    const auto first = RegExpRun::Run("a", "-", QString("ab") + QChar(0xDC00), o);
+    EXPECT_TRUE(first.isError) << first.status.toStdString();
+    RegExpRun::Run("a", "-", "banana", o, &cancel);
+    RegExpRun::Run("(a|b)*c", "-", "ababc ac", o, &cancel);
+    stop = true;
+    watcher.join();
+    EXPECT_EQ(seen.load(), 0) << "the search process changed the calling thread's global-scope flag";
+    ASSERT_EQ(*flag, 0) << "the calling thread's global-scope flag was left set";
+    std::thread loader([] {
+        void* handle = dlopen("libpcre2-32.so.0", RTLD_NOW | RTLD_GLOBAL);
+        EXPECT_NE(handle, nullptr) << dlerror();
+    });
+    loader.join();
+    std::thread([] {}).join();
+}
+
+TEST(RegExpRunTest, ACancelledOrKilledSearchLeavesTheCallingThreadAlone)
+{
+    if (qEnvironmentVariableIsSet("GEARLOFT_REGEXP_FRESH_PROCESS")) {
+        SearchesInAFreshProcess();
+        return;
+    }
+    for (int process = 0; process < 3; ++process) {
+        QProcess fresh;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GEARLOFT_REGEXP_FRESH_PROCESS", "1");
+        fresh.setProcessEnvironment(env);
+        fresh.setProcessChannelMode(QProcess::MergedChannels);
+        fresh.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=RegExpRunTest.ACancelledOrKilledSearchLeavesTheCallingThreadAlone"});
+        ASSERT_TRUE(fresh.waitForFinished(-1));
+        const QByteArray out = fresh.readAll();
+        EXPECT_EQ(fresh.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(fresh.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    }
+}
+#endif
 
 } // namespace
