@@ -93,6 +93,14 @@ void AdviseHuge([[maybe_unused]] const void* data, [[maybe_unused]] size_t bytes
 #endif
 }
 
+// Room for n items, on huge pages when large.
+template <typename T>
+void ReserveHuge(std::vector<T>& v, size_t n)
+{
+    v.reserve(n);
+    AdviseHuge(v.data(), n * sizeof(T));
+}
+
 // How many lines Lines would make of a text.
 qsizetype LineCount(QStringView t);
 
@@ -108,10 +116,8 @@ struct Lines {
         const qsizetype n = t.size();
         const char16_t* d = t.utf16();
         const size_t count = size_t(LineCount(t)) + 2;
-        starts.reserve(count);
-        AdviseHuge(starts.data(), count * sizeof(qsizetype));
-        hashes.reserve(count);
-        AdviseHuge(hashes.data(), count * sizeof(size_t));
+        ReserveHuge(starts, count);
+        ReserveHuge(hashes, count);
         starts.push_back(0);
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = d[i];
@@ -212,8 +218,7 @@ std::vector<std::pair<qsizetype, qsizetype>> UniqueLinePairs(const Lines& a, con
     while (capacity < size_t(a.Count()) * 3 / 2)
         capacity *= 2;
     std::vector<Slot> table;
-    table.reserve(capacity);
-    AdviseHuge(table.data(), capacity * sizeof(Slot));
+    ReserveHuge(table, capacity);
     table.resize(capacity, Slot{0, kNone, kNone});
     const size_t mask = capacity - 1;
     auto find = [&](size_t hash) -> Slot& {
@@ -233,6 +238,7 @@ std::vector<std::pair<qsizetype, qsizetype>> UniqueLinePairs(const Lines& a, con
             slot.inB = slot.inB == kNone ? quint32(j) : kMany;
     }
     std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    ReserveHuge(pairs, size_t(std::min(a.Count(), b.Count())));
     for (qsizetype i = 0; i < a.Count(); ++i) {
         const Slot& slot = find(a.hashes[size_t(i)]);
         if (slot.inA != kMany && slot.inB < kMany && a.Same(i, b, slot.inB))
@@ -241,10 +247,16 @@ std::vector<std::pair<qsizetype, qsizetype>> UniqueLinePairs(const Lines& a, con
     std::vector<Slot>().swap(table);
     // Longest increasing run of the second indices.
     std::vector<size_t> tails;       // index into pairs of the last of each length
-    std::vector<qsizetype> previous(pairs.size(), -1);
+    ReserveHuge(tails, pairs.size());
+    std::vector<qsizetype> previous;
+    ReserveHuge(previous, pairs.size());
+    previous.resize(pairs.size(), -1);
     for (size_t k = 0; k < pairs.size(); ++k) {
-        const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[k].second,
-                                         [&](size_t t, qsizetype v) { return pairs[t].second < v; });
+        // Mostly the pairs come in order and the run just grows.
+        const auto at = tails.empty() || pairs[tails.back()].second < pairs[k].second
+            ? tails.end()
+            : std::lower_bound(tails.begin(), tails.end(), pairs[k].second,
+                               [&](size_t t, qsizetype v) { return pairs[t].second < v; });
         if (at != tails.begin())
             previous[k] = qsizetype(*(at - 1));
         if (at == tails.end())
@@ -252,7 +264,9 @@ std::vector<std::pair<qsizetype, qsizetype>> UniqueLinePairs(const Lines& a, con
         else
             *at = k;
     }
-    std::vector<std::pair<qsizetype, qsizetype>> run(tails.size());
+    std::vector<std::pair<qsizetype, qsizetype>> run;
+    ReserveHuge(run, tails.size());
+    run.resize(tails.size());
     for (qsizetype k = tails.empty() ? -1 : qsizetype(tails.back()), m = qsizetype(run.size()) - 1; k >= 0;
          k = previous[size_t(k)], --m)
         run[size_t(m)] = pairs[size_t(k)];
