@@ -206,7 +206,8 @@ struct DiffBounds {
 std::vector<std::pair<qsizetype, qsizetype>> UniqueLinePairs(const Lines& a, const Lines& b)
 {
     // Per hash of a's lines: the one line of a and of b that has it, or
-    // kNone or kMany. A hash two lines share makes neither unique.
+    // kNone or kMany. A hash two lines share makes neither unique. (Line
+    // numbers fit 32 bits: the texts are far below 4 G units.)
     constexpr quint32 kNone = 0xFFFFFFFFu;
     constexpr quint32 kMany = 0xFFFFFFFEu;
     struct Slot {
