@@ -4,14 +4,22 @@
 // (the page source and the counts). Peak memory is reported as a counter.
 //
 //   preview_bench --benchmark_filter=Markdown
+//   preview_bench --benchmark_filter=TypedBreaks   (edit: 0 none, 1 one in the
+//     middle, 2 a typed Return, 3 twenty scattered, 4 a thousand, 5 a replace-all)
 #include "tools/preview/PreviewLogic.h"
+
+#include "../common/ProcStatus.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <malloc.h>
 #include <random>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace {
@@ -60,6 +68,18 @@ const QString& MarkdownInput()
         return out;
     }();
     return text;
+}
+
+// Sets the peak resident memory back to what the process holds now, so
+// VmHWM shows what one call takes on top.
+void ResetPeak()
+{
+    malloc_trim(0);
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const auto written = ::write(fd, "5", 1);
+    ::close(fd);
 }
 
 double PeakMegabytes()
@@ -118,6 +138,93 @@ void BM_HtmlPageSourceAndStatus(benchmark::State& state)
     state.counters["peak_RSS_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_HtmlPageSourceAndStatus)->Unit(benchmark::kMillisecond);
+
+// What leaves the HTML preview on Save and Open in Browser: the loaded
+// text's breaks kept and the typed ones made LF, on ~50 M characters of
+// HTML whose lines end in LF, CR LF and lone CR, after edits of each kind.
+const QString& HtmlLines()
+{
+    static const QString text = [] {
+        std::mt19937_64 rng(7);
+        const QStringList pieces = {
+            QStringLiteral("<div class=\"row\">"), QStringLiteral("<p>Gearloft preview</p>"),
+            QStringLiteral("<span>caf\u00e9 \u65e5\u672c</span>"), QStringLiteral("<a href=\"/x?y=1\">link</a>"),
+            QStringLiteral("  <li>item</li>"), QStringLiteral("</div>"), QString(), QStringLiteral("<td>42</td>")};
+        const QString breaks[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")};
+        QString out;
+        out.reserve(kTarget + 4096);
+        qint64 line = 0;
+        while (out.size() < kTarget) {
+            const int parts = int(rng() % 4);
+            for (int i = 0; i < parts; ++i)
+                out += pieces[int(rng() % pieces.size())];
+            out += QString::number(++line);
+            out += breaks[rng() % 3];
+        }
+        return out;
+    }();
+    return text;
+}
+
+enum class Edit { None, OneMiddle, TypedReturn, Scattered, ThousandScattered, ReplaceAll };
+
+// The editor's text after the edit, each typed break a lone CR.
+QString Edited(const QString& given, Edit edit)
+{
+    // A buffer of its own, as the editor's is.
+    QString text(given.constData(), given.size());
+    auto scatter = [&](int count) {
+        // From the end back, so the places found stay where they were.
+        for (int k = count; k >= 1; --k) {
+            const qsizetype at = text.size() * k / (count + 1);
+            text.insert(at, k % 3 ? QStringLiteral("<b>typed</b>") : QStringLiteral("new line\r"));
+        }
+    };
+    switch (edit) {
+    case Edit::None: break;
+    case Edit::OneMiddle: text.insert(text.size() / 2, QStringLiteral("x")); break;
+    case Edit::TypedReturn: text.insert(text.size() / 2, QLatin1Char('\r')); break;
+    case Edit::Scattered: scatter(20); break;
+    case Edit::ThousandScattered: scatter(1000); break;
+    case Edit::ReplaceAll: text.replace(QStringLiteral("item"), QStringLiteral("entry")); break;
+    }
+    return text;
+}
+
+void BM_TypedBreaksToLF(benchmark::State& state)
+{
+    const QString& given = HtmlLines();
+    const QString text = Edited(given, Edit(state.range(0)));
+    const long long rssBefore = StatusKb("VmRSS:");
+    qint64 growth = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        const long long base = StatusKb("VmRSS:");
+        const QString out = PreviewLogic::TypedBreaksToLF(given, text);
+        benchmark::DoNotOptimize(out.size());
+        growth = std::max<qint64>(growth, StatusKb("VmHWM:") - base);
+    }
+    state.counters["input_MB"] = double(text.size()) * 2 / 1e6;
+    state.counters["peak_growth_MB"] = double(growth) / 1024.0;
+    state.counters["rss_before_MB"] = double(rssBefore) / 1024.0;
+}
+BENCHMARK(BM_TypedBreaksToLF)
+    ->ArgName("edit")
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The floor for an output that differs: one fresh copy of the text.
+void BM_TextCopyFloor(benchmark::State& state)
+{
+    const QString& given = HtmlLines();
+    for (auto _ : state) {
+        ResetPeak();
+        QString out = given;
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_TextCopyFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

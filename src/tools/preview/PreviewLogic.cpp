@@ -8,10 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace PreviewLogic {
 
@@ -73,6 +78,32 @@ QString Plural(qint64 n, const char* one, const char* many)
     return Gearloft::FormatCount(n) + QLatin1String(n == 1 ? one : many);
 }
 
+// Asks for huge pages for a large buffer not yet written to: faulting in
+// 4 KB pages one by one takes most of the time of filling it.
+void AdviseHuge([[maybe_unused]] const void* data, [[maybe_unused]] size_t bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (bytes < 4 * kHuge)
+        return;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+// Room for n items, on huge pages when large.
+template <typename T>
+void ReserveHuge(std::vector<T>& v, size_t n)
+{
+    v.reserve(n);
+    AdviseHuge(v.data(), n * sizeof(T));
+}
+
+// How many lines Lines would make of a text.
+qsizetype LineCount(QStringView t);
+
 // The lines of a text, each with its line break (CR LF, CR or LF): where
 // each starts (and where the text ends), and a hash of each.
 struct Lines {
@@ -83,25 +114,73 @@ struct Lines {
     explicit Lines(QStringView t) : text(t)
     {
         const qsizetype n = t.size();
+        const char16_t* d = t.utf16();
+        const size_t count = size_t(LineCount(t)) + 2;
+        ReserveHuge(starts, count);
+        ReserveHuge(hashes, count);
         starts.push_back(0);
         for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = t[i].unicode();
-            if (c != u'\r' && c != u'\n')
+            const char16_t c = d[i];
+            if (c > u'\r' || (c != u'\r' && c != u'\n'))
                 continue;
-            if (c == u'\r' && i + 1 < n && t[i + 1] == u'\n')
+            if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
                 ++i;
             if (i + 1 < n)
                 starts.push_back(i + 1);
         }
         if (n > 0)
             starts.push_back(n);
-        hashes.reserve(starts.size());
         for (qsizetype i = 0; i < Count(); ++i)
             hashes.push_back(qHash(Line(i)));
     }
     qsizetype Count() const { return qsizetype(starts.size()) - 1; }
     QStringView Line(qsizetype i) const { return text.mid(starts[i], starts[i + 1] - starts[i]); }
+    // Whether line i here is line j of other, unit for unit.
+    bool Same(qsizetype i, const Lines& other, qsizetype j) const
+    {
+        const qsizetype len = starts[size_t(i) + 1] - starts[size_t(i)];
+        return len == other.starts[size_t(j) + 1] - other.starts[size_t(j)]
+            && std::memcmp(text.utf16() + starts[size_t(i)], other.text.utf16() + other.starts[size_t(j)],
+                           size_t(len) * sizeof(char16_t))
+            == 0;
+    }
 };
+
+// A copy of text in a buffer of its own.
+QString FreshCopy(const QString& text)
+{
+    QString copy(text.size(), Qt::Uninitialized);
+    char16_t* data = reinterpret_cast<char16_t*>(copy.data());
+    const size_t bytes = size_t(text.size()) * sizeof(char16_t);
+    AdviseHuge(data, bytes);
+    std::memcpy(data, text.utf16(), bytes);
+    return copy;
+}
+
+// How many units from the start of a and b are equal (up to len).
+qsizetype EqualHead(const char16_t* a, const char16_t* b, qsizetype len)
+{
+    constexpr qsizetype kBlock = 32;
+    qsizetype i = 0;
+    while (i + kBlock <= len && std::memcmp(a + i, b + i, kBlock * sizeof(char16_t)) == 0)
+        i += kBlock;
+    while (i < len && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// How many units before the ends a and b are equal (up to len).
+qsizetype EqualTail(const char16_t* aEnd, const char16_t* bEnd, qsizetype len)
+{
+    constexpr qsizetype kBlock = 32;
+    qsizetype i = 0;
+    while (i + kBlock <= len
+           && std::memcmp(aEnd - i - kBlock, bEnd - i - kBlock, kBlock * sizeof(char16_t)) == 0)
+        i += kBlock;
+    while (i < len && aEnd[-i - 1] == bEnd[-i - 1])
+        ++i;
+    return i;
+}
 
 // How many lines Lines would make of a text.
 qsizetype LineCount(QStringView t)
@@ -126,37 +205,59 @@ struct DiffBounds {
 // the same order in both (by a longest increasing subsequence).
 std::vector<std::pair<qsizetype, qsizetype>> UniqueLinePairs(const Lines& a, const Lines& b)
 {
-    struct Seen {
+    // Per hash of a's lines: the one line of a and of b that has it, or
+    // kNone or kMany. A hash two lines share makes neither unique. (Line
+    // numbers fit 32 bits: the texts are far below 4 G units.)
+    constexpr quint32 kNone = 0xFFFFFFFFu;
+    constexpr quint32 kMany = 0xFFFFFFFEu;
+    struct Slot {
         size_t hash;
-        qsizetype index;
-        bool inB;
+        quint32 inA;
+        quint32 inB;
     };
-    std::vector<Seen> all;
-    all.reserve(size_t(a.Count() + b.Count()));
-    for (qsizetype i = 0; i < a.Count(); ++i)
-        all.push_back({a.hashes[size_t(i)], i, false});
-    for (qsizetype j = 0; j < b.Count(); ++j)
-        all.push_back({b.hashes[size_t(j)], j, true});
-    std::sort(all.begin(), all.end(), [](const Seen& x, const Seen& y) {
-        return x.hash != y.hash ? x.hash < y.hash : (x.inB != y.inB ? !x.inB : x.index < y.index);
-    });
-    std::vector<std::pair<qsizetype, qsizetype>> pairs;
-    for (size_t k = 0; k < all.size();) {
-        size_t end = k;
-        while (end < all.size() && all[end].hash == all[k].hash)
-            ++end;
-        if (end - k == 2 && !all[k].inB && all[k + 1].inB && a.Line(all[k].index) == b.Line(all[k + 1].index))
-            pairs.emplace_back(all[k].index, all[k + 1].index);
-        k = end;
+    size_t capacity = 16;
+    while (capacity < size_t(a.Count()) * 3 / 2)
+        capacity *= 2;
+    std::vector<Slot> table;
+    ReserveHuge(table, capacity);
+    table.resize(capacity, Slot{0, kNone, kNone});
+    const size_t mask = capacity - 1;
+    auto find = [&](size_t hash) -> Slot& {
+        size_t at = (hash ^ (hash >> 29)) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (table[at].inA != kNone && table[at].hash != hash)
+            at = (at + 1) & mask;
+        return table[at];
+    };
+    for (qsizetype i = 0; i < a.Count(); ++i) {
+        Slot& slot = find(a.hashes[size_t(i)]);
+        slot.hash = a.hashes[size_t(i)];
+        slot.inA = slot.inA == kNone ? quint32(i) : kMany;
     }
-    std::vector<Seen>().swap(all);
-    std::sort(pairs.begin(), pairs.end());
+    for (qsizetype j = 0; j < b.Count(); ++j) {
+        Slot& slot = find(b.hashes[size_t(j)]);
+        if (slot.inA != kNone)
+            slot.inB = slot.inB == kNone ? quint32(j) : kMany;
+    }
+    std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    ReserveHuge(pairs, size_t(std::min(a.Count(), b.Count())));
+    for (qsizetype i = 0; i < a.Count(); ++i) {
+        const Slot& slot = find(a.hashes[size_t(i)]);
+        if (slot.inA != kMany && slot.inB < kMany && a.Same(i, b, slot.inB))
+            pairs.emplace_back(i, qsizetype(slot.inB));
+    }
+    std::vector<Slot>().swap(table);
     // Longest increasing run of the second indices.
     std::vector<size_t> tails;       // index into pairs of the last of each length
-    std::vector<qsizetype> previous(pairs.size(), -1);
+    ReserveHuge(tails, pairs.size());
+    std::vector<qsizetype> previous;
+    ReserveHuge(previous, pairs.size());
+    previous.resize(pairs.size(), -1);
     for (size_t k = 0; k < pairs.size(); ++k) {
-        const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[k].second,
-                                         [&](size_t t, qsizetype v) { return pairs[t].second < v; });
+        // Mostly the pairs come in order and the run just grows.
+        const auto at = tails.empty() || pairs[tails.back()].second < pairs[k].second
+            ? tails.end()
+            : std::lower_bound(tails.begin(), tails.end(), pairs[k].second,
+                               [&](size_t t, qsizetype v) { return pairs[t].second < v; });
         if (at != tails.begin())
             previous[k] = qsizetype(*(at - 1));
         if (at == tails.end())
@@ -164,7 +265,9 @@ std::vector<std::pair<qsizetype, qsizetype>> UniqueLinePairs(const Lines& a, con
         else
             *at = k;
     }
-    std::vector<std::pair<qsizetype, qsizetype>> run(tails.size());
+    std::vector<std::pair<qsizetype, qsizetype>> run;
+    ReserveHuge(run, tails.size());
+    run.resize(tails.size());
     for (qsizetype k = tails.empty() ? -1 : qsizetype(tails.back()), m = qsizetype(run.size()) - 1; k >= 0;
          k = previous[size_t(k)], --m)
         run[size_t(m)] = pairs[size_t(k)];
@@ -468,6 +571,22 @@ QString TypedBreaksToLF(const QString& given, const QString& text, qint64 maxWor
     auto same = [&](qsizetype gi, qsizetype tj) {
         return given[gi] == text[tj] && (text[tj] != u'\r' || wasLoneCR(gi) == isLoneCR(tj));
     };
+    // How many items from gFrom and tFrom on are the same (up to len): the
+    // units are, and so is the kind of the last CR (its next unit may not be).
+    const char16_t* gd = reinterpret_cast<const char16_t*>(given.utf16());
+    const char16_t* td = reinterpret_cast<const char16_t*>(text.utf16());
+    auto sameHead = [&](qsizetype gFrom, qsizetype tFrom, qsizetype len) {
+        qsizetype k = EqualHead(gd + gFrom, td + tFrom, len);
+        if (k > 0 && !same(gFrom + k - 1, tFrom + k - 1))
+            --k;
+        return k;
+    };
+    // How many items before gTo and tTo are the same (up to len): the units
+    // are, and so is the kind of a CR right before them.
+    auto sameTail = [&](qsizetype gTo, qsizetype tTo, qsizetype len) {
+        const qsizetype k = EqualTail(gd + gTo, td + tTo, len);
+        return k > 0 && !same(gTo - 1, tTo - 1) ? 0 : k;
+    };
     // The lone CRs the edit added become LF.
     QString out;
     char16_t* data = nullptr;
@@ -476,7 +595,7 @@ QString TypedBreaksToLF(const QString& given, const QString& text, qint64 maxWor
             if (!isLoneCR(i))
                 continue;
             if (!data) {
-                out = text;
+                out = FreshCopy(text);
                 data = reinterpret_cast<char16_t*>(out.data());
             }
             data[i] = u'\n';
@@ -486,12 +605,8 @@ QString TypedBreaksToLF(const QString& given, const QString& text, qint64 maxWor
     // (and nothing marked) past the bounds.
     auto markDiff = [&](qsizetype gFrom, qsizetype gTo, qsizetype tFrom, qsizetype tTo, DiffBounds& bounds) {
         const qsizetype shorter = std::min(gTo - gFrom, tTo - tFrom);
-        qsizetype head = 0;
-        while (head < shorter && same(gFrom + head, tFrom + head))
-            ++head;
-        qsizetype tail = 0;
-        while (tail < shorter - head && same(gTo - 1 - tail, tTo - 1 - tail))
-            ++tail;
+        const qsizetype head = sameHead(gFrom, tFrom, shorter);
+        const qsizetype tail = sameTail(gTo, tTo, shorter - head);
         gFrom += head;
         tFrom += head;
         gTo -= tail;
@@ -560,12 +675,8 @@ QString TypedBreaksToLF(const QString& given, const QString& text, qint64 maxWor
 
     // What the two share at the start and the end is the file's, as loaded.
     const qsizetype shorter = std::min(n, g);
-    qsizetype head = 0;
-    while (head < shorter && same(head, head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head && same(g - 1 - tail, n - 1 - tail))
-        ++tail;
+    const qsizetype head = sameHead(0, 0, shorter);
+    const qsizetype tail = sameTail(g, n, shorter - head);
     const QStringView textMid = QStringView(text).mid(head, n - tail - head);
     if (!textMid.contains(QLatin1Char('\r')))
         return text;
@@ -589,7 +700,7 @@ QString TypedBreaksToLF(const QString& given, const QString& text, qint64 maxWor
         auto gAt = [&](qsizetype i) { return head + a.starts[size_t(i)]; };
         auto tAt = [&](qsizetype j) { return head + b.starts[size_t(j)]; };
         auto sameLine = [&](qsizetype i, qsizetype j) {
-            return a.hashes[size_t(i)] == b.hashes[size_t(j)] && a.Line(i) == b.Line(j);
+            return a.hashes[size_t(i)] == b.hashes[size_t(j)] && a.Same(i, b, j);
         };
         // A diff by characters that may take no more than its share.
         auto tryDiff = [&](qsizetype gFrom, qsizetype gTo, qsizetype tFrom, qsizetype tTo) {
