@@ -615,42 +615,11 @@ SettingsRead ReadSettings(const QString& path, qint64 maxBytes)
             continue; // something else took its place
         }
         result.distrust = FileDistrust(st, ProcPath(fd));
-        if (!result.distrust.isEmpty() || qint64(st.st_size) > maxBytes) {
+        if (!result.distrust.isEmpty()) {
             ::close(fd);
-            if (result.distrust.isEmpty())
-                result.status = Gearloft::FileReadResult::TooLarge;
             return result;
         }
-        // At most one byte past the limit: the file may grow meanwhile.
-        QByteArray bytes;
-        bytes.resize(qsizetype(qint64(st.st_size) + 1));
-        qint64 got = 0;
-        for (;;) {
-            if (got == bytes.size()) {
-                if (got > maxBytes)
-                    break;
-                bytes.resize(qsizetype(std::min<qint64>(got * 2 + 4096, maxBytes + 1)));
-            }
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                const int code = errno;
-                ::close(fd);
-                return failed(code);
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        ::close(fd);
-        if (got > maxBytes) {
-            result.status = Gearloft::FileReadResult::TooLarge;
-            return result;
-        }
-        bytes.resize(qsizetype(got));
-        result.bytes = std::move(bytes);
-        result.status = Gearloft::FileReadResult::Ok;
+        Gearloft::ReadOpenedFile(fd, maxBytes, result);
         return result;
     }
     return failed(EAGAIN);

@@ -858,6 +858,56 @@ QString NonRegularFileReason(const QString& path)
     return {};
 }
 
+void ReadOpenedFile(int fd, qint64 maxBytes, FileReadResult& result)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.status = FileReadResult::Failed;
+        result.errorCode = errno;
+        result.error = Reason(result.errorCode);
+        ::close(fd);
+        return;
+    }
+    if (qint64(st.st_size) > maxBytes) {
+        result.status = FileReadResult::TooLarge;
+        ::close(fd);
+        return;
+    }
+    // Read at most one byte past the limit: the file may grow meanwhile.
+    QByteArray bytes;
+    bytes.resize(qsizetype(qint64(st.st_size) + 1));
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > maxBytes)
+                break;
+            bytes.resize(qsizetype(std::min<qint64>(got * 2 + 4096, maxBytes + 1)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            result.status = FileReadResult::Failed;
+            result.errorCode = errno;
+            result.error = Reason(result.errorCode);
+            ::close(fd);
+            return;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > maxBytes) {
+        result.status = FileReadResult::TooLarge;
+        return;
+    }
+    bytes.resize(qsizetype(got));
+    result.bytes = std::move(bytes);
+    result.stamp = StampFrom(st);
+    result.status = FileReadResult::Ok;
+}
+
 FileReadResult ReadRegularFile(const QString& path, qint64 maxBytes)
 {
     FileReadResult result;
@@ -895,38 +945,7 @@ FileReadResult ReadRegularFile(const QString& path, qint64 maxBytes)
         ::close(fd);
         return result;
     }
-    // Read at most one byte past the limit: the file may grow meanwhile.
-    QByteArray bytes;
-    bytes.resize(qsizetype(std::min<qint64>(qint64(st.st_size), maxBytes) + 1));
-    qint64 got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > maxBytes)
-                break;
-            bytes.resize(qsizetype(std::min<qint64>(got * 2 + 4096, maxBytes + 1)));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            result.errorCode = errno;
-            result.error = Reason(result.errorCode);
-            ::close(fd);
-            return result;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    if (got > maxBytes) {
-        result.status = FileReadResult::TooLarge;
-        return result;
-    }
-    bytes.resize(qsizetype(got));
-    result.bytes = std::move(bytes);
-    result.stamp = StampFrom(st);
-    result.status = FileReadResult::Ok;
+    ReadOpenedFile(fd, maxBytes, result);
     return result;
 }
 

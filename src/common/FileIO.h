@@ -179,6 +179,10 @@ struct FileReadResult {
 // a pipe, a device) is refused before it is read, without blocking.
 FileReadResult ReadRegularFile(const QString& path, qint64 maxBytes);
 
+// Reads the regular file open as `fd`, of at most `maxBytes` bytes, into
+// `result` (its bytes, stamp and status, or the system's reason); closes `fd`.
+void ReadOpenedFile(int fd, qint64 maxBytes, FileReadResult& result);
+
 // The number of bytes that are not part of well-formed UTF-8 (each such byte
 // becomes a replacement character when the text is decoded).
 qint64 InvalidUtf8Bytes(QByteArrayView bytes);

@@ -3,6 +3,7 @@
 #include "textutil/UnicodeUtil.h"
 
 #include "ChildProcess.h"
+#include "PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -993,17 +994,6 @@ TEST(RegExpRunTest, FramesUpToTheHeapLimitAsThePlainLoop)
         EXPECT_TRUE(Same(got, want)) << row.as;
         EXPECT_EQ(EngineBlocksLeft(), 0) << row.as;
     }
-}
-
-qint64 StatusKb(const char* key)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k(key);
-    while (std::getline(f, line))
-        if (line.compare(0, k.size(), k) == 0)
-            return std::stoll(line.substr(k.size() + 1));
-    return -1;
 }
 
 // A search that needs a few KB runs under an address-space limit that a
