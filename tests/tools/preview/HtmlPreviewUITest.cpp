@@ -41,6 +41,18 @@ protected:
             ASSERT_TRUE(shown.wait(kLoadWaitMs));
     }
     QString Status() const { return view->StatusLabel()->text(); }
+    // Saves through the view and checks the file and the preview's page
+    // (scripts on) hold `expected`; scripts stay on for the caller.
+    void ExpectSavedAndShown(const QByteArray& expected)
+    {
+        dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
+        view->SaveButton()->click();
+        QFile saved(dialogs.saveFile);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), expected);
+        view->ScriptsCheck()->setChecked(true);
+        EXPECT_EQ(view->Viewer()->Page()->Handler()->PageBytes(), expected);
+    }
 
     QTemporaryDir temp;
     FakeDialogs dialogs;
@@ -185,14 +197,8 @@ TEST_F(HtmlView, LoadedLineEndsLeaveAsTheyCame)
         if (c.edits.size() > 1 && c.edits.front().at == 10)
             ASSERT_TRUE(editor->Text().startsWith(QStringLiteral("<p>a</p>\r\n\r<p>b</p>\r"))) << qPrintable(editor->Text());
 
-        dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
-        view->SaveButton()->click();
-        QFile saved(dialogs.saveFile);
-        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        EXPECT_EQ(saved.readAll(), c.expected);
         // The preview's page is the same text.
-        view->ScriptsCheck()->setChecked(true);
-        EXPECT_EQ(view->Viewer()->Page()->Handler()->PageBytes(), c.expected);
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedAndShown(c.expected));
         view->ScriptsCheck()->setChecked(false);
     }
 }
@@ -240,14 +246,8 @@ TEST_F(HtmlView, EditsKeepTheFilesOwnLoneCRs)
         }
         ASSERT_EQ(editor->Text().toUtf8(), c.edited);
 
-        dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
-        view->SaveButton()->click();
-        QFile saved(dialogs.saveFile);
-        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        EXPECT_EQ(saved.readAll(), c.expected);
         // The browser's copy and the preview's page are the same text.
-        view->ScriptsCheck()->setChecked(true);
-        EXPECT_EQ(view->Viewer()->Page()->Handler()->PageBytes(), c.expected);
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedAndShown(c.expected));
         view->BrowserButton()->click();
         ASSERT_FALSE(dialogs.urls.isEmpty());
         QFile page(dialogs.urls.last().toLocalFile());
