@@ -666,8 +666,9 @@ Places Find(const QString& path)
         p.why = FolderDistrust(folder.Get());
         if (!p.why.isEmpty())
             return p;
-        const QString shown = walk.hops == 0 ? path : Shown(folder.Get(), name);
-        p.own = Gearloft::SavePlace(folder.Get(), name, shown);
+        // Named as the user named it; a file a link there leads to, by the
+        // folder it is in.
+        p.own = Gearloft::SavePlace(folder.Get(), name, path);
         if (!p.own.Error().isEmpty()) {
             p.error = p.own.ErrorCode() ? p.own.ErrorCode() : EAGAIN;
             return p;
@@ -729,7 +730,7 @@ Places Find(const QString& path)
             continue;
         if (p.error)
             return p;
-        p.target = Gearloft::SavePlace(at.Get(), atName, linked ? Shown(at.Get(), atName) : shown);
+        p.target = Gearloft::SavePlace(at.Get(), atName, linked ? Shown(at.Get(), atName) : path);
         if (!p.target.Error().isEmpty()) {
             p.error = p.target.ErrorCode() ? p.target.ErrorCode() : EAGAIN;
             return p;
