@@ -187,27 +187,39 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
         const char* what;
         QString above; // a folder between the temporary folder and the settings folder
         uid_t aboveOwner;
-        bool trusted;
+        uid_t linkOwner; // of a link beside `above` that the path goes through; -1: none
+        QString why; // %1: `above`; empty: used as anywhere else
     };
-    std::vector<Case> cases = {{"under the host's folders", root.filePath("host"), ::geteuid(), true}};
+    const uid_t none = uid_t(-1);
+    std::vector<Case> cases = {{"under the host's folders", root.filePath("host"), ::geteuid(), none, {}},
+                               {"through a link of the host's", root.filePath("linked"), ::geteuid(), ::geteuid(), {}}};
     if (asRoot) {
-        cases.push_back({"under a folder of a user the namespace does not map", root.filePath("unmapped"), 6666, true});
-        cases.push_back({"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, false});
+        const QString mapped = QStringLiteral("uid %1").arg(mappedOther);
+        cases.push_back({"under a folder of a user the namespace does not map", root.filePath("unmapped"), 6666, none, {}});
+        cases.push_back({"through a link of a user the namespace does not map", root.filePath("unmappedlink"), 0, 6666, {}});
+        cases.push_back({"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, none,
+                         "the folder %1 above it belongs to another user (" + mapped + ")"});
+        cases.push_back({"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, mappedOther,
+                         "the link %1-link on the way to it was made by another user (" + mapped + ")"});
     } else {
         std::cout << "(needs root to map another user: a mapped user's folder not tried)\n";
     }
     for (const Case& c : cases) {
         const QString home = c.above + "/home";
         const QString folder = home + "/.config/Gearloft";
-        const QString path = folder + "/settings.json";
+        const QString path = (c.linkOwner == none ? c.above : c.above + "-link") + "/home/.config/Gearloft/settings.json";
         ASSERT_TRUE(QDir().mkpath(folder));
-        Put(path, R"({"kept": "yes"})");
-        for (const QString& made : {home, home + "/.config", folder, path}) {
+        Put(folder + "/settings.json", R"({"kept": "yes"})");
+        for (const QString& made : {home, home + "/.config", folder, folder + "/settings.json"}) {
             ASSERT_EQ(::chown(Native(made).constData(), me, myGroup), 0);
-            ASSERT_EQ(::chmod(Native(made).constData(), made == path ? 0600 : 0700), 0);
+            ASSERT_EQ(::chmod(Native(made).constData(), made.endsWith(".json") ? 0600 : 0700), 0);
         }
         ASSERT_EQ(::chown(Native(c.above).constData(), c.aboveOwner, c.aboveOwner), 0);
         ASSERT_EQ(::chmod(Native(c.above).constData(), 0755), 0);
+        if (c.linkOwner != none) {
+            ASSERT_EQ(::symlink(Native(c.above).constData(), Native(c.above + "-link").constData()), 0);
+            ASSERT_EQ(::lchown(Native(c.above + "-link").constData(), c.linkOwner, c.linkOwner), 0);
+        }
 
         const QByteArray out = RunInUserNamespace({mappedOther}, [&] {
             struct stat st {};
@@ -220,18 +232,19 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
         ASSERT_EQ(r.size(), 5) << c.what << ": " << out.constData();
         if (asRoot)
             EXPECT_NE(r[0], "0") << "the host's root shows as itself in the namespace";
-        if (c.trusted) {
+        const QString file = folder + "/settings.json";
+        if (c.why.isEmpty()) {
             EXPECT_EQ(r[1] + '|' + r[2] + '|' + r[3] + '|' + r[4], "yes|||") << c.what;
-            EXPECT_EQ(QJsonDocument::fromJson(ReadAll(path)).object().keys(), QStringList({"kept", "mine", "quit"})) << c.what;
-            EXPECT_EQ(StatOf(path).st_uid, me) << c.what;
-            EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u) << c.what;
+            EXPECT_EQ(QJsonDocument::fromJson(ReadAll(file)).object().keys(), QStringList({"kept", "mine", "quit"})) << c.what;
+            EXPECT_EQ(StatOf(file).st_uid, me) << c.what;
+            EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u) << c.what;
         } else {
-            const QString why = QStringLiteral("the folder %1 above it belongs to another user (uid %2)").arg(c.above).arg(mappedOther);
+            const QString why = c.why.arg(c.above);
             EXPECT_EQ(r[1], "-") << c.what;
             EXPECT_TRUE(QString::fromUtf8(r[2]).contains("because " + why + ":")) << c.what << ": " << r[2].constData();
             EXPECT_EQ(QString::fromUtf8(r[3]), why) << c.what;
             EXPECT_FALSE(r[4].isEmpty()) << c.what;
-            EXPECT_EQ(ReadAll(path), QByteArray(R"({"kept": "yes"})")) << c.what;
+            EXPECT_EQ(ReadAll(file), QByteArray(R"({"kept": "yes"})")) << c.what;
             EXPECT_EQ(AllEntries(folder), QStringList({"settings.json"})) << c.what;
         }
     }
