@@ -567,7 +567,9 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
         struct stat st {};
         if (name != ".." && ::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int code = errno;
-            if (code != ENOENT || !make || ++tries > 8) {
+            // Each missing folder is made once; one removed as soon as it
+            // is made is made again a few times at most.
+            if (code != ENOENT || !make || ++tries > names.size() + 8) {
                 walk.error = code;
                 return -1;
             }

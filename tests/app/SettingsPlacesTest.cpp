@@ -467,3 +467,26 @@ TEST_F(ShellTest, FoldersTheSettingsStoreMakesAreTheUsersAloneWhateverTheUmask)
             << what.toStdString();
     }
 }
+
+// A settings file named deep under folders that are not there yet (a
+// settings path given to the store): each is made, 0700.
+TEST_F(ShellTest, EveryMissingFolderOnTheWayToTheSettingsIsMadeForTheUserAlone)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QString folder = root.path();
+    QStringList made;
+    for (int depth = 0; depth < 20; ++depth) {
+        folder += QStringLiteral("/d%1").arg(depth);
+        made << folder;
+    }
+    const mode_t old = ::umask(022);
+    Settings::Store s(folder + "/settings.json");
+    s.SetString("lastTool", "Base64");
+    s.Save();
+    ::umask(old);
+    EXPECT_EQ(s.LastSaveError(), QString());
+    for (const QString& each : made)
+        EXPECT_EQ(StatOf(each).st_mode & 07777, 0700u) << each.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(ReadAll(folder + "/settings.json")).object().keys(), QStringList({"lastTool"}));
+}
