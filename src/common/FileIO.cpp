@@ -284,10 +284,11 @@ bool ReadOtherAttributes(int fd, const QByteArray& path, std::vector<std::pair<Q
     return true;
 }
 
-// Gives the new file `fd` the attributes; where the system lets this user
-// set one no way (a security or trusted attribute of another's), false
-// with errno set and its name in `failed`. One the new file already holds
-// as it is (a security label the system gave it) is left.
+// Gives the new file `fd` the attributes. False with errno set and the
+// attribute's name in `failed` where one cannot be set (a security
+// attribute the system keeps from this user, no room left). One the new
+// file already holds as it is (a security label the system gave it) is
+// left.
 bool WriteAttributes(int fd, const std::vector<std::pair<QByteArray, QByteArray>>& attributes, QByteArray* failed)
 {
     for (const auto& [name, value] : attributes) {
