@@ -134,6 +134,8 @@ struct Outcome {
     QString recoveryNotice;
     // Written without a lock: why none could be taken.
     QString unlocked;
+    // The place changed under the save (nothing written): look again.
+    bool again = false;
 };
 
 // Every copy of the program writes the settings file while holding this
@@ -279,21 +281,6 @@ QString FolderOf(const QString& path)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// Makes the folder where it is missing: those above it as usual, itself for
-// this user alone (0700), whatever the umask.
-bool MakeFolder(const QString& folder)
-{
-    const QByteArray native = QFile::encodeName(folder);
-    struct stat st {};
-    if (::stat(native.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    if (!QDir().mkpath(FolderOf(folder)))
-        return false;
-    if (::mkdir(native.constData(), 0700) == 0)
-        return true;
-    return errno == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // "/proc/self/fd/N": what a descriptor holds, for calls that take a path.
 QByteArray ProcPath(int fd)
 {
@@ -365,12 +352,100 @@ QString ModeText(mode_t mode)
     return QStringLiteral("mode %1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
 }
 
+// Whether `uid` is the overflow user, which stands for every user this
+// user namespace does not map: in a sandbox that maps only the user, the
+// host's root and the host's other users show so. Such a folder is the
+// host's (a sandbox cannot tell whose); a user the namespace maps is told
+// apart as ever. Read each time: a process may enter a namespace.
+bool Unmapped(uid_t uid)
+{
+    auto readAll = [](const char* path) {
+        QByteArray text;
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return text;
+        char buffer[4096];
+        for (int chunks = 0; chunks < 64; ++chunks) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            text.append(buffer, n);
+        }
+        ::close(fd);
+        return text;
+    };
+    bool ok = false;
+    const qulonglong overflow = readAll("/proc/sys/kernel/overflowuid").trimmed().toULongLong(&ok);
+    if (!ok || overflow != uid)
+        return false;
+    const QByteArray map = readAll("/proc/self/uid_map");
+    if (map.trimmed().isEmpty())
+        return false;
+    for (const QByteArray& line : map.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() != 3)
+            continue;
+        const qulonglong inside = fields[0].toULongLong();
+        const qulonglong count = fields[2].toULongLong();
+        if (overflow >= inside && overflow - inside < count)
+            return false; // a user this namespace maps
+    }
+    return true;
+}
+
+// Whether a folder on the way to the settings may be owned by `uid`: this
+// user, root, or the host's (see Unmapped).
+bool OwnerOnTheWay(uid_t uid)
+{
+    return uid == ::geteuid() || uid == 0 || Unmapped(uid);
+}
+
+QString Shown(int folder, const QByteArray& name)
+{
+    const QString text = PathOfFolder(folder);
+    return text.endsWith(QLatin1Char('/')) ? text + QFile::decodeName(name) : text + QLatin1Char('/') + QFile::decodeName(name);
+}
+
+// Why the folder `fd` holds, or one above it, could be changed by another
+// user, in words (`where` says how the folder stands to the settings);
+// empty when each is this user's, root's or the host's, and closed to
+// others unless it is sticky (as /tmp is: no one else may move or replace
+// what is this user's there). Whoever may rename in one could put another
+// folder in its place. `fd` is taken.
+QString WayDistrust(int fd, const QString& where, const QString& whereAbove)
+{
+    QString why;
+    struct stat below {};
+    bool first = true;
+    int folder = fd;
+    for (int depth = 0; folder >= 0 && depth < 4096; ++depth) {
+        struct stat up {};
+        if (::fstat(folder, &up) != 0 || (!first && up.st_dev == below.st_dev && up.st_ino == below.st_ino))
+            break; // the root
+        const QString& how = first ? where : whereAbove;
+        if (!OwnerOnTheWay(up.st_uid))
+            why = QStringLiteral("the folder %1 %2 belongs to another user (%3)").arg(PathOfFolder(folder), how, UserName(up.st_uid));
+        else if (!(up.st_mode & S_ISVTX) && OthersMayWrite(up, ProcPath(folder)))
+            why = QStringLiteral("other users may write in the folder %1 %2 (%3)").arg(PathOfFolder(folder), how, ModeText(up.st_mode));
+        if (!why.isEmpty())
+            break;
+        const int next = ::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+        below = up;
+        first = false;
+    }
+    if (folder >= 0)
+        ::close(folder);
+    return why;
+}
+
 // Why the settings must not be kept in the folder `fd` holds, in words;
 // empty when no one but this user (and root) may change what is in it. The
 // folder must be this user's and closed to others, and so must each folder
-// above it be closed to others unless it is sticky (as /tmp is: no one else
-// may move or replace what is this user's there), and be this user's or
-// root's: whoever may rename in one could put another folder in its place.
+// above it be (see WayDistrust).
 QString FolderDistrust(int fd)
 {
     const uid_t me = ::geteuid();
@@ -381,27 +456,25 @@ QString FolderDistrust(int fd)
         return QStringLiteral("the folder %1 belongs to another user (%2)").arg(PathOfFolder(fd), UserName(st.st_uid));
     if (OthersMayWrite(st, ProcPath(fd)))
         return QStringLiteral("other users may write in the folder %1 (%2)").arg(PathOfFolder(fd), ModeText(st.st_mode));
-    QString why;
-    struct stat below = st;
-    int above = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (int depth = 0; above >= 0 && depth < 4096; ++depth) {
-        struct stat up {};
-        if (::fstat(above, &up) != 0 || (up.st_dev == below.st_dev && up.st_ino == below.st_ino))
-            break; // the root
-        if (up.st_uid != me && up.st_uid != 0)
-            why = QStringLiteral("the folder %1 above it belongs to another user (%2)").arg(PathOfFolder(above), UserName(up.st_uid));
-        else if (!(up.st_mode & S_ISVTX) && OthersMayWrite(up, ProcPath(above)))
-            why = QStringLiteral("other users may write in the folder %1 above it (%2)").arg(PathOfFolder(above), ModeText(up.st_mode));
-        if (!why.isEmpty())
-            break;
-        const int next = ::openat(above, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        ::close(above);
-        above = next;
-        below = up;
-    }
-    if (above >= 0)
-        ::close(above);
-    return why;
+    const QString above = QStringLiteral("above it");
+    return WayDistrust(::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC), above, above);
+}
+
+// Why the link `name` in the folder `holder` must not be followed on the
+// way to the settings: another user made it, or it is in a folder another
+// user may change (where one could put another link in its place). In a
+// shared sticky folder only this user's and root's links are followed.
+QString LinkDistrust(int holder, const QByteArray& name, const struct stat& link)
+{
+    const QString shown = Shown(holder, name);
+    struct stat folder {};
+    if (::fstat(holder, &folder) != 0)
+        return qt_error_string(errno);
+    const bool shared = OthersMayWrite(folder, ProcPath(holder));
+    if (link.st_uid != ::geteuid() && link.st_uid != 0 && (shared || !Unmapped(link.st_uid)))
+        return QStringLiteral("the link %1 on the way to it was made by another user (%2)").arg(shown, UserName(link.st_uid));
+    return WayDistrust(::fcntl(holder, F_DUPFD_CLOEXEC, 0), QStringLiteral("that holds the link %1").arg(shown),
+                       QStringLiteral("above the link %1").arg(shown));
 }
 
 // Why the settings file `st` describes must not be used; empty when it is
@@ -415,51 +488,273 @@ QString FileDistrust(const struct stat& st, const QByteArray& path)
     return {};
 }
 
-// Why settings must be neither read nor written at `path`: its folder
-// (`own`), the folder of the file a link there names (`target`) or that
-// file is another user's, or others may change them. Checked on the
-// folders the places hold open, which every later step works in.
-QString Distrust(const QString& path, const Gearloft::SavePlace& own, const Gearloft::SavePlace& target)
+// A descriptor closed when it goes out of scope.
+class Held {
+public:
+    explicit Held(int fd = -1) : mFd(fd) {}
+    ~Held() { Reset(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    int Get() const { return mFd; }
+    int Release() { return std::exchange(mFd, -1); }
+    void Reset(int fd = -1)
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = fd;
+    }
+
+private:
+    int mFd;
+};
+
+// Splits a path into its folder part and its last name, as bytes.
+void SplitLast(const QByteArray& path, QByteArray* folder, QByteArray* name)
 {
-    if (own.Folder() >= 0) {
-        if (QString why = FolderDistrust(own.Folder()); !why.isEmpty())
-            return why;
-    } else {
-        // Not found in it (one this user may not enter): still told whose.
-        const int folder = ::open(QFile::encodeName(FolderOf(path)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            const QString why = FolderDistrust(folder);
-            ::close(folder);
-            return why;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        *folder = QByteArrayLiteral(".");
+        *name = path;
+        return;
+    }
+    *folder = slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+    *name = path.mid(slash + 1);
+}
+
+bool ReadLinkAt(int folder, const QByteArray& name, QByteArray* text)
+{
+    for (qsizetype size = 256; size <= (qsizetype(1) << 20); size *= 4) {
+        text->resize(size);
+        const ssize_t n = ::readlinkat(folder, name.constData(), text->data(), size_t(size));
+        if (n < 0)
+            return false;
+        if (n < size) {
+            text->resize(qsizetype(n));
+            return true;
         }
     }
-    if (target.Folder() < 0)
-        return {};
-    struct stat a {}, b {};
-    const bool same = own.Folder() >= 0 && ::fstat(own.Folder(), &a) == 0 && ::fstat(target.Folder(), &b) == 0
-        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    if (!same) {
-        if (QString why = FolderDistrust(target.Folder()); !why.isEmpty())
-            return why;
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+// A walk along a path to the settings: links it followed, or why it
+// stopped (a link not to be followed, in words; else errno).
+struct Walk {
+    int hops = 0;
+    QString why;
+    int error = 0;
+};
+
+// Opens the folder `path` names (from the folder `base` when relative) as
+// O_PATH, one name at a time, never letting the system follow a link: a
+// link is followed by its text only where LinkDistrust finds nothing
+// against it, so no other user's link leads the settings elsewhere. With
+// `make`, each missing folder is made for this user alone (0700, whatever
+// the umask and the folder's default list), so none is refused later.
+// Returns -1 with `walk` saying why.
+int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
+{
+    Held folder(::openat(base, path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        walk.error = errno;
+        return -1;
     }
-    struct stat st {};
-    if (target.IsRegularFile() && ::fstatat(target.Folder(), target.Name().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(st.st_mode))
-        return FileDistrust(st, ProcPath(target.Folder()) + '/' + target.Name());
-    return {};
+    const QList<QByteArray> names = path.split('/');
+    for (qsizetype i = 0, tries = 0; i < names.size(); ++i) {
+        const QByteArray& name = names[i];
+        if (name.isEmpty() || name == ".")
+            continue;
+        struct stat st {};
+        if (name != ".." && ::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int code = errno;
+            // Each missing folder is made once; one removed as soon as it
+            // is made is made again a few times at most.
+            if (code != ENOENT || !make || ++tries > names.size() + 8) {
+                walk.error = code;
+                return -1;
+            }
+            if (::mkdirat(folder.Get(), name.constData(), 0700) == 0) {
+                Held made(::openat(folder.Get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                struct stat now {};
+                if (made.Get() >= 0 && ::fstat(made.Get(), &now) == 0 && now.st_uid == ::geteuid()
+                    && (now.st_mode & 07777) != 0700)
+                    ::fchmod(made.Get(), 0700);
+            } else if (errno != EEXIST) {
+                walk.error = errno;
+                return -1;
+            }
+            --i; // look at it again
+            continue;
+        }
+        if (name != ".." && S_ISLNK(st.st_mode)) {
+            if (++walk.hops > 40) {
+                walk.error = ELOOP;
+                return -1;
+            }
+            walk.why = LinkDistrust(folder.Get(), name, st);
+            if (!walk.why.isEmpty())
+                return -1;
+            QByteArray text;
+            if (!ReadLinkAt(folder.Get(), name, &text)) {
+                walk.error = errno == EINVAL ? EAGAIN : errno; // replaced meanwhile
+                return -1;
+            }
+            const int next = OpenFolderOnTheWay(folder.Get(), text, make, walk);
+            if (next < 0)
+                return -1;
+            folder.Reset(next);
+            continue;
+        }
+        const int next = ::openat(folder.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            // A link now, where a folder was a moment ago: looked at again.
+            walk.error = errno == ELOOP ? EAGAIN : errno;
+            return -1;
+        }
+        folder.Reset(next);
+    }
+    return folder.Release();
 }
 
-bool Exists(const QByteArray& native)
+// Makes the folder where it is missing, and each missing folder above it,
+// for this user alone (0700). A link on the way that is not followed is
+// left for the look-up of the settings to tell.
+bool MakeFolder(const QString& folder)
 {
-    struct stat st {};
-    return ::lstat(native.constData(), &st) == 0 || errno != ENOENT;
+    Walk walk;
+    Held made(OpenFolderOnTheWay(AT_FDCWD, QFile::encodeName(folder), true, walk));
+    return made.Get() >= 0 || !walk.why.isEmpty();
 }
 
-// Whether the system finds anything through the path, links followed.
-bool LeadsAnywhere(const QString& path)
+// Where the settings are, found by OpenFolderOnTheWay and checked: the
+// settings folder and file name in it (a link there not followed), and the
+// file a link there leads to (else the same). Every read and write works
+// in the folders these hold open, never through the path again.
+struct Places {
+    Gearloft::SavePlace own;
+    Gearloft::SavePlace target;
+    // Why settings must be neither read nor written there: the folder, the
+    // folder the link leads to, a folder above either or the file is
+    // another user's, or others may change them, or a link on the way was
+    // made by another user.
+    QString why;
+    // The place could not be found (errno).
+    int error = 0;
+};
+
+Places Find(const QString& path)
 {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+    const QByteArray native = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Places p;
+        QByteArray folderPart, name;
+        SplitLast(native, &folderPart, &name);
+        if (name.isEmpty() || name == "." || name == "..") {
+            p.error = EISDIR;
+            return p;
+        }
+        Walk walk;
+        Held folder(OpenFolderOnTheWay(AT_FDCWD, folderPart, false, walk));
+        if (!walk.why.isEmpty()) {
+            p.why = walk.why;
+            return p;
+        }
+        if (folder.Get() < 0) {
+            if (walk.error == EAGAIN)
+                continue;
+            p.error = walk.error;
+            return p;
+        }
+        p.why = FolderDistrust(folder.Get());
+        if (!p.why.isEmpty())
+            return p;
+        // Named as the user named it; a file a link there leads to, by the
+        // folder it is in.
+        p.own = Gearloft::SavePlace(folder.Get(), name, path);
+        if (!p.own.Error().isEmpty()) {
+            p.error = p.own.ErrorCode() ? p.own.ErrorCode() : EAGAIN;
+            return p;
+        }
+        // A link there: followed by its text where it may be trusted.
+        Held at(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0));
+        QByteArray atName = name;
+        bool linked = false, again = false;
+        for (int hops = walk.hops;;) {
+            struct stat st {};
+            if (::fstatat(at.Get(), atName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)
+                    p.error = errno;
+                break;
+            }
+            if (!S_ISLNK(st.st_mode))
+                break;
+            if (++hops > 40) {
+                p.error = ELOOP;
+                break;
+            }
+            p.why = LinkDistrust(at.Get(), atName, st);
+            if (!p.why.isEmpty())
+                return p;
+            QByteArray text, textFolder, last;
+            if (!ReadLinkAt(at.Get(), atName, &text)) {
+                if (errno == EINVAL)
+                    again = true;
+                else
+                    p.error = errno;
+                break;
+            }
+            SplitLast(text, &textFolder, &last);
+            if (last.isEmpty() || last == "." || last == "..") {
+                // It names a folder: that is what is there.
+                textFolder = text;
+                last = ".";
+            }
+            Walk on;
+            on.hops = hops;
+            Held next(OpenFolderOnTheWay(at.Get(), textFolder, false, on));
+            if (!on.why.isEmpty()) {
+                p.why = on.why;
+                return p;
+            }
+            if (next.Get() < 0) {
+                if (on.error == EAGAIN)
+                    again = true;
+                else
+                    p.error = on.error;
+                break;
+            }
+            hops = on.hops;
+            at.Reset(next.Release());
+            atName = last;
+            linked = true;
+        }
+        if (again)
+            continue;
+        if (p.error)
+            return p;
+        p.target = Gearloft::SavePlace(at.Get(), atName, linked ? Shown(at.Get(), atName) : path);
+        if (!p.target.Error().isEmpty()) {
+            p.error = p.target.ErrorCode() ? p.target.ErrorCode() : EAGAIN;
+            return p;
+        }
+        if (p.target.Exists() && S_ISLNK(p.target.Mode()) && atName != ".")
+            continue; // made a link meanwhile
+        struct stat a {}, b {};
+        const bool same = ::fstat(folder.Get(), &a) == 0 && ::fstat(at.Get(), &b) == 0 && a.st_dev == b.st_dev
+            && a.st_ino == b.st_ino;
+        if (!same) {
+            p.why = FolderDistrust(at.Get());
+            if (!p.why.isEmpty())
+                return p;
+        }
+        struct stat st {};
+        if (p.target.IsRegularFile() && ::fstat(p.target.File(), &st) == 0)
+            p.why = FileDistrust(st, ProcPath(p.target.File()));
+        return p;
+    }
+    Places p;
+    p.error = EAGAIN;
+    return p;
 }
 
 QString NotAFileReason()
@@ -473,11 +768,11 @@ QString NotAFileReason()
 // Only a regular file is ever moved: a folder, a device or a pipe that a
 // link names is not the settings file and stays where it is. Returns the
 // new name, or empty with `error` set.
-QString MoveAside(const QString& settingsPath, QString* error)
+QString MoveAside(const Places& places, QString* error)
 {
-    const Gearloft::SavePlace place(settingsPath);
-    if (!place.Error().isEmpty()) {
-        *error = place.Error();
+    const Gearloft::SavePlace& place = places.target;
+    if (!places.why.isEmpty() || places.error) {
+        *error = places.why.isEmpty() ? qt_error_string(places.error) : places.why;
         return {};
     }
     if (!place.IsRegularFile()) {
@@ -536,6 +831,8 @@ Seen SeenOf(QByteArrayView bytes)
 // The settings file as read, or why it must not be used.
 struct SettingsRead : Gearloft::FileReadResult {
     QString distrust;
+    // The place no longer holds the file it found: look again.
+    bool changed = false;
 };
 
 // Whether `read` found the text `seen` describes (or no file, as seen).
@@ -561,12 +858,12 @@ struct Parsed {
     QString reason;
 };
 
-// Reads the settings file of at most `maxBytes` bytes, as the system opens
-// it through the path, where it may be trusted: the folders are checked as
-// the place holds them open, and the file as the read holds it open, so
-// nothing swapped in between is read. Anything but a regular file is
-// refused before it is opened, without blocking.
-SettingsRead ReadSettings(const QString& path, qint64 maxBytes)
+// Reads the settings file of at most `maxBytes` bytes at the places found
+// (see Find), where it may be trusted: the folders are checked as the
+// places hold them open, and the file as the read holds it open, so nothing
+// swapped in between is read. Anything but a regular file is refused
+// before it is opened, without blocking.
+SettingsRead ReadSettings(const Places& places, qint64 maxBytes)
 {
     SettingsRead result;
     auto failed = [&](int code) {
@@ -575,54 +872,58 @@ SettingsRead ReadSettings(const QString& path, qint64 maxBytes)
         result.error = qt_error_string(code);
         return result;
     };
-    // A path that changes while it is read is read again.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const Gearloft::SavePlace own(path, false);
-        const Gearloft::SavePlace place(path);
-        result.distrust = Distrust(path, own, place);
-        if (!result.distrust.isEmpty())
-            return result;
-        if (!place.Error().isEmpty())
-            return failed(place.ErrorCode() ? place.ErrorCode() : EAGAIN);
-        if (place.Exists() && !place.IsRegularFile()) {
-            result.status = S_ISDIR(place.Mode()) ? Gearloft::FileReadResult::Folder : Gearloft::FileReadResult::NotRegular;
-            return result;
-        }
-        if (place.Folder() < 0)
-            return failed(ENOENT);
-        const int fd = ::openat(place.Folder(), place.Name().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            const int code = errno;
-            struct stat st {};
-            if (code == ELOOP || (code == ENOENT && place.Exists()))
-                continue; // replaced or removed meanwhile
-            // One this user may not open may still be another's.
-            if (::fstatat(place.Folder(), place.Name().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-                result.distrust = FileDistrust(st, ProcPath(place.Folder()) + '/' + place.Name());
-                if (!result.distrust.isEmpty())
-                    return result;
-            }
-            return failed(code);
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            const int code = errno;
-            ::close(fd);
-            return failed(code);
-        }
-        if (!S_ISREG(st.st_mode)) {
-            ::close(fd);
-            continue; // something else took its place
-        }
-        result.distrust = FileDistrust(st, ProcPath(fd));
-        if (!result.distrust.isEmpty()) {
-            ::close(fd);
-            return result;
-        }
-        Gearloft::ReadOpenedFile(fd, maxBytes, result);
+    result.distrust = places.why;
+    if (!result.distrust.isEmpty())
+        return result;
+    if (places.error)
+        return failed(places.error);
+    const Gearloft::SavePlace& place = places.target;
+    if (place.Exists() && !place.IsRegularFile()) {
+        result.status = S_ISDIR(place.Mode()) ? Gearloft::FileReadResult::Folder : Gearloft::FileReadResult::NotRegular;
         return result;
     }
-    return failed(EAGAIN);
+    if (!place.Exists() || place.Folder() < 0)
+        return failed(ENOENT);
+    const int fd = ::openat(place.Folder(), place.Name().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ELOOP || code == ENOENT)
+            result.changed = true; // replaced or removed meanwhile
+        return failed(code);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return failed(code);
+    }
+    if (!S_ISREG(st.st_mode) || quint64(st.st_dev) != place.Device() || quint64(st.st_ino) != place.Inode()) {
+        ::close(fd);
+        result.changed = true; // something else took its place
+        return failed(EAGAIN);
+    }
+    result.distrust = FileDistrust(st, ProcPath(fd));
+    if (!result.distrust.isEmpty()) {
+        ::close(fd);
+        return result;
+    }
+    Gearloft::ReadOpenedFile(fd, maxBytes, result);
+    return result;
+}
+
+// The settings at `path`, found and read again while they change under the
+// read (a bounded number of times).
+SettingsRead FindAndRead(const QString& path, qint64 maxBytes, Places* places)
+{
+    SettingsRead read;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (attempt > 0)
+            *places = Find(path);
+        read = ReadSettings(*places, maxBytes);
+        if (!read.changed)
+            break;
+    }
+    return read;
 }
 
 Parsed Parse(const SettingsRead& read)
@@ -815,10 +1116,10 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     void Run();
     Outcome Refused(const Job& job, const QString& why);
     // `current`: the file as just read under the lock, when it was.
-    Outcome Perform(Job& job, bool flushToDisk, const SettingsRead* current = nullptr);
+    Outcome Perform(Job& job, bool flushToDisk, const Places& places, const SettingsRead* current = nullptr);
     // Told once, as a failed save is: the settings at `path` are not used.
     void Distrusted(const QString& path, const QString& why);
-    bool Reread(const Parsed& parsed, const QString& path, Outcome& out);
+    bool Reread(const Parsed& parsed, const Places& places, Outcome& out);
 };
 
 void Store::Impl::Load()
@@ -830,19 +1131,16 @@ void Store::Impl::Load()
     const QString path = Path();
     if (path.isEmpty())
         return;
-    {
-        // Nothing is touched in a place another user may change.
-        const Gearloft::SavePlace own(path, false);
-        const Gearloft::SavePlace target(path);
-        if (const QString why = Distrust(path, own, target); !why.isEmpty()) {
-            Distrusted(path, why);
-            return;
-        }
-        RemoveStaleTemporaries(own, target);
-    }
-    if (!Exists(QFile::encodeName(path)))
+    // Nothing is touched in a place another user may change.
+    Places places = Find(path);
+    if (!places.why.isEmpty()) {
+        Distrusted(path, places.why);
         return;
-    Parsed parsed = Parse(ReadSettings(path, kMaxFileBytes));
+    }
+    RemoveStaleTemporaries(places.own, places.target);
+    if (!places.error && !places.own.Exists())
+        return;
+    Parsed parsed = Parse(FindAndRead(path, kMaxFileBytes, &places));
     switch (parsed.kind) {
     case Parsed::Missing:
         return;
@@ -881,7 +1179,7 @@ void Store::Impl::Load()
     }
     // The file exists but cannot be used: keep it for the user and start empty.
     QString error;
-    const QString kept = MoveAside(path, &error);
+    const QString kept = MoveAside(places, &error);
     if (!kept.isEmpty()) {
         recoveryNotice = QStringLiteral("Gearloft started with default settings because its settings file could not be read (%1). "
                                         "The old file was kept as %2.")
@@ -890,7 +1188,7 @@ void Store::Impl::Load()
         seen = {};
         return;
     }
-    if (!LeadsAnywhere(path))
+    if (const Places now = Find(path); now.why.isEmpty() && !now.error && !now.target.Exists())
         return; // another copy of the program moved it meanwhile
     saveBlocked = true;
     blockedReason = QStringLiteral("the settings file could not be read and was left as it is");
@@ -989,28 +1287,30 @@ bool Store::Impl::Save()
     // file is written now, which keeps the order of the saves.
     if (WriterIdle()) {
         Drain(); // what the writer did comes first
-        const Gearloft::SavePlace own(path, false);
-        const Gearloft::SavePlace target(path);
-        if (const QString why = Distrust(path, own, target); !why.isEmpty()) {
+        const Places places = Find(path);
+        if (!places.why.isEmpty()) {
             // Refused before anything is made there, not even the lock.
             if (dirty.isEmpty())
                 return false;
-            Outcome out = Refused(job, why);
+            Outcome out = Refused(job, places.why);
             Apply(out);
             return true;
         }
-        SaveLock lock(target, 0);
+        SaveLock lock(places.target, 0);
         if (!lock.Busy() && DiskFitsAtOnce(job.changes)) {
             // Read under the lock, no further than this copy's own text: a
             // file that holds another goes to the writer, which merges it.
-            const SettingsRead current = ReadSettings(path, seen.size);
+            const SettingsRead current = ReadSettings(places, seen.size);
             if (Holds(current, seen)) {
                 // Not forced to the disk: that can take longer than a frame.
-                Outcome out = Perform(job, false, &current);
-                if (out.ok)
-                    out.unlocked = lock.Unlocked();
-                Apply(out);
-                return true;
+                Outcome out = Perform(job, false, places, &current);
+                if (!out.again) {
+                    if (out.ok)
+                        out.unlocked = lock.Unlocked();
+                    Apply(out);
+                    return true;
+                }
+                // Changed under the save: the writer looks again.
             }
         }
     }
@@ -1069,23 +1369,34 @@ void Store::Impl::Run()
         lock.unlock();
 
         Outcome out;
-        {
-            const Gearloft::SavePlace own(job.path, false);
-            const Gearloft::SavePlace target(job.path);
-            if (const QString why = Distrust(job.path, own, target); !why.isEmpty()) {
-                out = Refused(job, why);
-            } else {
-                // Waits while another copy writes; never writes past its lock,
-                // which would replace what that copy is about to rename over.
-                SaveLock held(target, lockWaitMs.load());
-                if (held.Busy()) {
-                    out = Refused(job, LockedMessage());
-                } else {
-                    out = Perform(job, true);
-                    if (out.ok)
-                        out.unlocked = held.Unlocked();
-                }
+        // Found, checked, locked, read and written again from the start
+        // when the place changes under the save.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const Places places = Find(job.path);
+            if (!places.why.isEmpty()) {
+                out = Refused(job, places.why);
+                break;
             }
+            // Waits while another copy writes; never writes past its lock,
+            // which would replace what that copy is about to rename over.
+            SaveLock held(places.target, lockWaitMs.load());
+            if (held.Busy()) {
+                out = Refused(job, LockedMessage());
+                break;
+            }
+            Outcome tried = Perform(job, true, places);
+            // What an earlier try read or kept aside still counts.
+            if (!tried.reread && out.reread) {
+                tried.reread = true;
+                tried.fileValues = std::move(out.fileValues);
+            }
+            if (tried.recoveryNotice.isEmpty())
+                tried.recoveryNotice = out.recoveryNotice;
+            out = std::move(tried);
+            if (out.ok)
+                out.unlocked = held.Unlocked();
+            if (!out.again)
+                break;
         }
 
         lock.lock();
@@ -1102,7 +1413,7 @@ void Store::Impl::Run()
     }
 }
 
-bool Store::Impl::Reread(const Parsed& parsed, const QString& path, Outcome& out)
+bool Store::Impl::Reread(const Parsed& parsed, const Places& places, Outcome& out)
 {
     switch (parsed.kind) {
     case Parsed::Missing:
@@ -1136,7 +1447,7 @@ bool Store::Impl::Reread(const Parsed& parsed, const QString& path, Outcome& out
     }
     // Kept aside; this copy's settings are written from what it knew.
     QString error;
-    const QString kept = MoveAside(path, &error);
+    const QString kept = MoveAside(places, &error);
     if (kept.isEmpty()) {
         out.error = QStringLiteral("the settings file could not be read (%1) or moved aside (%2)").arg(parsed.reason, error);
         return false;
@@ -1159,29 +1470,39 @@ Outcome Store::Impl::Refused(const Job& job, const QString& why)
     return out;
 }
 
-Outcome Store::Impl::Perform(Job& job, bool flushToDisk, const SettingsRead* current)
+Outcome Store::Impl::Perform(Job& job, bool flushToDisk, const Places& places, const SettingsRead* current)
 {
     Outcome out;
     out.path = job.path;
     out.since = job.since;
     for (const Change& c : job.changes)
         out.changed.insert(c.key);
+    if (places.error) {
+        out.error = qt_error_string(places.error);
+        return out;
+    }
     // Another copy wrote the file since this one last read or wrote it:
     // its settings are taken, and only this copy's changes go over them.
     {
         SettingsRead read;
         if (!current) {
-            read = ReadSettings(job.path, kMaxFileBytes);
+            read = ReadSettings(places, kMaxFileBytes);
             current = &read;
         }
-        if (!Holds(*current, seen) && !Reread(Parse(*current), job.path, out))
+        if (current->changed) {
+            out.again = true;
+            out.error = QStringLiteral("the settings file changed while it was being saved");
+            return out;
+        }
+        if (!Holds(*current, seen) && !Reread(Parse(*current), places, out))
             return out;
     }
-    for (Change& c : job.changes) {
+    // Copies: a save tried again applies them again.
+    for (const Change& c : job.changes) {
         if (c.removed)
             disk.erase(c.key);
         else
-            disk.insert_or_assign(c.key, std::move(c.member));
+            disk.insert_or_assign(c.key, c.member);
     }
     for (auto& [key, m] : disk) {
         if (m.text.isNull())
@@ -1190,7 +1511,16 @@ Outcome Store::Impl::Perform(Job& job, bool flushToDisk, const SettingsRead* cur
         m.value = QJsonValue();
     }
     const QByteArray text = Join(disk);
-    out.ok = Gearloft::WriteFileWhole(job.path, text, &out.error, Gearloft::WriteOptions{kFileMode, true, flushToDisk});
+    // Written in the folder that was checked, never by the path again;
+    // where the file was just kept aside, under its name there.
+    const Gearloft::SavePlace& target = places.target;
+    std::optional<Gearloft::SavePlace> emptied;
+    if (!out.recoveryNotice.isEmpty())
+        emptied.emplace(target.Folder(), target.Name(), target.PathOf(target.Name()));
+    const Gearloft::PlaceSaved saved = Gearloft::WriteFileAt(emptied ? *emptied : target, text, &out.error,
+                                                             Gearloft::WriteOptions{kFileMode, false, flushToDisk});
+    out.ok = saved == Gearloft::PlaceSaved::Saved;
+    out.again = saved == Gearloft::PlaceSaved::Changed;
     if (out.ok) {
         seen = SeenOf(text);
         out.error.clear();

@@ -64,7 +64,18 @@ void SetString(const QString& key, const QString& value);
 // next save that succeeds. Settings whose folder (or the folder a link there
 // leads to, or a folder above either) or file another user owns or may
 // write are neither read nor written: each save there is refused, told as a
-// failed one, and makes nothing there, not even the lock file.
+// failed one, and makes nothing there, not even the lock file. Folders above
+// may also be the host's: in a user namespace that maps only some users,
+// the others (the host's root among them) show as the overflow user, and
+// such a folder counts as root's. The path is followed one name at a time,
+// never by the system: a link on the way (to the folder or to the file) is
+// followed only where this user or root made it and no other user may
+// change the folder that holds it (in a shared sticky folder, only this
+// user's and root's links); another is not followed, and the settings are
+// refused as above, naming it. Each save finds and checks the folders once
+// and then reads, locks and writes in them through the descriptors held
+// open, never through the path again: a link switched after the check does
+// not lead the save elsewhere.
 void Save();
 // Waits until every save asked for has reached the disk.
 void WaitForSaves();
@@ -79,8 +90,9 @@ QString SaveBeforeQuitting();
 // are not read: the store starts empty and the user is told where and why,
 // once, as of a failed save.
 void EnsureLoaded();
-// Location of settings.json (its folder is created, 0700); empty when
-// unavailable.
+// Location of settings.json; empty when unavailable. Every missing folder on
+// the way to it is made for the user alone (0700, whatever the umask), so
+// none is then refused as open to others.
 QString SettingsFile();
 
 // When the settings file could not be read, it was moved aside (never

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <algorithm>
 #include <atomic>
@@ -222,6 +223,87 @@ bool ReadAccessAcl(const Source& source, QByteArray* acl)
     return false;
 }
 
+// The file's extended attributes other than its access lists (kept on
+// their own), as name and value, read from `fd`, or from `path` (the
+// "/proc/self/fd/N" of a descriptor) when `fd` is -1. False with errno set.
+bool ReadOtherAttributes(int fd, const QByteArray& path, std::vector<std::pair<QByteArray, QByteArray>>* out)
+{
+    auto list = [&](char* names, size_t size) {
+        return fd >= 0 ? ::flistxattr(fd, names, size) : ::listxattr(path.constData(), names, size);
+    };
+    auto get = [&](const char* name, void* value, size_t size) {
+        return fd >= 0 ? ::fgetxattr(fd, name, value, size) : ::getxattr(path.constData(), name, value, size);
+    };
+    out->clear();
+    QByteArray names;
+    for (int tries = 0;; ++tries) {
+        if (tries == 8) {
+            errno = ERANGE;
+            return false;
+        }
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        if (size == 0)
+            return true;
+        names.resize(qsizetype(size));
+        const ssize_t n = list(names.data(), size_t(size));
+        if (n >= 0) {
+            names.resize(qsizetype(n));
+            break;
+        }
+        if (errno != ERANGE) // grew meanwhile: ask again
+            return false;
+    }
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty() || name == kAccessAcl || name == "system.posix_acl_default")
+            continue;
+        QByteArray value;
+        bool read = false;
+        for (int tries = 0; tries < 8 && !read; ++tries) {
+            const ssize_t size = get(name.constData(), nullptr, 0);
+            if (size < 0) {
+                if (errno == ENODATA)
+                    break; // removed meanwhile
+                return false;
+            }
+            value.resize(qsizetype(size));
+            const ssize_t n = get(name.constData(), value.data(), size_t(size));
+            if (n >= 0) {
+                value.resize(qsizetype(n));
+                read = true;
+            } else if (errno == ENODATA) {
+                break;
+            } else if (errno != ERANGE) {
+                return false;
+            }
+        }
+        if (read)
+            out->emplace_back(name, value);
+    }
+    return true;
+}
+
+// Gives the new file `fd` the attributes. False with errno set and the
+// attribute's name in `failed` where one cannot be set (a security
+// attribute the system keeps from this user, no room left). One the new
+// file already holds as it is (a security label the system gave it) is
+// left.
+bool WriteAttributes(int fd, const std::vector<std::pair<QByteArray, QByteArray>>& attributes, QByteArray* failed)
+{
+    for (const auto& [name, value] : attributes) {
+        QByteArray now(value.size() + 1, Qt::Uninitialized);
+        const ssize_t n = ::fgetxattr(fd, name.constData(), now.data(), size_t(now.size()));
+        if (n == value.size() && QByteArrayView(now.constData(), n) == value)
+            continue;
+        if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) != 0) {
+            *failed = name;
+            return false;
+        }
+    }
+    return true;
+}
+
 FileStamp StampFrom(const struct stat& st)
 {
     FileStamp stamp;
@@ -410,6 +492,7 @@ Saved SaveAt(const SavePlace& place, QByteArrayView bytes, QString* error, const
     const bool keepsAcl = mode < 0 && replacesFile;
     struct stat old {};
     QByteArray acl;
+    std::vector<std::pair<QByteArray, QByteArray>> attributes;
     if (replacesFile) {
         if (const Saved asked = MayWriteByName(place, error); asked != Saved::Yes)
             return asked;
@@ -418,20 +501,23 @@ Saved SaveAt(const SavePlace& place, QByteArrayView bytes, QString* error, const
         const int file = place.File();
         if (file < 0 || ::fstat(file, &old) != 0 || !S_ISREG(old.st_mode))
             return Saved::Changed;
+        // Its attributes are read through the file opened for reading, or
+        // through what the place holds where it cannot be read.
+        Fd readable(::openat(folder, place.Name().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat st {};
+        if (readable.Get() >= 0 && (::fstat(readable.Get(), &st) != 0 || st.st_ino != old.st_ino || st.st_dev != old.st_dev))
+            return Saved::Changed;
         if (keepsAcl) {
             mode = int(old.st_mode & 07777);
             bool read = ReadAccessAcl(ProcPath(file), &acl);
-            if (!read && errno == ENOENT) {
-                // No /proc here: through the file opened for reading.
-                Fd readable(::openat(folder, place.Name().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-                struct stat st {};
-                if (readable.Get() >= 0 && (::fstat(readable.Get(), &st) != 0 || st.st_ino != old.st_ino || st.st_dev != old.st_dev))
-                    return Saved::Changed;
+            if (!read && errno == ENOENT) // no /proc here
                 read = readable.Get() >= 0 && ReadAccessAcl(readable.Get(), &acl);
-            }
             if (!read)
                 return fail(Reason(errno));
         }
+        if (!ReadOtherAttributes(readable.Get(), ProcPath(file), &attributes))
+            return fail(QStringLiteral("could not read its extended attributes (%1), so it was left as it was.")
+                            .arg(Reason(errno)));
     }
 
     // No access beyond the owner's until the final mode and list are set:
@@ -478,6 +564,17 @@ Saved SaveAt(const SavePlace& place, QByteArrayView bytes, QString* error, const
     if (!WriteAllAt(fd.Get(), bytes.data(), bytes.size(), 0))
         return abandon(errno);
     WatchAt(SaveStep::TemporaryWritten, place, temporary);
+    // The old file's other attributes, set after the text (writing may
+    // clear some). One this user may not give a new file is kept by
+    // rewriting the file itself, as the owner is.
+    if (QByteArray failed; !WriteAttributes(fd.Get(), attributes, &failed)) {
+        const int code = errno;
+        drop();
+        if (code == EPERM || code == EACCES || code == ENOTSUP || code == ENOSPC || code == E2BIG)
+            return WriteInPlace(place, bytes, error, written);
+        return fail(QStringLiteral("could not keep its extended attribute %1 (%2), so it was left as it was.")
+                        .arg(QString::fromUtf8(failed), Reason(code)));
+    }
     if (keepsAcl) {
         // Also drops a list the new file took from the folder's default.
         if (!acl.isEmpty()) {
@@ -670,6 +767,27 @@ SavePlace::SavePlace(const QString& path, bool followLinks) : mPath(QFile::encod
     mError = ChangedMessage();
 }
 
+SavePlace::SavePlace(int folder, const QByteArray& name, const QString& shownAs)
+    : mPath(QFile::encodeName(shownAs)), mFollow(false)
+{
+    mFolder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (mFolder < 0) {
+        mErrorCode = errno;
+        mError = Reason(mErrorCode);
+        return;
+    }
+    mName = name;
+    Fd file(::openat(mFolder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (file.Get() >= 0 && ::fstat(file.Get(), &st) == 0) {
+        SavePlaceFinder::Take(*this, st, std::move(file));
+    } else if (errno != ENOENT) {
+        mErrorCode = errno;
+        mError = Reason(mErrorCode);
+        Close();
+    }
+}
+
 SavePlace::~SavePlace()
 {
     Close();
@@ -816,6 +934,36 @@ bool WriteFileWhole(const QString& path, QByteArrayView bytes, QString* error, c
         }
     }
     return fail(ChangedMessage());
+}
+
+PlaceSaved WriteFileAt(const SavePlace& place, QByteArrayView bytes, QString* error, const WriteOptions& options,
+                       FileStamp* written)
+{
+    auto fail = [error](const QString& why, PlaceSaved how = PlaceSaved::Failed) {
+        if (error)
+            *error = why;
+        return how;
+    };
+    if (!place.Error().isEmpty())
+        return fail(place.Error());
+    if (place.Folder() < 0)
+        return fail(FolderMessage());
+    const unsigned mode = place.Mode();
+    if (place.Exists() && S_ISLNK(mode))
+        return fail(ChangedMessage(), PlaceSaved::Changed);
+    if (place.Exists() && !S_ISREG(mode))
+        return fail(S_ISDIR(mode) ? FolderMessage() : NotRegularFileMessage());
+    if (place.IsRegularFile() && DeniesWriting(place, mode_t(mode)))
+        return fail(ReadOnlyMessage());
+    switch (SaveAt(place, bytes, error, options, written)) {
+    case Saved::Yes:
+        return PlaceSaved::Saved;
+    case Saved::No:
+        return PlaceSaved::Failed;
+    case Saved::Changed:
+        break;
+    }
+    return fail(ChangedMessage(), PlaceSaved::Changed);
 }
 
 bool IsTemporaryNameOf(QByteArrayView targetName, QByteArrayView name)

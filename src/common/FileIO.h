@@ -55,11 +55,13 @@ FileStamp StampOf(const QString& path);
 // place is refused with ReadOnlyMessage(), as writing into it would be; for
 // root, whom the system lets write anything, the owner's write bit decides,
 // so a 0444 file is read-only to everyone.
-// The new file gets the old one's owner and group and, when its mode is the
-// old one's, the old access control list (or none); until then no one but
+// The new file gets the old one's owner and group, its extended attributes
+// and, when its mode is the old one's, the old access control list (or
+// none); until then no one but
 // its owner may open it. Where this user may not give it that owner and
-// group (anyone but root saving a file shared with them), the file itself
-// is rewritten, so its owner, group, mode, list and links stay: its old
+// group (anyone but root saving a file shared with them), or an attribute
+// (a trusted or security one the system keeps from this user, or one
+// there is no room for), the file itself is rewritten, so its owner, group, mode, list and links stay: its old
 // text is first copied to a hidden file beside it, which only this user may
 // open, and put back if the new text cannot be written whole. Only when
 // even that fails does the copy stay, and `error` names it; when the copy
@@ -88,6 +90,12 @@ class SavePlace {
 public:
     SavePlace() = default;
     explicit SavePlace(const QString& path, bool followLinks = true);
+    // The place of `name` in the folder that `folder` holds open (the place
+    // keeps a copy of the descriptor), as a caller found and checked it:
+    // nothing is looked up through a path, and a link under the name is
+    // what is there, not followed. `shownAs` is the file's path, for
+    // messages.
+    SavePlace(int folder, const QByteArray& name, const QString& shownAs);
     ~SavePlace();
     SavePlace(SavePlace&& other) noexcept;
     SavePlace& operator=(SavePlace&& other) noexcept;
@@ -135,6 +143,15 @@ private:
     QString mError;
     int mErrorCode = 0;
 };
+
+enum class PlaceSaved { Saved, Failed, Changed };
+// Writes as WriteFileWhole does (the new file made, written and renamed in
+// the place's folder, owner, mode, access list and other attributes kept),
+// at exactly the place given, which is never looked up again: Changed
+// (nothing written, `error` says so) when the name no longer holds what the
+// place found, for the caller to look again; Failed with the reason.
+PlaceSaved WriteFileAt(const SavePlace& place, QByteArrayView bytes, QString* error, const WriteOptions& options = {},
+                       FileStamp* written = nullptr);
 
 // Whether `name` is a file name WriteFileWhole gives the new file for the
 // file named `targetName` (bytes, in its folder) while writing it (beside

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <vector>
+#include <iostream>
 #include <fcntl.h>
 #include <csignal>
 #include <cstring>
@@ -1321,4 +1322,92 @@ TEST(FileIO, ASaveInPlaceThroughAFolderSwitchedMeanwhileWritesTheFileThePathOpen
     EXPECT_EQ(out, "saved");
     EXPECT_EQ(Contents(dir.filePath("p/l")), "new text");
     EXPECT_EQ(Contents(dir.filePath("a/x.txt")), "a");
+}
+
+namespace {
+// The file's extended attributes other than its access list, by name.
+std::map<QByteArray, QByteArray> AttributesOf(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    QByteArray names(65536, '\0');
+    const ssize_t n = ::listxattr(native.constData(), names.data(), size_t(names.size()));
+    std::map<QByteArray, QByteArray> out;
+    for (const QByteArray& name : names.left(qsizetype(std::max<ssize_t>(n, 0))).split('\0')) {
+        if (name.isEmpty() || name == kAccessAcl)
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t size = ::getxattr(native.constData(), name.constData(), value.data(), size_t(value.size()));
+        out[name] = size < 0 ? QByteArray("(unreadable)") : value.left(qsizetype(size));
+    }
+    return out;
+}
+} // namespace
+
+// A save keeps the file's extended attributes as it keeps its owner, mode
+// and access list: user attributes (an empty value, bytes that are not
+// text, a large one), and as root trusted and security ones, also of a
+// file another user owns. An attribute the saver may read but not give a
+// new file (a security one, to anyone but root) is kept by writing the file
+// in place, as the shell's `>` does.
+TEST(FileIO, ASaveKeepsTheFilesExtendedAttributes)
+{
+    const bool asRoot = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QByteArray, QByteArray>> attributes;
+        Owner owner; // uid -1: the test's own
+        int mode; // -1: the save keeps the file's mode, else sets it
+        std::optional<Saver> saver; // else the test's own user
+        bool inPlace;
+    };
+    const QByteArray big(3000, 'v');
+    const std::vector<std::pair<QByteArray, QByteArray>> user = {
+        {"user.mime_type", "text/plain"}, {"user.empty", ""}, {QByteArray("user.bytes"), QByteArray("\0\x01\xff", 3)}, {"user.big", big}};
+    std::vector<Case> cases = {
+        {"user attributes", user, {uid_t(-1), gid_t(-1)}, -1, std::nullopt, false},
+        {"user attributes, mode set by the save", user, {uid_t(-1), gid_t(-1)}, 0600, std::nullopt, false},
+    };
+    if (asRoot) {
+        cases.push_back({"trusted and security attributes, as root", {{"trusted.origin", "x"}, {"security.mark", "y"}, {"user.a", "1"}},
+                         {uid_t(-1), gid_t(-1)}, -1, std::nullopt, false});
+        cases.push_back({"another user's file, as root", {{"trusted.origin", "x"}, {"user.a", "1"}}, {4001, 4002}, -1, std::nullopt, false});
+        cases.push_back({"a security attribute its owner may not set", {{"security.mark", "y"}, {"user.a", "1"}}, {4001, 4001}, -1,
+                         Saver{4001, 4001, {}}, true});
+    } else {
+        std::cout << "(needs root for trusted and security attributes: not tried)\n";
+    }
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("notes.txt");
+        Put(path, "old text");
+        const QByteArray native = QFile::encodeName(path);
+        for (const auto& [name, value] : c.attributes) {
+            if (::setxattr(native.constData(), name.constData(), value.constData(), size_t(value.size()), 0) != 0) {
+                if (errno == ENOTSUP)
+                    GTEST_SKIP() << "the file system here keeps no extended attributes";
+                FAIL() << c.what << ": " << name.constData() << ": " << std::strerror(errno);
+            }
+        }
+        if (c.owner.uid != uid_t(-1)) {
+            Give(path, c.owner, 0644);
+            ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), c.owner.uid, c.owner.gid), 0);
+        }
+        const std::map<QByteArray, QByteArray> before = AttributesOf(path);
+        ASSERT_EQ(before.size(), c.attributes.size()) << c.what;
+        const Identity old = IdentityOf(path);
+        auto save = [&] {
+            QString error;
+            WriteOptions options;
+            options.mode = c.mode;
+            return WriteFileWhole(path, "new text", &error, options) ? QByteArray("ok") : error.toUtf8();
+        };
+        EXPECT_EQ(c.saver ? RunAs(*c.saver, save) : save(), "ok") << c.what;
+        EXPECT_EQ(Contents(path), QByteArray("new text")) << c.what;
+        EXPECT_EQ(AttributesOf(path), before) << c.what;
+        EXPECT_EQ(IdentityOf(path).inode == old.inode, c.inPlace) << c.what;
+        if (c.owner.uid != uid_t(-1))
+            EXPECT_EQ(OwnerOf(path).uid, c.owner.uid) << c.what;
+        EXPECT_EQ(Entries(dir), QStringList({"notes.txt"})) << c.what;
+    }
 }

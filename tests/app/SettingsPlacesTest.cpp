@@ -1,0 +1,492 @@
+// Where the settings store looks for its folder: folders of the host seen
+// from a user namespace, links on the way that other users made, folders it
+// makes itself.
+#include "TestSupport.h"
+#include "ChildProcess.h"
+#include "common/FileIO.h"
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+void Put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct stat StatOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(Native(path).constData(), &st);
+    return st;
+}
+
+QStringList AllEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool WriteText(const QString& file, const QByteArray& text)
+{
+    const int fd = ::open(Native(file).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return ok;
+}
+
+void ReadByte(int fd, char* c)
+{
+    while (::read(fd, c, 1) < 0 && errno == EINTR) {
+    }
+}
+
+// Runs `work` in a child in a user namespace of its own that maps only the
+// user it runs as (or, where the test runs as root, user 4444 and the users
+// in `alsoMapped`), as the sandboxes of rootless containers and desktop
+// apps do: the host's root and other users show as the overflow user. The
+// parent writes the maps, from outside. Returns "(skip) why" where the
+// system allows no user namespace.
+QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::function<QByteArray()>& work)
+{
+    const bool asRoot = ::geteuid() == 0;
+    const uid_t uid = asRoot ? 4444 : ::geteuid();
+    const gid_t gid = asRoot ? 4444 : ::getegid();
+    int ready[2], mapped[2], out[2];
+    if (::pipe(ready) != 0 || ::pipe(mapped) != 0 || ::pipe(out) != 0)
+        return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "(no child)";
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(mapped[1]);
+        ::close(out[0]);
+        auto say = [&](const QByteArray& text) {
+            for (qsizetype done = 0; done < text.size();) {
+                const ssize_t n = ::write(out[1], text.constData() + done, size_t(text.size() - done));
+                if (n <= 0)
+                    ::_exit(1);
+                done += n;
+            }
+            ::_exit(0);
+        };
+        if (asRoot && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+            say("(could not become the user)");
+        if (::unshare(CLONE_NEWUSER) != 0)
+            say("(skip) no user namespace here: " + QByteArray(std::strerror(errno)));
+        char c = 0;
+        if (::write(ready[1], "r", 1) != 1)
+            ::_exit(1);
+        ReadByte(mapped[0], &c);
+        if (c != 'm')
+            say("(skip) the user namespace could not be mapped");
+        // No powers within it either, as in a sandbox.
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (::syscall(SYS_capset, &header, data) != 0)
+            say("(could not drop capabilities)");
+        say(work());
+    }
+    ::close(ready[1]);
+    ::close(mapped[0]);
+    ::close(out[1]);
+    char c = 0;
+    ReadByte(ready[0], &c);
+    bool ok = c == 'r';
+    if (ok) {
+        const QByteArray proc = "/proc/" + QByteArray::number(child);
+        QByteArray uids = QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1\n";
+        QByteArray gids = QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1\n";
+        for (const uid_t other : asRoot ? alsoMapped : std::vector<uid_t>()) {
+            uids += QByteArray::number(other) + ' ' + QByteArray::number(other) + " 1\n";
+            gids += QByteArray::number(other) + ' ' + QByteArray::number(other) + " 1\n";
+        }
+        ok = WriteText(proc + "/setgroups", "deny") && WriteText(proc + "/uid_map", uids) && WriteText(proc + "/gid_map", gids);
+    }
+    if (::write(mapped[1], ok ? "m" : "x", 1) != 1) {
+    }
+    ::close(mapped[1]);
+    ::close(ready[0]);
+    QByteArray result;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        result.append(buffer, n);
+    }
+    ::close(out[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        result += "(the child ended badly)";
+    return result;
+}
+
+// Loads, changes and saves the settings at `path` as the program does, and
+// says what happened: the value of "kept", the last save's error, whether
+// the user was told, and whether quitting saved.
+QByteArray LoadAndSave(const QString& path)
+{
+    Settings::Store s(path);
+    QByteArrayList r;
+    r << s.GetString("kept", "-").toUtf8();
+    r << s.TakeSaveFailureNotice().toUtf8();
+    s.SetString("mine", "x");
+    s.Save();
+    s.WaitForSaves();
+    r << s.LastSaveError().toUtf8();
+    s.SetString("quit", "y");
+    r << s.SaveBeforeQuitting().toUtf8();
+    return r.join('\n');
+}
+} // namespace
+
+// In a user namespace that maps only the user, the folders of the host's
+// root (and of users the namespace does not map) show as the overflow
+// user: the user's own settings folder under them loads and saves as
+// anywhere else. A folder of another user the namespace maps is still not
+// trusted.
+TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
+{
+    const bool asRoot = ::geteuid() == 0;
+    const uid_t me = asRoot ? 4444 : ::geteuid();
+    const gid_t myGroup = asRoot ? 4444 : ::getegid();
+    const uid_t mappedOther = 5555;
+    QTemporaryDir root; // the host's root's where the test runs as root; /tmp above is root's in any case
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+    struct Case {
+        const char* what;
+        QString above; // a folder between the temporary folder and the settings folder
+        uid_t aboveOwner;
+        uid_t linkOwner; // of a link beside `above` that the path goes through; -1: none
+        QString why; // %1: `above`; empty: used as anywhere else
+    };
+    const uid_t none = uid_t(-1);
+    std::vector<Case> cases = {{"under the host's folders", root.filePath("host"), ::geteuid(), none, {}},
+                               {"through a link of the host's", root.filePath("linked"), ::geteuid(), ::geteuid(), {}}};
+    if (asRoot) {
+        const QString mapped = QStringLiteral("uid %1").arg(mappedOther);
+        cases.push_back({"under a folder of a user the namespace does not map", root.filePath("unmapped"), 6666, none, {}});
+        cases.push_back({"through a link of a user the namespace does not map", root.filePath("unmappedlink"), 0, 6666, {}});
+        cases.push_back({"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, none,
+                         "the folder %1 above it belongs to another user (" + mapped + ")"});
+        cases.push_back({"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, mappedOther,
+                         "the link %1-link on the way to it was made by another user (" + mapped + ")"});
+    } else {
+        std::cout << "(needs root to map another user: a mapped user's folder not tried)\n";
+    }
+    for (const Case& c : cases) {
+        const QString home = c.above + "/home";
+        const QString folder = home + "/.config/Gearloft";
+        const QString path = (c.linkOwner == none ? c.above : c.above + "-link") + "/home/.config/Gearloft/settings.json";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        Put(folder + "/settings.json", R"({"kept": "yes"})");
+        for (const QString& made : {home, home + "/.config", folder, folder + "/settings.json"}) {
+            ASSERT_EQ(::chown(Native(made).constData(), me, myGroup), 0);
+            ASSERT_EQ(::chmod(Native(made).constData(), made.endsWith(".json") ? 0600 : 0700), 0);
+        }
+        ASSERT_EQ(::chown(Native(c.above).constData(), c.aboveOwner, c.aboveOwner), 0);
+        ASSERT_EQ(::chmod(Native(c.above).constData(), 0755), 0);
+        if (c.linkOwner != none) {
+            ASSERT_EQ(::symlink(Native(c.above).constData(), Native(c.above + "-link").constData()), 0);
+            ASSERT_EQ(::lchown(Native(c.above + "-link").constData(), c.linkOwner, c.linkOwner), 0);
+        }
+
+        const QByteArray out = RunInUserNamespace({mappedOther}, [&] {
+            struct stat st {};
+            const QByteArray seen = ::stat(Native(root.path()).constData(), &st) == 0 ? QByteArray::number(st.st_uid) : "?";
+            return seen + '\n' + LoadAndSave(path);
+        });
+        if (out.startsWith("(skip)"))
+            GTEST_SKIP() << out.constData();
+        const QByteArrayList r = out.split('\n');
+        ASSERT_EQ(r.size(), 5) << c.what << ": " << out.constData();
+        if (asRoot)
+            EXPECT_NE(r[0], "0") << "the host's root shows as itself in the namespace";
+        const QString file = folder + "/settings.json";
+        if (c.why.isEmpty()) {
+            EXPECT_EQ(r[1] + '|' + r[2] + '|' + r[3] + '|' + r[4], "yes|||") << c.what;
+            EXPECT_EQ(QJsonDocument::fromJson(ReadAll(file)).object().keys(), QStringList({"kept", "mine", "quit"})) << c.what;
+            EXPECT_EQ(StatOf(file).st_uid, me) << c.what;
+            EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u) << c.what;
+        } else {
+            const QString why = c.why.arg(c.above);
+            EXPECT_EQ(r[1], "-") << c.what;
+            EXPECT_TRUE(QString::fromUtf8(r[2]).contains("because " + why + ":")) << c.what << ": " << r[2].constData();
+            EXPECT_EQ(QString::fromUtf8(r[3]), why) << c.what;
+            EXPECT_FALSE(r[4].isEmpty()) << c.what;
+            EXPECT_EQ(ReadAll(file), QByteArray(R"({"kept": "yes"})")) << c.what;
+            EXPECT_EQ(AllEntries(folder), QStringList({"settings.json"})) << c.what;
+        }
+    }
+}
+
+namespace {
+// Runs `work` in a child process as `uid` (when root; as this user
+// otherwise) with the umask given, and returns what it returned.
+QByteArray RunAsUser(uid_t uid, gid_t gid, mode_t mask, const std::function<QByteArray()>& work)
+{
+    const auto become = [&] {
+        ::umask(mask);
+        return ::geteuid() != 0
+            || (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0);
+    };
+    return RunInChildProcess(become, work, "(could not become the user)");
+}
+
+struct LinkCase {
+    const char* what;
+    // The settings folder's path from the test's folder, and the links the
+    // test makes on the way: name, text, and who makes each (0: the user
+    // the store runs as).
+    QString settingsFolder;
+    struct Link {
+        QString at;
+        QString text;
+        uid_t maker;
+    };
+    std::vector<Link> links;
+    QString why; // %1: the test's folder; empty: followed
+};
+} // namespace
+
+// A link on the way to the settings that another user made (in a shared
+// sticky config folder, where fs.protected_symlinks off lets the system
+// follow it), or that sits in a folder others may change, is not followed:
+// the settings it leads to (the user's own other folder, holding another
+// program's settings.json) are neither read nor written, the user is told
+// at start and at quit, and nothing is made there. The user's own links,
+// and root's, are followed as before. Run as root, whose store the planted
+// link would lead into its own folder, and as another user.
+TEST_F(ShellTest, ALinkAnotherUserMadeOnTheWayToTheSettingsIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make links as other users";
+    const uid_t other = 65534;
+    const QString madeBy = QStringLiteral("the link %1/%2 on the way to it was made by another user (nobody)");
+    const LinkCase cases[] = {
+        {"another user's link in a shared sticky folder", "shared/Gearloft", {{"shared/Gearloft", "%1/mine", other}},
+         madeBy.arg("%1", "shared/Gearloft")},
+        {"another user's link, named by the user's own link", "own/Gearloft",
+         {{"shared/cfg", "%1/mine", other}, {"own/Gearloft", "%1/shared/cfg", 0}}, madeBy.arg("%1", "shared/cfg")},
+        {"another user's link to the settings file", "own/Gearloft",
+         {{"shared/file", "%1/mine/settings.json", other}, {"own/Gearloft", "%1/box", 0}, {"box/settings.json", "%1/shared/file", 0}},
+         madeBy.arg("%1", "shared/file")},
+        {"the user's own link in a folder others may change", "open/Gearloft", {{"open/Gearloft", "%1/mine", 0}},
+         QStringLiteral("other users may write in the folder %1/open that holds the link %1/open/Gearloft (mode 0777)")},
+        {"the user's own link in a shared sticky folder", "shared/Gearloft", {{"shared/Gearloft", "%1/mine", 0}}, QString()},
+        {"root's link in a shared sticky folder", "shared/Gearloft", {{"shared/Gearloft", "%1/mine", 1}}, QString()},
+    };
+    const QByteArray others = "{\"kept\": \"program\"}\n";
+    for (const uid_t user : {uid_t(0), uid_t(4444)}) {
+        for (const LinkCase& c : cases) {
+            const QString what = QString::fromUtf8(c.what) + (user ? " (a user)" : " (root)");
+            QTemporaryDir root;
+            ASSERT_TRUE(root.isValid());
+            ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+            const QString base = root.path();
+            ASSERT_EQ(::mkdir(Native(base + "/shared").constData(), 0700), 0);
+            ASSERT_EQ(::chmod(Native(base + "/shared").constData(), 01777), 0);
+            ASSERT_EQ(::mkdir(Native(base + "/open").constData(), 0700), 0);
+            ASSERT_EQ(::chmod(Native(base + "/open").constData(), 0777), 0);
+            for (const char* name : {"own", "box", "mine"}) {
+                ASSERT_EQ(::mkdir(Native(base + '/' + name).constData(), 0700), 0);
+                ASSERT_EQ(::chown(Native(base + '/' + name).constData(), user, user), 0);
+            }
+            // The user's other folder, with another program's settings.
+            const QString theirs = base + "/mine/settings.json";
+            Put(theirs, others);
+            ASSERT_EQ(::chown(Native(theirs).constData(), user, user), 0);
+            ASSERT_EQ(::chmod(Native(theirs).constData(), 0644), 0);
+            for (const LinkCase::Link& link : c.links) {
+                const QByteArray at = Native(base + '/' + link.at);
+                ASSERT_EQ(::symlink(Native(link.text.arg(base)).constData(), at.constData()), 0) << what.toStdString();
+                const uid_t maker = link.maker == 0 ? user : link.maker == 1 ? 0 : link.maker;
+                ASSERT_EQ(::lchown(at.constData(), maker, maker), 0);
+            }
+            const QString path = base + '/' + c.settingsFolder + "/settings.json";
+            const struct stat before = StatOf(theirs);
+
+            const QByteArray out = RunAsUser(user, user, 022, [&] { return LoadAndSave(path); });
+            const QByteArrayList r = out.split('\n');
+            ASSERT_EQ(r.size(), 4) << what.toStdString() << ": " << out.constData();
+            if (c.why.isEmpty()) {
+                EXPECT_EQ(r[0] + '|' + r[1] + '|' + r[2] + '|' + r[3], "program|||") << what.toStdString();
+                EXPECT_EQ(QJsonDocument::fromJson(ReadAll(theirs)).object().keys(), QStringList({"kept", "mine", "quit"}))
+                    << what.toStdString();
+                continue;
+            }
+            const QString why = c.why.arg(base);
+            EXPECT_EQ(r[0], "-") << what.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(r[1]).startsWith("Gearloft did not read its settings file " + path
+                                                           + " and does not save its settings there, because " + why + ":"))
+                << what.toStdString() << ": " << r[1].constData();
+            EXPECT_EQ(QString::fromUtf8(r[2]), why) << what.toStdString();
+            EXPECT_TRUE(r[3].contains("The settings changed since they were last saved are lost.")) << what.toStdString();
+            EXPECT_EQ(ReadAll(theirs), others) << what.toStdString();
+            const struct stat after = StatOf(theirs);
+            EXPECT_EQ(after.st_ino, before.st_ino) << what.toStdString();
+            EXPECT_EQ(after.st_mode, before.st_mode) << what.toStdString();
+            EXPECT_EQ(AllEntries(base + "/mine"), QStringList({"settings.json"})) << what.toStdString();
+        }
+    }
+}
+
+namespace {
+struct Switch {
+    QString link;
+    QString to;
+    bool done = true;
+};
+Switch gSwitch;
+
+// Points the link elsewhere once, between the store's check of the folders
+// and its writing of the new file: as another user switching a link back
+// and forth would, at the worst moment.
+void SwitchTheLinkOnce(Gearloft::SaveStep step, const QString&)
+{
+    if (step != Gearloft::SaveStep::TemporaryCreated || std::exchange(gSwitch.done, true))
+        return;
+    const QByteArray fresh = Native(gSwitch.link + ".new");
+    if (::symlink(Native(gSwitch.to).constData(), fresh.constData()) == 0)
+        ::rename(fresh.constData(), Native(gSwitch.link).constData());
+}
+} // namespace
+
+// The settings are written in the folder that was checked, through the
+// descriptors the check held, never through the path looked up again: a
+// link on the way switched after the check (to a folder another user may
+// write, holding a file open to all) does not lead the save there.
+TEST_F(ShellTest, ASettingsSaveWritesTheFolderItCheckedWhenALinkOnTheWayIsSwitched)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString base = root.path();
+    const QString checked = base + "/checked";
+    const QString elsewhere = base + "/elsewhere";
+    ASSERT_EQ(::mkdir(Native(checked).constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(Native(elsewhere).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(Native(elsewhere).constData(), 0777), 0);
+    Put(checked + "/settings.json", R"({"kept": "yes"})");
+    const QByteArray planted = "{\"planted\": \"x\"}\n";
+    Put(elsewhere + "/settings.json", planted);
+    ASSERT_EQ(::chmod(Native(elsewhere + "/settings.json").constData(), 0666), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(Native(elsewhere).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(Native(elsewhere + "/settings.json").constData(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::mkdir(Native(base + "/cfg").constData(), 0700), 0);
+    const QString link = base + "/cfg/Gearloft";
+    ASSERT_EQ(::symlink(Native(checked).constData(), Native(link).constData()), 0);
+
+    Settings::Store s(link + "/settings.json");
+    EXPECT_EQ(s.GetString("kept", "-"), "yes");
+    s.SetString("secret", "the user's");
+    gSwitch = {link, elsewhere, false};
+    Gearloft::SetSaveStepWatcherForTesting(SwitchTheLinkOnce);
+    s.Save();
+    s.WaitForSaves();
+    Gearloft::SetSaveStepWatcherForTesting(nullptr);
+    EXPECT_TRUE(gSwitch.done) << "the save made no new file";
+    EXPECT_EQ(s.LastSaveError(), QString());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), elsewhere) << "the link was not switched";
+    EXPECT_EQ(ReadAll(elsewhere + "/settings.json"), planted);
+    EXPECT_EQ(AllEntries(elsewhere), QStringList({"settings.json"}));
+    const QJsonObject saved = QJsonDocument::fromJson(ReadAll(checked + "/settings.json")).object();
+    EXPECT_EQ(saved.keys(), QStringList({"kept", "secret"}));
+}
+
+// Every folder the store makes on the way to its settings (the config
+// folder too) is made for the user alone, 0700, whatever the umask: with
+// umask 002 and a primary group shared with others, none is then refused
+// as open to other users; with a umask that takes the owner's rights, the
+// store can still write in what it made.
+TEST_F(ShellTest, FoldersTheSettingsStoreMakesAreTheUsersAloneWhateverTheUmask)
+{
+    const bool asRoot = ::geteuid() == 0;
+    // A primary group shared with others ("users"), where the test may
+    // choose one.
+    const gid_t shared = asRoot ? 100 : ::getegid();
+    for (const mode_t mask : {mode_t(002), mode_t(0277)}) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        const QString home = root.filePath("home");
+        ASSERT_EQ(::mkdir(Native(home).constData(), 0755), 0);
+        if (asRoot)
+            ASSERT_EQ(::chown(Native(home).constData(), 4444, shared), 0);
+        const QString config = home + "/.qttest/config";
+        const QByteArray out = RunAsUser(4444, shared, mask, [&] {
+            qputenv("HOME", Native(home));
+            Settings::ResetForTesting();
+            QByteArrayList r;
+            r << Native(Settings::SettingsFile());
+            r << Settings::TakeSaveFailureNotice().toUtf8();
+            Settings::SetString("lastTool", "Base64");
+            Settings::Save();
+            Settings::WaitForSaves();
+            r << Settings::LastSaveError().toUtf8();
+            r << Settings::SaveBeforeQuitting().toUtf8();
+            Settings::ResetForTesting();
+            return r.join('\n');
+        });
+        const QString what = QStringLiteral("umask %1").arg(uint(mask), 3, 8, QLatin1Char('0'));
+        EXPECT_EQ(out, Native(config + "/Gearloft/settings.json") + "\n\n\n") << what.toStdString();
+        for (const QString& made : {home + "/.qttest", config, config + "/Gearloft"})
+            EXPECT_EQ(StatOf(made).st_mode & 07777, 0700u) << what.toStdString() << ": " << made.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(ReadAll(config + "/Gearloft/settings.json")).object().keys(), QStringList({"lastTool"}))
+            << what.toStdString();
+    }
+}
+
+// A settings file named deep under folders that are not there yet (a
+// settings path given to the store): each is made, 0700.
+TEST_F(ShellTest, EveryMissingFolderOnTheWayToTheSettingsIsMadeForTheUserAlone)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QString folder = root.path();
+    QStringList made;
+    for (int depth = 0; depth < 20; ++depth) {
+        folder += QStringLiteral("/d%1").arg(depth);
+        made << folder;
+    }
+    const mode_t old = ::umask(022);
+    Settings::Store s(folder + "/settings.json");
+    s.SetString("lastTool", "Base64");
+    s.Save();
+    ::umask(old);
+    EXPECT_EQ(s.LastSaveError(), QString());
+    for (const QString& each : made)
+        EXPECT_EQ(StatOf(each).st_mode & 07777, 0700u) << each.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(ReadAll(folder + "/settings.json")).object().keys(), QStringList({"lastTool"}));
+}
