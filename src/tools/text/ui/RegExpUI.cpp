@@ -116,14 +116,31 @@ void RegExpHighlighter::Schedule()
 
 qsizetype RegExpHighlighter::Redo(qsizetype from, qsizetype to, int& left)
 {
+    // The formats go straight onto the blocks' layouts, and the stretch is
+    // marked changed once: the document layout drops those blocks' lines and
+    // lays them out again only when they are drawn. Re-colouring block by
+    // block through the highlighter would lay each one out at once, about
+    // 0.2 ms for a 1,000-character line.
     QTextDocument* doc = document();
     QTextBlock block = doc->findBlock(int(std::min<qsizetype>(from, doc->characterCount() - 1)));
+    qsizetype changedFrom = -1;
+    qsizetype changedTo = -1;
     while (block.isValid() && block.position() <= to && left > 0) {
-        rehighlightBlock(block);
+        const qsizetype start = block.position();
+        const QList<QTextLayout::FormatRange> formats = Formats(start, start + block.length() - 1);
+        QTextLayout* layout = block.layout();
+        if (layout->formats() != formats) {
+            layout->setFormats(formats);
+            if (changedFrom < 0)
+                changedFrom = start;
+            changedTo = start + block.length();
+        }
         --left;
-        from = block.position() + block.length();
+        from = start + block.length();
         block = block.next();
     }
+    if (changedFrom >= 0)
+        doc->markContentsDirty(int(changedFrom), int(changedTo - changedFrom));
     if (!block.isValid() || block.position() > to || from > to)
         return -1;
     return from;
@@ -191,12 +208,9 @@ void RegExpHighlighter::RedoNow(const QTextBlock& first, const QTextBlock& last)
     Merge(mQueue);
 }
 
-void RegExpHighlighter::highlightBlock(const QString& text)
+QList<QTextLayout::FormatRange> RegExpHighlighter::Formats(qsizetype blockStart, qsizetype blockEnd) const
 {
-    if (mPieces.empty())
-        return;
-    const qsizetype blockStart = currentBlock().position();
-    const qsizetype blockEnd = blockStart + text.size();
+    QList<QTextLayout::FormatRange> formats;
     auto it = std::lower_bound(mPieces.begin(), mPieces.end(), blockStart,
                                [](const Piece& p, qsizetype pos) { return p.end <= pos; });
     for (; it != mPieces.end() && it->start < blockEnd; ++it) {
@@ -207,8 +221,18 @@ void RegExpHighlighter::highlightBlock(const QString& text)
         QTextCharFormat format;
         format.setForeground(it->group ? QColor(214, 110, 20) : QColor(45, 125, 210));
         format.setFontWeight(QFont::Bold);
-        setFormat(int(s - blockStart), int(e - s), format);
+        formats.push_back({int(s - blockStart), int(e - s), format});
     }
+    return formats;
+}
+
+void RegExpHighlighter::highlightBlock(const QString& text)
+{
+    if (mPieces.empty())
+        return;
+    const qsizetype blockStart = currentBlock().position();
+    for (const QTextLayout::FormatRange& r : Formats(blockStart, blockStart + text.size()))
+        setFormat(r.start, r.length, r.format);
 }
 
 RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)

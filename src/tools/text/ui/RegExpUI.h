@@ -3,6 +3,7 @@
 #include "tools/text/RegExpRun.h"
 
 #include <QSyntaxHighlighter>
+#include <QTextLayout>
 
 #include <vector>
 
@@ -58,6 +59,8 @@ private:
     // Re-colours the blocks of [from, to], at most `left` of them; gives
     // where it stopped, or -1 once the range is done.
     qsizetype Redo(qsizetype from, qsizetype to, int& left);
+    // The colours of the block over [blockStart, blockEnd).
+    QList<QTextLayout::FormatRange> Formats(qsizetype blockStart, qsizetype blockEnd) const;
     // An edit of the text: every piece is stale; the ranges still to redo
     // follow the text.
     void Shift(int position, int removed, int added);
