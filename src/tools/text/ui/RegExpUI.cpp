@@ -129,7 +129,11 @@ qsizetype RegExpHighlighter::Redo(qsizetype from, qsizetype to, int& left)
         const qsizetype start = block.position();
         const QList<QTextLayout::FormatRange> formats = Formats(start, start + block.length() - 1);
         QTextLayout* layout = block.layout();
-        if (layout->formats() != formats) {
+        if (!layout->preeditAreaText().isEmpty()) {
+            // Text being composed keeps its own formats: the highlighter
+            // knows them.
+            rehighlightBlock(block);
+        } else if (layout->formats() != formats) {
             layout->setFormats(formats);
             if (changedFrom < 0)
                 changedFrom = start;

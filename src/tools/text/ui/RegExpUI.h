@@ -19,12 +19,13 @@ class TextArea;
 // most BlocksPerTurn blocks per turn of the event loop, so a match over a
 // long text never holds the window. Colouring only paints: the document
 // reports no change for it, so the text areas and the view never take it
-// for an edit.
+// for an edit; the formats go onto the blocks' layouts, which are laid out
+// again only when drawn.
 //
 // The colours belong to the text they were found in: an edit of the text
-// drops them all at once (the blocks it rewrites are laid without them), and
-// the blocks still carrying them wait for their turn. Until then RedoNow
-// takes them off the blocks on screen.
+// makes them all stale at once (the blocks it rewrites are laid without
+// them), and the blocks still carrying them wait for their turn. Until then
+// RedoNow takes them off the blocks on screen.
 class RegExpHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
@@ -99,7 +100,8 @@ public:
     // SearchingText() and the Cancel button ends the search.
     void Run();
     QPushButton* CancelButton() const { return mCancelButton; }
-    // A search was started and its result has not been shown yet.
+    // A search is under way, or due once typing pauses, and its result has
+    // not been shown yet.
     bool Searching() const { return mCancelButton->isEnabled(); }
     static QString SearchingText() { return QStringLiteral("Searching\u2026"); }
     static QString CancelledText() { return QStringLiteral("Search cancelled."); }
