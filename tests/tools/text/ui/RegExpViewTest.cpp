@@ -765,7 +765,8 @@ TEST_F(RegExpViewTest, AfterAnEditNoScrollShowsTheOldColours)
     for (int at : {bar->maximum() / 2, bar->maximum()}) {
         bar->setValue(at);
         EXPECT_EQ(ColouredPixels(view->TestArea()), 0) << at;
-        EXPECT_TRUE(ResultShown(view.get(), false).isEmpty()) << ResultShown(view.get(), false).join(", ").toStdString();
+        const QStringList shown = ResultShown(view.get(), false);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();
     }
     // The test reached the screen before the colours were all gone.
     EXPECT_TRUE(view->Highlighter()->Pending());
