@@ -151,8 +151,9 @@ void BM_EditDropsTheResult(benchmark::State& state)
         quint64 before = view.Runner()->Generation();
         Watch([&] { view.ReceiveText(text); }, [&] { return !view.TestArea()->Loading() && !view.Runner()->IsBusy(); });
         before = view.Runner()->Generation();
-        Watch([&] { view.PatternField()->setText(everyBlock ? QStringLiteral(".+") : QStringLiteral("w")); },
-              [&] { return Shown(&view, before); });
+        const Gap found = Watch(
+            [&] { view.PatternField()->setText(everyBlock ? QStringLiteral(".+") : QStringLiteral("w")); },
+            [&] { return Shown(&view, before); });
 
         bool shownSignal = false;
         QObject::connect(&view, &RegExpUI::Shown, [&] { shownSignal = true; });
@@ -181,6 +182,9 @@ void BM_EditDropsTheResult(benchmark::State& state)
         // Then until the new result is all shown.
         const Gap after = everyBlock ? Gap{} : Watch([] {}, shownAfterEdit);
         state.SetIterationTime(double(uncolour.total + after.total) / 1000.0);
+        // Showing the result before the edit, for reference.
+        state.counters["first_shown_ms"] = double(found.total);
+        state.counters["first_longest_gap_ms"] = double(found.longest);
         state.counters["edit_ms"] = double(editMs);
         state.counters["dropped_at_edit"] = searching ? 1 : 0;
         state.counters["uncoloured_ms"] = double(uncolour.total);
