@@ -48,6 +48,14 @@ RegExpHighlighter::RegExpHighlighter(QTextDocument* document) : QSyntaxHighlight
     setDocument(document);
 }
 
+RegExpHighlighter::~RegExpHighlighter()
+{
+    // Leaving a document that lives on, the base takes the colours off it
+    // as an edit: this part is gone by then and must not hear of it.
+    if (QTextDocument* doc = document())
+        disconnect(doc, &QTextDocument::contentsChange, this, &RegExpHighlighter::Shift);
+}
+
 void RegExpHighlighter::Shift(int position, int removed, int added)
 {
     if (mPieces.empty() && mQueue.empty())

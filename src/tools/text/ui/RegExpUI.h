@@ -37,6 +37,7 @@ public:
         bool group;
     };
     explicit RegExpHighlighter(QTextDocument* document);
+    ~RegExpHighlighter() override;
     // New pieces are laid from the start of the text in this call, the rest
     // in later turns; no pieces: the old colours go in later turns.
     void SetPieces(std::vector<Piece> pieces);

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +30,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
+#include <tuple>
 
 namespace {
 
@@ -773,6 +776,96 @@ TEST_F(RegExpViewTest, AfterAnEditNoScrollShowsTheOldColours)
     ASSERT_TRUE(SettleView(view.get()));
     EXPECT_EQ(Status(view.get()), "1 match.");
     EXPECT_GT(ColouredPixels(view->TestArea()), 0);
+}
+
+// What a block's layout carries: (start, length, group) of each coloured run.
+std::vector<std::tuple<int, int, bool>> LaidColours(const QTextBlock& block)
+{
+    std::vector<std::tuple<int, int, bool>> laid;
+    for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+        const QColor c = r.format.foreground().color();
+        if (c == QColor(45, 125, 210) || c == QColor(214, 110, 20))
+            laid.emplace_back(r.start, r.length, c == QColor(214, 110, 20));
+    }
+    return laid;
+}
+
+// Random pieces, edits, on-screen redos and partial turns of the event loop
+// in any order: once the queue is done, every block carries exactly the
+// latest pieces' colours (none after an edit), and nothing else.
+TEST_F(RegExpViewTest, ColoursEndAsTheLatestPiecesWhateverTheOrder)
+{
+    std::mt19937_64 random(20261215);
+    auto pick = [&](qsizetype lo, qsizetype hi) { return std::uniform_int_distribution<qsizetype>(lo, hi)(random); };
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        QPlainTextEdit area;
+        area.resize(400, 200);
+        area.show();
+        QString text;
+        const int lines = int(pick(1, 3 * RegExpHighlighter::BlocksPerTurn));
+        for (int i = 0; i < lines; ++i)
+            text += QString(int(pick(0, 12)), QChar('a' + i % 26)) + '\n';
+        area.setPlainText(text);
+        RegExpHighlighter highlighter(area.document());
+        QTextDocument* doc = area.document();
+        for (int step = 0; step < 12; ++step) {
+            const qsizetype size = doc->characterCount() - 1;
+            switch (pick(0, 3)) {
+            case 0: {
+                std::vector<RegExpHighlighter::Piece> pieces;
+                qsizetype at = pick(0, std::max<qsizetype>(0, size / 4));
+                while (at < size && pieces.size() < 600) {
+                    const qsizetype end = std::min(size, at + pick(1, size / 8 + 1));
+                    pieces.push_back({at, end, pick(0, 1) == 1});
+                    at = end + pick(0, size / 20 + 1);
+                }
+                highlighter.SetPieces(std::move(pieces));
+                break;
+            }
+            case 1: {
+                QTextCursor cursor(doc);
+                cursor.setPosition(int(pick(0, size)));
+                cursor.setPosition(int(std::min(size, cursor.position() + pick(0, 30))), QTextCursor::KeepAnchor);
+                cursor.insertText(pick(0, 1) ? QString("x\ny") : QString());
+                break;
+            }
+            case 2: {
+                const QTextBlock first = doc->findBlockByNumber(int(pick(0, doc->blockCount() - 1)));
+                QTextBlock last = first;
+                for (qsizetype k = pick(0, 200); k > 0 && last.next().isValid(); --k)
+                    last = last.next();
+                highlighter.RedoNow(first, last);
+                break;
+            }
+            default:
+                for (qsizetype k = pick(0, 3); k > 0; --k)
+                    QCoreApplication::processEvents();
+            }
+        }
+        QSignalSpy done(&highlighter, &RegExpHighlighter::Done);
+        for (int k = 0; highlighter.Pending() && k < 1000; ++k)
+            ASSERT_TRUE(done.wait(60000));
+        ASSERT_FALSE(highlighter.Pending());
+
+        const std::vector<RegExpHighlighter::Piece>& pieces = highlighter.Pieces();
+        int wrong = 0;
+        QString first;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            std::vector<std::tuple<int, int, bool>> due;
+            const qsizetype start = b.position();
+            const qsizetype end = start + b.length() - 1;
+            for (const RegExpHighlighter::Piece& p : pieces) {
+                const qsizetype s = std::max(p.start, start);
+                const qsizetype e = std::min(p.end, end);
+                if (s < e)
+                    due.emplace_back(int(s - start), int(e - s), p.group);
+            }
+            if (LaidColours(b) != due && wrong++ == 0)
+                first = QString("block %1: %2 laid, %3 due").arg(b.blockNumber()).arg(LaidColours(b).size()).arg(due.size());
+        }
+        EXPECT_EQ(wrong, 0) << first.toStdString();
+    }
 }
 
 } // namespace
