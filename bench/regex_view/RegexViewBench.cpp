@@ -6,20 +6,35 @@
 // result and the colours are all shown (and the same while the test text
 // itself is put in). For comparison, one plain setPlainText of the result in
 // an area of the same kind.
+//
+// BM_EditDropsTheResult: a 50 M unit test text (50,000 lines of 999 `w`)
+// with its result shown, then one character typed at its start. Measured:
+// the UI thread's time for the edit itself (the old result and the colours
+// on screen go there), and the longest gap until the old colours are off
+// every block and the new result is shown. Variants: 0 one match over the
+// whole text (every block coloured; its list is the whole text, so the
+// search is held after the edit and only the colours are timed); 1 `w` ->
+// `v` (500 listed matches, a 50 M unit replaced text to empty).
 // Run: build/bench/regex_view/regex_view_bench (offscreen unless
 // QT_QPA_PLATFORM is set, e.g. xcb under Xvfb).
 #include "toolkit/BackgroundRunner.h"
+#include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/RegExpUI.h"
 #include "tools/text/ui/TextArea.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
@@ -117,6 +132,74 @@ void BM_ShowTwoMillionMatches(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShowTwoMillionMatches)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_EditDropsTheResult(benchmark::State& state)
+{
+    const QString text = (QString(999, QLatin1Char('w')) + QLatin1Char('\n')).repeated(50000);
+    const bool everyBlock = state.range(0) == 0;
+    for (auto _ : state) {
+        RegExpUI view;
+        view.resize(744, 716);
+        view.show();
+        view.Open();
+        view.ArrangeControls();
+        QApplication::processEvents();
+        if (everyBlock)
+            view.DotAllCheck()->setChecked(true);
+        else
+            view.ReplaceField()->setText(QStringLiteral("v"));
+        quint64 before = view.Runner()->Generation();
+        Watch([&] { view.ReceiveText(text); }, [&] { return !view.TestArea()->Loading() && !view.Runner()->IsBusy(); });
+        before = view.Runner()->Generation();
+        const Gap found = Watch(
+            [&] { view.PatternField()->setText(everyBlock ? QStringLiteral(".+") : QStringLiteral("w")); },
+            [&] { return Shown(&view, before); });
+
+        bool shownSignal = false;
+        QObject::connect(&view, &RegExpUI::Shown, [&] { shownSignal = true; });
+        auto shownAfterEdit = [&] {
+            return shownSignal && !view.ResultArea()->Loading() && !view.MatchesArea()->Loading()
+                   && !view.Highlighter()->Pending();
+        };
+        qint64 editMs = 0;
+        bool searching = false;
+        // The edit, until the old colours are off every block.
+        const Gap uncolour = Watch(
+            [&] {
+                QElapsedTimer edit;
+                edit.start();
+                QTextCursor cursor(view.TestArea()->document());
+                cursor.insertText(QStringLiteral("x"));
+                editMs = edit.elapsed();
+                // One match's list is the whole text, 50 M units going in
+                // for seconds: the search is held to time the colours alone.
+                if (everyBlock)
+                    view.Pause()->Stop();
+                searching = view.StatusLabel()->text() == RegExpUI::SearchingText()
+                            && view.MatchesArea()->document()->isEmpty() && view.ResultArea()->document()->isEmpty();
+            },
+            [&] { return !view.Highlighter()->Pending(); });
+        // Then until the new result is all shown.
+        const Gap after = everyBlock ? Gap{} : Watch([] {}, shownAfterEdit);
+        state.SetIterationTime(double(uncolour.total + after.total) / 1000.0);
+        // Showing the result before the edit, for reference.
+        state.counters["first_shown_ms"] = double(found.total);
+        state.counters["first_longest_gap_ms"] = double(found.longest);
+        state.counters["edit_ms"] = double(editMs);
+        state.counters["dropped_at_edit"] = searching ? 1 : 0;
+        state.counters["uncoloured_ms"] = double(uncolour.total);
+        state.counters["uncolour_longest_gap_ms"] = double(uncolour.longest);
+        state.counters["longest_gap_ms"] = double(std::max(uncolour.longest, after.longest));
+        state.counters["gaps_over_50ms"] = uncolour.over50 + after.over50;
+        state.counters["shown_ms"] = double(uncolour.total + after.total);
+        state.counters["shown"] = after.done || everyBlock ? 1 : 0;
+        state.counters["result_units"] = double(view.ResultArea()->Text().size());
+        state.counters["status_ok"] = view.StatusLabel()->text()
+                                      == (everyBlock ? RegExpUI::SearchingText()
+                                                     : QStringLiteral("500 matches. (Showing the first 500.)"));
+    }
+}
+BENCHMARK(BM_EditDropsTheResult)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

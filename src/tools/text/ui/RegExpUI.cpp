@@ -4,6 +4,7 @@
 #include "tools/text/ui/TextArea.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,42 +17,78 @@
 
 using namespace ToolWidgets;
 
-RegExpHighlighter::RegExpHighlighter(QTextDocument* document) : QSyntaxHighlighter(document)
+namespace {
+
+using Range = std::pair<qsizetype, qsizetype>;
+
+// Sorted, overlapping and touching ranges joined, the start of the text at
+// the back (where the queue is taken from).
+void Merge(std::vector<Range>& ranges)
 {
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<Range> merged;
+    merged.reserve(ranges.size());
+    for (const Range& r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    }
+    std::reverse(merged.begin(), merged.end());
+    ranges = std::move(merged);
+}
+
+} // namespace
+
+RegExpHighlighter::RegExpHighlighter(QTextDocument* document) : QSyntaxHighlighter(static_cast<QObject*>(document))
+{
+    // Heard before the highlighter's own slot, which lays the blocks an edit
+    // rewrote again at once: they must find no stale piece.
     connect(document, &QTextDocument::contentsChange, this, &RegExpHighlighter::Shift);
+    setDocument(document);
+}
+
+RegExpHighlighter::~RegExpHighlighter()
+{
+    // Leaving a document that lives on, the base takes the colours off it
+    // as an edit: this part is gone by then and must not hear of it.
+    if (QTextDocument* doc = document())
+        disconnect(doc, &QTextDocument::contentsChange, this, &RegExpHighlighter::Shift);
 }
 
 void RegExpHighlighter::Shift(int position, int removed, int added)
 {
+    if (mPieces.empty() && mQueue.empty())
+        return;
     const qsizetype delta = qsizetype(added) - removed;
     const qsizetype editEnd = qsizetype(position) + removed;
-    for (auto& range : mQueue) {
-        if (range.second < position)
+    std::vector<Range> ranges;
+    ranges.reserve(mQueue.size() + mPieces.size());
+    for (const Piece& p : mPieces)
+        ranges.push_back({p.start, p.end});
+    mPieces.clear();
+    for (Range range : mQueue)
+        ranges.push_back(range);
+    mQueue.clear();
+    for (Range range : ranges) {
+        // Blocks the edit removed are gone; those it rewrote are laid again
+        // right after this, without colours.
+        if (removed > 0 && range.first >= position && range.second <= editEnd)
             continue;
-        if (range.first >= editEnd) {
-            range.first += delta;
-            range.second += delta;
-        } else {
-            range.first = std::min<qsizetype>(range.first, position);
-            range.second = std::max<qsizetype>(range.second + delta, qsizetype(position) + added);
+        if (range.second >= position) {
+            if (range.first >= editEnd) {
+                range.first += delta;
+                range.second += delta;
+            } else {
+                range.first = std::min<qsizetype>(range.first, position);
+                range.second = std::max<qsizetype>(range.second + delta, qsizetype(position) + added);
+            }
         }
+        mQueue.push_back(range);
     }
-    // A piece the edit touched is no longer a match: its blocks wait for the
-    // next pieces to be redone.
-    std::vector<Piece> kept;
-    kept.reserve(mPieces.size());
-    for (Piece p : mPieces) {
-        if (p.end <= position) {
-            kept.push_back(p);
-        } else if (p.start >= editEnd) {
-            p.start += delta;
-            p.end += delta;
-            kept.push_back(p);
-        } else {
-            mQueue.push_back({std::min<qsizetype>(p.start, position), std::max<qsizetype>(p.end + delta, qsizetype(position) + added)});
-        }
-    }
-    mPieces = std::move(kept);
+    Merge(mQueue);
+    if (!mQueue.empty())
+        Schedule();
 }
 
 void RegExpHighlighter::SetPieces(std::vector<Piece> pieces)
@@ -60,7 +97,7 @@ void RegExpHighlighter::SetPieces(std::vector<Piece> pieces)
         return;
     // The blocks under the old pieces lose their colours, those under the
     // new ones get them: only they are redone, a turn at a time.
-    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    std::vector<Range> ranges;
     ranges.reserve(mPieces.size() + pieces.size() + mQueue.size());
     for (const Piece& p : mPieces)
         ranges.push_back({p.start, p.end});
@@ -68,45 +105,75 @@ void RegExpHighlighter::SetPieces(std::vector<Piece> pieces)
         ranges.push_back({p.start, p.end});
     // Blocks not yet redone for the pieces before still need it.
     ranges.insert(ranges.end(), mQueue.begin(), mQueue.end());
-    std::sort(ranges.begin(), ranges.end());
-    std::vector<std::pair<qsizetype, qsizetype>> merged;
-    for (const auto& r : ranges) {
-        if (!merged.empty() && r.first <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, r.second);
-        else
-            merged.push_back(r);
-    }
+    Merge(ranges);
     mPieces = std::move(pieces);
-    // Taken from the back: the start of the text first.
-    std::reverse(merged.begin(), merged.end());
-    mQueue = std::move(merged);
-    Continue(++mTurn);
+    mQueue = std::move(ranges);
+    // New colours start at once; old ones only go, which the view does at
+    // once for the blocks on screen.
+    if (mPieces.empty())
+        Schedule();
+    else
+        Continue(++mTurn);
+}
+
+void RegExpHighlighter::Schedule()
+{
+    const quint64 turn = ++mTurn;
+    QMetaObject::invokeMethod(this, [this, turn] { Continue(turn); }, Qt::QueuedConnection);
+}
+
+qsizetype RegExpHighlighter::Redo(qsizetype from, qsizetype to, int& left)
+{
+    // The formats go straight onto the blocks' layouts, and the stretch is
+    // marked changed once: the document layout drops those blocks' lines and
+    // lays them out again only when they are drawn. Re-colouring block by
+    // block through the highlighter would lay each one out at once, about
+    // 0.2 ms for a 1,000-character line.
+    QTextDocument* doc = document();
+    QTextBlock block = doc->findBlock(int(std::min<qsizetype>(from, doc->characterCount() - 1)));
+    qsizetype changedFrom = -1;
+    qsizetype changedTo = -1;
+    while (block.isValid() && block.position() <= to && left > 0) {
+        const qsizetype start = block.position();
+        const QList<QTextLayout::FormatRange> formats = Formats(start, start + block.length() - 1);
+        QTextLayout* layout = block.layout();
+        if (!layout->preeditAreaText().isEmpty()) {
+            // Text being composed keeps its own formats: the highlighter
+            // knows them.
+            rehighlightBlock(block);
+        } else if (layout->formats() != formats) {
+            layout->setFormats(formats);
+            if (changedFrom < 0)
+                changedFrom = start;
+            changedTo = start + block.length();
+        }
+        --left;
+        from = start + block.length();
+        block = block.next();
+    }
+    if (changedFrom >= 0)
+        doc->markContentsDirty(int(changedFrom), int(changedTo - changedFrom));
+    if (!block.isValid() || block.position() > to || from > to)
+        return -1;
+    return from;
 }
 
 void RegExpHighlighter::Continue(quint64 turn)
 {
     if (turn != mTurn)
         return;
-    QTextDocument* doc = document();
     {
         // New formats change no text: with the document quiet, nobody (the
         // text area keeping its raw text, the view running on every edit,
         // Shift above) hears of them; the layout still repaints the blocks.
-        const QSignalBlocker quiet(doc);
+        const QSignalBlocker quiet(document());
         int left = BlocksPerTurn;
         while (!mQueue.empty() && left > 0) {
-            auto [from, to] = mQueue.back();
-            QTextBlock block = doc->findBlock(int(std::min<qsizetype>(from, doc->characterCount() - 1)));
-            while (block.isValid() && block.position() <= to && left > 0) {
-                rehighlightBlock(block);
-                --left;
-                from = block.position() + block.length();
-                block = block.next();
-            }
-            if (!block.isValid() || block.position() > to || from > to)
+            const qsizetype stop = Redo(mQueue.back().first, mQueue.back().second, left);
+            if (stop < 0)
                 mQueue.pop_back();
             else
-                mQueue.back().first = from;
+                mQueue.back().first = stop;
         }
     }
     if (!mQueue.empty()) {
@@ -116,12 +183,46 @@ void RegExpHighlighter::Continue(quint64 turn)
     emit Done();
 }
 
-void RegExpHighlighter::highlightBlock(const QString& text)
+void RegExpHighlighter::RedoNow(const QTextBlock& first, const QTextBlock& last)
 {
-    if (mPieces.empty())
+    if (mQueue.empty() || !first.isValid() || !last.isValid())
         return;
-    const qsizetype blockStart = currentBlock().position();
-    const qsizetype blockEnd = blockStart + text.size();
+    const qsizetype from = first.position();
+    const qsizetype to = last.position() + last.length() - 1;
+    if (to < from)
+        return;
+    // The part of each range on screen is redone now; what lies before and
+    // after it keeps its place in the queue (a pending turn ends the rest).
+    std::vector<Range> now;
+    std::vector<Range> rest;
+    rest.reserve(mQueue.size() + 2);
+    for (const Range& r : mQueue) {
+        if (r.second < from || r.first > to) {
+            rest.push_back(r);
+            continue;
+        }
+        if (r.second > to)
+            rest.push_back({to + 1, r.second});
+        if (r.first < from)
+            rest.push_back({r.first, from - 1});
+        now.push_back({std::max(r.first, from), std::min(r.second, to)});
+    }
+    if (now.empty())
+        return;
+    const QSignalBlocker quiet(document());
+    int left = BlocksPerTurn;
+    for (const Range& r : now) {
+        const qsizetype stop = Redo(r.first, r.second, left);
+        if (stop >= 0)
+            rest.push_back({stop, r.second});
+    }
+    mQueue = std::move(rest);
+    Merge(mQueue);
+}
+
+QList<QTextLayout::FormatRange> RegExpHighlighter::Formats(qsizetype blockStart, qsizetype blockEnd) const
+{
+    QList<QTextLayout::FormatRange> formats;
     auto it = std::lower_bound(mPieces.begin(), mPieces.end(), blockStart,
                                [](const Piece& p, qsizetype pos) { return p.end <= pos; });
     for (; it != mPieces.end() && it->start < blockEnd; ++it) {
@@ -132,8 +233,18 @@ void RegExpHighlighter::highlightBlock(const QString& text)
         QTextCharFormat format;
         format.setForeground(it->group ? QColor(214, 110, 20) : QColor(45, 125, 210));
         format.setFontWeight(QFont::Bold);
-        setFormat(int(s - blockStart), int(e - s), format);
+        formats.push_back({int(s - blockStart), int(e - s), format});
     }
+    return formats;
+}
+
+void RegExpHighlighter::highlightBlock(const QString& text)
+{
+    if (mPieces.empty())
+        return;
+    const qsizetype blockStart = currentBlock().position();
+    for (const QTextLayout::FormatRange& r : Formats(blockStart, blockStart + text.size()))
+        setFormat(r.start, r.length, r.format);
 }
 
 RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
@@ -179,6 +290,7 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
     SetTabChain({ClipboardButton(), SampleButton(), ClearButton(), mPatternField, mReplaceField, mIgnoreCaseCheck,
                  mMultilineCheck, mDotAllCheck, mTestArea, mMatchesArea, mResultArea, CopyButton(), mCancelButton});
     connect(mCancelButton, &QPushButton::clicked, this, [this] { CancelSearch(); });
+    // KitView's own slot, connected first, says the run failed.
     connect(Runner(), &BackgroundRunner::Failed, this, [this] { EndSearch(); });
 
     connect(mPatternField, &QLineEdit::textChanged, this, [this] { Run(); });
@@ -186,7 +298,12 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
     for (QCheckBox* check : {mIgnoreCaseCheck, mMultilineCheck, mDotAllCheck})
         connect(check, &QCheckBox::toggled, this, [this] { Run(); });
     mHighlighter = new RegExpHighlighter(mTestArea->document());
-    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Run(); }, this);
+    // Old colours still waiting for their turn leave the blocks a paint
+    // is about to show (after a scroll, say) first.
+    mTestArea->viewport()->installEventFilter(this);
+    // No view given: the view itself drops the result and cancels the
+    // search at the change, and keeps saying it searches through the pause.
+    mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Run(); });
     // A text going in in slices is a new input from its first slice on.
     connect(mTestArea, &TextArea::LoadStarted, this, [this] { Run(); });
     connect(mTestArea, &QPlainTextEdit::textChanged, this, [this] {
@@ -196,8 +313,15 @@ RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
             mHeld = false;
             return;
         }
+        if (mPatternField->text().isEmpty()) {
+            // Nothing to search, whatever the size: the prompt stays.
+            Run();
+            return;
+        }
+        DropResult();
         mPause->Changed(mTestArea->document()->characterCount());
     });
+    connect(Runner(), &BackgroundRunner::Failed, this, [this] { emit Shown(); });
 }
 
 void RegExpUI::Event_Opening()
@@ -299,16 +423,10 @@ void RegExpUI::Run()
         mBusy = false;
         return;
     }
-    mCancelButton->setEnabled(true);
+    DropResult();
     if (mTestArea->Loading()) {
         // The area reports the text when its last slice is in; that starts
-        // the run over the whole text. Until then nothing of an older text's
-        // result is shown, and a search of it still running is dropped.
-        Runner()->Cancel();
-        mMatchesArea->SetText(QString());
-        mResultArea->SetText(QString());
-        mHighlighter->SetPieces({});
-        SetStatus(SearchingText(), false);
+        // the run over the whole text.
         mBusy = false;
         return;
     }
@@ -328,6 +446,38 @@ void RegExpUI::Run()
     mBusy = false;
 }
 
+void RegExpUI::DropResult()
+{
+    // A search of the old input still running is dropped with it.
+    Runner()->Cancel();
+    for (TextArea* area : {mMatchesArea, mResultArea}) {
+        if (area->Loading() || !area->document()->isEmpty())
+            area->SetText(QString());
+    }
+    mHighlighter->SetPieces({});
+    ClearShownColours();
+    SetStatus(SearchingText(), false);
+    mCancelButton->setEnabled(true);
+}
+
+void RegExpUI::ClearShownColours()
+{
+    if (!mHighlighter->Pending())
+        return;
+    // The first and the last block the area shows; at most a screenful.
+    const QWidget* port = mTestArea->viewport();
+    const QTextBlock first = mTestArea->cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock last = mTestArea->cursorForPosition(QPoint(port->width() - 1, port->height() - 1)).block();
+    mHighlighter->RedoNow(first, last);
+}
+
+bool RegExpUI::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == mTestArea->viewport())
+        ClearShownColours();
+    return KitView::eventFilter(watched, event);
+}
+
 void RegExpUI::Show(const Outcome& r)
 {
     const bool busy = mBusy;
@@ -338,6 +488,7 @@ void RegExpUI::Show(const Outcome& r)
     mHighlighter->SetPieces(r.pieces);
     SetStatus(r.result.status, r.result.isError);
     mBusy = busy;
+    emit Shown();
 }
 
 void RegExpUI::EndSearch()

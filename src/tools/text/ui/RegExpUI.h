@@ -3,6 +3,7 @@
 #include "tools/text/RegExpRun.h"
 
 #include <QSyntaxHighlighter>
+#include <QTextLayout>
 
 #include <vector>
 
@@ -18,7 +19,13 @@ class TextArea;
 // most BlocksPerTurn blocks per turn of the event loop, so a match over a
 // long text never holds the window. Colouring only paints: the document
 // reports no change for it, so the text areas and the view never take it
-// for an edit.
+// for an edit; the formats go onto the blocks' layouts, which are laid out
+// again only when drawn.
+//
+// The colours belong to the text they were found in: an edit of the text
+// makes them all stale at once (the blocks it rewrites are laid without
+// them), and the blocks still carrying them wait for their turn. Until then
+// RedoNow takes them off the blocks on screen.
 class RegExpHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
@@ -30,10 +37,16 @@ public:
         bool group;
     };
     explicit RegExpHighlighter(QTextDocument* document);
+    ~RegExpHighlighter() override;
+    // New pieces are laid from the start of the text in this call, the rest
+    // in later turns; no pieces: the old colours go in later turns.
     void SetPieces(std::vector<Piece> pieces);
     const std::vector<Piece>& Pieces() const { return mPieces; }
     // Blocks still to re-colour.
     bool Pending() const { return !mQueue.empty(); }
+    // Re-colours now the blocks from first to last still waiting for it (at
+    // most BlocksPerTurn); the others keep their place in the queue.
+    void RedoNow(const QTextBlock& first, const QTextBlock& last);
 
 signals:
     // The last block of the latest pieces is coloured.
@@ -44,8 +57,14 @@ protected:
 
 private:
     void Continue(quint64 turn);
-    // Keeps the pieces and the ranges still to redo on the text they were
-    // found in when the text is edited before the next run.
+    void Schedule();
+    // Re-colours the blocks of [from, to], at most `left` of them; gives
+    // where it stopped, or -1 once the range is done.
+    qsizetype Redo(qsizetype from, qsizetype to, int& left);
+    // The colours of the block over [blockStart, blockEnd).
+    QList<QTextLayout::FormatRange> Formats(qsizetype blockStart, qsizetype blockEnd) const;
+    // An edit of the text: every piece is stale; the ranges still to redo
+    // follow the text.
     void Shift(int position, int removed, int added);
 
     std::vector<Piece> mPieces;
@@ -82,19 +101,33 @@ public:
     // SearchingText() and the Cancel button ends the search.
     void Run();
     QPushButton* CancelButton() const { return mCancelButton; }
-    // A search was started and its result has not been shown yet.
+    // A search is under way, or due once typing pauses, and its result has
+    // not been shown yet.
     bool Searching() const { return mCancelButton->isEnabled(); }
     static QString SearchingText() { return QStringLiteral("Searching\u2026"); }
     static QString CancelledText() { return QStringLiteral("Search cancelled."); }
 
+signals:
+    // The status line and the areas show the outcome of the latest input: a
+    // run's result, the prompt, a cancel or a failed run.
+    void Shown();
+
 protected:
     void Event_Opening() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void TextReceived(const QString& text) override;
     QString SampleRequested() override;
     void ClearRequested() override;
 
 private:
     void Show(const Outcome& outcome);
+    // An input changed: from this moment nothing of the result shown is
+    // right, so it goes (the colours on screen at once) and the status says
+    // SearchingText() until the new result. The search itself may wait for
+    // a pause in typing.
+    void DropResult();
+    // Takes the old colours off the blocks on screen.
+    void ClearShownColours();
     void CancelSearch();
     void EndSearch();
 

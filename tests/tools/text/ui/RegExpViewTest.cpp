@@ -10,8 +10,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +30,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
+#include <tuple>
 
 namespace {
 
@@ -486,6 +492,379 @@ TEST_F(RegExpViewTest, CancelWhileAPastedTextGoesInHolds)
             EXPECT_EQ(Status(view.get()), c.status);
             EXPECT_EQ(view->RunCount() > runs, c.act != nullptr);
         }
+    }
+}
+
+bool ColouredAny(const QTextBlock& block)
+{
+    for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+        const QColor c = r.format.foreground().color();
+        if (c == QColor(45, 125, 210) || c == QColor(214, 110, 20))
+            return true;
+    }
+    return false;
+}
+
+// The blocks the area shows, first to last.
+std::pair<QTextBlock, QTextBlock> ShownBlocks(TextArea* area)
+{
+    const QWidget* port = area->viewport();
+    return {area->cursorForPosition(QPoint(0, 0)).block(),
+            area->cursorForPosition(QPoint(port->width() - 1, port->height() - 1)).block()};
+}
+
+// What the view shows of a result: the status, the lists, the colours of
+// every block (allBlocks) or of those on screen. Empty: nothing but
+// "Searching…".
+QStringList ResultShown(RegExpUI* view, bool allBlocks)
+{
+    QStringList shown;
+    if (view->StatusLabel()->text() != RegExpUI::SearchingText())
+        shown << "status " + view->StatusLabel()->text();
+    for (TextArea* area : {view->MatchesArea(), view->ResultArea()}) {
+        if (!area->Text().isEmpty() || !area->document()->isEmpty())
+            shown << area->objectName() + " " + area->Text().left(12).replace('\n', ' ');
+    }
+    if (!view->Highlighter()->Pieces().empty())
+        shown << "pieces";
+    QTextDocument* doc = view->TestArea()->document();
+    auto [first, last] = ShownBlocks(view->TestArea());
+    if (allBlocks) {
+        first = doc->firstBlock();
+        last = doc->lastBlock();
+    }
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (ColouredAny(b)) {
+            shown << QString("colours on block %1").arg(b.blockNumber());
+            break;
+        }
+        if (b == last)
+            break;
+    }
+    return shown;
+}
+
+struct TurnLog {
+    int turns = 0;      // turns of the event loop until the result was shown
+    int wrongTurns = 0; // checks that saw something of a result
+    QStringList first;  // the first few of them
+    bool shown = false;
+};
+
+// Makes the change, then turns the event loop (a zero-interval timer fires
+// once a turn) until the view says the outcome of the latest input is
+// shown, checking right after the change and on every turn. Bounded by a
+// count of turns, not the clock.
+TurnLog WatchTurns(RegExpUI* view, const std::function<void()>& change, bool allBlocks)
+{
+    TurnLog log;
+    auto check = [&] {
+        const QStringList shown = ResultShown(view, allBlocks);
+        if (shown.isEmpty())
+            return;
+        ++log.wrongTurns;
+        if (log.first.size() < 4)
+            log.first << QString("turn %1: %2").arg(log.turns).arg(shown.join(", "));
+    };
+    QEventLoop loop;
+    const QMetaObject::Connection done = QObject::connect(view, &RegExpUI::Shown, &loop, [&] {
+        log.shown = true;
+        loop.quit();
+    });
+    change();
+    if (!log.shown) {
+        check();
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (log.shown)
+                return;
+            ++log.turns;
+            check();
+            if (log.turns >= 50000000)
+                loop.quit();
+        });
+        tick.start();
+        loop.exec();
+    }
+    QObject::disconnect(done);
+    return log;
+}
+
+QString Lines(int lines, int length, QChar c = 'x')
+{
+    return (QString(length, c) + '\n').repeated(lines);
+}
+
+// About 300 K units of "banana " in lines of 1,022 units and a line feed.
+QString Bananas()
+{
+    return (QString("banana ").repeated(146) + '\n').repeated(300);
+}
+
+struct ChangeCase {
+    const char* name;
+    QString text;    // the test text before the change
+    QString pattern;
+    std::function<void(RegExpUI*)> change;
+    bool replacesText; // every block of the test text is new: all are checked
+    QString status;    // after the change; empty: as before it
+    QString matchesStart;
+};
+
+// From any change of the text, the pattern, the replacement or an option on,
+// nothing of the old result shows on any turn of the event loop: not the
+// status, not the lists, not the replaced text, not the colours; the status
+// says "Searching…" until the new result. Texts that go in at once (under
+// 1 M units and 1,024 lines), typing into a large text and the typing pause
+// included.
+TEST_F(RegExpViewTest, NoTurnShowsTheOldResultAfterAChange)
+{
+    const QString paste600 = Lines(600, 1023);
+    // 1 M - 1 units in 1,000 lines.
+    const QString paste1M = Lines(999, 1048) + QString(624, 'x');
+    ASSERT_EQ(paste1M.size(), (qsizetype(1) << 20) - 1);
+    auto paste = [](const QString& text) {
+        return [text](RegExpUI* v) {
+            QGuiApplication::clipboard()->setText(text);
+            Click(v->ClipboardButton());
+        };
+    };
+    auto typeAtStart = [](RegExpUI* v) {
+        QTextCursor cursor = v->TestArea()->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        v->TestArea()->setTextCursor(cursor);
+        QTest::keyClicks(v->TestArea(), "x");
+    };
+    const QString bananas = Bananas();
+    const QString many = "500 matches. (Showing the first 500.)";
+    const ChangeCase cases[] = {
+        {"Clipboard, 600 lines of 1,023 x", "banana", "a", paste(paste600), true, "No matches.", ""},
+        {"Clipboard, 1 M - 1 units in 1,000 lines", "banana", "a", paste(paste1M), true, "No matches.", ""},
+        {"Clipboard, a short text", "banana", "a", paste("xax"), true, "1 match.", "#1  [1-2]  a"},
+        {"a text sent from another tool", "banana", "a", [&](RegExpUI* v) { v->ReceiveText(paste600); }, true,
+         "No matches.", ""},
+        {"Clear", "banana", "a", [](RegExpUI* v) { Click(v->ClearButton()); }, true, "No matches.", ""},
+        {"Sample", "banana", "a", [](RegExpUI* v) { Click(v->SampleButton()); }, true, "2 matches.",
+         "#1  [0-16]  anna@example.com"},
+        {"typing into a 300 K text", bananas, "a", typeAtStart, false, many, "#1  [2-3]  a"},
+        {"typing into a short text", "banana", "a", typeAtStart, false, "3 matches.", "#1  [2-3]  a"},
+        {"the pattern, 300 K text", bananas, "a", [](RegExpUI* v) { v->PatternField()->setText("n"); }, false,
+         many, "#1  [2-3]  n"},
+        {"the pattern typed", "banana", "a", [](RegExpUI* v) { QTest::keyClicks(v->PatternField(), "n"); }, false,
+         "2 matches.", "#1  [1-3]  an"},
+        {"the replacement", "banana", "a", [](RegExpUI* v) { v->ReplaceField()->setText("o"); }, false, "",
+         "#1  [1-2]  a"},
+        {"Ignore case", "bAnana", "a", [](RegExpUI* v) { v->IgnoreCaseCheck()->setChecked(true); }, false,
+         "3 matches.", "#1  [1-2]  A"},
+        {"Multiline", "ba\nna", "a$", [](RegExpUI* v) { v->MultilineCheck()->setChecked(true); }, false,
+         "2 matches.", "#1  [1-2]  a"},
+        {"Dot matches newline, 300 K text", bananas, "a.", [](RegExpUI* v) { v->DotAllCheck()->setChecked(true); },
+         false, many, "#1  [1-3]  an"},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegExpTool tool;
+        auto view = OpenView<RegExpUI>(tool);
+        view->ReceiveText(c.text);
+        view->PatternField()->setText(c.pattern);
+        ASSERT_TRUE(SettleView(view.get()));
+        const QString before = Status(view.get());
+        ASSERT_NE(before, RegExpUI::SearchingText());
+        ASSERT_FALSE(view->MatchesArea()->Text().isEmpty());
+        bool coloured = false;
+        for (QTextBlock b = view->TestArea()->document()->firstBlock(); b.isValid() && !coloured; b = b.next())
+            coloured = ColouredAny(b);
+        ASSERT_TRUE(coloured);
+
+        const TurnLog log = WatchTurns(view.get(), [&] { c.change(view.get()); }, c.replacesText);
+        ASSERT_TRUE(log.shown) << log.turns << " turns";
+        EXPECT_EQ(log.wrongTurns, 0) << "of " << log.turns + 1 << " checks: " << log.first.join("; ").toStdString();
+
+        ASSERT_TRUE(SettleView(view.get()));
+        EXPECT_EQ(Status(view.get()), c.status.isEmpty() ? before : c.status);
+        if (c.matchesStart.isEmpty()) {
+            EXPECT_TRUE(view->MatchesArea()->Text().isEmpty());
+        } else {
+            EXPECT_TRUE(view->MatchesArea()->Text().startsWith(c.matchesStart))
+                << view->MatchesArea()->Text().left(40).toStdString();
+            EXPECT_TRUE(ColouredAny(view->TestArea()->document()->firstBlock()));
+        }
+    }
+}
+
+// The search of a large text still waits for a pause in typing; the old
+// result is gone meanwhile, and Cancel ends the wait.
+TEST_F(RegExpViewTest, TypingIntoALargeTextDropsTheResultAndWaitsForThePause)
+{
+    RegExpTool tool;
+    auto view = OpenView<RegExpUI>(tool);
+    view->ReceiveText(Bananas());
+    view->PatternField()->setText("a");
+    ASSERT_TRUE(SettleView(view.get()));
+    const int runs = view->RunCount();
+    const quint64 generation = view->Runner()->Generation();
+
+    QTest::keyClicks(view->TestArea(), "xy");
+    EXPECT_TRUE(view->Pause()->Timer()->isActive());
+    EXPECT_EQ(view->RunCount(), runs);
+    EXPECT_FALSE(view->Runner()->IsBusy());
+    EXPECT_TRUE(ResultShown(view.get(), false).isEmpty()) << ResultShown(view.get(), false).join(", ").toStdString();
+    EXPECT_TRUE(view->Searching());
+    ASSERT_TRUE(WaitPause(view->Pause()));
+    EXPECT_EQ(view->RunCount(), runs + 1);
+    ASSERT_TRUE(SettleView(view.get()));
+    EXPECT_EQ(Status(view.get()), "500 matches. (Showing the first 500.)");
+    EXPECT_TRUE(view->MatchesArea()->Text().startsWith("#1  [3-4]  a"));
+
+    QTest::keyClicks(view->TestArea(), "z");
+    ASSERT_TRUE(view->Pause()->Timer()->isActive());
+    Click(view->CancelButton());
+    EXPECT_FALSE(view->Pause()->Timer()->isActive());
+    EXPECT_EQ(Status(view.get()), RegExpUI::CancelledText());
+    ASSERT_TRUE(SettleView(view.get()));
+    EXPECT_EQ(Status(view.get()), RegExpUI::CancelledText());
+    EXPECT_TRUE(view->MatchesArea()->Text().isEmpty());
+    EXPECT_GT(view->Runner()->Generation(), generation);
+    EXPECT_EQ(view->RunCount(), runs + 1);
+}
+
+// Pixels of the match and group colours in the area's picture.
+int ColouredPixels(TextArea* area)
+{
+    const QImage image = area->viewport()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if ((c.blue() > 150 && c.red() < 110 && c.green() > 80 && c.green() < 170)
+                || (c.red() > 170 && c.green() > 70 && c.green() < 150 && c.blue() < 80))
+                ++n;
+        }
+    }
+    return n;
+}
+
+// A match over a long text is uncoloured a part at a time after an edit;
+// whatever part of it comes on screen meanwhile (a scroll) shows no colour.
+TEST_F(RegExpViewTest, AfterAnEditNoScrollShowsTheOldColours)
+{
+    RegExpTool tool;
+    auto view = OpenView<RegExpUI>(tool);
+    view->DotAllCheck()->setChecked(true);
+    view->ReceiveText(Lines(3 * RegExpHighlighter::BlocksPerTurn, 40, 'w'));
+    view->PatternField()->setText(".+");
+    ASSERT_TRUE(SettleView(view.get()));
+    ASSERT_EQ(Status(view.get()), "1 match.");
+    QScrollBar* bar = view->TestArea()->verticalScrollBar();
+    for (int at : {bar->maximum() / 2, bar->maximum(), 0}) {
+        bar->setValue(at);
+        ASSERT_GT(ColouredPixels(view->TestArea()), 0) << at;
+    }
+
+    QTest::keyClicks(view->TestArea(), "x");
+    EXPECT_TRUE(ResultShown(view.get(), false).isEmpty()) << ResultShown(view.get(), false).join(", ").toStdString();
+    EXPECT_EQ(ColouredPixels(view->TestArea()), 0);
+    for (int at : {bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(at);
+        EXPECT_EQ(ColouredPixels(view->TestArea()), 0) << at;
+        const QStringList shown = ResultShown(view.get(), false);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();
+    }
+    // The test reached the screen before the colours were all gone.
+    EXPECT_TRUE(view->Highlighter()->Pending());
+    ASSERT_TRUE(SettleView(view.get()));
+    EXPECT_EQ(Status(view.get()), "1 match.");
+    EXPECT_GT(ColouredPixels(view->TestArea()), 0);
+}
+
+// What a block's layout carries: (start, length, group) of each coloured run.
+std::vector<std::tuple<int, int, bool>> LaidColours(const QTextBlock& block)
+{
+    std::vector<std::tuple<int, int, bool>> laid;
+    for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+        const QColor c = r.format.foreground().color();
+        if (c == QColor(45, 125, 210) || c == QColor(214, 110, 20))
+            laid.emplace_back(r.start, r.length, c == QColor(214, 110, 20));
+    }
+    return laid;
+}
+
+// Random pieces, edits, on-screen redos and partial turns of the event loop
+// in any order: once the queue is done, every block carries exactly the
+// latest pieces' colours (none after an edit), and nothing else.
+TEST_F(RegExpViewTest, ColoursEndAsTheLatestPiecesWhateverTheOrder)
+{
+    std::mt19937_64 random(20261215);
+    auto pick = [&](qsizetype lo, qsizetype hi) { return std::uniform_int_distribution<qsizetype>(lo, hi)(random); };
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        QPlainTextEdit area;
+        area.resize(400, 200);
+        area.show();
+        QString text;
+        const int lines = int(pick(1, 3 * RegExpHighlighter::BlocksPerTurn));
+        for (int i = 0; i < lines; ++i)
+            text += QString(int(pick(0, 12)), QChar('a' + i % 26)) + '\n';
+        area.setPlainText(text);
+        RegExpHighlighter highlighter(area.document());
+        QTextDocument* doc = area.document();
+        for (int step = 0; step < 12; ++step) {
+            const qsizetype size = doc->characterCount() - 1;
+            switch (pick(0, 3)) {
+            case 0: {
+                std::vector<RegExpHighlighter::Piece> pieces;
+                qsizetype at = pick(0, std::max<qsizetype>(0, size / 4));
+                while (at < size && pieces.size() < 600) {
+                    const qsizetype end = std::min(size, at + pick(1, size / 8 + 1));
+                    pieces.push_back({at, end, pick(0, 1) == 1});
+                    at = end + pick(0, size / 20 + 1);
+                }
+                highlighter.SetPieces(std::move(pieces));
+                break;
+            }
+            case 1: {
+                QTextCursor cursor(doc);
+                cursor.setPosition(int(pick(0, size)));
+                cursor.setPosition(int(std::min(size, cursor.position() + pick(0, 30))), QTextCursor::KeepAnchor);
+                cursor.insertText(pick(0, 1) ? QString("x\ny") : QString());
+                break;
+            }
+            case 2: {
+                const QTextBlock first = doc->findBlockByNumber(int(pick(0, doc->blockCount() - 1)));
+                QTextBlock last = first;
+                for (qsizetype k = pick(0, 200); k > 0 && last.next().isValid(); --k)
+                    last = last.next();
+                highlighter.RedoNow(first, last);
+                break;
+            }
+            default:
+                for (qsizetype k = pick(0, 3); k > 0; --k)
+                    QCoreApplication::processEvents();
+            }
+        }
+        QSignalSpy done(&highlighter, &RegExpHighlighter::Done);
+        for (int k = 0; highlighter.Pending() && k < 1000; ++k)
+            ASSERT_TRUE(done.wait(60000));
+        ASSERT_FALSE(highlighter.Pending());
+
+        const std::vector<RegExpHighlighter::Piece>& pieces = highlighter.Pieces();
+        int wrong = 0;
+        QString first;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            std::vector<std::tuple<int, int, bool>> due;
+            const qsizetype start = b.position();
+            const qsizetype end = start + b.length() - 1;
+            for (const RegExpHighlighter::Piece& p : pieces) {
+                const qsizetype s = std::max(p.start, start);
+                const qsizetype e = std::min(p.end, end);
+                if (s < e)
+                    due.emplace_back(int(s - start), int(e - s), p.group);
+            }
+            if (LaidColours(b) != due && wrong++ == 0)
+                first = QString("block %1: %2 laid, %3 due").arg(b.blockNumber()).arg(LaidColours(b).size()).arg(due.size());
+        }
+        EXPECT_EQ(wrong, 0) << first.toStdString();
     }
 }
 
