@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -1921,9 +1922,10 @@ TEST(CurlCodeGen, EmptyCredentialsGoOutAsCurlSendsThem)
 // own rule: cURL keeps a method given with -X (or -I's HEAD) after every
 // redirect, and sends a typed Cookie header to the same host and port only.
 // A client that does otherwise says so (its rule, as far as run here: fetch
-// by the Fetch standard, requests, PHP's cURL and Java's HttpClient; net/http
-// and .NET's HttpClient by their documented rules; the others say their
-// rules are their own).
+// by the Fetch standard, requests, PHP's cURL, Java's HttpClient and
+// net/http; .NET's HttpClient by its documented rules; the others say their
+// rules are their own). net/http's Referer on every redirect is apart from
+// these (its note is checked with Go's other ones).
 TEST(CurlCodeGen, RedirectRulesOtherThanCurlsAreNamed)
 {
     const char* fetch303 = "fetch goes on with a GET after a 303 redirect of this method";
@@ -1954,11 +1956,11 @@ TEST(CurlCodeGen, RedirectRulesOtherThanCurlsAreNamed)
          {fetch303, "requests leaves Content-Type out after a 301, 302 or 303 redirect", nullptr, goAll, cs303,
           java303, own, own, own}},
         {"curl -L -X PUT -d a=1 http://h/",
-         {"fetch sends the body again", "requests goes on with a GET", nullptr, "net/http follows",
+         {"fetch sends the body again", "requests goes on with a GET", nullptr, goAll,
           "HttpClient sends the body again after a 301 or 302 redirect", "Java's HttpClient follows", own, own, own}},
         {"curl -L -H 'Cookie: z=1' http://h/",
          {nullptr, "requests leaves the Cookie header out after a redirect", nullptr,
-          "net/http sends the Cookie header after a redirect to a subdomain or another port",
+          "net/http sends the Cookie header after a redirect to the previous address's host or a subdomain of it",
           "HttpClient sends the Cookie header after a redirect to another host or port",
           "Java's HttpClient sends the Cookie header after a redirect to another host or port", ownCookie, ownCookie,
           ownCookie}},
@@ -1977,7 +1979,11 @@ TEST(CurlCodeGen, RedirectRulesOtherThanCurlsAreNamed)
                 EXPECT_TRUE(out.note.contains(S(c.notes[language]))) << out.note.toStdString();
                 EXPECT_TRUE(out.code.contains(S(c.notes[language])));
             } else {
-                EXPECT_FALSE(out.note.contains(S("redirect"))) << out.note.toStdString();
+                QString note = out.note;
+                if (language == Go)
+                    note.remove(QRegularExpression(S("net/http sends the address it was redirected from as the "
+                                                     "Referer header.*?\\(see the code's comment\\).")));
+                EXPECT_FALSE(note.contains(S("redirect"))) << out.note.toStdString();
             }
         }
     }
