@@ -80,6 +80,8 @@ TEST(CurlCodeGoNotes, SayWhatNetHttpDoes)
         {"curl -X POST http://h.test/", {"net/http sends Content-Length: 0 with a POST, PUT or PATCH that has no body"}, {}},
         {"curl -X post http://h.test/", {}, {"Content-Length"}},
         {"curl -X DELETE http://h.test/", {}, {"Content-Length"}},
+        {"curl -X DELETE -d '' http://h.test/", {"net/http sends no Content-Length for an empty body with this method"}, {}},
+        {"curl -d '' http://h.test/", {}, {"Content-Length"}},
         {"curl -d abc -H 'Content-Length: 3' http://h.test/", {}, {"Content-Length"}},
         {"curl -I -H 'Content-Length: 0' http://h.test/", {"net/http leaves the typed Content-Length header out"}, {}},
         {"curl -d a=1 -H 'Transfer-Encoding: chunked' http://h.test/",
@@ -395,7 +397,7 @@ TEST(CurlCodeGoNotes, HoldAgainstNetHttp)
         {"-L '{base}/redirect/{status}'", {"302", "307"}},
         {"-L -e 'http://r.test/x' '{base}/redirect/{status}'", {"301"}},
         {"-L -e 'http://r.test/x;auto' '{base}/redirect/{status}'", {"302"}},
-        {"-L -d a=1 '{base}/redirect/{status}'", {"302", "303", "307"}},
+        {"-L -d a=1 '{base}/redirect/{status}'", {"302", "303", "307", "308"}},
         {"-L -H 'Content-Type: text/x' -d a=1 '{base}/redirect/{status}'", {"301"}},
         {"-L -X PUT -d a=1 '{base}/redirect/{status}'", {"301", "303", "308"}},
         {"-L -X GET -d a=1 '{base}/redirect/{status}'", {"302"}},
@@ -405,6 +407,8 @@ TEST(CurlCodeGoNotes, HoldAgainstNetHttp)
         {"-L -I '{base}/redirect/{status}'", {"301"}},
         {"-X POST '{base}/post'", {""}},
         {"-X DELETE '{base}/delete'", {""}},
+        {"-X DELETE -d '' '{base}/empty'", {""}},
+        {"-d '' '{base}/empty'", {""}},
         {"-I -H 'Content-Length: 0' '{base}/head'", {""}},
         {"-d abc -H 'Content-Length: 3' '{base}/typed'", {""}},
         {"-H 'Accept-Encoding:' '{base}/own'", {""}},
@@ -428,6 +432,9 @@ TEST(CurlCodeGoNotes, HoldAgainstNetHttp)
         {"-L -H 'Authorization: Token x' 'http://h.test/redirect/307?to=http://sub.h.test/redirect/302?to=http://h.test/x'",
          {""}, true},
         {"-L --oauth2-bearer t 'http://h.test/redirect/301?to=http://h.test:8080/x'", {""}, true},
+        // Other typed headers go to every host, on both sides.
+        {"-L -H 'X-Keep: 1' -H 'Content-Type: text/x' 'http://h.test/redirect/{status}?to=http://o.test:8080/x'",
+         {"302", "308"}, true},
     };
     std::map<QString, int> shown; // note sentence -> runs where its rule changed something
     for (const auto& c : cases) {
