@@ -1457,6 +1457,23 @@ bool GoReescapedPath(const QString& url)
     return false;
 }
 
+// The address names its scheme's own port (":80" for http, ":443" for
+// https), which cURL leaves out of the Host header and net/http keeps.
+bool GoDefaultPort(const QString& url)
+{
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return false;
+    qsizetype end = scheme + 3;
+    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
+        ++end;
+    const QStringView authority = QStringView(url).mid(scheme + 3, end - scheme - 3);
+    const QStringView name = QStringView(url).left(scheme);
+    return (name.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && authority.endsWith(QLatin1String(":80")))
+        || (name.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+            && authority.endsWith(QLatin1String(":443")));
+}
+
 bool GoBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
@@ -1491,6 +1508,9 @@ void GoNotes(const Request& r, Writer& w)
         Differs(w, "//", QStringLiteral("net/http sends no User-Agent header for an empty value; the command sends "
                                         "the header empty."));
     const Header* host = FindHeader(r.headers, "Host");
+    if (!host && !Removed(r, "Host") && GoDefaultPort(r.url))
+        Differs(w, "//", QStringLiteral("net/http sends the address's port in the Host header; the command leaves "
+                                        "that default port out."));
     if (host && host->value.isEmpty())
         Differs(w, "//", QStringLiteral("net/http sends the address's host for an empty Host header; the command "
                                         "sends the header empty."));

@@ -94,6 +94,10 @@ TEST(CurlCodeGoNotes, SayWhatNetHttpDoes)
         {"curl -L -H 'Host: typed.test' http://h.test/",
          {"net/http keeps the Host header only after a redirect to a relative address"}, {}},
         {"curl -H 'Host: typed.test' http://h.test/", {}, {"Host"}},
+        {"curl http://h.test:80/", {"net/http sends the address's port in the Host header"}, {}},
+        {"curl https://h.test:443/", {"net/http sends the address's port in the Host header"}, {}},
+        {"curl http://h.test:443/", {}, {"Host"}},
+        {"curl -H 'Host: typed.test' http://h.test:80/", {}, {"Host"}},
         {"curl 'http://h.test/a%zz'", {"net/http refuses an address whose path holds a \"%\" that starts no escape"}, {}},
         {"curl 'http://h.test/a?q=%zz&r=\xc3\xa9'", {}, {"refuses", "escapes"}},
         {"curl 'http://h.test/caf\xc3\xa9/%7e'", {"net/http writes the address's path with its own escapes"}, {}},
@@ -285,6 +289,14 @@ bool ApplyRule(const QString& sentence, std::vector<Hop>& hops)
                                                                       : Authority(hop.url);
             hop.Set("host", &own);
         }
+    } else if (has("sends the address's port in the Host header")) {
+        // Through a proxy, the address in the request line keeps it too.
+        for (Hop& hop : hops) {
+            const QByteArray own = Authority(hop.url);
+            const qsizetype start = hop.url.indexOf("://") + 3;
+            hop.url = hop.url.left(start) + own + hop.url.mid(start + own.size() - 3);
+            hop.Set("host", &own);
+        }
     } else if (has("sends its own Accept-Encoding")) {
         const QByteArray gzip = "gzip";
         for (Hop& hop : hops)
@@ -432,6 +444,7 @@ TEST(CurlCodeGoNotes, HoldAgainstNetHttp)
         {"-L -H 'Authorization: Token x' 'http://h.test/redirect/307?to=http://sub.h.test/redirect/302?to=http://h.test/x'",
          {""}, true},
         {"-L --oauth2-bearer t 'http://h.test/redirect/301?to=http://h.test:8080/x'", {""}, true},
+        {"'http://h.test:80/port'", {""}, true},
         // Other typed headers go to every host, on both sides.
         {"-L -H 'X-Keep: 1' -H 'Content-Type: text/x' 'http://h.test/redirect/{status}?to=http://o.test:8080/x'",
          {"302", "308"}, true},
