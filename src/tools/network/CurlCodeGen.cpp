@@ -1495,16 +1495,24 @@ void GoNotes(const Request& r, Writer& w)
                                         "as { | \\ and those outside ASCII percent-encoded in upper case, the "
                                         "others decoded); the command sends it as written."));
     EmptyBearer(r, w, "//", "net/http");
+    // Values from the header map are written trimmed; User-Agent and Host
+    // are written apart, framing headers not at all.
+    const auto apart = [](const QString& name) {
+        for (const char* n : {"User-Agent", "Host", "Content-Length", "Transfer-Encoding", "Trailer"})
+            if (SameName(name, n))
+                return true;
+        return false;
+    };
     QStringList trimmed;
     for (const Header& h : r.headers)
-        if (!h.value.isEmpty() && (GoBlank(h.value.front()) || GoBlank(h.value.back()))
+        if (!h.value.isEmpty() && (GoBlank(h.value.front()) || GoBlank(h.value.back())) && !apart(h.name)
             && !trimmed.contains(h.name, Qt::CaseInsensitive))
             trimmed << h.name;
     if (!trimmed.isEmpty())
         Differs(w, "//", QStringLiteral("net/http sends header values without the blanks at their ends (")
                              + JoinedNames(trimmed) + QStringLiteral("); the command sends them as written."));
     const Header* agent = FindHeader(r.headers, "User-Agent");
-    if (agent && agent->value.trimmed().isEmpty())
+    if (agent && agent->value.isEmpty())
         Differs(w, "//", QStringLiteral("net/http sends no User-Agent header for an empty value; the command sends "
                                         "the header empty."));
     const Header* host = FindHeader(r.headers, "Host");

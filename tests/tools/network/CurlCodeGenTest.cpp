@@ -1347,15 +1347,16 @@ const Client kClients[] = {
     {Python, "python3", "snippet.py", {S("-c"), S("import requests")}},
     {PHP, "php", "snippet.php", {S("-r"), S("exit(function_exists('curl_init') ? 0 : 1);")}},
     {Java, "java", "Main.java", {S("-version")}},
+    {Go, "go", "main.go", {S("version")}},
 };
 
 // The clients installed here, with their programs' paths; Java (a second
-// or so per snippet) only when asked for.
-QList<QPair<const Client*, QString>> InstalledClients(bool withJava = false)
+// or so per snippet) only when asked for, Go (checked apart) likewise.
+QList<QPair<const Client*, QString>> InstalledClients(bool withJava = false, bool withGo = false)
 {
     QList<QPair<const Client*, QString>> out;
     for (const Client& c : kClients) {
-        if (c.language == Java && !withJava)
+        if ((c.language == Java && !withJava) || (c.language == Go && !withGo))
             continue;
         const QString program = QStandardPaths::findExecutable(S(c.program));
         QTemporaryDir dir;
@@ -1383,7 +1384,19 @@ QByteArray SnippetSends(RawServer& server, const Client& client, const QString& 
         return "no temporary file";
     server.requests.clear();
     QProcess process;
-    RunWhileServing(process, program, {S(client.file)}, dir.path());
+    QStringList args{S(client.file)};
+    if (client.language == Go) {
+        // The standard library only, offline, its cache in the snippet's folder.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "GOCACHE", "GOPATH"})
+            env.insert(S(name), dir.path());
+        env.insert(S("GOTOOLCHAIN"), S("local"));
+        env.insert(S("GOPROXY"), S("off"));
+        env.insert(S("GO111MODULE"), S("off"));
+        process.setProcessEnvironment(env);
+        args.prepend(S("run"));
+    }
+    RunWhileServing(process, program, args, dir.path());
     if (server.requests.size() != 1)
         return "the snippet sent " + QByteArray::number(server.requests.size()) + " requests: "
             + process.readAllStandardError().right(2000);
@@ -1589,9 +1602,9 @@ TEST(CurlCodeGen, DISABLED_CorpusSendsWhatCurlSends)
     const QString bash = QStandardPaths::findExecutable(S("bash"));
     if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
         GTEST_SKIP() << "no bash or curl here";
-    const auto clients = InstalledClients(true);
+    const auto clients = InstalledClients(true, true);
     if (clients.isEmpty())
-        GTEST_SKIP() << "none of node, python3 with requests, php with curl or java is here";
+        GTEST_SKIP() << "none of node, python3 with requests, php with curl, java or go is here";
     const int count = qEnvironmentVariableIsSet("GEARLOFT_CORPUS_COUNT") ? qEnvironmentVariableIntValue("GEARLOFT_CORPUS_COUNT") : 300;
     const quint64 seed = qEnvironmentVariableIsSet("GEARLOFT_CORPUS_SEED") ? qEnvironmentVariable("GEARLOFT_CORPUS_SEED").toULongLong() : 7;
     RawServer server4;

@@ -123,6 +123,10 @@ TEST(CurlCodeGoNotes, SayWhatNetHttpDoes)
     Output out = Generate(r, Go);
     EXPECT_TRUE(out.note.contains(S("net/http sends header values without the blanks at their ends (X-A and X-B)")))
         << out.note.toStdString();
+    // User-Agent is written apart, as it is.
+    r.headers = {{S("User-Agent"), S(" ")}};
+    out = Generate(r, Go);
+    EXPECT_FALSE(out.note.contains(S("User-Agent"))) << out.note.toStdString();
     r.headers = {{S("Host"), QString()}};
     out = Generate(r, Go);
     EXPECT_TRUE(out.note.contains(S("net/http sends the address's host for an empty Host header")))
