@@ -909,10 +909,9 @@ void RequestsRedirects(const Request& r, Writer& w)
                                    "cookies instead); the command still sends it to the same host and port."));
 }
 
-// Java's HttpClient and net/http go on after a 301, 302 or 303 with the
-// request's own headers, Content-Type too (Java adds Content-Length: 0), a
-// GET for a POST (net/http: for every method but HEAD) and, in Java, the
-// body again for other methods on a 301 or 302: never as cURL does.
+// Java's HttpClient goes on after a 301, 302 or 303 with the request's own
+// headers, Content-Type too, and Content-Length: 0, a GET for a POST and
+// the body again for other methods on a 301 or 302: never as cURL does.
 void RedirectsKeepHeaders(const Request& r, Writer& w, const char* client)
 {
     if (r.followRedirects && r.hasBody)
@@ -1421,18 +1420,170 @@ QString GoMethod(const QString& method)
     return Literal(Go, method);
 }
 
+// ---------------------------------------------------------------- net/http's own rules
+// As net/http (Go 1.19 and later) has them in its client and transport.
+
+// Go's url.Parse: a "%" in the path or fragment must start an escape.
+bool GoStrayPercent(const QString& url)
+{
+    const QStringView target = RestSupport::RequestTarget(url);
+    const qsizetype query = target.indexOf(u'?');
+    QStringView checked = query < 0 ? target : target.left(query);
+    const qsizetype hash = url.indexOf(u'#', url.indexOf(QLatin1String("://")) + 3);
+    QString both = checked.toString();
+    if (hash >= 0)
+        both += url.mid(hash + 1);
+    const auto hex = [](QChar c) { return c.unicode() < 0x80 && std::isxdigit(c.unicode()); };
+    for (qsizetype i = 0; i < both.size(); ++i)
+        if (both.at(i) == u'%' && !(i + 2 < both.size() && hex(both.at(i + 1)) && hex(both.at(i + 2))))
+            return true;
+    return false;
+}
+
+// A path net/http writes anew from its decoded form: one with a character
+// outside letters, digits and -._~!$&'()*+,;=:@[]%/ (its escapes come out
+// in upper case, and escaped reserved characters such as %2F as themselves).
+bool GoReescapedPath(const QString& url)
+{
+    QStringView path = RestSupport::RequestTarget(url);
+    if (const qsizetype query = path.indexOf(u'?'); query >= 0)
+        path = path.left(query);
+    for (const QChar c : path) {
+        const char16_t u = c.unicode();
+        const bool alnum = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (!alnum && (u >= 0x80 || u == 0 || !std::strchr("-._~!$&'()*+,;=:@[]%/", char(u))))
+            return true;
+    }
+    return false;
+}
+
+// The address names its scheme's own port (":80" for http, ":443" for
+// https), which cURL leaves out of the Host header and net/http keeps.
+bool GoDefaultPort(const QString& url)
+{
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return false;
+    qsizetype end = scheme + 3;
+    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
+        ++end;
+    const QStringView authority = QStringView(url).mid(scheme + 3, end - scheme - 3);
+    const QStringView name = QStringView(url).left(scheme);
+    return (name.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && authority.endsWith(QLatin1String(":80")))
+        || (name.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+            && authority.endsWith(QLatin1String(":443")));
+}
+
+bool GoBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+void GoNotes(const Request& r, Writer& w)
+{
+    // The transport asks for gzip unless told a Range, or for a HEAD.
+    QStringList defaults{QStringLiteral("Host")};
+    if (r.method != QLatin1String("HEAD") && !FindHeader(r.headers, "Range"))
+        defaults.prepend(QStringLiteral("Accept-Encoding"));
+    OwnDefaults(r, w, Go, "//", defaults);
+    RefusedMethod(r, w, "//", "net/http", {}, false);
+    if (GoStrayPercent(r.url))
+        Differs(w, "//", QStringLiteral("net/http refuses an address whose path holds a \"%\" that starts no escape "
+                                        "(as %zz): this code fails before sending the request."));
+    else if (GoReescapedPath(r.url))
+        Differs(w, "//", QStringLiteral("net/http writes the address's path with its own escapes (characters such "
+                                        "as { | \\ and those outside ASCII percent-encoded in upper case, the "
+                                        "others decoded); the command sends it as written."));
+    EmptyBearer(r, w, "//", "net/http");
+    // Values from the header map are written trimmed; User-Agent and Host
+    // are written apart, framing headers not at all.
+    const auto apart = [](const QString& name) {
+        for (const char* n : {"User-Agent", "Host", "Content-Length", "Transfer-Encoding", "Trailer"})
+            if (SameName(name, n))
+                return true;
+        return false;
+    };
+    QStringList trimmed;
+    for (const Header& h : r.headers)
+        if (!h.value.isEmpty() && (GoBlank(h.value.front()) || GoBlank(h.value.back())) && !apart(h.name)
+            && !trimmed.contains(h.name, Qt::CaseInsensitive))
+            trimmed << h.name;
+    if (!trimmed.isEmpty())
+        Differs(w, "//", QStringLiteral("net/http sends header values without the blanks at their ends (")
+                             + JoinedNames(trimmed) + QStringLiteral("); the command sends them as written."));
+    const Header* agent = FindHeader(r.headers, "User-Agent");
+    if (agent && agent->value.isEmpty())
+        Differs(w, "//", QStringLiteral("net/http sends no User-Agent header for an empty value; the command sends "
+                                        "the header empty."));
+    const Header* host = FindHeader(r.headers, "Host");
+    if (!host && !Removed(r, "Host") && GoDefaultPort(r.url))
+        Differs(w, "//", QStringLiteral("net/http sends the address's port in the Host header; the command leaves "
+                                        "that default port out."));
+    if (host && host->value.isEmpty())
+        Differs(w, "//", QStringLiteral("net/http sends the address's host for an empty Host header; the command "
+                                        "sends the header empty."));
+    // The transport writes Content-Length for a body of one byte or more,
+    // and "0" for POST, PUT and PATCH (as named) without one; it leaves
+    // typed framing headers out.
+    const qsizetype bodyBytes = r.hasBody ? r.body.toUtf8().size() : 0;
+    const bool goLength = bodyBytes > 0 || r.method == QLatin1String("POST") || r.method == QLatin1String("PUT")
+        || r.method == QLatin1String("PATCH");
+    const Header* typedLength = FindHeader(r.headers, "Content-Length");
+    if (typedLength) {
+        if (!goLength || typedLength->value.trimmed() != QString::number(bodyBytes))
+            Differs(w, "//", QStringLiteral("net/http leaves the typed Content-Length header out and writes its own "
+                                            "from the body (none for this request if it has none); the command sends "
+                                            "the typed one."));
+    } else if (!r.hasBody && goLength) {
+        Differs(w, "//", QStringLiteral("net/http sends Content-Length: 0 with a POST, PUT or PATCH that has no body; "
+                                        "the command sends none."));
+    } else if (r.hasBody && !goLength) {
+        Differs(w, "//", QStringLiteral("net/http sends no Content-Length for an empty body with this method; the "
+                                        "command sends Content-Length: 0."));
+    }
+    const QStringList framing = TypedAmong(r, {"Transfer-Encoding", "Trailer"});
+    if (!framing.isEmpty())
+        Differs(w, "//", QStringLiteral("net/http leaves out the typed ") + JoinedNames(framing)
+                             + (framing.size() == 1 ? QStringLiteral(" header") : QStringLiteral(" headers"))
+                             + QStringLiteral(", which the command sends."));
+    if (!r.followRedirects)
+        return;
+    // A 301, 302 or 303 goes on as a GET, without the body, for every
+    // method but GET and HEAD (as named); every typed header goes again.
+    const bool keeps = r.method == QLatin1String("GET") || r.method == QLatin1String("HEAD");
+    if (!keeps && !(r.hasBody && r.impliedPost))
+        Differs(w, "//", QStringLiteral("net/http goes on with a GET after a 301, 302 or 303 redirect of this method; "
+                                        "the command keeps the method there."));
+    if (r.hasBody && r.dataContentType)
+        Differs(w, "//", QStringLiteral("net/http still sends the Content-Type header after a 301, 302 or 303 "
+                                        "redirect, without the body; the command leaves it out there."));
+    Differs(w, "//", QStringLiteral("net/http sends the address it was redirected from as the Referer header after "
+                                    "each redirect (but from https to http); the command sends ")
+                         + (FindHeader(r.headers, "Referer") ? QStringLiteral("its own Referer header there.")
+                                                             : QStringLiteral("none there.")));
+    // Cookie and Authorization go after a hop to the previous hop's host
+    // and port, or a subdomain of it; cURL's go to the first host and port.
+    QStringList guarded;
+    if (FindHeader(r.headers, "Cookie"))
+        guarded << QStringLiteral("Cookie");
+    if (r.authKind != 0 || FindHeader(r.headers, "Authorization"))
+        guarded << QStringLiteral("Authorization");
+    if (!guarded.isEmpty())
+        Differs(w, "//", QStringLiteral("net/http sends the ") + JoinedNames(guarded)
+                             + (guarded.size() == 1 ? QStringLiteral(" header") : QStringLiteral(" headers"))
+                             + QStringLiteral(" after a redirect to the previous address's host or a subdomain of "
+                                              "it, on the same port; the command sends ")
+                             + (guarded.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"))
+                             + QStringLiteral(" to the first address's host and port only."));
+    if (host && !host->value.isEmpty())
+        Differs(w, "//", QStringLiteral("net/http keeps the Host header only after a redirect to a relative address "
+                                        "(as \"/next\"); the command keeps it after every redirect to the same host "
+                                        "name."));
+}
+
 void GoCode(const Request& r, Writer& w)
 {
-    OwnDefaults(r, w, Go, "//", {QStringLiteral("Accept-Encoding"), QStringLiteral("Host")});
-    RefusedMethod(r, w, "//", "net/http", {}, false);
-    EmptyBearer(r, w, "//", "net/http");
-    RedirectsKeepHeaders(r, w, "net/http");
-    if (r.method != QLatin1String("GET") && r.method != QLatin1String("HEAD"))
-        BodylessRedirects(r, w, "//", QStringLiteral("net/http"), {301, 302, 303});
-    // Its rule for Cookie and Authorization looks at the host name alone.
-    CookieRedirects(r, w, "//",
-                    QStringLiteral("net/http sends the Cookie header after a redirect to a subdomain or another port "
-                                   "of the host too; the command sends it to the same host and port only."));
+    GoNotes(r, w);
     w << "package main\n\nimport (\n";
     if (!r.verifyCertificates)
         w << "\t\"crypto/tls\"\n";

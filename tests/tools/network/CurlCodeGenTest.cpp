@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -1346,15 +1347,16 @@ const Client kClients[] = {
     {Python, "python3", "snippet.py", {S("-c"), S("import requests")}},
     {PHP, "php", "snippet.php", {S("-r"), S("exit(function_exists('curl_init') ? 0 : 1);")}},
     {Java, "java", "Main.java", {S("-version")}},
+    {Go, "go", "main.go", {S("version")}},
 };
 
 // The clients installed here, with their programs' paths; Java (a second
-// or so per snippet) only when asked for.
-QList<QPair<const Client*, QString>> InstalledClients(bool withJava = false)
+// or so per snippet) only when asked for, Go (checked apart) likewise.
+QList<QPair<const Client*, QString>> InstalledClients(bool withJava = false, bool withGo = false)
 {
     QList<QPair<const Client*, QString>> out;
     for (const Client& c : kClients) {
-        if (c.language == Java && !withJava)
+        if ((c.language == Java && !withJava) || (c.language == Go && !withGo))
             continue;
         const QString program = QStandardPaths::findExecutable(S(c.program));
         QTemporaryDir dir;
@@ -1382,7 +1384,19 @@ QByteArray SnippetSends(RawServer& server, const Client& client, const QString& 
         return "no temporary file";
     server.requests.clear();
     QProcess process;
-    RunWhileServing(process, program, {S(client.file)}, dir.path());
+    QStringList args{S(client.file)};
+    if (client.language == Go) {
+        // The standard library only, offline, its cache in the snippet's folder.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "GOCACHE", "GOPATH"})
+            env.insert(S(name), dir.path());
+        env.insert(S("GOTOOLCHAIN"), S("local"));
+        env.insert(S("GOPROXY"), S("off"));
+        env.insert(S("GO111MODULE"), S("off"));
+        process.setProcessEnvironment(env);
+        args.prepend(S("run"));
+    }
+    RunWhileServing(process, program, args, dir.path());
     if (server.requests.size() != 1)
         return "the snippet sent " + QByteArray::number(server.requests.size()) + " requests: "
             + process.readAllStandardError().right(2000);
@@ -1588,9 +1602,9 @@ TEST(CurlCodeGen, DISABLED_CorpusSendsWhatCurlSends)
     const QString bash = QStandardPaths::findExecutable(S("bash"));
     if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
         GTEST_SKIP() << "no bash or curl here";
-    const auto clients = InstalledClients(true);
+    const auto clients = InstalledClients(true, true);
     if (clients.isEmpty())
-        GTEST_SKIP() << "none of node, python3 with requests, php with curl or java is here";
+        GTEST_SKIP() << "none of node, python3 with requests, php with curl, java or go is here";
     const int count = qEnvironmentVariableIsSet("GEARLOFT_CORPUS_COUNT") ? qEnvironmentVariableIntValue("GEARLOFT_CORPUS_COUNT") : 300;
     const quint64 seed = qEnvironmentVariableIsSet("GEARLOFT_CORPUS_SEED") ? qEnvironmentVariable("GEARLOFT_CORPUS_SEED").toULongLong() : 7;
     RawServer server4;
@@ -1921,9 +1935,10 @@ TEST(CurlCodeGen, EmptyCredentialsGoOutAsCurlSendsThem)
 // own rule: cURL keeps a method given with -X (or -I's HEAD) after every
 // redirect, and sends a typed Cookie header to the same host and port only.
 // A client that does otherwise says so (its rule, as far as run here: fetch
-// by the Fetch standard, requests, PHP's cURL and Java's HttpClient; net/http
-// and .NET's HttpClient by their documented rules; the others say their
-// rules are their own).
+// by the Fetch standard, requests, PHP's cURL, Java's HttpClient and
+// net/http; .NET's HttpClient by its documented rules; the others say their
+// rules are their own). net/http's Referer on every redirect is apart from
+// these (its note is checked with Go's other ones).
 TEST(CurlCodeGen, RedirectRulesOtherThanCurlsAreNamed)
 {
     const char* fetch303 = "fetch goes on with a GET after a 303 redirect of this method";
@@ -1954,11 +1969,11 @@ TEST(CurlCodeGen, RedirectRulesOtherThanCurlsAreNamed)
          {fetch303, "requests leaves Content-Type out after a 301, 302 or 303 redirect", nullptr, goAll, cs303,
           java303, own, own, own}},
         {"curl -L -X PUT -d a=1 http://h/",
-         {"fetch sends the body again", "requests goes on with a GET", nullptr, "net/http follows",
+         {"fetch sends the body again", "requests goes on with a GET", nullptr, goAll,
           "HttpClient sends the body again after a 301 or 302 redirect", "Java's HttpClient follows", own, own, own}},
         {"curl -L -H 'Cookie: z=1' http://h/",
          {nullptr, "requests leaves the Cookie header out after a redirect", nullptr,
-          "net/http sends the Cookie header after a redirect to a subdomain or another port",
+          "net/http sends the Cookie header after a redirect to the previous address's host or a subdomain of it",
           "HttpClient sends the Cookie header after a redirect to another host or port",
           "Java's HttpClient sends the Cookie header after a redirect to another host or port", ownCookie, ownCookie,
           ownCookie}},
@@ -1977,7 +1992,11 @@ TEST(CurlCodeGen, RedirectRulesOtherThanCurlsAreNamed)
                 EXPECT_TRUE(out.note.contains(S(c.notes[language]))) << out.note.toStdString();
                 EXPECT_TRUE(out.code.contains(S(c.notes[language])));
             } else {
-                EXPECT_FALSE(out.note.contains(S("redirect"))) << out.note.toStdString();
+                QString note = out.note;
+                if (language == Go)
+                    note.remove(QRegularExpression(S("net/http sends the address it was redirected from as the "
+                                                     "Referer header.*?\\(see the code's comment\\).")));
+                EXPECT_FALSE(note.contains(S("redirect"))) << out.note.toStdString();
             }
         }
     }
