@@ -15,7 +15,7 @@ packages=(
   libsqlite3-dev libssl-dev libpcre2-dev zlib1g-dev libcurl4-openssl-dev
   fonts-dejavu-core fonts-liberation
   # references the comparison tests check against (they skip without them)
-  sqlite3 libxml2-utils unicode-data curl php-cli php-curl cmark
+  sqlite3 libxml2-utils unicode-data curl php-cli php-curl cmark golang-go
 )
 
 missing=()
