@@ -657,8 +657,13 @@ void GapBuffer::SetText(QStringView text)
 
 void GapBuffer::SetTextWithCRLineEnds(QStringView text)
 {
+    SetTextWithLineEnds(text, CR);
+}
+
+void GapBuffer::SetTextWithLineEnds(QStringView text, char32_t lineBreak)
+{
     constexpr char32_t ETX = char32_t(3);
-    // First pass: the length once each line end is one CR.
+    // First pass: the length once each line end is one character.
     qint64 len = 0;
     char32_t previous = 0;
     ForEachCodePoint(text, [&](char32_t c) {
@@ -681,8 +686,8 @@ void GapBuffer::SetTextWithCRLineEnds(QStringView text)
         previous = c;
         if (joined)
             return true;
-        if (c == LF || c == ETX)
-            c = CR;
+        if (c == CR || c == LF || c == ETX)
+            c = lineBreak;
         batch.Add(c);
         return true;
     });

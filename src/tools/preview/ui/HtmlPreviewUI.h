@@ -5,7 +5,10 @@
 #include "tools/preview/ui/PreviewEditorView.h"
 #include "tools/preview/PreviewLogic.h"
 
+#include <functional>
+
 class QCheckBox;
+class QThreadPool;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -19,13 +22,22 @@ class HtmlPreviewUI : public PreviewEditorView {
     Q_OBJECT
 public:
     explicit HtmlPreviewUI(QWidget* parent = nullptr);
+    // Waits for a write under way: a save the user asked for is finished.
+    ~HtmlPreviewUI() override;
 
     void Render() override;
     void RenderTimerFired() override;
     QString PageSource() const;
     // The editor's text as it leaves the view: saved, handed to the browser
-    // or loaded into the preview.
+    // or loaded into the preview. Its breaks typed or pasted in the view are
+    // LF from the start (the editor's typed line ends); every other
+    // character is the loaded text's own.
     QString PageText() const;
+    // Texts of this many UTF-16 units and more are written off the UI thread
+    // by Save and Open in Browser (tests lower it).
+    void SetWriteOffThreadFrom(qsizetype units) { mWriteOffThreadFrom = units; }
+    // A save or a browser copy is being written on the worker.
+    bool Writing() const { return mWritesPending > 0; }
     // Where Open in Browser writes its page (the system's temporary folder
     // when empty; tests point it elsewhere).
     void SetTemporaryFolder(const QString& folder) { mTemporaryFolder = folder; }
@@ -45,25 +57,32 @@ signals:
     void Rendered();
     // The viewer finished loading the page of the last render.
     void PageShown();
+    // A save ended (false: it failed, and the status line says why).
+    void SaveEnded(bool saved);
+    // Open in Browser ended (false: it failed, and the status line says why).
+    void BrowserEnded(bool opened);
 
 protected:
     QString SampleRequested() override;
     int ViewportIndex() const override;
-    void TextReceived(const QString& text) override;
-    void FileLoaded(const QString& text, const QString& file) override;
-    void ClearRequested() override;
 
 private:
     void ScriptsCheck_ValueChanged();
     void Viewer_DocumentComplete();
     void ShowPage(const QByteArray& page, const QString& status, bool scripts);
+    // Runs `write` (which returns an error, empty on success) at once for
+    // small texts, else on the writer thread; `done` gets the error on the
+    // UI thread.
+    void Write(qsizetype size, std::function<QString()> write, std::function<void(const QString&)> done);
 
     bool mPageLoaded = false;
     qint64 mScrollY = 0;
     quint64 mRenderedEdits = ~quint64(0);
     QString mTemporaryFolder;
-    // The text the editor was last given whole; its line ends leave as they came.
-    QString mGivenText;
+    qsizetype mWriteOffThreadFrom;
+    int mWritesPending = 0;
+    // One writer, so saves land in the order they were asked for.
+    QThreadPool* mWriter;
 
     QCheckBox* mScriptsCheck;
     SegmentedButton* mViewportMenu = nullptr;
