@@ -403,6 +403,31 @@ GapBuffer& GapBuffer::operator=(GapBuffer&& other) noexcept
     return *this;
 }
 
+void GapBuffer::CopyTo(GapBuffer& other) const
+{
+    if (&other == this)
+        return;
+    ++other.mVersion;
+    other.mLogBase = other.mVersion;
+    other.ResetStorage();
+    other.mBlocks.reserve(mBlocks.size());
+    for (const Block& b : mBlocks) {
+        Block copy;
+        copy.Shift = b.Shift;
+        copy.Cells = AllocateCells(b.Shift);
+        std::memcpy(copy.Cells, b.Cells, size_t(kBlockCells) << b.Shift);
+        other.mBlocks.push_back(copy);
+    }
+    other.mCellCount = mCellCount;
+    other.mGapStart = mGapStart;
+    other.mGapEnd = mGapEnd;
+    other.mNarrow = mNarrow;
+    other.mNarrowCount = mNarrowCount;
+    other.mNarrowSlots = mNarrowSlots;
+    other.mAstral = mAstral;
+    other.mAstralSlots = mAstralSlots;
+}
+
 void GapBuffer::ResetStorage()
 {
     FreeBlocks(mBlocks);

@@ -395,6 +395,57 @@ TEST_F(HtmlView, SmokeReloadsKeepTheScrollAndLinksLeave)
 }
 
 
+// Save and Open in Browser of a large text: only a copy of the editor's
+// cells is made on the UI thread; the text is written on the worker, and
+// the result (or the failure, in words) comes back after.
+TEST_F(HtmlView, LargeSavesAndBrowserCopiesAreWrittenOnTheWorker)
+{
+    view->SetWriteOffThreadFrom(0);
+    OpenFile(QStringLiteral(PREVIEW_TEST_DATA "/crlf_formed.html"));
+    SyntaxArea::Editor* editor = view->InputArea();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    editor->Event_InsertText(QStringLiteral("\u00e9\u65e5")); // as an input method commits it
+    const QByteArray expected = QByteArray("5\r\rb\rc\n") + QString::fromUtf8("\u00e9\u65e5").toUtf8();
+
+    dialogs.saveFile = temp.filePath(QStringLiteral("worker.html"));
+    QSignalSpy saved(view.get(), &HtmlPreviewUI::SaveEnded);
+    view->SaveButton()->click();
+    EXPECT_TRUE(view->Writing());
+    // Edits after the press do not reach the file being written.
+    QTest::keyClicks(editor, "late");
+    ASSERT_TRUE(saved.wait(kLoadWaitMs));
+    EXPECT_TRUE(saved.first().first().toBool());
+    EXPECT_FALSE(view->Writing());
+    QFile file(dialogs.saveFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), expected);
+
+    QSignalSpy opened(view.get(), &HtmlPreviewUI::BrowserEnded);
+    view->ScriptsCheck()->setChecked(true);
+    view->BrowserButton()->click();
+    ASSERT_TRUE(opened.wait(kLoadWaitMs));
+    EXPECT_TRUE(opened.first().first().toBool());
+    ASSERT_EQ(dialogs.urls.size(), 1);
+    QFile page(dialogs.urls.last().toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), expected + "late");
+
+    // Failures are said.
+    dialogs.saveFile = QStringLiteral("/nonexistent-gearloft-folder/page.html");
+    view->SaveButton()->click();
+    ASSERT_TRUE(saved.wait(kLoadWaitMs));
+    EXPECT_FALSE(saved.last().first().toBool());
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Could not save the file: "))) << qPrintable(Status());
+    view->SetTemporaryFolder(QStringLiteral("/nonexistent-gearloft-folder"));
+    view->BrowserButton()->click();
+    ASSERT_TRUE(opened.wait(kLoadWaitMs));
+    EXPECT_FALSE(opened.last().first().toBool());
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Could not open the browser: "))) << qPrintable(Status());
+    EXPECT_EQ(dialogs.urls.size(), 1);
+}
+
 // ---- Saved bytes: the file's bytes with the user's edits, typed breaks LF
 
 QByteArray ReadData(const char* name)

@@ -5,6 +5,7 @@
 #include "ui/ToolWidgets.h"
 #include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
+#include "editor/text/GapBuffer.h"
 #include "tools/preview/PreviewLogic.h"
 #include "tools/preview/ui/PreviewViewer.h"
 #include "tools/preview/PrivateTempFile.h"
@@ -157,19 +158,28 @@ void HtmlPreviewUI::Write(qsizetype size, std::function<QString()> write,
     });
 }
 
+std::shared_ptr<const SyntaxArea::GapBuffer> HtmlPreviewUI::TextSnapshot() const
+{
+    auto cells = std::make_shared<SyntaxArea::GapBuffer>();
+    InputArea()->TextStorage()->CopyTo(*cells);
+    return cells;
+}
+
 void HtmlPreviewUI::BrowserButton_Pressed()
 {
     // The browser runs what the page holds: the copy gets the policy before
     // any of the page's own bytes, where no markup can move it. Only the
-    // text is read here; the copy is built and written on the writer.
-    const QString text = PageText();
+    // editor's cells are copied here; the text is read, the copy built and
+    // written on the writer.
+    const auto cells = TextSnapshot();
     const bool scripts = mScriptsCheck->isChecked();
     const QString folder = mTemporaryFolder;
     auto path = std::make_shared<QString>();
     Write(
-        text.size(),
-        [text, scripts, folder, path] {
+        qsizetype(cells->Length()),
+        [cells, scripts, folder, path] {
             QString error;
+            const QString text = cells->GetQString(0, cells->Length());
             const QByteArray page = PreviewLogic::BrowserPageSource(text, scripts).toUtf8();
             *path = PrivateTempFile::Write(folder, kBrowserFileName, page, &error);
             return path->isEmpty() ? (error.isEmpty() ? QStringLiteral("the page was not written") : error)
@@ -192,19 +202,19 @@ void HtmlPreviewUI::BrowserButton_Pressed()
 
 void HtmlPreviewUI::SaveButton_Pressed()
 {
-    // Only the editor's text is read on the UI thread; its UTF-8 form is
-    // made and written on the writer for a large text.
-    const QString text = PageText();
-    if (text.isEmpty())
+    // Only the editor's cells are copied on the UI thread; the text is read,
+    // made UTF-8 and written on the writer for a large text.
+    const auto cells = TextSnapshot();
+    if (cells->Length() == 0)
         return;
     const QString file = Dialogs::Service().GetSaveFileName(this, QStringLiteral("page.html"));
     if (file.isEmpty())
         return;
     Write(
-        text.size(),
-        [text, file] {
+        qsizetype(cells->Length()),
+        [cells, file] {
             QString error;
-            if (Gearloft::WriteFileWhole(file, text.toUtf8(), &error))
+            if (Gearloft::WriteFileWhole(file, cells->GetQString(0, cells->Length()).toUtf8(), &error))
                 return QString();
             return error.isEmpty() ? QStringLiteral("the file was not written") : error;
         },

@@ -6,6 +6,7 @@
 #include "tools/preview/PreviewLogic.h"
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QThreadPool;
@@ -16,6 +17,7 @@ class PreviewViewer;
 class SegmentedButton;
 namespace SyntaxArea {
 class Editor;
+class GapBuffer;
 }
 
 class HtmlPreviewUI : public PreviewEditorView {
@@ -73,6 +75,8 @@ private:
     // Runs `write` (which returns an error, empty on success) at once for
     // small texts, else on the writer thread; `done` gets the error on the
     // UI thread.
+    // A copy of the editor's cells, which the writer reads as text.
+    std::shared_ptr<const SyntaxArea::GapBuffer> TextSnapshot() const;
     void Write(qsizetype size, std::function<QString()> write, std::function<void(const QString&)> done);
 
     bool mPageLoaded = false;
