@@ -7,16 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <optional>
-#include <utility>
-#include <vector>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace PreviewLogic {
 
