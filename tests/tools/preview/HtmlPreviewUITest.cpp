@@ -116,12 +116,10 @@ TEST_F(HtmlView, SaveWritesTheTextAsTyped)
     view->SaveButton()->click();
     EXPECT_EQ(dialogs.saveCalls, 0);
     view->ReceiveText(QStringLiteral("<p>hi</p>"));
-    dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
-    view->SaveButton()->click();
+    QByteArray saved;
+    ASSERT_NO_FATAL_FAILURE(SaveAndRead(saved));
     EXPECT_EQ(dialogs.suggested, QStringLiteral("page.html"));
-    QFile saved(dialogs.saveFile);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("<p>hi</p>"));
+    EXPECT_EQ(saved, QByteArray("<p>hi</p>"));
 }
 
 // A typed Return is LF. Whatever leaves the view (the saved file, the
@@ -152,11 +150,9 @@ TEST_F(HtmlView, TypedLineBreaksLeaveAsLineFeeds)
         const QByteArray expected(c.expected);
         ASSERT_EQ(editor->Text().toUtf8(), expected);
 
-        dialogs.saveFile = temp.filePath(QStringLiteral("typed.html"));
-        view->SaveButton()->click();
-        QFile saved(dialogs.saveFile);
-        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        EXPECT_EQ(saved.readAll(), expected);
+        QByteArray saved;
+        ASSERT_NO_FATAL_FAILURE(SaveAndRead(saved));
+        EXPECT_EQ(saved, expected);
 
         view->ScriptsCheck()->setChecked(true);
         view->BrowserButton()->click();
@@ -395,9 +391,9 @@ TEST_F(HtmlView, SmokeReloadsKeepTheScrollAndLinksLeave)
 }
 
 
-// Save and Open in Browser of a large text: only a copy of the editor's
-// cells is made on the UI thread; the text is written on the worker, and
-// the result (or the failure, in words) comes back after.
+// Save (always) and Open in Browser of a large text: only a copy of the
+// editor's cells is made on the UI thread; the text is written on the
+// worker, and the result (or the failure, in words) comes back after.
 TEST_F(HtmlView, LargeSavesAndBrowserCopiesAreWrittenOnTheWorker)
 {
     view->SetWriteOffThreadFrom(0);

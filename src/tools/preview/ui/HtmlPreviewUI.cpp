@@ -136,10 +136,9 @@ void HtmlPreviewUI::Viewer_DocumentComplete()
     emit PageShown();
 }
 
-void HtmlPreviewUI::Write(qsizetype size, std::function<QString()> write,
-                          std::function<void(const QString&)> done)
+void HtmlPreviewUI::Write(bool onWriter, std::function<QString()> write, std::function<void(const QString&)> done)
 {
-    if (size < mWriteOffThreadFrom) {
+    if (!onWriter) {
         done(write());
         return;
     }
@@ -176,7 +175,7 @@ void HtmlPreviewUI::BrowserButton_Pressed()
     const QString folder = mTemporaryFolder;
     auto path = std::make_shared<QString>();
     Write(
-        qsizetype(cells->Length()),
+        cells->Length() >= mWriteOffThreadFrom,
         [cells, scripts, folder, path] {
             QString error;
             const QString text = cells->GetQString(0, cells->Length());
@@ -203,7 +202,7 @@ void HtmlPreviewUI::BrowserButton_Pressed()
 void HtmlPreviewUI::SaveButton_Pressed()
 {
     // Only the editor's cells are copied on the UI thread; the text is read,
-    // made UTF-8 and written on the writer for a large text.
+    // made UTF-8 and written (and flushed to the disk) on the writer.
     const auto cells = TextSnapshot();
     if (cells->Length() == 0)
         return;
@@ -211,7 +210,7 @@ void HtmlPreviewUI::SaveButton_Pressed()
     if (file.isEmpty())
         return;
     Write(
-        qsizetype(cells->Length()),
+        true,
         [cells, file] {
             QString error;
             if (Gearloft::WriteFileWhole(file, cells->GetQString(0, cells->Length()).toUtf8(), &error))

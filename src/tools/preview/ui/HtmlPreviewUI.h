@@ -35,8 +35,8 @@ public:
     // LF from the start (the editor's typed line ends); every other
     // character is the loaded text's own.
     QString PageText() const;
-    // Texts of this many UTF-16 units and more are written off the UI thread
-    // by Save and Open in Browser (tests lower it).
+    // Save always writes on the writer thread (SaveEnded follows); Open in
+    // Browser does for texts of this many characters and more (tests lower it).
     void SetWriteOffThreadFrom(qsizetype units) { mWriteOffThreadFrom = units; }
     // A save or a browser copy is being written on the worker.
     bool Writing() const { return mWritesPending > 0; }
@@ -72,12 +72,11 @@ private:
     void ScriptsCheck_ValueChanged();
     void Viewer_DocumentComplete();
     void ShowPage(const QByteArray& page, const QString& status, bool scripts);
-    // Runs `write` (which returns an error, empty on success) at once for
-    // small texts, else on the writer thread; `done` gets the error on the
-    // UI thread.
+    // Runs `write` (which returns an error, empty on success) on the writer
+    // thread, or at once; `done` gets the error on the UI thread.
     // A copy of the editor's cells, which the writer reads as text.
     std::shared_ptr<const SyntaxArea::GapBuffer> TextSnapshot() const;
-    void Write(qsizetype size, std::function<QString()> write, std::function<void(const QString&)> done);
+    void Write(bool onWriter, std::function<QString()> write, std::function<void(const QString&)> done);
 
     bool mPageLoaded = false;
     qint64 mScrollY = 0;
