@@ -180,7 +180,7 @@ void Report(benchmark::State& state, const Held& worst, qsizetype units)
     state.counters["ui_cpu_ms"] = worst.uiCpuMs;
     state.counters["written_ms"] = worst.totalMs;
     state.counters["longest_gap_ms"] = worst.longestGapMs;
-    state.counters["text_MB"] = double(units) * 2 / 1e6;
+    state.counters["text_Mchars"] = double(units) / 1e6;
 }
 
 void Worst(Held& worst, const Held& h)
