@@ -10,6 +10,7 @@
 #include "tools/preview/ui/PreviewViewer.h"
 #include "tools/preview/PrivateTempFile.h"
 
+#include "common/Exceptions.h"
 #include "common/FileIO.h"
 
 #include <QCheckBox>
@@ -146,7 +147,15 @@ void HtmlPreviewUI::Write(bool onWriter, std::function<QString()> write, std::fu
     // The pool belongs to the view: closing it waits for the write, and a
     // report for a view that is gone is dropped with its queued call.
     mWriter->start([this, write = std::move(write), done = std::move(done)] {
-        const QString error = write();
+        // Nothing may escape the writer's thread: a failure is reported.
+        QString error;
+        try {
+            error = write();
+        } catch (const std::exception& e) {
+            error = Gearloft::ExceptionMessage(e);
+        } catch (...) {
+            error = QStringLiteral("an unexpected error");
+        }
         QMetaObject::invokeMethod(
             this,
             [this, done, error] {
