@@ -4,8 +4,7 @@
 // (the page source and the counts). Peak memory is reported as a counter.
 //
 //   preview_bench --benchmark_filter=Markdown
-//   preview_bench --benchmark_filter=TypedBreaks   (edit: 0 none, 1 one in the
-//     middle, 2 a typed Return, 3 twenty scattered, 4 a thousand, 5 a replace-all)
+// (Save and Open in Browser of the HTML preview: preview_save_bench.)
 #include "tools/preview/PreviewLogic.h"
 
 #include "../common/ProcStatus.h"
@@ -165,54 +164,6 @@ const QString& HtmlLines()
     }();
     return text;
 }
-
-enum class Edit { None, OneMiddle, TypedReturn, Scattered, ThousandScattered, ReplaceAll };
-
-// The editor's text after the edit, each typed break a lone CR.
-QString Edited(const QString& given, Edit edit)
-{
-    // A buffer of its own, as the editor's is.
-    QString text(given.constData(), given.size());
-    auto scatter = [&](int count) {
-        // From the end back, so the places found stay where they were.
-        for (int k = count; k >= 1; --k) {
-            const qsizetype at = text.size() * k / (count + 1);
-            text.insert(at, k % 3 ? QStringLiteral("<b>typed</b>") : QStringLiteral("new line\r"));
-        }
-    };
-    switch (edit) {
-    case Edit::None: break;
-    case Edit::OneMiddle: text.insert(text.size() / 2, QStringLiteral("x")); break;
-    case Edit::TypedReturn: text.insert(text.size() / 2, QLatin1Char('\r')); break;
-    case Edit::Scattered: scatter(20); break;
-    case Edit::ThousandScattered: scatter(1000); break;
-    case Edit::ReplaceAll: text.replace(QStringLiteral("item"), QStringLiteral("entry")); break;
-    }
-    return text;
-}
-
-void BM_TypedBreaksToLF(benchmark::State& state)
-{
-    const QString& given = HtmlLines();
-    const QString text = Edited(given, Edit(state.range(0)));
-    const long long rssBefore = StatusKb("VmRSS:");
-    qint64 growth = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        const long long base = StatusKb("VmRSS:");
-        const QString out = PreviewLogic::TypedBreaksToLF(given, text);
-        benchmark::DoNotOptimize(out.size());
-        growth = std::max<qint64>(growth, StatusKb("VmHWM:") - base);
-    }
-    state.counters["input_MB"] = double(text.size()) * 2 / 1e6;
-    state.counters["peak_growth_MB"] = double(growth) / 1024.0;
-    state.counters["rss_before_MB"] = double(rssBefore) / 1024.0;
-}
-BENCHMARK(BM_TypedBreaksToLF)
-    ->ArgName("edit")
-    ->DenseRange(0, 5)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
 // The floor for an output that differs: one fresh copy of the text.
 void BM_TextCopyFloor(benchmark::State& state)

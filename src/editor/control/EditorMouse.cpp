@@ -443,22 +443,28 @@ void Editor::Event_DropObject(const QMimeData* data)
     at = std::clamp<qint64>(at, 0, TextLength());
     if (insidePair(at))
         --at; // where the change path puts it
-    const qint64 before = TextLength();
+    qint64 before = TextLength();
     if (!own) {
-        Insert(at, text); // line breaks of the line it lands on
+        Insert(at, text); // line breaks of the line it lands on (LF with LF line ends)
     } else if (!text.empty()) {
         // Only where an end meets a break does the change path's rule add
         // an LF: to a lone CR before the text, or to a CR ending it.
+        // With LF line ends, the LFs that would meet a CR go before it instead.
         qint64 none = 0;
+        const bool lineFeeds = TypedLineEnds() == LineEndForm::LF;
         {
             LinesLock lock(*Lines());
-            KeepLineBreaksWhole(at, none, text);
+            if (lineFeeds)
+                KeepLineBreaksApart(at, none, text);
+            else
+                KeepLineBreaksWhole(at, none, text);
         }
-        PrivateReplace(at, 0, text, {.LineEnds = LineEndForm::AsGiven});
+        PrivateReplace(at, none, text, {.LineEnds = LineEndForm::AsGiven});
+        before -= none;
     }
     const qint64 inserted = TextLength() - before;
     // The LF that a lone CR before the text got is that CR's, not the text's.
-    const qint64 lead = inserted > 0 && insidePair(at) ? 1 : 0;
+    const qint64 lead = inserted > 0 && TypedLineEnds() != LineEndForm::LF && insidePair(at) ? 1 : 0;
     ChangeSelection(at + lead, std::max<qint64>(0, inserted - lead), false);
     SetIgnoreRepaint(false);
     if (!own) {

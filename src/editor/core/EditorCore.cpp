@@ -286,7 +286,9 @@ void EditorCore::LoadText(const std::function<void(GapBuffer&)>& fill, const Tex
 
 void EditorCore::ReplaceAllInBulk(const QString& text, qint64 eventID)
 {
-    ReplaceAllInBulk([&text](GapBuffer& s) { s.SetTextWithCRLineEnds(QStringView(text)); }, nullptr, eventID);
+    const char32_t lineBreak = mTypedLineEnds == LineEndForm::LF ? LF : CR;
+    ReplaceAllInBulk([&text, lineBreak](GapBuffer& s) { s.SetTextWithLineEnds(QStringView(text), lineBreak); },
+                     nullptr, eventID);
 }
 
 void EditorCore::ReplaceAllInBulk(PreparedText& prepared, qint64 eventID)
@@ -475,6 +477,66 @@ void EditorCore::KeepLineBreaksWhole(qint64& offset, qint64& length, TextString&
         text.push_back(LF);
 }
 
+qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextString& text)
+{
+    const GapBuffer& storage = *TextStorage();
+    const qint64 total = storage.Length();
+    auto insidePair = [&](qint64 at) {
+        return at > 0 && at < total && storage.CharAt(at - 1) == CR && storage.CharAt(at) == LF;
+    };
+    if (insidePair(offset)) {
+        --offset;
+        if (length > 0)
+            ++length;
+    }
+    if (length > 0 && insidePair(offset + length))
+        ++length;
+    auto lineFeedsFrom = [&](qint64 at) {
+        qint64 n = 0;
+        while (at + n < total && storage.CharAt(at + n) == LF)
+            ++n;
+        return n;
+    };
+    qint64 caret = qint64(text.size());
+    // A CR ending the text goes after the LFs that follow it.
+    if (!text.empty() && text.back() == CR) {
+        if (const qint64 m = lineFeedsFrom(offset + length); m > 0) {
+            text.pop_back();
+            text.append(size_t(m), LF);
+            text.push_back(CR);
+            length += m;
+            caret = qint64(text.size());
+        }
+    }
+    // The LFs that would follow the CR before the range go before it: the
+    // text's own, and when the text is nothing but LFs, those after it too.
+    if (offset > 0 && storage.CharAt(offset - 1) == CR) {
+        size_t k = 0;
+        while (k < text.size() && text[k] == LF)
+            ++k;
+        const bool onlyLineFeeds = k == text.size();
+        const qint64 m = onlyLineFeeds ? lineFeedsFrom(offset + length) : 0;
+        if (k > 0 || m > 0) {
+            TextString moved(k + size_t(m), LF);
+            moved.push_back(CR);
+            moved.append(text, k, TextString::npos);
+            text = std::move(moved);
+            --offset;
+            length += 1 + m;
+            // Right after the text's own breaks, on the line the CR ends.
+            caret = onlyLineFeeds ? qint64(k) + 1 : qint64(text.size());
+        }
+    }
+    return caret;
+}
+
+bool EditorCore::RemovalJoinsBreaks(qint64 offset, qint64 length)
+{
+    TextString none;
+    KeepLineBreaksApart(offset, length, none);
+    return !none.empty();
+}
+
 void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& text, const ReplaceOptions& options)
 {
     if (mReadOnly) {
@@ -486,6 +548,7 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
     auto storage = TextStorage();
     TextString oldText;
     TextString newText;
+    qint64 caretInText = -1;
     {
         LinesLock lock(*lines);
         // Out-of-range requests are clamped rather than corrupting the store.
@@ -493,16 +556,22 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
         offset = std::clamp<qint64>(offset, 0, total);
         length = std::clamp<qint64>(length, 0, total - offset);
         const bool exact = options.LineEnds == LineEndForm::AsGiven || (mUndoManager && mUndoManager->IsUndoing());
+        const bool lineFeeds = mTypedLineEnds == LineEndForm::LF || options.LineEnds == LineEndForm::LF;
         if (exact) {
             newText = text;
         } else {
             if (!HasLineBreak(text))
                 newText = text;
+            else if (lineFeeds)
+                newText = NormaliseLineEndings(text, TextView(U"\n"));
             else if (options.LineEnds == LineEndForm::EditorCR)
                 newText = NormaliseLineEndings(text, TextView(U"\r"));
             else
                 newText = NormaliseLineEndings(text, LineBreakAt(offset));
-            KeepLineBreaksWhole(offset, length, newText);
+            if (lineFeeds)
+                caretInText = KeepLineBreaksApart(offset, length, newText);
+            else
+                KeepLineBreaksWhole(offset, length, newText);
         }
         oldText = storage->GetText(offset, length);
         TextLineAttributesList attributes = lines->GetAttributesOfLinesInRange(offset, length);
@@ -516,7 +585,7 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
 
         const qint64 newLength = qint64(newText.size());
         if (!options.KeepSelection) {
-            ChangeSelection(offset + newLength, 0, false);
+            ChangeSelection(offset + (caretInText >= 0 ? caretInText : newLength), 0, false);
         } else {
             const qint64 delta = newLength - length;
             if (delta != 0) {
@@ -568,7 +637,17 @@ void EditorCore::PrivateRemove(qint64 offset, qint64 length, bool moveCaret)
     if (offset < 0 || offset >= total || total == 0 || length < 0)
         return;
     length = std::min(length, total - offset);
-    if (!mUndoManager || !mUndoManager->IsUndoing()) {
+    if ((!mUndoManager || !mUndoManager->IsUndoing()) && mTypedLineEnds == LineEndForm::LF) {
+        const qint64 asked = offset;
+        const qint64 askedLength = length;
+        TextString moved;
+        KeepLineBreaksApart(offset, length, moved);
+        if (!moved.empty()) {
+            // A CR and an LF would meet: the change path moves the LFs before the CR.
+            PrivateReplace(asked, askedLength, TextString());
+            return;
+        }
+    } else if (!mUndoManager || !mUndoManager->IsUndoing()) {
         TextString filler;
         KeepLineBreaksWhole(offset, length, filler);
         if (!filler.empty()) {

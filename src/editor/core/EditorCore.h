@@ -158,6 +158,17 @@ public:
     const std::shared_ptr<LineManager>& Lines();
     bool ReadOnly() const { return mReadOnly; }
     void SetReadOnly(bool value);
+    // How typed, pasted and dropped text and ReplaceAllText store line
+    // breaks: OfLine (the default: the break of the line the text lands on;
+    // CR, the editor's own, where there is none) or LF (every new break is
+    // LF, so the text as it stands is the text as typed). With LF, a change
+    // never makes a CR and an LF one break: the LFs that would follow a CR
+    // go before it. Loaded text, undo and redo keep their bytes either way.
+    LineEndForm TypedLineEnds() const { return mTypedLineEnds; }
+    void SetTypedLineEnds(LineEndForm form)
+    {
+        mTypedLineEnds = form == LineEndForm::LF ? LineEndForm::LF : LineEndForm::OfLine;
+    }
     qint64 TabWidth() const { return mTabwidth; }
     void SetTabWidth(qint64 value);
     bool KeepTextIndented() const { return mKeepTextIndented; }
@@ -551,6 +562,15 @@ protected:
     // Widens offset/length over a split CR LF pair and gives a CR that would
     // meet an LF one of its own; under the lines lock.
     void KeepLineBreaksWhole(qint64& offset, qint64& length, TextString& text);
+    // The same for LF line ends: widens offset/length over a split CR LF
+    // pair; where a CR would come right before an LF it was not paired with
+    // (the CR before the range and an LF starting the text, or the text after
+    // it; a CR ending the text and an LF after it), those LFs go before the
+    // CR and the range grows over what moves. Returns where in `text` the
+    // caret of a typed change goes. Under the lines lock.
+    qint64 KeepLineBreaksApart(qint64& offset, qint64& length, TextString& text);
+    // Whether removing the range would make a CR and an LF one break.
+    bool RemovalJoinsBreaks(qint64 offset, qint64 length);
 
     // Qt plumbing
     void paintEvent(QPaintEvent* event) override;
@@ -613,6 +633,7 @@ private:
     std::unique_ptr<CaretBlinker> mCaretBlinker;
     QTimer mGapTimer;
     bool mReadOnly = false;
+    LineEndForm mTypedLineEnds = LineEndForm::OfLine;
     qint64 mTabwidth = 4;
     QString mIndentString;
     bool mIndentVisually = true;

@@ -403,6 +403,31 @@ GapBuffer& GapBuffer::operator=(GapBuffer&& other) noexcept
     return *this;
 }
 
+void GapBuffer::CopyTo(GapBuffer& other) const
+{
+    if (&other == this)
+        return;
+    ++other.mVersion;
+    other.mLogBase = other.mVersion;
+    other.ResetStorage();
+    other.mBlocks.reserve(mBlocks.size());
+    for (const Block& b : mBlocks) {
+        Block copy;
+        copy.Shift = b.Shift;
+        copy.Cells = AllocateCells(b.Shift);
+        std::memcpy(copy.Cells, b.Cells, size_t(kBlockCells) << b.Shift);
+        other.mBlocks.push_back(copy);
+    }
+    other.mCellCount = mCellCount;
+    other.mGapStart = mGapStart;
+    other.mGapEnd = mGapEnd;
+    other.mNarrow = mNarrow;
+    other.mNarrowCount = mNarrowCount;
+    other.mNarrowSlots = mNarrowSlots;
+    other.mAstral = mAstral;
+    other.mAstralSlots = mAstralSlots;
+}
+
 void GapBuffer::ResetStorage()
 {
     FreeBlocks(mBlocks);
@@ -657,8 +682,13 @@ void GapBuffer::SetText(QStringView text)
 
 void GapBuffer::SetTextWithCRLineEnds(QStringView text)
 {
+    SetTextWithLineEnds(text, CR);
+}
+
+void GapBuffer::SetTextWithLineEnds(QStringView text, char32_t lineBreak)
+{
     constexpr char32_t ETX = char32_t(3);
-    // First pass: the length once each line end is one CR.
+    // First pass: the length once each line end is one character.
     qint64 len = 0;
     char32_t previous = 0;
     ForEachCodePoint(text, [&](char32_t c) {
@@ -681,8 +711,8 @@ void GapBuffer::SetTextWithCRLineEnds(QStringView text)
         previous = c;
         if (joined)
             return true;
-        if (c == LF || c == ETX)
-            c = CR;
+        if (c == CR || c == LF || c == ETX)
+            c = lineBreak;
         batch.Add(c);
         return true;
     });

@@ -111,6 +111,11 @@ public:
     // SetText with the editor's line ends: LF, CR LF and ETX each become one
     // CR. Converts straight into the cells (no code-point copy of the text).
     void SetTextWithCRLineEnds(QStringView text);
+    // The same with every line end made `lineBreak` (CR or LF).
+    void SetTextWithLineEnds(QStringView text, char32_t lineBreak);
+    // Makes `other` hold this text, cell for cell (one copy of the cells,
+    // no decoding): a snapshot another thread may read while this one changes.
+    void CopyTo(GapBuffer& other) const;
     // True when the buffer holds exactly the code points of `text` (a lone
     // surrogate reads as U+FFFD; with `exact` it never matches, so GetQString
     // gives `text` back). Stops at the first difference.

@@ -22,12 +22,15 @@ enum class LineEndForm {
     EditorCR,
     // Text and range are stored exactly as given (undo and redo).
     AsGiven,
+    // Each becomes LF (an editor whose typed line ends are LF).
+    LF,
 };
 
 // How PrivateReplace makes a change; the defaults are those of an ordinary edit.
 // Except with AsGiven, a change never splits a CR LF pair (a range end
 // inside one takes the whole pair) and never joins a CR and an LF into a
-// new pair (such a CR gets an LF of its own).
+// new pair: such a CR gets an LF of its own, or, in an editor whose typed
+// line ends are LF, the LFs that would follow it go before it.
 struct ReplaceOptions {
     // Mark the touched lines dirty (the editor's own re-indentation does not).
     bool MarkLinesDirty = true;

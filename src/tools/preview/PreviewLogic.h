@@ -57,23 +57,6 @@ struct HtmlRender {
 HtmlRender RenderHtml(const QString& text, bool runScripts);
 // "N characters, N lines".
 QString HtmlStatus(const QString& text);
-// The editor's text as it leaves the HTML preview. The line ends of `given`
-// (the text the view was last given whole: a file, received text) stay as
-// they were; each lone CR the edit since added, the editor's own line
-// break, becomes LF. The edit is the smallest one between the two texts: a
-// diff by characters after what they share at the start and the end. Past
-// its bounds (kMaxDiffEdits changes, kMaxDiffWork steps) lines found once in
-// each text anchor diffs of the stretches between them, by characters or
-// else by lines; changed lines past those are paired in order when there
-// are as many on each side, else their lone CRs become LF. Whatever comes
-// before the first change and after the last stays. The length is kept, and
-// so is every line break.
-QString TypedBreaksToLF(const QString& given, const QString& text);
-// The same with other bounds (tests).
-QString TypedBreaksToLF(const QString& given, const QString& text, qint64 maxWork, qsizetype maxEdits);
-constexpr qint64 kMaxDiffWork = 2'000'000;
-constexpr qsizetype kMaxDiffEdits = 1000;
-
 QString HtmlSample();
 
 // ---- Shared -----------------------------------------------------------

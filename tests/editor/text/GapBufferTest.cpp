@@ -276,3 +276,27 @@ TEST(GapBufferTest, TakeTextMovesTheCellsAndEmptiesTheSource)
     source.Insert(0, TextView(U"again"));
     EXPECT_EQ(source.GetAllText(), std::u32string(U"again"));
 }
+
+// A copy holds the same characters (narrow, wide and astral cells, tables
+// included) and stays as it was while the original changes.
+TEST(GapBufferTest, CopyToIsASnapshot)
+{
+    GapBuffer b;
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("ab\r\u00e9\u65e5\U0001F600\n");
+    b.SetText(QStringView(text));
+    b.Insert(5000, ToText(QStringLiteral("x\u0416y")));
+    text.insert(5000, QStringLiteral("x\u0416y"));
+    GapBuffer copy;
+    copy.SetText(QStringView(u"old"));
+    b.CopyTo(copy);
+    EXPECT_EQ(copy.Length(), b.Length());
+    EXPECT_EQ(copy.GetQString(0, copy.Length()), b.GetQString(0, b.Length()));
+    const QString before = b.GetQString(0, b.Length());
+    b.Replace(10, 4000, ToText(QStringLiteral("\U0001F601")));
+    b.Insert(0, ToText(QStringLiteral("\u3042")));
+    EXPECT_EQ(copy.GetQString(0, copy.Length()), before);
+    copy.Insert(1, ToText(QStringLiteral("\u0101")));
+    EXPECT_EQ(copy.GetQString(0, 3), before.left(1) + QStringLiteral("\u0101") + before.mid(1, 1));
+}

@@ -7,8 +7,11 @@
 #include "WebEngineTestSupport.h"
 #include "ui/SegmentedButton.h"
 #include "editor/control/Editor.h"
+#include "common/Ticks.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,6 +19,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineSettings>
+#include <iostream>
+#include <random>
 #include <vector>
 
 namespace {
@@ -41,15 +46,34 @@ protected:
             ASSERT_TRUE(shown.wait(kLoadWaitMs));
     }
     QString Status() const { return view->StatusLabel()->text(); }
+    // Saves through the view's Save button (waiting for a save written on
+    // the worker) and reads the file back.
+    void SaveAndRead(QByteArray& bytes)
+    {
+        dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
+        QFile::remove(dialogs.saveFile);
+        QSignalSpy ended(view.get(), &HtmlPreviewUI::SaveEnded);
+        view->SaveButton()->click();
+        if (ended.isEmpty())
+            ASSERT_TRUE(ended.wait(kLoadWaitMs));
+        ASSERT_TRUE(ended.first().first().toBool()) << qPrintable(Status());
+        QFile saved(dialogs.saveFile);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        bytes = saved.readAll();
+    }
+    // Opens a file through the view's Open File... button.
+    void OpenFile(const QString& path)
+    {
+        dialogs.openFile = path;
+        view->SelectFileButton()->click();
+    }
     // Saves through the view and checks the file and the preview's page
     // (scripts on) hold `expected`; scripts stay on for the caller.
     void ExpectSavedAndShown(const QByteArray& expected)
     {
-        dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
-        view->SaveButton()->click();
-        QFile saved(dialogs.saveFile);
-        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        EXPECT_EQ(saved.readAll(), expected);
+        QByteArray bytes;
+        ASSERT_NO_FATAL_FAILURE(SaveAndRead(bytes));
+        EXPECT_EQ(bytes, expected);
         view->ScriptsCheck()->setChecked(true);
         EXPECT_EQ(view->Viewer()->Page()->Handler()->PageBytes(), expected);
     }
@@ -92,17 +116,15 @@ TEST_F(HtmlView, SaveWritesTheTextAsTyped)
     view->SaveButton()->click();
     EXPECT_EQ(dialogs.saveCalls, 0);
     view->ReceiveText(QStringLiteral("<p>hi</p>"));
-    dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
-    view->SaveButton()->click();
+    QByteArray saved;
+    ASSERT_NO_FATAL_FAILURE(SaveAndRead(saved));
     EXPECT_EQ(dialogs.suggested, QStringLiteral("page.html"));
-    QFile saved(dialogs.saveFile);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("<p>hi</p>"));
+    EXPECT_EQ(saved, QByteArray("<p>hi</p>"));
 }
 
-// A typed Return is a lone CR in the editor. Whatever leaves the view (the
-// saved file, the browser's copy, the preview's page) ends that line with
-// LF; the CR LF and LF of a loaded text stay as they were.
+// A typed Return is LF. Whatever leaves the view (the saved file, the
+// browser's copy, the preview's page) is the editor's text; the CR LF and
+// LF of a loaded text stay as they were.
 TEST_F(HtmlView, TypedLineBreaksLeaveAsLineFeeds)
 {
     struct Case {
@@ -123,17 +145,14 @@ TEST_F(HtmlView, TypedLineBreaksLeaveAsLineFeeds)
         QTest::keyClicks(editor, "<p>a</p>");
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::keyClicks(editor, "<p>b</p>");
-        // A new text's typed break is the editor's lone CR; a loaded line's
-        // break takes that line's form.
-        if (!*c.loaded)
-            ASSERT_TRUE(editor->Text().contains(QStringLiteral("</p>\r<p>b"))) << qPrintable(editor->Text());
+        // The typed break is LF in the editor itself, whatever the lines
+        // around it end with.
         const QByteArray expected(c.expected);
+        ASSERT_EQ(editor->Text().toUtf8(), expected);
 
-        dialogs.saveFile = temp.filePath(QStringLiteral("typed.html"));
-        view->SaveButton()->click();
-        QFile saved(dialogs.saveFile);
-        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        EXPECT_EQ(saved.readAll(), expected);
+        QByteArray saved;
+        ASSERT_NO_FATAL_FAILURE(SaveAndRead(saved));
+        EXPECT_EQ(saved, expected);
 
         view->ScriptsCheck()->setChecked(true);
         view->BrowserButton()->click();
@@ -169,8 +188,8 @@ TEST_F(HtmlView, LoadedLineEndsLeaveAsTheyCame)
     const Case cases[] = {
         {"Unedited", {}, mixed},
         {"TypedElsewhere", {{0, "x"}}, "x" + mixed},
-        // Return on the lone CR's line gives the editor's lone CR; the file's
-        // own CR after it stays.
+        // Return on the lone CR's line gives LF; the file's own CR after it
+        // stays.
         {"ReturnOnTheCrLineAndMore", {{10, ""}, {-1, "y"}}, QByteArray(mixed).insert(10, '\n') + "y"},
         {"ReturnAtTheEnd", {{-1, ""}, {-1, "<p>e</p>"}}, mixed + "\n<p>e</p>"},
     };
@@ -194,8 +213,7 @@ TEST_F(HtmlView, LoadedLineEndsLeaveAsTheyCame)
             else
                 QTest::keyClick(editor, Qt::Key_Return);
         }
-        if (c.edits.size() > 1 && c.edits.front().at == 10)
-            ASSERT_TRUE(editor->Text().startsWith(QStringLiteral("<p>a</p>\r\n\r<p>b</p>\r"))) << qPrintable(editor->Text());
+        ASSERT_EQ(editor->Text().toUtf8(), c.expected);
 
         // The preview's page is the same text.
         ASSERT_NO_FATAL_FAILURE(ExpectSavedAndShown(c.expected));
@@ -218,7 +236,7 @@ TEST_F(HtmlView, EditsKeepTheFilesOwnLoneCRs)
         const char* file;
         std::vector<Key> keys;
         QByteArray edited;   // the editor's text after the keys
-        QByteArray expected; // what leaves the view
+        QByteArray expected; // what leaves the view: the same
     };
     const Case cases[] = {
         {"html_preview_edited_line_cr_saved_as_lf.html",
@@ -228,7 +246,7 @@ TEST_F(HtmlView, EditsKeepTheFilesOwnLoneCRs)
         {"html_preview_file_crs_saved_as_lf.html",
          {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_Return}, {0, Qt::NoModifier, 1, "a"}, {Qt::Key_End, Qt::ControlModifier},
           {Qt::Key_Backspace}},
-         "\rab\r\rL", "\nab\r\rL"},
+         "\nab\r\rL", "\nab\r\rL"},
     };
     SyntaxArea::Editor* editor = view->InputArea();
     for (const Case& c : cases) {
@@ -370,6 +388,357 @@ TEST_F(HtmlView, SmokeReloadsKeepTheScrollAndLinksLeave)
     ASSERT_EQ(dialogs.urls.size(), 1);
     EXPECT_EQ(dialogs.urls.first(), QUrl(QStringLiteral("https://example.com/x")));
     EXPECT_EQ(page->url().scheme(), QStringLiteral("gearloft-preview"));
+}
+
+
+// Save (always) and Open in Browser of a large text: only a copy of the
+// editor's cells is made on the UI thread; the text is written on the
+// worker, and the result (or the failure, in words) comes back after.
+TEST_F(HtmlView, LargeSavesAndBrowserCopiesAreWrittenOnTheWorker)
+{
+    view->SetWriteOffThreadFrom(0);
+    OpenFile(QStringLiteral(PREVIEW_TEST_DATA "/crlf_formed.html"));
+    SyntaxArea::Editor* editor = view->InputArea();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    editor->Event_InsertText(QStringLiteral("\u00e9\u65e5")); // as an input method commits it
+    const QByteArray expected = QByteArray("5\r\rb\rc\n") + QString::fromUtf8("\u00e9\u65e5").toUtf8();
+
+    dialogs.saveFile = temp.filePath(QStringLiteral("worker.html"));
+    QSignalSpy saved(view.get(), &HtmlPreviewUI::SaveEnded);
+    view->SaveButton()->click();
+    EXPECT_TRUE(view->Writing());
+    // Edits after the press do not reach the file being written.
+    QTest::keyClicks(editor, "late");
+    ASSERT_TRUE(saved.wait(kLoadWaitMs));
+    EXPECT_TRUE(saved.first().first().toBool());
+    EXPECT_FALSE(view->Writing());
+    QFile file(dialogs.saveFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), expected);
+
+    QSignalSpy opened(view.get(), &HtmlPreviewUI::BrowserEnded);
+    view->ScriptsCheck()->setChecked(true);
+    view->BrowserButton()->click();
+    ASSERT_TRUE(opened.wait(kLoadWaitMs));
+    EXPECT_TRUE(opened.first().first().toBool());
+    ASSERT_EQ(dialogs.urls.size(), 1);
+    QFile page(dialogs.urls.last().toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), expected + "late");
+
+    // Failures are said.
+    dialogs.saveFile = QStringLiteral("/nonexistent-gearloft-folder/page.html");
+    view->SaveButton()->click();
+    ASSERT_TRUE(saved.wait(kLoadWaitMs));
+    EXPECT_FALSE(saved.last().first().toBool());
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Could not save the file: "))) << qPrintable(Status());
+    view->SetTemporaryFolder(QStringLiteral("/nonexistent-gearloft-folder"));
+    view->BrowserButton()->click();
+    ASSERT_TRUE(opened.wait(kLoadWaitMs));
+    EXPECT_FALSE(opened.last().first().toBool());
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Could not open the browser: "))) << qPrintable(Status());
+    EXPECT_EQ(dialogs.urls.size(), 1);
+}
+
+// ---- Saved bytes: the file's bytes with the user's edits, typed breaks LF
+
+QByteArray ReadData(const char* name)
+{
+    QFile f(QStringLiteral(PREVIEW_TEST_DATA "/") + QString::fromLatin1(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Sends the keys of a case file: space-separated, `C-Home` is Ctrl+Home,
+// `DOWN:n` Down n times, `Ret` Return, `SPACE` a space, other one-letter
+// words type themselves.
+void SendKeys(QWidget* editor, const QByteArray& keys)
+{
+    for (const QByteArray& word : keys.simplified().split(' ')) {
+        if (word == "C-Home")
+            QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+        else if (word == "C-End")
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        else if (word.startsWith("DOWN:"))
+            for (int i = word.mid(5).toInt(); i > 0; --i)
+                QTest::keyClick(editor, Qt::Key_Down);
+        else if (word == "Home")
+            QTest::keyClick(editor, Qt::Key_Home);
+        else if (word == "End")
+            QTest::keyClick(editor, Qt::Key_End);
+        else if (word == "Right")
+            QTest::keyClick(editor, Qt::Key_Right);
+        else if (word == "Ret")
+            QTest::keyClick(editor, Qt::Key_Return);
+        else if (word == "SPACE")
+            QTest::keyClick(editor, Qt::Key_Space);
+        else if (word.size() == 1)
+            QTest::keyClicks(editor, QString::fromLatin1(word));
+        else
+            FAIL() << "unknown key " << word.constData();
+    }
+}
+
+// A file's CR right before a typed break stays its own line end: the two
+// typed Returns are two LFs and nothing else changes.
+TEST_F(HtmlView, TypedReturnsBesideTheFilesCRsAreLineFeedsAndNothingElseChanges)
+{
+    OpenFile(QStringLiteral(PREVIEW_TEST_DATA "/crlf_formed.html"));
+    SyntaxArea::Editor* editor = view->InputArea();
+    ASSERT_EQ(editor->Text().toUtf8(), QByteArray("5\r\rb\rc"));
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClicks(editor, "b");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QByteArray expected("\r\rb\n\nb\rc");
+    EXPECT_EQ(editor->Text().toUtf8(), expected);
+    EXPECT_EQ(editor->LineCount(), 6);
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedAndShown(expected));
+    view->BrowserButton()->click();
+    ASSERT_FALSE(dialogs.urls.isEmpty());
+    QFile page(dialogs.urls.last().toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), expected);
+}
+
+// 126 edits on lines of their own and one Return in a lone-CR file: the
+// saved file has exactly one LF, and every line no key reached is as it was.
+TEST_F(HtmlView, LinesNoKeyReachedKeepTheirCRsAfterManyEdits)
+{
+    const QByteArray file = ReadData("table63_cr.html");
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_FALSE(file.contains('\n'));
+    OpenFile(QStringLiteral(PREVIEW_TEST_DATA "/table63_cr.html"));
+    SyntaxArea::Editor* editor = view->InputArea();
+    editor->setFocus();
+    ASSERT_NO_FATAL_FAILURE(SendKeys(editor, ReadData("table63_keys.txt")));
+    QByteArray saved;
+    ASSERT_NO_FATAL_FAILURE(SaveAndRead(saved));
+    EXPECT_EQ(saved.count('\n'), 1);
+    EXPECT_EQ(saved.count('\r'), file.count('\r'));
+    // The typed text and the one break are all that changed: with the LF
+    // taken out, each line is the file's line with its <td> tags edited.
+    QByteArray withoutTyped = saved;
+    withoutTyped.replace("<td class=a>", "<td>");
+    withoutTyped.remove(withoutTyped.indexOf('\n'), 1);
+    EXPECT_EQ(withoutTyped, file);
+    EXPECT_EQ(saved.count("<td class=a>"), 126);
+    const QList<QByteArray> lines = saved.split('\r');
+    for (const QByteArray& line : lines) {
+        if (line.contains('\n'))
+            EXPECT_TRUE(line.startsWith("<td class=a>name 31</td>")) << line.constData();
+    }
+    EXPECT_EQ(editor->Text().toUtf8(), saved);
+}
+
+// The plain model of a session: the file's text with each edit applied,
+// every break it brings as LF. A CR before the change that an LF would
+// follow stays a line end of its own: the LFs go before it (the editor
+// never makes one CR LF break of two).
+qint64 gLineFeedsMovedBeforeACR = 0;
+
+QString ApplyEdit(const QString& text, qsizetype at, qsizetype length, const QString& typed)
+{
+    QString out = text.left(at) + typed + text.mid(at + length);
+    if (at > 0 && text[at - 1] == u'\r') {
+        qsizetype run = 0;
+        while (run < typed.size() && typed[run] == u'\n')
+            ++run;
+        if (run == typed.size())
+            for (qsizetype j = at + length; j < text.size() && text[j] == u'\n'; ++j)
+                ++run;
+        if (run > 0) {
+            ++gLineFeedsMovedBeforeACR;
+            out.remove(at - 1, 1);
+            out.insert(at - 1 + run, u'\r');
+        }
+    }
+    return out;
+}
+
+QString AsLineFeeds(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
+// Seeded random sessions through the view: open a file with LF, CR LF,
+// lone-CR or mixed line ends, then type, Return, Delete, Backspace, paste
+// text holding CR, LF and CR LF (over a selection or not), replace the whole
+// text, undo and redo; the saved bytes equal the plain model's. Set
+// GEARLOFT_PREVIEW_SESSIONS for a longer run (and GEARLOFT_PREVIEW_SEED).
+TEST_F(HtmlView, RandomSessionsSaveTheFileWithExactlyTheEdits)
+{
+    const int sessions = qEnvironmentVariableIsSet("GEARLOFT_PREVIEW_SESSIONS")
+                             ? qEnvironmentVariableIntValue("GEARLOFT_PREVIEW_SESSIONS")
+                             : 2000;
+    const quint64 seed = qEnvironmentVariableIsSet("GEARLOFT_PREVIEW_SEED")
+                             ? quint64(qEnvironmentVariableIntValue("GEARLOFT_PREVIEW_SEED"))
+                             : 20261215;
+    std::mt19937_64 random(seed);
+    auto pick = [&](qsizetype low, qsizetype high) {
+        return std::uniform_int_distribution<qsizetype>(low, high)(random);
+    };
+    // Undo groups are told apart by the clock: each edit comes a minute later.
+    qint64 now = 1000;
+    Ticks::SetClock([&now] { return now; });
+    struct RestoreClock {
+        ~RestoreClock() { Ticks::SetClock({}); }
+    } restore;
+
+    const QString breaks[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")};
+    const QString letters = QStringLiteral("abxyz");
+    auto word = [&](qsizetype low, qsizetype high) {
+        QString w;
+        for (qsizetype i = pick(low, high); i > 0; --i)
+            w += letters[pick(0, letters.size() - 1)];
+        return w;
+    };
+    auto shown = [](QString t) {
+        return t.replace(u'\r', QStringLiteral("<CR>")).replace(u'\n', QStringLiteral("<LF>")).toStdString();
+    };
+    const QString path = temp.filePath(QStringLiteral("session.html"));
+    SyntaxArea::Editor* editor = view->InputArea();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    editor->setFocus();
+
+    qint64 edits = 0;
+    for (int session = 0; session < sessions; ++session) {
+        // The file: one form of line end, or each line its own.
+        const qsizetype form = pick(0, 3);
+        QString file;
+        for (qsizetype i = pick(0, 8); i > 0; --i)
+            file += word(0, 4) + breaks[form < 3 ? form : pick(0, 2)];
+        if (pick(0, 1))
+            file += word(1, 3);
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(file.toUtf8()), file.size());
+        }
+        OpenFile(path);
+        ASSERT_EQ(editor->Text(), file);
+
+        std::vector<QString> history{file};
+        size_t at = 0;
+        QString model = file;
+        std::string log;
+        // A place for the caret: never between a CR and its LF.
+        auto place = [&] {
+            qsizetype p = pick(0, model.size());
+            if (p > 0 && p < model.size() && model[p - 1] == u'\r' && model[p] == u'\n')
+                --p;
+            return p;
+        };
+        auto record = [&](const QString& next) {
+            history.resize(at + 1);
+            history.push_back(next);
+            ++at;
+            model = next;
+        };
+        for (qsizetype e = pick(1, 12); e > 0; --e) {
+            now += 3600;
+            ++edits;
+            const qsizetype kind = pick(0, 10);
+            qsizetype p = place();
+            qsizetype q = p;
+            if (kind == 5 || kind == 6 || kind == 10) {
+                q = place();
+                if (q < p)
+                    std::swap(p, q);
+            }
+            editor->ChangeSelection(p, q - p);
+            ASSERT_EQ(editor->SelectionStart(), p);
+            ASSERT_EQ(editor->SelectionLength(), q - p);
+            log += " [" + std::to_string(p) + "," + std::to_string(q) + ")";
+            switch (kind) {
+            case 0: { // typing
+                const QString w = word(1, 3);
+                log += "type " + w.toStdString();
+                QTest::keyClicks(editor, w);
+                record(ApplyEdit(model, p, 0, w));
+                break;
+            }
+            case 1:
+            case 2: // Return
+                log += "Return";
+                QTest::keyClick(editor, Qt::Key_Return);
+                record(ApplyEdit(model, p, 0, QStringLiteral("\n")));
+                break;
+            case 3: // Delete
+                log += "Delete";
+                QTest::keyClick(editor, Qt::Key_Delete);
+                if (p < model.size())
+                    record(ApplyEdit(model, p, model.mid(p, 2) == QStringLiteral("\r\n") ? 2 : 1, QString()));
+                break;
+            case 4: // Backspace
+                log += "Backspace";
+                QTest::keyClick(editor, Qt::Key_Backspace);
+                if (p > 1 && model.mid(p - 2, 2) == QStringLiteral("\r\n"))
+                    record(ApplyEdit(model, p - 2, 2, QString()));
+                else if (p > 0)
+                    record(ApplyEdit(model, p - 1, 1, QString()));
+                break;
+            case 5:
+            case 6: { // paste, over the selection
+                QString pasted;
+                for (qsizetype i = pick(1, 4); i > 0; --i)
+                    pasted += pick(0, 1) ? word(0, 2) : breaks[pick(0, 2)];
+                log += "paste " + shown(pasted);
+                clipboard->setText(pasted);
+                QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+                record(ApplyEdit(model, p, q - p, AsLineFeeds(pasted)));
+                break;
+            }
+            case 7: { // the whole text replaced
+                QString whole = model;
+                whole.replace(u'a', QStringLiteral("A"));
+                if (pick(0, 1))
+                    whole += breaks[pick(0, 2)] + word(0, 2);
+                log += "replace all " + shown(whole);
+                editor->ReplaceAllText(whole);
+                if (whole != model)
+                    record(AsLineFeeds(whole));
+                break;
+            }
+            case 8: // undo
+                log += "undo";
+                QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+                if (at > 0)
+                    model = history[--at];
+                break;
+            case 9: // redo
+                log += "redo";
+                QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+                if (at + 1 < history.size())
+                    model = history[++at];
+                break;
+            case 10: // the selection deleted
+                log += "Delete";
+                QTest::keyClick(editor, Qt::Key_Delete);
+                if (q > p)
+                    record(ApplyEdit(model, p, q - p, QString()));
+                else if (p < model.size())
+                    record(ApplyEdit(model, p, model.mid(p, 2) == QStringLiteral("\r\n") ? 2 : 1, QString()));
+                break;
+            }
+            ASSERT_EQ(shown(editor->Text()), shown(model))
+                << "session " << session << " file " << shown(file) << " edits" << log;
+        }
+        // An empty text is not saved (Save does nothing).
+        if (model.isEmpty())
+            continue;
+        QByteArray saved;
+        ASSERT_NO_FATAL_FAILURE(SaveAndRead(saved));
+        ASSERT_EQ(shown(QString::fromUtf8(saved)), shown(model))
+            << "session " << session << " file " << shown(file) << " edits" << log;
+    }
+    std::cout << "[ sessions ] " << sessions << " sessions, " << edits << " edits (" << gLineFeedsMovedBeforeACR
+              << " met a CR), seed " << seed << "\n";
 }
 
 } // namespace

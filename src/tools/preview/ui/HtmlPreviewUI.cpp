@@ -5,12 +5,17 @@
 #include "ui/ToolWidgets.h"
 #include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
+#include "editor/text/GapBuffer.h"
 #include "tools/preview/PreviewLogic.h"
 #include "tools/preview/ui/PreviewViewer.h"
 #include "tools/preview/PrivateTempFile.h"
 
+#include "common/Exceptions.h"
+#include "common/FileIO.h"
+
 #include <QCheckBox>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QUrl>
 
 using namespace ToolWidgets;
@@ -23,8 +28,13 @@ const QString kBrowserFileName = QStringLiteral("gearloft-preview.html");
 } // namespace
 
 HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
-    : PreviewEditorView(QStringLiteral("html"), QStringLiteral("HTML"), kRenderDelayMs, parent)
+    : PreviewEditorView(QStringLiteral("html"), QStringLiteral("HTML"), kRenderDelayMs, parent),
+      mWriteOffThreadFrom(kBuildOffThreadFrom), mWriter(new QThreadPool(this))
 {
+    mWriter->setMaxThreadCount(1);
+    // What leaves the view is the editor's text as it stands: a break typed
+    // or pasted here is LF from the start, the loaded text's own stay.
+    InputArea()->SetTypedLineEnds(SyntaxArea::LineEndForm::LF);
     mScriptsCheck = MakeCheck(TopCard(), QStringLiteral("ScriptsCheck"), QStringLiteral("Run scripts"), false);
     mViewportMenu = MakeSegments(TopCard(), QStringLiteral("ViewportMenu"),
                                  {QStringLiteral("Fit"), QStringLiteral("Tablet"), QStringLiteral("Phone")});
@@ -50,6 +60,11 @@ HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
     InputArea()->OnRequestDefinitionExtension = [this](const QString& name) {
         return CodeEditors::NewDefinition(InputArea(), name);
     };
+}
+
+HtmlPreviewUI::~HtmlPreviewUI()
+{
+    mWriter->waitForDone();
 }
 
 int HtmlPreviewUI::ViewportIndex() const
@@ -78,28 +93,7 @@ void HtmlPreviewUI::ScriptsCheck_ValueChanged()
 
 QString HtmlPreviewUI::PageText() const
 {
-    // A typed Return on a line without a break of its own is a lone CR in
-    // the editor; what leaves the view ends those lines with LF. The line
-    // ends of a loaded text, lone CRs too, stay as they were.
-    return PreviewLogic::TypedBreaksToLF(mGivenText, InputArea()->Text());
-}
-
-void HtmlPreviewUI::TextReceived(const QString& text)
-{
-    mGivenText = text;
-    PreviewEditorView::TextReceived(text);
-}
-
-void HtmlPreviewUI::FileLoaded(const QString& text, const QString& file)
-{
-    mGivenText = text;
-    PreviewEditorView::FileLoaded(text, file);
-}
-
-void HtmlPreviewUI::ClearRequested()
-{
-    mGivenText.clear();
-    PreviewEditorView::ClearRequested();
+    return InputArea()->Text();
 }
 
 QString HtmlPreviewUI::PageSource() const
@@ -116,16 +110,13 @@ void HtmlPreviewUI::Render()
     mPageLoaded = false;
     mRenderedEdits = Edits();
     const QString text = InputArea()->Text();
-    const QString given = mGivenText;
     const bool scripts = mScriptsCheck->isChecked();
     // A large page is built on a worker; the newest text wins.
     if (text.size() >= RenderRunner()->Threshold())
         ShowRenderStatus(QStringLiteral("Rendering\u2026"));
     RenderRunner()->Run(
         text.size(),
-        [text, given, scripts](const BackgroundRunner::CancelFlag&) {
-            return PreviewLogic::RenderHtml(PreviewLogic::TypedBreaksToLF(given, text), scripts);
-        },
+        [text, scripts](const BackgroundRunner::CancelFlag&) { return PreviewLogic::RenderHtml(text, scripts); },
         [this, scripts](const PreviewLogic::HtmlRender& r) { ShowPage(r.page, r.status, scripts); });
 }
 
@@ -146,26 +137,98 @@ void HtmlPreviewUI::Viewer_DocumentComplete()
     emit PageShown();
 }
 
-void HtmlPreviewUI::BrowserButton_Pressed()
+void HtmlPreviewUI::Write(bool onWriter, std::function<QString()> write, std::function<void(const QString&)> done)
 {
-    QString error;
-    // The browser runs what the page holds: the copy gets the policy before
-    // any of the page's own bytes, where no markup can move it.
-    const QByteArray page =
-        PreviewLogic::BrowserPageSource(PageText(), mScriptsCheck->isChecked()).toUtf8();
-    const QString path = PrivateTempFile::Write(mTemporaryFolder, kBrowserFileName, page, &error);
-    if (path.isEmpty()) {
-        SetStatus(QStringLiteral("Could not open the browser: ") + error, true);
+    if (!onWriter) {
+        done(write());
         return;
     }
-    if (!Dialogs::Service().OpenUrl(QUrl::fromLocalFile(path)))
-        SetStatus(QStringLiteral("Could not open the browser: no application opens ") + path, true);
+    ++mWritesPending;
+    // The pool belongs to the view: closing it waits for the write, and a
+    // report for a view that is gone is dropped with its queued call.
+    mWriter->start([this, write = std::move(write), done = std::move(done)] {
+        // Nothing may escape the writer's thread: a failure is reported.
+        QString error;
+        try {
+            error = write();
+        } catch (const std::exception& e) {
+            error = Gearloft::ExceptionMessage(e);
+        } catch (...) {
+            error = QStringLiteral("an unexpected error");
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, done, error] {
+                --mWritesPending;
+                done(error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::shared_ptr<const SyntaxArea::GapBuffer> HtmlPreviewUI::TextSnapshot() const
+{
+    auto cells = std::make_shared<SyntaxArea::GapBuffer>();
+    InputArea()->TextStorage()->CopyTo(*cells);
+    return cells;
+}
+
+void HtmlPreviewUI::BrowserButton_Pressed()
+{
+    // The browser runs what the page holds: the copy gets the policy before
+    // any of the page's own bytes, where no markup can move it. Only the
+    // editor's cells are copied here; the text is read, the copy built and
+    // written on the writer.
+    const auto cells = TextSnapshot();
+    const bool scripts = mScriptsCheck->isChecked();
+    const QString folder = mTemporaryFolder;
+    auto path = std::make_shared<QString>();
+    Write(
+        cells->Length() >= mWriteOffThreadFrom,
+        [cells, scripts, folder, path] {
+            QString error;
+            const QString text = cells->GetQString(0, cells->Length());
+            const QByteArray page = PreviewLogic::BrowserPageSource(text, scripts).toUtf8();
+            *path = PrivateTempFile::Write(folder, kBrowserFileName, page, &error);
+            return path->isEmpty() ? (error.isEmpty() ? QStringLiteral("the page was not written") : error)
+                                   : QString();
+        },
+        [this, path](const QString& error) {
+            if (!error.isEmpty()) {
+                SetStatus(QStringLiteral("Could not open the browser: ") + error, true);
+                emit BrowserEnded(false);
+                return;
+            }
+            if (!Dialogs::Service().OpenUrl(QUrl::fromLocalFile(*path))) {
+                SetStatus(QStringLiteral("Could not open the browser: no application opens ") + *path, true);
+                emit BrowserEnded(false);
+                return;
+            }
+            emit BrowserEnded(true);
+        });
 }
 
 void HtmlPreviewUI::SaveButton_Pressed()
 {
-    const QString text = PageText();
-    if (text.isEmpty())
+    // Only the editor's cells are copied on the UI thread; the text is read,
+    // made UTF-8 and written (and flushed to the disk) on the writer.
+    const auto cells = TextSnapshot();
+    if (cells->Length() == 0)
         return;
-    SaveTextFile(text, QStringLiteral("page.html"));
+    const QString file = Dialogs::Service().GetSaveFileName(this, QStringLiteral("page.html"));
+    if (file.isEmpty())
+        return;
+    Write(
+        true,
+        [cells, file] {
+            QString error;
+            if (Gearloft::WriteFileWhole(file, cells->GetQString(0, cells->Length()).toUtf8(), &error))
+                return QString();
+            return error.isEmpty() ? QStringLiteral("the file was not written") : error;
+        },
+        [this](const QString& error) {
+            if (!error.isEmpty())
+                FileError(QStringLiteral("Could not save the file: ") + error);
+            emit SaveEnded(error.isEmpty());
+        });
 }
