@@ -1062,13 +1062,28 @@ volatile int* GlobalScopeFlag(pthread_t thread)
 
 // In a fresh process, where the engine's entry points are still unbound: a
 // first search stops at the text's check, before the engine's JIT entry;
-// the next one enters it. While each runs, the calling thread waits in one
-// system call, and another thread watches the calling thread's global-scope
-// flag, killing the search process the moment it shows. Nothing of the
-// calling thread may change; dlopen and a thread start then complete.
+// the next one enters it. Each in a search process started for it. While
+// each runs, another thread watches the calling thread's global-scope flag,
+// killing the search process the moment it shows. Nothing of the calling
+// thread may change; dlopen and a thread start then complete. Before that,
+// the calling thread takes each of its own paths once (a run, a cancel, a
+// kill), so that its own first calls bind what they call.
 void SearchesInAFreshProcess()
 {
     volatile int* flag = GlobalScopeFlag(pthread_self());
+    {
+        Options own;
+        RegExpRun::Run("a", "-", QString("ab") + QChar(0xDC00), own);
+        RegExpRun::Run("a", "-", "banana", own);
+        RegExpRun::Run("(a|b)*c", "-", "ababc ac", own);
+        std::atomic<bool> stop{false};
+        own.started = [&](qint64) { stop = true; };
+        RegExpRun::Run("x", "-", "xy", own, &stop);
+        own.started = [](qint64 process) { kill(pid_t(process), SIGKILL); };
+        RegExpRun::Run("x", "-", "xy", own);
+        RegExpRun::Run("x", "-", "xy", {});
+        RegExpRun::EndSearchProcesses();
+    }
     std::atomic<pid_t> search{0};
     std::atomic<bool> stop{false};
     std::atomic<int> seen{0};
@@ -1082,21 +1097,13 @@ void SearchesInAFreshProcess()
             }
         }
     });
-    // The calling thread binds what it calls while parked before any search.
-    siginfo_t none;
-    waitid(P_PID, id_t(getpid()), &none, WEXITED | WNOWAIT | WNOHANG);
     Options o;
-    o.started = [&](qint64 process) {
-        search = pid_t(process);
-        // Parked until the search process has ended (it stays unreaped).
-        siginfo_t info;
-        while (waitid(P_PID, id_t(process), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-        }
-        search = 0;
-    };
+    o.started = [&](qint64 process) { search = pid_t(process); };
     const auto first = RegExpRun::Run("a", "-", QString("ab") + QChar(0xDC00), o);
     EXPECT_TRUE(first.isError) << first.status.toStdString();
+    RegExpRun::EndSearchProcesses();
     RegExpRun::Run("a", "-", "banana", o, &cancel);
+    RegExpRun::EndSearchProcesses();
     RegExpRun::Run("(a|b)*c", "-", "ababc ac", o, &cancel);
     stop = true;
     watcher.join();
