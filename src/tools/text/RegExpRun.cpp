@@ -394,9 +394,15 @@ public:
     TextMemory& operator=(const TextMemory&) = delete;
 
     int Id() const { return mId; }
+    // The same characters as the text: its own buffer, which its holders
+    // share with this one and so cannot change in place (a string over
+    // someone else's buffer is copied again).
     bool Holds(const QString& text) const
     {
-        return mWhole && mHeld.size() == text.size() && (text.isEmpty() || mHeld.constData() == text.constData());
+        if (!mWhole || mHeld.size() != text.size())
+            return false;
+        return text.isEmpty()
+               || (mHeld.constData() == text.constData() && mHeld.data_ptr().isMutable());
     }
 
     // 0 once it holds the text; the errno of what failed; -1 if cancelled
@@ -532,24 +538,26 @@ private:
 };
 
 // A slot in use by a run: back to the waiting ones when the run ends; its
-// search process ended first unless it gave its whole answer.
+// search process ended first if it was sent a search and did not give its
+// whole answer.
 class Lease {
 public:
     explicit Lease(const QString& text) : mSlot(Slots::Get().Take(text)) {}
     ~Lease()
     {
-        if (!mAnswered)
+        if (mBusy)
             mSlot->process.End();
         Slots::Get().Give(std::move(mSlot));
     }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     Slot* operator->() const { return mSlot.get(); }
-    void Answered() { mAnswered = true; }
+    void Sent() { mBusy = true; }
+    void Answered() { mBusy = false; }
 
 private:
     std::unique_ptr<Slot> mSlot;
-    bool mAnswered = false;
+    bool mBusy = false;
 };
 
 bool SendAll(int fd, const void* from, size_t n)
@@ -648,6 +656,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     }
     memcpy(request.data() + sizeof q + named.size() * sizeof(int32_t), pattern.utf16(),
            size_t(pattern.size()) * sizeof(char16_t));
+    slot.Sent();
     if (!SendAll(slot->process.Requests(), request.data(), request.size())) {
         // It ended while it waited (killed from outside): once more with a
         // new one.
