@@ -544,10 +544,11 @@ void TesterSized(benchmark::State& state)
                    + (*c.replacement ? std::string(" -> ") + c.replacement : std::string()));
 }
 
-// What a run costs beyond the search: a short text (the cost of starting
-// and ending the search process in a small program), and the 50 MB log with
-// a pattern that the engine answers at its first position (the same in a
-// program holding the log), beside a bare fork, exit and wait of this process.
+// What a run costs beyond the search: a short text (a request to the
+// waiting search process and its answer), and the 50 MB log with a pattern
+// that the engine answers at its first position after checking the whole
+// text, beside a bare fork, exit and wait of this process. The first run of
+// each starts the search process and hands it the text; worst_ms includes it.
 void RunFixedCost(benchmark::State& state)
 {
     const bool large = state.range(0) == 1;

@@ -1381,6 +1381,8 @@ TEST(RegExpRunTest, WithoutProcCancelledRunsLeaveNoMapping)
 // cancelled run leaves that page, and every other, mapped.
 TEST(RegExpRunTest, AMappedFileNamedLikeTheSearchsMemoryLeavesTheProgramsPagesAlone)
 {
+    if (access("/proc/self/maps", R_OK) != 0)
+        GTEST_SKIP() << "no /proc here";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const long page = sysconf(_SC_PAGESIZE);
@@ -1462,6 +1464,29 @@ TEST(RegExpRunTest, AMappedFileNamedLikeTheSearchsMemoryLeavesTheProgramsPagesAl
         EXPECT_EQ(canary[page - 1], 0x5A);
     munmap(crafted, size_t(page));
     munmap(canary, size_t(page));
+}
+
+// A search process that waits for the next run and is ended from outside:
+// the next run starts another and gives the plain loop's answer.
+TEST(RegExpRunTest, AWaitingSearchProcessEndedFromOutsideIsStartedAgain)
+{
+    const QString text = QString("ab cd\n").repeated(100);
+    const auto want = Reference("(\\w)", "<\\1>", text, {});
+    for (int signal : {SIGKILL, SIGTERM, SIGSEGV}) {
+        pid_t process = 0;
+        Options o;
+        o.started = [&](qint64 p) { process = pid_t(p); };
+        EXPECT_TRUE(Same(RegExpRun::Run("(\\w)", "<\\1>", text, o), want));
+        ASSERT_GT(process, 0);
+        ASSERT_EQ(kill(process, signal), 0);
+        // Ended, not yet reaped: the run finds it gone either way.
+        siginfo_t info{};
+        waitid(P_PID, id_t(process), &info, WEXITED | WNOWAIT);
+        pid_t next = 0;
+        o.started = [&](qint64 p) { next = pid_t(p); };
+        EXPECT_TRUE(Same(RegExpRun::Run("(\\w)", "<\\1>", text, o), want)) << signal;
+        EXPECT_NE(next, process);
+    }
 }
 
 // Runs, cancels and kills on four threads, then the waiting search
