@@ -582,8 +582,9 @@ void BareFork(benchmark::State& state)
 // The engine's frames as PCRE2 asks for them: 1,750 empty groups in a group
 // repeated no times, then a repeat over a run of a's whose interpreter
 // frames carry them all, up to the heap limit (from 4,770 a). peak_mib is
-// how far this process's resident set rose during the run (the search
-// process's blocks are in it), for the tool and the plain loop alike.
+// how far this process's resident set rose during the run: the plain
+// loop's frames are in it, the tool's are in its search process, whose
+// memory is its own (here only the text it shares and the results).
 void FramesAsThePlainLoop(benchmark::State& state)
 {
     const int as = int(state.range(0));
