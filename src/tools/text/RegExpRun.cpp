@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -432,6 +433,8 @@ public:
             mId = id;
             mBase = static_cast<char*>(p);
             mBytes = wanted;
+            // Its pages in one go rather than one fault at a time.
+            madvise(mBase, bytes, MADV_POPULATE_WRITE);
         }
         // In pieces, looking at the cancel flag between them.
         const char* from = reinterpret_cast<const char*>(text.constData());
