@@ -120,6 +120,9 @@ const char* const Patterns[] = {
     "(?i)jürgen|ZOË",
     "\\b\\w{5}\\b",
     "(?<![a-z])id(?=\\s)",
+    // Answered at the first position once the whole text is checked: the
+    // run's fixed cost against the loop's.
+    "\\Azzz",
 };
 
 // A plain search in this process that writes the replaced text: PCRE2 with

@@ -395,6 +395,7 @@ public:
     TextMemory& operator=(const TextMemory&) = delete;
 
     int Id() const { return mId; }
+    quint64 Version() const { return mVersion; }
     // The same characters as the text: its own buffer, which its holders
     // share with this one and so cannot change in place (a string over
     // someone else's buffer is copied again).
@@ -415,6 +416,10 @@ public:
             return 0;
         mWhole = false;
         mHeld = QString();
+        // Numbered across all segments: a search process that checked a
+        // text knows it again by this alone.
+        static std::atomic<quint64> versions{0};
+        mVersion = ++versions;
         const size_t bytes = size_t(text.size()) * sizeof(char16_t);
         constexpr size_t Step = size_t(2) << 20;
         const size_t wanted = (bytes + bytes / 8 + Step - 1) / Step * Step;
@@ -464,6 +469,7 @@ private:
     int mId = -1;
     char* mBase = nullptr;
     size_t mBytes = 0;
+    quint64 mVersion = 0;
     QString mHeld;    // the text it holds (shared, not copied)
     bool mWhole = false;
 };
@@ -643,6 +649,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     q.options = options;
     q.segment = text.isEmpty() ? -1 : slot->text.Id();
     q.length = quint64(text.size());
+    q.version = slot->text.Version();
     q.patternUnits = quint32(pattern.size());
     q.listedWords = quint32(listedWords);
     q.namedCount = quint32(named.size());

@@ -70,6 +70,9 @@ void WatchProgram()
 struct Text {
     int64_t id = -1;
     const char16_t* base = nullptr;
+    // The version of its text that the engine found to be valid UTF-16: a
+    // new search of it need not check it again.
+    uint64_t valid = 0;
 
     // 0, or the errno of the failure.
     int Attach(const Request& q)
@@ -80,6 +83,7 @@ struct Text {
             shmdt(base);
         base = nullptr;
         id = -1;
+        valid = 0;
         if (q.segment < 0)
             return 0;
         void* p = shmat(int(q.segment), nullptr, SHM_RDONLY);
@@ -145,13 +149,20 @@ void Search(const Request& q, const std::vector<int32_t>& named, const std::u16s
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data);
         PCRE2_SIZE offset = 0;
         uint32_t flags = 0;
-        // The first call checks the whole text; only then may the others skip it.
-        uint32_t checked = 0;
+        // The first call checks the whole text, unless an earlier search
+        // checked this same text; only then may the others skip it.
+        const bool known = q.version != 0 && text.valid == q.version;
+        uint32_t checked = known ? PCRE2_NO_UTF_CHECK : 0;
         int found = 0;
         int rc;
         for (;;) {
             rc = pcre2_match_16(re, subject, length, offset, flags | checked, data, context);
-            checked = PCRE2_NO_UTF_CHECK;
+            if (checked == 0) {
+                checked = PCRE2_NO_UTF_CHECK;
+                // Past the check, whatever the answer, unless it was the
+                // check's own.
+                text.valid = rc <= PCRE2_ERROR_UTF16_ERR1 && rc >= PCRE2_ERROR_UTF16_ERR3 ? 0 : q.version;
+            }
             if (rc == PCRE2_ERROR_NOMATCH && flags != 0) {
                 // No non-empty match where the empty one was: one character
                 // on, a pair or a CR LF kept whole being one.

@@ -25,6 +25,7 @@ struct Request {
     uint32_t options = 0;      // PCRE2 compile options
     int64_t segment = -1;      // the text's segment, -1: none (empty text)
     uint64_t length = 0;       // the text, in UTF-16 units
+    uint64_t version = 0;      // changes whenever the segment's text does
     uint32_t patternUnits = 0;
     uint32_t listedWords = 0;  // words of a listed match: 2 per group and the match
     uint32_t namedCount = 0;

@@ -1489,6 +1489,21 @@ TEST(RegExpRunTest, AWaitingSearchProcessEndedFromOutsideIsStartedAgain)
     }
 }
 
+// A waiting search process keeps the text it checked; a text of the same
+// size in its place is checked again: valid, lone surrogate, valid again,
+// each twice, as the plain loop.
+TEST(RegExpRunTest, ATextInThePlaceOfAnotherIsCheckedAgain)
+{
+    const QString valid = QString(5000, 'a') + "bab";
+    QString broken = valid;
+    broken[2500] = QChar(0xDC00);
+    for (const QString& text : {valid, broken, valid, broken}) {
+        const auto want = Reference("b", "-", text, {});
+        for (int run = 0; run < 2; ++run)
+            EXPECT_TRUE(Same(RegExpRun::Run("b", "-", text, {}), want)) << want.status.toStdString();
+    }
+}
+
 // Runs, cancels and kills on four threads, then the waiting search
 // processes ended: no segment, descriptor or process is left.
 TEST(RegExpRunTest, RunsCancelsAndKillsLeaveNothingOnceEnded)
