@@ -1209,11 +1209,12 @@ std::string Describe(const Held& h)
            + std::to_string(h.fds) + ", children " + std::to_string(h.children);
 }
 
-// Nothing more than before: every figure the same or lower.
+// Nothing more than before: no more segments of the search's memory or
+// text, descriptors or child processes. (All mappings are shown but not
+// compared: an allocator may map memory of its own meanwhile.)
 bool NoMore(const Held& now, const Held& before)
 {
-    return now.maps <= before.maps && now.segments <= before.segments && now.fds <= before.fds
-           && now.children <= before.children;
+    return now.segments <= before.segments && now.fds <= before.fds && now.children <= before.children;
 }
 
 QByteArray Compare(const char* pattern, const char* replacement, const QString& text, const char* label)
