@@ -339,7 +339,9 @@ const QString& TrapText(int i)
 // A cancel raised 30, 100, 200, 300 and 400 ms into a run (one per
 // iteration): cancel_ms is how long after it the run returned (its search
 // process ended and reaped), cpu_ms the processor time the calling thread
-// used from the flag to the return, the most over the iterations.
+// used from the flag to the return, the most over the iterations;
+// cancelled counts the runs that ended cancelled (the others had their
+// answer before the flag, and count for neither figure).
 void TrapCancel(benchmark::State& state)
 {
     const Trap& trap = Traps[state.range(0)];
@@ -347,7 +349,7 @@ void TrapCancel(benchmark::State& state)
     static const int delays[] = {30, 100, 200, 300, 400};
     double latency = 0;
     double cpu = 0;
-    bool cancelled = true;
+    int cancelled = 0;
     int iteration = 0;
     clockid_t callerClock;
     pthread_getcpuclockid(pthread_self(), &callerClock);
@@ -372,9 +374,11 @@ void TrapCancel(benchmark::State& state)
         const qint64 doneCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
         const qint64 doneNs = Clock::now().time_since_epoch().count();
         raiser.join();
-        latency = std::max(latency, double(doneNs - raisedNs) / 1e6);
-        cpu = std::max(cpu, double(doneCpuNs - raisedCpuNs) / 1e6);
-        cancelled = cancelled && r.cancelled;
+        if (r.cancelled) {
+            ++cancelled;
+            latency = std::max(latency, double(doneNs - raisedNs) / 1e6);
+            cpu = std::max(cpu, double(doneCpuNs - raisedCpuNs) / 1e6);
+        }
     }
     state.counters["cancel_ms"] = latency;
     state.counters["cpu_ms"] = cpu;
