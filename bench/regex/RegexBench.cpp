@@ -16,6 +16,8 @@
 #include <pcre2.h>
 
 #include <malloc.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +120,9 @@ const char* const Patterns[] = {
     "(?i)jürgen|ZOË",
     "\\b\\w{5}\\b",
     "(?<![a-z])id(?=\\s)",
+    // Answered at the first position once the whole text is checked: the
+    // run's fixed cost against the loop's.
+    "\\Azzz",
 };
 
 // A plain search in this process that writes the replaced text: PCRE2 with
@@ -238,21 +243,28 @@ int Groups(const QString& pattern)
 // The comparison asked of the tester: a whole run (search process, list,
 // highlights, replaced text) against the plain loop above on the same 50 MB
 // log, both as wall time from the call to its result (the tool searches in a
-// process of its own while the calling thread builds the result), the best
-// of five alternating runs each; ratio = tool / loop. Replacement: "<\1>",
-// or "<>" for patterns without a group.
+// process of its own while the calling thread builds the result). first_ms
+// is the tool's first run of the text, with no search process waiting (it
+// starts one and copies the text to it); tool_ms and loop_ms the best of
+// five alternating runs after it (the search process waits with the text);
+// ratio = tool / loop, first_ratio = first / loop. Replacement: "<\1>", or
+// "<>" for patterns without a group.
 void ToolAgainstPlainLoop(benchmark::State& state)
 {
     const char* p = Patterns[state.range(0)];
     const QString pattern = QString::fromUtf8(p);
     const QString replacement = Groups(pattern) > 0 ? QStringLiteral("<\\1>") : QStringLiteral("<>");
     const QString& text = Log();
-    double plainMs = 1e300, toolMs = 1e300;
+    double plainMs = 1e300, toolMs = 1e300, firstMs = 0;
     PlainResult plain;
     RegExpRun::Result tool;
     for (auto _ : state) {
+        RegExpRun::EndSearchProcesses();
+        auto t0 = Clock::now();
+        tool = RegExpRun::Run(pattern, replacement, text, {});
+        firstMs = Ms(Clock::now() - t0).count();
         for (int rep = 0; rep < 5; ++rep) {
-            auto t0 = Clock::now();
+            t0 = Clock::now();
             plain = PlainLoop(pattern, replacement, text);
             plainMs = std::min(plainMs, Ms(Clock::now() - t0).count());
             t0 = Clock::now();
@@ -264,7 +276,9 @@ void ToolAgainstPlainLoop(benchmark::State& state)
         state.SkipWithError("the tool and the loop differ");
     state.counters["loop_ms"] = plainMs;
     state.counters["tool_ms"] = toolMs;
+    state.counters["first_ms"] = firstMs;
     state.counters["ratio"] = toolMs / plainMs;
+    state.counters["first_ratio"] = firstMs / plainMs;
     state.counters["matches"] = double(plain.matches);
     state.SetLabel(std::string(p) + " -> " + replacement.toStdString());
 }
@@ -285,6 +299,8 @@ struct Trap {
     const char* name;
     const char* pattern;
     QString (*slow)();
+    const char* replacement = "-";
+    bool prose = true; // 1 MB of prose first
 };
 
 const Trap Traps[] = {
@@ -307,39 +323,65 @@ const Trap Traps[] = {
      [] { return QStringLiteral("\n") + QString(3000000, QLatin1Char('a')) + QStringLiteral("cb"); }},
     // Many matches streaming when the cancel comes.
     {"many matches", "(\\w)", [] { return QStringLiteral("ab cd\n").repeated(8000000); }},
+    // Every character a match with a longer replacement: the replaced text
+    // grows by hundreds of MB while the matches stream in.
+    {"every character replaced", ".", [] { return QStringLiteral("ab").repeated(10000000); }, "xxxxxxxxx", false},
 };
 
 const QString& TrapText(int i)
 {
     static QString texts[std::size(Traps)];
     if (texts[i].isEmpty())
-        texts[i] = Prose() + Traps[i].slow();
+        texts[i] = (Traps[i].prose ? Prose() : QString()) + Traps[i].slow();
     return texts[i];
 }
 
-// A cancel raised 100 ms into a run: cancel_ms is how long after it the run
-// returned (its search process ended and reaped).
+// A cancel raised 30, 100, 200, 300 and 400 ms into a run (one per
+// iteration): cancel_ms is how long after it the run returned (its search
+// process ended and reaped), cpu_ms the processor time the calling thread
+// used from the flag to the return, the most over the iterations;
+// cancelled counts the runs that ended cancelled (the others had their
+// answer before the flag, and count for neither figure).
 void TrapCancel(benchmark::State& state)
 {
     const Trap& trap = Traps[state.range(0)];
     const QString& text = TrapText(int(state.range(0)));
+    static const int delays[] = {30, 100, 200, 300, 400};
     double latency = 0;
-    bool cancelled = true;
+    double cpu = 0;
+    int cancelled = 0;
+    int iteration = 0;
+    clockid_t callerClock;
+    pthread_getcpuclockid(pthread_self(), &callerClock);
+    auto cpuNs = [](clockid_t c) {
+        timespec t{};
+        clock_gettime(c, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
     for (auto _ : state) {
+        const int delay = delays[iteration++ % std::size(delays)];
         std::atomic<bool> cancel{false};
         std::atomic<qint64> raisedNs{0};
+        std::atomic<qint64> raisedCpuNs{0};
         std::thread raiser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            raisedCpuNs = cpuNs(callerClock);
             raisedNs = Clock::now().time_since_epoch().count();
             cancel = true;
         });
-        const RegExpRun::Result r = RegExpRun::Run(QString::fromLatin1(trap.pattern), QStringLiteral("-"), text, {}, &cancel);
+        const RegExpRun::Result r =
+            RegExpRun::Run(QString::fromLatin1(trap.pattern), QString::fromLatin1(trap.replacement), text, {}, &cancel);
+        const qint64 doneCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
         const qint64 doneNs = Clock::now().time_since_epoch().count();
         raiser.join();
-        latency = std::max(latency, double(doneNs - raisedNs) / 1e6);
-        cancelled = cancelled && r.cancelled;
+        if (r.cancelled) {
+            ++cancelled;
+            latency = std::max(latency, double(doneNs - raisedNs) / 1e6);
+            cpu = std::max(cpu, double(doneCpuNs - raisedCpuNs) / 1e6);
+        }
     }
     state.counters["cancel_ms"] = latency;
+    state.counters["cpu_ms"] = cpu;
     state.counters["cancelled"] = cancelled;
     state.SetLabel(trap.name);
 }
@@ -509,10 +551,11 @@ void TesterSized(benchmark::State& state)
                    + (*c.replacement ? std::string(" -> ") + c.replacement : std::string()));
 }
 
-// What a run costs beyond the search: a short text (the cost of starting
-// and ending the search process in a small program), and the 50 MB log with
-// a pattern that the engine answers at its first position (the same in a
-// program holding the log), beside a bare fork, exit and wait of this process.
+// What a run costs beyond the search: a short text (a request to the
+// waiting search process and its answer), and the 50 MB log with a pattern
+// that the engine answers at its first position after checking the whole
+// text, beside a bare fork, exit and wait of this process. The first run of
+// each starts the search process and hands it the text; worst_ms includes it.
 void RunFixedCost(benchmark::State& state)
 {
     const bool large = state.range(0) == 1;
@@ -546,8 +589,9 @@ void BareFork(benchmark::State& state)
 // The engine's frames as PCRE2 asks for them: 1,750 empty groups in a group
 // repeated no times, then a repeat over a run of a's whose interpreter
 // frames carry them all, up to the heap limit (from 4,770 a). peak_mib is
-// how far this process's resident set rose during the run (the search
-// process's blocks are in it), for the tool and the plain loop alike.
+// how far this process's resident set rose during the run: the plain
+// loop's frames are in it, the tool's are in its search process, whose
+// memory is its own (here only the text it shares and the results).
 void FramesAsThePlainLoop(benchmark::State& state)
 {
     const int as = int(state.range(0));
@@ -592,7 +636,7 @@ BENCHMARK(ToolAgainstPlainLoop)
     ->UseRealTime();
 BENCHMARK(TrapCancel)
     ->DenseRange(0, int(std::size(Traps)) - 1)
-    ->Iterations(5)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(TesterLongLines)

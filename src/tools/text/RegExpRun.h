@@ -52,11 +52,18 @@ struct Result {
 
 // Runs pattern over text: the plain search of the whole text, one engine
 // call per match from the end of the one before. The search runs in a
-// process of its own, so that cancel (polled while it runs) ends it at once
-// however long one engine call takes, leaving the program as it was; the
-// result is then empty and marked cancelled.
+// program of its own (its own address space), which the run reaches through
+// a socket, a pipe and a shared copy of the text, kept between runs so that
+// a new run of the same text copies nothing. Cancel (polled while it runs)
+// ends that process at once however long one engine call takes, and the
+// kernel takes back all it held; the next run starts another. The result
+// is then empty and marked cancelled.
 Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& options,
            const std::atomic<bool>* cancel = nullptr);
+
+// Ends the search processes waiting between runs and frees their copies of
+// the text (a view that closes, or a test that counts what is held).
+void EndSearchProcesses();
 
 QString SamplePattern();
 QString SampleReplacement();

@@ -6,8 +6,10 @@
 #include "PeakMemory.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,10 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1062,13 +1070,28 @@ volatile int* GlobalScopeFlag(pthread_t thread)
 
 // In a fresh process, where the engine's entry points are still unbound: a
 // first search stops at the text's check, before the engine's JIT entry;
-// the next one enters it. While each runs, the calling thread waits in one
-// system call, and another thread watches the calling thread's global-scope
-// flag, killing the search process the moment it shows. Nothing of the
-// calling thread may change; dlopen and a thread start then complete.
+// the next one enters it. Each in a search process started for it. While
+// each runs, another thread watches the calling thread's global-scope flag,
+// killing the search process the moment it shows. Nothing of the calling
+// thread may change; dlopen and a thread start then complete. Before that,
+// the calling thread takes each of its own paths once (a run, a cancel, a
+// kill), so that its own first calls bind what they call.
 void SearchesInAFreshProcess()
 {
     volatile int* flag = GlobalScopeFlag(pthread_self());
+    {
+        Options own;
+        RegExpRun::Run("a", "-", QString("ab") + QChar(0xDC00), own);
+        RegExpRun::Run("a", "-", "banana", own);
+        RegExpRun::Run("(a|b)*c", "-", "ababc ac", own);
+        std::atomic<bool> stop{false};
+        own.started = [&](qint64) { stop = true; };
+        RegExpRun::Run("x", "-", "xy", own, &stop);
+        own.started = [](qint64 process) { kill(pid_t(process), SIGKILL); };
+        RegExpRun::Run("x", "-", "xy", own);
+        RegExpRun::Run("x", "-", "xy", {});
+        RegExpRun::EndSearchProcesses();
+    }
     std::atomic<pid_t> search{0};
     std::atomic<bool> stop{false};
     std::atomic<int> seen{0};
@@ -1082,21 +1105,13 @@ void SearchesInAFreshProcess()
             }
         }
     });
-    // The calling thread binds what it calls while parked before any search.
-    siginfo_t none;
-    waitid(P_PID, id_t(getpid()), &none, WEXITED | WNOWAIT | WNOHANG);
     Options o;
-    o.started = [&](qint64 process) {
-        search = pid_t(process);
-        // Parked until the search process has ended (it stays unreaped).
-        siginfo_t info;
-        while (waitid(P_PID, id_t(process), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-        }
-        search = 0;
-    };
+    o.started = [&](qint64 process) { search = pid_t(process); };
     const auto first = RegExpRun::Run("a", "-", QString("ab") + QChar(0xDC00), o);
     EXPECT_TRUE(first.isError) << first.status.toStdString();
+    RegExpRun::EndSearchProcesses();
     RegExpRun::Run("a", "-", "banana", o, &cancel);
+    RegExpRun::EndSearchProcesses();
     RegExpRun::Run("(a|b)*c", "-", "ababc ac", o, &cancel);
     stop = true;
     watcher.join();
@@ -1132,5 +1147,408 @@ TEST(RegExpRunTest, ACancelledOrKilledSearchLeavesTheCallingThreadAlone)
     }
 }
 #endif
+
+} // namespace
+
+namespace {
+
+// What this process holds: mappings (all, and System V segments among
+// them), descriptors, child processes. The mappings are read from maps, an
+// open /proc/self/maps (so that they can be counted where /proc is gone);
+// -1 where a figure cannot be had.
+struct Held {
+    int maps = -1;
+    int segments = -1;
+    int fds = -1;
+    int children = -1;
+};
+
+Held HeldNow(int maps = -1)
+{
+    Held h;
+    const int fd = maps >= 0 ? maps : open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        std::string all;
+        char buffer[65536];
+        lseek(fd, 0, SEEK_SET);
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+            all.append(buffer, size_t(n));
+        if (maps < 0)
+            close(fd);
+        h.maps = h.segments = 0;
+        for (size_t at = 0; at < all.size();) {
+            const size_t end = std::min(all.find('\n', at), all.size());
+            const std::string line = all.substr(at, end - at);
+            ++h.maps;
+            h.segments += line.find("/SYSV") != std::string::npos || line.find("memfd:gearloft-search") != std::string::npos;
+            at = end + 1;
+        }
+    }
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    h.fds = 0;
+    for (rlim_t k = 0; k < std::min<rlim_t>(files.rlim_cur, 65536); ++k)
+        h.fds += fcntl(int(k), F_GETFD) >= 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        h.children = 0;
+        while (const dirent* e = readdir(tasks)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream list(std::string("/proc/self/task/") + e->d_name + "/children");
+            for (long pid; list >> pid;)
+                ++h.children;
+        }
+        closedir(tasks);
+    }
+    return h;
+}
+
+std::string Describe(const Held& h)
+{
+    return "maps " + std::to_string(h.maps) + ", segments " + std::to_string(h.segments) + ", descriptors "
+           + std::to_string(h.fds) + ", children " + std::to_string(h.children);
+}
+
+// Nothing more than before: no more segments of the search's memory or
+// text, descriptors or child processes. (All mappings are shown but not
+// compared: an allocator may map memory of its own meanwhile.)
+bool NoMore(const Held& now, const Held& before)
+{
+    return now.segments <= before.segments && now.fds <= before.fds && now.children <= before.children;
+}
+
+QByteArray Compare(const char* pattern, const char* replacement, const QString& text, const char* label)
+{
+    const auto want = Reference(pattern, replacement, text, {});
+    QByteArray report;
+    for (int run = 0; run < 2; ++run) {
+        const auto got = RegExpRun::Run(pattern, replacement, text, {});
+        if (!Same(got, want))
+            report += QByteArray(label) + ": " + got.status.toUtf8() + " (plain loop: " + want.status.toUtf8() + ")\n";
+    }
+    return report;
+}
+
+// A file-size limit bounds the files a program writes, not what a search
+// may take: under it, the plain loop's answer.
+TEST(RegExpRunTest, AFileSizeLimitLeavesTheSearchAsThePlainLoop)
+{
+    const QString hundredGroups = "(?:" + QString("()").repeated(100) + "){0}(?:|(?:a|b)*c)";
+    const struct {
+        rlim_t kib;
+        QString pattern;
+        QString text;
+        const char* status;
+    } rows[] = {
+        {16384, hundredGroups, QString(3000, 'a') + "c", "3 matches."},
+        {16384, ManyGroupsPattern(), QString(2700, 'a') + "c", "3 matches."},
+        {0, "(b)", "abcabc", "2 matches."},
+        {0, hundredGroups, QString(3000, 'a') + "c", "3 matches."},
+    };
+    for (const auto& row : rows) {
+        const QByteArray pattern = row.pattern.toUtf8();
+        const QByteArray out = RunInChildProcess(
+            [&] {
+                rlimit limit{};
+                if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    return false;
+                limit.rlim_cur = row.kib * 1024;
+                return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+            },
+            [&] {
+                if (Reference(row.pattern, "<>", row.text, {}).status != row.status)
+                    return QByteArray("the plain loop did not give ") + row.status;
+                const QByteArray report = Compare(pattern.constData(), "<>", row.text, "limited");
+                return report.isEmpty() ? QByteArray("same") : report;
+            },
+            "(no limit set)");
+        EXPECT_EQ(out.toStdString(), "same") << "ulimit -S -f " << row.kib << ": " << pattern.left(40).toStdString();
+    }
+}
+
+// No free descriptor while a run is cancelled (another thread took the
+// last ones): nothing of the run stays, and a run that would need a new
+// descriptor says that the search could not be started. In a child
+// process, whose descriptor limit is lowered below the lowest free one:
+// every descriptor the process could get is taken.
+TEST(RegExpRunTest, ACancelWithNoFreeDescriptorLeavesNothingAndSaysWhatFailed)
+{
+    const QByteArray out = RunInChildProcess(
+        [] { return true; },
+        [] {
+            QByteArray report;
+            const QString slow = QString(200000, 'a') + "cb";
+            auto check = [&](const char* what, const RegExpRun::Result& got, const RegExpRun::Result& want) {
+                if (!Same(got, want))
+                    report += QByteArray(what) + ": " + got.status.toUtf8() + " (want " + want.status.toUtf8() + ")\n";
+            };
+            // Quick on the text that the cancelled runs search slowly.
+            const auto want = Reference("c", "-", slow, {});
+            check("first run", RegExpRun::Run("c", "-", slow, {}), want);
+            const Held before = HeldNow();
+            rlimit files{};
+            getrlimit(RLIMIT_NOFILE, &files);
+            rlimit none = files;
+            none.rlim_cur = 3;
+            std::atomic<bool> cancel{false};
+            Options o;
+            o.started = [&](qint64) {
+                setrlimit(RLIMIT_NOFILE, &none);
+                cancel = true;
+            };
+            const auto cancelled = RegExpRun::Run("(a*)\\1b", "-", slow, o, &cancel);
+            if (!cancelled.cancelled || dup(0) >= 0)
+                report += "not cancelled with no free descriptor\n";
+            // Still none: a new search process would need descriptors.
+            const auto full = RegExpRun::Run("c", "-", slow, {});
+            setrlimit(RLIMIT_NOFILE, &files);
+            const QString cannot = "Could not run that pattern: the search could not be started (" +
+                                   QString::fromLocal8Bit(strerror(EMFILE)) + ").";
+            if (full.status != cannot || !full.isError || !full.replaced.isEmpty() || !full.matches.isEmpty())
+                report += "with no free descriptor: " + full.status.toUtf8() + "\n";
+            const Held after = HeldNow();
+            if (!NoMore(after, before))
+                report += "held after the cancel: " + QByteArray::fromStdString(Describe(after)) + " (before: " +
+                          QByteArray::fromStdString(Describe(before)) + ")\n";
+            check("after", RegExpRun::Run("c", "-", slow, {}), want);
+            check("another text", RegExpRun::Run("a", "-", "banana", {}), Reference("a", "-", "banana", {}));
+            return report.isEmpty() ? QByteArray("same") : report;
+        },
+        "(no child)");
+    EXPECT_EQ(out.toStdString(), "same");
+}
+
+// Where /proc cannot be read (here a child in a mount namespace of its
+// own, /proc covered), cancelled runs leave no mapping. The mappings are
+// counted through a maps file opened before /proc was covered.
+TEST(RegExpRunTest, WithoutProcCancelledRunsLeaveNoMapping)
+{
+    int maps = -1;
+    const QByteArray out = RunInChildProcess(
+        [&] {
+            if (geteuid() != 0) {
+                const uid_t uid = geteuid();
+                const gid_t gid = getegid();
+                if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                    return false;
+                auto write = [](const char* file, const std::string& text) {
+                    std::ofstream f(file);
+                    f << text;
+                    return bool(f.flush());
+                };
+                write("/proc/self/setgroups", "deny");
+                if (!write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n")
+                    || !write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n"))
+                    return false;
+            } else if (unshare(CLONE_NEWNS) != 0) {
+                return false;
+            }
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return false;
+            maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+            return maps >= 0 && mount("none", "/proc", "tmpfs", 0, nullptr) == 0
+                   && access("/proc/self/maps", F_OK) != 0;
+        },
+        [&] {
+            QByteArray report;
+            const QString slow = QString(200000, 'a') + "cb";
+            const auto want = Reference("c", "-", slow, {});
+            if (!Same(RegExpRun::Run("c", "-", slow, {}), want))
+                report += "first run differs\n";
+            const Held before = HeldNow(maps);
+            for (int run = 0; run < 3; ++run) {
+                std::atomic<bool> cancel{false};
+                Options o;
+                o.started = [&](qint64) { cancel = true; };
+                if (!RegExpRun::Run("(a*)\\1b", "-", slow, o, &cancel).cancelled)
+                    report += "not cancelled\n";
+            }
+            const Held after = HeldNow(maps);
+            if (before.maps < 0 || !NoMore(after, before))
+                report += "held after the cancels: " + QByteArray::fromStdString(Describe(after)) + " (before: " +
+                          QByteArray::fromStdString(Describe(before)) + ")\n";
+            if (!Same(RegExpRun::Run("c", "-", slow, {}), want))
+                report += "the run after differs\n";
+            return report.isEmpty() ? QByteArray("same") : report;
+        },
+        "(no namespace)");
+    if (out == "(no namespace)")
+        GTEST_SKIP() << "this system does not give a mount namespace here";
+    EXPECT_EQ(out.toStdString(), "same");
+}
+
+// A mapped file whose path, from the 511th byte of its maps line, reads as
+// a mapping of the search's memory over a page of the program's: a
+// cancelled run leaves that page, and every other, mapped.
+TEST(RegExpRunTest, AMappedFileNamedLikeTheSearchsMemoryLeavesTheProgramsPagesAlone)
+{
+    if (access("/proc/self/maps", R_OK) != 0)
+        GTEST_SKIP() << "no /proc here";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const long page = sysconf(_SC_PAGESIZE);
+    char* canary = static_cast<char*>(mmap(nullptr, size_t(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(canary, MAP_FAILED);
+    memset(canary, 0x5A, size_t(page));
+    // Where a path starts in a line of maps.
+    auto mapFile = [&](const std::string& path) -> void* {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || write(fd, "x", 1) != 1)
+            return nullptr;
+        void* p = mmap(nullptr, size_t(page), PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        return p == MAP_FAILED ? nullptr : p;
+    };
+    auto lineOf = [](const std::string& path) {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0)
+                return line;
+        return std::string();
+    };
+    const std::string base = dir.path().toStdString();
+    const std::string probe = base + "/probe";
+    void* probed = mapFile(probe);
+    ASSERT_NE(probed, nullptr);
+    const std::string probeLine = lineOf(probe);
+    ASSERT_FALSE(probeLine.empty());
+    const size_t column = probeLine.size() - probe.size();
+    munmap(probed, size_t(page));
+
+    void* crafted = nullptr;
+    std::string craftedPath;
+    std::atomic<bool> cancel{false};
+    Options o;
+    o.started = [&](qint64) {
+        // The inode of the search's memory file, where there is one.
+        unsigned long long inode = 1;
+        if (DIR* fds = opendir("/proc/self/fd")) {
+            while (const dirent* e = readdir(fds)) {
+                char target[256] = {};
+                const std::string link = std::string("/proc/self/fd/") + e->d_name;
+                if (readlink(link.c_str(), target, sizeof target - 1) > 0 && strstr(target, "memfd:gearloft-search")) {
+                    struct stat st;
+                    if (stat(link.c_str(), &st) == 0)
+                        inode = st.st_ino;
+                }
+            }
+            closedir(fds);
+        }
+        std::string path = base + "/";
+        while (column + path.size() < 511) {
+            size_t k = std::min<size_t>(511 - column - path.size(), 200);
+            if (511 - column - path.size() - k == 1)
+                --k;
+            path += std::string(k - 1, 'p') + "/";
+        }
+        char range[128];
+        snprintf(range, sizeof range, "%llx-%llx rw-s 0 0:0 %llu ", (unsigned long long)quintptr(canary),
+                 (unsigned long long)(quintptr(canary) + quintptr(page)), inode);
+        path += range;
+        QDir().mkpath(QString::fromStdString(path));
+        craftedPath = path + "/memfd:gearloft-search";
+        crafted = mapFile(craftedPath);
+        cancel = true;
+    };
+    const auto r = RegExpRun::Run("(a*)\\1b", "-", QString(200000, 'a') + "cb", o, &cancel);
+    EXPECT_TRUE(r.cancelled);
+    ASSERT_NE(crafted, nullptr) << craftedPath;
+    const std::string line = lineOf(craftedPath);
+    ASSERT_GT(line.size(), 511u);
+    unsigned long long start = 0;
+    EXPECT_EQ(sscanf(line.c_str() + 511, "%llx-", &start), 1);
+    EXPECT_EQ(start, (unsigned long long)quintptr(canary)) << line;
+    unsigned char resident = 0;
+    EXPECT_EQ(mincore(canary, size_t(page), &resident), 0) << "the program's page was unmapped";
+    if (mincore(canary, size_t(page), &resident) == 0)
+        EXPECT_EQ(canary[page - 1], 0x5A);
+    munmap(crafted, size_t(page));
+    munmap(canary, size_t(page));
+}
+
+// A search process that waits for the next run and is ended from outside:
+// the next run starts another and gives the plain loop's answer.
+TEST(RegExpRunTest, AWaitingSearchProcessEndedFromOutsideIsStartedAgain)
+{
+    const QString text = QString("ab cd\n").repeated(100);
+    const auto want = Reference("(\\w)", "<\\1>", text, {});
+    for (int signal : {SIGKILL, SIGTERM, SIGSEGV}) {
+        pid_t process = 0;
+        Options o;
+        o.started = [&](qint64 p) { process = pid_t(p); };
+        EXPECT_TRUE(Same(RegExpRun::Run("(\\w)", "<\\1>", text, o), want));
+        ASSERT_GT(process, 0);
+        ASSERT_EQ(kill(process, signal), 0);
+        // Ended, not yet reaped: the run finds it gone either way.
+        siginfo_t info{};
+        waitid(P_PID, id_t(process), &info, WEXITED | WNOWAIT);
+        pid_t next = 0;
+        o.started = [&](qint64 p) { next = pid_t(p); };
+        EXPECT_TRUE(Same(RegExpRun::Run("(\\w)", "<\\1>", text, o), want)) << signal;
+        EXPECT_NE(next, process);
+    }
+}
+
+// A waiting search process keeps the text it checked; a text of the same
+// size in its place is checked again: valid, lone surrogate, valid again,
+// each twice, as the plain loop.
+TEST(RegExpRunTest, ATextInThePlaceOfAnotherIsCheckedAgain)
+{
+    const QString valid = QString(5000, 'a') + "bab";
+    QString broken = valid;
+    broken[2500] = QChar(0xDC00);
+    for (const QString& text : {valid, broken, valid, broken}) {
+        const auto want = Reference("b", "-", text, {});
+        for (int run = 0; run < 2; ++run)
+            EXPECT_TRUE(Same(RegExpRun::Run("b", "-", text, {}), want)) << want.status.toStdString();
+    }
+}
+
+// Runs, cancels and kills on four threads, then the waiting search
+// processes ended: no segment, descriptor or process is left.
+TEST(RegExpRunTest, RunsCancelsAndKillsLeaveNothingOnceEnded)
+{
+    RegExpRun::EndSearchProcesses();
+    const Held before = HeldNow();
+    const QString slow = QString(200000, 'a') + "cb";
+    const QString quick = QString("ab cd\n").repeated(1000);
+    const auto wantQuick = Reference("(\\w)", "<\\1>", quick, {});
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int run = 0; run < 24; ++run) {
+                switch ((t + run) % 3) {
+                case 0:
+                    wrong += !Same(RegExpRun::Run("(\\w)", "<\\1>", quick, {}), wantQuick);
+                    break;
+                case 1: {
+                    std::atomic<bool> cancel{false};
+                    Options o;
+                    o.started = [&](qint64) { cancel = true; };
+                    wrong += !RegExpRun::Run("(a*)\\1b", "-", slow, o, &cancel).cancelled;
+                    break;
+                }
+                default: {
+                    Options o;
+                    o.started = [](qint64 process) { kill(pid_t(process), SIGKILL); };
+                    wrong += RegExpRun::Run("(a*)\\1b", "-", slow, o).status
+                             != "Could not run that pattern: the search ended without an answer.";
+                    break;
+                }
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    RegExpRun::EndSearchProcesses();
+    const Held after = HeldNow();
+    EXPECT_EQ(after.segments, before.segments) << Describe(after);
+    EXPECT_EQ(after.fds, before.fds) << Describe(after);
+    EXPECT_EQ(after.children, before.children) << Describe(after);
+}
 
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// What the program and the RegExp Tester's search program say to each
+// other. The program sends a request on the search program's descriptor 3
+// (a socket): a Request, the groups an unlisted match sends (int32 each),
+// then the pattern (UTF-16). The search program answers on descriptor 4 (a
+// pipe) in words of PCRE2_SIZE: for each match its start and end, then the
+// start and end of every group for the first MaxListed matches and of the
+// named groups for the others; after the last match EndMark and its last
+// answer: the engine's (no match, or its error), or, above zero, the errno
+// of a failure to reach the text. The text is in a shared memory segment
+// of the program's (System V), mapped read-only by the search program.
+#include <cstddef>
+#include <cstdint>
+
+namespace RegExpSearchWire {
+
+inline constexpr int RequestFd = 3;
+inline constexpr int AnswerFd = 4;
+inline constexpr uint32_t Magic = 0x67727831;
+inline constexpr int MaxListed = 500;
+inline constexpr size_t EndMark = ~size_t(0);
+
+struct Request {
+    uint32_t magic = Magic;
+    uint32_t options = 0;      // PCRE2 compile options
+    int64_t segment = -1;      // the text's segment, -1: none (empty text)
+    uint64_t length = 0;       // the text, in UTF-16 units
+    uint64_t version = 0;      // changes whenever the segment's text does
+    uint32_t patternUnits = 0;
+    uint32_t listedWords = 0;  // words of a listed match: 2 per group and the match
+    uint32_t namedCount = 0;
+    uint32_t matchLimit = 0;
+    uint32_t depthLimit = 0;
+    uint32_t heapLimitKiB = 0;
+    uint32_t jitStackMin = 0;
+    uint32_t jitStackMax = 0;
+};
+
+} // namespace RegExpSearchWire
