@@ -55,13 +55,16 @@ struct RestSpec {
     // The time-out as sent: TimeoutSeconds held to 1..60.
     qint64 SentTimeoutSeconds() const;
 
-    // The address as sent: trimmed, "https://" added when it has no scheme
+    // The address as sent: ASCII blanks (space, tab, CR, LF, VT, FF) at
+    // its ends dropped, any other character kept (libcurl sends U+3000 as
+    // %e3%80%80, as cURL does), "https://" added when it has no scheme
     // ("http:/host" has one, as cURL reads it).
     QString NormalizedUrl() const;
     // The method in upper case, trimmed, "GET" when empty.
     QString EffectiveMethod() const;
-    // The method as it goes on the wire: trimmed, "GET" when empty, in its
-    // own letter case (methods are case-sensitive).
+    // The method as it goes on the wire: as written, blanks included (cURL's
+    // -X 'PUT ' sends "PUT  /path"), "GET" when empty, in its own letter
+    // case (methods are case-sensitive).
     QString SentMethod() const;
     // True when a body goes out with the request: the method is one that
     // sends one (POST, PUT, PATCH, DELETE), the body type is not "None" and
@@ -71,7 +74,12 @@ struct RestSpec {
     // "key=value&..." with both sides URL-encoded; JSON and text go out as
     // they are, line breaks included.
     QString EffectiveBody() const;
-    // The header lines as sent, "Name: value" each: blank and "#" lines are
+    // The Bearer token as sent: as written, blanks included, but line
+    // breaks at its ends (a pasted token's) dropped.
+    QString SentToken() const;
+    // The header lines as sent, "Name: value" each, with blanks at the
+    // start dropped and those at the end kept, as cURL's -H sends them
+    // (and the CR of a CR LF text dropped): blank and "#" lines are
     // skipped, as are the "Name:" lines that leave a header out; "Name;"
     // gives "Name:" (sent with no value); an Authorization header is added
     // for Basic and Bearer (replacing a typed one), and Content-Type for the
@@ -90,9 +98,9 @@ struct RestSpec {
     // same name is still sent, as cURL sends it.
     QStringList RemovedHeaders() const;
     // Why the request cannot go on the wire as written: the method, a
-    // header's name or value, the Bearer token (trimmed as sent), the user
-    // name or the password holds a line break (CR, LF) or NUL. Empty when
-    // it can be sent.
+    // header's name or value or the Bearer token (as sent) holds a line
+    // break (CR, LF) or NUL. The user name and password go out in base64,
+    // where any character is safe. Empty when it can be sent.
     QString ControlCharacterProblem() const;
     // Why no cURL command sends the request as it goes out: the
     // ControlCharacterProblem (a line break would write a header of its own
