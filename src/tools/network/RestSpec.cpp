@@ -974,9 +974,10 @@ bool IsCSpace(QChar c)
     return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
-// A whole number as C's strtol reads all of `text` in `base` (10 or 8):
-// blanks, a sign, at least one digit and nothing after. Nothing when it
-// is not one; `tooLarge` when it does not fit a long.
+// A whole number as C's strtol reads all of `text` in `base` (10, 8, or 0:
+// "0x" hex, a leading 0 octal, else decimal): blanks, a sign, at least one
+// digit and nothing after. Nothing when it is not one; `tooLarge` when it
+// does not fit a long.
 std::optional<qint64> ReadWhole(QStringView text, int base, bool* tooLarge)
 {
     *tooLarge = false;
@@ -986,11 +987,27 @@ std::optional<qint64> ReadWhole(QStringView text, int base, bool* tooLarge)
     bool negative = false;
     if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
         negative = text.at(i++) == u'-';
+    const auto digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= '0' && u <= '9' ? int(u - '0') : u >= 'a' && u <= 'f' ? int(u - 'a' + 10)
+            : u >= 'A' && u <= 'F' ? int(u - 'A' + 10) : 99;
+    };
+    if (base == 0) {
+        base = 10;
+        if (i < text.size() && text.at(i) == u'0') {
+            base = 8;
+            // "0x" counts only when a hex digit follows; "0x" alone is 0 and junk.
+            if (i + 2 < text.size() && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X') && digit(text.at(i + 2)) < 16) {
+                base = 16;
+                i += 2;
+            }
+        }
+    }
     const qsizetype digits = i;
     quint64 value = 0;
     const quint64 limit = negative ? quint64(LLONG_MAX) + 1 : quint64(LLONG_MAX);
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) < QChar(u'0' + base); ++i) {
-        const quint64 d = text.at(i).unicode() - u'0';
+    for (; i < text.size() && digit(text.at(i)) < base; ++i) {
+        const quint64 d = quint64(digit(text.at(i)));
         if (value > (limit - d) / quint64(base))
             *tooLarge = true;
         else
@@ -1093,7 +1110,7 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
     case Num::Offset: {
         if (value == QLatin1String("-"))
             return {};
-        const auto n = value.startsWith(QLatin1Char('-')) ? std::nullopt : ReadWhole(value, 10, &tooLarge);
+        const auto n = value.startsWith(QLatin1Char('-')) ? std::nullopt : ReadWhole(value, 0, &tooLarge);
         if (tooLarge)
             return large;
         return n ? QString() : takes + QStringLiteral("\"-\" or a whole number, 0 or more") + given;
@@ -1314,8 +1331,12 @@ struct CurlReader {
             const qsizetype semicolon = value.indexOf(QLatin1Char(';'));
             const QString name = TrimBlanks(QStringView(value).left(semicolon));
             if (semicolon > 0 && value.endsWith(QLatin1Char(';'))
-                && TrimBlanks(QStringView(value).mid(semicolon + 1)).isEmpty() && !name.isEmpty())
-                AddTyped({name + QLatin1Char(';'), name});
+                && TrimBlanks(QStringView(value).mid(semicolon + 1)).isEmpty() && !name.isEmpty()) {
+                Line line{name + QLatin1Char(';'), name};
+                if (value.startsWith(QLatin1Char(' ')) || value.startsWith(QLatin1Char('\t')))
+                    line.differs = Written(option, value) + LeadingBlanks();
+                AddTyped(line);
+            }
             return;
         }
         const QString name = TrimBlanks(QStringView(value).left(colon));
@@ -1328,8 +1349,7 @@ struct CurlReader {
             // cURL sends the line as written: leading blanks would make it
             // continue the header before it on the wire.
             if (value.startsWith(QLatin1Char(' ')) || value.startsWith(QLatin1Char('\t')))
-                line.differs = Written(option, value)
-                    + QStringLiteral(" (cURL sends the line with its leading blanks; the request without them)");
+                line.differs = Written(option, value) + LeadingBlanks();
             AddTyped(line);
         }
     }
@@ -1501,6 +1521,11 @@ struct CurlReader {
     }
     QStringList refusedAddresses;
     QString addressFault;
+
+    static QString LeadingBlanks()
+    {
+        return QStringLiteral(" (cURL sends the line with its leading blanks; the request without them)");
+    }
 
     static QString BlanksOnly()
     {

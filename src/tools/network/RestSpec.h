@@ -135,17 +135,27 @@ struct CurlImportNotes {
     bool cookiesLeftOut = false;
 };
 // The request a cURL command describes; nothing when the text is not one.
+// Options are read as cURL 7.88 reads them: a long name or the start of
+// exactly one, in any letter case; "--no-" before a switch's exact name;
+// numbers as C's strtol and strtod read them. A command cURL refuses (an
+// option it does not know or cannot tell apart, a value missing at the
+// end, a number it cannot read, an address or -G data holding a space or
+// control character) gets `problem` in words naming the option, "cURL
+// refuses it: ...", and nothing of it is to be sent.
 // Never reads files: "@file" arguments stay literal text, and -b without
 // "=" or with a leading "@" (a cookie file) is left out; each is named in
-// the notes, as is every option the request does not carry (an option
-// cURL does not know included: its value is never taken for the address),
-// a -u without a password (cURL asks for one) and --retry. Headers follow cURL: "Name:" removes a
-// header, "Name;" sends it empty, values are trimmed of blanks and tabs
-// only, -b values join into one Cookie header, and a typed Authorization
-// header wins over -u and --oauth2-bearer. The address is the one cURL
-// sends to: its scheme as cURL reads or guesses it (plain http for most
-// hosts), no fragment, dot segments removed unless --path-as-is keeps
-// them, and -G's data appended to the query.
+// the notes, as is every option the request does not carry, a -u without
+// a password (cURL asks for one), --retry, an empty -X, and a header of
+// blanks only or with blanks before its name. Blanks are kept as cURL sends
+// them: in -X, --oauth2-bearer, -H, -A, -e and -b values and in the
+// address (U+3000 and the like: an ASCII blank cURL refuses). Headers
+// follow cURL: "Name:" removes a header, "Name;" sends it empty, -b values
+// join into one Cookie header, and a typed Authorization header wins over
+// -u and --oauth2-bearer. The address is the one cURL sends to: its scheme
+// as cURL reads or guesses it (plain http for most hosts), no fragment,
+// dot segments removed unless --path-as-is keeps them, and -G's data
+// appended to the query; an address cURL refuses before another is named,
+// as cURL goes on to the next.
 std::optional<RestSpec> ParseCurl(const QString& text);
 std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes);
 // Sentences for the status line about what was left out (-F's fields,
@@ -176,8 +186,10 @@ QString ShellQuote(const QString& text);
 // in the command itself.
 QString AnsiCQuote(const QString& text);
 // The words of a shell command line: single and double quotes, $'...'
-// quotes, backslash escapes and backslash-newline continuations. Each word
-// is the bytes bash gives it (a $'...' escape's byte, \u and \U as bash
+// quotes, backslash escapes and backslash-newline continuations. Words end
+// at a space, tab, LF or CR (a CR LF text reads as LF); a vertical tab or
+// form feed is part of a word, as in bash. Each word is the bytes bash
+// gives it (a $'...' escape's byte, \u and \U as bash
 // writes them in a UTF-8 locale) read as UTF-8 once it is whole.
 QStringList SplitShellWords(const QString& text);
 // The same; `notUtf8` gets, for each word, whether its bytes are not UTF-8

@@ -14,7 +14,9 @@
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -1400,15 +1402,17 @@ Outcome ImportAndSend(RestTestServer& server, const QString& command)
         problem = RestSupport::HeaderProblem(spec->Headers);
     if (problem.isEmpty() && spec->Url.trimmed().isEmpty())
         problem = S("Enter a URL first.");
+    QString failed;
     if (problem.isEmpty()) {
         RestSender sender;
         SignalWaiter finished(&sender, &RestSender::Finished);
+        QObject::connect(&sender, &RestSender::Finished, [&](const RestReply& r) { failed = r.ok ? QString() : r.error; });
         problem = sender.Start(*spec);
         if (problem.isEmpty())
             EXPECT_TRUE(finished.Wait());
     }
     out.refused = !problem.isEmpty();
-    out.words = out.refused ? problem : RestSupport::CurlImportDifferenceText(notes);
+    out.words = out.refused ? problem : RestSupport::CurlImportDifferenceText(notes) + failed;
     out.sent = TakeRequests(server);
     return out;
 }
@@ -1502,6 +1506,8 @@ TEST(RestSender, PastedCommandsSendWhatCurlSendsOrAreRefusedAsCurlRefuses)
         // Taken by curl.
         {"curl --retry ' 2' --retry-delay 0 --retry +0 %1/u", Same, nullptr},
         {"curl -m 0x10 --connect-timeout ' 5' %1/u", Same, nullptr},
+        {"curl -C 0x10 %1/u", Named, "-C 0x10"},
+        {"curl -C 08 %1/u", Refused, nullptr},
         {"curl --HEAD %1/u", Same, nullptr},
         {"curl --no-location --buf '' %1/u", Same, nullptr},
         {"curl '' ' ' %1/u", Same, nullptr},
@@ -1510,6 +1516,7 @@ TEST(RestSender, PastedCommandsSendWhatCurlSendsOrAreRefusedAsCurlRefuses)
         {"curl -A ' ' %1/u", Named, "-A ' '"},
         {"curl -A $'\\t' %1/u", Named, "-A '\t'"},
         {"curl -H ' X: v' %1/u", Named, "-H ' X: v'"},
+        {"curl -H ' X;' %1/u", Named, "-H ' X;'"},
         {"curl '%1/a ' %1/b", Named, "goes on to the next"},
     };
     for (const auto& c : cases) {
@@ -1538,4 +1545,141 @@ TEST(RestSender, PastedCommandsSendWhatCurlSendsOrAreRefusedAsCurlRefuses)
             break;
         }
     }
+}
+
+namespace {
+
+// A random command of white space and numbers: an address, a method, a
+// token, a header, -A, -e, -b, -G data, a password, or a numeric option,
+// each with blanks of every kind (ASCII, Unicode, control) at its ends or
+// inside, written as $'...' escapes.
+QString RandomCommand(std::mt19937_64& random)
+{
+    const auto pick = [&](const auto& list) {
+        return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(random)];
+    };
+    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(1, 100)(random) <= percent; };
+    static const char* const blanks[] = {" ", "\\t", "\\n", "\\r", "\\v", "\\f", "\\u00a0", "\\u0085", "\\u1680",
+                                         "\\u2000", "\\u2009", "\\u2028", "\\u2029", "\\u202f", "\\u205f",
+                                         "\\u3000", "\\ufeff", "\\x7f", "\\x01", "\\x1f", ""};
+    const auto around = [&](const char* word) {
+        const QString plain = S(word);
+        qsizetype middle = plain.size() < 2 ? plain.size()
+                                            : std::uniform_int_distribution<qsizetype>(1, plain.size() - 1)(random);
+        if (plain.at(middle - 1) == u'%') // the port's place holder stays whole
+            ++middle;
+        QString out;
+        if (chance(40))
+            out += S(pick(blanks));
+        out += plain.left(middle);
+        if (chance(30))
+            out += S(pick(blanks));
+        out += plain.mid(middle);
+        if (chance(60))
+            out += S(pick(blanks));
+        return S("$'") + out + S("'");
+    };
+    static const char* const signs[] = {"", "", "+", "-"};
+    static const char* const bodies[] = {"0", "1", "7", "12", "00", "007", "1.5", "2.", ".5", "1e2", "1e", "1e+1",
+                                         "0x2", "0x1p3", "0x", "inf", "nan", "abc", "2k", "", "99999999999999999999",
+                                         "9223372036854775807", "9223372036854775", "9223372036854776", "777", "1000",
+                                         "8", "08", "010", "0X1f", "0x8000000000000000"};
+    static const char* const numberOptions[] = {"--retry", "--retry-delay", "--retry-max-time", "--max-redirs", "-m",
+                                                "--connect-timeout", "--expect100-timeout", "--speed-time",
+                                                "--speed-limit", "-C", "--create-file-mode", "--keepalive-time",
+                                                "--parallel-max", "--happy-eyeballs-timeout-ms", "--ret", "--retr",
+                                                "--max-t", "--connect-t"};
+    static const char* const numberBlanks[] = {"", "", "", " ", "\\t", "\\n", "\\v"};
+    QString address = S("http://127.0.0.1:%1/u");
+    QStringList words;
+    switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+    case 0: address = around("http://127.0.0.1:%1/u"); break;
+    case 1: {
+        static const char* const methods[] = {"PUT", "GET", "POST", "x"};
+        words << S("-X") << around(pick(methods));
+        break;
+    }
+    case 2: words << S("--oauth2-bearer") << around("tok"); break;
+    case 3: {
+        static const char* const lines[] = {"X-R: v", "X-R:v", "X-R;", "X-R:"};
+        words << S("-H") << around(pick(lines));
+        break;
+    }
+    case 4: words << S("-A") << around("ua"); break;
+    case 5: words << S("-e") << around("http://r.test/"); break;
+    case 6: words << S("-b") << around("a=1"); break;
+    case 7: words << S("-G") << S("-d") << around("a=1"); break;
+    case 8: words << S("-u") << around("u:p"); break;
+    default: {
+        // Seconds below one would time out on a busy machine: only the
+        // forms cURL refuses, 0, and one second or more.
+        const QString option = S(pick(numberOptions));
+        QString body = S(pick(bodies));
+        const bool seconds = option == S("-m") || option.startsWith(S("--connect")) || option.startsWith(S("--max-t"))
+            || option == S("--expect100-timeout");
+        if (seconds && (body == S(".5") || body == S("0x1p3")))
+            body = S("1");
+        words << option
+              << S("$'") + S(pick(numberBlanks)) + S(pick(signs)) + body + S(pick(numberBlanks)) + S("'");
+        break;
+    }
+    }
+    if (chance(50))
+        words.prepend(address);
+    else
+        words << address;
+    return S("curl ") + words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// Seeded random commands of white space and numbers, each run by the real
+// curl on loopback and imported and sent: the same bytes, or both refuse
+// (nothing sent), or the import names what differs. More rounds and other
+// seeds: GEARLOFT_CURL_ROUNDS, GEARLOFT_CURL_SEED.
+TEST(RestSender, RandomBlanksAndNumbersGoAsCurlHasThem)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || !QFileInfo::exists(S("/usr/bin/curl")))
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    const qint64 rounds = qEnvironmentVariableIsSet("GEARLOFT_CURL_ROUNDS")
+        ? qEnvironmentVariableIntValue("GEARLOFT_CURL_ROUNDS") : 150;
+    const quint64 seed = qEnvironmentVariableIsSet("GEARLOFT_CURL_SEED")
+        ? quint64(qEnvironmentVariableIntValue("GEARLOFT_CURL_SEED")) : 79;
+    std::mt19937_64 random(seed);
+    RestTestServer server;
+    QTemporaryDir home;
+    int same = 0, refused = 0, named = 0, lineBreaks = 0;
+    for (qint64 round = 0; round < rounds; ++round) {
+        const QString command = RandomCommand(random).arg(server.Port());
+        SCOPED_TRACE(command.toStdString());
+        const Outcome theirs = RunCurl(server, bash, home.path(), command);
+        const Outcome ours = ImportAndSend(server, command);
+        if (theirs.sent.isEmpty()) {
+            // Refused, or (an address whose host starts with U+205F, say)
+            // failed: neither sends anything.
+            EXPECT_TRUE(ours.sent.isEmpty()) << ours.sent.value(0).toStdString();
+            ++refused;
+        } else if (ours.refused && ours.words.contains(S("line break or NUL character"))) {
+            // cURL puts a line break of a header or method on the wire as
+            // it is; the import refuses it in words, as before.
+            ++lineBreaks;
+        } else if (ours.refused) {
+            ADD_FAILURE() << "refused: " << ours.words.toStdString() << "\ncurl sent " << theirs.sent.value(0).toStdString();
+        } else if (ours.sent == theirs.sent) {
+            ++same;
+        } else {
+            EXPECT_FALSE(ours.words.isEmpty()) << "ours:\n" << ours.sent.value(0).toStdString() << "\ncurl's:\n"
+                                               << theirs.sent.value(0).toStdString();
+            ++named;
+        }
+    }
+    RecordProperty("same", same);
+    RecordProperty("refused", refused);
+    RecordProperty("named", named);
+    RecordProperty("lineBreaks", lineBreaks);
+    std::printf("seed %llu, %lld commands: %d same bytes, %d sent by neither, %d named differences, "
+                "%d refused for a line break cURL puts on the wire\n",
+                static_cast<unsigned long long>(seed), static_cast<long long>(rounds), same, refused, named,
+                lineBreaks);
 }
