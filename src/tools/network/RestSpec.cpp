@@ -1459,11 +1459,17 @@ struct CurlReader {
     }
     QString refererWord;
 
+    // -m's seconds as cURL reads them (strtod: "0x10" is 16); NaN when
+    // they are "nan", which no time-out here holds.
+    double maxSeconds = 0;
+
     void SetTimeout(const QString& value)
     {
-        bool ok = false;
-        const double seconds = value.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(seconds) || seconds < 0)
+        bool outOfRange = false;
+        const std::optional<double> read = ReadReal(value, &outOfRange);
+        maxSeconds = read.value_or(std::numeric_limits<double>::quiet_NaN());
+        const double seconds = maxSeconds;
+        if (!read || outOfRange || !std::isfinite(seconds) || seconds < 0)
             return;
         // 0 is no limit to cURL: the longest time-out here.
         spec.TimeoutSeconds = seconds == 0 ? 60 : qBound(qint64(1), qint64(std::ceil(qMin(seconds, 1e6))), qint64(60));
@@ -1690,12 +1696,15 @@ struct CurlReader {
             lines << line.text;
         spec.Headers = lines.join(QLatin1Char('\n'));
         if (!maxTime.isEmpty()) {
-            bool ok = false;
-            const double seconds = maxTime.mid(maxTime.indexOf(QLatin1Char(' ')) + 1).trimmed().toDouble(&ok);
-            if (ok && seconds == 0)
+            const double seconds = maxSeconds;
+            const bool ok = std::isfinite(seconds);
+            if (!ok)
+                notes.timeout = maxTime + QStringLiteral(" is no number of seconds the request can hold; it waits ")
+                    + QString::number(spec.TimeoutSeconds) + QStringLiteral(" seconds.");
+            else if (seconds == 0)
                 notes.timeout = maxTime + QStringLiteral(" means no time limit to cURL; the request waits ")
                     + QString::number(spec.TimeoutSeconds) + QStringLiteral(" seconds, the longest time-out.");
-            else if (ok && seconds != double(spec.TimeoutSeconds))
+            else if (seconds != double(spec.TimeoutSeconds))
                 notes.timeout = maxTime + QStringLiteral(" became a time-out of ") + QString::number(spec.TimeoutSeconds)
                     + (spec.TimeoutSeconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"))
                     + QStringLiteral(": whole seconds from 1 to 60.");

@@ -1402,6 +1402,10 @@ TEST(RestSupport, ParseCurlSaysHowTheTimeOutChanged)
         {"curl --max-time 120 http://h.test/x", 60, "--max-time 120 became a time-out of 60 seconds: whole seconds from 1 to 60."},
         {"curl -m 0.5 http://h.test/x", 1, "-m 0.5 became a time-out of 1 second: whole seconds from 1 to 60."},
         {"curl -m 7 http://h.test/x", 7, ""},
+        // Read as cURL reads them.
+        {"curl -m ' 0x10' http://h.test/x", 16, ""},
+        {"curl -m 1e1 http://h.test/x", 10, ""},
+        {"curl -m nan http://h.test/x", 30, "-m nan is no number of seconds the request can hold; it waits 30 seconds."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.curl);
