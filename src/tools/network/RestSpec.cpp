@@ -1084,6 +1084,10 @@ std::optional<double> ReadReal(QStringView text, bool* outOfRange)
         *outOfRange = true;
     else if (result.ec != std::errc() || result.ptr != ascii.constData() + ascii.size())
         return std::nullopt;
+    // glibc's strtod also says ERANGE for a decimal that comes out below
+    // the smallest normal double (1e-310, say).
+    if (!hex && value != 0 && std::fabs(value) < std::numeric_limits<double>::min())
+        *outOfRange = true;
     return sign(value);
 }
 

@@ -1177,8 +1177,9 @@ TEST(RestSpec, ABodyHoldingNulIsNotWrittenAsALine)
 }
 
 // Every option the request does not carry is named in the import's note,
-// with its value; an option's value (known to cURL or not) is never taken
-// for the address; options that change nothing sent are not named.
+// with its value; an option's value is never taken for the address (one
+// cURL does not know is refused: ParseCurlRefusesWhatCurlRefuses);
+// options that change nothing sent are not named.
 TEST(RestSupport, ParseCurlNamesWhatTheRequestDoesNotCarry)
 {
     const QString kPrompt = S(" (cURL asks for the password before it sends; the request has an empty one)");
@@ -1525,6 +1526,7 @@ TEST(RestSupport, ParseCurlRefusesWhatCurlRefuses)
         {"curl -m 1e16 http://h.test/x", k + S("'1e16' is too large a number for -m.")},
         {"curl -m inf http://h.test/x", k + S("'inf' is too large a number for -m.")},
         {"curl -m 1e-400 http://h.test/x", k + S("'1e-400' is too large a number for -m.")},
+        {"curl -m 1e-310 http://h.test/x", k + S("'1e-310' is too large a number for -m.")},
         {"curl --connect-timeout 1e http://h.test/x", k + S("--connect-timeout") + seconds + S("'1e'.")},
         {"curl --max-redirs -2 http://h.test/x", k + S("--max-redirs takes a whole number, -1 or more, not '-2'.")},
         {"curl -C -1 http://h.test/x", k + S("-C takes \"-\" or a whole number, 0 or more, not '-1'.")},
