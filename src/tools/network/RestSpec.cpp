@@ -824,12 +824,15 @@ struct OptionInfo {
     bool value = false;
     Opt opt = Opt::Named;
     Num num = Num::None;
+    bool toggles = true; // a switch "--no-" turns off
 };
 
 // The long names of curl 7.88.1 as it matches them (`curl --help all`,
 // with "--no-buffer" and its kin under their own names, which "--no-"
-// turns off, and the old aliases it still takes): those shown with an
-// argument take the next word as their value.
+// turns off, and the names it takes without listing them: eprt, epsv,
+// ftp-ssl, ftp-ssl-reqd, krb4, test-event): those shown with an argument
+// take the next word as their value. Checked against the installed curl
+// name by name and start by start.
 const char kValueOptions[] =
     "abstract-unix-socket alt-svc aws-sigv4 cacert capath cert cert-type ciphers config connect-timeout "
     "connect-to continue-at cookie cookie-jar create-file-mode crlfile curves data data-ascii data-binary "
@@ -848,7 +851,7 @@ const char kValueOptions[] =
     "tlsuser trace trace-ascii unix-socket upload-file url url-query user user-agent write-out ";
 const char kSwitchOptions[] =
     "alpn anyauth append basic buffer cert-status clobber compressed compressed-ssh create-dirs crlf digest disable "
-    "disable-eprt disable-epsv disallow-username-in-url doh-cert-status doh-insecure fail fail-early "
+    "disable-eprt disable-epsv disallow-username-in-url doh-cert-status doh-insecure eprt epsv fail fail-early "
     "fail-with-body false-start form-escape ftp-create-dirs ftp-pasv ftp-pret ftp-skip-pasv-ip "
     "ftp-ssl ftp-ssl-ccc ftp-ssl-control ftp-ssl-reqd get globoff haproxy-protocol head help http0.9 http1.0 http1.1 http2 "
     "http2-prior-knowledge http3 http3-only ignore-content-length include insecure ipv4 ipv6 "
@@ -861,6 +864,10 @@ const char kSwitchOptions[] =
     "ssl-allow-beast ssl-auto-client-cert ssl-no-revoke ssl-reqd ssl-revoke-best-effort sslv2 sslv3 "
     "styled-output suppress-connect-headers tcp-fastopen tcp-nodelay test-event tftp-no-options tlsv1 tlsv1.0 "
     "tlsv1.1 tlsv1.2 tlsv1.3 tr-encoding trace-time use-ascii verbose version xattr ";
+// Switches cURL does not let "--no-" turn off: it refuses the command.
+const char kPlainSwitches[] =
+    "http1.0 http1.1 http2 http2-prior-knowledge http3 http3-only ipv4 ipv6 next proxy-tlsv1 sslv2 sslv3 "
+    "tlsv1 tlsv1.0 tlsv1.1 tlsv1.2 tlsv1.3 ";
 // Each short letter, then its long name.
 const char kShortOptions[] =
     "aappend Ecert Kconfig Ccontinue-at bcookie ccookie-jar ddata qdisable Ddump-header ffail Fform "
@@ -925,6 +932,9 @@ struct OptionTable {
         for (const auto& number : numbers)
             if (const qsizetype at = Find(QString::fromLatin1(number.name)); at >= 0)
                 options[at].num = number.num;
+        for (const QString& name : QString::fromLatin1(kPlainSwitches).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (const qsizetype at = Find(name); at >= 0)
+                options[at].toggles = false;
         const QStringList letters = QString::fromLatin1(kShortOptions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString& entry : letters)
             shorts.insert(entry.at(0), Find(entry.mid(1)));
@@ -1884,8 +1894,10 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
             }
             const OptionInfo& info = table.options.at(at);
             if (off) {
-                if (info.value) {
-                    refuse(w + QStringLiteral(" turns off --") + info.name + QStringLiteral(", which is not a switch."));
+                if (info.value || !info.toggles) {
+                    refuse(w + QStringLiteral(" turns off --") + info.name
+                           + (info.value ? QStringLiteral(", which is not a switch.")
+                                         : QStringLiteral(", which cannot be turned off.")));
                     continue;
                 }
                 // Off, as it is by default here; the switches the request

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -1547,6 +1548,7 @@ TEST(RestSupport, ParseCurlRefusesWhatCurlRefuses)
         {"curl --no-compr http://h.test/x", k + S("--no-compr is not one of its options.")},
         {"curl --NO-location http://h.test/x", k + S("--NO-location is not one of its options.")},
         {"curl --no-data x http://h.test/x", k + S("--no-data turns off --data, which is not a switch.")},
+        {"curl --no-http2 http://h.test/x", k + S("--no-http2 turns off --http2, which cannot be turned off.")},
         {"curl -W http://h.test/x", k + S("-W is not one of its options.")},
         {"curl -sW http://h.test/x", k + S("-W is not one of its options.")},
         // A value option with nothing after it.
@@ -1645,4 +1647,63 @@ TEST(RestSupport, ParseCurlKeepsTheBlanksCurlSends)
     RestSupport::CurlImportNotes notes;
     ASSERT_TRUE(RestSupport::ParseCurl(S("curl --oauth2-bearer $'tok\\n' http://h.test/u"), &notes));
     EXPECT_EQ(notes.problem, S("the Bearer token holds a line break or NUL character, which cannot be sent."));
+}
+
+// Long option names as the installed curl reads them: every name its help
+// lists, a seeded random start of each, each after "--no-", and each in
+// capitals. curl's verdict (unknown, ambiguous, "--no-" on a value
+// option, or taken) is the import's.
+TEST(RestSupport, LongOptionNamesAsCurlReadsThem)
+{
+    const QString curl = RealCurl();
+    if (curl.isEmpty())
+        GTEST_SKIP() << "no /usr/bin/curl here";
+    QTemporaryDir dir; // whatever an option writes stays in here
+    const auto run = [&](const QStringList& arguments) {
+        QProcessEnvironment env;
+        env.insert(S("PATH"), S("/usr/bin:/bin"));
+        env.insert(S("HOME"), dir.path());
+        env.insert(S("CURL_HOME"), dir.path());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.start(curl, arguments);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::pair{process.readAllStandardOutput(), process.readAllStandardError()};
+    };
+    const QByteArray help = run({S("--help"), S("all")}).first;
+    QStringList names;
+    static const QRegularExpression line(S("^\\s*(?:-\\S, )?--([a-z0-9][a-z0-9.-]*)"));
+    for (const QString& text : QString::fromUtf8(help).split(QLatin1Char('\n')))
+        if (const auto m = line.match(text); m.hasMatch())
+            names << m.captured(1);
+    ASSERT_GT(names.size(), 200);
+    std::mt19937_64 random(79);
+    // And the names curl takes without listing them, and starts of them.
+    QStringList words{S("--frobnicate"), S("--no-frob"), S("--x"), S("--no-"), S("--NO-location"), S("--ep"),
+                      S("--epsv"), S("--eprt"), S("--no-epsv"), S("--ftp-ssl"), S("--ftp-ssl-r"), S("--krb4"),
+                      S("--krb"), S("--test-e")};
+    for (const QString& name : std::as_const(names)) {
+        const qsizetype cut = std::uniform_int_distribution<qsizetype>(1, name.size())(random);
+        words << S("--") + name << S("--") + name.left(cut) << S("--no-") + name << S("--") + name.toUpper();
+    }
+    enum Verdict { Taken, Unknown, Ambiguous, NotASwitch };
+    const auto verdict = [](const QString& text, const char* unknown, const char* ambiguous, const char* noSwitch) {
+        return text.contains(S(unknown)) ? Unknown : text.contains(S(ambiguous)) ? Ambiguous
+            : text.contains(S(noSwitch)) ? NotASwitch : Taken;
+    };
+    int checked = 0;
+    for (const QString& word : std::as_const(words)) {
+        SCOPED_TRACE(word.toStdString());
+        const QString said = QString::fromUtf8(run({word}).second);
+        const Verdict curlSays = verdict(said, ": is unknown", ": is ambiguous", "isn't a boolean");
+        RestSupport::CurlImportNotes notes;
+        ASSERT_TRUE(RestSupport::ParseCurl(S("curl ") + word + S(" v http://h.test/x"), &notes).has_value());
+        const Verdict ours = verdict(notes.problem.replace(S(", which cannot be turned off."), S(", which is not a switch.")),
+                                     " is not one of its options.", " could be any of ", ", which is not a switch.");
+        EXPECT_EQ(ours, curlSays) << said.toStdString() << "\n" << notes.problem.toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, words.size());
 }
