@@ -1,4 +1,5 @@
 #include "RestTestServer.h"
+#include "tools/network/CurlToCodeLogic.h"
 #include "tools/network/RestSpec.h"
 #include "common/Utf8.h"
 #include <QDir>
@@ -1706,4 +1707,26 @@ TEST(RestSupport, LongOptionNamesAsCurlReadsThem)
         ++checked;
     }
     EXPECT_EQ(checked, words.size());
+}
+
+// cURL to Code refuses what cURL refuses in the import's words, also when
+// the refusal comes before the address (which cURL never reads then).
+TEST(RestSupport, CurlToCodeRefusesWhatCurlRefuses)
+{
+    const struct {
+        const char* curl;
+        const char* status;
+    } cases[] = {
+        {"curl --ret 1 http://h.test/x", "--ret could be any of --retry, --retry-all-errors, --retry-connrefused, "
+                                         "--retry-delay and --retry-max-time."},
+        {"curl --retry '2 ' http://h.test/x", "--retry takes a whole number, 0 or more, not '2 '."},
+        {"curl 'http://h.test/x '", "the address holds a space at its end."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(S(c.curl), 0);
+        EXPECT_TRUE(r.isError);
+        EXPECT_EQ(r.status, S("Could not convert the cURL command: cURL refuses it: ") + S(c.status));
+        EXPECT_TRUE(r.output.isEmpty());
+    }
 }
