@@ -927,6 +927,15 @@ TEST(RestClientView, APastedCommandGoesOutAsCurlSendsItOrIsRefused)
             EXPECT_EQ(runCurl(command), QList<QByteArray>{SortedHead(raw)});
     }
 
+    // Pasted bare, a U+3000 at the end is part of the address, as for the
+    // shell; white space before "curl" is not part of the command.
+    view->ReceiveText(S("\u00a0curl ") + server.Base() + S("/v\u3000"));
+    EXPECT_EQ(view->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it."));
+    server.requests.clear();
+    SendAndWait(view.get());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests.first().target, QByteArray("/v%e3%80%80"));
+
     const struct {
         const char* command;
         const char* status;

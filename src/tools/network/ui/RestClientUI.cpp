@@ -516,9 +516,13 @@ void RestClientUI::TextReceived(const QString& text)
     const QString t = text.trimmed();
     if (RestSupport::LooksLikeCurl(t)) {
         RestSupport::CurlImportNotes notes;
-        // The command as pasted: what Qt counts as white space at its end
-        // (U+3000, say) is part of its last word for the shell.
-        if (const auto spec = RestSupport::ParseCurl(text, &notes)) {
+        // The command as pasted but for white space before it: what Qt
+        // counts as white space at its end (U+3000, say) is part of its
+        // last word for the shell.
+        qsizetype start = 0;
+        while (start < text.size() && text.at(start).isSpace())
+            ++start;
+        if (const auto spec = RestSupport::ParseCurl(text.mid(start), &notes)) {
             if (!notes.problem.isEmpty()) {
                 SetStatus(QStringLiteral("Could not import the cURL command: ") + notes.problem, true);
                 return;
