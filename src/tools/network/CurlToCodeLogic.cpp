@@ -45,7 +45,7 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
         r.isError = true;
         return r;
     }
-    if (spec->NormalizedUrl().isEmpty()) {
+    if (spec->NormalizedUrl().isEmpty() && notes.problem.isEmpty()) {
         r.status = QStringLiteral("That cURL command has no URL.");
         r.isError = true;
         return r;

@@ -5,7 +5,10 @@
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -66,8 +69,16 @@ QList<TypedLine> TypedLines(const QString& headers)
     QList<TypedLine> lines;
     const QStringList raw = headers.split(QLatin1Char('\n'));
     for (const QString& line : raw) {
-        // A CR LF text leaves a CR at each line's end.
-        const QString t = TrimBlanks(line, true);
+        // A CR LF text leaves a CR at each line's end. Blanks and tabs at
+        // the end stay, as cURL sends them (-H 'X: v ', -A 'ua ').
+        QStringView v(line);
+        if (v.endsWith(u'\r'))
+            v.chop(1);
+        while (!v.isEmpty() && (v.front() == u' ' || v.front() == u'\t'))
+            v = v.mid(1);
+        if (TrimBlanks(v).isEmpty())
+            continue;
+        const QString t = v.toString();
         if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
             continue;
         TypedLine typed = ReadTypedLine(t);
@@ -114,7 +125,15 @@ QString MethodWord(const QString& method)
 
 QString RestSpec::NormalizedUrl() const
 {
-    const QString t = Url.trimmed();
+    // Only ASCII blanks: cURL refuses an address that starts or ends with
+    // one, and sends any other character percent-encoded (U+3000 as
+    // %e3%80%80), so the address keeps it.
+    QStringView v(Url);
+    while (!v.isEmpty() && IsBlank(v.front()))
+        v = v.mid(1);
+    while (!v.isEmpty() && IsBlank(v.back()))
+        v.chop(1);
+    const QString t = v.toString();
     if (t.isEmpty() || HasScheme(t))
         return t;
     return QStringLiteral("https://") + t;
@@ -128,8 +147,8 @@ QString RestSpec::EffectiveMethod() const
 
 QString RestSpec::SentMethod() const
 {
-    const QString m = Method.trimmed();
-    return m.isEmpty() ? QStringLiteral("GET") : m;
+    // As written: cURL's -X 'PUT ' sends "PUT  /path".
+    return Method.isEmpty() ? QStringLiteral("GET") : Method;
 }
 
 bool RestSpec::SendsBody() const
@@ -151,7 +170,7 @@ QStringList HeaderLinesOf(const RestSpec& spec, bool* dataType)
         auth = QStringLiteral("Authorization: Basic ")
             + QString::fromLatin1((spec.AuthUser + QLatin1Char(':') + spec.AuthPass).toUtf8().toBase64());
     else if (spec.AuthKind == 2)
-        auth = QStringLiteral("Authorization: Bearer ") + spec.AuthToken.trimmed();
+        auth = QStringLiteral("Authorization: Bearer ") + spec.SentToken();
     if (!auth.isEmpty()) {
         // The Auth tab wins over a typed Authorization line.
         lines.removeIf([](const QString& l) { return NameIs(l, QLatin1String("Authorization")); });
@@ -258,14 +277,11 @@ bool HasLineBreakOrNul(QStringView text)
 
 QString RestSpec::ControlCharacterProblem() const
 {
-    if (HasLineBreakOrNul(EffectiveMethod()))
+    if (HasLineBreakOrNul(SentMethod()))
         return CannotBeSent(QStringLiteral("the method"));
-    if (AuthKind == 2 && HasLineBreakOrNul(AuthToken.trimmed()))
+    if (AuthKind == 2 && HasLineBreakOrNul(SentToken()))
         return CannotBeSent(QStringLiteral("the Bearer token"));
-    if (AuthKind == 1 && HasLineBreakOrNul(AuthUser))
-        return CannotBeSent(QStringLiteral("the user name"));
-    if (AuthKind == 1 && HasLineBreakOrNul(AuthPass))
-        return CannotBeSent(QStringLiteral("the password"));
+    // The user name and password go out in base64, where any byte is safe.
     for (const auto& header : EffectiveHeaders()) {
         if (HasLineBreakOrNul(header.first))
             return CannotBeSent(QStringLiteral("a header name"));
@@ -307,6 +323,16 @@ QString RestSpec::CurlLineProblem() const
     if (std::any_of(words.cbegin(), words.cend(), tooLong))
         return QStringLiteral("a header is") + limit;
     return {};
+}
+
+QString RestSpec::SentToken() const
+{
+    QStringView t(AuthToken);
+    while (!t.isEmpty() && (t.front() == u'\r' || t.front() == u'\n'))
+        t = t.mid(1);
+    while (!t.isEmpty() && (t.back() == u'\r' || t.back() == u'\n'))
+        t.chop(1);
+    return t.toString();
 }
 
 bool RestSpec::SendsImpliedPost() const
@@ -619,7 +645,10 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
             i += 2;
             continue;
         }
-        if (IsBlank(c)) {
+        // bash ends a word at a blank, a tab or a line break (a CR too
+        // here, so a CR LF text reads as bash reads LF); a vertical tab or
+        // form feed is part of the word.
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
             if (inWord)
                 endWord();
             inWord = false;
@@ -779,21 +808,38 @@ namespace {
 enum class Opt { Named, Quiet, Method, Header, Data, DataRaw, DataUrlEncode, Json, User, Location, LocationTrusted,
                  Insecure, Head, MaxTime, Url, Agent, Cookie, Referer, Bearer, Get, Form, PathAsIs, Globoff, Retry };
 
+// How cURL reads an option's number; a value it cannot read, it refuses.
+enum class Num {
+    None,
+    Whole,    // a whole number, 0 or more (C's strtol: blanks first, a sign)
+    WholeMs,  // the same, counted in milliseconds by cURL, so at most LONG_MAX / 1000
+    Redirs,   // a whole number, -1 or more
+    Seconds,  // C's strtod: 0 or more, at most LONG_MAX / 1000 ("nan" taken)
+    Offset,   // "-", or a whole number not starting with "-"
+    FileMode, // an octal number up to 777
+};
+
 struct OptionInfo {
     QString name; // long name without "--"
     bool value = false;
     Opt opt = Opt::Named;
+    Num num = Num::None;
+    bool toggles = true; // a switch "--no-" turns off
 };
 
-// The options of curl 7.88.1 as `curl --help all` lists them: those shown
-// with an argument take the next word as their value.
+// The long names of curl 7.88.1 as it matches them (`curl --help all`,
+// with "--no-buffer" and its kin under their own names, which "--no-"
+// turns off, and the names it takes without listing them: eprt, epsv,
+// ftp-ssl, ftp-ssl-reqd, krb4, test-event): those shown with an argument
+// take the next word as their value. Checked against the installed curl
+// name by name and start by start.
 const char kValueOptions[] =
     "abstract-unix-socket alt-svc aws-sigv4 cacert capath cert cert-type ciphers config connect-timeout "
     "connect-to continue-at cookie cookie-jar create-file-mode crlfile curves data data-ascii data-binary "
     "data-raw data-urlencode delegation dns-interface dns-ipv4-addr dns-ipv6-addr dns-servers doh-url "
     "dump-header egd-file engine etag-compare etag-save expect100-timeout form form-string ftp-account "
     "ftp-alternative-to-user ftp-method ftp-port ftp-ssl-ccc-mode happy-eyeballs-timeout-ms header "
-    "hostpubmd5 hostpubsha256 hsts interface json keepalive-time key key-type krb libcurl limit-rate "
+    "hostpubmd5 hostpubsha256 hsts interface json keepalive-time key key-type krb krb4 libcurl limit-rate "
     "local-port login-options mail-auth mail-from mail-rcpt max-filesize max-redirs max-time netrc-file "
     "noproxy oauth2-bearer output output-dir parallel-max pass pinnedpubkey preproxy proto proto-default "
     "proto-redir proxy proxy-cacert proxy-capath proxy-cert proxy-cert-type proxy-ciphers proxy-crlfile "
@@ -804,26 +850,29 @@ const char kValueOptions[] =
     "speed-time stderr telnet-option tftp-blksize time-cond tls-max tls13-ciphers tlsauthtype tlspassword "
     "tlsuser trace trace-ascii unix-socket upload-file url url-query user user-agent write-out ";
 const char kSwitchOptions[] =
-    "anyauth append basic cert-status compressed compressed-ssh create-dirs crlf digest disable "
-    "disable-eprt disable-epsv disallow-username-in-url doh-cert-status doh-insecure fail fail-early "
+    "alpn anyauth append basic buffer cert-status clobber compressed compressed-ssh create-dirs crlf digest disable "
+    "disable-eprt disable-epsv disallow-username-in-url doh-cert-status doh-insecure eprt epsv fail fail-early "
     "fail-with-body false-start form-escape ftp-create-dirs ftp-pasv ftp-pret ftp-skip-pasv-ip "
-    "ftp-ssl-ccc ftp-ssl-control get globoff haproxy-protocol head help http0.9 http1.0 http1.1 http2 "
+    "ftp-ssl ftp-ssl-ccc ftp-ssl-control ftp-ssl-reqd get globoff haproxy-protocol head help http0.9 http1.0 http1.1 http2 "
     "http2-prior-knowledge http3 http3-only ignore-content-length include insecure ipv4 ipv6 "
-    "junk-session-cookies list-only location location-trusted mail-rcpt-allowfails manual metalink "
-    "negotiate netrc netrc-optional next no-alpn no-buffer no-clobber no-keepalive no-npn "
-    "no-progress-meter no-sessionid ntlm ntlm-wb parallel parallel-immediate path-as-is post301 post302 "
-    "post303 progress-bar proxy-anyauth proxy-basic proxy-digest proxy-insecure proxy-negotiate "
+    "junk-session-cookies keepalive list-only location location-trusted mail-rcpt-allowfails manual metalink "
+    "negotiate netrc netrc-optional next npn ntlm ntlm-wb parallel parallel-immediate path-as-is post301 post302 "
+    "post303 progress-bar progress-meter proxy-anyauth proxy-basic proxy-digest proxy-insecure proxy-negotiate "
     "proxy-ntlm proxy-ssl-allow-beast proxy-ssl-auto-client-cert proxy-tlsv1 proxytunnel raw "
     "remote-header-name remote-name remote-name-all remote-time remove-on-error retry-all-errors "
-    "retry-connrefused sasl-ir show-error silent socks5-basic socks5-gssapi socks5-gssapi-nec ssl "
+    "retry-connrefused sasl-ir sessionid show-error silent socks5-basic socks5-gssapi socks5-gssapi-nec ssl "
     "ssl-allow-beast ssl-auto-client-cert ssl-no-revoke ssl-reqd ssl-revoke-best-effort sslv2 sslv3 "
-    "styled-output suppress-connect-headers tcp-fastopen tcp-nodelay tftp-no-options tlsv1 tlsv1.0 "
+    "styled-output suppress-connect-headers tcp-fastopen tcp-nodelay test-event tftp-no-options tlsv1 tlsv1.0 "
     "tlsv1.1 tlsv1.2 tlsv1.3 tr-encoding trace-time use-ascii verbose version xattr ";
+// Switches cURL does not let "--no-" turn off: it refuses the command.
+const char kPlainSwitches[] =
+    "http1.0 http1.1 http2 http2-prior-knowledge http3 http3-only ipv4 ipv6 next proxy-tlsv1 sslv2 sslv3 "
+    "tlsv1 tlsv1.0 tlsv1.1 tlsv1.2 tlsv1.3 ";
 // Each short letter, then its long name.
 const char kShortOptions[] =
     "aappend Ecert Kconfig Ccontinue-at bcookie ccookie-jar ddata qdisable Ddump-header ffail Fform "
     "Pftp-port Gget ggloboff Ihead Hheader hhelp 0http1.0 iinclude kinsecure 4ipv4 6ipv6 "
-    "jjunk-session-cookies llist-only Llocation Mmanual mmax-time nnetrc :next Nno-buffer ooutput "
+    "jjunk-session-cookies llist-only Llocation Mmanual mmax-time nnetrc :next Nbuffer ooutput "
     "Zparallel #progress-bar xproxy Uproxy-user pproxytunnel Qquote rrange ereferer Jremote-header-name "
     "Oremote-name Rremote-time Xrequest Sshow-error ssilent Yspeed-limit yspeed-time 2sslv2 3sslv3 "
     "ttelnet-option ztime-cond 1tlsv1 Tupload-file Buse-ascii uuser Auser-agent vverbose Vversion "
@@ -854,17 +903,17 @@ struct OptionTable {
             {"silent", Opt::Quiet}, {"show-error", Opt::Quiet}, {"verbose", Opt::Quiet}, {"output", Opt::Quiet},
             {"output-dir", Opt::Quiet}, {"create-dirs", Opt::Quiet}, {"create-file-mode", Opt::Quiet},
             {"remote-name", Opt::Quiet}, {"remote-name-all", Opt::Quiet}, {"remote-header-name", Opt::Quiet},
-            {"remote-time", Opt::Quiet}, {"remove-on-error", Opt::Quiet}, {"no-clobber", Opt::Quiet},
+            {"remote-time", Opt::Quiet}, {"remove-on-error", Opt::Quiet}, {"clobber", Opt::Quiet},
             {"xattr", Opt::Quiet}, {"include", Opt::Quiet}, {"write-out", Opt::Quiet}, {"fail", Opt::Quiet},
-            {"fail-with-body", Opt::Quiet}, {"fail-early", Opt::Quiet}, {"no-progress-meter", Opt::Quiet},
+            {"fail-with-body", Opt::Quiet}, {"fail-early", Opt::Quiet}, {"progress-meter", Opt::Quiet},
             {"progress-bar", Opt::Quiet}, {"stderr", Opt::Quiet}, {"dump-header", Opt::Quiet}, {"trace", Opt::Quiet},
             {"trace-ascii", Opt::Quiet}, {"trace-time", Opt::Quiet}, {"libcurl", Opt::Quiet},
-            {"no-buffer", Opt::Quiet}, {"styled-output", Opt::Quiet}, {"raw", Opt::Quiet}, {"disable", Opt::Quiet},
+            {"buffer", Opt::Quiet}, {"styled-output", Opt::Quiet}, {"raw", Opt::Quiet}, {"disable", Opt::Quiet},
             {"connect-timeout", Opt::Quiet}, {"retry", Opt::Retry}, {"retry-delay", Opt::Quiet},
             {"retry-max-time", Opt::Quiet}, {"retry-all-errors", Opt::Quiet}, {"retry-connrefused", Opt::Quiet},
             {"max-filesize", Opt::Quiet}, {"speed-limit", Opt::Quiet}, {"speed-time", Opt::Quiet},
             {"limit-rate", Opt::Quiet}, {"rate", Opt::Quiet}, {"tcp-nodelay", Opt::Quiet},
-            {"tcp-fastopen", Opt::Quiet}, {"no-keepalive", Opt::Quiet}, {"keepalive-time", Opt::Quiet},
+            {"tcp-fastopen", Opt::Quiet}, {"keepalive", Opt::Quiet}, {"keepalive-time", Opt::Quiet},
             {"suppress-connect-headers", Opt::Quiet}, {"expect100-timeout", Opt::Quiet},
             {"happy-eyeballs-timeout-ms", Opt::Quiet}, {"parallel", Opt::Quiet}, {"parallel-max", Opt::Quiet},
             {"parallel-immediate", Opt::Quiet},
@@ -872,6 +921,20 @@ struct OptionTable {
         for (const auto& kind : kinds)
             if (const qsizetype at = Find(QString::fromLatin1(kind.name)); at >= 0)
                 options[at].opt = kind.opt;
+        const struct { const char* name; Num num; } numbers[] = {
+            {"retry", Num::Whole}, {"speed-limit", Num::Whole}, {"speed-time", Num::Whole},
+            {"keepalive-time", Num::Whole}, {"parallel-max", Num::Whole}, {"tftp-blksize", Num::Whole},
+            {"happy-eyeballs-timeout-ms", Num::Whole}, {"retry-delay", Num::WholeMs},
+            {"retry-max-time", Num::WholeMs}, {"max-redirs", Num::Redirs}, {"max-time", Num::Seconds},
+            {"connect-timeout", Num::Seconds}, {"expect100-timeout", Num::Seconds},
+            {"continue-at", Num::Offset}, {"create-file-mode", Num::FileMode},
+        };
+        for (const auto& number : numbers)
+            if (const qsizetype at = Find(QString::fromLatin1(number.name)); at >= 0)
+                options[at].num = number.num;
+        for (const QString& name : QString::fromLatin1(kPlainSwitches).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (const qsizetype at = Find(name); at >= 0)
+                options[at].toggles = false;
         const QStringList letters = QString::fromLatin1(kShortOptions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString& entry : letters)
             shorts.insert(entry.at(0), Find(entry.mid(1)));
@@ -884,21 +947,28 @@ struct OptionTable {
         return it != options.cend() && it->name == name ? it - options.cbegin() : -1;
     }
 
-    // A long name as cURL reads it: exact, else the one option it begins
-    // (cURL takes "--data-u" for --data-urlencode). -1 when none or several.
-    qsizetype Long(QStringView name) const
+    // A long name as cURL reads it, letter case ignored: exact, else the
+    // one option it begins (cURL takes "--data-u" for --data-urlencode).
+    // -1 when none or several; `several` gets the names it begins.
+    qsizetype Long(QStringView given, QStringList* several = nullptr) const
     {
+        QString name = given.toString();
+        for (QChar& c : name)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
         if (const qsizetype exact = Find(name); exact >= 0)
             return exact;
-        qsizetype found = -1;
-        auto it = std::lower_bound(options.cbegin(), options.cend(), name,
+        QList<qsizetype> found;
+        auto it = std::lower_bound(options.cbegin(), options.cend(), QStringView(name),
                                    [](const OptionInfo& o, QStringView n) { return QStringView(o.name) < n; });
-        for (; it != options.cend() && QStringView(it->name).startsWith(name); ++it) {
-            if (found >= 0)
-                return -1;
-            found = it - options.cbegin();
-        }
-        return found;
+        for (; it != options.cend() && it->name.startsWith(name); ++it)
+            found << (it - options.cbegin());
+        if (found.size() == 1)
+            return found.first();
+        if (several)
+            for (const qsizetype at : std::as_const(found))
+                *several << options.at(at).name;
+        return -1;
     }
 };
 
@@ -906,6 +976,175 @@ const OptionTable& Options()
 {
     static const OptionTable table;
     return table;
+}
+
+// C's isspace in the C locale, which strtol and strtod skip first.
+bool IsCSpace(QChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// A whole number as C's strtol reads all of `text` in `base` (10, 8, or 0:
+// "0x" hex, a leading 0 octal, else decimal): blanks, a sign, at least one
+// digit and nothing after. Nothing when it is not one; `tooLarge` when it
+// does not fit a long.
+std::optional<qint64> ReadWhole(QStringView text, int base, bool* tooLarge)
+{
+    *tooLarge = false;
+    qsizetype i = 0;
+    while (i < text.size() && IsCSpace(text.at(i)))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
+        negative = text.at(i++) == u'-';
+    const auto digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= '0' && u <= '9' ? int(u - '0') : u >= 'a' && u <= 'f' ? int(u - 'a' + 10)
+            : u >= 'A' && u <= 'F' ? int(u - 'A' + 10) : 99;
+    };
+    if (base == 0) {
+        base = 10;
+        if (i < text.size() && text.at(i) == u'0') {
+            base = 8;
+            // "0x" counts only when a hex digit follows; "0x" alone is 0 and junk.
+            if (i + 2 < text.size() && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X') && digit(text.at(i + 2)) < 16) {
+                base = 16;
+                i += 2;
+            }
+        }
+    }
+    const qsizetype digits = i;
+    quint64 value = 0;
+    const quint64 limit = negative ? quint64(LLONG_MAX) + 1 : quint64(LLONG_MAX);
+    for (; i < text.size() && digit(text.at(i)) < base; ++i) {
+        const quint64 d = quint64(digit(text.at(i)));
+        if (value > (limit - d) / quint64(base))
+            *tooLarge = true;
+        else
+            value = value * quint64(base) + d;
+    }
+    if (i == digits || i != text.size())
+        return std::nullopt;
+    if (*tooLarge)
+        return LLONG_MAX;
+    return negative ? qint64(0 - value) : qint64(value);
+}
+
+// A number as C's strtod reads all of `text`: blanks, a sign, then
+// decimal or "0x" hex digits with a point and an exponent, or "inf",
+// "infinity", "nan" or "nan(...)". Nothing when it is not one; `outOfRange`
+// when strtod says so (overflow, or a non-zero value too small to hold).
+std::optional<double> ReadReal(QStringView text, bool* outOfRange)
+{
+    *outOfRange = false;
+    qsizetype i = 0;
+    while (i < text.size() && IsCSpace(text.at(i)))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
+        negative = text.at(i++) == u'-';
+    const QStringView rest = text.mid(i);
+    const auto sign = [negative](double v) { return negative ? -v : v; };
+    if (rest.compare(u"inf", Qt::CaseInsensitive) == 0 || rest.compare(u"infinity", Qt::CaseInsensitive) == 0)
+        return sign(std::numeric_limits<double>::infinity());
+    if (rest.startsWith(u"nan", Qt::CaseInsensitive)) {
+        const QStringView tail = rest.mid(3);
+        if (tail.isEmpty())
+            return std::numeric_limits<double>::quiet_NaN();
+        if (tail.size() < 2 || tail.front() != u'(' || tail.back() != u')')
+            return std::nullopt;
+        const QStringView inner = tail.mid(1, tail.size() - 2);
+        if (!std::all_of(inner.cbegin(), inner.cend(),
+                         [](QChar c) { return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_'); }))
+            return std::nullopt;
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const bool hex = rest.size() > 2 && rest.at(0) == u'0' && (rest.at(1) == u'x' || rest.at(1) == u'X');
+    const auto isDigit = [hex](QChar c) {
+        return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    };
+    qsizetype k = hex ? 2 : 0;
+    qsizetype mantissa = 0;
+    while (k < rest.size() && isDigit(rest.at(k)))
+        ++k, ++mantissa;
+    if (k < rest.size() && rest.at(k) == u'.') {
+        ++k;
+        while (k < rest.size() && isDigit(rest.at(k)))
+            ++k, ++mantissa;
+    }
+    if (mantissa == 0)
+        return std::nullopt;
+    if (k < rest.size() && (hex ? (rest.at(k) == u'p' || rest.at(k) == u'P') : (rest.at(k) == u'e' || rest.at(k) == u'E'))) {
+        qsizetype e = k + 1;
+        if (e < rest.size() && (rest.at(e) == u'+' || rest.at(e) == u'-'))
+            ++e;
+        const qsizetype from = e;
+        while (e < rest.size() && rest.at(e) >= u'0' && rest.at(e) <= u'9')
+            ++e;
+        if (e > from)
+            k = e;
+    }
+    if (k != rest.size())
+        return std::nullopt;
+    const QByteArray ascii = rest.mid(hex ? 2 : 0).toLatin1();
+    double value = 0;
+    const auto result = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), value,
+                                        hex ? std::chars_format::hex : std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+        *outOfRange = true;
+    else if (result.ec != std::errc() || result.ptr != ascii.constData() + ascii.size())
+        return std::nullopt;
+    // glibc's strtod also says ERANGE for a decimal that comes out below
+    // the smallest normal double (1e-310, say).
+    if (!hex && value != 0 && std::fabs(value) < std::numeric_limits<double>::min())
+        *outOfRange = true;
+    return sign(value);
+}
+
+// Why cURL refuses `value` as the number of `option`; empty when it takes it.
+QString NumberProblem(Num kind, const QString& option, const QString& value)
+{
+    const QString given = QStringLiteral(", not ") + RestSupport::ShellQuote(value) + QLatin1Char('.');
+    const QString large = QStringLiteral("cURL refuses it: ") + RestSupport::ShellQuote(value)
+        + QStringLiteral(" is too large a number for ") + option + QLatin1Char('.');
+    const QString takes = QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" takes ");
+    bool tooLarge = false;
+    switch (kind) {
+    case Num::None:
+        return {};
+    case Num::Whole: case Num::WholeMs: case Num::Redirs: {
+        const auto n = ReadWhole(value, 10, &tooLarge);
+        if (tooLarge || (n && kind == Num::WholeMs && *n > LLONG_MAX / 1000))
+            return large;
+        if (!n || *n < (kind == Num::Redirs ? -1 : 0))
+            return takes + (kind == Num::Redirs ? QStringLiteral("a whole number, -1 or more")
+                                                : QStringLiteral("a whole number, 0 or more")) + given;
+        return {};
+    }
+    case Num::Offset: {
+        if (value == QLatin1String("-"))
+            return {};
+        const auto n = value.startsWith(QLatin1Char('-')) ? std::nullopt : ReadWhole(value, 0, &tooLarge);
+        if (tooLarge)
+            return large;
+        return n ? QString() : takes + QStringLiteral("\"-\" or a whole number, 0 or more") + given;
+    }
+    case Num::FileMode: {
+        const auto n = ReadWhole(value, 8, &tooLarge);
+        if (tooLarge || (n && *n > 0777))
+            return large;
+        return n && *n >= 0 ? QString() : takes + QStringLiteral("an octal number up to 777") + given;
+    }
+    case Num::Seconds: {
+        const auto n = ReadReal(value, &tooLarge);
+        if (n && (tooLarge || *n > double(LLONG_MAX) / 1000))
+            return large;
+        if (!n || *n < 0)
+            return takes + QStringLiteral("a number of seconds, 0 or more") + given;
+        return {};
+    }
+    }
+    return {};
 }
 
 // --data-urlencode: "content", "=content" and "name=content" encode the
@@ -981,7 +1220,9 @@ QString GuessedScheme(QStringView url)
 // escapes in lower case).
 QString AddressAsSent(const QString& given, bool keepDots, const QString* getQuery)
 {
-    const QString typed = given.trimmed();
+    // As given: cURL refuses an address with an ASCII blank (the import
+    // too), and keeps any other character, U+3000 at its end included.
+    const QString& typed = given;
     if (typed.isEmpty())
         return typed;
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):(/{1,3})(?!/)"));
@@ -1040,6 +1281,8 @@ struct CurlReader {
         QString name;
         bool fromOption = false;
         bool replaced = false; // the option was given again later
+        // What differs when this line is sent: the option as written and why.
+        QString differs;
     };
     QList<Line> headers;
     // Where each of -A, -b and -e last put its line: given again, the last
@@ -1055,7 +1298,8 @@ struct CurlReader {
         bool json = false;
     };
     QList<Piece> data;
-    QString explicitMethod;
+    std::optional<QString> explicitMethod;
+    QString methodWord;
     bool head = false;
     bool get = false;
     bool json = false;
@@ -1101,17 +1345,27 @@ struct CurlReader {
             const qsizetype semicolon = value.indexOf(QLatin1Char(';'));
             const QString name = TrimBlanks(QStringView(value).left(semicolon));
             if (semicolon > 0 && value.endsWith(QLatin1Char(';'))
-                && TrimBlanks(QStringView(value).mid(semicolon + 1)).isEmpty() && !name.isEmpty())
-                AddTyped({name + QLatin1Char(';'), name});
+                && TrimBlanks(QStringView(value).mid(semicolon + 1)).isEmpty() && !name.isEmpty()) {
+                Line line{name + QLatin1Char(';'), name};
+                if (value.startsWith(QLatin1Char(' ')) || value.startsWith(QLatin1Char('\t')))
+                    line.differs = Written(option, value) + LeadingBlanks();
+                AddTyped(line);
+            }
             return;
         }
         const QString name = TrimBlanks(QStringView(value).left(colon));
         if (name.isEmpty())
             return;
-        if (TrimBlanks(QStringView(value).mid(colon + 1)).isEmpty())
+        if (TrimBlanks(QStringView(value).mid(colon + 1)).isEmpty()) {
             AddTyped({name + QLatin1Char(':'), name});
-        else
-            AddTyped({value, name});
+        } else {
+            Line line{value, name};
+            // cURL sends the line as written: leading blanks would make it
+            // continue the header before it on the wire.
+            if (value.startsWith(QLatin1Char(' ')) || value.startsWith(QLatin1Char('\t')))
+                line.differs = Written(option, value) + LeadingBlanks();
+            AddTyped(line);
+        }
     }
 
     void AddTyped(const Line& line)
@@ -1130,7 +1384,10 @@ struct CurlReader {
     void Apply(Opt opt, const QString& option, const QString& value)
     {
         switch (opt) {
-        case Opt::Method: explicitMethod = value; break;
+        case Opt::Method:
+            explicitMethod = value;
+            methodWord = Written(option, value);
+            break;
         case Opt::Header: TypedHeader(option, value); break;
         case Opt::Data:
             DataPiece(option, value, value.startsWith(QLatin1Char('@')));
@@ -1170,7 +1427,12 @@ struct CurlReader {
         case Opt::Head: head = true; break;
         case Opt::MaxTime: maxTime = Written(option, value); SetTimeout(value); break;
         case Opt::Url: Address(value, option); break;
-        case Opt::Agent: OptionHeader(QStringLiteral("User-Agent"), value); break;
+        case Opt::Agent: {
+            const qsizetype line = OptionHeader(QStringLiteral("User-Agent"), value);
+            if (!value.isEmpty() && TrimBlanks(value).isEmpty())
+                headers[line].differs = Written(option, value) + BlanksOnly();
+            break;
+        }
         case Opt::Cookie:
             // Each -b adds to one Cookie header, joined with ";" when done;
             // a value without "=", or starting with "@", names a file of cookies.
@@ -1188,7 +1450,10 @@ struct CurlReader {
             // it came from.
             const qsizetype at = value.indexOf(QLatin1String(";auto"));
             autoReferer = at >= 0;
-            OptionHeader(QStringLiteral("Referer"), at >= 0 ? value.left(at) : value);
+            const QString referer = at >= 0 ? value.left(at) : value;
+            const qsizetype line = OptionHeader(QStringLiteral("Referer"), referer);
+            if (!referer.isEmpty() && TrimBlanks(referer).isEmpty())
+                headers[line].differs = Written(option, value) + BlanksOnly();
             refererWord = Written(option, value);
             break;
         }
@@ -1208,25 +1473,83 @@ struct CurlReader {
     }
     QString refererWord;
 
+    // -m's seconds as cURL reads them (strtod: "0x10" is 16); NaN when
+    // they are "nan", which no time-out here holds.
+    double maxSeconds = 0;
+
     void SetTimeout(const QString& value)
     {
-        bool ok = false;
-        const double seconds = value.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(seconds) || seconds < 0)
+        bool outOfRange = false;
+        const std::optional<double> read = ReadReal(value, &outOfRange);
+        maxSeconds = read.value_or(std::numeric_limits<double>::quiet_NaN());
+        const double seconds = maxSeconds;
+        if (!read || outOfRange || !std::isfinite(seconds) || seconds < 0)
             return;
         // 0 is no limit to cURL: the longest time-out here.
         spec.TimeoutSeconds = seconds == 0 ? 60 : qBound(qint64(1), qint64(std::ceil(qMin(seconds, 1e6))), qint64(60));
     }
 
-    // Every address after the first is one more request to cURL.
-    void Address(const QString& word, const QString& option = QString())
+    // What cURL finds wrong with an address (or the -G data it puts into
+    // one): a space or a control character anywhere, which it refuses
+    // (exit 3). Empty when there is none.
+    static QString AddressFault(QStringView address, bool where = true)
     {
-        if (!haveUrl) {
-            spec.Url = word;
-            haveUrl = true;
-        } else {
-            notes.notCarried << (option.isEmpty() ? ShellQuote(word) : Written(option, word));
+        for (qsizetype i = 0; i < address.size(); ++i) {
+            const char16_t c = address.at(i).unicode();
+            if (c > 0x20 && c != 0x7F)
+                continue;
+            const QString at = !where ? QString()
+                : i == 0 ? QStringLiteral(" at its start")
+                : i == address.size() - 1 ? QStringLiteral(" at its end") : QString();
+            switch (c) {
+            case ' ': return QStringLiteral("a space") + at;
+            case '\t': return QStringLiteral("a tab") + at;
+            case '\n': return QStringLiteral("a line feed") + at;
+            case '\r': return QStringLiteral("a carriage return") + at;
+            case '\v': return QStringLiteral("a vertical tab") + at;
+            case '\f': return QStringLiteral("a form feed") + at;
+            default:
+                return QStringLiteral("the control character U+")
+                    + QString::number(int(c), 16).toUpper().rightJustified(4, QLatin1Char('0')) + at;
+            }
         }
+        return {};
+    }
+
+    // Every address after the first is one more request to cURL. A word of
+    // blanks and control characters only is skipped, and so is one cURL
+    // refuses (it goes on to the next); true when the word became the
+    // request's address.
+    bool Address(const QString& word, const QString& option = QString())
+    {
+        const bool usable = std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() != 0x7F; });
+        if (!usable)
+            return false;
+        if (haveUrl) {
+            notes.notCarried << (option.isEmpty() ? ShellQuote(word) : Written(option, word));
+            return false;
+        }
+        if (const QString fault = AddressFault(word); !fault.isEmpty()) {
+            refusedAddresses << (option.isEmpty() ? ShellQuote(word) : Written(option, word));
+            if (addressFault.isEmpty())
+                addressFault = fault;
+            return false;
+        }
+        spec.Url = word;
+        haveUrl = true;
+        return true;
+    }
+    QStringList refusedAddresses;
+    QString addressFault;
+
+    static QString LeadingBlanks()
+    {
+        return QStringLiteral(" (cURL sends the line with its leading blanks; the request without them)");
+    }
+
+    static QString BlanksOnly()
+    {
+        return QStringLiteral(" (cURL sends the header with a value of blanks only; the request leaves it out)");
     }
 
     qsizetype OptionHeader(const QString& name, const QString& value)
@@ -1262,6 +1585,9 @@ struct CurlReader {
             if (line.fromOption && Typed(line.name))
                 line.replaced = true;
         headers.removeIf([](const Line& l) { return l.replaced; });
+        for (const Line& line : std::as_const(headers))
+            if (!line.differs.isEmpty())
+                notes.notCarried << line.differs;
         // cURL writes a line break in a header onto the wire as it is; the
         // request cannot hold it (the headers are lines). A line with a CR
         // stays whole, and HeaderProblem refuses it in its own words.
@@ -1292,10 +1618,21 @@ struct CurlReader {
                 body += QLatin1Char('&');
             body += data.at(i).text;
         }
-        QString method = explicitMethod;
+        QString method = explicitMethod.value_or(QString());
         // -G puts the data into the query string; cURL then rebuilds the
         // address, dot segments removed even with --path-as-is.
         const bool query = get && !data.isEmpty();
+        // An address cURL refuses is not sent; it goes on to the next one.
+        if (!haveUrl && !addressFault.isEmpty() && notes.problem.isEmpty())
+            notes.problem = QStringLiteral("cURL refuses it: the address holds ") + addressFault + QLatin1Char('.');
+        else if (haveUrl)
+            for (const QString& word : std::as_const(refusedAddresses))
+                notes.notCarried << word + QStringLiteral(" (cURL refuses this address and goes on to the next)");
+        if (query && haveUrl && notes.problem.isEmpty()) {
+            if (const QString fault = AddressFault(body, false); !fault.isEmpty())
+                notes.problem = QStringLiteral("cURL refuses it: -G puts the data into the address, and the data holds ")
+                    + fault + QLatin1Char('.');
+        }
         const QString typedUrl = spec.Url;
         spec.Url = AddressAsSent(spec.Url, pathAsIs && !query, query ? &body : nullptr);
         // The request keeps dot segments only where its address has them:
@@ -1313,7 +1650,18 @@ struct CurlReader {
             spec.ImpliedMethod = method == QLatin1String("POST") && !data.isEmpty() && !form;
         }
         spec.Method = method;
+        if (explicitMethod && explicitMethod->isEmpty())
+            notes.notCarried << methodWord + QStringLiteral(" (cURL sends an empty method; the request goes as ")
+                    + method + QLatin1Char(')');
         // --oauth2-bearer wins over -u, whatever the order.
+        // The request drops a line break at an end of a typed token, which
+        // cURL would put on the wire (one inside, Send refuses).
+        if (bearer && notes.problem.isEmpty() && !Typed(QStringLiteral("Authorization"))) {
+            RestSpec token;
+            token.AuthToken = *bearer;
+            if (token.SentToken() != *bearer)
+                notes.problem = CannotBeSent(QStringLiteral("the Bearer token"));
+        }
         if (bearer) {
             spec.AuthKind = 2;
             spec.AuthUser.clear();
@@ -1362,12 +1710,15 @@ struct CurlReader {
             lines << line.text;
         spec.Headers = lines.join(QLatin1Char('\n'));
         if (!maxTime.isEmpty()) {
-            bool ok = false;
-            const double seconds = maxTime.mid(maxTime.indexOf(QLatin1Char(' ')) + 1).trimmed().toDouble(&ok);
-            if (ok && seconds == 0)
+            const double seconds = maxSeconds;
+            const bool ok = std::isfinite(seconds);
+            if (!ok)
+                notes.timeout = maxTime + QStringLiteral(" is no number of seconds the request can hold; it waits ")
+                    + QString::number(spec.TimeoutSeconds) + QStringLiteral(" seconds.");
+            else if (seconds == 0)
                 notes.timeout = maxTime + QStringLiteral(" means no time limit to cURL; the request waits ")
                     + QString::number(spec.TimeoutSeconds) + QStringLiteral(" seconds, the longest time-out.");
-            else if (ok && seconds != double(spec.TimeoutSeconds))
+            else if (seconds != double(spec.TimeoutSeconds))
                 notes.timeout = maxTime + QStringLiteral(" became a time-out of ") + QString::number(spec.TimeoutSeconds)
                     + (spec.TimeoutSeconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"))
                     + QStringLiteral(": whole seconds from 1 to 60.");
@@ -1470,6 +1821,13 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
             reader.notes.problem = (option.isEmpty() ? QStringLiteral("the address") : option)
                 + QStringLiteral(" holds bytes that are not UTF-8 text, which the request cannot carry.");
     };
+    // cURL stops at the first option it cannot read and sends nothing.
+    bool refused = false;
+    const auto refuse = [&](const QString& why) {
+        if (reader.notes.problem.isEmpty())
+            reader.notes.problem = QStringLiteral("cURL refuses it: ") + why;
+        refused = true;
+    };
     // Applies an option; its value is the word at `at` (or `attached`).
     const auto apply = [&](const OptionInfo& info, const QString& option, qsizetype& i,
                            const std::optional<QString>& attached) {
@@ -1481,6 +1839,15 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
             } else if (i + 1 < words.size()) {
                 value = words.at(++i);
                 valueWord = i;
+            } else {
+                refuse(option + QStringLiteral(" needs a value, and none follows it."));
+                return;
+            }
+            if (const QString problem = NumberProblem(info.num, option, value); !problem.isEmpty()) {
+                if (reader.notes.problem.isEmpty())
+                    reader.notes.problem = problem;
+                refused = true;
+                return;
             }
         }
         if (info.opt == Opt::Named)
@@ -1489,17 +1856,11 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
         reader.Apply(info.opt, option, value);
     };
     bool optionsEnded = false;
-    for (qsizetype i = 1; i < words.size(); ++i) {
+    for (qsizetype i = 1; i < words.size() && !refused; ++i) {
         const QString& w = words.at(i);
         if (optionsEnded || !w.startsWith(QLatin1Char('-')) || w == QLatin1String("-")) {
-            // cURL takes every such word as an address; one with no more
-            // than blanks and control characters is skipped.
-            const bool usable = std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() != 0x7F; });
-            if (usable) {
-                if (!reader.haveUrl)
-                    checkBytes(i, Opt::Url, QString());
-                reader.Address(w);
-            }
+            if (reader.Address(w))
+                checkBytes(i, Opt::Url, QString());
             continue;
         }
         if (w == QLatin1String("--")) {
@@ -1507,41 +1868,61 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
             continue;
         }
         if (w.startsWith(QLatin1String("--"))) {
-            const QStringView name = QStringView(w).mid(2);
-            qsizetype at = table.Long(name);
-            if (at < 0 && name.startsWith(QLatin1String("no-"))) {
-                // "--no-" turns a switch off, as it is by default here; the
-                // ones the request carries are turned back off.
-                const qsizetype base = table.Long(name.mid(3));
-                if (base >= 0 && !table.options.at(base).value) {
-                    switch (table.options.at(base).opt) {
-                    case Opt::Location: case Opt::LocationTrusted: reader.spec.FollowRedirects = false; break;
-                    case Opt::Insecure: reader.spec.VerifyCertificates = true; break;
-                    case Opt::Head: reader.head = false; break;
-                    case Opt::Get: reader.get = false; break;
-                    case Opt::PathAsIs: reader.pathAsIs = false; break;
-                    case Opt::Globoff: reader.globoff = false; break;
-                    default: break;
-                    }
-                    continue;
-                }
-            }
-            if (at < 0) {
-                // Unknown to cURL too (it would refuse the command): named,
-                // and the next word is not taken as its value.
-                reader.notes.notCarried << w;
+            // As cURL matches names: "--no-" (in lower case) turns off the
+            // switch named exactly by the rest; otherwise the name, or the
+            // start of exactly one, in any letter case.
+            QStringView name = QStringView(w).mid(2);
+            const bool off = name.startsWith(QLatin1String("no-"));
+            if (off)
+                name = name.mid(3);
+            QStringList several;
+            const qsizetype at = off ? table.Find(name) : table.Long(name, &several);
+            if (at < 0 && several.size() > 1) {
+                QStringList shown;
+                for (qsizetype k = 0; k < several.size() && k < 5; ++k)
+                    shown << QStringLiteral("--") + several.at(k);
+                const QString more = several.size() > 5
+                    ? QStringLiteral(" and %1 more").arg(several.size() - 5)
+                    : QStringLiteral(" and ") + shown.takeLast();
+                refuse(w + QStringLiteral(" could be any of ") + shown.join(QStringLiteral(", ")) + more
+                       + QLatin1Char('.'));
                 continue;
             }
-            apply(table.options.at(at), w, i, std::nullopt);
+            if (at < 0) {
+                refuse(w + QStringLiteral(" is not one of its options."));
+                continue;
+            }
+            const OptionInfo& info = table.options.at(at);
+            if (off) {
+                if (info.value || !info.toggles) {
+                    refuse(w + QStringLiteral(" turns off --") + info.name
+                           + (info.value ? QStringLiteral(", which is not a switch.")
+                                         : QStringLiteral(", which cannot be turned off.")));
+                    continue;
+                }
+                // Off, as it is by default here; the switches the request
+                // carries are turned back off.
+                switch (info.opt) {
+                case Opt::Location: case Opt::LocationTrusted: reader.spec.FollowRedirects = false; break;
+                case Opt::Insecure: reader.spec.VerifyCertificates = true; break;
+                case Opt::Head: reader.head = false; break;
+                case Opt::Get: reader.get = false; break;
+                case Opt::PathAsIs: reader.pathAsIs = false; break;
+                case Opt::Globoff: reader.globoff = false; break;
+                default: break;
+                }
+                continue;
+            }
+            apply(info, w, i, std::nullopt);
             continue;
         }
         // Short options, possibly bundled ("-sSL") or with the value attached ("-XPOST").
-        for (qsizetype k = 1; k < w.size(); ++k) {
+        for (qsizetype k = 1; k < w.size() && !refused; ++k) {
             const auto found = table.shorts.constFind(w.at(k));
             const QString option = QStringLiteral("-") + w.at(k);
             if (found == table.shorts.cend()) {
-                reader.notes.notCarried << option;
-                continue;
+                refuse(option + QStringLiteral(" is not one of its options."));
+                break;
             }
             const OptionInfo& info = table.options.at(*found);
             if (info.value && k + 1 < w.size()) {

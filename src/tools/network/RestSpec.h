@@ -55,13 +55,16 @@ struct RestSpec {
     // The time-out as sent: TimeoutSeconds held to 1..60.
     qint64 SentTimeoutSeconds() const;
 
-    // The address as sent: trimmed, "https://" added when it has no scheme
+    // The address as sent: ASCII blanks (space, tab, CR, LF, VT, FF) at
+    // its ends dropped, any other character kept (libcurl sends U+3000 as
+    // %e3%80%80, as cURL does), "https://" added when it has no scheme
     // ("http:/host" has one, as cURL reads it).
     QString NormalizedUrl() const;
     // The method in upper case, trimmed, "GET" when empty.
     QString EffectiveMethod() const;
-    // The method as it goes on the wire: trimmed, "GET" when empty, in its
-    // own letter case (methods are case-sensitive).
+    // The method as it goes on the wire: as written, blanks included (cURL's
+    // -X 'PUT ' sends "PUT  /path"), "GET" when empty, in its own letter
+    // case (methods are case-sensitive).
     QString SentMethod() const;
     // True when a body goes out with the request: the method is one that
     // sends one (POST, PUT, PATCH, DELETE), the body type is not "None" and
@@ -71,7 +74,12 @@ struct RestSpec {
     // "key=value&..." with both sides URL-encoded; JSON and text go out as
     // they are, line breaks included.
     QString EffectiveBody() const;
-    // The header lines as sent, "Name: value" each: blank and "#" lines are
+    // The Bearer token as sent: as written, blanks included, but line
+    // breaks at its ends (a pasted token's) dropped.
+    QString SentToken() const;
+    // The header lines as sent, "Name: value" each, with blanks at the
+    // start dropped and those at the end kept, as cURL's -H sends them
+    // (and the CR of a CR LF text dropped): blank and "#" lines are
     // skipped, as are the "Name:" lines that leave a header out; "Name;"
     // gives "Name:" (sent with no value); an Authorization header is added
     // for Basic and Bearer (replacing a typed one), and Content-Type for the
@@ -90,9 +98,9 @@ struct RestSpec {
     // same name is still sent, as cURL sends it.
     QStringList RemovedHeaders() const;
     // Why the request cannot go on the wire as written: the method, a
-    // header's name or value, the Bearer token (trimmed as sent), the user
-    // name or the password holds a line break (CR, LF) or NUL. Empty when
-    // it can be sent.
+    // header's name or value or the Bearer token (as sent) holds a line
+    // break (CR, LF) or NUL. The user name and password go out in base64,
+    // where any character is safe. Empty when it can be sent.
     QString ControlCharacterProblem() const;
     // Why no cURL command sends the request as it goes out: the
     // ControlCharacterProblem (a line break would write a header of its own
@@ -127,17 +135,27 @@ struct CurlImportNotes {
     bool cookiesLeftOut = false;
 };
 // The request a cURL command describes; nothing when the text is not one.
+// Options are read as cURL 7.88 reads them: a long name or the start of
+// exactly one, in any letter case; "--no-" before a switch's exact name;
+// numbers as C's strtol and strtod read them. A command cURL refuses (an
+// option it does not know or cannot tell apart, a value missing at the
+// end, a number it cannot read, an address or -G data holding a space or
+// control character) gets `problem` in words naming the option, "cURL
+// refuses it: ...", and nothing of it is to be sent.
 // Never reads files: "@file" arguments stay literal text, and -b without
 // "=" or with a leading "@" (a cookie file) is left out; each is named in
-// the notes, as is every option the request does not carry (an option
-// cURL does not know included: its value is never taken for the address),
-// a -u without a password (cURL asks for one) and --retry. Headers follow cURL: "Name:" removes a
-// header, "Name;" sends it empty, values are trimmed of blanks and tabs
-// only, -b values join into one Cookie header, and a typed Authorization
-// header wins over -u and --oauth2-bearer. The address is the one cURL
-// sends to: its scheme as cURL reads or guesses it (plain http for most
-// hosts), no fragment, dot segments removed unless --path-as-is keeps
-// them, and -G's data appended to the query.
+// the notes, as is every option the request does not carry, a -u without
+// a password (cURL asks for one), --retry, an empty -X, and a header of
+// blanks only or with blanks before its name. Blanks are kept as cURL sends
+// them: in -X, --oauth2-bearer, -H, -A, -e and -b values and in the
+// address (U+3000 and the like: an ASCII blank cURL refuses). Headers
+// follow cURL: "Name:" removes a header, "Name;" sends it empty, -b values
+// join into one Cookie header, and a typed Authorization header wins over
+// -u and --oauth2-bearer. The address is the one cURL sends to: its scheme
+// as cURL reads or guesses it (plain http for most hosts), no fragment,
+// dot segments removed unless --path-as-is keeps them, and -G's data
+// appended to the query; an address cURL refuses before another is named,
+// as cURL goes on to the next.
 std::optional<RestSpec> ParseCurl(const QString& text);
 std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes);
 // Sentences for the status line about what was left out (-F's fields,
@@ -168,8 +186,10 @@ QString ShellQuote(const QString& text);
 // in the command itself.
 QString AnsiCQuote(const QString& text);
 // The words of a shell command line: single and double quotes, $'...'
-// quotes, backslash escapes and backslash-newline continuations. Each word
-// is the bytes bash gives it (a $'...' escape's byte, \u and \U as bash
+// quotes, backslash escapes and backslash-newline continuations. Words end
+// at a space, tab, LF or CR (a CR LF text reads as LF); a vertical tab or
+// form feed is part of a word, as in bash. Each word is the bytes bash
+// gives it (a $'...' escape's byte, \u and \U as bash
 // writes them in a UTF-8 locale) read as UTF-8 once it is whole.
 QStringList SplitShellWords(const QString& text);
 // The same; `notUtf8` gets, for each word, whether its bytes are not UTF-8

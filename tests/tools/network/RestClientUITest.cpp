@@ -209,7 +209,17 @@ TEST(RestClientView, AppliesAndReadsRequests)
     EXPECT_EQ(view->MethodMenu()->currentText(), S("TRACE"));
     EXPECT_EQ(view->MethodMenu()->count(), 8);
     EXPECT_EQ(view->CurrentSpec().Method, S("TRACE"));
+    // Blanks are part of a method, as cURL's -X sends them: shown quoted.
     spec.Method = S(" ");
+    view->ApplySpec(spec);
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("\u201c \u201d"));
+    EXPECT_EQ(view->MethodMenu()->count(), 8);
+    EXPECT_EQ(view->CurrentSpec().Method, S(" "));
+    spec.Method = S("PUT ");
+    view->ApplySpec(spec);
+    EXPECT_EQ(view->MethodMenu()->currentText(), S("\u201cPUT \u201d"));
+    EXPECT_EQ(view->CurrentSpec().Method, S("PUT "));
+    spec.Method = QString();
     view->ApplySpec(spec);
     EXPECT_EQ(view->MethodMenu()->currentText(), S("GET"));
     EXPECT_EQ(view->MethodMenu()->count(), 7);
@@ -839,6 +849,113 @@ TEST(RestClientView, AByteOrderMarkDoesNotHideJson)
     view->LoadFile(path);
     EXPECT_EQ(view->BodyTypeMenu()->currentIndex(), 0);
     EXPECT_EQ(Raw(view->BodyArea()), QStringView(u"\uFEFF{\"id\": 7}\n").toString());
+}
+
+
+namespace {
+// The request line and the head's lines sorted, each with its blanks.
+QByteArray SortedHead(const QByteArray& raw)
+{
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    QList<QByteArray> lines;
+    for (qsizetype at = 0; at < end;) {
+        const qsizetype next = raw.indexOf("\r\n", at);
+        lines << raw.mid(at, next - at);
+        at = next + 2;
+    }
+    const QByteArray first = lines.takeFirst();
+    std::sort(lines.begin(), lines.end());
+    return first + '\n' + lines.join('\n') + "\n\n" + raw.mid(end + 4);
+}
+} // namespace
+
+// A pasted command goes out from the view as cURL sends it: the blanks of
+// -X, --oauth2-bearer, -A, -H, -e and -b, the address's U+3000 and a
+// password's line break survive the controls and Send. A command cURL
+// refuses is refused in the status line, naming the option, and nothing
+// is sent. Compared with the real curl where it is installed.
+TEST(RestClientView, APastedCommandGoesOutAsCurlSendsItOrIsRefused)
+{
+    DialogScope dialogs;
+    RestClientTool tool;
+    auto view = NewView(tool);
+    RestTestServer server;
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    const bool curl = !bash.isEmpty() && QFileInfo::exists(S("/usr/bin/curl"));
+    QTemporaryDir home;
+    const auto runCurl = [&](const QString& command) {
+        server.requests.clear();
+        QProcessEnvironment env;
+        env.insert(S("PATH"), S("/usr/bin:/bin"));
+        env.insert(S("HOME"), home.path());
+        env.insert(S("CURL_HOME"), home.path());
+        env.insert(S("LC_ALL"), S("C.UTF-8"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        // The server answers on this thread: wait on the event loop.
+        SignalWaiter done(&process, &QProcess::finished);
+        process.start(bash, {S("-c"), S("curl -s -o /dev/null --max-time 20 ") + command.mid(5)});
+        process.closeWriteChannel();
+        EXPECT_TRUE(done.Wait());
+        QList<QByteArray> sent;
+        for (const SeenRequest& r : std::as_const(server.requests))
+            sent << SortedHead(r.raw);
+        server.requests.clear();
+        return sent;
+    };
+    const struct {
+        const char* command;
+        QByteArrayList lines; // in what the view sends
+    } sent[] = {
+        {"curl -X 'PUT ' --oauth2-bearer 'tok ' -A 'ua ' -H $'X-O: \\tv\\t' -e 'r ' -b 'a=1 ' $'%1/u\\u3000'",
+         {"PUT  /u%e3%80%80 HTTP/1.1", "Authorization: Bearer tok ", "User-Agent: ua ", "X-O: \tv\t", "Referer: r ",
+          "Cookie: a=1 "}},
+        {"curl -u $'u:a\\nb' %1/p", {"GET /p HTTP/1.1", "Authorization: Basic dTphCmI="}},
+    };
+    for (const auto& c : sent) {
+        const QString command = S(c.command).arg(server.Base());
+        SCOPED_TRACE(command.toStdString());
+        view->ReceiveText(command);
+        EXPECT_EQ(view->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it."));
+        server.requests.clear();
+        SendAndWait(view.get());
+        ASSERT_EQ(server.requests.size(), 1);
+        const QByteArray raw = server.requests.first().raw;
+        for (const QByteArray& line : c.lines)
+            EXPECT_TRUE(raw.contains(line + "\r\n")) << line.toStdString() << "\n" << raw.toStdString();
+        if (curl)
+            EXPECT_EQ(runCurl(command), QList<QByteArray>{SortedHead(raw)});
+    }
+
+    // Pasted bare, a U+3000 at the end is part of the address, as for the
+    // shell; white space before "curl" is not part of the command.
+    view->ReceiveText(S("\u00a0curl ") + server.Base() + S("/v\u3000"));
+    EXPECT_EQ(view->StatusLabel()->text(), S("Imported the cURL command. Press Send to run it."));
+    server.requests.clear();
+    SendAndWait(view.get());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests.first().target, QByteArray("/v%e3%80%80"));
+
+    const struct {
+        const char* command;
+        const char* status;
+    } refused[] = {
+        {"curl --ret 1 %1/r", "--ret could be any of --retry, --retry-all-errors, --retry-connrefused, --retry-delay "
+                              "and --retry-max-time."},
+        {"curl --retry -1 %1/r", "--retry takes a whole number, 0 or more, not '-1'."},
+        {"curl '%1/r '", "the address holds a space at its end."},
+        {"curl %1/r -H", "-H needs a value, and none follows it."},
+    };
+    for (const auto& c : refused) {
+        const QString command = S(c.command).arg(server.Base());
+        SCOPED_TRACE(command.toStdString());
+        const QString before = view->UrlField()->text();
+        view->ReceiveText(command);
+        EXPECT_EQ(view->StatusLabel()->text(), S("Could not import the cURL command: cURL refuses it: ") + S(c.status));
+        EXPECT_EQ(view->UrlField()->text(), before);
+        if (curl)
+            EXPECT_TRUE(runCurl(command).isEmpty());
+    }
 }
 
 #include "moc_RestTestServer.cpp"

@@ -14,7 +14,9 @@
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -739,8 +741,6 @@ TEST(RestSender, RefusesLineBreaksInWhatGoesOnTheWire)
         {"header name", [](RestSpec& s) { s.Headers = S("X-\rName: a"); }, "a header name"},
         {"method", [](RestSpec& s) { s.Method = S("GET\r\nX-Injected: yes"); }, "the method"},
         {"method lf", [](RestSpec& s) { s.Method = S("PO\nST"); }, "the method"},
-        {"user", [](RestSpec& s) { s.AuthKind = 1; s.AuthUser = S("ann\r\n"); }, "the user name"},
-        {"password", [](RestSpec& s) { s.AuthKind = 1; s.AuthUser = S("ann"); s.AuthPass = S("p\nw"); }, "the password"},
     };
     for (const Case& c : cases) {
         RestSpec spec = Request(S("GET"), server.Base() + S("/x"));
@@ -762,6 +762,22 @@ TEST(RestSender, RefusesLineBreaksInWhatGoesOnTheWire)
     EXPECT_EQ(server.requests[0].Header("Authorization"), "Bearer tok");
     EXPECT_FALSE(server.requests[0].Has("X-Injected-Token"));
     EXPECT_FALSE(server.requests[0].Has("X-Injected"));
+
+    // A user name or password goes out in base64, where a line break or
+    // NUL is harmless: sent, as cURL's -u $'u:a\nb' sends it.
+    for (const auto& [user, pass] : {std::pair{S("ann\r\n"), S("pw")}, {S("u"), S("a\nb")},
+                                     {S("u"), QString(S("a")) + QChar(0) + S("b")}}) {
+        server.requests.clear();
+        RestSpec basic = Request(S("GET"), server.Base() + S("/basic"));
+        basic.AuthKind = 1;
+        basic.AuthUser = user;
+        basic.AuthPass = pass;
+        ASSERT_TRUE(Send(basic).ok);
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_EQ(server.requests[0].Header("Authorization"),
+                  "Basic " + (user + QLatin1Char(':') + pass).toUtf8().toBase64());
+        EXPECT_FALSE(basic.ToCurl().isEmpty());
+    }
 }
 
 // Plain http and https: a server
@@ -1327,4 +1343,343 @@ TEST(RestSender, TheHandleHasTheOptionsOfTheExportedLine)
         EXPECT_EQ(HandleOptions(spec), theirs);
         EXPECT_EQ(theirs.value("CURLOPT_TIMEOUT_MS"), QByteArray::number(spec.SentTimeoutSeconds() * 1000) + 'L');
     }
+}
+
+namespace {
+
+// A request as it arrived, with its head's lines sorted: cURL puts -A's
+// User-Agent and -u's Authorization among its own headers, the import
+// sends them as typed headers after those. Each line keeps its blanks.
+QByteArray Canonical(const QByteArray& raw)
+{
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    QList<QByteArray> lines;
+    for (qsizetype at = 0; at < end;) {
+        const qsizetype next = raw.indexOf("\r\n", at);
+        lines << raw.mid(at, next - at);
+        at = next + 2;
+    }
+    const QByteArray first = lines.takeFirst();
+    std::sort(lines.begin(), lines.end());
+    return first + '\n' + lines.join('\n') + "\n\n" + raw.mid(end + 4);
+}
+
+// What came of a pasted command: refused in words with nothing sent, or
+// the requests that arrived; `words` holds the refusal or the import's
+// notes on what differs from cURL.
+struct Outcome {
+    bool refused = false;
+    QString words;
+    QList<QByteArray> sent;
+    int exitCode = 0;
+};
+
+QList<QByteArray> TakeRequests(RestTestServer& server)
+{
+    QList<QByteArray> out;
+    for (const SeenRequest& r : std::as_const(server.requests))
+        out << Canonical(r.raw);
+    server.requests.clear();
+    return out;
+}
+
+// The REST Client's way with a pasted command: the import refuses it
+// (ParseCurl's problem, the headers editor's), or Send does (Start's
+// words), or Send puts it on the wire.
+Outcome ImportAndSend(RestTestServer& server, const QString& command)
+{
+    Outcome out;
+    server.requests.clear();
+    RestSupport::CurlImportNotes notes;
+    const auto spec = RestSupport::ParseCurl(command, &notes);
+    if (!spec) {
+        out.refused = true;
+        out.words = S("not a cURL command");
+        return out;
+    }
+    QString problem = notes.problem;
+    if (problem.isEmpty())
+        problem = RestSupport::HeaderProblem(spec->Headers);
+    if (problem.isEmpty() && spec->Url.trimmed().isEmpty())
+        problem = S("Enter a URL first.");
+    QString failed;
+    if (problem.isEmpty()) {
+        RestSender sender;
+        SignalWaiter finished(&sender, &RestSender::Finished);
+        QObject::connect(&sender, &RestSender::Finished, [&](const RestReply& r) { failed = r.ok ? QString() : r.error; });
+        problem = sender.Start(*spec);
+        if (problem.isEmpty())
+            EXPECT_TRUE(finished.Wait());
+    }
+    out.refused = !problem.isEmpty();
+    out.words = out.refused ? problem : RestSupport::CurlImportDifferenceText(notes) + failed;
+    out.sent = TakeRequests(server);
+    return out;
+}
+
+// The command run by bash (in a UTF-8 locale, for $'\u...') and the real
+// curl, with a bare environment, no standard input and a guard time-out.
+Outcome RunCurl(RestTestServer& server, const QString& bash, const QString& home, const QString& command)
+{
+    Outcome out;
+    server.requests.clear();
+    QProcessEnvironment env;
+    env.insert(S("PATH"), S("/usr/bin:/bin"));
+    env.insert(S("HOME"), home);
+    env.insert(S("CURL_HOME"), home);
+    env.insert(S("LC_ALL"), S("C.UTF-8"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    SignalWaiter done(&process, &QProcess::finished);
+    // The guard options go first: a value option at the command's end
+    // must find nothing after it.
+    const QString line = S("curl -s -o /dev/null --max-time 20 --noproxy '*' ") + command.mid(5);
+    process.start(bash, {S("-c"), line});
+    process.closeWriteChannel();
+    EXPECT_TRUE(done.Wait());
+    out.exitCode = process.exitCode();
+    out.sent = TakeRequests(server);
+    out.refused = out.sent.isEmpty() && out.exitCode != 0;
+    out.words = QString::fromUtf8(process.readAllStandardError());
+    return out;
+}
+
+} // namespace
+
+// Pasted commands whose blanks or numbers the import used to read
+// otherwise than curl: each sends the bytes curl sends, or is refused
+// where curl refuses it (nothing sent), or names what differs. Compared
+// with the real curl on loopback.
+TEST(RestSender, PastedCommandsSendWhatCurlSendsOrAreRefusedAsCurlRefuses)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || !QFileInfo::exists(S("/usr/bin/curl")))
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    RestTestServer server;
+    QTemporaryDir home;
+    enum Expect { Same, Refused, Named };
+    const struct {
+        const char* command; // %1: the server's address
+        Expect expect;
+        const char* named; // in the import's note, for Named
+    } cases[] = {
+        // White space curl keeps.
+        {"curl $'%1/u\\u3000'", Same, nullptr},
+        {"curl $'%1/u\\u00a0'", Same, nullptr},
+        {"curl -G -d $'a=\\u3000' %1/u", Same, nullptr},
+        {"curl -X 'PUT ' %1/u", Same, nullptr},
+        {"curl -X $'PUT\\t' -d x %1/u", Same, nullptr},
+        {"curl --oauth2-bearer 'tok ' %1/u", Same, nullptr},
+        {"curl --oauth2-bearer $' tok\\u3000' %1/u", Same, nullptr},
+        {"curl -A 'ua ' %1/u", Same, nullptr},
+        {"curl -H $'X-O: \\tv\\t' %1/u", Same, nullptr},
+        {"curl -e 'r ' -b 'a=1 ' %1/u", Same, nullptr},
+        {"curl -H 'X-E; ' -H 'X-F;' %1/u", Same, nullptr},
+        // A line break in a password goes out in base64.
+        {"curl -u $'u:a\\nb' %1/u", Same, nullptr},
+        {"curl -u $'u\\nx:b\\r' %1/u", Same, nullptr},
+        // Addresses curl refuses (exit 3).
+        {"curl '%1/u '", Refused, nullptr},
+        {"curl $'%1/u\\t'", Refused, nullptr},
+        {"curl $'%1/u\\v'", Refused, nullptr},
+        {"curl $'%1/u\\f'", Refused, nullptr},
+        {"curl $'%1/u\\n'", Refused, nullptr},
+        {"curl ' %1/u'", Refused, nullptr},
+        {"curl '%1/u#a b'", Refused, nullptr},
+        {"curl -G -d 'a= ' %1/u", Refused, nullptr},
+        // Options curl cannot read (exit 2).
+        {"curl --retry -1 %1/u", Refused, nullptr},
+        {"curl --retry abc %1/u", Refused, nullptr},
+        {"curl --retry '' %1/u", Refused, nullptr},
+        {"curl --retry 1.5 %1/u", Refused, nullptr},
+        {"curl --retry 0x2 %1/u", Refused, nullptr},
+        {"curl --retry '2 ' %1/u", Refused, nullptr},
+        {"curl --ret 1 %1/u", Refused, nullptr},
+        {"curl --retr 1 %1/u", Refused, nullptr},
+        {"curl --frobnicate %1/u", Refused, nullptr},
+        {"curl --no-data x %1/u", Refused, nullptr},
+        {"curl -W %1/u", Refused, nullptr},
+        {"curl %1/u -H", Refused, nullptr},
+        {"curl %1/u --data", Refused, nullptr},
+        {"curl -m abc %1/u", Refused, nullptr},
+        {"curl --max-redirs -2 %1/u", Refused, nullptr},
+        // Taken by curl.
+        {"curl --retry ' 2' --retry-delay 0 --retry +0 %1/u", Same, nullptr},
+        {"curl -m 0x10 --connect-timeout ' 5' %1/u", Same, nullptr},
+        {"curl -C 0x10 %1/u", Named, "-C 0x10"},
+        {"curl -C 08 %1/u", Refused, nullptr},
+        {"curl --HEAD %1/u", Same, nullptr},
+        {"curl --no-location --buf '' %1/u", Same, nullptr},
+        {"curl '' ' ' %1/u", Same, nullptr},
+        // What the request cannot hold is named.
+        {"curl -X '' %1/u", Named, "-X ''"},
+        {"curl -A ' ' %1/u", Named, "-A ' '"},
+        {"curl -A $'\\t' %1/u", Named, "-A '\t'"},
+        {"curl -H ' X: v' %1/u", Named, "-H ' X: v'"},
+        {"curl -H ' X;' %1/u", Named, "-H ' X;'"},
+        {"curl '%1/a ' %1/b", Named, "goes on to the next"},
+    };
+    for (const auto& c : cases) {
+        const QString command = S(c.command).arg(server.Base());
+        SCOPED_TRACE(command.toStdString());
+        const Outcome theirs = RunCurl(server, bash, home.path(), command);
+        const Outcome ours = ImportAndSend(server, command);
+        switch (c.expect) {
+        case Same:
+            ASSERT_FALSE(theirs.refused) << theirs.words.toStdString();
+            EXPECT_FALSE(ours.refused) << ours.words.toStdString();
+            EXPECT_EQ(ours.sent, theirs.sent);
+            EXPECT_TRUE(ours.words.isEmpty()) << ours.words.toStdString();
+            break;
+        case Refused:
+            ASSERT_TRUE(theirs.refused) << theirs.sent.value(0).toStdString();
+            EXPECT_TRUE(ours.refused) << ours.sent.value(0).toStdString();
+            EXPECT_TRUE(ours.sent.isEmpty());
+            EXPECT_TRUE(ours.words.startsWith(S("cURL refuses it: "))) << ours.words.toStdString();
+            break;
+        case Named:
+            ASSERT_FALSE(theirs.refused) << theirs.words.toStdString();
+            EXPECT_FALSE(ours.refused) << ours.words.toStdString();
+            EXPECT_EQ(ours.sent.size(), 1);
+            EXPECT_TRUE(ours.words.contains(S(c.named))) << ours.words.toStdString();
+            break;
+        }
+    }
+}
+
+namespace {
+
+// A random command of white space and numbers: an address, a method, a
+// token, a header, -A, -e, -b, -G data, a password, or a numeric option,
+// each with blanks of every kind (ASCII, Unicode, control) at its ends or
+// inside, written as $'...' escapes.
+QString RandomCommand(std::mt19937_64& random)
+{
+    const auto pick = [&](const auto& list) {
+        return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(random)];
+    };
+    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(1, 100)(random) <= percent; };
+    static const char* const blanks[] = {" ", "\\t", "\\n", "\\r", "\\v", "\\f", "\\u00a0", "\\u0085", "\\u1680",
+                                         "\\u2000", "\\u2009", "\\u2028", "\\u2029", "\\u202f", "\\u205f",
+                                         "\\u3000", "\\ufeff", "\\x7f", "\\x01", "\\x1f", ""};
+    const auto around = [&](const char* word) {
+        const QString plain = S(word);
+        qsizetype middle = plain.size() < 2 ? plain.size()
+                                            : std::uniform_int_distribution<qsizetype>(1, plain.size() - 1)(random);
+        if (plain.at(middle - 1) == u'%') // the port's place holder stays whole
+            ++middle;
+        QString out;
+        if (chance(40))
+            out += S(pick(blanks));
+        out += plain.left(middle);
+        if (chance(30))
+            out += S(pick(blanks));
+        out += plain.mid(middle);
+        if (chance(60))
+            out += S(pick(blanks));
+        return S("$'") + out + S("'");
+    };
+    static const char* const signs[] = {"", "", "+", "-"};
+    static const char* const bodies[] = {"0", "1", "7", "12", "00", "007", "1.5", "2.", ".5", "1e2", "1e", "1e+1",
+                                         "0x2", "0x1p3", "0x", "inf", "nan", "abc", "2k", "", "99999999999999999999",
+                                         "9223372036854775807", "9223372036854775", "9223372036854776", "777", "1000",
+                                         "8", "08", "010", "0X1f", "0x8000000000000000"};
+    static const char* const numberOptions[] = {"--retry", "--retry-delay", "--retry-max-time", "--max-redirs", "-m",
+                                                "--connect-timeout", "--expect100-timeout", "--speed-time",
+                                                "--speed-limit", "-C", "--create-file-mode", "--keepalive-time",
+                                                "--parallel-max", "--happy-eyeballs-timeout-ms", "--ret", "--retr",
+                                                "--max-t", "--connect-t"};
+    static const char* const numberBlanks[] = {"", "", "", " ", "\\t", "\\n", "\\v"};
+    QString address = S("http://127.0.0.1:%1/u");
+    QStringList words;
+    switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+    case 0: address = around("http://127.0.0.1:%1/u"); break;
+    case 1: {
+        static const char* const methods[] = {"PUT", "GET", "POST", "x"};
+        words << S("-X") << around(pick(methods));
+        break;
+    }
+    case 2: words << S("--oauth2-bearer") << around("tok"); break;
+    case 3: {
+        static const char* const lines[] = {"X-R: v", "X-R:v", "X-R;", "X-R:"};
+        words << S("-H") << around(pick(lines));
+        break;
+    }
+    case 4: words << S("-A") << around("ua"); break;
+    case 5: words << S("-e") << around("http://r.test/"); break;
+    case 6: words << S("-b") << around("a=1"); break;
+    case 7: words << S("-G") << S("-d") << around("a=1"); break;
+    case 8: words << S("-u") << around("u:p"); break;
+    default: {
+        // Seconds below one would time out on a busy machine: only the
+        // forms cURL refuses, 0, and one second or more.
+        const QString option = S(pick(numberOptions));
+        QString body = S(pick(bodies));
+        const bool seconds = option == S("-m") || option.startsWith(S("--connect")) || option.startsWith(S("--max-t"))
+            || option == S("--expect100-timeout");
+        if (seconds && (body == S(".5") || body == S("0x1p3")))
+            body = S("1");
+        words << option
+              << S("$'") + S(pick(numberBlanks)) + S(pick(signs)) + body + S(pick(numberBlanks)) + S("'");
+        break;
+    }
+    }
+    if (chance(50))
+        words.prepend(address);
+    else
+        words << address;
+    return S("curl ") + words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// Seeded random commands of white space and numbers, each run by the real
+// curl on loopback and imported and sent: the same bytes, or both refuse
+// (nothing sent), or the import names what differs. More rounds and other
+// seeds: GEARLOFT_CURL_ROUNDS, GEARLOFT_CURL_SEED.
+TEST(RestSender, RandomBlanksAndNumbersGoAsCurlHasThem)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || !QFileInfo::exists(S("/usr/bin/curl")))
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    const qint64 rounds = qEnvironmentVariableIsSet("GEARLOFT_CURL_ROUNDS")
+        ? qEnvironmentVariableIntValue("GEARLOFT_CURL_ROUNDS") : 150;
+    const quint64 seed = qEnvironmentVariableIsSet("GEARLOFT_CURL_SEED")
+        ? quint64(qEnvironmentVariableIntValue("GEARLOFT_CURL_SEED")) : 79;
+    std::mt19937_64 random(seed);
+    RestTestServer server;
+    QTemporaryDir home;
+    int same = 0, refused = 0, named = 0, lineBreaks = 0;
+    for (qint64 round = 0; round < rounds; ++round) {
+        const QString command = RandomCommand(random).arg(server.Port());
+        SCOPED_TRACE(command.toStdString());
+        const Outcome theirs = RunCurl(server, bash, home.path(), command);
+        const Outcome ours = ImportAndSend(server, command);
+        if (theirs.sent.isEmpty()) {
+            // Refused, or (an address whose host starts with U+205F, say)
+            // failed: neither sends anything.
+            EXPECT_TRUE(ours.sent.isEmpty()) << ours.sent.value(0).toStdString();
+            ++refused;
+        } else if (ours.refused && ours.words.contains(S("line break or NUL character"))) {
+            // cURL puts a line break of a header or method on the wire as
+            // it is; the import refuses it in words, as before.
+            ++lineBreaks;
+        } else if (ours.refused) {
+            ADD_FAILURE() << "refused: " << ours.words.toStdString() << "\ncurl sent " << theirs.sent.value(0).toStdString();
+        } else if (ours.sent == theirs.sent) {
+            ++same;
+        } else {
+            EXPECT_FALSE(ours.words.isEmpty()) << "ours:\n" << ours.sent.value(0).toStdString() << "\ncurl's:\n"
+                                               << theirs.sent.value(0).toStdString();
+            ++named;
+        }
+    }
+    RecordProperty("same", same);
+    RecordProperty("refused", refused);
+    RecordProperty("named", named);
+    RecordProperty("lineBreaks", lineBreaks);
+    std::printf("seed %llu, %lld commands: %d same bytes, %d sent by neither, %d named differences, "
+                "%d refused for a line break cURL puts on the wire\n",
+                static_cast<unsigned long long>(seed), static_cast<long long>(rounds), same, refused, named,
+                lineBreaks);
 }

@@ -1,4 +1,5 @@
 #include "RestTestServer.h"
+#include "tools/network/CurlToCodeLogic.h"
 #include "tools/network/RestSpec.h"
 #include "common/Utf8.h"
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -100,12 +102,14 @@ TEST(RestSpec, EffectiveHeaders)
         const char* token; qint64 type; const char* body; QStringList out;
     } cases[] = {
         {"GET", "Accept: application/json\n\n# X-Off: 1\n  X-Trim :  v  \nno colon", 0, "", "", "", 0, "",
-         {S("Accept: application/json"), S("X-Trim :  v")}},
+         {S("Accept: application/json"), S("X-Trim :  v  ")}},
         {"GET", "Authorization: old", 1, "ann", "pä:ss", "", 0, "",
          {S("Authorization: Basic ") + QString::fromLatin1(QByteArray("ann:p\xc3\xa4:ss").toBase64())}},
-        {"GET", "", 2, "", "", " tok ", 0, "", {S("Authorization: Bearer tok")}},
+        // The token as written, as cURL's --oauth2-bearer ' tok ' sends it.
+        {"GET", "", 2, "", "", " tok ", 0, "", {S("Authorization: Bearer  tok ")}},
         // Empty credentials still go out, as with cURL's -u ':' and --oauth2-bearer ''.
-        {"GET", "", 2, "", "", "  ", 0, "", {S("Authorization: Bearer ")}},
+        {"GET", "", 2, "", "", "  ", 0, "", {S("Authorization: Bearer   ")}},
+        {"GET", "", 2, "", "", "", 0, "", {S("Authorization: Bearer ")}},
         {"GET", "", 1, "", "", "", 0, "", {S("Authorization: Basic Og==")}},
         {"POST", "", 0, "", "", "", 0, "{}", {S("Content-Type: application/json")}},
         {"POST", "", 0, "", "", "", 1, "a=1", {S("Content-Type: application/x-www-form-urlencoded")}},
@@ -1175,8 +1179,9 @@ TEST(RestSpec, ABodyHoldingNulIsNotWrittenAsALine)
 }
 
 // Every option the request does not carry is named in the import's note,
-// with its value; an option's value (known to cURL or not) is never taken
-// for the address; options that change nothing sent are not named.
+// with its value; an option's value is never taken for the address (one
+// cURL does not know is refused: ParseCurlRefusesWhatCurlRefuses);
+// options that change nothing sent are not named.
 TEST(RestSupport, ParseCurlNamesWhatTheRequestDoesNotCarry)
 {
     const QString kPrompt = S(" (cURL asks for the password before it sends; the request has an empty one)");
@@ -1210,8 +1215,6 @@ TEST(RestSupport, ParseCurlNamesWhatTheRequestDoesNotCarry)
         {"curl -e 'http://r.test/;auto' http://h.test/x", "http://h.test/x", {}, {}},
         {"curl --url-query z=1 http://h.test/x", "http://h.test/x", {S("--url-query z=1")}, {}},
         {"curl --proto =http http://h.test/x", "http://h.test/x", {S("--proto =http")}, {}},
-        {"curl --frobnicate http://h.test/x", "http://h.test/x", {S("--frobnicate")}, {}},
-        {"curl --compr http://h.test/x", "http://h.test/x", {S("--compr")}, {}},
         {"curl -d a=1 -d @data.txt http://h.test/x", "http://h.test/x", {}, {S("-d @data.txt")}},
         {"curl --data-urlencode 'x@data.txt' --data-urlencode 'n@-' http://h.test/x", "http://h.test/x", {},
          {S("--data-urlencode x@data.txt"), S("--data-urlencode n@-")}},
@@ -1402,6 +1405,10 @@ TEST(RestSupport, ParseCurlSaysHowTheTimeOutChanged)
         {"curl --max-time 120 http://h.test/x", 60, "--max-time 120 became a time-out of 60 seconds: whole seconds from 1 to 60."},
         {"curl -m 0.5 http://h.test/x", 1, "-m 0.5 became a time-out of 1 second: whole seconds from 1 to 60."},
         {"curl -m 7 http://h.test/x", 7, ""},
+        // Read as cURL reads them.
+        {"curl -m ' 0x10' http://h.test/x", 16, ""},
+        {"curl -m 1e1 http://h.test/x", 10, ""},
+        {"curl -m nan http://h.test/x", 30, "-m nan is no number of seconds the request can hold; it waits 30 seconds."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.curl);
@@ -1491,5 +1498,235 @@ TEST(RestSupport, HeaderProblemRefusesWhatTheHeadersEditorCannotHold)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.headers.toStdString());
         EXPECT_EQ(RestSupport::HeaderProblem(c.headers), c.problem);
+    }
+}
+
+// A command cURL refuses (exit 2 for an option it cannot read, 3 for an
+// address) sends nothing: the import refuses it in words that name the
+// option or what is wrong with the address. What cURL takes is imported.
+TEST(RestSupport, ParseCurlRefusesWhatCurlRefuses)
+{
+    const QString whole = S(" takes a whole number, 0 or more, not ");
+    const QString seconds = S(" takes a number of seconds, 0 or more, not ");
+    const QString k = S("cURL refuses it: ");
+    const struct {
+        const char* curl;
+        QString problem; // empty: imported
+    } cases[] = {
+        {"curl --retry -1 http://h.test/x", k + S("--retry") + whole + S("'-1'.")},
+        {"curl --retry abc http://h.test/x", k + S("--retry") + whole + S("'abc'.")},
+        {"curl --retry '' http://h.test/x", k + S("--retry") + whole + S("''.")},
+        {"curl --retry 1.5 http://h.test/x", k + S("--retry") + whole + S("'1.5'.")},
+        {"curl --retry 0x2 http://h.test/x", k + S("--retry") + whole + S("'0x2'.")},
+        {"curl --retry '2 ' http://h.test/x", k + S("--retry") + whole + S("'2 '.")},
+        {"curl --retry 99999999999999999999 http://h.test/x",
+         k + S("'99999999999999999999' is too large a number for --retry.")},
+        {"curl --retry-delay 9223372036854776 http://h.test/x",
+         k + S("'9223372036854776' is too large a number for --retry-delay.")},
+        {"curl -m abc http://h.test/x", k + S("-m") + seconds + S("'abc'.")},
+        {"curl -m -0.5 http://h.test/x", k + S("-m") + seconds + S("'-0.5'.")},
+        {"curl -m 1e16 http://h.test/x", k + S("'1e16' is too large a number for -m.")},
+        {"curl -m inf http://h.test/x", k + S("'inf' is too large a number for -m.")},
+        {"curl -m 1e-400 http://h.test/x", k + S("'1e-400' is too large a number for -m.")},
+        {"curl -m 1e-310 http://h.test/x", k + S("'1e-310' is too large a number for -m.")},
+        {"curl --connect-timeout 1e http://h.test/x", k + S("--connect-timeout") + seconds + S("'1e'.")},
+        {"curl --max-redirs -2 http://h.test/x", k + S("--max-redirs takes a whole number, -1 or more, not '-2'.")},
+        {"curl -C -1 http://h.test/x", k + S("-C takes \"-\" or a whole number, 0 or more, not '-1'.")},
+        {"curl --create-file-mode 8 http://h.test/x", k + S("--create-file-mode takes an octal number up to 777, not '8'.")},
+        {"curl --create-file-mode 1000 http://h.test/x", k + S("'1000' is too large a number for --create-file-mode.")},
+        // cURL takes a unique start of a long name in any letter case, and
+        // refuses one that starts several, or none.
+        {"curl --ret 1 http://h.test/x",
+         k + S("--ret could be any of --retry, --retry-all-errors, --retry-connrefused, --retry-delay and "
+               "--retry-max-time.")},
+        {"curl --retr 1 http://h.test/x",
+         k + S("--retr could be any of --retry, --retry-all-errors, --retry-connrefused, --retry-delay and "
+               "--retry-max-time.")},
+        {"curl --s http://h.test/x", k + S("--s could be any of --sasl-authzid, --sasl-ir, --service-name, "
+                                           "--sessionid, --show-error and 22 more.")},
+        {"curl --compr http://h.test/x", k + S("--compr could be any of --compressed and --compressed-ssh.")},
+        {"curl --frobnicate http://h.test/x", k + S("--frobnicate is not one of its options.")},
+        {"curl --no-compr http://h.test/x", k + S("--no-compr is not one of its options.")},
+        {"curl --NO-location http://h.test/x", k + S("--NO-location is not one of its options.")},
+        {"curl --no-data x http://h.test/x", k + S("--no-data turns off --data, which is not a switch.")},
+        {"curl --no-http2 http://h.test/x", k + S("--no-http2 turns off --http2, which cannot be turned off.")},
+        {"curl -W http://h.test/x", k + S("-W is not one of its options.")},
+        {"curl -sW http://h.test/x", k + S("-W is not one of its options.")},
+        // A value option with nothing after it.
+        {"curl http://h.test/x -H", k + S("-H needs a value, and none follows it.")},
+        {"curl http://h.test/x --data", k + S("--data needs a value, and none follows it.")},
+        {"curl http://h.test/x -sX", k + S("-X needs a value, and none follows it.")},
+        // Addresses: a space or control character anywhere, blanks at
+        // either end included.
+        {"curl ' http://h.test/x'", k + S("the address holds a space at its start.")},
+        {"curl 'http://h.test/x '", k + S("the address holds a space at its end.")},
+        {"curl $'http://h.test/x\\t'", k + S("the address holds a tab at its end.")},
+        {"curl $'http://h.test/x\\v'", k + S("the address holds a vertical tab at its end.")},
+        {"curl $'http://h.test/x\\f'", k + S("the address holds a form feed at its end.")},
+        {"curl $'http://h.test/x\\n'", k + S("the address holds a line feed at its end.")},
+        {"curl 'http://h.test/a b'", k + S("the address holds a space.")},
+        {"curl $'http://h.test/a\\x7f'", k + S("the address holds the control character U+007F at its end.")},
+        {"curl --url 'http://h.test/x '", k + S("the address holds a space at its end.")},
+        {"curl -G -d 'a= ' http://h.test/x", k + S("-G puts the data into the address, and the data holds a space.")},
+        // Taken by cURL.
+        {"curl --retry ' 2' --retry +2 --retry -0 --retry 00 http://h.test/x", QString()},
+        {"curl -m 0x2 -m ' +.5' -m nan -m 1e15 -m 5. http://h.test/x", QString()},
+        {"curl --max-redirs -1 -C - -C ' 5' -C 0x1F -C 010 --create-file-mode 0777 http://h.test/x", QString()},
+        {"curl -C 08 http://h.test/x", k + S("-C takes \"-\" or a whole number, 0 or more, not '08'.")},
+        {"curl -C 0x8000000000000000 http://h.test/x", k + S("'0x8000000000000000' is too large a number for -C.")},
+        {"curl --HEAD --Retry 1 --no-location --buf --no-buffer --no-progress-meter http://h.test/x", QString()},
+        {"curl --ftp-ssl --krb4 x http://h.test/x", QString()},
+        {"curl $'http://h.test/x\\u3000' -X 'PUT '", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(S(c.curl), &notes);
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_EQ(notes.problem, c.problem);
+    }
+    // A refused address before a good one: cURL goes on to the next.
+    RestSupport::CurlImportNotes notes;
+    const auto spec = RestSupport::ParseCurl(S("curl 'http://h.test/a ' http://h.test/b"), &notes);
+    EXPECT_TRUE(notes.problem.isEmpty());
+    EXPECT_EQ(spec->Url, S("http://h.test/b"));
+    EXPECT_EQ(notes.notCarried, QStringList{S("'http://h.test/a ' (cURL refuses this address and goes on to the next)")});
+}
+
+// Blanks cURL sends stay in the request: at the end of the address (other
+// than ASCII ones, which cURL refuses), in -X, --oauth2-bearer, -H, -A,
+// -e and -b; a password's line break goes out in base64 as cURL sends it.
+// What the request cannot hold is named.
+TEST(RestSupport, ParseCurlKeepsTheBlanksCurlSends)
+{
+    const struct {
+        const char* curl;
+        const char* method;
+        const char* url;
+        QStringList lines;
+        QStringList notCarried;
+    } cases[] = {
+        {"curl $'http://h.test/u\\u3000'", "GET", "http://h.test/u\xe3\x80\x80", {}, {}},
+        {"curl $'http://h.test/u\\u00a0\\u2028'", "GET", "http://h.test/u\xc2\xa0\xe2\x80\xa8", {}, {}},
+        {"curl -G -d $'a=\\u3000' http://h.test/u", "GET", "http://h.test/u?a=\xe3\x80\x80", {}, {}},
+        {"curl -X 'PUT ' http://h.test/u", "PUT ", "http://h.test/u", {}, {}},
+        {"curl -X $'\\tPUT' http://h.test/u", "\tPUT", "http://h.test/u", {}, {}},
+        {"curl -X '' http://h.test/u", "GET", "http://h.test/u", {},
+         {S("-X '' (cURL sends an empty method; the request goes as GET)")}},
+        {"curl --oauth2-bearer 'tok ' http://h.test/u", "GET", "http://h.test/u", {S("Authorization: Bearer tok ")}, {}},
+        {"curl --oauth2-bearer $' tok\\u3000' http://h.test/u", "GET", "http://h.test/u",
+         {S("Authorization: Bearer  tok\u3000")}, {}},
+        {"curl -A 'ua ' http://h.test/u", "GET", "http://h.test/u", {S("User-Agent: ua ")}, {}},
+        {"curl -H $'X-O: \\tv\\t' http://h.test/u", "GET", "http://h.test/u", {S("X-O: \tv\t")}, {}},
+        {"curl -e 'r ' -b 'a=1 ' http://h.test/u", "GET", "http://h.test/u", {S("Referer: r "), S("Cookie: a=1 ")}, {}},
+        {"curl -A ' ' http://h.test/u", "GET", "http://h.test/u", {},
+         {S("-A ' ' (cURL sends the header with a value of blanks only; the request leaves it out)")}},
+        {"curl -H ' X: v' http://h.test/u", "GET", "http://h.test/u", {S("X: v")},
+         {S("-H ' X: v' (cURL sends the line with its leading blanks; the request without them)")}},
+        {"curl -H $'\tX;' http://h.test/u", "GET", "http://h.test/u", {S("X:")},
+         {S("-H '\tX;' (cURL sends the line with its leading blanks; the request without them)")}},
+        {"curl -u $'u:a\\nb' http://h.test/u", "GET", "http://h.test/u", {S("Authorization: Basic dTphCmI=")}, {}},
+        {"curl -u $'u\\nx:b\\r' http://h.test/u", "GET", "http://h.test/u",
+         {S("Authorization: Basic ") + QString::fromLatin1(QByteArray("u\nx:b\r").toBase64())}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(S(c.curl), &notes);
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
+        EXPECT_EQ(spec->SentMethod(), S(c.method));
+        EXPECT_EQ(spec->NormalizedUrl(), S(c.url));
+        EXPECT_EQ(spec->EffectiveHeaderLines(), c.lines);
+        EXPECT_EQ(notes.notCarried, c.notCarried);
+        // Sendable as it is, and written as a line that sends the same.
+        EXPECT_EQ(spec->ControlCharacterProblem(), QString());
+        EXPECT_EQ(RestSupport::HeaderProblem(spec->Headers), QString());
+        EXPECT_FALSE(spec->ToCurl().isEmpty());
+    }
+    // A token holding a line break cannot go on the wire as written.
+    RestSupport::CurlImportNotes notes;
+    ASSERT_TRUE(RestSupport::ParseCurl(S("curl --oauth2-bearer $'tok\\n' http://h.test/u"), &notes));
+    EXPECT_EQ(notes.problem, S("the Bearer token holds a line break or NUL character, which cannot be sent."));
+}
+
+// Long option names as the installed curl reads them: every name its help
+// lists, a seeded random start of each, each after "--no-", and each in
+// capitals. curl's verdict (unknown, ambiguous, "--no-" on a value
+// option, or taken) is the import's.
+TEST(RestSupport, LongOptionNamesAsCurlReadsThem)
+{
+    const QString curl = RealCurl();
+    if (curl.isEmpty())
+        GTEST_SKIP() << "no /usr/bin/curl here";
+    QTemporaryDir dir; // whatever an option writes stays in here
+    const auto run = [&](const QStringList& arguments) {
+        QProcessEnvironment env;
+        env.insert(S("PATH"), S("/usr/bin:/bin"));
+        env.insert(S("HOME"), dir.path());
+        env.insert(S("CURL_HOME"), dir.path());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.start(curl, arguments);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::pair{process.readAllStandardOutput(), process.readAllStandardError()};
+    };
+    const QByteArray help = run({S("--help"), S("all")}).first;
+    QStringList names;
+    static const QRegularExpression line(S("^\\s*(?:-\\S, )?--([a-z0-9][a-z0-9.-]*)"));
+    for (const QString& text : QString::fromUtf8(help).split(QLatin1Char('\n')))
+        if (const auto m = line.match(text); m.hasMatch())
+            names << m.captured(1);
+    ASSERT_GT(names.size(), 200);
+    std::mt19937_64 random(79);
+    // And the names curl takes without listing them, and starts of them.
+    QStringList words{S("--frobnicate"), S("--no-frob"), S("--x"), S("--no-"), S("--NO-location"), S("--ep"),
+                      S("--epsv"), S("--eprt"), S("--no-epsv"), S("--ftp-ssl"), S("--ftp-ssl-r"), S("--krb4"),
+                      S("--krb"), S("--test-e")};
+    for (const QString& name : std::as_const(names)) {
+        const qsizetype cut = std::uniform_int_distribution<qsizetype>(1, name.size())(random);
+        words << S("--") + name << S("--") + name.left(cut) << S("--no-") + name << S("--") + name.toUpper();
+    }
+    enum Verdict { Taken, Unknown, Ambiguous, NotASwitch };
+    const auto verdict = [](const QString& text, const char* unknown, const char* ambiguous, const char* noSwitch) {
+        return text.contains(S(unknown)) ? Unknown : text.contains(S(ambiguous)) ? Ambiguous
+            : text.contains(S(noSwitch)) ? NotASwitch : Taken;
+    };
+    int checked = 0;
+    for (const QString& word : std::as_const(words)) {
+        SCOPED_TRACE(word.toStdString());
+        const QString said = QString::fromUtf8(run({word}).second);
+        const Verdict curlSays = verdict(said, ": is unknown", ": is ambiguous", "isn't a boolean");
+        RestSupport::CurlImportNotes notes;
+        ASSERT_TRUE(RestSupport::ParseCurl(S("curl ") + word + S(" v http://h.test/x"), &notes).has_value());
+        const Verdict ours = verdict(notes.problem.replace(S(", which cannot be turned off."), S(", which is not a switch.")),
+                                     " is not one of its options.", " could be any of ", ", which is not a switch.");
+        EXPECT_EQ(ours, curlSays) << said.toStdString() << "\n" << notes.problem.toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, words.size());
+}
+
+// cURL to Code refuses what cURL refuses in the import's words, also when
+// the refusal comes before the address (which cURL never reads then).
+TEST(RestSupport, CurlToCodeRefusesWhatCurlRefuses)
+{
+    const struct {
+        const char* curl;
+        const char* status;
+    } cases[] = {
+        {"curl --ret 1 http://h.test/x", "--ret could be any of --retry, --retry-all-errors, --retry-connrefused, "
+                                         "--retry-delay and --retry-max-time."},
+        {"curl --retry '2 ' http://h.test/x", "--retry takes a whole number, 0 or more, not '2 '."},
+        {"curl 'http://h.test/x '", "the address holds a space at its end."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curl);
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(S(c.curl), 0);
+        EXPECT_TRUE(r.isError);
+        EXPECT_EQ(r.status, S("Could not convert the cURL command: cURL refuses it: ") + S(c.status));
+        EXPECT_TRUE(r.output.isEmpty());
     }
 }

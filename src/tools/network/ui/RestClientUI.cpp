@@ -56,6 +56,10 @@ QString MethodTitle(const QString& method)
     for (QChar& c : title)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QChar(0xFFFD);
+    // Blanks at an end are part of the method ("PUT " sends "PUT  /x"):
+    // quoted, so the row shows them.
+    if (!method.isEmpty() && (method.front().isSpace() || method.back().isSpace()))
+        title = QChar(0x201C) + title + QChar(0x201D);
     return title;
 }
 
@@ -194,7 +198,8 @@ void RestClientUI::ApplySpec(const RestSpec& spec)
     const int standard = int(StandardMethods().size());
     while (mMethodMenu->count() > standard)
         mMethodMenu->removeItem(mMethodMenu->count() - 1);
-    const QString method = spec.Method.trimmed();
+    // Exactly as given: "PUT " is a method of its own.
+    const QString method = spec.Method;
     int row = method.isEmpty() ? 0 : -1;
     for (int i = 0; i < standard && row < 0; ++i)
         if (mMethodMenu->itemText(i) == method)
@@ -511,7 +516,13 @@ void RestClientUI::TextReceived(const QString& text)
     const QString t = text.trimmed();
     if (RestSupport::LooksLikeCurl(t)) {
         RestSupport::CurlImportNotes notes;
-        if (const auto spec = RestSupport::ParseCurl(t, &notes)) {
+        // The command as pasted but for white space before it: what Qt
+        // counts as white space at its end (U+3000, say) is part of its
+        // last word for the shell.
+        qsizetype start = 0;
+        while (start < text.size() && text.at(start).isSpace())
+            ++start;
+        if (const auto spec = RestSupport::ParseCurl(text.mid(start), &notes)) {
             if (!notes.problem.isEmpty()) {
                 SetStatus(QStringLiteral("Could not import the cURL command: ") + notes.problem, true);
                 return;
