@@ -1051,7 +1051,7 @@ Request Resolve(const RestSpec& spec)
         r.authPass = spec.AuthPass;
     } else if (spec.AuthKind == 2) {
         r.authKind = 2;
-        r.authToken = spec.AuthToken.trimmed();
+        r.authToken = spec.SentToken();
     }
     for (const auto& [name, value] : sent.EffectiveHeaders()) {
         if (r.authKind != 0 && SameName(name, "Authorization"))

@@ -1787,6 +1787,9 @@ TEST(CurlCodeGen, EachApiSendsWhatCurlSendsOrSaysSo)
         {"curl --oauth2-bearer '' 'http://h.example/'", Python, "'Authorization': 'Bearer ',", ""},
         {"curl --oauth2-bearer '' 'http://h.example/'", PHP, "'Authorization: Bearer ',", ""},
         {"curl -u ':' 'http://h.example/'", JavaScript, "'Authorization': 'Basic ' + btoa(':'),", ""},
+        // A token's blanks go out as Send sends them.
+        {"curl --oauth2-bearer 'tok ' 'http://h.example/'", Python, "'Authorization': 'Bearer tok ',", ""},
+        {"curl --oauth2-bearer 'tok ' 'http://h.example/'", PHP, "'Authorization: Bearer tok ',", ""},
     };
     for (const auto& c : cases) {
         const auto spec = RestSupport::ParseCurl(S(c.command));
