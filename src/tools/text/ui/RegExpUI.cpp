@@ -247,6 +247,11 @@ void RegExpHighlighter::highlightBlock(const QString& text)
         setFormat(r.start, r.length, r.format);
 }
 
+RegExpUI::~RegExpUI()
+{
+    RegExpRun::EndSearchProcesses();
+}
+
 RegExpUI::RegExpUI(QWidget* parent) : KitView(parent)
 {
     AddCard(QRect(4, 4, 736, 138));

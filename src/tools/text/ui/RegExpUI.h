@@ -77,6 +77,8 @@ class RegExpUI : public KitView {
     Q_OBJECT
 public:
     explicit RegExpUI(QWidget* parent = nullptr);
+    // Ends the search processes kept waiting for the next run.
+    ~RegExpUI() override;
 
     // A run's result with its highlight pieces in document positions.
     struct Outcome {

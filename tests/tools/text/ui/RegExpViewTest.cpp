@@ -8,6 +8,8 @@
 #include "tools/text/ui/TextArea.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -32,6 +34,8 @@
 #include <functional>
 #include <random>
 #include <tuple>
+
+#include <unistd.h>
 
 namespace {
 
@@ -866,6 +870,42 @@ TEST_F(RegExpViewTest, ColoursEndAsTheLatestPiecesWhateverTheOrder)
         }
         EXPECT_EQ(wrong, 0) << first.toStdString();
     }
+}
+
+
+// The search processes this program started and has not yet reaped.
+int SearchProcesses()
+{
+    int n = 0;
+    const QString self = QString::number(getpid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.contains("(gearloft-regexp") && rest.size() > 1 && rest.at(1) == self.toUtf8())
+            ++n;
+    }
+    return n;
+}
+
+// Closing the view ends the search processes it kept waiting.
+TEST_F(RegExpViewTest, ClosingTheViewEndsItsWaitingSearchProcesses)
+{
+    if (!QFile::exists(QStringLiteral("/proc/self/stat")))
+        GTEST_SKIP() << "no /proc";
+    RegExpTool tool;
+    auto view = OpenView<RegExpUI>(tool);
+    view->ReceiveText("banana");
+    view->PatternField()->setText("a");
+    ASSERT_TRUE(SettleView(view.get()));
+    ASSERT_EQ(Status(view.get()), "3 matches.");
+    EXPECT_GE(SearchProcesses(), 1);
+    view.reset();
+    EXPECT_EQ(SearchProcesses(), 0);
 }
 
 } // namespace
