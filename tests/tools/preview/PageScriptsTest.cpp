@@ -527,6 +527,11 @@ TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
 class SlowPages : public PageScripts {
 protected:
     enum class Outcome { Shown, Ended, Stopped, NoEvent };
+    friend void PrintTo(Outcome o, std::ostream* os)
+    {
+        const char* const names[] = {"shown", "its process ended by the watch", "closed as hung", "no event"};
+        *os << names[int(o)];
+    }
     // Shows the text with scripts on and waits until its page has loaded,
     // the watch ended the page's process, or the watch closed the page.
     Outcome ShowAndWatch(const QString& text, bool stopAtFirstEnd)

@@ -69,8 +69,9 @@ signals:
     void DocumentComplete(const QUrl& url);
     // The page asked for an alert, confirm, prompt or file dialog; none shows.
     void DialogBlocked();
-    // The page stopped answering (or its process died) with no load of ours
-    // waiting; its process was ended and the viewer shows nothing.
+    // The page stopped answering (or its process died) and is not loaded
+    // again: it hung by itself, or already in a fresh process. Its process
+    // was ended and the viewer shows nothing.
     void PageStopped();
 
 protected:
