@@ -607,6 +607,23 @@ TEST_F(SlowPages, APageWhoseLoadScriptFinishesIsShown)
     EXPECT_NE(Status(), QStringLiteral("The page stopped answering, so it was closed."));
 }
 
+// The same page held back behind a page that hangs: the hung page's
+// process is ended, and the slow page, loaded again in a new process, is
+// shown once its script is done.
+TEST_F(SlowPages, APageWhoseLoadScriptFinishesIsShownAfterAHungPage)
+{
+    REQUIRE_WEB_ENGINE();
+    const QString page = ReadData("slow_1.2e8.html");
+    ASSERT_FALSE(page.isEmpty());
+    SetScripts(true);
+    ASSERT_TRUE(Show(kHangOnCall));
+    QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
+    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+    ASSERT_EQ(ShowAndWatch(page, false), Outcome::Shown) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ended.size(), 1) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Text("done"), QStringLiteral("done true"));
+}
+
 // Six megabytes of rows to parse and lay out, and a one-line script at the end.
 TEST_F(SlowPages, ALargePageWithAScriptAtItsEndIsShown)
 {

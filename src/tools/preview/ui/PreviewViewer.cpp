@@ -231,8 +231,13 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
 
 void PreviewPage::LoadPageUtf8(const QByteArray& html)
 {
-    const QUrl url = NextAddress();
+    QUrl url;
+    url.setScheme(QString::fromLatin1(PreviewSchemeHandler::Scheme()));
+    url.setHost(mHost);
+    url.setPath(QStringLiteral("/page-%1.html").arg(++mSerial));
     mPending = url;
+    // Work of this process until the page arrives is the pages' before it.
+    mPidAtRequest = renderProcessPid();
     mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
@@ -246,15 +251,6 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     load(url);
     mUnanswered->start();
     UpdateWatch();
-}
-
-QUrl PreviewPage::NextAddress()
-{
-    QUrl url;
-    url.setScheme(QString::fromLatin1(PreviewSchemeHandler::Scheme()));
-    url.setHost(mHost);
-    url.setPath(QStringLiteral("/page-%1.html").arg(++mSerial));
-    return url;
 }
 
 void PreviewPage::ExecuteJavaScript(const QString& script)
@@ -475,9 +471,12 @@ void PreviewPage::WatchTick()
     PreviewLogic::HangReading reading;
     reading.workMs = (work >= 0 && mWorkAtAnswer >= 0) ? qMax<qint64>(0, work - mWorkAtAnswer) : -1;
     reading.stillTicks = mStillTicks;
-    reading.newPageWaits = !mPending.isEmpty() && !mPendingCommitted;
+    // A process started since the new page was asked for holds no page
+    // before it: all its work is the new page's own.
+    reading.newPageWaits = !mPending.isEmpty() && !mPendingCommitted && pid == mPidAtRequest;
     reading.answeredBefore = mAliveSeen;
     if (PreviewLogic::IsHung(reading)) {
+        mHungPage = reading.newPageWaits ? QUrl() : mPending;
         EndRenderer();
         return;
     }
@@ -528,9 +527,9 @@ void PreviewPage::EndRenderer()
 
 void PreviewPage::RendererGone()
 {
-    // A page that had arrived in its process and hung there hangs by
-    // itself: it is not loaded again.
-    const bool ownHang = mEnding && mPendingCommitted;
+    // A page that hung by itself is not loaded again.
+    const bool ownHang = mEnding && !mHungPage.isEmpty() && mHungPage == mPending;
+    mHungPage.clear();
     mEnding = false;
     mAliveSeen = false;
     mCurrent.clear();
@@ -538,16 +537,13 @@ void PreviewPage::RendererGone()
     mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
-    // The hang may have been the page before (or the process died): the new
-    // page gets one fresh process, under a new address, so that its arrival
-    // there shows as for any new page.
+    // The hang was the page before (or the process died): the new page gets
+    // one fresh process.
     if (!mPending.isEmpty() && !mRetried && !ownHang) {
         mRetried = true;
         // The page loaded again runs its scripts again: the watch stays on
         // until a page without them has loaded.
         mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
-        mPending = NextAddress();
-        mHandler->SetPage(mPending, mHandler->PageBytes());
         load(mPending);
         mUnanswered->start();
         mWatch->stop();

@@ -102,8 +102,6 @@ private:
     static qint64 MainThreadCpuMs(qint64 pid);
     // Starts the readings over for the page's process as it is now.
     void ResetReadings();
-    // The address under which the next page is served.
-    QUrl NextAddress();
     void EndRenderer();
     void RendererGone();
 
@@ -129,6 +127,8 @@ private:
     qint64 mLastWork = -1;
     qint64 mStillTicks = 0;
     bool mAliveSeen = false;    // the page's process has answered since it started
+    qint64 mPidAtRequest = 0;   // the page's process when mPending was asked for
+    QUrl mHungPage;             // the page of ours that hung by itself, while its process ends
     bool mEnding = false;
 };
 
