@@ -112,8 +112,9 @@ struct HangReading {
     // Ticks in a row that brought neither an answer nor work of that thread
     // (all silent ticks when the work cannot be read).
     qint64 stillTicks = 0;
-    // A new page of ours was asked for and has not arrived in the process:
-    // the process holds it back.
+    // A new page of ours was asked for and has not arrived in the process,
+    // which already ran then: its work is that of the pages before, and it
+    // holds the new one back.
     bool newPageWaits = false;
     // The process has answered since it started.
     bool answeredBefore = false;
@@ -122,9 +123,9 @@ struct HangReading {
 // The tick of the page watch, in ms.
 constexpr int kHangWatchTickMs = 250;
 
-// Whether a page that has not answered counts as hung. Only work decides,
-// never the clock: a busy machine slows a page, but does not make it work
-// more. A page's own work (a load script, parsing, layout, scripts later
+// Whether a page that has not answered counts as hung. Its work decides,
+// not the time it takes: a busy machine slows a page, but does not make it
+// work more. A page's own work (a load script, parsing, layout, scripts later
 // on) counts as hung once it has kept the main thread busy for 10 s of
 // processor time without a pause to answer: browsers let a script run about
 // that long before they offer to stop it, and parsing and layout pause many

@@ -473,7 +473,7 @@ void PreviewPage::WatchTick()
     reading.stillTicks = mStillTicks;
     // A process started since the new page was asked for holds no page
     // before it: all its work is the new page's own.
-    reading.newPageWaits = !mPending.isEmpty() && !mPendingCommitted && pid == mPidAtRequest;
+    reading.newPageWaits = !mPending.isEmpty() && !mPendingCommitted && pid > 0 && pid == mPidAtRequest;
     reading.answeredBefore = mAliveSeen;
     if (PreviewLogic::IsHung(reading)) {
         mHungPage = reading.newPageWaits ? QUrl() : mPending;
