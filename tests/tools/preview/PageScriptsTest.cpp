@@ -595,12 +595,33 @@ protected:
     }
 };
 
-// A load script of about two seconds of work, then a line that says so.
-TEST_F(SlowPages, APageWhoseLoadScriptFinishesIsShown)
+// A load script of seconds of work, then a line that says so: the case
+// page, and the same script with twice the work (the case page's work takes
+// about a second on a fast, quiet machine).
+struct SlowScriptCase {
+    const char* name;
+    const char* count;
+};
+
+void PrintTo(const SlowScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlowScripts : public SlowPages, public ::testing::WithParamInterface<SlowScriptCase> {
+protected:
+    QString SlowPage()
+    {
+        QString page = ReadData("slow_1.2e8.html");
+        EXPECT_TRUE(page.contains(QStringLiteral("i<1.2e8;")));
+        return page.replace(QStringLiteral("i<1.2e8;"), QStringLiteral("i<%1;").arg(QLatin1String(GetParam().count)));
+    }
+};
+
+TEST_P(SlowScripts, APageWhoseLoadScriptFinishesIsShown)
 {
     REQUIRE_WEB_ENGINE();
-    const QString page = ReadData("slow_1.2e8.html");
-    ASSERT_FALSE(page.isEmpty());
+    const QString page = SlowPage();
     SetScripts(true);
     ASSERT_EQ(ShowAndWatch(page, true), Outcome::Shown) << qPrintable(Status());
     EXPECT_EQ(Text("done"), QStringLiteral("done true"));
@@ -610,11 +631,10 @@ TEST_F(SlowPages, APageWhoseLoadScriptFinishesIsShown)
 // The same page held back behind a page that hangs: the hung page's
 // process is ended, and the slow page, loaded again in a new process, is
 // shown once its script is done.
-TEST_F(SlowPages, APageWhoseLoadScriptFinishesIsShownAfterAHungPage)
+TEST_P(SlowScripts, APageWhoseLoadScriptFinishesIsShownAfterAHungPage)
 {
     REQUIRE_WEB_ENGINE();
-    const QString page = ReadData("slow_1.2e8.html");
-    ASSERT_FALSE(page.isEmpty());
+    const QString page = SlowPage();
     SetScripts(true);
     ASSERT_TRUE(Show(kHangOnCall));
     QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
@@ -623,6 +643,10 @@ TEST_F(SlowPages, APageWhoseLoadScriptFinishesIsShownAfterAHungPage)
     EXPECT_EQ(ended.size(), 1) << trace.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Text("done"), QStringLiteral("done true"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, SlowScripts,
+                         ::testing::Values(SlowScriptCase{"CaseFile", "1.2e8"}, SlowScriptCase{"TwiceTheWork", "2.4e8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Six megabytes of rows to parse and lay out, and a one-line script at the end.
 TEST_F(SlowPages, ALargePageWithAScriptAtItsEndIsShown)
