@@ -339,13 +339,17 @@ qint64 HangLimitMs(qint64 baseMs, double loadAverage, int processors)
     return qint64(std::llround(double(baseMs) * busy));
 }
 
-bool IsHung(qint64 silentMs, qint64 cpuMs, qint64 baseMs, double loadAverage, int processors)
+bool IsHung(const HangReading& r)
 {
-    if (silentMs < baseMs)
-        return false;
-    if (cpuMs < 0)
-        return silentMs >= HangLimitMs(baseMs, loadAverage, processors);
-    return cpuMs * 2 >= baseMs || silentMs >= baseMs * 10;
+    constexpr qint64 kOwnWorkMs = 10000;
+    constexpr qint64 kHeldBackWorkMs = 500;
+    constexpr qint64 kStartingWorkMs = 2000;
+    constexpr qint64 kStillTicks = 30000 / kHangWatchTickMs;
+    constexpr qint64 kStillBeforeNewPageTicks = 10000 / kHangWatchTickMs;
+    const qint64 work = !r.newPageWaits ? kOwnWorkMs : r.answeredBefore ? kHeldBackWorkMs : kStartingWorkMs;
+    if (r.workMs >= work)
+        return true;
+    return r.stillTicks >= (r.newPageWaits ? kStillBeforeNewPageTicks : kStillTicks);
 }
 
 qint64 ProcStatCpuTicks(const QByteArray& stat)

@@ -86,13 +86,39 @@ qint64 ScrollOffset(double y);
 // a busy machine is not ended for being slow.
 qint64 HangLimitMs(qint64 baseMs, double loadAverage, int processors);
 
-// Whether a page that has not answered for `silentMs` counts as hung. A page
-// that loops keeps its process working: once that process has used half the
-// limit in processor time while silent, it is hung. A process that neither
-// answers nor works is waiting for the machine, not looping, and gets ten
-// times the limit. Without a reading of the processor time (`cpuMs` < 0) the
-// load average decides, as HangLimitMs says.
-bool IsHung(qint64 silentMs, qint64 cpuMs, qint64 baseMs, double loadAverage, int processors);
+// What the page watch knows of a page's process that has not answered it
+// since its last answer. The watch asks the page for an answer once a tick.
+struct HangReading {
+    // Processor time the process's main thread (scripts, parsing, layout)
+    // used since the last answer, in ms; -1 when it cannot be read.
+    qint64 workMs = -1;
+    // Ticks in a row that brought neither an answer nor work of that thread
+    // (all silent ticks when the work cannot be read).
+    qint64 stillTicks = 0;
+    // A new page of ours was asked for and has not arrived in the process,
+    // which already ran then: its work is that of the pages before, and it
+    // holds the new one back.
+    bool newPageWaits = false;
+    // The process has answered since it started.
+    bool answeredBefore = false;
+};
+
+// The tick of the page watch, in ms.
+constexpr int kHangWatchTickMs = 250;
+
+// Whether a page that has not answered counts as hung. Its work decides,
+// not the time it takes: a busy machine slows a page, but does not make it
+// work more. A page's own work (a load script, parsing, layout, scripts later
+// on) counts as hung once it has kept the main thread busy for 10 s of
+// processor time without a pause to answer: browsers let a script run about
+// that long before they offer to stop it, and parsing and layout pause many
+// times a second. A process that holds back a new page is ended after 0.5 s
+// of work, since the page it shows is going anyway; 2 s while it has not
+// answered since it started (starting takes a small part of that). A
+// thread that does no work and does not answer waits for something that
+// may never come: hung after 30 s of such ticks (10 s while a new page
+// waits), and without a reading of its work every silent tick counts so.
+bool IsHung(const HangReading& reading);
 
 // The processor time (user and system, in clock ticks) in the text of a
 // process's /proc/<pid>/stat; -1 when the text does not hold it.

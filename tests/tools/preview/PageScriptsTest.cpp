@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -373,6 +374,9 @@ TEST_F(PageScripts, PageDialogsNeverShow)
 // New content shows at once after a page hangs; a generous bound, far
 // below the minutes a hung page held the preview.
 constexpr int kAfterHangMs = 30000;
+// How long a test waits for the watch to close a page: the watch counts the
+// page's processor time, which a busy machine hands out slowly.
+constexpr int kHangWaitMs = 240000;
 
 const QString kHangOnCall = QStringLiteral(
     "<p id='p'>busy</p><script>document.addEventListener('hang', function () { while (true) {} });</script>");
@@ -413,16 +417,28 @@ TEST_F(PageScripts, NewContentEndsAScriptThatLoops)
               QStringLiteral("second"));
 }
 
-// A page whose script loops from its load is ended by the watch and loaded
-// again in a new process, where it may loop before it ever answers the
-// watch: it counts as hung all the same, and new content shows. The second
+// A page whose script loops from its load is ended by the watch. Where it
+// was held back behind a page that hung before it, it is loaded again in a
+// new process, where it may loop before it ever answers the watch: it
+// counts as hung all the same. Either way new content shows. The titled
 // page says when its script runs in the new process (its title changes).
-class LoopFromLoad : public PageScripts, public ::testing::WithParamInterface<bool> {};
+struct LoopCase {
+    const char* name;
+    bool titled;
+    bool behindAHang;
+};
+
+void PrintTo(const LoopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LoopFromLoad : public PageScripts, public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(LoopFromLoad, NewContentShows)
 {
     REQUIRE_WEB_ENGINE();
-    const bool titled = GetParam();
+    const bool titled = GetParam().titled;
     QString busy = QStringLiteral("<p>busy</p><script>document.title = 'busy ' + Math.random(); while (true) {}</script>");
     if (!titled) {
         QFile file(QStringLiteral(PREVIEW_TEST_DATA "/busy_page.html"));
@@ -443,10 +459,14 @@ TEST_P(LoopFromLoad, NewContentShows)
             titlesBefore = titles.size();
         }
     });
+    if (GetParam().behindAHang) {
+        ASSERT_TRUE(Show(kHangOnCall));
+        view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+    }
     view->ReceiveText(busy);
     view->RenderTimer()->stop();
     while (ended.isEmpty())
-        ASSERT_TRUE(ended.wait(kAfterHangMs));
+        ASSERT_TRUE(ended.wait(kHangWaitMs));
     // The page arrived in its new process (its new title; or the engine's
     // progress after its bytes were served again), unless the watch ended
     // that one too already.
@@ -480,8 +500,11 @@ TEST_P(LoopFromLoad, NewContentShows)
               QStringLiteral("normal page"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, LoopFromLoad, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "TitledLoop" : "CaseFile"; });
+INSTANTIATE_TEST_SUITE_P(Pages, LoopFromLoad,
+                         ::testing::Values(LoopCase{"CaseFile", false, false}, LoopCase{"TitledLoop", true, false},
+                                           LoopCase{"CaseFileBehindAHang", false, true},
+                                           LoopCase{"TitledLoopBehindAHang", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
 {
@@ -490,12 +513,169 @@ TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
     ASSERT_TRUE(Show(kHangOnCall));
     QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
     view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
-    ASSERT_TRUE(ended.wait(kAfterHangMs));
+    ASSERT_TRUE(ended.wait(kHangWaitMs));
     EXPECT_EQ(Status(), QStringLiteral("The page stopped answering, so it was closed."));
     // The next render shows as usual.
     ASSERT_TRUE(Show(QStringLiteral("<p id='p'>next</p>"), kAfterHangMs));
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
               QStringLiteral("next"));
+}
+
+// Pages whose work ends are shown, however long their load takes; only a
+// page that keeps its process working is closed. Each waits for the page to
+// show or for the watch to end its process, whichever comes first.
+class SlowPages : public PageScripts {
+protected:
+    enum class Outcome { Shown, Ended, Stopped, NoEvent };
+    friend void PrintTo(Outcome o, std::ostream* os)
+    {
+        const char* const names[] = {"shown", "its process ended by the watch", "closed as hung", "no event"};
+        *os << names[int(o)];
+    }
+    // Shows the text with scripts on and waits until its page has loaded,
+    // the watch ended the page's process, or the watch closed the page.
+    Outcome ShowAndWatch(const QString& text, bool stopAtFirstEnd)
+    {
+        QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
+        QSignalSpy stopped(Page(), &PreviewPage::PageStopped);
+        QEventLoop loop;
+        // A large text is rendered on a worker, and the page before it may
+        // still come in meanwhile: only a page shown after this text's
+        // render counts.
+        bool rendered = false;
+        bool shown = false;
+        QObject::connect(view.get(), &HtmlPreviewUI::Rendered, &loop, [&] {
+            rendered = true;
+            shown = false;
+        });
+        QObject::connect(view.get(), &HtmlPreviewUI::PageShown, &loop, [&] {
+            shown = rendered;
+            loop.quit();
+        });
+        QObject::connect(Page(), &PreviewPage::PageStopped, &loop, &QEventLoop::quit);
+        QObject::connect(Page(), &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+        // A bound far above any of these pages' work, for a test that would
+        // otherwise wait until ctest ends it.
+        bool bounded = false;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &loop, [&] {
+            bounded = true;
+            loop.quit();
+        });
+        bound.start(kHangWaitMs);
+        view->ReceiveText(text);
+        view->RenderTimer()->stop();
+        for (;;) {
+            if (shown && view->PageLoaded())
+                return Outcome::Shown;
+            if (!stopped.isEmpty())
+                return Outcome::Stopped;
+            if (stopAtFirstEnd && !ended.isEmpty())
+                return Outcome::Ended;
+            if (bounded) {
+                ADD_FAILURE() << "pending " << Page()->PendingPage().toString().toStdString() << "\n"
+                              << trace.join(QLatin1Char('\n')).toStdString();
+                return Outcome::NoEvent;
+            }
+            loop.exec();
+        }
+    }
+    static QString ReadData(const char* name)
+    {
+        QFile file(QStringLiteral(PREVIEW_TEST_DATA "/") + QString::fromLatin1(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QString Text(const char* id)
+    {
+        return Evaluate(Page(), QStringLiteral("(function () { var e = document.getElementById('%1');"
+                                               " return e ? e.textContent : ''; })()")
+                                    .arg(QString::fromLatin1(id)))
+            .toString();
+    }
+};
+
+// A load script of seconds of work, then a line that says so: the case
+// page, and the same script with twice the work (the case page's work takes
+// about a second on a fast, quiet machine).
+struct SlowScriptCase {
+    const char* name;
+    const char* count;
+};
+
+void PrintTo(const SlowScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlowScripts : public SlowPages, public ::testing::WithParamInterface<SlowScriptCase> {
+protected:
+    QString SlowPage()
+    {
+        QString page = ReadData("slow_1.2e8.html");
+        EXPECT_TRUE(page.contains(QStringLiteral("i<1.2e8;")));
+        return page.replace(QStringLiteral("i<1.2e8;"), QStringLiteral("i<%1;").arg(QLatin1String(GetParam().count)));
+    }
+};
+
+TEST_P(SlowScripts, APageWhoseLoadScriptFinishesIsShown)
+{
+    REQUIRE_WEB_ENGINE();
+    const QString page = SlowPage();
+    SetScripts(true);
+    ASSERT_EQ(ShowAndWatch(page, true), Outcome::Shown) << qPrintable(Status());
+    EXPECT_EQ(Text("done"), QStringLiteral("done true"));
+    EXPECT_NE(Status(), QStringLiteral("The page stopped answering, so it was closed."));
+}
+
+// The same page held back behind a page that hangs: the hung page's
+// process is ended, and the slow page, loaded again in a new process, is
+// shown once its script is done.
+TEST_P(SlowScripts, APageWhoseLoadScriptFinishesIsShownAfterAHungPage)
+{
+    REQUIRE_WEB_ENGINE();
+    const QString page = SlowPage();
+    SetScripts(true);
+    ASSERT_TRUE(Show(kHangOnCall));
+    QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
+    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+    ASSERT_EQ(ShowAndWatch(page, false), Outcome::Shown) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ended.size(), 1) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Text("done"), QStringLiteral("done true"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SlowScripts,
+                         ::testing::Values(SlowScriptCase{"CaseFile", "1.2e8"}, SlowScriptCase{"TwiceTheWork", "2.4e8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Six megabytes of rows to parse and lay out, and a one-line script at the end.
+TEST_F(SlowPages, ALargePageWithAScriptAtItsEndIsShown)
+{
+    REQUIRE_WEB_ENGINE();
+    QString page;
+    page.reserve(6 * 1024 * 1024 + 200);
+    for (int i = 0; i < 100000; ++i)
+        page += QStringLiteral("<div class=r><span>row %1</span> text text text text</div>\n").arg(i);
+    page += QStringLiteral("<script>document.body.insertAdjacentHTML('beforeend', "
+                           "'<p id=done>' + document.querySelectorAll('div.r').length + '</p>');</script>\n");
+    ASSERT_GE(page.size(), 6000000);
+    SetScripts(true);
+    ASSERT_EQ(ShowAndWatch(page, true), Outcome::Shown) << qPrintable(Status());
+    EXPECT_EQ(Text("done"), QStringLiteral("100000"));
+}
+
+// A page that loops from its load never ends its work: it is closed, said
+// so, and what comes next shows, with scripts still on.
+TEST_F(SlowPages, APageThatLoopsFromItsLoadIsClosedAndNewContentShows)
+{
+    REQUIRE_WEB_ENGINE();
+    const QString page = ReadData("busy_page.html");
+    ASSERT_FALSE(page.isEmpty());
+    SetScripts(true);
+    ASSERT_EQ(ShowAndWatch(page, false), Outcome::Stopped);
+    EXPECT_EQ(Status(), QStringLiteral("The page stopped answering, so it was closed."));
+    ASSERT_EQ(ShowAndWatch(QStringLiteral("<p id='p'>next</p>"), true), Outcome::Shown);
+    EXPECT_EQ(Text("p"), QStringLiteral("next"));
 }
 
 TEST_F(PageScripts, APageThatAsksToStayCannotKeepNewContentOut)

@@ -255,25 +255,57 @@ TEST(HangLimit, GrowsWithTheLoadWithinABound)
     }
 }
 
-// A silent page counts as hung when its process keeps working (a loop); a
-// process that waits for the machine gets far longer; with no reading of
-// its processor time the load average decides.
-TEST(HangLimit, ALoopingPageIsHungAStarvedOneIsNot)
+// Work decides: a page's own work may run for seconds (a load script, a
+// large page's parsing and layout) and still end; only work well past that
+// is a hang. A process that holds back a new page is ended soon, one that
+// is still starting later; a thread that neither works nor answers is hung
+// only after long. The clock and the machine's load play no part.
+TEST(HangLimit, OnlyWorkWellPastWhatAPageNeedsIsAHang)
 {
     struct Case {
-        qint64 silent;
-        qint64 cpu;
-        double load;
+        qint64 work;
+        qint64 still;
+        bool newPageWaits;
+        bool answered;
         bool hung;
     } cases[] = {
-        {799, 799, 0.0, false},  {800, 800, 0.0, true},    {800, 400, 0.0, true},  {800, 399, 0.0, false},
-        {5000, 50, 0.0, false},  {7999, 0, 0.0, false},    {8000, 0, 0.0, true},   {3000, 1500, 64.0, true},
-        {800, -1, 0.0, true},    {800, -1, 16.0, false},   {1600, -1, 16.0, true},
+        // The page's own work: a load script of two seconds, or four on a
+        // machine that slows it, is not a hang; ten seconds is.
+        {2300, 0, false, true, false},
+        {4000, 0, false, false, false},
+        {9999, 0, false, true, false},
+        {10000, 0, false, true, true},
+        {10000, 0, false, false, true},
+        {60000, 0, false, true, true},
+        // A process that holds back a new page.
+        {499, 0, true, true, false},
+        {500, 0, true, true, true},
+        // ... that has not answered since it started.
+        {500, 0, true, false, false},
+        {1999, 0, true, false, false},
+        {2000, 0, true, false, true},
+        // Neither work nor answer: waiting for something.
+        {0, 119, false, true, false},
+        {0, 120, false, true, true},
+        {0, 39, true, true, false},
+        {0, 40, true, false, true},
+        // No reading of the work: silent ticks alone decide.
+        {-1, 119, false, true, false},
+        {-1, 120, false, true, true},
+        {-1, 40, true, true, true},
+        {-1, 0, true, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.silent << " " << c.cpu << " " << c.load);
-        EXPECT_EQ(IsHung(c.silent, c.cpu, 800, c.load, 8), c.hung);
+        SCOPED_TRACE(testing::Message() << c.work << " ms, " << c.still << " still ticks, new page " << c.newPageWaits
+                                        << ", answered " << c.answered);
+        HangReading r;
+        r.workMs = c.work;
+        r.stillTicks = c.still;
+        r.newPageWaits = c.newPageWaits;
+        r.answeredBefore = c.answered;
+        EXPECT_EQ(IsHung(r), c.hung);
     }
+    EXPECT_EQ(kHangWatchTickMs, 250);
 }
 
 TEST(HangLimit, ProcessorTimeFromProcStat)

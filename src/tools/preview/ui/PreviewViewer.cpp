@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QThread>
 #include <QTouchEvent>
 #include <QWebEngineNewWindowRequest>
 #include <QKeyEvent>
@@ -29,12 +28,8 @@ using PreviewLogic::NavigationKind;
 namespace {
 
 // While page scripts may run, the page is asked every tick for a sign of
-// life; without one for this long it counts as hung and its process ends.
-// A page that holds back a new load is ended quickly; a page busy with
-// itself gets longer.
-constexpr int kWatchTickMs = 250;
-constexpr qint64 kHangBeforeNewPageMs = 800;
-constexpr qint64 kHangInOwnPageMs = 2000;
+// life; how much its process works without one decides whether it is hung
+// (PreviewLogic::IsHung), and a hung page has its process ended.
 // A load the engine has neither started nor asked the page's bytes for
 // within this time is asked for again.
 constexpr int kUnansweredLoadMs = 15000;
@@ -209,7 +204,7 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
         mUnanswered->start();
     });
     LockDown(settings());
-    mWatch->setInterval(kWatchTickMs);
+    mWatch->setInterval(PreviewLogic::kHangWatchTickMs);
     connect(mWatch, &QTimer::timeout, this, [this] { WatchTick(); });
     connect(this, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) { LoadingChanged(info); });
@@ -241,6 +236,8 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     url.setHost(mHost);
     url.setPath(QStringLiteral("/page-%1.html").arg(++mSerial));
     mPending = url;
+    // Work of this process until the page arrives is the pages' before it.
+    mPidAtRequest = renderProcessPid();
     mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
@@ -431,54 +428,63 @@ void PreviewPage::UpdateWatch()
         return;
     }
     if (!mWatch->isActive()) {
-        mSinceAnswer.start();
-        mCpuAtAnswer = RendererCpuMs();
+        ResetReadings();
         mWatch->start();
         WatchTick();
     }
 }
 
-namespace {
-// The system's one-minute load average; 0 when it cannot be read.
-double LoadAverage()
+void PreviewPage::ResetReadings()
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    bool ok = false;
-    const double load = file.read(64).split(' ').value(0).toDouble(&ok);
-    return ok ? load : 0;
+    mWatchedPid = renderProcessPid();
+    mWorkAtAnswer = MainThreadCpuMs(mWatchedPid);
+    mLastWork = mWorkAtAnswer;
+    mStillTicks = 0;
 }
-} // namespace
 
 void PreviewPage::WatchTick()
 {
     if (mEnding)
         return;
     if (mPending.isEmpty() && mCurrent.isEmpty()) {
-        mSinceAnswer.start(); // nothing is shown that could hang
+        ResetReadings(); // nothing is shown that could hang
         return;
     }
-    // A process that has not answered yet may still be starting: it gets the
-    // longer limit, but its silence counts all the same, since a page that
-    // loops from its load never answers at all.
-    const bool newPage = !mPending.isEmpty() && !mPendingCommitted && mAliveSeen;
-    const qint64 limit = newPage ? kHangBeforeNewPageMs : kHangInOwnPageMs;
-    const qint64 cpu = RendererCpuMs();
-    // The work of a process that could not be read before counts from now.
-    if (mCpuAtAnswer < 0)
-        mCpuAtAnswer = cpu;
-    if (mSinceAnswer.elapsed() >= limit) {
-        const qint64 used = (cpu >= 0 && mCpuAtAnswer >= 0) ? qMax<qint64>(0, cpu - mCpuAtAnswer) : -1;
-        if (PreviewLogic::IsHung(mSinceAnswer.elapsed(), used, limit, LoadAverage(), QThread::idealThreadCount())) {
-            EndRenderer();
-            return;
-        }
+    const qint64 pid = renderProcessPid();
+    if (pid != mWatchedPid) {
+        // A new process: all it did so far, it did without answering, since
+        // a page that loops from its load never answers at all.
+        mWatchedPid = pid;
+        mWorkAtAnswer = 0;
+        mLastWork = -1;
+        mStillTicks = 0;
     }
-    // A ping lost to a new document is no matter: the next one answers.
+    const qint64 work = MainThreadCpuMs(pid);
+    // The work of a process that could not be read before counts from now.
+    if (mWorkAtAnswer < 0)
+        mWorkAtAnswer = work;
+    if (work < 0 || work == mLastWork)
+        ++mStillTicks;
+    else
+        mStillTicks = 0;
+    mLastWork = work;
+    PreviewLogic::HangReading reading;
+    reading.workMs = (work >= 0 && mWorkAtAnswer >= 0) ? qMax<qint64>(0, work - mWorkAtAnswer) : -1;
+    reading.stillTicks = mStillTicks;
+    // A process started since the new page was asked for holds no page
+    // before it: all its work is the new page's own.
+    reading.newPageWaits = !mPending.isEmpty() && !mPendingCommitted && pid > 0 && pid == mPidAtRequest;
+    reading.answeredBefore = mAliveSeen;
+    if (PreviewLogic::IsHung(reading)) {
+        mHungPage = reading.newPageWaits ? QUrl() : mPending;
+        EndRenderer();
+        return;
+    }
+    // A ping lost to a new document is no matter: the next one answers. An
+    // answer counts only from the process it was sent to.
     QPointer<PreviewPage> self(this);
-    runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [self](const QVariant&) {
-        if (self && !self->mEnding)
+    runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [self, pid](const QVariant&) {
+        if (self && !self->mEnding && pid > 0 && self->renderProcessPid() == pid)
             self->NoteAlive();
     });
 }
@@ -486,18 +492,21 @@ void PreviewPage::WatchTick()
 void PreviewPage::NoteAlive()
 {
     mAliveSeen = true;
-    mSinceAnswer.start();
-    mCpuAtAnswer = RendererCpuMs();
+    ResetReadings();
 }
 
-qint64 PreviewPage::RendererCpuMs() const
+qint64 PreviewPage::MainThreadCpuMs(qint64 pid)
 {
-    const qint64 pid = renderProcessPid();
     if (pid <= 0 || pid == qint64(::getpid()))
         return -1;
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
+    // Scripts, parsing and layout run on the main thread, whose id is the
+    // process's; the whole process is the next best reading.
+    QFile file(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        file.setFileName(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+    }
     const qint64 ticks = PreviewLogic::ProcStatCpuTicks(file.read(4096));
     static const long perSecond = ::sysconf(_SC_CLK_TCK);
     return (ticks < 0 || perSecond <= 0) ? -1 : ticks * 1000 / perSecond;
@@ -508,7 +517,7 @@ void PreviewPage::EndRenderer()
     const qint64 pid = renderProcessPid();
     // In a single-process engine the page runs in this very process.
     if (pid <= 0 || pid == qint64(::getpid())) {
-        mSinceAnswer.start();
+        ResetReadings();
         return;
     }
     mEnding = true;
@@ -518,6 +527,9 @@ void PreviewPage::EndRenderer()
 
 void PreviewPage::RendererGone()
 {
+    // A page that hung by itself is not loaded again.
+    const bool ownHang = mEnding && !mHungPage.isEmpty() && mHungPage == mPending;
+    mHungPage.clear();
     mEnding = false;
     mAliveSeen = false;
     mCurrent.clear();
@@ -525,9 +537,9 @@ void PreviewPage::RendererGone()
     mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
-    // The hang may have been the page before: the new one gets one fresh
-    // process. A page that hangs by itself is not loaded again.
-    if (!mPending.isEmpty() && !mRetried) {
+    // The hang was the page before (or the process died): the new page gets
+    // one fresh process.
+    if (!mPending.isEmpty() && !mRetried && !ownHang) {
         mRetried = true;
         // The page loaded again runs its scripts again: the watch stays on
         // until a page without them has loaded.

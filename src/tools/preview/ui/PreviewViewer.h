@@ -8,7 +8,6 @@
 #include "tools/preview/PreviewLogic.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QTimer>
 #include <QPointer>
@@ -70,8 +69,9 @@ signals:
     void DocumentComplete(const QUrl& url);
     // The page asked for an alert, confirm, prompt or file dialog; none shows.
     void DialogBlocked();
-    // The page stopped answering (or its process died) with no load of ours
-    // waiting; its process was ended and the viewer shows nothing.
+    // The page stopped answering (or its process died) and is not loaded
+    // again: it hung by itself, or already in a fresh process. Its process
+    // was ended and the viewer shows nothing.
     void PageStopped();
 
 protected:
@@ -97,8 +97,11 @@ private:
     void UpdateWatch();
     void WatchTick();
     void NoteAlive();
-    // Processor time the page's process has used (ms); -1 when unknown.
-    qint64 RendererCpuMs() const;
+    // Processor time the main thread of process `pid` has used (ms); -1
+    // when unknown.
+    static qint64 MainThreadCpuMs(qint64 pid);
+    // Starts the readings over for the page's process as it is now.
+    void ResetReadings();
     void EndRenderer();
     void RendererGone();
 
@@ -116,9 +119,16 @@ private:
 
     QTimer* mWatch;
     QTimer* mUnanswered; // a load the engine has not taken up is asked for again
-    QElapsedTimer mSinceAnswer; // since the page last showed a sign of life
-    qint64 mCpuAtAnswer = -1;   // the page process's processor time then (ms), -1 unknown
-    bool mAliveSeen = false;    // the page's process has answered since it started (else it gets longer)
+    // The page process the watch reads, its main thread's processor time at
+    // the last answer and at the last tick (ms; -1 unknown), and the ticks
+    // in a row that brought neither an answer nor work.
+    qint64 mWatchedPid = 0;
+    qint64 mWorkAtAnswer = -1;
+    qint64 mLastWork = -1;
+    qint64 mStillTicks = 0;
+    bool mAliveSeen = false;    // the page's process has answered since it started
+    qint64 mPidAtRequest = 0;   // the page's process when mPending was asked for
+    QUrl mHungPage;             // the page of ours that hung by itself, while its process ends
     bool mEnding = false;
 };
 
