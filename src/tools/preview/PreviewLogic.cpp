@@ -331,14 +331,6 @@ SplitGeometry Split(QSize size, int viewport)
     return g;
 }
 
-qint64 HangLimitMs(qint64 baseMs, double loadAverage, int processors)
-{
-    if (!std::isfinite(loadAverage) || processors < 1)
-        return baseMs;
-    const double busy = std::clamp(loadAverage / processors, 1.0, 8.0);
-    return qint64(std::llround(double(baseMs) * busy));
-}
-
 bool IsHung(const HangReading& r)
 {
     constexpr qint64 kOwnWorkMs = 10000;

@@ -80,12 +80,6 @@ SplitGeometry Split(QSize size, int viewport);
 // A scroll offset the page reported, as a whole number of pixels.
 qint64 ScrollOffset(double y);
 
-// How long a page may go without answering before it counts as hung: the
-// base limit on a machine with time to spare, up to 8 times it when the
-// runnable tasks (the load average) outnumber the processors, so a page on
-// a busy machine is not ended for being slow.
-qint64 HangLimitMs(qint64 baseMs, double loadAverage, int processors);
-
 // What the page watch knows of a page's process that has not answered it
 // since its last answer. The watch asks the page for an answer once a tick.
 struct HangReading {

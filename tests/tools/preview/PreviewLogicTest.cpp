@@ -236,25 +236,6 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NoSelection", {1000, 776}, -1, {12, 72, 976, 298}, {12, 378, 300, 20}, {12, 398, 976, 298}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A page on a busy machine gets longer before it counts as hung, within a
-// bound, and nonsense readings leave the limit as it is.
-TEST(HangLimit, GrowsWithTheLoadWithinABound)
-{
-    struct Case {
-        double load;
-        int processors;
-        qint64 expected;
-    } cases[] = {
-        {0.0, 8, 800},   {1.0, 8, 800},    {8.0, 8, 800},  {16.0, 8, 1600}, {20.0, 8, 2000},
-        {500.0, 8, 6400}, {3.0, 2, 1200},   {0.5, 1, 800},  {2.0, 0, 800},   {-1.0, 4, 800},
-        {std::numeric_limits<double>::quiet_NaN(), 4, 800}, {std::numeric_limits<double>::infinity(), 4, 800},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.load);
-        EXPECT_EQ(HangLimitMs(800, c.load, c.processors), c.expected);
-    }
-}
-
 // Work decides: a page's own work may run for seconds (a load script, a
 // large page's parsing and layout) and still end; only work well past that
 // is a hang. A process that holds back a new page is ended soon, one that
