@@ -521,22 +521,6 @@ void SplitLast(const QByteArray& path, QByteArray* folder, QByteArray* name)
     *name = path.mid(slash + 1);
 }
 
-bool ReadLinkAt(int folder, const QByteArray& name, QByteArray* text)
-{
-    for (qsizetype size = 256; size <= (qsizetype(1) << 20); size *= 4) {
-        text->resize(size);
-        const ssize_t n = ::readlinkat(folder, name.constData(), text->data(), size_t(size));
-        if (n < 0)
-            return false;
-        if (n < size) {
-            text->resize(qsizetype(n));
-            return true;
-        }
-    }
-    errno = ENAMETOOLONG;
-    return false;
-}
-
 // A walk along a path to the settings: links it followed, or why it
 // stopped (a link not to be followed, in words; else errno).
 struct Walk {
@@ -595,7 +579,7 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
             if (!walk.why.isEmpty())
                 return -1;
             QByteArray text;
-            if (!ReadLinkAt(folder.Get(), name, &text)) {
+            if (!Gearloft::ReadLinkAt(folder.Get(), name, &text)) {
                 walk.error = errno == EINVAL ? EAGAIN : errno; // replaced meanwhile
                 return -1;
             }
@@ -696,7 +680,7 @@ Places Find(const QString& path)
             if (!p.why.isEmpty())
                 return p;
             QByteArray text, textFolder, last;
-            if (!ReadLinkAt(at.Get(), atName, &text)) {
+            if (!Gearloft::ReadLinkAt(at.Get(), atName, &text)) {
                 if (errno == EINVAL)
                     again = true;
                 else

@@ -94,23 +94,6 @@ int CreateBeside(int folder, QByteArrayView fileName, const char* extension, int
     return -1;
 }
 
-// The text of the link `name` in `folder`, as bytes; false when it is none.
-bool ReadLinkAt(int folder, const QByteArray& name, QByteArray* text)
-{
-    for (qsizetype size = 256; size <= (qsizetype(1) << 20); size *= 4) {
-        text->resize(size);
-        const ssize_t n = ::readlinkat(folder, name.constData(), text->data(), size_t(size));
-        if (n < 0)
-            return false;
-        if (n < size) {
-            text->resize(qsizetype(n));
-            return true;
-        }
-    }
-    errno = ENAMETOOLONG;
-    return false;
-}
-
 // Splits a path into its folder part and its last name, as bytes: "a/b" ->
 // "a", "b"; "b" -> ".", "b"; "/b" -> "/", "b". The folder part is left for
 // the system to resolve.
@@ -630,6 +613,23 @@ Saved SaveAt(const SavePlace& place, QByteArrayView bytes, QString* error, const
 }
 
 } // namespace
+
+// The text of the link `name` in `folder`, as bytes; false when it is none.
+bool ReadLinkAt(int folder, const QByteArray& name, QByteArray* text)
+{
+    for (qsizetype size = 256; size <= (qsizetype(1) << 20); size *= 4) {
+        text->resize(size);
+        const ssize_t n = ::readlinkat(folder, name.constData(), text->data(), size_t(size));
+        if (n < 0)
+            return false;
+        if (n < size) {
+            text->resize(qsizetype(n));
+            return true;
+        }
+    }
+    errno = ENAMETOOLONG;
+    return false;
+}
 
 // Finds the place of a SavePlace.
 struct SavePlaceFinder {

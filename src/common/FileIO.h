@@ -157,6 +157,9 @@ PlaceSaved WriteFileAt(const SavePlace& place, QByteArrayView bytes, QString* er
 // file named `targetName` (bytes, in its folder) while writing it (beside
 // the target, renamed at the end).
 bool IsTemporaryNameOf(QByteArrayView targetName, QByteArrayView name);
+// The text of the link `name` in the folder `folder` (a descriptor), as
+// bytes; false with errno set when it is none or cannot be read.
+bool ReadLinkAt(int folder, const QByteArray& name, QByteArray* text);
 
 // The moments of a save that tests look in on: the new file just created;
 // the new file holding the new text, before its final mode and access list

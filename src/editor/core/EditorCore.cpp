@@ -455,7 +455,7 @@ TextString EditorCore::LineBreakAt(qint64 offset)
     return TextString(1, last == LF ? LF : CR);
 }
 
-void EditorCore::KeepLineBreaksWhole(qint64& offset, qint64& length, TextString& text)
+void EditorCore::WidenOverLineBreakPairs(qint64& offset, qint64& length)
 {
     const GapBuffer& storage = *TextStorage();
     const qint64 total = storage.Length();
@@ -469,6 +469,13 @@ void EditorCore::KeepLineBreaksWhole(qint64& offset, qint64& length, TextString&
     }
     if (length > 0 && insidePair(offset + length))
         ++length;
+}
+
+void EditorCore::KeepLineBreaksWhole(qint64& offset, qint64& length, TextString& text)
+{
+    const GapBuffer& storage = *TextStorage();
+    const qint64 total = storage.Length();
+    WidenOverLineBreakPairs(offset, length);
     const char32_t before = offset > 0 ? storage.CharAt(offset - 1) : 0;
     const char32_t after = offset + length < total ? storage.CharAt(offset + length) : 0;
     if (before == CR && (text.empty() ? after : text.front()) == LF)
@@ -481,16 +488,7 @@ qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextStrin
 {
     const GapBuffer& storage = *TextStorage();
     const qint64 total = storage.Length();
-    auto insidePair = [&](qint64 at) {
-        return at > 0 && at < total && storage.CharAt(at - 1) == CR && storage.CharAt(at) == LF;
-    };
-    if (insidePair(offset)) {
-        --offset;
-        if (length > 0)
-            ++length;
-    }
-    if (length > 0 && insidePair(offset + length))
-        ++length;
+    WidenOverLineBreakPairs(offset, length);
     auto lineFeedsFrom = [&](qint64 at) {
         qint64 n = 0;
         while (at + n < total && storage.CharAt(at + n) == LF)

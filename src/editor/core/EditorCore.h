@@ -561,6 +561,9 @@ protected:
     static void Beep();
     // Widens offset/length over a split CR LF pair and gives a CR that would
     // meet an LF one of its own; under the lines lock.
+    // Widens a change that starts or ends between a CR and its LF over the
+    // whole pair.
+    void WidenOverLineBreakPairs(qint64& offset, qint64& length);
     void KeepLineBreaksWhole(qint64& offset, qint64& length, TextString& text);
     // The same for LF line ends: widens offset/length over a split CR LF
     // pair; where a CR would come right before an LF it was not paired with
