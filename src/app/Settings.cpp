@@ -488,25 +488,7 @@ QString FileDistrust(const struct stat& st, const QByteArray& path)
     return {};
 }
 
-// A descriptor closed when it goes out of scope.
-class Held {
-public:
-    explicit Held(int fd = -1) : mFd(fd) {}
-    ~Held() { Reset(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    int Get() const { return mFd; }
-    int Release() { return std::exchange(mFd, -1); }
-    void Reset(int fd = -1)
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-        mFd = fd;
-    }
-
-private:
-    int mFd;
-};
+using Held = Gearloft::Fd;
 
 // Splits a path into its folder part and its last name, as bytes.
 void SplitLast(const QByteArray& path, QByteArray* folder, QByteArray* name)

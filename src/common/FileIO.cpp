@@ -31,35 +31,6 @@ QString Reason(int code)
     return qt_error_string(code);
 }
 
-// A descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : mFd(fd) {}
-    ~Fd() { Reset(); }
-    Fd(Fd&& other) noexcept : mFd(std::exchange(other.mFd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            mFd = std::exchange(other.mFd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return mFd; }
-    int Release() { return std::exchange(mFd, -1); }
-    void Reset(int fd = -1)
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-        mFd = fd;
-    }
-
-private:
-    int mFd;
-};
-
 // The hidden name the temporary files of the file named `fileName` start
 // with.
 QByteArray TemporaryStem(QByteArrayView fileName)
