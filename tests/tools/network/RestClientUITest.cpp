@@ -852,22 +852,6 @@ TEST(RestClientView, AByteOrderMarkDoesNotHideJson)
 }
 
 
-namespace {
-// The request line and the head's lines sorted, each with its blanks.
-QByteArray SortedHead(const QByteArray& raw)
-{
-    const qsizetype end = raw.indexOf("\r\n\r\n");
-    QList<QByteArray> lines;
-    for (qsizetype at = 0; at < end;) {
-        const qsizetype next = raw.indexOf("\r\n", at);
-        lines << raw.mid(at, next - at);
-        at = next + 2;
-    }
-    const QByteArray first = lines.takeFirst();
-    std::sort(lines.begin(), lines.end());
-    return first + '\n' + lines.join('\n') + "\n\n" + raw.mid(end + 4);
-}
-} // namespace
 
 // A pasted command goes out from the view as cURL sends it: the blanks of
 // -X, --oauth2-bearer, -A, -H, -e and -b, the address's U+3000 and a

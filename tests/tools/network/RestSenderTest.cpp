@@ -1347,23 +1347,6 @@ TEST(RestSender, TheHandleHasTheOptionsOfTheExportedLine)
 
 namespace {
 
-// A request as it arrived, with its head's lines sorted: cURL puts -A's
-// User-Agent and -u's Authorization among its own headers, the import
-// sends them as typed headers after those. Each line keeps its blanks.
-QByteArray Canonical(const QByteArray& raw)
-{
-    const qsizetype end = raw.indexOf("\r\n\r\n");
-    QList<QByteArray> lines;
-    for (qsizetype at = 0; at < end;) {
-        const qsizetype next = raw.indexOf("\r\n", at);
-        lines << raw.mid(at, next - at);
-        at = next + 2;
-    }
-    const QByteArray first = lines.takeFirst();
-    std::sort(lines.begin(), lines.end());
-    return first + '\n' + lines.join('\n') + "\n\n" + raw.mid(end + 4);
-}
-
 // What came of a pasted command: refused in words with nothing sent, or
 // the requests that arrived; `words` holds the refusal or the import's
 // notes on what differs from cURL.
@@ -1378,7 +1361,7 @@ QList<QByteArray> TakeRequests(RestTestServer& server)
 {
     QList<QByteArray> out;
     for (const SeenRequest& r : std::as_const(server.requests))
-        out << Canonical(r.raw);
+        out << SortedHead(r.raw);
     server.requests.clear();
     return out;
 }

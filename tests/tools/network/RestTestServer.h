@@ -13,6 +13,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -228,3 +229,20 @@ private:
     RawHandler mRawHandler;
     bool mTls;
 };
+
+// A request as it arrived, with its head's lines sorted: cURL puts -A's
+// User-Agent and -u's Authorization among its own headers, the import
+// sends them as typed headers after those. Each line keeps its blanks.
+inline QByteArray SortedHead(const QByteArray& raw)
+{
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    QList<QByteArray> lines;
+    for (qsizetype at = 0; at < end;) {
+        const qsizetype next = raw.indexOf("\r\n", at);
+        lines << raw.mid(at, next - at);
+        at = next + 2;
+    }
+    const QByteArray first = lines.takeFirst();
+    std::sort(lines.begin(), lines.end());
+    return first + '\n' + lines.join('\n') + "\n\n" + raw.mid(end + 4);
+}
