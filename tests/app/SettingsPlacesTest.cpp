@@ -13,8 +13,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <pwd.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -67,19 +69,34 @@ void ReadByte(int fd, char* c)
     }
 }
 
-// Runs `work` in a child in a user namespace of its own that maps only the
-// user it runs as (or, where the test runs as root, user 4444 and the users
-// in `alsoMapped`), as the sandboxes of rootless containers and desktop
-// apps do: the host's root and other users show as the overflow user. The
-// parent writes the maps, from outside. Returns "(skip) why" where the
-// system allows no user namespace.
-QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::function<QByteArray()>& work)
+// A user namespace for a child: the user it runs as (made so first where
+// the test runs as root) and the maps its parent writes from outside
+// ("inside outside count" lines). `prepare`, when given, runs first, as the
+// test's user (root: for a mount namespace of its own); it returns why it
+// could not, or empty.
+struct Namespace {
+    uid_t uid;
+    gid_t gid;
+    QByteArray uidMap;
+    QByteArray gidMap;
+    std::function<QByteArray()> prepare;
+};
+
+QByteArray IdLine(quint64 inside, quint64 outside, quint64 count = 1)
+{
+    return QByteArray::number(inside) + ' ' + QByteArray::number(outside) + ' ' + QByteArray::number(count) + '\n';
+}
+
+// Runs `work` in a child in the user namespace `ns` and returns what it
+// returned, or "(skip) why" where the system allows no user namespace or
+// refuses its maps. The parent writes the maps only once the child has
+// said it made the namespace, and never into a pipe whose reader may be
+// gone: a child that ends early leaves it reading that child's answer.
+QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteArray()>& work)
 {
     const bool asRoot = ::geteuid() == 0;
-    const uid_t uid = asRoot ? 4444 : ::geteuid();
-    const gid_t gid = asRoot ? 4444 : ::getegid();
     int ready[2], mapped[2], out[2];
-    if (::pipe(ready) != 0 || ::pipe(mapped) != 0 || ::pipe(out) != 0)
+    if (::pipe(ready) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, mapped) != 0 || ::pipe(out) != 0)
         return "(no pipe)";
     const pid_t child = ::fork();
     if (child < 0)
@@ -97,7 +114,13 @@ QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::f
             }
             ::_exit(0);
         };
-        if (asRoot && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+        if (ns.prepare) {
+            if (const QByteArray why = ns.prepare(); !why.isEmpty())
+                say(why);
+        }
+        if (asRoot
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(ns.gid, ns.gid, ns.gid) != 0
+                || ::setresuid(ns.uid, ns.uid, ns.uid) != 0))
             say("(could not become the user)");
         if (::unshare(CLONE_NEWUSER) != 0)
             say("(skip) no user namespace here: " + QByteArray(std::strerror(errno)));
@@ -119,21 +142,16 @@ QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::f
     ::close(out[1]);
     char c = 0;
     ReadByte(ready[0], &c);
-    bool ok = c == 'r';
-    if (ok) {
+    ::close(ready[0]);
+    if (c == 'r') {
         const QByteArray proc = "/proc/" + QByteArray::number(child);
-        QByteArray uids = QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1\n";
-        QByteArray gids = QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1\n";
-        for (const uid_t other : asRoot ? alsoMapped : std::vector<uid_t>()) {
-            uids += QByteArray::number(other) + ' ' + QByteArray::number(other) + " 1\n";
-            gids += QByteArray::number(other) + ' ' + QByteArray::number(other) + " 1\n";
+        const bool ok = WriteText(proc + "/setgroups", "deny") && WriteText(proc + "/uid_map", ns.uidMap)
+            && WriteText(proc + "/gid_map", ns.gidMap);
+        // A socket, so a child gone meanwhile gives an error, not SIGPIPE.
+        if (::send(mapped[1], ok ? "m" : "x", 1, MSG_NOSIGNAL) != 1) {
         }
-        ok = WriteText(proc + "/setgroups", "deny") && WriteText(proc + "/uid_map", uids) && WriteText(proc + "/gid_map", gids);
-    }
-    if (::write(mapped[1], ok ? "m" : "x", 1) != 1) {
     }
     ::close(mapped[1]);
-    ::close(ready[0]);
     QByteArray result;
     char buffer[4096];
     for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
@@ -148,6 +166,30 @@ QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::f
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         result += "(the child ended badly)";
     return result;
+}
+
+// Runs `work` in a child in a user namespace of its own that maps only the
+// user it runs as (or, where the test runs as root, user 4444 and the users
+// in `alsoMapped`), as the sandboxes of rootless containers and desktop
+// apps do: the host's root and other users show as the overflow user.
+QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::function<QByteArray()>& work)
+{
+    const bool asRoot = ::geteuid() == 0;
+    Namespace ns{asRoot ? 4444 : ::geteuid(), asRoot ? 4444 : ::getegid(), {}, {}, {}};
+    ns.uidMap = IdLine(ns.uid, ns.uid);
+    ns.gidMap = IdLine(ns.gid, ns.gid);
+    for (const uid_t other : asRoot ? alsoMapped : std::vector<uid_t>()) {
+        ns.uidMap += IdLine(other, other);
+        ns.gidMap += IdLine(other, other);
+    }
+    return RunInNamespace(ns, work);
+}
+
+// A user as the store names it: by name where the system has one.
+QString UserNamed(uid_t uid)
+{
+    const passwd* user = ::getpwuid(uid);
+    return user ? QString::fromLocal8Bit(user->pw_name) : QStringLiteral("uid %1").arg(uid);
 }
 
 // Loads, changes and saves the settings at `path` as the program does, and
@@ -194,7 +236,7 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
     std::vector<Case> cases = {{"under the host's folders", root.filePath("host"), ::geteuid(), none, {}},
                                {"through a link of the host's", root.filePath("linked"), ::geteuid(), ::geteuid(), {}}};
     if (asRoot) {
-        const QString mapped = QStringLiteral("uid %1").arg(mappedOther);
+        const QString mapped = UserNamed(mappedOther);
         cases.push_back({"under a folder of a user the namespace does not map", root.filePath("unmapped"), 6666, none, {}});
         cases.push_back({"through a link of a user the namespace does not map", root.filePath("unmappedlink"), 0, 6666, {}});
         cases.push_back({"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, none,
