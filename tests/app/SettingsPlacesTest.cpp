@@ -468,17 +468,19 @@ TEST_F(ShellTest, ASettingsSaveWritesTheFolderItCheckedWhenALinkOnTheWayIsSwitch
 }
 
 // Every folder the store makes on the way to its settings (the config
-// folder too) is made for the user alone, 0700, whatever the umask: with
-// umask 002 and a primary group shared with others, none is then refused
-// as open to other users; with a umask that takes the owner's rights, the
-// store can still write in what it made.
+// folder too) is made for the user alone, 0700, and its lock file and
+// settings file 0600, whatever the umask: with umask 002 and a primary
+// group shared with others, none is then refused as open to other users;
+// with a umask that takes the owner's rights (0277, or 0777, which would
+// leave 0000), the store can still write in what it made, and a later
+// start reads and saves there.
 TEST_F(ShellTest, FoldersTheSettingsStoreMakesAreTheUsersAloneWhateverTheUmask)
 {
     const bool asRoot = ::geteuid() == 0;
     // A primary group shared with others ("users"), where the test may
     // choose one.
     const gid_t shared = asRoot ? 100 : ::getegid();
-    for (const mode_t mask : {mode_t(002), mode_t(0277)}) {
+    for (const mode_t mask : {mode_t(002), mode_t(0277), mode_t(0777)}) {
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
         ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
@@ -487,25 +489,34 @@ TEST_F(ShellTest, FoldersTheSettingsStoreMakesAreTheUsersAloneWhateverTheUmask)
         if (asRoot)
             ASSERT_EQ(::chown(Native(home).constData(), 4444, shared), 0);
         const QString config = home + "/.qttest/config";
+        // Two starts, each with a save and the save at quit.
         const QByteArray out = RunAsUser(4444, shared, mask, [&] {
             qputenv("HOME", Native(home));
-            Settings::ResetForTesting();
             QByteArrayList r;
-            r << Native(Settings::SettingsFile());
-            r << Settings::TakeSaveFailureNotice().toUtf8();
-            Settings::SetString("lastTool", "Base64");
-            Settings::Save();
-            Settings::WaitForSaves();
-            r << Settings::LastSaveError().toUtf8();
-            r << Settings::SaveBeforeQuitting().toUtf8();
+            for (const char* tool : {"Base64", "Hash Generator"}) {
+                Settings::ResetForTesting();
+                r << Native(Settings::SettingsFile());
+                r << Settings::GetString("lastTool", "-").toUtf8();
+                r << Settings::TakeSaveFailureNotice().toUtf8();
+                Settings::SetString("lastTool", tool);
+                Settings::Save();
+                Settings::WaitForSaves();
+                r << Settings::LastSaveError().toUtf8();
+                r << Settings::TakeUnlockedNotice().toUtf8();
+                r << Settings::SaveBeforeQuitting().toUtf8();
+            }
             Settings::ResetForTesting();
             return r.join('\n');
         });
         const QString what = QStringLiteral("umask %1").arg(uint(mask), 3, 8, QLatin1Char('0'));
-        EXPECT_EQ(out, Native(config + "/Gearloft/settings.json") + "\n\n\n") << what.toStdString();
+        const QByteArray file = Native(config + "/Gearloft/settings.json");
+        EXPECT_EQ(out, file + "\n-\n\n\n\n\n" + file + "\nBase64\n\n\n\n") << what.toStdString();
         for (const QString& made : {home + "/.qttest", config, config + "/Gearloft"})
             EXPECT_EQ(StatOf(made).st_mode & 07777, 0700u) << what.toStdString() << ": " << made.toStdString();
-        EXPECT_EQ(QJsonDocument::fromJson(ReadAll(config + "/Gearloft/settings.json")).object().keys(), QStringList({"lastTool"}))
+        for (const QString& made : {config + "/Gearloft/settings.json", config + "/Gearloft/.settings.json.lock"})
+            EXPECT_EQ(StatOf(made).st_mode & 07777, 0600u) << what.toStdString() << ": " << made.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(ReadAll(config + "/Gearloft/settings.json")).object().value("lastTool"),
+                  "Hash Generator")
             << what.toStdString();
     }
 }

@@ -1188,11 +1188,14 @@ TEST_F(ShellTest, ASaveWhoseFolderCannotBeMadeIsAFailedSave)
     Settings::Store s(path);
     s.SetString("lastTool", "Base64");
     s.Save();
-    EXPECT_EQ(s.LastSaveError(), "its folder could not be made");
+    // Which folder, and why.
+    const QString why = "its folder " + QDir::toNativeSeparators(root.path() + "/cfg") + " could not be made: "
+        + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    EXPECT_EQ(s.LastSaveError(), why);
     const QString told = s.TakeSaveFailureNotice();
-    EXPECT_TRUE(told.startsWith("Gearloft could not write its settings file " + QDir::toNativeSeparators(path) + " (its folder could not be made)."))
+    EXPECT_TRUE(told.startsWith("Gearloft could not write its settings file " + QDir::toNativeSeparators(path) + " (" + why + ")."))
         << told.toStdString();
-    EXPECT_TRUE(s.SaveBeforeQuitting().contains("(its folder could not be made) while quitting"));
+    EXPECT_TRUE(s.SaveBeforeQuitting().contains("(" + why + ") while quitting"));
 }
 
 TEST_F(ShellTest, ASaveWithoutALockIsTold)
