@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -211,68 +212,56 @@ QByteArray LoadAndSave(const QString& path)
 }
 } // namespace
 
-// In a user namespace that maps only the user, the folders of the host's
-// root (and of users the namespace does not map) show as the overflow
-// user: the user's own settings folder under them loads and saves as
-// anywhere else. A folder of another user the namespace maps is still not
-// trusted.
-TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
+namespace {
+// A folder `above` between the test's folder and the user's home (which
+// holds .config/Gearloft/settings.json), as the host sees it, or a link to
+// it (`above`-link) the path goes through.
+struct HostCase {
+    const char* what;
+    QString above;
+    uid_t aboveOwner;
+    mode_t aboveMode;
+    uid_t linkOwner; // kNoLink: none
+    QString why; // %1: `above`; empty: used as anywhere else
+};
+constexpr uid_t kNoLink = uid_t(-1);
+
+// Lays out each case for the user `me` (group `group`), loads and saves
+// its settings in a child `run` puts in a user namespace, and checks the
+// settings were used, or refused naming why, with nothing made there.
+// Returns why the cases were skipped, or empty.
+QByteArray CheckHostCases(const QString& root, uid_t me, gid_t group, const std::vector<HostCase>& cases,
+                          const std::function<QByteArray(const std::function<QByteArray()>&)>& run)
 {
-    const bool asRoot = ::geteuid() == 0;
-    const uid_t me = asRoot ? 4444 : ::geteuid();
-    const gid_t myGroup = asRoot ? 4444 : ::getegid();
-    const uid_t mappedOther = 5555;
-    QTemporaryDir root; // the host's root's where the test runs as root; /tmp above is root's in any case
-    ASSERT_TRUE(root.isValid());
-    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
-    struct Case {
-        const char* what;
-        QString above; // a folder between the temporary folder and the settings folder
-        uid_t aboveOwner;
-        uid_t linkOwner; // of a link beside `above` that the path goes through; -1: none
-        QString why; // %1: `above`; empty: used as anywhere else
-    };
-    const uid_t none = uid_t(-1);
-    std::vector<Case> cases = {{"under the host's folders", root.filePath("host"), ::geteuid(), none, {}},
-                               {"through a link of the host's", root.filePath("linked"), ::geteuid(), ::geteuid(), {}}};
-    if (asRoot) {
-        const QString mapped = UserNamed(mappedOther);
-        cases.push_back({"under a folder of a user the namespace does not map", root.filePath("unmapped"), 6666, none, {}});
-        cases.push_back({"through a link of a user the namespace does not map", root.filePath("unmappedlink"), 0, 6666, {}});
-        cases.push_back({"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, none,
-                         "the folder %1 above it belongs to another user (" + mapped + ")"});
-        cases.push_back({"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, mappedOther,
-                         "the link %1-link on the way to it was made by another user (" + mapped + ")"});
-    } else {
-        std::cout << "(needs root to map another user: a mapped user's folder not tried)\n";
-    }
-    for (const Case& c : cases) {
+    for (const HostCase& c : cases) {
         const QString home = c.above + "/home";
         const QString folder = home + "/.config/Gearloft";
-        const QString path = (c.linkOwner == none ? c.above : c.above + "-link") + "/home/.config/Gearloft/settings.json";
-        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = (c.linkOwner == kNoLink ? c.above : c.above + "-link") + "/home/.config/Gearloft/settings.json";
+        EXPECT_TRUE(QDir().mkpath(folder));
         Put(folder + "/settings.json", R"({"kept": "yes"})");
         for (const QString& made : {home, home + "/.config", folder, folder + "/settings.json"}) {
-            ASSERT_EQ(::chown(Native(made).constData(), me, myGroup), 0);
-            ASSERT_EQ(::chmod(Native(made).constData(), made.endsWith(".json") ? 0600 : 0700), 0);
+            EXPECT_EQ(::chown(Native(made).constData(), me, group), 0);
+            EXPECT_EQ(::chmod(Native(made).constData(), made.endsWith(".json") ? 0600 : 0700), 0);
         }
-        ASSERT_EQ(::chown(Native(c.above).constData(), c.aboveOwner, c.aboveOwner), 0);
-        ASSERT_EQ(::chmod(Native(c.above).constData(), 0755), 0);
-        if (c.linkOwner != none) {
-            ASSERT_EQ(::symlink(Native(c.above).constData(), Native(c.above + "-link").constData()), 0);
-            ASSERT_EQ(::lchown(Native(c.above + "-link").constData(), c.linkOwner, c.linkOwner), 0);
+        EXPECT_EQ(::chown(Native(c.above).constData(), c.aboveOwner, c.aboveOwner), 0);
+        EXPECT_EQ(::chmod(Native(c.above).constData(), c.aboveMode), 0);
+        if (c.linkOwner != kNoLink) {
+            EXPECT_EQ(::symlink(Native(c.above).constData(), Native(c.above + "-link").constData()), 0);
+            EXPECT_EQ(::lchown(Native(c.above + "-link").constData(), c.linkOwner, c.linkOwner), 0);
         }
 
-        const QByteArray out = RunInUserNamespace({mappedOther}, [&] {
+        const QByteArray out = run([&] {
             struct stat st {};
-            const QByteArray seen = ::stat(Native(root.path()).constData(), &st) == 0 ? QByteArray::number(st.st_uid) : "?";
+            const QByteArray seen = ::stat(Native(root).constData(), &st) == 0 ? QByteArray::number(st.st_uid) : "?";
             return seen + '\n' + LoadAndSave(path);
         });
         if (out.startsWith("(skip)"))
-            GTEST_SKIP() << out.constData();
+            return out;
         const QByteArrayList r = out.split('\n');
-        ASSERT_EQ(r.size(), 5) << c.what << ": " << out.constData();
-        if (asRoot)
+        EXPECT_EQ(r.size(), 5) << c.what << ": " << out.constData();
+        if (r.size() != 5)
+            continue;
+        if (::geteuid() == 0)
             EXPECT_NE(r[0], "0") << "the host's root shows as itself in the namespace";
         const QString file = folder + "/settings.json";
         if (c.why.isEmpty()) {
@@ -289,6 +278,96 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
             EXPECT_EQ(ReadAll(file), QByteArray(R"({"kept": "yes"})")) << c.what;
             EXPECT_EQ(AllEntries(folder), QStringList({"settings.json"})) << c.what;
         }
+    }
+    return {};
+}
+
+// Hides /proc from the child, in a mount namespace of its own, as some
+// sandboxes do. Run as root, before the child becomes the user.
+QByteArray WithoutProc()
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return "(skip) no mount namespace here: " + QByteArray(std::strerror(errno));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k,mode=0755") != 0)
+        return "(skip) /proc could not be covered: " + QByteArray(std::strerror(errno));
+    return {};
+}
+} // namespace
+
+// In a user namespace that maps only the user, the folders of the host's
+// root (and of users the namespace does not map) show as the overflow
+// user: the user's own settings folder under them loads and saves as
+// anywhere else. A folder of another user the namespace maps is still not
+// trusted.
+TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
+{
+    const bool asRoot = ::geteuid() == 0;
+    const uid_t me = asRoot ? 4444 : ::geteuid();
+    const gid_t myGroup = asRoot ? 4444 : ::getegid();
+    const uid_t mappedOther = 5555;
+    QTemporaryDir root; // the host's root's where the test runs as root; /tmp above is root's in any case
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+    std::vector<HostCase> cases = {{"under the host's folders", root.filePath("host"), ::geteuid(), 0755, kNoLink, {}},
+                                   {"through a link of the host's", root.filePath("linked"), ::geteuid(), 0755, ::geteuid(), {}}};
+    if (asRoot) {
+        const QString mapped = UserNamed(mappedOther);
+        cases.push_back({"under a folder of a user the namespace does not map", root.filePath("unmapped"), 6666, 0755, kNoLink, {}});
+        cases.push_back({"through a link of a user the namespace does not map", root.filePath("unmappedlink"), 0, 0755, 6666, {}});
+        cases.push_back({"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, 0755, kNoLink,
+                         "the folder %1 above it belongs to another user (" + mapped + ")"});
+        cases.push_back({"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, 0755, mappedOther,
+                         "the link %1-link on the way to it was made by another user (" + mapped + ")"});
+    } else {
+        std::cout << "(needs root to map another user: a mapped user's folder not tried)\n";
+    }
+    const QByteArray skipped = CheckHostCases(root.path(), me, myGroup, cases, [&](const std::function<QByteArray()>& work) {
+        return RunInUserNamespace({mappedOther}, work);
+    });
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.constData();
+}
+
+// Rootless containers map the user to root and a range of subordinate ids
+// from 1 up, which takes in the overflow id (65534): the host's root still
+// shows as it, so its folders look like those of a user the namespace
+// maps. The user's own settings under them load and save as in a
+// namespace that maps only the user, also where the sandbox has no /proc
+// to read the maps from; a folder or link of another user the namespace
+// maps, and a folder others may write, are refused, each refusal naming
+// the folder.
+TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveWhereTheMapAlsoCoversTheOverflowId)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to map a range of users";
+    const uid_t me = 4444;
+    const uid_t subordinate = 100000; // inside: 1 and up
+    const uid_t mappedOther = subordinate + 999; // inside: 1000
+    const QString mapped = UserNamed(1000);
+    for (const bool proc : {true, false}) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        const std::vector<HostCase> cases = {
+            {"under the host's folders", root.filePath("host"), 0, 0755, kNoLink, {}},
+            {"through a link of the host's", root.filePath("linked"), 0, 0755, 0, {}},
+            {"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, 0755, kNoLink,
+             "the folder %1 above it belongs to another user (" + mapped + ")"},
+            {"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, 0755, mappedOther,
+             "the link %1-link on the way to it was made by another user (" + mapped + ")"},
+            {"under a folder of the host's others may write", root.filePath("open"), 0, 0777, kNoLink,
+             "other users may write in the folder %1 above it (mode 0777)"},
+        };
+        Namespace ns{me, me, IdLine(0, me) + IdLine(1, subordinate, 65536), IdLine(0, me) + IdLine(1, subordinate, 65536),
+                     proc ? std::function<QByteArray()>() : WithoutProc};
+        const QByteArray skipped = CheckHostCases(root.path(), me, me, cases, [&](const std::function<QByteArray()>& work) {
+            return RunInNamespace(ns, [&] {
+                return !proc && ::access("/proc/self", F_OK) == 0 ? QByteArray("(/proc is still there)") : work();
+            });
+        });
+        if (!skipped.isEmpty())
+            GTEST_SKIP() << (proc ? "" : "without /proc: ") << skipped.constData();
     }
 }
 
