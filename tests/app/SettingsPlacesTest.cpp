@@ -372,6 +372,124 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveWhereTheMapAlsoCoversTh
 }
 
 namespace {
+// The lines of an account file (/etc/passwd or /etc/group) without those
+// of the ids or names given, and then `added`.
+QByteArray AccountsWith(const char* file, const QList<QByteArray>& ids, const QList<QByteArray>& names, const QByteArray& added)
+{
+    QByteArray out;
+    for (const QByteArray& line : ReadAll(QString::fromLatin1(file)).split('\n')) {
+        const QList<QByteArray> fields = line.split(':');
+        if (line.isEmpty() || (fields.size() > 2 && (ids.contains(fields[2]) || names.contains(fields[0]))))
+            continue;
+        out += line + '\n';
+    }
+    return out + added;
+}
+
+// Puts `passwd` and `group` over /etc/passwd and /etc/group in a mount
+// namespace of the child's own, so the test's users have the names and
+// groups it needs whatever accounts the machine has. Run as root, before
+// the child becomes the user.
+QByteArray WithAccounts(const QString& passwdFile, const QString& groupFile, uid_t uid, const char* name)
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return "(skip) no mount namespace here: " + QByteArray(std::strerror(errno));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount(Native(passwdFile).constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0
+        || ::mount(Native(groupFile).constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+        return "(skip) the account files could not be replaced: " + QByteArray(std::strerror(errno));
+    const struct passwd* user = ::getpwuid(uid);
+    if (!user || QByteArray(user->pw_name) != name)
+        return "(skip) accounts are not read from /etc/passwd here";
+    return {};
+}
+} // namespace
+
+// Inside `unshare -Ur` the user's primary group shows as gid 0, root's. Where
+// that group is shared with others ("users"), a settings folder or file it
+// may write is open to them, and so is a config folder holding a link
+// another member made: refused, as with a plain map, the link not
+// followed. Where it is the user's own private group, the settings are used
+// under either map.
+TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwnInAUserNamespace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the test's users their groups";
+    const uid_t me = 4444, mate = 4445;
+    const gid_t users = 100, own = 4444;
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+    const QString overflow = UserNamed(uid_t(ReadAll("/proc/sys/kernel/overflowuid").trimmed().toUInt()));
+    struct Case {
+        const char* what;
+        gid_t group; // the user's primary group, of the folders below
+        mode_t config, folder, file; // modes of ~/.config, ~/.config/Gearloft, settings.json
+        bool mateLink; // ~/.config/Gearloft is a link the other member made, to another folder of the user's
+        QString why; // %1: ~/.config; empty: used
+    };
+    const Case cases[] = {
+        {"a shared group may write the folder", users, 0700, 0775, 0664, false,
+         "other users may write in the folder %1/Gearloft (mode 0775)"},
+        {"a shared group may write the file", users, 0700, 0700, 0664, false, "other users may write to it (mode 0664)"},
+        {"a shared group may write the config folder", users, 0775, 0700, 0600, true,
+         "the link %1/Gearloft on the way to it was made by another user (" + overflow + ")"},
+        {"the user's own group may write the folder and file", own, 0700, 0775, 0664, false, {}},
+    };
+    struct Map {
+        const char* what;
+        bool asRoot;
+    };
+    int round = 0;
+    for (const Map map : {Map{"mapped to root", true}, Map{"mapped to itself", false}}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + ", " + map.what;
+            const QString base = root.filePath(QString::number(++round));
+            const QString home = base + "/home", config = home + "/.config", folder = config + "/Gearloft";
+            const QString theirs = base + "/other";
+            for (const QString& made : {base, home, config, c.mateLink ? theirs : folder})
+                ASSERT_EQ(::mkdir(Native(made).constData(), 0755), 0) << what;
+            const QString file = (c.mateLink ? theirs : folder) + "/settings.json";
+            Put(file, R"({"kept": "yes"})");
+            for (const QString& made : {home, config, c.mateLink ? theirs : folder, file}) {
+                ASSERT_EQ(::chown(Native(made).constData(), me, c.group), 0);
+                ASSERT_EQ(::chmod(Native(made).constData(), made == home ? 0755 : made == config ? c.config : made == file ? c.file : c.folder), 0);
+            }
+            if (c.mateLink) {
+                ASSERT_EQ(::symlink(Native(theirs).constData(), Native(folder).constData()), 0);
+                ASSERT_EQ(::lchown(Native(folder).constData(), mate, users), 0);
+            }
+            const QString passwd = base + "/passwd", group = base + "/group";
+            Put(passwd, AccountsWith("/etc/passwd", {"4444", "4445"}, {"gearuser", "gearmate"},
+                                     "gearuser:x:4444:" + QByteArray::number(c.group) + "::/nonexistent:/bin/false\n"
+                                     "gearmate:x:4445:100::/nonexistent:/bin/false\n"));
+            Put(group, AccountsWith("/etc/group", {"100", "4444"}, {"users", "gearuser"},
+                                    "users:x:100:gearuser,gearmate\ngearuser:x:4444:\n"));
+            const uid_t inside = map.asRoot ? 0 : me;
+            const Namespace ns{me, c.group, IdLine(inside, me), IdLine(map.asRoot ? 0 : c.group, c.group),
+                               [&] { return WithAccounts(passwd, group, me, "gearuser"); }};
+            const QByteArray out = RunInNamespace(ns, [&] { return LoadAndSave(folder + "/settings.json"); });
+            if (out.startsWith("(skip)"))
+                GTEST_SKIP() << out.constData();
+            const QByteArrayList r = out.split('\n');
+            ASSERT_EQ(r.size(), 4) << what << ": " << out.constData();
+            if (c.why.isEmpty()) {
+                EXPECT_EQ(r[0] + '|' + r[1] + '|' + r[2] + '|' + r[3], "yes|||") << what;
+                EXPECT_EQ(QJsonDocument::fromJson(ReadAll(file)).object().keys(), QStringList({"kept", "mine", "quit"})) << what;
+                continue;
+            }
+            const QString why = c.why.contains("%1") ? c.why.arg(config) : c.why;
+            EXPECT_EQ(r[0], "-") << what;
+            EXPECT_TRUE(QString::fromUtf8(r[1]).contains("because " + why + ":")) << what << ": " << r[1].constData();
+            EXPECT_EQ(QString::fromUtf8(r[2]), why) << what;
+            EXPECT_FALSE(r[3].isEmpty()) << what;
+            EXPECT_EQ(ReadAll(file), QByteArray(R"({"kept": "yes"})")) << what;
+            EXPECT_EQ(AllEntries(c.mateLink ? theirs : folder), QStringList({"settings.json"})) << what;
+        }
+    }
+}
+
+namespace {
 // Runs `work` in a child process as `uid` (when root; as this user
 // otherwise) with the umask given, and returns what it returned.
 QByteArray RunAsUser(uid_t uid, gid_t gid, mode_t mask, const std::function<QByteArray()>& work)
