@@ -297,15 +297,56 @@ QByteArray ProcPath(int fd)
     return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
 }
 
+// The paths of the folders the look-up of the settings went through on
+// this thread, by device and inode, as it named them: where there is no
+// /proc they name a folder that cannot be left through ".." (one this user
+// may not enter). Emptied at each look-up.
+using FolderKey = std::pair<dev_t, ino_t>;
+thread_local std::map<FolderKey, QString> tWalked;
+
+std::optional<FolderKey> KeyOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return FolderKey(st.st_dev, st.st_ino);
+}
+
+QString WalkedPath(int fd)
+{
+    const std::optional<FolderKey> key = KeyOf(fd);
+    const auto it = key ? tWalked.find(*key) : tWalked.end();
+    return it == tWalked.end() ? QString() : it->second;
+}
+
+void NoteWalked(int fd, const QString& path)
+{
+    if (const std::optional<FolderKey> key = KeyOf(fd); key && tWalked.size() < 4096)
+        tWalked.insert_or_assign(*key, path);
+}
+
+// `name` in the folder named `folder`, as text; ".." by the name's folder.
+QString Within(const QString& folder, const QByteArray& name)
+{
+    if (name == "..") {
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+    }
+    return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + QFile::decodeName(name);
+}
+
 // The path of the folder `fd` holds, found without /proc (a sandbox may
-// have none) by walking up through "..": each folder's name is the entry
-// of the folder above that is it. Where a folder above cannot be listed,
-// the part above it is shown as "…".
+// have none): by the look-up that went through it, or by walking up
+// through "..", each folder's name being the entry of the folder above
+// that is it. Where a folder above cannot be listed, the part above it is
+// shown as "…".
 QString PathOfFolderWalkingUp(int fd)
 {
     QStringList names;
     Held at(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     for (int depth = 0; at.Get() >= 0 && depth < 4096; ++depth) {
+        if (const QString walked = WalkedPath(at.Get()); !walked.isEmpty())
+            return names.isEmpty() ? walked : Within(walked, QFile::encodeName(names.join(QLatin1Char('/'))));
         struct stat here {}, above {};
         Held up(::openat(at.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (::fstat(at.Get(), &here) != 0 || up.Get() < 0 || ::fstat(up.Get(), &above) != 0)
@@ -684,6 +725,12 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
         walk.error = errno;
         return -1;
     }
+    // Each folder's path as walked, for messages (see PathOfFolderWalkingUp).
+    QString here = path.startsWith('/') ? QStringLiteral("/") : WalkedPath(folder.Get());
+    if (here.isEmpty() && base == AT_FDCWD)
+        here = QDir::currentPath();
+    if (!here.isEmpty())
+        NoteWalked(folder.Get(), here);
     const QList<QByteArray> names = path.split('/');
     for (qsizetype i = 0, tries = 0; i < names.size(); ++i) {
         const QByteArray& name = names[i];
@@ -724,6 +771,7 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
             if (next < 0)
                 return -1;
             folder.Reset(next);
+            here = WalkedPath(folder.Get());
             continue;
         }
         const int next = ::openat(folder.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -734,6 +782,10 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
             return -1;
         }
         folder.Reset(next);
+        if (!here.isEmpty()) {
+            here = Within(here, name);
+            NoteWalked(folder.Get(), here);
+        }
     }
     return folder.Release();
 }
@@ -744,6 +796,7 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
 // where it could not be made.
 bool MakeFolder(const QString& folder, QString* why = nullptr)
 {
+    tWalked.clear();
     Walk walk;
     Held made(OpenFolderOnTheWay(AT_FDCWD, QFile::encodeName(folder), true, walk));
     if (made.Get() >= 0 || !walk.why.isEmpty())
@@ -788,6 +841,7 @@ struct Places {
 
 Places Find(const QString& path)
 {
+    tWalked.clear();
     const QByteArray native = QFile::encodeName(path);
     for (int attempt = 0; attempt < 8; ++attempt) {
         Places p;

@@ -1412,6 +1412,8 @@ TEST_F(ShellTest, SettingsOpenOnlyToTheUsersOwnGroupAreUsed)
         alone = name == *member;
     if (!alone)
         GTEST_SKIP() << "this user has no group of its own";
+    if (gid == 0 && ::access("/proc/self/gid_map", R_OK) != 0)
+        GTEST_SKIP() << "without /proc, root's group cannot be told from a group a user namespace shows as gid 0";
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString cfg = root.filePath("cfg");
