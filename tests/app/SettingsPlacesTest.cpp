@@ -718,6 +718,33 @@ TEST_F(ShellTest, FoldersTheSettingsStoreMakesAreTheUsersAloneWhateverTheUmask)
     }
 }
 
+// A lock file of the user's that a umask left without the user's rights
+// (an earlier version made it under umask 0777) is given them again: the
+// save takes its lock, rather than going on without one.
+TEST_F(ShellTest, ALockFileLeftWithoutTheUsersRightsIsTakenAgain)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+    const QString folder = root.filePath("cfg");
+    const QString lock = folder + "/.settings.json.lock";
+    ASSERT_EQ(::mkdir(Native(folder).constData(), 0700), 0);
+    Put(lock, {});
+    ASSERT_EQ(::chmod(Native(lock).constData(), 0), 0);
+    const uid_t user = ::geteuid() == 0 ? 4444 : ::geteuid();
+    for (const QString& made : {folder, lock})
+        ASSERT_EQ(::chown(Native(made).constData(), user, ::geteuid() == 0 ? 4444 : ::getegid()), 0);
+    const QByteArray out = RunAsUser(user, ::geteuid() == 0 ? 4444 : ::getegid(), 022, [&] {
+        Settings::Store s(folder + "/settings.json");
+        s.SetString("lastTool", "Base64");
+        s.Save();
+        s.WaitForSaves();
+        return s.LastSaveError().toUtf8() + '|' + s.TakeUnlockedNotice().toUtf8();
+    });
+    EXPECT_EQ(out, "|");
+    EXPECT_EQ(StatOf(lock).st_mode & 07777, 0600u);
+}
+
 // A settings file named deep under folders that are not there yet (a
 // settings path given to the store): each is made, 0700.
 TEST_F(ShellTest, EveryMissingFolderOnTheWayToTheSettingsIsMadeForTheUserAlone)
