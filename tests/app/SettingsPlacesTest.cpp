@@ -3,6 +3,7 @@
 // makes itself.
 #include "TestSupport.h"
 #include "ChildProcess.h"
+#include "SettingsTestSupport.h"
 #include "common/FileIO.h"
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -184,13 +185,6 @@ QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::f
         ns.gidMap += IdLine(other, other);
     }
     return RunInNamespace(ns, work);
-}
-
-// A user as the store names it: by name where the system has one.
-QString UserNamed(uid_t uid)
-{
-    const passwd* user = ::getpwuid(uid);
-    return user ? QString::fromLocal8Bit(user->pw_name) : QStringLiteral("uid %1").arg(uid);
 }
 
 // Loads, changes and saves the settings at `path` as the program does, and
@@ -531,7 +525,7 @@ TEST_F(ShellTest, ALinkAnotherUserMadeOnTheWayToTheSettingsIsNotFollowed)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to make links as other users";
     const uid_t other = 65534;
-    const QString madeBy = QStringLiteral("the link %1/%2 on the way to it was made by another user (nobody)");
+    const QString madeBy = "the link %1/%2 on the way to it was made by another user (" + UserNamed(other) + ")";
     const LinkCase cases[] = {
         {"another user's link in a shared sticky folder", "shared/Gearloft", {{"shared/Gearloft", "%1/mine", other}},
          madeBy.arg("%1", "shared/Gearloft")},
