@@ -447,7 +447,8 @@ TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwnInAUs
             Put(file, R"({"kept": "yes"})");
             for (const QString& made : {home, config, c.mateLink ? theirs : folder, file}) {
                 ASSERT_EQ(::chown(Native(made).constData(), me, c.group), 0);
-                ASSERT_EQ(::chmod(Native(made).constData(), made == home ? 0755 : made == config ? c.config : made == file ? c.file : c.folder), 0);
+                const mode_t mode = made == home ? 0755 : made == config ? c.config : made == file ? c.file : c.folder;
+                ASSERT_EQ(::chmod(Native(made).constData(), mode), 0);
             }
             if (c.mateLink) {
                 ASSERT_EQ(::symlink(Native(theirs).constData(), Native(folder).constData()), 0);
