@@ -221,10 +221,18 @@ private:
                 return;
             }
             constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-            // Readable by all (it holds nothing), so another user's copy
-            // can open it to lock it too.
             int fd = there ? ::openat(folder, name.constData(), O_WRONLY | flags)
-                           : ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | flags, 0644);
+                           : ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | flags, 0600);
+            // The user's alone, as the settings are, whatever the umask.
+            if (fd >= 0 && !there && ::fchmod(fd, 0600) != 0) {
+                const int code = errno;
+                ::close(fd);
+                mWhy = qt_error_string(code);
+                return;
+            }
+            if (fd < 0 && there && errno == EACCES && found.st_uid == ::geteuid() && (found.st_mode & 0600) != 0600
+                && ::fchmodat(folder, name.constData(), 0600, 0) == 0)
+                continue; // this user's, made without rights by a umask that took them
             if (fd < 0 && there && errno == EACCES) // another user's
                 fd = ::openat(folder, name.constData(), O_RDONLY | flags);
             if (fd < 0) {
@@ -281,10 +289,97 @@ QString FolderOf(const QString& path)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+using Held = Gearloft::Fd;
+
 // "/proc/self/fd/N": what a descriptor holds, for calls that take a path.
 QByteArray ProcPath(int fd)
 {
     return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+}
+
+// The paths of the folders the look-up of the settings went through on
+// this thread, by device and inode, as it named them: where there is no
+// /proc they name a folder that cannot be left through ".." (one this user
+// may not enter). Emptied at each look-up.
+using FolderKey = std::pair<dev_t, ino_t>;
+thread_local std::map<FolderKey, QString> tWalked;
+
+std::optional<FolderKey> KeyOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return FolderKey(st.st_dev, st.st_ino);
+}
+
+QString WalkedPath(int fd)
+{
+    const std::optional<FolderKey> key = KeyOf(fd);
+    const auto it = key ? tWalked.find(*key) : tWalked.end();
+    return it == tWalked.end() ? QString() : it->second;
+}
+
+void NoteWalked(int fd, const QString& path)
+{
+    if (const std::optional<FolderKey> key = KeyOf(fd); key && tWalked.size() < 4096)
+        tWalked.insert_or_assign(*key, path);
+}
+
+// `name` in the folder named `folder`, as text; ".." by the name's folder.
+QString Within(const QString& folder, const QByteArray& name)
+{
+    if (name == "..") {
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+    }
+    return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + QFile::decodeName(name);
+}
+
+// The path of the folder `fd` holds, found without /proc (a sandbox may
+// have none): by the look-up that went through it, or by walking up
+// through "..", each folder's name being the entry of the folder above
+// that is it. Where a folder above cannot be listed, the part above it is
+// shown as "…".
+QString PathOfFolderWalkingUp(int fd)
+{
+    QStringList names;
+    Held at(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    for (int depth = 0; at.Get() >= 0 && depth < 4096; ++depth) {
+        if (const QString walked = WalkedPath(at.Get()); !walked.isEmpty())
+            return names.isEmpty() ? walked : Within(walked, QFile::encodeName(names.join(QLatin1Char('/'))));
+        struct stat here {}, above {};
+        Held up(::openat(at.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (::fstat(at.Get(), &here) != 0 || up.Get() < 0 || ::fstat(up.Get(), &above) != 0)
+            break;
+        if (here.st_dev == above.st_dev && here.st_ino == above.st_ino)
+            return QLatin1Char('/') + names.join(QLatin1Char('/'));
+        DIR* dir = ::fdopendir(::fcntl(up.Get(), F_DUPFD_CLOEXEC, 0));
+        if (!dir)
+            break;
+        QByteArray found;
+        // By inode first; a folder another file system is mounted on shows
+        // the inode below the mount in its entry, so then each is looked at.
+        for (int pass = 0; pass < 2 && found.isNull(); ++pass) {
+            ::rewinddir(dir);
+            while (const dirent* entry = ::readdir(dir)) {
+                const QByteArray name = entry->d_name;
+                if (name == "." || name == ".." || (pass == 0 && entry->d_ino != here.st_ino))
+                    continue;
+                struct stat st {};
+                if (::fstatat(up.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == here.st_dev
+                    && st.st_ino == here.st_ino) {
+                    found = name;
+                    break;
+                }
+            }
+        }
+        ::closedir(dir);
+        if (found.isNull())
+            break;
+        names.prepend(QFile::decodeName(found));
+        at = std::move(up);
+    }
+    return QStringLiteral("…/") + names.join(QLatin1Char('/'));
 }
 
 // The folder a descriptor holds, as text, for messages.
@@ -292,8 +387,99 @@ QString PathOfFolder(int fd)
 {
     QByteArray path(4096, '\0');
     const ssize_t n = ::readlink(ProcPath(fd).constData(), path.data(), size_t(path.size()));
-    path.resize(qsizetype(std::max<ssize_t>(n, 0)));
+    if (n <= 0)
+        return QDir::toNativeSeparators(PathOfFolderWalkingUp(fd));
+    path.resize(qsizetype(n));
     return QDir::toNativeSeparators(QFile::decodeName(path));
+}
+
+QByteArray ReadSmallFile(const char* path)
+{
+    QByteArray text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (int chunks = 0; chunks < 64; ++chunks) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, n);
+    }
+    ::close(fd);
+    return text;
+}
+
+// One of this process's user or group maps, as the kernel gives it in
+// /proc/self/uid_map or gid_map: ranges of ids within the namespace and the
+// ids they stand for in the one above it. Read each time: a process may
+// enter a namespace.
+struct IdMap {
+    struct Range {
+        quint64 inside, outside, count;
+    };
+    std::vector<Range> ranges;
+
+    // Empty when the map cannot be read (no /proc).
+    static std::optional<IdMap> Read(const char* path)
+    {
+        IdMap map;
+        for (const QByteArray& line : ReadSmallFile(path).split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() == 3)
+                map.ranges.push_back({fields[0].toULongLong(), fields[1].toULongLong(), fields[2].toULongLong()});
+        }
+        if (map.ranges.empty())
+            return std::nullopt;
+        return map;
+    }
+    std::optional<quint64> Outside(quint64 id) const
+    {
+        for (const Range& r : ranges) {
+            if (id >= r.inside && id - r.inside < r.count)
+                return r.outside + (id - r.inside);
+        }
+        return std::nullopt;
+    }
+    bool MapsOutside(quint64 id) const
+    {
+        return std::any_of(ranges.begin(), ranges.end(), [&](const Range& r) { return id >= r.outside && id - r.outside < r.count; });
+    }
+};
+
+// The id the kernel shows for every user (or group) the namespace does not
+// map: /proc/sys/kernel/overflowuid (gid), 65534 unless set otherwise.
+quint64 OverflowId(const char* path)
+{
+    bool ok = false;
+    const quint64 id = ReadSmallFile(path).trimmed().toULongLong(&ok);
+    return ok ? id : 65534;
+}
+
+// Whether an owner shown as `uid` may be the host's root: the kernel shows
+// every user the namespace does not map as the overflow user, and the
+// host's root is one of them where the map leaves it out, also when the map
+// gives that id to a user of its own as well (rootless containers map a
+// range of the user's subordinate ids over it): the two cannot be told
+// apart, and the folders above the user's are the host's. Where the map
+// cannot be read (a sandbox without /proc) it cannot be told either. In the
+// namespace every process starts in, the map covers every id and the
+// overflow user is only the user of that id.
+bool HostsOwner(uid_t uid)
+{
+    if (quint64(uid) != OverflowId("/proc/sys/kernel/overflowuid"))
+        return false;
+    const std::optional<IdMap> map = IdMap::Read("/proc/self/uid_map");
+    return !map || !map->Outside(uid) || !map->MapsOutside(0);
+}
+
+// Whether a folder on the way to the settings may be owned by `uid`: this
+// user, root, or the host's (see HostsOwner).
+bool OwnerOnTheWay(uid_t uid)
+{
+    return uid == ::geteuid() || uid == 0 || HostsOwner(uid);
 }
 
 QString UserName(uid_t uid)
@@ -306,100 +492,84 @@ QString UserName(uid_t uid)
     return QStringLiteral("uid %1").arg(uid);
 }
 
-// The user's own group: named as the user, with no other member. A umask of
-// 002 gives it the write bit on all the user makes; it lets no one else in.
-std::optional<gid_t> OwnGroup()
+// Whether the user `uid` has the group `gid` as a group of its own: its
+// primary group, named as the user, with no other member. A umask of 002
+// gives it the write bit on all the user makes; it lets no one else in.
+bool PrivateGroupOf(quint64 uid, quint64 gid)
 {
-    static const std::optional<gid_t> own = []() -> std::optional<gid_t> {
-        std::vector<char> buffer(16384);
-        struct passwd user {};
-        struct passwd* found = nullptr;
-        if (::getpwuid_r(::geteuid(), &user, buffer.data(), buffer.size(), &found) != 0 || !found)
-            return std::nullopt;
-        const QByteArray name = found->pw_name;
-        std::vector<char> groupBuffer(65536);
-        struct group entry {};
-        struct group* group = nullptr;
-        if (::getgrgid_r(found->pw_gid, &entry, groupBuffer.data(), groupBuffer.size(), &group) != 0 || !group
-            || name != group->gr_name)
-            return std::nullopt;
-        for (char** member = group->gr_mem; member && *member; ++member) {
-            if (name != *member)
-                return std::nullopt;
-        }
-        return group->gr_gid;
-    }();
-    return own;
+    std::vector<char> buffer(16384);
+    struct passwd user {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid_t(uid), &user, buffer.data(), buffer.size(), &found) != 0 || !found || found->pw_gid != gid)
+        return false;
+    const QByteArray name = found->pw_name;
+    std::vector<char> groupBuffer(65536);
+    struct group entry {};
+    struct group* group = nullptr;
+    if (::getgrgid_r(gid_t(gid), &entry, groupBuffer.data(), groupBuffer.size(), &group) != 0 || !group
+        || name != group->gr_name)
+        return false;
+    for (char** member = group->gr_mem; member && *member; ++member) {
+        if (name != *member)
+            return false;
+    }
+    return true;
+}
+
+// Whether a group's write lets no one but this user (and root) in: the
+// group is the user's own (see PrivateGroupOf) or root's, judged by what it
+// really is. In a user namespace ids stand for others outside it (inside
+// `unshare -Ur` the user's shared primary group shows as gid 0), so the
+// group and the user are taken through the maps to the ids they stand for,
+// and a group the namespace does not map is anyone's. Where the maps cannot
+// be read, the ids are taken as they show, except gid 0, which may then be
+// any group.
+bool GroupOnlyMine(gid_t gid)
+{
+    const std::optional<IdMap> groups = IdMap::Read("/proc/self/gid_map");
+    const std::optional<IdMap> users = IdMap::Read("/proc/self/uid_map");
+    if (!groups || !users)
+        return gid != 0 && PrivateGroupOf(::geteuid(), gid);
+    const std::optional<quint64> group = groups->Outside(gid);
+    const std::optional<quint64> me = users->Outside(::geteuid());
+    if (!group)
+        return false;
+    return *group == 0 || (me && PrivateGroupOf(*me, *group));
+}
+
+// Whether the access list of what `fd` holds lets named users or groups
+// in (the group bits are then its mask). A descriptor opened only to find
+// the file (O_PATH) is read through /proc, or for a folder opened again;
+// where neither can be done, others may.
+bool AccessListLetsOthersIn(int fd, const struct stat& st)
+{
+    const char* const name = "system.posix_acl_access";
+    auto listed = [](ssize_t n) { return n >= 0 || (errno != ENODATA && errno != ENOTSUP); };
+    const ssize_t n = ::fgetxattr(fd, name, nullptr, 0);
+    if (n >= 0 || errno != EBADF)
+        return listed(n);
+    if (const ssize_t m = ::getxattr(ProcPath(fd).constData(), name, nullptr, 0); m >= 0 || errno != ENOENT)
+        return listed(m);
+    if (!S_ISDIR(st.st_mode))
+        return true;
+    Held open(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return open.Get() < 0 || listed(::fgetxattr(open.Get(), name, nullptr, 0));
 }
 
 // Whether anyone but the owner (and root) may write what `st` describes;
-// `path` reaches it, for its access list.
-bool OthersMayWrite(const struct stat& st, const QByteArray& path)
+// `fd` holds it, for its access list.
+bool OthersMayWrite(const struct stat& st, int fd)
 {
     if (st.st_mode & S_IWOTH)
         return true;
     if (!(st.st_mode & S_IWGRP))
         return false;
-    if (OwnGroup() != st.st_gid)
-        return true;
-    // With an access list the group bits are its mask: named users may write.
-    return ::getxattr(path.constData(), "system.posix_acl_access", nullptr, 0) >= 0
-        || (errno != ENODATA && errno != ENOTSUP);
+    return !GroupOnlyMine(st.st_gid) || AccessListLetsOthersIn(fd, st);
 }
 
 QString ModeText(mode_t mode)
 {
     return QStringLiteral("mode %1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
-}
-
-// Whether `uid` is the overflow user, which stands for every user this
-// user namespace does not map: in a sandbox that maps only the user, the
-// host's root and the host's other users show so. Such a folder is the
-// host's (a sandbox cannot tell whose); a user the namespace maps is told
-// apart as ever. Read each time: a process may enter a namespace.
-bool Unmapped(uid_t uid)
-{
-    auto readAll = [](const char* path) {
-        QByteArray text;
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return text;
-        char buffer[4096];
-        for (int chunks = 0; chunks < 64; ++chunks) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            text.append(buffer, n);
-        }
-        ::close(fd);
-        return text;
-    };
-    bool ok = false;
-    const qulonglong overflow = readAll("/proc/sys/kernel/overflowuid").trimmed().toULongLong(&ok);
-    if (!ok || overflow != uid)
-        return false;
-    const QByteArray map = readAll("/proc/self/uid_map");
-    if (map.trimmed().isEmpty())
-        return false;
-    for (const QByteArray& line : map.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() != 3)
-            continue;
-        const qulonglong inside = fields[0].toULongLong();
-        const qulonglong count = fields[2].toULongLong();
-        if (overflow >= inside && overflow - inside < count)
-            return false; // a user this namespace maps
-    }
-    return true;
-}
-
-// Whether a folder on the way to the settings may be owned by `uid`: this
-// user, root, or the host's (see Unmapped).
-bool OwnerOnTheWay(uid_t uid)
-{
-    return uid == ::geteuid() || uid == 0 || Unmapped(uid);
 }
 
 QString Shown(int folder, const QByteArray& name)
@@ -427,7 +597,7 @@ QString WayDistrust(int fd, const QString& where, const QString& whereAbove)
         const QString& how = first ? where : whereAbove;
         if (!OwnerOnTheWay(up.st_uid))
             why = QStringLiteral("the folder %1 %2 belongs to another user (%3)").arg(PathOfFolder(folder), how, UserName(up.st_uid));
-        else if (!(up.st_mode & S_ISVTX) && OthersMayWrite(up, ProcPath(folder)))
+        else if (!(up.st_mode & S_ISVTX) && OthersMayWrite(up, folder))
             why = QStringLiteral("other users may write in the folder %1 %2 (%3)").arg(PathOfFolder(folder), how, ModeText(up.st_mode));
         if (!why.isEmpty())
             break;
@@ -454,7 +624,7 @@ QString FolderDistrust(int fd)
         return qt_error_string(errno);
     if (st.st_uid != me)
         return QStringLiteral("the folder %1 belongs to another user (%2)").arg(PathOfFolder(fd), UserName(st.st_uid));
-    if (OthersMayWrite(st, ProcPath(fd)))
+    if (OthersMayWrite(st, fd))
         return QStringLiteral("other users may write in the folder %1 (%2)").arg(PathOfFolder(fd), ModeText(st.st_mode));
     const QString above = QStringLiteral("above it");
     return WayDistrust(::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC), above, above);
@@ -470,8 +640,8 @@ QString LinkDistrust(int holder, const QByteArray& name, const struct stat& link
     struct stat folder {};
     if (::fstat(holder, &folder) != 0)
         return qt_error_string(errno);
-    const bool shared = OthersMayWrite(folder, ProcPath(holder));
-    if (link.st_uid != ::geteuid() && link.st_uid != 0 && (shared || !Unmapped(link.st_uid)))
+    const bool shared = OthersMayWrite(folder, holder);
+    if (link.st_uid != ::geteuid() && link.st_uid != 0 && (shared || !HostsOwner(link.st_uid)))
         return QStringLiteral("the link %1 on the way to it was made by another user (%2)").arg(shown, UserName(link.st_uid));
     return WayDistrust(::fcntl(holder, F_DUPFD_CLOEXEC, 0), QStringLiteral("that holds the link %1").arg(shown),
                        QStringLiteral("above the link %1").arg(shown));
@@ -479,16 +649,14 @@ QString LinkDistrust(int holder, const QByteArray& name, const struct stat& link
 
 // Why the settings file `st` describes must not be used; empty when it is
 // this user's and closed to others.
-QString FileDistrust(const struct stat& st, const QByteArray& path)
+QString FileDistrust(const struct stat& st, int fd)
 {
     if (st.st_uid != ::geteuid())
         return QStringLiteral("it belongs to another user (%1)").arg(UserName(st.st_uid));
-    if (OthersMayWrite(st, path))
+    if (OthersMayWrite(st, fd))
         return QStringLiteral("other users may write to it (%1)").arg(ModeText(st.st_mode));
     return {};
 }
-
-using Held = Gearloft::Fd;
 
 // Splits a path into its folder part and its last name, as bytes.
 void SplitLast(const QByteArray& path, QByteArray* folder, QByteArray* name)
@@ -509,7 +677,39 @@ struct Walk {
     int hops = 0;
     QString why;
     int error = 0;
+    // The name it stopped at, for messages.
+    QString at;
 };
+
+// Makes the folder `name` in `parent` for this user alone (0700); 0, or
+// errno. The umask or the folder's default list may leave it otherwise (a
+// umask of 0777 leaves 0000), so its mode is then set by a handle that
+// needs no right on it: through /proc, or where there is none, by its name
+// in a folder where no one else may put another thing in its place.
+int MakeOwnFolder(int parent, const QByteArray& name)
+{
+    if (::mkdirat(parent, name.constData(), 0700) != 0)
+        return errno;
+    Held made(::openat(parent, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (made.Get() < 0 || ::fstat(made.Get(), &st) != 0)
+        return 0; // gone or replaced meanwhile: looked at again
+    if (st.st_uid != ::geteuid() || (st.st_mode & 07777) == 0700)
+        return 0;
+    if (::chmod(ProcPath(made.Get()).constData(), 0700) != 0) {
+        const int code = errno;
+        struct stat holder {};
+        if (code != ENOENT || ::fstat(parent, &holder) != 0)
+            return code;
+        if (!(holder.st_mode & S_ISVTX) && OthersMayWrite(holder, parent))
+            return EPERM;
+        if (::fchmodat(parent, name.constData(), 0700, 0) != 0)
+            return errno;
+    }
+    if (::fstat(made.Get(), &st) != 0)
+        return errno;
+    return (st.st_mode & 07777) == 0700 ? 0 : EPERM;
+}
 
 // Opens the folder `path` names (from the folder `base` when relative) as
 // O_PATH, one name at a time, never letting the system follow a link: a
@@ -525,6 +725,12 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
         walk.error = errno;
         return -1;
     }
+    // Each folder's path as walked, for messages (see PathOfFolderWalkingUp).
+    QString here = path.startsWith('/') ? QStringLiteral("/") : WalkedPath(folder.Get());
+    if (here.isEmpty() && base == AT_FDCWD)
+        here = QDir::currentPath();
+    if (!here.isEmpty())
+        NoteWalked(folder.Get(), here);
     const QList<QByteArray> names = path.split('/');
     for (qsizetype i = 0, tries = 0; i < names.size(); ++i) {
         const QByteArray& name = names[i];
@@ -537,16 +743,12 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
             // is made is made again a few times at most.
             if (code != ENOENT || !make || ++tries > names.size() + 8) {
                 walk.error = code;
+                walk.at = Shown(folder.Get(), name);
                 return -1;
             }
-            if (::mkdirat(folder.Get(), name.constData(), 0700) == 0) {
-                Held made(::openat(folder.Get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                struct stat now {};
-                if (made.Get() >= 0 && ::fstat(made.Get(), &now) == 0 && now.st_uid == ::geteuid()
-                    && (now.st_mode & 07777) != 0700)
-                    ::fchmod(made.Get(), 0700);
-            } else if (errno != EEXIST) {
-                walk.error = errno;
+            if (const int made = MakeOwnFolder(folder.Get(), name); made != 0 && made != EEXIST) {
+                walk.error = made;
+                walk.at = Shown(folder.Get(), name);
                 return -1;
             }
             --i; // look at it again
@@ -569,27 +771,56 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
             if (next < 0)
                 return -1;
             folder.Reset(next);
+            here = WalkedPath(folder.Get());
             continue;
         }
         const int next = ::openat(folder.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             // A link now, where a folder was a moment ago: looked at again.
             walk.error = errno == ELOOP ? EAGAIN : errno;
+            walk.at = Shown(folder.Get(), name);
             return -1;
         }
         folder.Reset(next);
+        if (!here.isEmpty()) {
+            here = Within(here, name);
+            NoteWalked(folder.Get(), here);
+        }
     }
     return folder.Release();
 }
 
 // Makes the folder where it is missing, and each missing folder above it,
 // for this user alone (0700). A link on the way that is not followed is
-// left for the look-up of the settings to tell.
-bool MakeFolder(const QString& folder)
+// left for the look-up of the settings to tell. False with `why` in words
+// where it could not be made.
+bool MakeFolder(const QString& folder, QString* why = nullptr)
 {
+    tWalked.clear();
     Walk walk;
     Held made(OpenFolderOnTheWay(AT_FDCWD, QFile::encodeName(folder), true, walk));
-    return made.Get() >= 0 || !walk.why.isEmpty();
+    if (made.Get() >= 0 || !walk.why.isEmpty())
+        return true;
+    if (why) {
+        *why = QStringLiteral("its folder %1 could not be made: %2")
+                   .arg(walk.at.isEmpty() ? QDir::toNativeSeparators(folder) : walk.at, qt_error_string(walk.error));
+    }
+    return false;
+}
+
+// SettingsFile(), or empty with `why` in words.
+QString SettingsFileOrWhy(QString* why)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("no folder for settings is known");
+        return {};
+    }
+    const QString folder = base + QStringLiteral("/Gearloft");
+    if (!MakeFolder(folder, why))
+        return {};
+    return folder + QStringLiteral("/settings.json");
 }
 
 // Where the settings are, found by OpenFolderOnTheWay and checked: the
@@ -610,6 +841,7 @@ struct Places {
 
 Places Find(const QString& path)
 {
+    tWalked.clear();
     const QByteArray native = QFile::encodeName(path);
     for (int attempt = 0; attempt < 8; ++attempt) {
         Places p;
@@ -715,7 +947,7 @@ Places Find(const QString& path)
         }
         struct stat st {};
         if (p.target.IsRegularFile() && ::fstat(p.target.File(), &st) == 0)
-            p.why = FileDistrust(st, ProcPath(p.target.File()));
+            p.why = FileDistrust(st, p.target.File());
         return p;
     }
     Places p;
@@ -868,7 +1100,7 @@ SettingsRead ReadSettings(const Places& places, qint64 maxBytes)
         result.changed = true; // something else took its place
         return failed(EAGAIN);
     }
-    result.distrust = FileDistrust(st, ProcPath(fd));
+    result.distrust = FileDistrust(st, fd);
     if (!result.distrust.isEmpty()) {
         ::close(fd);
         return result;
@@ -1016,11 +1248,12 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
             thread.join();
     }
 
-    QString Path() const
+    // Empty, with `why` in words, where its folder could not be made.
+    QString Path(QString* why = nullptr) const
     {
         if (fixedPath.isEmpty())
-            return SettingsFile();
-        if (!MakeFolder(FolderOf(fixedPath)))
+            return SettingsFileOrWhy(why);
+        if (!MakeFolder(FolderOf(fixedPath), why))
             return {};
         return fixedPath;
     }
@@ -1219,13 +1452,14 @@ bool Store::Impl::Save()
             lastError = blockedReason;
         return false;
     }
-    const QString path = Path();
+    QString why;
+    const QString path = Path(&why);
     if (path.isEmpty()) {
         // Nothing can be written: a failed save, told as one.
         if (!dirty.isEmpty()) {
             Outcome out;
             out.path = fixedPath.isEmpty() ? QStringLiteral("settings.json") : fixedPath;
-            out.error = QStringLiteral("its folder could not be made");
+            out.error = why.isEmpty() ? QStringLiteral("its folder could not be made") : why;
             Apply(out);
         }
         return false;
@@ -1302,8 +1536,9 @@ QString Store::Impl::SaveBeforeQuitting()
         // Nothing could be written: told when that loses changes.
         if (dirty.isEmpty())
             return {};
-        path = Path();
-        why = saveBlocked ? blockedReason : QStringLiteral("its folder could not be made");
+        QString folderWhy;
+        path = Path(&folderWhy);
+        why = saveBlocked ? blockedReason : folderWhy.isEmpty() ? QStringLiteral("its folder could not be made") : folderWhy;
     }
     const QString file = path.isEmpty() ? QStringLiteral("settings file") : QStringLiteral("settings file %1").arg(QDir::toNativeSeparators(path));
     return QStringLiteral("Gearloft could not write its %1 (%2) while quitting. The settings changed since they were "
@@ -1738,13 +1973,7 @@ Store& Instance()
 
 QString SettingsFile()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        return {};
-    const QString folder = base + QStringLiteral("/Gearloft");
-    if (!MakeFolder(folder))
-        return {};
-    return folder + QStringLiteral("/settings.json");
+    return SettingsFileOrWhy(nullptr);
 }
 
 void EnsureLoaded()

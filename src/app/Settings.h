@@ -65,10 +65,13 @@ void SetString(const QString& key, const QString& value);
 // leads to, or a folder above either) or file another user owns or may
 // write are neither read nor written: each save there is refused, told as a
 // failed one, and makes nothing there, not even the lock file. Folders above
-// may also be the host's: in a user namespace that maps only some users,
-// the others (the host's root among them) show as the overflow user, and
-// such a folder counts as root's. The path is followed one name at a time,
-// never by the system: a link on the way (to the folder or to the file) is
+// may also be the host's: in a user namespace whose map leaves out the
+// host's root, it shows as the overflow user (also where the map gives that
+// id to a user of its own, as rootless containers do, or cannot be read),
+// and such a folder counts as root's. A group's write counts as others'
+// unless the group is the user's own private group or root's, as the
+// namespace's maps say what it really is. The path is followed one name at
+// a time, never by the system: a link on the way (to the folder or to the file) is
 // followed only where this user or root made it and no other user may
 // change the folder that holds it (in a shared sticky folder, only this
 // user's and root's links); another is not followed, and the settings are
@@ -91,8 +94,9 @@ QString SaveBeforeQuitting();
 // once, as of a failed save.
 void EnsureLoaded();
 // Location of settings.json; empty when unavailable. Every missing folder on
-// the way to it is made for the user alone (0700, whatever the umask), so
-// none is then refused as open to others.
+// the way to it is made for the user alone (0700, whatever the umask; the
+// lock and the settings file are 0600), so none is then refused as open to
+// others, and none is left without the user's own rights.
 QString SettingsFile();
 
 // When the settings file could not be read, it was moved aside (never

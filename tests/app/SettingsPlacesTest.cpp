@@ -3,6 +3,7 @@
 // makes itself.
 #include "TestSupport.h"
 #include "ChildProcess.h"
+#include "SettingsTestSupport.h"
 #include "common/FileIO.h"
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -13,8 +14,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <pwd.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -67,19 +71,34 @@ void ReadByte(int fd, char* c)
     }
 }
 
-// Runs `work` in a child in a user namespace of its own that maps only the
-// user it runs as (or, where the test runs as root, user 4444 and the users
-// in `alsoMapped`), as the sandboxes of rootless containers and desktop
-// apps do: the host's root and other users show as the overflow user. The
-// parent writes the maps, from outside. Returns "(skip) why" where the
-// system allows no user namespace.
-QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::function<QByteArray()>& work)
+// A user namespace for a child: the user it runs as (made so first where
+// the test runs as root) and the maps its parent writes from outside
+// ("inside outside count" lines). `prepare`, when given, runs first, as the
+// test's user (root: for a mount namespace of its own); it returns why it
+// could not, or empty.
+struct Namespace {
+    uid_t uid;
+    gid_t gid;
+    QByteArray uidMap;
+    QByteArray gidMap;
+    std::function<QByteArray()> prepare;
+};
+
+QByteArray IdLine(quint64 inside, quint64 outside, quint64 count = 1)
+{
+    return QByteArray::number(inside) + ' ' + QByteArray::number(outside) + ' ' + QByteArray::number(count) + '\n';
+}
+
+// Runs `work` in a child in the user namespace `ns` and returns what it
+// returned, or "(skip) why" where the system allows no user namespace or
+// refuses its maps. The parent writes the maps only once the child has
+// said it made the namespace, and never into a pipe whose reader may be
+// gone: a child that ends early leaves it reading that child's answer.
+QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteArray()>& work)
 {
     const bool asRoot = ::geteuid() == 0;
-    const uid_t uid = asRoot ? 4444 : ::geteuid();
-    const gid_t gid = asRoot ? 4444 : ::getegid();
     int ready[2], mapped[2], out[2];
-    if (::pipe(ready) != 0 || ::pipe(mapped) != 0 || ::pipe(out) != 0)
+    if (::pipe(ready) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, mapped) != 0 || ::pipe(out) != 0)
         return "(no pipe)";
     const pid_t child = ::fork();
     if (child < 0)
@@ -97,7 +116,13 @@ QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::f
             }
             ::_exit(0);
         };
-        if (asRoot && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+        if (ns.prepare) {
+            if (const QByteArray why = ns.prepare(); !why.isEmpty())
+                say(why);
+        }
+        if (asRoot
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(ns.gid, ns.gid, ns.gid) != 0
+                || ::setresuid(ns.uid, ns.uid, ns.uid) != 0))
             say("(could not become the user)");
         if (::unshare(CLONE_NEWUSER) != 0)
             say("(skip) no user namespace here: " + QByteArray(std::strerror(errno)));
@@ -119,21 +144,16 @@ QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::f
     ::close(out[1]);
     char c = 0;
     ReadByte(ready[0], &c);
-    bool ok = c == 'r';
-    if (ok) {
+    ::close(ready[0]);
+    if (c == 'r') {
         const QByteArray proc = "/proc/" + QByteArray::number(child);
-        QByteArray uids = QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1\n";
-        QByteArray gids = QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1\n";
-        for (const uid_t other : asRoot ? alsoMapped : std::vector<uid_t>()) {
-            uids += QByteArray::number(other) + ' ' + QByteArray::number(other) + " 1\n";
-            gids += QByteArray::number(other) + ' ' + QByteArray::number(other) + " 1\n";
+        const bool ok = WriteText(proc + "/setgroups", "deny") && WriteText(proc + "/uid_map", ns.uidMap)
+            && WriteText(proc + "/gid_map", ns.gidMap);
+        // A socket, so a child gone meanwhile gives an error, not SIGPIPE.
+        if (::send(mapped[1], ok ? "m" : "x", 1, MSG_NOSIGNAL) != 1) {
         }
-        ok = WriteText(proc + "/setgroups", "deny") && WriteText(proc + "/uid_map", uids) && WriteText(proc + "/gid_map", gids);
-    }
-    if (::write(mapped[1], ok ? "m" : "x", 1) != 1) {
     }
     ::close(mapped[1]);
-    ::close(ready[0]);
     QByteArray result;
     char buffer[4096];
     for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
@@ -148,6 +168,23 @@ QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::f
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         result += "(the child ended badly)";
     return result;
+}
+
+// Runs `work` in a child in a user namespace of its own that maps only the
+// user it runs as (or, where the test runs as root, user 4444 and the users
+// in `alsoMapped`), as the sandboxes of rootless containers and desktop
+// apps do: the host's root and other users show as the overflow user.
+QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::function<QByteArray()>& work)
+{
+    const bool asRoot = ::geteuid() == 0;
+    Namespace ns{asRoot ? 4444 : ::geteuid(), asRoot ? 4444 : ::getegid(), {}, {}, {}};
+    ns.uidMap = IdLine(ns.uid, ns.uid);
+    ns.gidMap = IdLine(ns.gid, ns.gid);
+    for (const uid_t other : asRoot ? alsoMapped : std::vector<uid_t>()) {
+        ns.uidMap += IdLine(other, other);
+        ns.gidMap += IdLine(other, other);
+    }
+    return RunInNamespace(ns, work);
 }
 
 // Loads, changes and saves the settings at `path` as the program does, and
@@ -169,68 +206,56 @@ QByteArray LoadAndSave(const QString& path)
 }
 } // namespace
 
-// In a user namespace that maps only the user, the folders of the host's
-// root (and of users the namespace does not map) show as the overflow
-// user: the user's own settings folder under them loads and saves as
-// anywhere else. A folder of another user the namespace maps is still not
-// trusted.
-TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
+namespace {
+// A folder `above` between the test's folder and the user's home (which
+// holds .config/Gearloft/settings.json), as the host sees it, or a link to
+// it (`above`-link) the path goes through.
+struct HostCase {
+    const char* what;
+    QString above;
+    uid_t aboveOwner;
+    mode_t aboveMode;
+    uid_t linkOwner; // kNoLink: none
+    QString why; // %1: `above`; empty: used as anywhere else
+};
+constexpr uid_t kNoLink = uid_t(-1);
+
+// Lays out each case for the user `me` (group `group`), loads and saves
+// its settings in a child `run` puts in a user namespace, and checks the
+// settings were used, or refused naming why, with nothing made there.
+// Returns why the cases were skipped, or empty.
+QByteArray CheckHostCases(const QString& root, uid_t me, gid_t group, const std::vector<HostCase>& cases,
+                          const std::function<QByteArray(const std::function<QByteArray()>&)>& run)
 {
-    const bool asRoot = ::geteuid() == 0;
-    const uid_t me = asRoot ? 4444 : ::geteuid();
-    const gid_t myGroup = asRoot ? 4444 : ::getegid();
-    const uid_t mappedOther = 5555;
-    QTemporaryDir root; // the host's root's where the test runs as root; /tmp above is root's in any case
-    ASSERT_TRUE(root.isValid());
-    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
-    struct Case {
-        const char* what;
-        QString above; // a folder between the temporary folder and the settings folder
-        uid_t aboveOwner;
-        uid_t linkOwner; // of a link beside `above` that the path goes through; -1: none
-        QString why; // %1: `above`; empty: used as anywhere else
-    };
-    const uid_t none = uid_t(-1);
-    std::vector<Case> cases = {{"under the host's folders", root.filePath("host"), ::geteuid(), none, {}},
-                               {"through a link of the host's", root.filePath("linked"), ::geteuid(), ::geteuid(), {}}};
-    if (asRoot) {
-        const QString mapped = QStringLiteral("uid %1").arg(mappedOther);
-        cases.push_back({"under a folder of a user the namespace does not map", root.filePath("unmapped"), 6666, none, {}});
-        cases.push_back({"through a link of a user the namespace does not map", root.filePath("unmappedlink"), 0, 6666, {}});
-        cases.push_back({"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, none,
-                         "the folder %1 above it belongs to another user (" + mapped + ")"});
-        cases.push_back({"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, mappedOther,
-                         "the link %1-link on the way to it was made by another user (" + mapped + ")"});
-    } else {
-        std::cout << "(needs root to map another user: a mapped user's folder not tried)\n";
-    }
-    for (const Case& c : cases) {
+    for (const HostCase& c : cases) {
         const QString home = c.above + "/home";
         const QString folder = home + "/.config/Gearloft";
-        const QString path = (c.linkOwner == none ? c.above : c.above + "-link") + "/home/.config/Gearloft/settings.json";
-        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = (c.linkOwner == kNoLink ? c.above : c.above + "-link") + "/home/.config/Gearloft/settings.json";
+        EXPECT_TRUE(QDir().mkpath(folder));
         Put(folder + "/settings.json", R"({"kept": "yes"})");
         for (const QString& made : {home, home + "/.config", folder, folder + "/settings.json"}) {
-            ASSERT_EQ(::chown(Native(made).constData(), me, myGroup), 0);
-            ASSERT_EQ(::chmod(Native(made).constData(), made.endsWith(".json") ? 0600 : 0700), 0);
+            EXPECT_EQ(::chown(Native(made).constData(), me, group), 0);
+            EXPECT_EQ(::chmod(Native(made).constData(), made.endsWith(".json") ? 0600 : 0700), 0);
         }
-        ASSERT_EQ(::chown(Native(c.above).constData(), c.aboveOwner, c.aboveOwner), 0);
-        ASSERT_EQ(::chmod(Native(c.above).constData(), 0755), 0);
-        if (c.linkOwner != none) {
-            ASSERT_EQ(::symlink(Native(c.above).constData(), Native(c.above + "-link").constData()), 0);
-            ASSERT_EQ(::lchown(Native(c.above + "-link").constData(), c.linkOwner, c.linkOwner), 0);
+        EXPECT_EQ(::chown(Native(c.above).constData(), c.aboveOwner, c.aboveOwner), 0);
+        EXPECT_EQ(::chmod(Native(c.above).constData(), c.aboveMode), 0);
+        if (c.linkOwner != kNoLink) {
+            EXPECT_EQ(::symlink(Native(c.above).constData(), Native(c.above + "-link").constData()), 0);
+            EXPECT_EQ(::lchown(Native(c.above + "-link").constData(), c.linkOwner, c.linkOwner), 0);
         }
 
-        const QByteArray out = RunInUserNamespace({mappedOther}, [&] {
+        const QByteArray out = run([&] {
             struct stat st {};
-            const QByteArray seen = ::stat(Native(root.path()).constData(), &st) == 0 ? QByteArray::number(st.st_uid) : "?";
+            const QByteArray seen = ::stat(Native(root).constData(), &st) == 0 ? QByteArray::number(st.st_uid) : "?";
             return seen + '\n' + LoadAndSave(path);
         });
         if (out.startsWith("(skip)"))
-            GTEST_SKIP() << out.constData();
+            return out;
         const QByteArrayList r = out.split('\n');
-        ASSERT_EQ(r.size(), 5) << c.what << ": " << out.constData();
-        if (asRoot)
+        EXPECT_EQ(r.size(), 5) << c.what << ": " << out.constData();
+        if (r.size() != 5)
+            continue;
+        if (::geteuid() == 0)
             EXPECT_NE(r[0], "0") << "the host's root shows as itself in the namespace";
         const QString file = folder + "/settings.json";
         if (c.why.isEmpty()) {
@@ -246,6 +271,215 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
             EXPECT_FALSE(r[4].isEmpty()) << c.what;
             EXPECT_EQ(ReadAll(file), QByteArray(R"({"kept": "yes"})")) << c.what;
             EXPECT_EQ(AllEntries(folder), QStringList({"settings.json"})) << c.what;
+        }
+    }
+    return {};
+}
+
+// Hides /proc from the child, in a mount namespace of its own, as some
+// sandboxes do. Run as root, before the child becomes the user.
+QByteArray WithoutProc()
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return "(skip) no mount namespace here: " + QByteArray(std::strerror(errno));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k,mode=0755") != 0)
+        return "(skip) /proc could not be covered: " + QByteArray(std::strerror(errno));
+    return {};
+}
+} // namespace
+
+// In a user namespace that maps only the user, the folders of the host's
+// root (and of users the namespace does not map) show as the overflow
+// user: the user's own settings folder under them loads and saves as
+// anywhere else. A folder of another user the namespace maps is still not
+// trusted.
+TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
+{
+    const bool asRoot = ::geteuid() == 0;
+    const uid_t me = asRoot ? 4444 : ::geteuid();
+    const gid_t myGroup = asRoot ? 4444 : ::getegid();
+    const uid_t mappedOther = 5555;
+    QTemporaryDir root; // the host's root's where the test runs as root; /tmp above is root's in any case
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+    std::vector<HostCase> cases = {{"under the host's folders", root.filePath("host"), ::geteuid(), 0755, kNoLink, {}},
+                                   {"through a link of the host's", root.filePath("linked"), ::geteuid(), 0755, ::geteuid(), {}}};
+    if (asRoot) {
+        const QString mapped = UserNamed(mappedOther);
+        cases.push_back({"under a folder of a user the namespace does not map", root.filePath("unmapped"), 6666, 0755, kNoLink, {}});
+        cases.push_back({"through a link of a user the namespace does not map", root.filePath("unmappedlink"), 0, 0755, 6666, {}});
+        cases.push_back({"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, 0755, kNoLink,
+                         "the folder %1 above it belongs to another user (" + mapped + ")"});
+        cases.push_back({"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, 0755, mappedOther,
+                         "the link %1-link on the way to it was made by another user (" + mapped + ")"});
+    } else {
+        std::cout << "(needs root to map another user: a mapped user's folder not tried)\n";
+    }
+    const QByteArray skipped = CheckHostCases(root.path(), me, myGroup, cases, [&](const std::function<QByteArray()>& work) {
+        return RunInUserNamespace({mappedOther}, work);
+    });
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.constData();
+}
+
+// Rootless containers map the user to root and a range of subordinate ids
+// from 1 up, which takes in the overflow id (65534): the host's root still
+// shows as it, so its folders look like those of a user the namespace
+// maps. The user's own settings under them load and save as in a
+// namespace that maps only the user, also where the sandbox has no /proc
+// to read the maps from; a folder or link of another user the namespace
+// maps, and a folder others may write, are refused, each refusal naming
+// the folder.
+TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveWhereTheMapAlsoCoversTheOverflowId)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to map a range of users";
+    const uid_t me = 4444;
+    const uid_t subordinate = 100000; // inside: 1 and up
+    const uid_t mappedOther = subordinate + 999; // inside: 1000
+    const QString mapped = UserNamed(1000);
+    for (const bool proc : {true, false}) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        const std::vector<HostCase> cases = {
+            {"under the host's folders", root.filePath("host"), 0, 0755, kNoLink, {}},
+            {"through a link of the host's", root.filePath("linked"), 0, 0755, 0, {}},
+            {"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, 0755, kNoLink,
+             "the folder %1 above it belongs to another user (" + mapped + ")"},
+            {"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, 0755, mappedOther,
+             "the link %1-link on the way to it was made by another user (" + mapped + ")"},
+            {"under a folder of the host's others may write", root.filePath("open"), 0, 0777, kNoLink,
+             "other users may write in the folder %1 above it (mode 0777)"},
+        };
+        Namespace ns{me, me, IdLine(0, me) + IdLine(1, subordinate, 65536), IdLine(0, me) + IdLine(1, subordinate, 65536),
+                     proc ? std::function<QByteArray()>() : WithoutProc};
+        const QByteArray skipped = CheckHostCases(root.path(), me, me, cases, [&](const std::function<QByteArray()>& work) {
+            return RunInNamespace(ns, [&] {
+                return !proc && ::access("/proc/self", F_OK) == 0 ? QByteArray("(/proc is still there)") : work();
+            });
+        });
+        if (!skipped.isEmpty())
+            GTEST_SKIP() << (proc ? "" : "without /proc: ") << skipped.constData();
+    }
+}
+
+namespace {
+// The lines of an account file (/etc/passwd or /etc/group) without those
+// of the ids or names given, and then `added`.
+QByteArray AccountsWith(const char* file, const QList<QByteArray>& ids, const QList<QByteArray>& names, const QByteArray& added)
+{
+    QByteArray out;
+    for (const QByteArray& line : ReadAll(QString::fromLatin1(file)).split('\n')) {
+        const QList<QByteArray> fields = line.split(':');
+        if (line.isEmpty() || (fields.size() > 2 && (ids.contains(fields[2]) || names.contains(fields[0]))))
+            continue;
+        out += line + '\n';
+    }
+    return out + added;
+}
+
+// Puts `passwd` and `group` over /etc/passwd and /etc/group in a mount
+// namespace of the child's own, so the test's users have the names and
+// groups it needs whatever accounts the machine has. Run as root, before
+// the child becomes the user.
+QByteArray WithAccounts(const QString& passwdFile, const QString& groupFile, uid_t uid, const char* name)
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return "(skip) no mount namespace here: " + QByteArray(std::strerror(errno));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount(Native(passwdFile).constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0
+        || ::mount(Native(groupFile).constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+        return "(skip) the account files could not be replaced: " + QByteArray(std::strerror(errno));
+    const struct passwd* user = ::getpwuid(uid);
+    if (!user || QByteArray(user->pw_name) != name)
+        return "(skip) accounts are not read from /etc/passwd here";
+    return {};
+}
+} // namespace
+
+// Inside `unshare -Ur` the user's primary group shows as gid 0, root's. Where
+// that group is shared with others ("users"), a settings folder or file it
+// may write is open to them, and so is a config folder holding a link
+// another member made: refused, as with a plain map, the link not
+// followed. Where it is the user's own private group, the settings are used
+// under either map.
+TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwnInAUserNamespace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the test's users their groups";
+    const uid_t me = 4444, mate = 4445;
+    const gid_t users = 100, own = 4444;
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+    const QString overflow = UserNamed(uid_t(ReadAll("/proc/sys/kernel/overflowuid").trimmed().toUInt()));
+    struct Case {
+        const char* what;
+        gid_t group; // the user's primary group, of the folders below
+        mode_t config, folder, file; // modes of ~/.config, ~/.config/Gearloft, settings.json
+        bool mateLink; // ~/.config/Gearloft is a link the other member made, to another folder of the user's
+        QString why; // %1: ~/.config; empty: used
+    };
+    const Case cases[] = {
+        {"a shared group may write the folder", users, 0700, 0775, 0664, false,
+         "other users may write in the folder %1/Gearloft (mode 0775)"},
+        {"a shared group may write the file", users, 0700, 0700, 0664, false, "other users may write to it (mode 0664)"},
+        {"a shared group may write the config folder", users, 0775, 0700, 0600, true,
+         "the link %1/Gearloft on the way to it was made by another user (" + overflow + ")"},
+        {"the user's own group may write the folder and file", own, 0700, 0775, 0664, false, {}},
+    };
+    struct Map {
+        const char* what;
+        bool asRoot;
+    };
+    int round = 0;
+    for (const Map map : {Map{"mapped to root", true}, Map{"mapped to itself", false}}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + ", " + map.what;
+            const QString base = root.filePath(QString::number(++round));
+            const QString home = base + "/home", config = home + "/.config", folder = config + "/Gearloft";
+            const QString theirs = base + "/other";
+            for (const QString& made : {base, home, config, c.mateLink ? theirs : folder})
+                ASSERT_EQ(::mkdir(Native(made).constData(), 0755), 0) << what;
+            const QString file = (c.mateLink ? theirs : folder) + "/settings.json";
+            Put(file, R"({"kept": "yes"})");
+            for (const QString& made : {home, config, c.mateLink ? theirs : folder, file}) {
+                ASSERT_EQ(::chown(Native(made).constData(), me, c.group), 0);
+                const mode_t mode = made == home ? 0755 : made == config ? c.config : made == file ? c.file : c.folder;
+                ASSERT_EQ(::chmod(Native(made).constData(), mode), 0);
+            }
+            if (c.mateLink) {
+                ASSERT_EQ(::symlink(Native(theirs).constData(), Native(folder).constData()), 0);
+                ASSERT_EQ(::lchown(Native(folder).constData(), mate, users), 0);
+            }
+            const QString passwd = base + "/passwd", group = base + "/group";
+            Put(passwd, AccountsWith("/etc/passwd", {"4444", "4445"}, {"gearuser", "gearmate"},
+                                     "gearuser:x:4444:" + QByteArray::number(c.group) + "::/nonexistent:/bin/false\n"
+                                     "gearmate:x:4445:100::/nonexistent:/bin/false\n"));
+            Put(group, AccountsWith("/etc/group", {"100", "4444"}, {"users", "gearuser"},
+                                    "users:x:100:gearuser,gearmate\ngearuser:x:4444:\n"));
+            const uid_t inside = map.asRoot ? 0 : me;
+            const Namespace ns{me, c.group, IdLine(inside, me), IdLine(map.asRoot ? 0 : c.group, c.group),
+                               [&] { return WithAccounts(passwd, group, me, "gearuser"); }};
+            const QByteArray out = RunInNamespace(ns, [&] { return LoadAndSave(folder + "/settings.json"); });
+            if (out.startsWith("(skip)"))
+                GTEST_SKIP() << out.constData();
+            const QByteArrayList r = out.split('\n');
+            ASSERT_EQ(r.size(), 4) << what << ": " << out.constData();
+            if (c.why.isEmpty()) {
+                EXPECT_EQ(r[0] + '|' + r[1] + '|' + r[2] + '|' + r[3], "yes|||") << what;
+                EXPECT_EQ(QJsonDocument::fromJson(ReadAll(file)).object().keys(), QStringList({"kept", "mine", "quit"})) << what;
+                continue;
+            }
+            const QString why = c.why.contains("%1") ? c.why.arg(config) : c.why;
+            EXPECT_EQ(r[0], "-") << what;
+            EXPECT_TRUE(QString::fromUtf8(r[1]).contains("because " + why + ":")) << what << ": " << r[1].constData();
+            EXPECT_EQ(QString::fromUtf8(r[2]), why) << what;
+            EXPECT_FALSE(r[3].isEmpty()) << what;
+            EXPECT_EQ(ReadAll(file), QByteArray(R"({"kept": "yes"})")) << what;
+            EXPECT_EQ(AllEntries(c.mateLink ? theirs : folder), QStringList({"settings.json"})) << what;
         }
     }
 }
@@ -292,7 +526,7 @@ TEST_F(ShellTest, ALinkAnotherUserMadeOnTheWayToTheSettingsIsNotFollowed)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to make links as other users";
     const uid_t other = 65534;
-    const QString madeBy = QStringLiteral("the link %1/%2 on the way to it was made by another user (nobody)");
+    const QString madeBy = "the link %1/%2 on the way to it was made by another user (" + UserNamed(other) + ")";
     const LinkCase cases[] = {
         {"another user's link in a shared sticky folder", "shared/Gearloft", {{"shared/Gearloft", "%1/mine", other}},
          madeBy.arg("%1", "shared/Gearloft")},
@@ -426,17 +660,19 @@ TEST_F(ShellTest, ASettingsSaveWritesTheFolderItCheckedWhenALinkOnTheWayIsSwitch
 }
 
 // Every folder the store makes on the way to its settings (the config
-// folder too) is made for the user alone, 0700, whatever the umask: with
-// umask 002 and a primary group shared with others, none is then refused
-// as open to other users; with a umask that takes the owner's rights, the
-// store can still write in what it made.
+// folder too) is made for the user alone, 0700, and its lock file and
+// settings file 0600, whatever the umask: with umask 002 and a primary
+// group shared with others, none is then refused as open to other users;
+// with a umask that takes the owner's rights (0277, or 0777, which would
+// leave 0000), the store can still write in what it made, and a later
+// start reads and saves there.
 TEST_F(ShellTest, FoldersTheSettingsStoreMakesAreTheUsersAloneWhateverTheUmask)
 {
     const bool asRoot = ::geteuid() == 0;
     // A primary group shared with others ("users"), where the test may
     // choose one.
     const gid_t shared = asRoot ? 100 : ::getegid();
-    for (const mode_t mask : {mode_t(002), mode_t(0277)}) {
+    for (const mode_t mask : {mode_t(002), mode_t(0277), mode_t(0777)}) {
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
         ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
@@ -445,27 +681,63 @@ TEST_F(ShellTest, FoldersTheSettingsStoreMakesAreTheUsersAloneWhateverTheUmask)
         if (asRoot)
             ASSERT_EQ(::chown(Native(home).constData(), 4444, shared), 0);
         const QString config = home + "/.qttest/config";
+        // Two starts, each with a save and the save at quit.
         const QByteArray out = RunAsUser(4444, shared, mask, [&] {
             qputenv("HOME", Native(home));
-            Settings::ResetForTesting();
             QByteArrayList r;
-            r << Native(Settings::SettingsFile());
-            r << Settings::TakeSaveFailureNotice().toUtf8();
-            Settings::SetString("lastTool", "Base64");
-            Settings::Save();
-            Settings::WaitForSaves();
-            r << Settings::LastSaveError().toUtf8();
-            r << Settings::SaveBeforeQuitting().toUtf8();
+            for (const char* tool : {"Base64", "Hash Generator"}) {
+                Settings::ResetForTesting();
+                r << Native(Settings::SettingsFile());
+                r << Settings::GetString("lastTool", "-").toUtf8();
+                r << Settings::TakeSaveFailureNotice().toUtf8();
+                Settings::SetString("lastTool", tool);
+                Settings::Save();
+                Settings::WaitForSaves();
+                r << Settings::LastSaveError().toUtf8();
+                r << Settings::TakeUnlockedNotice().toUtf8();
+                r << Settings::SaveBeforeQuitting().toUtf8();
+            }
             Settings::ResetForTesting();
             return r.join('\n');
         });
         const QString what = QStringLiteral("umask %1").arg(uint(mask), 3, 8, QLatin1Char('0'));
-        EXPECT_EQ(out, Native(config + "/Gearloft/settings.json") + "\n\n\n") << what.toStdString();
+        const QByteArray file = Native(config + "/Gearloft/settings.json");
+        EXPECT_EQ(out, file + "\n-\n\n\n\n\n" + file + "\nBase64\n\n\n\n") << what.toStdString();
         for (const QString& made : {home + "/.qttest", config, config + "/Gearloft"})
             EXPECT_EQ(StatOf(made).st_mode & 07777, 0700u) << what.toStdString() << ": " << made.toStdString();
-        EXPECT_EQ(QJsonDocument::fromJson(ReadAll(config + "/Gearloft/settings.json")).object().keys(), QStringList({"lastTool"}))
+        for (const QString& made : {config + "/Gearloft/settings.json", config + "/Gearloft/.settings.json.lock"})
+            EXPECT_EQ(StatOf(made).st_mode & 07777, 0600u) << what.toStdString() << ": " << made.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(ReadAll(config + "/Gearloft/settings.json")).object().value("lastTool"),
+                  "Hash Generator")
             << what.toStdString();
     }
+}
+
+// A lock file of the user's that a umask left without the user's rights
+// (an earlier version made it under umask 0777) is given them again: the
+// save takes its lock, rather than going on without one.
+TEST_F(ShellTest, ALockFileLeftWithoutTheUsersRightsIsTakenAgain)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+    const QString folder = root.filePath("cfg");
+    const QString lock = folder + "/.settings.json.lock";
+    ASSERT_EQ(::mkdir(Native(folder).constData(), 0700), 0);
+    Put(lock, {});
+    ASSERT_EQ(::chmod(Native(lock).constData(), 0), 0);
+    const uid_t user = ::geteuid() == 0 ? 4444 : ::geteuid();
+    for (const QString& made : {folder, lock})
+        ASSERT_EQ(::chown(Native(made).constData(), user, ::geteuid() == 0 ? 4444 : ::getegid()), 0);
+    const QByteArray out = RunAsUser(user, ::geteuid() == 0 ? 4444 : ::getegid(), 022, [&] {
+        Settings::Store s(folder + "/settings.json");
+        s.SetString("lastTool", "Base64");
+        s.Save();
+        s.WaitForSaves();
+        return s.LastSaveError().toUtf8() + '|' + s.TakeUnlockedNotice().toUtf8();
+    });
+    EXPECT_EQ(out, "|");
+    EXPECT_EQ(StatOf(lock).st_mode & 07777, 0600u);
 }
 
 // A settings file named deep under folders that are not there yet (a

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "FileSizeLimit.h"
 #include "ChildProcess.h"
+#include "SettingsTestSupport.h"
 #include "app/App.h"
 #include "app/AboutHooks.h"
 #include "app/Favorites.h"
@@ -1188,11 +1189,14 @@ TEST_F(ShellTest, ASaveWhoseFolderCannotBeMadeIsAFailedSave)
     Settings::Store s(path);
     s.SetString("lastTool", "Base64");
     s.Save();
-    EXPECT_EQ(s.LastSaveError(), "its folder could not be made");
+    // Which folder, and why.
+    const QString why = "its folder " + QDir::toNativeSeparators(root.path() + "/cfg") + " could not be made: "
+        + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    EXPECT_EQ(s.LastSaveError(), why);
     const QString told = s.TakeSaveFailureNotice();
-    EXPECT_TRUE(told.startsWith("Gearloft could not write its settings file " + QDir::toNativeSeparators(path) + " (its folder could not be made)."))
+    EXPECT_TRUE(told.startsWith("Gearloft could not write its settings file " + QDir::toNativeSeparators(path) + " (" + why + ")."))
         << told.toStdString();
-    EXPECT_TRUE(s.SaveBeforeQuitting().contains("(its folder could not be made) while quitting"));
+    EXPECT_TRUE(s.SaveBeforeQuitting().contains("(" + why + ") while quitting"));
 }
 
 TEST_F(ShellTest, ASaveWithoutALockIsTold)
@@ -1260,7 +1264,7 @@ TEST_F(ShellTest, ASettingsFileTwoUsersShareIsTrustedByNeither)
             result += "; " + s.LastSaveError().toUtf8();
             return result + (s.TakeSaveFailureNotice().contains(QDir::toNativeSeparators(path)) ? "; told" : "; not told");
         });
-        const QByteArray why = user == a ? "the folder " + QFile::encodeName(cfg) + " belongs to another user (nobody)"
+        const QByteArray why = user == a ? "the folder " + QFile::encodeName(cfg) + " belongs to another user (" + UserNamed(b).toUtf8() + ")"
                                          : "other users may write in the folder " + QFile::encodeName(cfg) + " (mode 0733)";
         EXPECT_EQ(out, "-; " + why + "; told") << user;
     }
@@ -1294,14 +1298,14 @@ TEST_F(ShellTest, SettingsThatAnotherUserOwnsOrMayWriteAreNeitherReadNorWritten)
     const uid_t me = asRoot ? 4444 : ::geteuid();
     const gid_t myGroup = asRoot ? 4444 : ::getegid();
     const uid_t other = 65534;
-    const QString belongs = QStringLiteral("the folder %1 belongs to another user (nobody)");
+    const QString belongs = "the folder %1 belongs to another user (" + UserNamed(other) + ")";
     const QString openFolder = QStringLiteral("other users may write in the folder %1 (mode %2)");
     const PlantedCase cases[] = {
         {"another user's 0777 folder and 0666 file", true, 0777, 0, true, 0666, belongs},
         {"another user's 1777 folder", true, 01777, 0, true, 0666, belongs},
         {"another user's 0755 folder", true, 0755, 0, true, 0644, belongs},
         {"another user's 0700 folder", true, 0700, 0, true, 0600, belongs},
-        {"another user's file in this user's folder", false, 0700, 0, true, 0644, "it belongs to another user (nobody)"},
+        {"another user's file in this user's folder", false, 0700, 0, true, 0644, "it belongs to another user (" + UserNamed(other) + ")"},
         {"this user's folder, open to all", false, 0777, 0, false, 0600, openFolder.arg("%1", "0777")},
         {"this user's folder, open to another group", false, 0770, 4445, false, 0600, openFolder.arg("%1", "0770")},
         {"this user's file, open to all", false, 0700, 0, false, 0666, "other users may write to it (mode 0666)"},
@@ -1409,6 +1413,8 @@ TEST_F(ShellTest, SettingsOpenOnlyToTheUsersOwnGroupAreUsed)
         alone = name == *member;
     if (!alone)
         GTEST_SKIP() << "this user has no group of its own";
+    if (gid == 0 && ::access("/proc/self/gid_map", R_OK) != 0)
+        GTEST_SKIP() << "without /proc, root's group cannot be told from a group a user namespace shows as gid 0";
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString cfg = root.filePath("cfg");
@@ -1486,7 +1492,7 @@ TEST_F(ShellTest, SettingsAreNotSavedIntoAFileAnotherUserPlantedInASharedStickyF
         s.WaitForSaves();
         return s.LastSaveError().isEmpty() ? QByteArray("saved") : "failed: " + s.LastSaveError().toUtf8();
     });
-    EXPECT_EQ(out, "failed: the folder " + QFile::encodeName(shared) + " belongs to another user (root)");
+    EXPECT_EQ(out, "failed: the folder " + QFile::encodeName(shared) + " belongs to another user (" + UserNamed(0).toUtf8() + ")");
     EXPECT_EQ(ReadFile(path), planted);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
