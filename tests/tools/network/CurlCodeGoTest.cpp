@@ -61,7 +61,8 @@ TEST(CurlCodeGoNotes, SayWhatNetHttpDoes)
         {"curl -L -e http://r.test/ http://h.test/", {referer, "the command sends its own Referer header there"}, {}},
         {"curl -L -H 'Cookie: z=1' http://h.test/",
          {"net/http sends the Cookie header after a redirect to the previous address's host or a subdomain of it, on "
-          "the same port; the command sends it to the first address's host and port only"},
+          "the same port; cURL sends a Cookie header given with -H only to the first address's host and port, and "
+          "-b's cookies to every address"},
          {"another port", "Authorization"}},
         {"curl -L -b z=1 -u a:b http://h.test/", {"net/http sends the Cookie and Authorization headers after a redirect"}, {}},
         {"curl -L --oauth2-bearer t http://h.test/", {"net/http sends the Authorization header after a redirect"}, {}},
@@ -271,8 +272,9 @@ bool ApplyRule(const QString& sentence, std::vector<Hop>& hops)
             hop.Set("content-length", length ? &*length : nullptr);
         }
     } else if (has("after a redirect to the previous address's host or a subdomain of it, on the same port")) {
+        const QString client = sentence.left(sentence.indexOf(u';'));
         for (const char* name : {"cookie", "authorization"}) {
-            if (!sentence.contains(S(name), Qt::CaseInsensitive))
+            if (!client.contains(S(name), Qt::CaseInsensitive))
                 continue;
             for (size_t i = 1; i < hops.size(); ++i) {
                 const QByteArray to = Authority(hops[i].url);
