@@ -1918,23 +1918,6 @@ TEST(CurlCodeGen, EachApiSendsWhatCurlSendsOrSaysSo)
     }
 }
 
-namespace {
-
-// Every hop a program sends, normalised, one after the other.
-QByteArray HopsSent(RawServer& server, const QString& program, const QStringList& args, const QString& dir,
-                    const QStringList& named)
-{
-    server.requests.clear();
-    QProcess process;
-    RunWhileServing(process, program, args, dir);
-    QByteArray hops;
-    for (const QByteArray& raw : std::as_const(server.requests))
-        hops += Normalised(raw, named) + "\n----\n";
-    return hops.isEmpty() ? "nothing sent: " + process.readAllStandardError().right(2000) : hops;
-}
-
-} // namespace
-
 // A body sent with -L: on a 301, 302 or 303 cURL goes on with a GET without
 // the body for the POST its data implies, and with the method given (-X)
 // otherwise, still without the body; 307 and 308 send it again. Each
@@ -1968,43 +1951,74 @@ TEST(CurlCodeGen, RedirectsOfARequestWithABodyGoAsCurlHasThemOrAreNamed)
         {"-L -X PUT -d a=1", "fetch sends the body again after a 301 or 302 redirect",
          "requests goes on with a GET after a 302 or 303 redirect"},
     };
-    for (const auto& c : cases) {
-        std::map<int, bool> differs; // by language
+    // Every command run by cURL in one shell, and by each client in one process.
+    struct Run {
+        size_t kase;
+        QString status;
+        RestSpec spec;
+        QStringList named;
+        QByteArray want;
+    };
+    std::vector<Run> runs;
+    QString script;
+    for (size_t k = 0; k < std::size(cases); ++k)
         for (const char* status : {"301", "303", "307"}) {
-            const QString line = S(c.options) + S(" '") + server.Base() + S("/redirect/") + S(status) + S("'");
-            SCOPED_TRACE(line.toStdString());
+            const QString line =
+                S(cases[k].options) + S(" '") + server.Base() + S("/redirect/") + S(status) + S("'");
             const auto spec = RestSupport::ParseCurl(S("curl ") + line);
-            ASSERT_TRUE(spec.has_value());
-            const QStringList named = NamedHeaders(*spec);
-            const QByteArray want =
-                HopsSent(server, bash, {S("-c"), S("curl -s -o /dev/null ") + line}, QDir::currentPath(), named);
-            ASSERT_EQ(want.count("\n----\n"), 2) << want.toStdString();
-            for (const auto& [client, program] : clients) {
-                const char* note = client->language == JavaScript ? c.fetchNote
-                    : client->language == Python                  ? c.requestsNote
-                    : client->language == Java                    ? c.javaNote
-                                                                  : nullptr;
-                const Output out = Generate(*spec, client->language);
-                SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
-                QTemporaryDir dir;
-                ASSERT_TRUE(WriteFile(dir.filePath(S(client->file)), out.code));
-                const QByteArray got = HopsSent(server, program, {S(client->file)}, dir.path(), named);
-                if (note) {
-                    EXPECT_TRUE(out.note.contains(S(note))) << out.note.toStdString();
-                    EXPECT_TRUE(out.code.contains(S(note)));
-                    differs[client->language] = differs[client->language] || got != want;
-                }
-                // A 307 keeps the method and the body everywhere.
-                if (!note || S(status) == S("307"))
-                    EXPECT_EQ(got, want);
-                if (!note)
-                    EXPECT_TRUE(WithoutLimitNotes(out.note).isEmpty()) << out.note.toStdString();
-            }
+            ASSERT_TRUE(spec.has_value()) << line.toStdString();
+            runs.push_back({k, S(status), *spec, NamedHeaders(*spec), {}});
+            script += S("curl -s -o /dev/null ") + line + S("\n");
         }
-        for (const auto& [language, differed] : differs)
-            EXPECT_TRUE(differed) << c.options << " " << ApiName(language).toStdString()
-                                  << ": the note names a difference that is not there";
+    // Two hops each, normalised, from `requests` on.
+    const auto hops = [&](const QList<QByteArray>& requests, qsizetype run) {
+        QByteArray text;
+        for (qsizetype i = 2 * run; i < 2 * run + 2 && i < requests.size(); ++i)
+            text += Normalised(requests[i], runs[size_t(run)].named) + "\n----\n";
+        return text;
+    };
+    server.requests.clear();
+    QProcess curl;
+    RunWhileServing(curl, bash, {S("-c"), script}, QDir::currentPath());
+    ASSERT_EQ(server.requests.size(), qsizetype(2 * runs.size()));
+    for (size_t i = 0; i < runs.size(); ++i)
+        runs[i].want = hops(server.requests, qsizetype(i));
+    std::map<std::pair<size_t, int>, bool> differs; // by case and language
+    for (const auto& [client, program] : clients) {
+        QStringList codes;
+        for (const Run& run : runs)
+            codes << Generate(run.spec, client->language).code;
+        server.requests.clear();
+        QString error;
+        ASSERT_TRUE(RunSnippetsTogether(client->language, program, codes, &error))
+            << client->program << "\n" << error.toStdString();
+        ASSERT_EQ(server.requests.size(), qsizetype(2 * runs.size())) << client->program;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const Run& run = runs[i];
+            const auto& c = cases[run.kase];
+            SCOPED_TRACE(std::string(c.options) + " " + run.status.toStdString());
+            const char* note = client->language == JavaScript ? c.fetchNote
+                : client->language == Python                  ? c.requestsNote
+                : client->language == Java                    ? c.javaNote
+                                                              : nullptr;
+            const Output out = Generate(run.spec, client->language);
+            SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
+            const QByteArray got = hops(server.requests, qsizetype(i));
+            if (note) {
+                EXPECT_TRUE(out.note.contains(S(note))) << out.note.toStdString();
+                EXPECT_TRUE(out.code.contains(S(note)));
+                differs[{run.kase, client->language}] = differs[{run.kase, client->language}] || got != run.want;
+            }
+            // A 307 keeps the method and the body everywhere.
+            if (!note || run.status == S("307"))
+                EXPECT_EQ(got, run.want);
+            if (!note)
+                EXPECT_TRUE(WithoutLimitNotes(out.note).isEmpty()) << out.note.toStdString();
+        }
     }
+    for (const auto& [key, differed] : differs)
+        EXPECT_TRUE(differed) << cases[key.first].options << " " << ApiName(key.second).toStdString()
+                              << ": the note names a difference that is not there";
 }
 
 // Empty credentials go out as cURL sends them: "Basic Og==" for -u ':' and
@@ -2176,37 +2190,70 @@ TEST(CurlCodeGen, RedirectsOfAMethodAndCookieGoAsCurlHasThemOrAreNamed)
     };
     std::map<int, int> namedDifferences; // by language: method cases where a named GET was seen
     // PUT and PATCH go as DELETE and PURGE do, a 308 as a 307, everywhere.
+    // cURL runs every command in one shell, each client its snippets in one process.
+    struct Run {
+        QString line;
+        QString status;
+        RestSpec spec;
+        QByteArray want;
+        bool java; // Java (a second or more per snippet) for a few cases only
+    };
+    std::vector<Run> runs;
+    QString script;
     for (const char* options : {"-X POST", "-X DELETE", "-X PURGE", "-X post", "-I"}) {
         for (const char* status : {"301", "302", "303", "307"}) {
             const QString line = S("-L ") + S(options) + S(" '") + server.Base() + S("/redirect/") + S(status) + S("'");
-            SCOPED_TRACE(line.toStdString());
             const auto spec = RestSupport::ParseCurl(S("curl ") + line);
-            ASSERT_TRUE(spec.has_value());
-            server.location = "/final";
-            const QByteArray want = RequestLines(run(bash, {S("-c"), S("curl -s -o /dev/null ") + line}, QDir::currentPath()).first);
-            ASSERT_EQ(want.count('\n'), 2) << want.toStdString();
-            // Java (a second or more per snippet) for a few cases only.
+            ASSERT_TRUE(spec.has_value()) << line.toStdString();
             const bool java = (S(options) == S("-X POST") || S(options) == S("-X DELETE") || S(options) == S("-I"))
                 && (S(status) == S("302") || S(status) == S("303"));
-            for (const auto& client : clients) {
-                if (client.first->language == Java && !java)
-                    continue;
-                const Output out = Generate(*spec, client.first->language);
-                SCOPED_TRACE(std::string(client.first->program) + "\n" + out.code.toStdString());
-                const QByteArray got = RequestLines(snippet(client, out).first);
-                const bool named = StatusesNamed(out.note, ApiName(client.first->language) == S("java.net.http")
-                                                               ? S("Java's HttpClient")
-                                                               : ApiName(client.first->language))
-                                       .contains(status);
-                // Only the method may differ, and only where the note says so.
-                if (named) {
-                    EXPECT_TRUE(got.endsWith("GET /final HTTP/1.1\n")) << got.toStdString();
-                    ++namedDifferences[client.first->language];
-                } else if (out.note.contains(S("upper case"))) {
-                    EXPECT_EQ(got.toUpper(), want.toUpper());
-                } else {
-                    EXPECT_EQ(got, want);
-                }
+            runs.push_back({line, S(status), *spec, {}, java});
+            script += S("curl -s -o /dev/null ") + line + S("\n");
+        }
+    }
+    server.location = "/final";
+    const auto pairs = [](const QList<QByteArray>& requests) {
+        QList<QByteArray> out;
+        for (qsizetype i = 0; i + 1 < requests.size(); i += 2)
+            out << RequestLines(requests.mid(i, 2));
+        return out;
+    };
+    const auto sent = pairs(run(bash, {S("-c"), script}, QDir::currentPath()).first);
+    ASSERT_EQ(sent.size(), qsizetype(runs.size()));
+    for (size_t i = 0; i < runs.size(); ++i)
+        runs[i].want = sent[qsizetype(i)];
+    for (const auto& client : clients) {
+        const int language = client.first->language;
+        std::vector<const Run*> mine;
+        QStringList codes;
+        for (const Run& r : runs)
+            if (language != Java || r.java) {
+                mine.push_back(&r);
+                codes << Generate(r.spec, language).code;
+            }
+        server.requests.clear();
+        QString error;
+        ASSERT_TRUE(RunSnippetsTogether(language, client.second, codes, &error))
+            << client.first->program << "\n" << error.toStdString();
+        const auto got = pairs(server.requests);
+        ASSERT_EQ(server.requests.size(), qsizetype(2 * mine.size())) << client.first->program;
+        for (size_t i = 0; i < mine.size(); ++i) {
+            const Run& r = *mine[i];
+            SCOPED_TRACE(r.line.toStdString());
+            const Output out = Generate(r.spec, language);
+            SCOPED_TRACE(std::string(client.first->program) + "\n" + out.code.toStdString());
+            const bool named = StatusesNamed(out.note, ApiName(language) == S("java.net.http")
+                                                           ? S("Java's HttpClient")
+                                                           : ApiName(language))
+                                   .contains(r.status.toLatin1());
+            // Only the method may differ, and only where the note says so.
+            if (named) {
+                EXPECT_TRUE(got[qsizetype(i)].endsWith("GET /final HTTP/1.1\n")) << got[qsizetype(i)].toStdString();
+                ++namedDifferences[language];
+            } else if (out.note.contains(S("upper case"))) {
+                EXPECT_EQ(got[qsizetype(i)].toUpper(), r.want.toUpper());
+            } else {
+                EXPECT_EQ(got[qsizetype(i)], r.want);
             }
         }
     }
