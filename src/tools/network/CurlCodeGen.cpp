@@ -819,6 +819,83 @@ void EmptyBearer(const Request& r, Writer& w, const char* commentPrefix, const c
                                      "it for an empty token."));
 }
 
+bool BlankAtAnEnd(QStringView value)
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    return !value.isEmpty() && (blank(value.front()) || blank(value.back()));
+}
+
+// For a client that writes header values without the blanks at their ends
+// (but those `apart` names): the headers it sends otherwise, the Bearer
+// token's Authorization among them (an empty token is EmptyBearer's).
+void TrimmedValues(const Request& r, Writer& w, const char* commentPrefix, const QString& client,
+                   const QStringList& apart = {})
+{
+    QStringList trimmed;
+    for (const Header& h : r.headers) {
+        if (!apart.contains(h.name, Qt::CaseInsensitive) && BlankAtAnEnd(h.value)
+            && !trimmed.contains(h.name, Qt::CaseInsensitive))
+            trimmed << h.name;
+    }
+    if (r.authKind == 2 && !r.authToken.isEmpty() && BlankAtAnEnd(r.authToken.right(1))
+        && !trimmed.contains(QStringLiteral("Authorization"), Qt::CaseInsensitive))
+        trimmed << QStringLiteral("Authorization");
+    if (!trimmed.isEmpty())
+        Differs(w, commentPrefix, client + QStringLiteral(" sends header values without the blanks at their ends (")
+                                      + JoinedNames(trimmed) + QStringLiteral("); the command sends them as written."));
+}
+
+// What cURL does with Cookie and Authorization on redirects, for the notes
+// of clients that do otherwise: a typed Cookie header, -u's and a typed or
+// Bearer Authorization go to the first address's host and port only (back
+// there again, but for -u's after another port); -b's cookies everywhere.
+QString CurlCookieRule()
+{
+    return QStringLiteral("cURL sends a Cookie header given with -H only to the first address's host and port, and "
+                          "-b's cookies to every address");
+}
+
+QString CurlAuthorizationRule()
+{
+    return QStringLiteral("cURL sends the Authorization header only to the first address's host and port (-u's no "
+                          "more once a redirect went to another port), and with --location-trusted to every address");
+}
+
+// The guarded headers the request sends: Cookie, Authorization.
+QStringList Guarded(const Request& r)
+{
+    QStringList guarded;
+    if (FindHeader(r.headers, "Cookie"))
+        guarded << QStringLiteral("Cookie");
+    if (r.authKind != 0 || FindHeader(r.headers, "Authorization"))
+        guarded << QStringLiteral("Authorization");
+    return guarded;
+}
+
+// "<client> <does> the Cookie and Authorization headers <where>; cURL ...".
+void GuardedRedirects(const Request& r, Writer& w, const char* commentPrefix, const QString& client,
+                      const QString& does, const QString& where, QStringList guarded)
+{
+    if (!r.followRedirects || guarded.isEmpty())
+        return;
+    QStringList rules;
+    if (guarded.contains(QStringLiteral("Cookie")))
+        rules << CurlCookieRule();
+    if (guarded.contains(QStringLiteral("Authorization")))
+        rules << CurlAuthorizationRule();
+    Differs(w, commentPrefix,
+            client + QLatin1Char(' ') + does + QStringLiteral(" the ") + JoinedNames(guarded)
+                + (guarded.size() == 1 ? QStringLiteral(" header ") : QStringLiteral(" headers ")) + where
+                + QStringLiteral("; ") + rules.join(QStringLiteral("; ")) + QLatin1Char('.'));
+}
+
+// A client whose redirect limit is fixed and not cURL's 50.
+void RedirectLimit(const Request& r, Writer& w, const char* commentPrefix, const QString& limit)
+{
+    if (r.followRedirects)
+        Differs(w, commentPrefix, limit + QStringLiteral("; the command follows up to 50."));
+}
+
 // A typed Content-Type (not the type cURL adds with its data).
 bool TypedContentType(const Request& r)
 {
@@ -855,12 +932,12 @@ QList<int> GetAfterLikeFetch(const Request& r)
     return {};
 }
 
-// cURL sends a typed Cookie header after a redirect to the same host and
-// port only. Clients with other rules say so.
-void CookieRedirects(const Request& r, Writer& w, const char* commentPrefix, const QString& sentence)
+// Clients whose rule for a Cookie header on redirects is not cURL's say so.
+void CookieRedirects(const Request& r, Writer& w, const char* commentPrefix, const QString& client,
+                     const QString& where)
 {
-    if (r.followRedirects && FindHeader(r.headers, "Cookie"))
-        Differs(w, commentPrefix, sentence);
+    if (FindHeader(r.headers, "Cookie"))
+        GuardedRedirects(r, w, commentPrefix, client, QStringLiteral("sends"), where, {QStringLiteral("Cookie")});
 }
 
 // On a 301, 302 or 303 cURL goes on without the body: with a GET for the
@@ -904,9 +981,17 @@ void RequestsRedirects(const Request& r, Writer& w)
     if (TypedContentType(r))
         Differs(w, "#", QStringLiteral("requests leaves Content-Type out after a 301, 302 or 303 redirect; the "
                                        "command still sends it there."));
-    CookieRedirects(r, w, "#",
-                    QStringLiteral("requests leaves the Cookie header out after a redirect (it sends its session's "
-                                   "cookies instead); the command still sends it to the same host and port."));
+    if (FindHeader(r.headers, "Cookie"))
+        GuardedRedirects(r, w, "#", QStringLiteral("requests"), QStringLiteral("leaves"),
+                         QStringLiteral("out after a redirect, to any address (it sends its session's cookies "
+                                        "instead)"),
+                         {QStringLiteral("Cookie")});
+    // Once dropped for another host or port, never put back.
+    if (r.authKind != 0 || FindHeader(r.headers, "Authorization"))
+        GuardedRedirects(r, w, "#", QStringLiteral("requests"), QStringLiteral("leaves"),
+                         QStringLiteral("out from the first redirect to another host or port on, even back at the "
+                                        "first address"),
+                         {QStringLiteral("Authorization")});
 }
 
 // Java's HttpClient goes on after a 301, 302 or 303 with the request's own
@@ -924,7 +1009,8 @@ void RedirectsKeepHeaders(const Request& r, Writer& w, const char* client)
 // Clients whose redirect rules are not checked here against cURL's: a note
 // wherever the command's own rules matter (a method or body the next
 // request may lose, a typed Content-Type or Cookie header).
-void OwnRedirectRules(const Request& r, Writer& w, const char* commentPrefix, const QString& client)
+void OwnRedirectRules(const Request& r, Writer& w, const char* commentPrefix, const QString& client,
+                      bool ownLimit = true)
 {
     if (!r.followRedirects)
         return;
@@ -934,9 +1020,11 @@ void OwnRedirectRules(const Request& r, Writer& w, const char* commentPrefix, co
         Differs(w, commentPrefix,
                 client + QStringLiteral(" follows a 301, 302 or 303 redirect by its own rules, which may change the "
                                         "method, body or headers of the next request otherwise than the command."));
-    CookieRedirects(r, w, commentPrefix,
-                    client + QStringLiteral(" keeps or leaves out the Cookie header after a redirect by its own "
-                                            "rules; the command sends it to the same host and port only."));
+    if (FindHeader(r.headers, "Cookie"))
+        GuardedRedirects(r, w, commentPrefix, client, QStringLiteral("keeps or leaves out"),
+                         QStringLiteral("after a redirect by its own rules"), {QStringLiteral("Cookie")});
+    if (ownLimit)
+        RedirectLimit(r, w, commentPrefix, client + QStringLiteral(" follows redirects up to a limit of its own"));
 }
 
 // ---------------------------------------------------------------- header values outside ASCII
@@ -1029,9 +1117,7 @@ Request Resolve(const RestSpec& spec)
     Request r;
     // cURL sends the method exactly as given, and its data with any method:
     // the headers and body are those of a method that sends one.
-    r.method = spec.Method.trimmed();
-    if (r.method.isEmpty())
-        r.method = QStringLiteral("GET");
+    r.method = spec.SentMethod();
     RestSpec sent = spec;
     if (spec.BodyType != 3 && !spec.Body.isEmpty() && !spec.SendsBody())
         sent.Method = QStringLiteral("POST");
@@ -1053,10 +1139,16 @@ Request Resolve(const RestSpec& spec)
         r.authKind = 2;
         r.authToken = spec.SentToken();
     }
-    for (const auto& [name, value] : sent.EffectiveHeaders()) {
-        if (r.authKind != 0 && SameName(name, "Authorization"))
+    for (const QString& line : sent.EffectiveHeaderLines()) {
+        const auto pair = RestSupport::SplitHeaderLine(line);
+        if (!pair || (r.authKind != 0 && SameName(pair->first, "Authorization")))
             continue;
-        r.headers.append({name, value});
+        // The value as it goes on the wire, blanks kept: a client writes
+        // "Name: value", so the one blank after the colon is its own.
+        QString value = line.mid(line.indexOf(QLatin1Char(':')) + 1);
+        if (value.startsWith(QLatin1Char(' ')))
+            value.remove(0, 1);
+        r.headers.append({pair->first, value});
     }
     // -u and a typed or left-out Authorization header win over the address's.
     if (info.present && r.authKind == 0 && !FindHeader(r.headers, "Authorization")
@@ -1129,7 +1221,13 @@ void JavaScriptCode(const Request& r, Writer& w)
     RepeatedNamesJoined(r, w, JavaScript, "//");
     FetchRedirects(r, w, "//", QStringLiteral("fetch"));
     BodylessRedirects(r, w, "//", QStringLiteral("fetch"), GetAfterLikeFetch(r));
+    GuardedRedirects(r, w, "//", QStringLiteral("fetch"), QStringLiteral("leaves"),
+                     QStringLiteral("out from the first redirect to another host, port or scheme on, even back at "
+                                    "the first address"),
+                     Guarded(r));
+    RedirectLimit(r, w, "//", QStringLiteral("fetch follows at most 20 redirects and then fails"));
     EmptyBearer(r, w, "//", "fetch");
+    TrimmedValues(r, w, "//", QStringLiteral("fetch"), forbidden);
     const bool utf8 = HasNonAsciiHeader(r);
     if (utf8)
         w << "// fetch sends each character of a header value as one byte (Latin-1): this gives it\n"
@@ -1249,7 +1347,12 @@ void PythonCode(const Request& r, Writer& w)
     w << "\nurl = ";
     w.Lit(r.url);
     w << "\n";
-    const QList<Header> headers = MergedHeaders(r.headers);
+    // requests refuses a value that starts with a blank: such headers are
+    // set on the prepared request, which sends them as they are.
+    QList<Header> headers;
+    QList<Header> late;
+    for (const Header& h : MergedHeaders(r.headers))
+        (h.value.startsWith(u' ') || h.value.startsWith(u'\t') ? late : headers).append(h);
     const bool hasHeaders = !headers.isEmpty() || !skipped.isEmpty();
     if (hasHeaders) {
         if (HasNonAsciiHeader(r))
@@ -1282,6 +1385,8 @@ void PythonCode(const Request& r, Writer& w)
         w << "\n";
     }
     w << "\nsession = requests.Session()\n";
+    if (r.followRedirects)
+        w << "session.max_redirects = 50  # as cURL (requests' own limit is 30)\n";
     if (!popped.isEmpty()) {
         w << "# Headers of the session's own that the command leaves out.\n";
         for (const QString& name : popped) {
@@ -1315,6 +1420,17 @@ void PythonCode(const Request& r, Writer& w)
          "prepared.method = method\n";
     if (dropLength)
         w << "prepared.headers.pop('Content-Length', None)\n";
+    if (!late.isEmpty())
+        w << "# requests refuses a header value that starts with a blank; set here, it goes as written.\n";
+    for (const Header& h : late) {
+        w << "prepared.headers[";
+        w.Lit(h.name);
+        w << "] = ";
+        w.Lit(h.value);
+        if (!IsAscii(h.value))
+            w << ".encode('utf-8')";
+        w << "\n";
+    }
     w << "\nresponse = session.send(\n    prepared,\n";
     if (r.timeoutSeconds > 0)
         w << "    timeout=" << QString::number(r.timeoutSeconds) << ",\n";
@@ -1338,7 +1454,13 @@ Request WithBearerHeader(Request r)
 
 void PHPCode(const Request& r, Writer& w)
 {
-    w << "<?php\n\n$ch = curl_init(";
+    w << "<?php\n\n";
+    // The Cookie header goes as one given with -H, not as -b's cookies.
+    if (r.followRedirects && FindHeader(r.headers, "Cookie"))
+        Differs(w, "//", QStringLiteral("PHP's cURL sends the Cookie header after a redirect only to the first "
+                                        "address's host and port, as cURL does one given with -H; cURL sends -b's "
+                                        "cookies to every address."));
+    w << "$ch = curl_init(";
     w.Lit(r.url);
     w << ");\ncurl_setopt_array($ch, [\n    CURLOPT_RETURNTRANSFER => true,\n";
     // Without it, "." and ".." segments would be removed from the path.
@@ -1391,7 +1513,7 @@ void PHPCode(const Request& r, Writer& w)
         w << ",\n";
     }
     if (r.followRedirects)
-        w << "    CURLOPT_FOLLOWLOCATION => true,\n";
+        w << "    CURLOPT_FOLLOWLOCATION => true,\n    CURLOPT_MAXREDIRS => 50,\n";
     if (r.timeoutSeconds > 0)
         w << "    CURLOPT_TIMEOUT => " << QString::number(r.timeoutSeconds) << ",\n";
     if (!r.verifyCertificates)
@@ -1474,11 +1596,6 @@ bool GoDefaultPort(const QString& url)
             && authority.endsWith(QLatin1String(":443")));
 }
 
-bool GoBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
 void GoNotes(const Request& r, Writer& w)
 {
     // The transport asks for gzip unless told a Range, or for a HEAD.
@@ -1497,20 +1614,9 @@ void GoNotes(const Request& r, Writer& w)
     EmptyBearer(r, w, "//", "net/http");
     // Values from the header map are written trimmed; User-Agent and Host
     // are written apart, framing headers not at all.
-    const auto apart = [](const QString& name) {
-        for (const char* n : {"User-Agent", "Host", "Content-Length", "Transfer-Encoding", "Trailer"})
-            if (SameName(name, n))
-                return true;
-        return false;
-    };
-    QStringList trimmed;
-    for (const Header& h : r.headers)
-        if (!h.value.isEmpty() && (GoBlank(h.value.front()) || GoBlank(h.value.back())) && !apart(h.name)
-            && !trimmed.contains(h.name, Qt::CaseInsensitive))
-            trimmed << h.name;
-    if (!trimmed.isEmpty())
-        Differs(w, "//", QStringLiteral("net/http sends header values without the blanks at their ends (")
-                             + JoinedNames(trimmed) + QStringLiteral("); the command sends them as written."));
+    TrimmedValues(r, w, "//", QStringLiteral("net/http"),
+                  {QStringLiteral("User-Agent"), QStringLiteral("Host"), QStringLiteral("Content-Length"),
+                   QStringLiteral("Transfer-Encoding"), QStringLiteral("Trailer")});
     const Header* agent = FindHeader(r.headers, "User-Agent");
     if (agent && agent->value.isEmpty())
         Differs(w, "//", QStringLiteral("net/http sends no User-Agent header for an empty value; the command sends "
@@ -1562,19 +1668,11 @@ void GoNotes(const Request& r, Writer& w)
                          + (FindHeader(r.headers, "Referer") ? QStringLiteral("its own Referer header there.")
                                                              : QStringLiteral("none there.")));
     // Cookie and Authorization go after a hop to the previous hop's host
-    // and port, or a subdomain of it; cURL's go to the first host and port.
-    QStringList guarded;
-    if (FindHeader(r.headers, "Cookie"))
-        guarded << QStringLiteral("Cookie");
-    if (r.authKind != 0 || FindHeader(r.headers, "Authorization"))
-        guarded << QStringLiteral("Authorization");
-    if (!guarded.isEmpty())
-        Differs(w, "//", QStringLiteral("net/http sends the ") + JoinedNames(guarded)
-                             + (guarded.size() == 1 ? QStringLiteral(" header") : QStringLiteral(" headers"))
-                             + QStringLiteral(" after a redirect to the previous address's host or a subdomain of "
-                                              "it, on the same port; the command sends ")
-                             + (guarded.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"))
-                             + QStringLiteral(" to the first address's host and port only."));
+    // and port, or a subdomain of it.
+    GuardedRedirects(r, w, "//", QStringLiteral("net/http"), QStringLiteral("sends"),
+                     QStringLiteral("after a redirect to the previous address's host or a subdomain of it, on the "
+                                    "same port"),
+                     Guarded(r));
     if (host && !host->value.isEmpty())
         Differs(w, "//", QStringLiteral("net/http keeps the Host header only after a redirect to a relative address "
                                         "(as \"/next\"); the command keeps it after every redirect to the same host "
@@ -1587,6 +1685,8 @@ void GoCode(const Request& r, Writer& w)
     w << "package main\n\nimport (\n";
     if (!r.verifyCertificates)
         w << "\t\"crypto/tls\"\n";
+    if (r.followRedirects)
+        w << "\t\"errors\"\n";
     w << "\t\"fmt\"\n\t\"io\"\n\t\"net/http\"\n";
     if (r.hasBody)
         w << "\t\"strings\"\n";
@@ -1643,6 +1743,14 @@ void GoCode(const Request& r, Writer& w)
         w << "\tclient.CheckRedirect = func(req *http.Request, via []*http.Request) error {\n"
              "\t\treturn http.ErrUseLastResponse\n"
              "\t}\n";
+    else
+        w << "\t// Up to 50 redirects, as cURL follows (net/http stops after 10).\n"
+             "\tclient.CheckRedirect = func(req *http.Request, via []*http.Request) error {\n"
+             "\t\tif len(via) > 50 {\n"
+             "\t\t\treturn errors.New(\"stopped after 50 redirects\")\n"
+             "\t\t}\n"
+             "\t\treturn nil\n"
+             "\t}\n";
     w << "\tresp, err := client.Do(req)\n"
          "\tif err != nil {\n\t\tpanic(err)\n\t}\n"
          "\tdefer resp.Body.Close()\n\n"
@@ -1678,9 +1786,7 @@ void CSharpCode(const Request& r, Writer& w)
     // Its redirects keep every header but Authorization.
     FetchRedirects(r, w, "//", QStringLiteral("HttpClient"));
     BodylessRedirects(r, w, "//", QStringLiteral("HttpClient"), GetAfterLikeFetch(r));
-    CookieRedirects(r, w, "//",
-                    QStringLiteral("HttpClient sends the Cookie header after a redirect to another host or port too; "
-                                   "the command sends it to the same host and port only."));
+    CookieRedirects(r, w, "//", QStringLiteral("HttpClient"), QStringLiteral("after a redirect to another host or port too"));
     QStringList contentTyped;
     if (!r.hasBody)
         for (const Header& h : r.headers)
@@ -1811,9 +1917,9 @@ void JavaCode(const Request& r, Writer& w)
         BodylessRedirects(r, w, "//", QStringLiteral("Java's HttpClient"), {301, 302, 303});
     else if (r.method != QLatin1String("GET"))
         BodylessRedirects(r, w, "//", QStringLiteral("Java's HttpClient"), {303});
-    CookieRedirects(r, w, "//",
-                    QStringLiteral("Java's HttpClient sends the Cookie header after a redirect to another host or "
-                                   "port too; the command sends it to the same host and port only."));
+    GuardedRedirects(r, w, "//", QStringLiteral("Java's HttpClient"), QStringLiteral("sends"),
+                     QStringLiteral("after a redirect to another host or port too"), Guarded(r));
+    TrimmedValues(r, w, "//", QStringLiteral("Java's HttpClient"), restrictedTyped);
     if (StrayPercent(r.url))
         Differs(w, "//", QStringLiteral("URI.create refuses an address with a \"%\" that starts no escape (as %zz): "
                                         "this code fails before sending the request."));
@@ -1826,6 +1932,9 @@ void JavaCode(const Request& r, Writer& w)
     if (r.authKind == 1)
         w << "import java.util.Base64;\n";
     w << "\npublic class Main {\n    public static void main(String[] args) throws Exception {\n";
+    if (r.followRedirects)
+        w << "        // Up to 50 redirects, as cURL follows: HttpClient's own limit is 5 requests in all.\n"
+             "        System.setProperty(\"jdk.httpclient.redirects.retrylimit\", \"51\");\n";
     if (!r.verifyCertificates)
         w << "        // HttpClient checks certificates; turning that off (-k) needs an SSLContext of your own.\n";
     // Otherwise a plain http:// request asks to upgrade to HTTP/2 in headers of its own.
@@ -2038,7 +2147,7 @@ void PowerShellCode(const Request& r, Writer& w)
     OwnDefaults(r, w, PowerShell, "#", own);
     DotSegmentsRemoved(r, w, PowerShell, "#");
     UpperCaseMethod(r, w, PowerShell, "#", {});
-    OwnRedirectRules(r, w, "#", QStringLiteral("Invoke-RestMethod"));
+    OwnRedirectRules(r, w, "#", QStringLiteral("Invoke-RestMethod"), false);
     const QList<Header> merged = MergedHeaders(r.headers);
     const Header* contentType = FindHeader(merged, "Content-Type");
     QList<Header> headers;
@@ -2099,8 +2208,8 @@ void PowerShellCode(const Request& r, Writer& w)
     }
     if (r.timeoutSeconds > 0)
         w << "    TimeoutSec = " << QString::number(r.timeoutSeconds) << "\n";
-    if (!r.followRedirects)
-        w << "    MaximumRedirection = 0\n";
+    // Its own limit is 5; cURL follows up to 50.
+    w << (r.followRedirects ? "    MaximumRedirection = 50\n" : "    MaximumRedirection = 0\n");
     if (!r.verifyCertificates)
         w << "    SkipCertificateCheck = $true\n";
     w << "}\n$response = Invoke-RestMethod @params\n$response\n";

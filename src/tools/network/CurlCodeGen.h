@@ -30,9 +30,11 @@ struct Header {
 // its method as written and its body with any method, with the
 // authorisation kept apart.
 struct Request {
-    QString method;            // trimmed, as the command gives it; "GET" when empty
+    QString method;            // as the command gives it, blanks kept; "GET" when empty
     QString url;               // trimmed, "https://" added when it has no scheme
-    QList<Header> headers;     // without Authorization when authKind sets one; Content-Type added for a body
+    // Without Authorization when authKind sets one; Content-Type added for a
+    // body. Values as sent, blanks kept (but the one after the colon).
+    QList<Header> headers;
     // Headers the command leaves out ("Name:"), the client's own defaults
     // included, and that it does not send with a value either.
     QStringList removed;

@@ -16,6 +16,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <functional>
+#include <tuple>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -91,6 +93,60 @@ bool WriteFile(const QString& path, const QString& text)
         return false;
     f.write(text.toUtf8());
     return true;
+}
+
+// Runs the snippets `codes` of `language` (JavaScript, Python, PHP or Java)
+// one after the other in one process of `program`, while this thread's
+// servers answer them: starting a process is what takes the time. False,
+// with what the process wrote, when it did not end well.
+bool RunSnippetsTogether(int language, const QString& program, const QStringList& codes, QString* error)
+{
+    QTemporaryDir dir;
+    QStringList files;
+    QString driver;
+    QString driverFile;
+    if (language == Java) {
+        // One file: the imports first, then a class that runs each snippet's Main, renamed.
+        QStringList imports;
+        QString classes;
+        QString calls;
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            for (const QString& line : codes[i].split(u'\n')) {
+                if (line.startsWith(S("import "))) {
+                    if (!imports.contains(line))
+                        imports << line;
+                } else
+                    classes += line + u'\n';
+            }
+            classes.replace(S("public class Main {"), S("class Main%1 {").arg(i));
+            calls += S("        Main%1.main(args);\n").arg(i);
+        }
+        driverFile = S("Run.java");
+        driver = imports.join(u'\n') + S("\n\npublic class Run {\n    public static void main(String[] args) throws "
+                                          "Exception {\n") + calls + S("    }\n}\n\n") + classes;
+    } else {
+        const char* suffix = language == JavaScript ? ".mjs" : language == Python ? ".py" : ".php";
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            files << S("'s%1%2'").arg(i).arg(S(suffix));
+            if (!WriteFile(dir.filePath(S("s%1%2").arg(i).arg(S(suffix))), codes[i]))
+                return false;
+        }
+        driverFile = S("run") + S(suffix);
+        if (language == JavaScript)
+            driver = S("for (const f of [") + files.join(S(", ")).replace(S("'s"), S("'./s")) + S("]) await import(f);\n");
+        else if (language == Python)
+            driver = S("import runpy\nfor f in [") + files.join(S(", ")) + S("]:\n    runpy.run_path(f, run_name='__main__')\n");
+        else
+            driver = S("<?php\nforeach ([") + files.join(S(", ")) + S("] as $f) {\n    include $f;\n}\n");
+    }
+    if (!dir.isValid() || !WriteFile(dir.filePath(driverFile), driver))
+        return false;
+    QProcess process;
+    RunWhileServing(process, program, {driverFile}, dir.path());
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok && error)
+        *error = QString::fromUtf8(process.readAllStandardError().right(3000));
+    return ok;
 }
 
 QString HexUtf8(const QString& text)
@@ -189,6 +245,16 @@ QString LongText()
     return text;
 }
 
+// A note without the sentences that name a client's redirect limit.
+QString WithoutLimitNotes(const QString& note)
+{
+    QStringList kept;
+    for (const QString& sentence : note.split(S(" (see the code's comment)."), Qt::SkipEmptyParts))
+        if (!sentence.contains(S("follows at most")) && !sentence.contains(S("up to a limit of its own")))
+            kept << sentence.trimmed() + S(" (see the code's comment).");
+    return kept.join(u' ');
+}
+
 // Methods as the request model may hold them: HTTP token characters that
 // languages read as interpolation or commands, quotes and backslashes.
 QStringList OddMethods()
@@ -207,10 +273,11 @@ TEST(CurlCodeGen, ResolvesTheRequest)
     s.BodyType = 1;
     s.Body = S("a=1 2\r\nb=x&y\n\nflag\nc=\xc3\xa9=");
     const Request r = Resolve(s);
-    EXPECT_EQ(r.method, S("put")); // as cURL sends it
+    EXPECT_EQ(r.method, S(" put ")); // as cURL sends it
     EXPECT_EQ(r.url, S("https://example.com/a b"));
     // "X-A:" leaves the header out; "X-B;" sends it with no value.
-    const QList<Header> headers{{S("Accept"), S("text/html")},
+    // Values as sent, blanks at the end kept.
+    const QList<Header> headers{{S("Accept"), S("text/html  ")},
                                 {S("X-B"), S("")},
                                 {S("Content-Type"), S("application/x-www-form-urlencoded")}};
     EXPECT_EQ(r.headers, headers);
@@ -536,7 +603,8 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
                      "req.SetBasicAuth(\"us\xc3\xa9r\", \"p:a's\\\"s$\")", "InsecureSkipVerify: true",
                      "http.ErrUseLastResponse", "client := &http.Client{}"},
          {"\"time\""}},
-        {&head, Go, {"req.Host = \"other.example\"", "http.MethodHead", "nil)"}, {"strings", "CheckRedirect"}},
+        {&head, Go, {"req.Host = \"other.example\"", "http.MethodHead", "nil)", "if len(via) > 50 {"},
+         {"strings", "ErrUseLastResponse"}},
         {&purge, Go, {"http.NewRequest(\"PURGE\""}, {}},
         {&post, CSharp, {"AllowAutoRedirect = false", "DangerousAcceptAnyServerCertificateValidator",
                          "HttpMethod.Post", "new AuthenticationHeaderValue(\"Basic\"",
@@ -555,7 +623,7 @@ TEST(CurlCodeGen, SnippetsUseEachApisOwnSwitches)
         {&post, Swift, {"willPerformHTTPRedirection", "serverTrust", "request.addValue(\"second\", forHTTPHeaderField: \"X-Trace\")",
                         "request.httpMethod = \"POST\"", "request.httpBody = Data("},
          {}},
-        {&get, Xojo, {"connection.SendSync(\"GET\", \"https://api.example.com/items?q=1&page=2\", 30)"}, {"follows redirects"}},
+        {&get, Xojo, {"connection.SendSync(\"GET\", \"https://api.example.com/items?q=1&page=2\", 30)"}, {"follows redirects itself"}},
         {&post, Xojo, {"connection.SetRequestContent(", ", \"application/json\")", "AllowCertificateValidation = False",
                        "EncodeBase64(\"us\xc3\xa9r:p:a's\"\"s$\", 0)", "follows redirects itself"},
          {"RequestHeader(\"Content-Type\")"}},
@@ -784,8 +852,9 @@ TEST(CurlToCodeLogic, Convert)
          "# requests goes on with a GET after a 302 or 303 redirect of this method; the command keeps the method "
          "there.\n"},
         {"curl -L -H 'Cookie: z=1' http://h.example/", 1, false,
-         "Python (requests): GET h.example. requests leaves the Cookie header out after a redirect (it sends its "
-         "session's cookies instead); the command still sends it to the same host and port (see the code's comment).",
+         "Python (requests): GET h.example. requests leaves the Cookie header out after a redirect, to any address (it "
+         "sends its session's cookies instead); cURL sends a Cookie header given with -H only to the first address's "
+         "host and port, and -b's cookies to every address (see the code's comment).",
          "'Cookie': 'z=1',"},
         // Form fields are not modelled: said, and the method stays cURL's.
         {"curl -F 'name=Ada' -F 'age=36' https://h.example", 1, false,
@@ -885,14 +954,12 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
     struct Runner {
         const char* program;
         int language;
-        const char* file;
-        QStringList args;
         const char* probe; // a module the snippet needs; checked first
     };
     const Runner runners[] = {
-        {"node", JavaScript, "snippet.mjs", {S("snippet.mjs")}, nullptr},
-        {"python3", Python, "snippet.py", {S("snippet.py")}, "requests"},
-        {"java", Java, "Main.java", {S("Main.java")}, nullptr},
+        {"node", JavaScript, nullptr},
+        {"python3", Python, "requests"},
+        {"java", Java, nullptr},
     };
     RestTestServer server;
     const QString base = server.Base();
@@ -984,24 +1051,25 @@ TEST(CurlCodeGen, SnippetsSendTheRequestToALoopbackServer)
             if (probe.exitCode != 0)
                 continue;
         }
+        // One request, one answer each (what a redirect makes of a body is
+        // compared with cURL on its own), all in one run of the client.
+        QStringList codes;
         for (const auto& [request, commandBody] : specs) {
-            // One request, one answer: what a redirect makes of a body is
-            // compared with cURL on its own.
+            RestSpec spec = request;
+            spec.FollowRedirects = false;
+            codes << Generate(spec, r.language).code;
+        }
+        server.requests.clear();
+        QString error;
+        ASSERT_TRUE(RunSnippetsTogether(r.language, program, codes, &error)) << r.program << "\n" << error.toStdString();
+        ASSERT_EQ(server.requests.size(), qsizetype(specs.size())) << r.program;
+        for (size_t i = 0; i < specs.size(); ++i) {
+            const auto& [request, commandBody] = specs[i];
             RestSpec spec = request;
             spec.FollowRedirects = false;
             SCOPED_TRACE(spec.Method.toStdString() + " " + spec.Url.toStdString());
-            QTemporaryDir dir;
-            ASSERT_TRUE(dir.isValid());
             const Output out = Generate(spec, r.language);
-            ASSERT_TRUE(WriteFile(dir.filePath(S(r.file)), out.code));
-            server.requests.clear();
-
-            QProcess process;
-            RunWhileServing(process, program, r.args, dir.path());
-            ASSERT_EQ(process.exitCode(), 0) << r.program << "\n"
-                                             << process.readAllStandardError().toStdString() << out.code.toStdString();
-            ASSERT_EQ(server.requests.size(), 1) << r.program;
-            const SeenRequest& seen = server.requests.first();
+            const SeenRequest& seen = server.requests.at(qsizetype(i));
             const Request want = Resolve(spec);
             EXPECT_EQ(want.method, spec.Method) << r.program;
             EXPECT_EQ(seen.method, methodSent(r.language, spec.Method)) << r.program;
@@ -1221,15 +1289,17 @@ TEST(CurlCodeGen, PhpWritesEmptyHeadersWithASemicolon)
 namespace {
 
 // A loopback server that keeps each request's raw bytes (a 100-continue is
-// answered, a chunked body read to its end) and answers 200 "ok".
+// answered, a chunked body read to its end) and answers 200 "ok", or a 302
+// to where `routes` sends its target.
 class RawServer {
 public:
-    explicit RawServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+    explicit RawServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0)
+        : mAddress(address)
     {
         // cURL and requests would take loopback requests to a proxy named in the environment.
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
             qunsetenv(name);
-        mListening = mServer.listen(address, 0);
+        mListening = mServer.listen(address, port);
         mIpv6 = address.protocol() == QAbstractSocket::IPv6Protocol;
         QObject::connect(&mServer, &QTcpServer::newConnection, &mServer, [this] {
             while (QTcpSocket* socket = mServer.nextPendingConnection())
@@ -1239,11 +1309,16 @@ public:
     bool Listening() const { return mListening; }
     QString Authority() const
     {
-        return (mIpv6 ? S("[::1]:") : S("127.0.0.1:")) + QString::number(mServer.serverPort());
+        return (mIpv6 ? S("[::1]:") : mAddress.toString() + S(":")) + QString::number(mServer.serverPort());
     }
     QString Base() const { return S("http://") + Authority(); }
+    quint16 Port() const { return mServer.serverPort(); }
     QList<QByteArray> requests;
     QByteArray location = "/final"; // of the redirects it answers
+    // Where a target is sent on with a 302 (empty: answered); shared by servers.
+    std::function<QByteArray(const QByteArray& target)> routes;
+    // Every server's requests in the order they came, with the server's Authority.
+    QList<QPair<QString, QByteArray>>* log = nullptr;
 
 private:
     void Serve(QTcpSocket* socket)
@@ -1274,10 +1349,16 @@ private:
             if (!complete)
                 return;
             requests.append(*buffer);
+            if (log)
+                log->append({Authority(), *buffer});
             // "/redirect/303..." is answered with that status and a Location of `location`.
             const QByteArray target = buffer->left(buffer->indexOf("\r\n")).split(' ').value(1);
             buffer->clear();
-            if (target.startsWith("/redirect/"))
+            const QByteArray routed = routes ? routes(target) : QByteArray();
+            if (!routed.isEmpty())
+                socket->write("HTTP/1.1 302 Found\r\nLocation: " + routed
+                              + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            else if (target.startsWith("/redirect/"))
                 socket->write("HTTP/1.1 " + target.mid(10, 3) + " Moved\r\nLocation: " + location
                               + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             else
@@ -1285,6 +1366,7 @@ private:
             socket->disconnectFromHost();
         });
     }
+    QHostAddress mAddress;
     QTcpServer mServer;
     bool mListening = false;
     bool mIpv6 = false;
@@ -1376,6 +1458,23 @@ QByteArray CurlSends(RawServer& server, const QString& bash, const QString& opti
             + QByteArray::number(server.requests.size()) + " requests: " + process.readAllStandardError();
 }
 
+// The arguments that run a snippet written to `dir`; Go's runs get an
+// environment of their own.
+QStringList SnippetArgs(QProcess& process, const Client& client, const QString& dir)
+{
+    if (client.language != Go)
+        return {S(client.file)};
+    // The standard library only, offline, its cache in the snippet's folder.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "GOCACHE", "GOPATH"})
+        env.insert(S(name), dir);
+    env.insert(S("GOTOOLCHAIN"), S("local"));
+    env.insert(S("GOPROXY"), S("off"));
+    env.insert(S("GO111MODULE"), S("off"));
+    process.setProcessEnvironment(env);
+    return {S("run"), S(client.file)};
+}
+
 // What the snippet sends, run by `program`.
 QByteArray SnippetSends(RawServer& server, const Client& client, const QString& program, const QString& code)
 {
@@ -1384,19 +1483,7 @@ QByteArray SnippetSends(RawServer& server, const Client& client, const QString& 
         return "no temporary file";
     server.requests.clear();
     QProcess process;
-    QStringList args{S(client.file)};
-    if (client.language == Go) {
-        // The standard library only, offline, its cache in the snippet's folder.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HOME", "GOCACHE", "GOPATH"})
-            env.insert(S(name), dir.path());
-        env.insert(S("GOTOOLCHAIN"), S("local"));
-        env.insert(S("GOPROXY"), S("off"));
-        env.insert(S("GO111MODULE"), S("off"));
-        process.setProcessEnvironment(env);
-        args.prepend(S("run"));
-    }
-    RunWhileServing(process, program, args, dir.path());
+    RunWhileServing(process, program, SnippetArgs(process, client, dir.path()), dir.path());
     if (server.requests.size() != 1)
         return "the snippet sent " + QByteArray::number(server.requests.size()) + " requests: "
             + process.readAllStandardError().right(2000);
@@ -1444,21 +1531,43 @@ TEST(CurlCodeGen, SnippetsSendWhatCurlSends)
         {"-H 'X-A: 1' -H 'X-A: 2' '{base}/twice'", "fetch sends one line for X-A", "requests sends one line for X-A", nullptr},
         {"'{base}/esc/%7e%2f?q=%41%2c'", nullptr, "requests writes the address's percent escapes in upper case", nullptr},
     };
+    // cURL runs every command in one shell, each client every snippet in one process.
+    const qsizetype count = qsizetype(std::size(cases));
+    std::vector<RestSpec> specs;
+    QString script;
     for (const auto& c : cases) {
         QString options = S(c.options);
         options.replace(S("{base}"), server.Base()).replace(S("{host}"), server.Authority());
-        SCOPED_TRACE(options.toStdString());
         const auto spec = RestSupport::ParseCurl(S("curl ") + options);
-        ASSERT_TRUE(spec.has_value());
-        const QStringList named = NamedHeaders(*spec);
-        const QByteArray want = Normalised(CurlSends(server, bash, options), named);
-        for (const auto& [client, program] : clients) {
+        ASSERT_TRUE(spec.has_value()) << options.toStdString();
+        specs.push_back(*spec);
+        script += S("curl -s -o /dev/null ") + options + S("\n");
+    }
+    server.requests.clear();
+    QProcess curl;
+    RunWhileServing(curl, bash, {S("-c"), script}, QDir::currentPath());
+    ASSERT_EQ(server.requests.size(), count);
+    const QList<QByteArray> sent = server.requests;
+    for (const auto& [client, program] : clients) {
+        QStringList codes;
+        for (const RestSpec& spec : specs)
+            codes << Generate(spec, client->language).code;
+        server.requests.clear();
+        QString error;
+        ASSERT_TRUE(RunSnippetsTogether(client->language, program, codes, &error))
+            << client->program << "\n" << error.toStdString();
+        ASSERT_EQ(server.requests.size(), count) << client->program;
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto& c = cases[i];
+            SCOPED_TRACE(c.options);
+            const QStringList named = NamedHeaders(specs[size_t(i)]);
+            const QByteArray want = Normalised(sent[i], named);
             const char* note = client->language == JavaScript ? c.fetchNote
                 : client->language == Python                  ? c.requestsNote
                                                               : c.phpNote;
-            const Output out = Generate(*spec, client->language);
+            const Output out = Generate(specs[size_t(i)], client->language);
             SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
-            const QByteArray got = Normalised(SnippetSends(server, *client, program, out.code), named);
+            const QByteArray got = Normalised(server.requests[i], named);
             if (note) {
                 EXPECT_NE(got, want) << "the note names a difference that is not there";
                 EXPECT_TRUE(out.note.contains(S(note))) << out.note.toStdString();
@@ -1809,23 +1918,6 @@ TEST(CurlCodeGen, EachApiSendsWhatCurlSendsOrSaysSo)
     }
 }
 
-namespace {
-
-// Every hop a program sends, normalised, one after the other.
-QByteArray HopsSent(RawServer& server, const QString& program, const QStringList& args, const QString& dir,
-                    const QStringList& named)
-{
-    server.requests.clear();
-    QProcess process;
-    RunWhileServing(process, program, args, dir);
-    QByteArray hops;
-    for (const QByteArray& raw : std::as_const(server.requests))
-        hops += Normalised(raw, named) + "\n----\n";
-    return hops.isEmpty() ? "nothing sent: " + process.readAllStandardError().right(2000) : hops;
-}
-
-} // namespace
-
 // A body sent with -L: on a 301, 302 or 303 cURL goes on with a GET without
 // the body for the POST its data implies, and with the method given (-X)
 // otherwise, still without the body; 307 and 308 send it again. Each
@@ -1859,43 +1951,74 @@ TEST(CurlCodeGen, RedirectsOfARequestWithABodyGoAsCurlHasThemOrAreNamed)
         {"-L -X PUT -d a=1", "fetch sends the body again after a 301 or 302 redirect",
          "requests goes on with a GET after a 302 or 303 redirect"},
     };
-    for (const auto& c : cases) {
-        std::map<int, bool> differs; // by language
+    // Every command run by cURL in one shell, and by each client in one process.
+    struct Run {
+        size_t kase;
+        QString status;
+        RestSpec spec;
+        QStringList named;
+        QByteArray want;
+    };
+    std::vector<Run> runs;
+    QString script;
+    for (size_t k = 0; k < std::size(cases); ++k)
         for (const char* status : {"301", "303", "307"}) {
-            const QString line = S(c.options) + S(" '") + server.Base() + S("/redirect/") + S(status) + S("'");
-            SCOPED_TRACE(line.toStdString());
+            const QString line =
+                S(cases[k].options) + S(" '") + server.Base() + S("/redirect/") + S(status) + S("'");
             const auto spec = RestSupport::ParseCurl(S("curl ") + line);
-            ASSERT_TRUE(spec.has_value());
-            const QStringList named = NamedHeaders(*spec);
-            const QByteArray want =
-                HopsSent(server, bash, {S("-c"), S("curl -s -o /dev/null ") + line}, QDir::currentPath(), named);
-            ASSERT_EQ(want.count("\n----\n"), 2) << want.toStdString();
-            for (const auto& [client, program] : clients) {
-                const char* note = client->language == JavaScript ? c.fetchNote
-                    : client->language == Python                  ? c.requestsNote
-                    : client->language == Java                    ? c.javaNote
-                                                                  : nullptr;
-                const Output out = Generate(*spec, client->language);
-                SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
-                QTemporaryDir dir;
-                ASSERT_TRUE(WriteFile(dir.filePath(S(client->file)), out.code));
-                const QByteArray got = HopsSent(server, program, {S(client->file)}, dir.path(), named);
-                if (note) {
-                    EXPECT_TRUE(out.note.contains(S(note))) << out.note.toStdString();
-                    EXPECT_TRUE(out.code.contains(S(note)));
-                    differs[client->language] = differs[client->language] || got != want;
-                }
-                // A 307 keeps the method and the body everywhere.
-                if (!note || S(status) == S("307"))
-                    EXPECT_EQ(got, want);
-                if (!note)
-                    EXPECT_TRUE(out.note.isEmpty()) << out.note.toStdString();
-            }
+            ASSERT_TRUE(spec.has_value()) << line.toStdString();
+            runs.push_back({k, S(status), *spec, NamedHeaders(*spec), {}});
+            script += S("curl -s -o /dev/null ") + line + S("\n");
         }
-        for (const auto& [language, differed] : differs)
-            EXPECT_TRUE(differed) << c.options << " " << ApiName(language).toStdString()
-                                  << ": the note names a difference that is not there";
+    // Two hops each, normalised, from `requests` on.
+    const auto hops = [&](const QList<QByteArray>& requests, qsizetype run) {
+        QByteArray text;
+        for (qsizetype i = 2 * run; i < 2 * run + 2 && i < requests.size(); ++i)
+            text += Normalised(requests[i], runs[size_t(run)].named) + "\n----\n";
+        return text;
+    };
+    server.requests.clear();
+    QProcess curl;
+    RunWhileServing(curl, bash, {S("-c"), script}, QDir::currentPath());
+    ASSERT_EQ(server.requests.size(), qsizetype(2 * runs.size()));
+    for (size_t i = 0; i < runs.size(); ++i)
+        runs[i].want = hops(server.requests, qsizetype(i));
+    std::map<std::pair<size_t, int>, bool> differs; // by case and language
+    for (const auto& [client, program] : clients) {
+        QStringList codes;
+        for (const Run& run : runs)
+            codes << Generate(run.spec, client->language).code;
+        server.requests.clear();
+        QString error;
+        ASSERT_TRUE(RunSnippetsTogether(client->language, program, codes, &error))
+            << client->program << "\n" << error.toStdString();
+        ASSERT_EQ(server.requests.size(), qsizetype(2 * runs.size())) << client->program;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const Run& run = runs[i];
+            const auto& c = cases[run.kase];
+            SCOPED_TRACE(std::string(c.options) + " " + run.status.toStdString());
+            const char* note = client->language == JavaScript ? c.fetchNote
+                : client->language == Python                  ? c.requestsNote
+                : client->language == Java                    ? c.javaNote
+                                                              : nullptr;
+            const Output out = Generate(run.spec, client->language);
+            SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
+            const QByteArray got = hops(server.requests, qsizetype(i));
+            if (note) {
+                EXPECT_TRUE(out.note.contains(S(note))) << out.note.toStdString();
+                EXPECT_TRUE(out.code.contains(S(note)));
+                differs[{run.kase, client->language}] = differs[{run.kase, client->language}] || got != run.want;
+            }
+            // A 307 keeps the method and the body everywhere.
+            if (!note || run.status == S("307"))
+                EXPECT_EQ(got, run.want);
+            if (!note)
+                EXPECT_TRUE(WithoutLimitNotes(out.note).isEmpty()) << out.note.toStdString();
+        }
     }
+    for (const auto& [key, differed] : differs)
+        EXPECT_TRUE(differed) << cases[key.first].options << " " << ApiName(key.second).toStdString()
+                              << ": the note names a difference that is not there";
 }
 
 // Empty credentials go out as cURL sends them: "Basic Og==" for -u ':' and
@@ -1975,13 +2098,15 @@ TEST(CurlCodeGen, RedirectRulesOtherThanCurlsAreNamed)
          {"fetch sends the body again", "requests goes on with a GET", nullptr, goAll,
           "HttpClient sends the body again after a 301 or 302 redirect", "Java's HttpClient follows", own, own, own}},
         {"curl -L -H 'Cookie: z=1' http://h/",
-         {nullptr, "requests leaves the Cookie header out after a redirect", nullptr,
+         {"fetch leaves the Cookie header out from the first redirect to another host",
+          "requests leaves the Cookie header out after a redirect", "PHP's cURL sends the Cookie header after a redirect",
           "net/http sends the Cookie header after a redirect to the previous address's host or a subdomain of it",
           "HttpClient sends the Cookie header after a redirect to another host or port",
           "Java's HttpClient sends the Cookie header after a redirect to another host or port", ownCookie, ownCookie,
           ownCookie}},
         {"curl -L -b z=1 http://h/",
-         {nullptr, "requests leaves the Cookie header out", nullptr, "net/http sends the Cookie header",
+         {"fetch leaves the Cookie header out", "requests leaves the Cookie header out",
+          "-b's cookies to every address", "net/http sends the Cookie header",
           "HttpClient sends the Cookie header", "Java's HttpClient sends the Cookie header", ownCookie, ownCookie,
           ownCookie}},
     };
@@ -1995,7 +2120,7 @@ TEST(CurlCodeGen, RedirectRulesOtherThanCurlsAreNamed)
                 EXPECT_TRUE(out.note.contains(S(c.notes[language]))) << out.note.toStdString();
                 EXPECT_TRUE(out.code.contains(S(c.notes[language])));
             } else {
-                QString note = out.note;
+                QString note = WithoutLimitNotes(out.note);
                 if (language == Go)
                     note.remove(QRegularExpression(S("net/http sends the address it was redirected from as the "
                                                      "Referer header.*?\\(see the code's comment\\).")));
@@ -2065,37 +2190,70 @@ TEST(CurlCodeGen, RedirectsOfAMethodAndCookieGoAsCurlHasThemOrAreNamed)
     };
     std::map<int, int> namedDifferences; // by language: method cases where a named GET was seen
     // PUT and PATCH go as DELETE and PURGE do, a 308 as a 307, everywhere.
+    // cURL runs every command in one shell, each client its snippets in one process.
+    struct Run {
+        QString line;
+        QString status;
+        RestSpec spec;
+        QByteArray want;
+        bool java; // Java (a second or more per snippet) for a few cases only
+    };
+    std::vector<Run> runs;
+    QString script;
     for (const char* options : {"-X POST", "-X DELETE", "-X PURGE", "-X post", "-I"}) {
         for (const char* status : {"301", "302", "303", "307"}) {
             const QString line = S("-L ") + S(options) + S(" '") + server.Base() + S("/redirect/") + S(status) + S("'");
-            SCOPED_TRACE(line.toStdString());
             const auto spec = RestSupport::ParseCurl(S("curl ") + line);
-            ASSERT_TRUE(spec.has_value());
-            server.location = "/final";
-            const QByteArray want = RequestLines(run(bash, {S("-c"), S("curl -s -o /dev/null ") + line}, QDir::currentPath()).first);
-            ASSERT_EQ(want.count('\n'), 2) << want.toStdString();
-            // Java (a second or more per snippet) for a few cases only.
+            ASSERT_TRUE(spec.has_value()) << line.toStdString();
             const bool java = (S(options) == S("-X POST") || S(options) == S("-X DELETE") || S(options) == S("-I"))
                 && (S(status) == S("302") || S(status) == S("303"));
-            for (const auto& client : clients) {
-                if (client.first->language == Java && !java)
-                    continue;
-                const Output out = Generate(*spec, client.first->language);
-                SCOPED_TRACE(std::string(client.first->program) + "\n" + out.code.toStdString());
-                const QByteArray got = RequestLines(snippet(client, out).first);
-                const bool named = StatusesNamed(out.note, ApiName(client.first->language) == S("java.net.http")
-                                                               ? S("Java's HttpClient")
-                                                               : ApiName(client.first->language))
-                                       .contains(status);
-                // Only the method may differ, and only where the note says so.
-                if (named) {
-                    EXPECT_TRUE(got.endsWith("GET /final HTTP/1.1\n")) << got.toStdString();
-                    ++namedDifferences[client.first->language];
-                } else if (out.note.contains(S("upper case"))) {
-                    EXPECT_EQ(got.toUpper(), want.toUpper());
-                } else {
-                    EXPECT_EQ(got, want);
-                }
+            runs.push_back({line, S(status), *spec, {}, java});
+            script += S("curl -s -o /dev/null ") + line + S("\n");
+        }
+    }
+    server.location = "/final";
+    const auto pairs = [](const QList<QByteArray>& requests) {
+        QList<QByteArray> out;
+        for (qsizetype i = 0; i + 1 < requests.size(); i += 2)
+            out << RequestLines(requests.mid(i, 2));
+        return out;
+    };
+    const auto sent = pairs(run(bash, {S("-c"), script}, QDir::currentPath()).first);
+    ASSERT_EQ(sent.size(), qsizetype(runs.size()));
+    for (size_t i = 0; i < runs.size(); ++i)
+        runs[i].want = sent[qsizetype(i)];
+    for (const auto& client : clients) {
+        const int language = client.first->language;
+        std::vector<const Run*> mine;
+        QStringList codes;
+        for (const Run& r : runs)
+            if (language != Java || r.java) {
+                mine.push_back(&r);
+                codes << Generate(r.spec, language).code;
+            }
+        server.requests.clear();
+        QString error;
+        ASSERT_TRUE(RunSnippetsTogether(language, client.second, codes, &error))
+            << client.first->program << "\n" << error.toStdString();
+        const auto got = pairs(server.requests);
+        ASSERT_EQ(server.requests.size(), qsizetype(2 * mine.size())) << client.first->program;
+        for (size_t i = 0; i < mine.size(); ++i) {
+            const Run& r = *mine[i];
+            SCOPED_TRACE(r.line.toStdString());
+            const Output out = Generate(r.spec, language);
+            SCOPED_TRACE(std::string(client.first->program) + "\n" + out.code.toStdString());
+            const bool named = StatusesNamed(out.note, ApiName(language) == S("java.net.http")
+                                                           ? S("Java's HttpClient")
+                                                           : ApiName(language))
+                                   .contains(r.status.toLatin1());
+            // Only the method may differ, and only where the note says so.
+            if (named) {
+                EXPECT_TRUE(got[qsizetype(i)].endsWith("GET /final HTTP/1.1\n")) << got[qsizetype(i)].toStdString();
+                ++namedDifferences[language];
+            } else if (out.note.contains(S("upper case"))) {
+                EXPECT_EQ(got[qsizetype(i)].toUpper(), r.want.toUpper());
+            } else {
+                EXPECT_EQ(got[qsizetype(i)], r.want);
             }
         }
     }
@@ -2126,10 +2284,10 @@ TEST(CurlCodeGen, RedirectsOfAMethodAndCookieGoAsCurlHasThemOrAreNamed)
             const Output out = Generate(*spec, client.first->language);
             SCOPED_TRACE(std::string(client.first->program) + "\n" + out.code.toStdString());
             const QByteArray got = second(snippet(client, out));
-            const bool named = out.note.contains(S("the Cookie header"));
+            // Every client here names its rule (-b's cookies go everywhere).
+            EXPECT_TRUE(out.note.contains(S("the Cookie header"))) << out.note.toStdString();
             // requests drops it on the same server; Java keeps it on another port.
             const bool differs = client.first->language == Python ? !away : client.first->language == Java && away;
-            EXPECT_EQ(named, client.first->language == Python || client.first->language == Java);
             if (differs)
                 EXPECT_NE(got, want);
             else
@@ -2137,4 +2295,309 @@ TEST(CurlCodeGen, RedirectsOfAMethodAndCookieGoAsCurlHasThemOrAreNamed)
         }
     }
     server.location = "/final";
+}
+
+namespace {
+
+// The request line and the lines of the headers `names` (in lower case),
+// their values exactly as sent, sorted; `trimmed` names those whose values
+// are compared without the blanks at their ends.
+QByteArray ExactLines(const QByteArray& raw, const QStringList& names, const QStringList& trimmed = {})
+{
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0)
+        return "unfinished: " + raw;
+    QList<QByteArray> lines = raw.left(end).split('\n');
+    const QByteArray first = lines.takeFirst();
+    QList<QByteArray> kept;
+    for (QByteArray line : std::as_const(lines)) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype colon = line.indexOf(':');
+        const QString name = QString::fromLatin1(line.left(colon)).toLower();
+        if (!names.contains(name, Qt::CaseInsensitive))
+            continue;
+        QByteArray value = line.mid(colon + 1);
+        if (trimmed.contains(name, Qt::CaseInsensitive))
+            value = ' ' + value.trimmed();
+        kept << name.toLatin1() + ':' + value;
+    }
+    std::sort(kept.begin(), kept.end());
+    return first + '\n' + kept.join('\n');
+}
+
+// The header names a note says its client sends without their end blanks.
+QStringList TrimmedNamed(const QString& note)
+{
+    static const QRegularExpression said(S("sends header values without the blanks at their ends \\(([^)]*)\\)"));
+    const QRegularExpressionMatch m = said.match(note);
+    return m.hasMatch() ? m.captured(1).split(QRegularExpression(S(", | and "))) : QStringList();
+}
+
+} // namespace
+
+// Blanks at the ends of the method and of header values go out as cURL and
+// Send send them: each snippet run here sends the same bytes, or its note
+// names the headers its client trims, or says it refuses the method.
+TEST(CurlCodeGen, SnippetsCarryTheBlanksCurlSends)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients(true, true);
+    if (clients.isEmpty())
+        GTEST_SKIP() << "none of node, python3 with requests, php with curl, java or go is here";
+    RawServer server;
+    ASSERT_TRUE(server.Listening());
+    for (const char* options :
+         {"-A 'ua ' -b 'c=1 ' -e 'http://r/ ' -H 'X-A:  v ' -H $'X-B: w\\t' --oauth2-bearer 'tok ' '{base}/x'",
+          "-X 'PUT ' -d a '{base}/x'"}) {
+        const QString line = S(options).replace(S("{base}"), server.Base());
+        SCOPED_TRACE(line.toStdString());
+        const auto spec = RestSupport::ParseCurl(S("curl ") + line);
+        ASSERT_TRUE(spec.has_value());
+        QStringList names = NamedHeaders(*spec);
+        names << S("authorization");
+        const QByteArray sent = CurlSends(server, bash, line);
+        for (const auto& [client, program] : clients) {
+            const Output out = Generate(*spec, client->language);
+            SCOPED_TRACE(std::string(client->program) + "\n" + out.code.toStdString());
+            const QByteArray got = SnippetSends(server, *client, program, out.code);
+            if (out.note.contains(S("refuses this method"))) {
+                EXPECT_TRUE(got.startsWith("the snippet sent 0 requests")) << got.toStdString();
+                continue;
+            }
+            const QStringList trimmed = TrimmedNamed(out.note);
+            EXPECT_EQ(ExactLines(got, names, trimmed), ExactLines(sent, names, trimmed));
+            // A name the note gives is one whose bytes differ.
+            for (const QString& name : trimmed)
+                EXPECT_NE(ExactLines(got, {name}), ExactLines(sent, {name})) << name.toStdString();
+        }
+    }
+}
+
+namespace {
+
+// Which hops of a chain carried a header: "1" or "0" per hop.
+QByteArray Carried(const QList<QPair<QString, QByteArray>>& hops, const QByteArray& name)
+{
+    QByteArray out;
+    for (const auto& hop : hops)
+        out += hop.second.toLower().contains("\r\n" + name + ":") ? '1' : '0';
+    return out;
+}
+
+// A client's name as its notes give it.
+QString NoteName(int language)
+{
+    return language == PHP ? S("PHP's cURL") : language == Java ? S("Java's HttpClient") : ApiName(language);
+}
+
+// The note's sentence on redirects that names `header` for the client, or empty.
+QString RedirectSentence(const QString& note, int language, const QString& header)
+{
+    for (const QString& sentence : note.split(S(" (see the code's comment)."), Qt::SkipEmptyParts)) {
+        const QString t = sentence.trimmed();
+        const QString head = t.left(t.indexOf(u';'));
+        if (t.startsWith(NoteName(language) + u' ') && head.contains(S(" ") + header + S(" "))
+            && head.contains(S("redirect")))
+            return t;
+    }
+    return {};
+}
+
+} // namespace
+
+// Cookie and Authorization on a chain of redirects, hop by hop: to another
+// host on the same port (127.0.0.2, ::1) and back, and to another port and
+// back. cURL sends -b's cookies everywhere, a typed Cookie and a Bearer
+// token to the first address's host and port (again after a return), -u's
+// not after another port, and with --location-trusted everywhere. Each
+// snippet sends what cURL sends on every hop, or its note names the header
+// and states both rules, and the hops follow the client's rule.
+TEST(CurlCodeGen, CookieAndAuthorizationOnEachRedirectHopAreCurlsOrNamed)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients(true, true);
+    RawServer a;
+    ASSERT_TRUE(a.Listening());
+    RawServer b(QHostAddress(S("127.0.0.2")), a.Port());
+    RawServer c;
+    RawServer d(QHostAddress(QHostAddress::LocalHostIPv6), a.Port());
+    if (!b.Listening())
+        GTEST_SKIP() << "127.0.0.2 is not on this machine's loopback";
+    QList<QPair<QString, QByteArray>> log;
+    // Another host and back, ::1 and back; another port and back.
+    std::map<QByteArray, QString> routes{{"/h1", b.Base() + S("/h2")}, {"/h2", a.Base() + S("/h3")},
+                                         {"/p1", c.Base() + S("/p2")}, {"/p2", a.Base() + S("/p3")}};
+    if (d.Listening()) {
+        routes["/h3"] = d.Base() + S("/h4");
+        routes["/h4"] = a.Base() + S("/h5");
+    }
+    for (RawServer* server : {&a, &b, &c, &d}) {
+        server->log = &log;
+        server->routes = [&routes](const QByteArray& target) {
+            const auto at = routes.find(target);
+            return at == routes.end() ? QByteArray() : at->second.toLatin1();
+        };
+    }
+    // Runs the command, or a client's snippet written to `dir`: every hop.
+    const auto run = [&](const QString& program, const QString& dir, const Client* client) {
+        log.clear();
+        QProcess process;
+        const QStringList args = client ? SnippetArgs(process, *client, dir) : QStringList{S("-c"), program};
+        RunWhileServing(process, client ? program : bash, args, dir);
+        return log;
+    };
+    // cURL's rules, as the notes state them, per hop of the chain `hops`.
+    const auto curlRule = [](const QList<QPair<QString, QByteArray>>& hops, const QString& kind) {
+        QByteArray out;
+        bool otherPort = false;
+        for (const auto& hop : hops) {
+            const bool first = hop.first == hops.first().first;
+            otherPort = otherPort || hop.first.section(u':', -1) != hops.first().first.section(u':', -1);
+            out += kind == S("-b") || kind == S("trusted") || (first && (kind != S("-u") || !otherPort)) ? '1' : '0';
+        }
+        return out;
+    };
+    // Each client's rule, as its note states it.
+    const auto clientRule = [](int language, const QList<QPair<QString, QByteArray>>& hops, const QString& header) {
+        QByteArray out;
+        bool left = false;
+        for (qsizetype i = 0; i < hops.size(); ++i) {
+            const bool first = hops[i].first == hops.first().first;
+            left = left || !first;
+            bool sent = true;
+            if (language == JavaScript || (language == Python && header == S("Authorization")))
+                sent = !left;
+            else if (language == Python)
+                sent = i == 0;
+            else if (language == PHP)
+                sent = first;
+            else if (language == Go)
+                sent = i == 0 || hops[i].first == hops[i - 1].first;
+            out += sent ? '1' : '0';
+        }
+        return out;
+    };
+    // The curl command's headers: Cookie from -b or -H, Authorization from -u or a Bearer token.
+    // --location-trusted is not carried (the import names it): cURL only.
+    const struct {
+        const char* options;
+        const char* cookie;
+        const char* authorization;
+    } cases[] = {
+        {"-L -b c=1 -u a:b", "-b", "-u"},
+        {"-L -H 'Cookie: h=1' --oauth2-bearer T", "-H", "-H"},
+        {"-L --location-trusted -u a:b", nullptr, "trusted"},
+    };
+    struct Run {
+        QString line;
+        RestSpec spec;
+        QList<QPair<QString, QByteArray>> curl;
+    };
+    std::vector<Run> runs; // the commands the clients run too
+    for (const char* start : {"/h1", "/p1"}) {
+        for (const auto& k : cases) {
+            const QString line = S(k.options) + S(" '") + a.Base() + S(start) + S("'");
+            SCOPED_TRACE(line.toStdString());
+            const auto spec = RestSupport::ParseCurl(S("curl ") + line);
+            ASSERT_TRUE(spec.has_value());
+            const auto want = run(S("curl -s -o /dev/null ") + line, QDir::currentPath(), nullptr);
+            ASSERT_EQ(want.size(), S(start) == S("/p1") ? 3 : d.Listening() ? 5 : 3);
+            EXPECT_EQ(Carried(want, "cookie"), k.cookie ? curlRule(want, S(k.cookie)) : QByteArray(want.size(), '0'));
+            EXPECT_EQ(Carried(want, "authorization"), curlRule(want, S(k.authorization)));
+            if (k.cookie)
+                runs.push_back({line, *spec, want});
+        }
+    }
+    for (const auto& [client, program] : clients) {
+        // Each snippet's hops: Go's run one by one, the others' in one process.
+        std::vector<QList<QPair<QString, QByteArray>>> hops;
+        if (client->language == Go) {
+            for (const Run& r : runs) {
+                QTemporaryDir dir;
+                ASSERT_TRUE(WriteFile(dir.filePath(S(client->file)), Generate(r.spec, Go).code));
+                hops.push_back(run(program, dir.path(), client));
+            }
+        } else {
+            QStringList codes;
+            for (const Run& r : runs)
+                codes << Generate(r.spec, client->language).code;
+            log.clear();
+            QString error;
+            ASSERT_TRUE(RunSnippetsTogether(client->language, program, codes, &error)) << error.toStdString();
+            for (const Run& r : runs) {
+                hops.push_back(log.mid(0, r.curl.size()));
+                log = log.mid(r.curl.size());
+            }
+        }
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const Run& r = runs[i];
+            const Output out = Generate(r.spec, client->language);
+            SCOPED_TRACE(r.line.toStdString() + "\n" + client->program + "\n" + out.code.toStdString());
+            const auto& got = hops[i];
+            ASSERT_EQ(got.size(), r.curl.size());
+            for (int h = 0; h < got.size(); ++h)
+                ASSERT_EQ(got[h].first, r.curl[h].first) << "hop " << h;
+            for (const auto& [header, rule] : {std::pair{S("Cookie"), "-b's cookies to every address"},
+                                               std::pair{S("Authorization"), "with --location-trusted to every address"}}) {
+                const QByteArray name = header.toLower().toLatin1();
+                const QByteArray carried = Carried(got, name);
+                const QString sentence = RedirectSentence(out.note, client->language, header);
+                if (sentence.isEmpty()) {
+                    EXPECT_EQ(carried, Carried(r.curl, name)) << header.toStdString() << ": differs, unsaid";
+                    continue;
+                }
+                EXPECT_EQ(carried, clientRule(client->language, got, header)) << sentence.toStdString();
+                EXPECT_TRUE(sentence.contains(S(rule))) << sentence.toStdString();
+            }
+        }
+    }
+}
+
+// An endless chain of redirects: cURL's -L follows 50 and stops (51
+// requests). Each snippet sends as many, or its note names its own limit.
+TEST(CurlCodeGen, RedirectLimitIsCurlsOrNamed)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    if (bash.isEmpty() || QStandardPaths::findExecutable(S("curl")).isEmpty())
+        GTEST_SKIP() << "no bash or curl here";
+    const auto clients = InstalledClients(true, true);
+    RawServer server;
+    ASSERT_TRUE(server.Listening());
+    server.routes = [](const QByteArray& target) {
+        return target.startsWith("/chain/") ? "/chain/" + QByteArray::number(target.mid(7).toInt() + 1) : QByteArray();
+    };
+    const QString line = S("-L '") + server.Base() + S("/chain/0'");
+    server.requests.clear();
+    QProcess curl;
+    RunWhileServing(curl, bash, {S("-c"), S("curl -s -o /dev/null ") + line}, QDir::currentPath());
+    ASSERT_EQ(server.requests.size(), 51);
+    const auto spec = RestSupport::ParseCurl(S("curl ") + line);
+    ASSERT_TRUE(spec.has_value());
+    static const QRegularExpression limit(S("follows at most (\\d+) redirects"));
+    for (int language = 0; language < LanguageCount; ++language) {
+        const Output out = Generate(*spec, language);
+        SCOPED_TRACE(ApiName(language).toStdString() + "\n" + out.code.toStdString());
+        const QRegularExpressionMatch named = limit.match(out.note);
+        // Those run nowhere here say their limit is their own, or set cURL's.
+        if (language == Swift || language == Xojo)
+            EXPECT_TRUE(out.note.contains(S("follows redirects up to a limit of its own")));
+        if (language == PowerShell)
+            EXPECT_TRUE(out.code.contains(S("MaximumRedirection = 50")));
+        for (const auto& [client, program] : clients) {
+            if (client->language != language)
+                continue;
+            QTemporaryDir dir;
+            ASSERT_TRUE(WriteFile(dir.filePath(S(client->file)), out.code));
+            server.requests.clear();
+            QProcess process;
+            RunWhileServing(process, program, SnippetArgs(process, *client, dir.path()), dir.path());
+            EXPECT_EQ(server.requests.size(), named.hasMatch() ? named.captured(1).toInt() + 1 : 51)
+                << out.note.toStdString();
+        }
+    }
 }

@@ -61,7 +61,8 @@ TEST(CurlCodeGoNotes, SayWhatNetHttpDoes)
         {"curl -L -e http://r.test/ http://h.test/", {referer, "the command sends its own Referer header there"}, {}},
         {"curl -L -H 'Cookie: z=1' http://h.test/",
          {"net/http sends the Cookie header after a redirect to the previous address's host or a subdomain of it, on "
-          "the same port; the command sends it to the first address's host and port only"},
+          "the same port; cURL sends a Cookie header given with -H only to the first address's host and port, and "
+          "-b's cookies to every address"},
          {"another port", "Authorization"}},
         {"curl -L -b z=1 -u a:b http://h.test/", {"net/http sends the Cookie and Authorization headers after a redirect"}, {}},
         {"curl -L --oauth2-bearer t http://h.test/", {"net/http sends the Authorization header after a redirect"}, {}},
@@ -271,8 +272,9 @@ bool ApplyRule(const QString& sentence, std::vector<Hop>& hops)
             hop.Set("content-length", length ? &*length : nullptr);
         }
     } else if (has("after a redirect to the previous address's host or a subdomain of it, on the same port")) {
+        const QString client = sentence.left(sentence.indexOf(u';'));
         for (const char* name : {"cookie", "authorization"}) {
-            if (!sentence.contains(S(name), Qt::CaseInsensitive))
+            if (!client.contains(S(name), Qt::CaseInsensitive))
                 continue;
             for (size_t i = 1; i < hops.size(); ++i) {
                 const QByteArray to = Authority(hops[i].url);
@@ -358,6 +360,43 @@ struct GoEnv {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir);
         p.start(go, {S("build"), S("-o"), S("prog"), S("main.go")});
+        p.waitForFinished(-1);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *error = QString::fromUtf8(p.readAllStandardError());
+            return {};
+        }
+        return dir + S("/prog");
+    }
+    // Builds one program that runs each snippet of `codes` in turn (a
+    // panic ends only its own), and after each asks for `/--mark--` of the
+    // address it is given.
+    QString BuildAll(const QStringList& codes, const QString& dir, QString* error)
+    {
+        QString calls;
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            QFile file(dir + S("/s%1.go").arg(i));
+            if (!file.open(QIODevice::WriteOnly)) {
+                *error = S("cannot write a snippet");
+                return {};
+            }
+            QString code = codes[i];
+            file.write(code.replace(S("func main() {"), S("func run%1() {").arg(i)).toUtf8());
+            calls += S("\tonce(run%1)\n\thttp.Get(os.Args[1] + \"/--mark--\")\n").arg(i);
+        }
+        const QString driver = S("package main\n\nimport (\n\t\"net/http\"\n\t\"os\"\n)\n\n"
+                                 "func once(run func()) {\n\tdefer func() { recover() }()\n\trun()\n}\n\n"
+                                 "func main() {\n") + calls + S("}\n");
+        QFile main(dir + S("/main.go"));
+        if (!main.open(QIODevice::WriteOnly)) {
+            *error = S("cannot write main.go");
+            return {};
+        }
+        main.write(driver.toUtf8());
+        main.close();
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir);
+        p.start(go, {S("build"), S("-o"), S("prog"), S(".")});
         p.waitForFinished(-1);
         if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
             *error = QString::fromUtf8(p.readAllStandardError());
@@ -454,6 +493,17 @@ TEST(CurlCodeGoNotes, HoldAgainstNetHttp)
          {"302", "308"}, true},
     };
     std::map<QString, int> shown; // note sentence -> runs where its rule changed something
+    struct Run {
+        QString options;
+        QStringList named;
+        Output out;
+        std::vector<Hop> want;
+        std::vector<Hop> got;
+    };
+    std::vector<Run> all;
+    QProcessEnvironment proxied = go.env;
+    proxied.insert(S("http_proxy"), base);
+    proxied.insert(S("HTTP_PROXY"), base);
     for (const auto& c : cases) {
         for (const char* status : c.statuses) {
             QString options = S(c.options);
@@ -461,35 +511,44 @@ TEST(CurlCodeGoNotes, HoldAgainstNetHttp)
             SCOPED_TRACE(options.toStdString());
             const auto spec = RestSupport::ParseCurl(S("curl ") + options);
             ASSERT_TRUE(spec.has_value());
-            QStringList named = spec->RemovedHeaders();
+            Run run{options, spec->RemovedHeaders(), Generate(*spec, Go), {}, {}};
             for (const auto& [name, value] : spec->EffectiveHeaders())
-                named << name;
-            QProcessEnvironment env = go.env;
-            if (c.proxied) {
-                env.insert(S("http_proxy"), base);
-                env.insert(S("HTTP_PROXY"), base);
-            }
-            const auto hops = [&] {
-                std::vector<Hop> out;
-                for (const SeenRequest& seen : std::as_const(server.requests))
-                    out.push_back(ReadHop(seen, base, named));
-                server.requests.clear();
-                return out;
-            };
+                run.named << name;
+            ASSERT_TRUE(run.out.complete);
             server.requests.clear();
-            RunServing(bash, {S("-c"), S("curl -s -o /dev/null ") + options}, env);
-            std::vector<Hop> want = hops();
-            ASSERT_FALSE(want.empty()) << "cURL sent nothing";
-
-            const Output out = Generate(*spec, Go);
+            RunServing(bash, {S("-c"), S("curl -s -o /dev/null ") + options}, c.proxied ? proxied : go.env);
+            for (const SeenRequest& seen : std::as_const(server.requests))
+                run.want.push_back(ReadHop(seen, base, run.named));
+            ASSERT_FALSE(run.want.empty()) << "cURL sent nothing";
+            all.push_back(run);
+        }
+    }
+    // Every snippet in one Go program (a build takes seconds), each run's
+    // hops up to its mark. Go never takes a loopback address to a proxy.
+    QStringList codes;
+    for (const Run& run : all)
+        codes << run.out.code;
+    QTemporaryDir dir;
+    QString error;
+    const QString program = go.BuildAll(codes, dir.path(), &error);
+    ASSERT_FALSE(program.isEmpty()) << error.toStdString();
+    server.requests.clear();
+    RunServing(program, {base}, proxied);
+    size_t at = 0;
+    for (const SeenRequest& seen : std::as_const(server.requests)) {
+        if (seen.target.endsWith("/--mark--"))
+            ++at;
+        else if (at < all.size())
+            all[at].got.push_back(ReadHop(seen, base, all[at].named));
+    }
+    ASSERT_EQ(at, all.size());
+    for (Run& run : all) {
+        {
+            const Output& out = run.out;
+            SCOPED_TRACE(run.options.toStdString());
             SCOPED_TRACE(out.code.toStdString());
-            ASSERT_TRUE(out.complete);
-            QTemporaryDir dir;
-            QString error;
-            const QString program = go.Build(out.code, dir.path(), &error);
-            ASSERT_FALSE(program.isEmpty()) << error.toStdString();
-            RunServing(program, {}, env);
-            const std::vector<Hop> got = hops();
+            std::vector<Hop>& want = run.want;
+            const std::vector<Hop>& got = run.got;
 
             // Content-Length follows the method of each hop: applied last.
             QStringList sentences;
