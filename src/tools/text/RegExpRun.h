@@ -65,6 +65,14 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
 // the text (a view that closes, or a test that counts what is held).
 void EndSearchProcesses();
 
+// The search program runs use: beside the program, or where an install
+// puts it (../libexec/gearloft from the program's folder), else the one
+// the build made.
+QString SearchProgramPath();
+// For tests: runs use the search program at path from now on (empty: the
+// usual one); the processes waiting for the old one end.
+void UseSearchProgram(const QString& path);
+
 QString SamplePattern();
 QString SampleReplacement();
 QString SampleText();
