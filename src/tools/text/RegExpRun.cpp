@@ -165,37 +165,79 @@ private:
     std::vector<Part> mParts;
 };
 
-// The replaced text, written straight into its buffer; grows by half when
-// replacements make it longer than the text.
+// The replaced text, written straight into its buffer. When replacements
+// make it longer than that, it goes on in blocks of its own: a buffer that
+// grew in place would be moved whole, in one step the cancel flag cannot
+// break into. The blocks are joined at the end, in pieces.
 class Writer {
 public:
     // No huge-page advice: on a busy machine the first run stalls while
     // memory is compacted for them.
-    explicit Writer(qsizetype size) : mText(size, Qt::Uninitialized) { mBase = Base(); }
+    explicit Writer(qsizetype size) : mText(size, Qt::Uninitialized) { mBase = Base(mText); }
     char16_t* Room(qsizetype n)
     {
-        if (mUsed + n > mText.size()) {
-            mText.resize(std::max(mUsed + n, mText.size() + mText.size() / 2 + 64));
-            mBase = Base();
+        if (mUsed + n > Capacity()) {
+            mFull.push_back(mUsed);
+            mDone += mUsed;
+            mMore.emplace_back(std::max(n, Block), Qt::Uninitialized);
+            mBase = Base(mMore.back());
+            mUsed = 0;
         }
         return mBase + mUsed;
     }
     void Put(const char16_t* from, qsizetype n)
     {
-        memcpy(Room(n), from, size_t(n) * sizeof(char16_t));
-        mUsed += n;
+        while (n > 0) {
+            const qsizetype step = std::min(n, std::max<qsizetype>(Capacity() - mUsed, 0));
+            if (step == 0) {
+                Room(std::min(n, Block));
+                continue;
+            }
+            memcpy(mBase + mUsed, from, size_t(step) * sizeof(char16_t));
+            mUsed += step;
+            from += step;
+            n -= step;
+        }
     }
     void Done(char16_t* end) { mUsed = end - mBase; }
-    qsizetype Used() const { return mUsed; }
-    QString Take()
+    qsizetype Used() const { return mDone + mUsed; }
+    // The whole text, or nothing if cancelled while the blocks were joined.
+    template<typename Cancelled>
+    std::optional<QString> Take(const Cancelled& cancelled)
     {
-        mText.truncate(mUsed);
-        return std::move(mText);
+        if (mMore.empty()) {
+            mText.truncate(mUsed);
+            return std::move(mText);
+        }
+        QString whole(Used(), Qt::Uninitialized);
+        mFull.push_back(mUsed);
+        char16_t* to = Base(whole);
+        for (size_t k = 0; k <= mMore.size(); ++k) {
+            QString& from = k == 0 ? mText : mMore[k - 1];
+            const char16_t* at = Base(from);
+            for (qsizetype left = mFull[k]; left > 0;) {
+                if (cancelled())
+                    return std::nullopt;
+                const qsizetype step = std::min(left, Piece);
+                memcpy(to, at, size_t(step) * sizeof(char16_t));
+                to += step;
+                at += step;
+                left -= step;
+            }
+            from = QString();
+        }
+        return whole;
     }
 
 private:
-    char16_t* Base() { return reinterpret_cast<char16_t*>(mText.data()); }
+    static constexpr qsizetype Block = qsizetype(4) << 20;
+    static constexpr qsizetype Piece = qsizetype(256) << 10;
+    static char16_t* Base(QString& s) { return reinterpret_cast<char16_t*>(s.data()); }
+    qsizetype Capacity() const { return mMore.empty() ? mText.size() : mMore.back().size(); }
     QString mText;
+    std::vector<QString> mMore;
+    std::vector<qsizetype> mFull; // units used in mText and in each full block
+    qsizetype mDone = 0;          // their sum
     char16_t* mBase = nullptr;
     qsizetype mUsed = 0;
 };
@@ -466,7 +508,7 @@ public:
         // In pieces, looking at the cancel flag between them; the pages of
         // each piece made in one go rather than one fault at a time.
         const char* from = reinterpret_cast<const char*>(text.constData());
-        constexpr size_t Piece = size_t(4) << 20;
+        constexpr size_t Piece = size_t(256) << 10;
         for (size_t at = 0; at < bytes; at += Piece) {
             if (cancelled())
                 return -1;
@@ -979,7 +1021,10 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         r.replaced = text;
     } else {
         out->Put(subject16 + copied, rest);
-        r.replaced = out->Take();
+        std::optional<QString> replaced = out->Take(cancelled);
+        if (!replaced)
+            return stopped();
+        r.replaced = std::move(*replaced);
     }
     if (r.count == 0) {
         r.status = QStringLiteral("No matches.");
