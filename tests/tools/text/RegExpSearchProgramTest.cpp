@@ -1,14 +1,18 @@
 // The RegExp Tester's search program seen from the program: what it says is
 // checked before use, and a waiting process that ended is replaced.
 #include "tools/text/RegExpRun.h"
+#include "tools/text/RegExpSearchWire.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +82,58 @@ TEST(RegExpSearchProgramTest, AnswersNoSearchGivesAreErrorsInWords)
     }
     RegExpRun::UseSearchProgram(QString());
     ExpectTheSearch(RegExpRun::Run("(b)", "<\\1>", Text, {}), "the real program after them");
+}
+
+// The search program's own check: a request of another exchange gets
+// nothing after the greeting, and the program ends.
+TEST(RegExpSearchProgramTest, TheSearchProgramAnswersNoRequestOfAnotherExchange)
+{
+    using namespace RegExpSearchWire;
+    for (const bool otherMagic : {false, true}) {
+        int requests[2];
+        int answers[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, requests), 0);
+        ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);
+        // Its ends above 4 first, so that neither is overwritten by the other.
+        const int theirRequests = fcntl(requests[1], F_DUPFD_CLOEXEC, 10);
+        const int theirAnswers = fcntl(answers[1], F_DUPFD_CLOEXEC, 10);
+        close(requests[1]);
+        close(answers[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, theirRequests, RequestFd);
+        posix_spawn_file_actions_adddup2(&actions, theirAnswers, AnswerFd);
+        const std::string program = RegExpRun::SearchProgramPath().toStdString();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        pid_t process = -1;
+        const int spawned = posix_spawn(&process, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(theirRequests);
+        close(theirAnswers);
+        ASSERT_EQ(spawned, 0) << program;
+        Request q;
+        if (otherMagic)
+            q.magic = Magic + 1;
+        else
+            q.exchange = Exchange + 1;
+        q.listedWords = 2;
+        EXPECT_EQ(send(requests[0], &q, sizeof q, MSG_NOSIGNAL), ssize_t(sizeof q));
+        // All it writes, to its end.
+        std::vector<size_t> said;
+        size_t word;
+        for (ssize_t n; (n = read(answers[0], &word, sizeof word)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            ASSERT_EQ(n, ssize_t(sizeof word));
+            said.push_back(word);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(process, &status, 0), process);
+        close(requests[0]);
+        close(answers[0]);
+        EXPECT_EQ(said, (std::vector<size_t>{GreetingMark, size_t(Exchange)})) << otherMagic;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << otherMagic << ": " << status;
+    }
 }
 
 int PidOpen(pid_t process) { return int(syscall(SYS_pidfd_open, process, 0)); }
