@@ -28,7 +28,7 @@ struct Options {
     bool multiline = false;
     bool dotAll = false;
     // Called on the calling thread with the search process's id once it
-    // runs (tests cancel or end it from here).
+    // has taken the search (tests cancel or end it from here).
     std::function<void(qint64 process)> started;
 };
 
@@ -57,7 +57,8 @@ struct Result {
 // a new run of the same text copies nothing. Cancel (polled while it runs)
 // ends that process at once however long one engine call takes, and the
 // kernel takes back all it held; the next run starts another. The result
-// is then empty and marked cancelled.
+// is then empty and marked cancelled. What the search program answers is
+// checked before use; anything no search gives is an error in words.
 Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& options,
            const std::atomic<bool>* cancel = nullptr);
 
