@@ -386,6 +386,58 @@ void TrapCancel(benchmark::State& state)
     state.SetLabel(trap.name);
 }
 
+// A cancel with a new text segment each run (the waiting search processes
+// are ended before each, outside the figures): `.` -> 9 units over `ab`
+// repeated to 10 M and 100 M units, the flag raised 0 to 400 ms into the
+// run. cpu_ms is the most processor time the calling thread used from the
+// flag to its return; cancelled counts the runs that ended cancelled.
+void CancelNewSegment(benchmark::State& state)
+{
+    static QString texts[2];
+    const int which = state.range(0) == 10 ? 0 : 1;
+    if (texts[which].isEmpty())
+        texts[which] = QStringLiteral("ab").repeated(state.range(0) * 500000);
+    const QString& text = texts[which];
+    static const int delays[] = {0, 10, 25, 50, 100, 150, 200, 300, 400};
+    double cpu = 0;
+    double latency = 0;
+    int cancelled = 0;
+    int iteration = 0;
+    clockid_t callerClock;
+    pthread_getcpuclockid(pthread_self(), &callerClock);
+    auto cpuNs = [](clockid_t c) {
+        timespec t{};
+        clock_gettime(c, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    for (auto _ : state) {
+        RegExpRun::EndSearchProcesses();
+        const int delay = delays[iteration++ % std::size(delays)];
+        std::atomic<bool> cancel{false};
+        std::atomic<qint64> raisedNs{0};
+        std::atomic<qint64> raisedCpuNs{0};
+        std::thread raiser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            raisedCpuNs = cpuNs(callerClock);
+            raisedNs = Clock::now().time_since_epoch().count();
+            cancel = true;
+        });
+        const RegExpRun::Result r = RegExpRun::Run(QStringLiteral("."), QStringLiteral("xxxxxxxxx"), text, {}, &cancel);
+        const qint64 doneCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 doneNs = Clock::now().time_since_epoch().count();
+        raiser.join();
+        if (r.cancelled) {
+            ++cancelled;
+            cpu = std::max(cpu, double(doneCpuNs - raisedCpuNs) / 1e6);
+            latency = std::max(latency, double(doneNs - raisedNs) / 1e6);
+        }
+    }
+    RegExpRun::EndSearchProcesses();
+    state.counters["cpu_ms"] = cpu;
+    state.counters["cancel_ms"] = latency;
+    state.counters["cancelled"] = cancelled;
+}
+
 // 8 MB of prose in lines of about 2,000 characters, with patterns whose
 // attempts backtrack along a line, look around, or refer back.
 const QString& LongLines()
@@ -639,6 +691,7 @@ BENCHMARK(TrapCancel)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(CancelNewSegment)->Arg(10)->Arg(100)->Iterations(27)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(TesterLongLines)
     ->DenseRange(0, int(std::size(LinePatterns)) - 1)
     ->Unit(benchmark::kMillisecond)

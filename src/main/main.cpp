@@ -13,12 +13,34 @@
 #include "app/Tray.h"
 #include "editor/core/CodeEditors.h"
 #include "tools/catalog/ToolCatalog.h"
+#include "tools/text/RegExpRun.h"
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
 #ifdef GEARLOFT_HAS_ABOUT
 #include "about/AboutSubsystem.h"
 #endif
 
+namespace {
+
+// gearloft --check-search-program: which search program the RegExp Tester
+// runs, and one search through it (for an installed copy); 0 if it answered.
+int CheckSearchProgram(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const auto r = RegExpRun::Run(QStringLiteral("(b)"), QStringLiteral("<\\1>"), QStringLiteral("abcabc"), {});
+    const bool answered = !r.isError && r.replaced == QStringLiteral("a<b>ca<b>c");
+    std::printf("search program: %s\nsearch of (b) over abcabc: %s\n",
+                RegExpRun::SearchProgramPath().toLocal8Bit().constData(), r.status.toLocal8Bit().constData());
+    return answered ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--check-search-program") == 0)
+        return CheckSearchProgram(argc, argv);
     // Under a file size limit a save past it fails and is reported; the
     // signal would end the program and lose the text open in every tool.
     Gearloft::KeepRunningPastTheFileSizeLimit();

@@ -4,6 +4,7 @@
 #include "textutil/UnicodeUtil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -164,37 +165,79 @@ private:
     std::vector<Part> mParts;
 };
 
-// The replaced text, written straight into its buffer; grows by half when
-// replacements make it longer than the text.
+// The replaced text, written straight into its buffer. When replacements
+// make it longer than that, it goes on in blocks of its own: a buffer that
+// grew in place would be moved whole, in one step the cancel flag cannot
+// break into. The blocks are joined at the end, in pieces.
 class Writer {
 public:
     // No huge-page advice: on a busy machine the first run stalls while
     // memory is compacted for them.
-    explicit Writer(qsizetype size) : mText(size, Qt::Uninitialized) { mBase = Base(); }
+    explicit Writer(qsizetype size) : mText(size, Qt::Uninitialized) { mBase = Base(mText); }
     char16_t* Room(qsizetype n)
     {
-        if (mUsed + n > mText.size()) {
-            mText.resize(std::max(mUsed + n, mText.size() + mText.size() / 2 + 64));
-            mBase = Base();
+        if (mUsed + n > Capacity()) {
+            mFull.push_back(mUsed);
+            mDone += mUsed;
+            mMore.emplace_back(std::max(n, Block), Qt::Uninitialized);
+            mBase = Base(mMore.back());
+            mUsed = 0;
         }
         return mBase + mUsed;
     }
     void Put(const char16_t* from, qsizetype n)
     {
-        memcpy(Room(n), from, size_t(n) * sizeof(char16_t));
-        mUsed += n;
+        while (n > 0) {
+            const qsizetype step = std::min(n, std::max<qsizetype>(Capacity() - mUsed, 0));
+            if (step == 0) {
+                Room(std::min(n, Block));
+                continue;
+            }
+            memcpy(mBase + mUsed, from, size_t(step) * sizeof(char16_t));
+            mUsed += step;
+            from += step;
+            n -= step;
+        }
     }
     void Done(char16_t* end) { mUsed = end - mBase; }
-    qsizetype Used() const { return mUsed; }
-    QString Take()
+    qsizetype Used() const { return mDone + mUsed; }
+    // The whole text, or nothing if cancelled while the blocks were joined.
+    template<typename Cancelled>
+    std::optional<QString> Take(const Cancelled& cancelled)
     {
-        mText.truncate(mUsed);
-        return std::move(mText);
+        if (mMore.empty()) {
+            mText.truncate(mUsed);
+            return std::move(mText);
+        }
+        QString whole(Used(), Qt::Uninitialized);
+        mFull.push_back(mUsed);
+        char16_t* to = Base(whole);
+        for (size_t k = 0; k <= mMore.size(); ++k) {
+            QString& from = k == 0 ? mText : mMore[k - 1];
+            const char16_t* at = Base(from);
+            for (qsizetype left = mFull[k]; left > 0;) {
+                if (cancelled())
+                    return std::nullopt;
+                const qsizetype step = std::min(left, Piece);
+                memcpy(to, at, size_t(step) * sizeof(char16_t));
+                to += step;
+                at += step;
+                left -= step;
+            }
+            from = QString();
+        }
+        return whole;
     }
 
 private:
-    char16_t* Base() { return reinterpret_cast<char16_t*>(mText.data()); }
+    static constexpr qsizetype Block = qsizetype(4) << 20;
+    static constexpr qsizetype Piece = qsizetype(256) << 10;
+    static char16_t* Base(QString& s) { return reinterpret_cast<char16_t*>(s.data()); }
+    qsizetype Capacity() const { return mMore.empty() ? mText.size() : mMore.back().size(); }
     QString mText;
+    std::vector<QString> mMore;
+    std::vector<qsizetype> mFull; // units used in mText and in each full block
+    qsizetype mDone = 0;          // their sum
     char16_t* mBase = nullptr;
     qsizetype mUsed = 0;
 };
@@ -228,18 +271,32 @@ using RegExpSearchWire::EndMark;
 static_assert(sizeof(PCRE2_SIZE) == sizeof(size_t));
 static_assert(RegExpSearchWire::MaxListed == MaxListed);
 
-// The search program: beside the program, else the one the build made.
-const std::string& SearchProgram()
+// The search program: beside the program (a build), where an install puts
+// it relative to the program, else the one this build made.
+std::string DefaultSearchProgram()
 {
     static const std::string path = [] {
         if (QCoreApplication::instance()) {
-            const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/gearloft-regexp-search");
-            if (QFileInfo(beside).isExecutable())
-                return beside.toStdString();
+            const QString dir = QCoreApplication::applicationDirPath();
+            for (const QString& at :
+                 {dir + QStringLiteral("/gearloft-regexp-search"),
+                  dir + QStringLiteral("/" GEARLOFT_REGEXP_SEARCH_RELATIVE "/gearloft-regexp-search")}) {
+                if (QFileInfo(at).isExecutable())
+                    return QDir::cleanPath(at).toStdString();
+            }
         }
         return std::string(GEARLOFT_REGEXP_SEARCH_PROGRAM);
     }();
     return path;
+}
+
+std::mutex programMutex;
+std::string programChosen;
+
+std::string SearchProgram()
+{
+    std::lock_guard<std::mutex> lock(programMutex);
+    return programChosen.empty() ? DefaultSearchProgram() : programChosen;
 }
 
 // The search process: a program of its own (its own address space), which
@@ -256,6 +313,10 @@ public:
     pid_t Pid() const { return mPid; }
     int Requests() const { return mRequests; }
     int Answers() const { return mAnswers; }
+    const std::string& Program() const { return mProgram; }
+    // Its greeting was read and names this program's exchange.
+    bool Greeted() const { return mGreeted; }
+    void SetGreeted() { mGreeted = true; }
 
     // Running and waiting for a search (it may still end any moment).
     bool Ready()
@@ -313,7 +374,8 @@ public:
             posix_spawnattr_setsigmask(&attributes, &none);
             posix_spawnattr_setsigdefault(&attributes, &all);
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-            const std::string& program = SearchProgram();
+            mProgram = SearchProgram();
+            const std::string& program = mProgram;
             char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
             error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
             posix_spawnattr_destroy(&attributes);
@@ -355,6 +417,7 @@ public:
     void Forget()
     {
         mPid = -1;
+        mGreeted = false;
         if (mRequests >= 0)
             close(mRequests);
         if (mAnswers >= 0)
@@ -379,6 +442,8 @@ private:
     pid_t mPid = -1;
     int mRequests = -1;
     int mAnswers = -1;
+    bool mGreeted = false;
+    std::string mProgram;
 };
 
 // The text as the search process reads it: a shared memory segment of the
@@ -438,16 +503,21 @@ public:
             mId = id;
             mBase = static_cast<char*>(p);
             mBytes = wanted;
-            // Its pages in one go rather than one fault at a time.
-            madvise(mBase, bytes, MADV_POPULATE_WRITE);
+            mPopulated = 0;
         }
-        // In pieces, looking at the cancel flag between them.
+        // In pieces, looking at the cancel flag between them; the pages of
+        // each piece made in one go rather than one fault at a time.
         const char* from = reinterpret_cast<const char*>(text.constData());
-        constexpr size_t Piece = size_t(4) << 20;
+        constexpr size_t Piece = size_t(256) << 10;
         for (size_t at = 0; at < bytes; at += Piece) {
             if (cancelled())
                 return -1;
-            memcpy(mBase + at, from + at, std::min(Piece, bytes - at));
+            const size_t n = std::min(Piece, bytes - at);
+            if (at + n > mPopulated) {
+                madvise(mBase + at, n, MADV_POPULATE_WRITE);
+                mPopulated = at + n;
+            }
+            memcpy(mBase + at, from + at, n);
         }
         mHeld = text;
         mWhole = true;
@@ -461,6 +531,7 @@ public:
         mBase = nullptr;
         mId = -1;
         mBytes = 0;
+        mPopulated = 0;
         mHeld = QString();
         mWhole = false;
     }
@@ -469,6 +540,7 @@ private:
     int mId = -1;
     char* mBase = nullptr;
     size_t mBytes = 0;
+    size_t mPopulated = 0; // bytes from the start whose pages are made
     quint64 mVersion = 0;
     QString mHeld;    // the text it holds (shared, not copied)
     bool mWhole = false;
@@ -588,6 +660,17 @@ bool SendAll(int fd, const void* from, size_t n)
 
 void EndSearchProcesses() { Slots::Get().EndIdle(); }
 
+void UseSearchProgram(const QString& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(programMutex);
+        programChosen = path.toStdString();
+    }
+    Slots::Get().EndIdle();
+}
+
+QString SearchProgramPath() { return QString::fromStdString(SearchProgram()); }
+
 Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& o,
            const std::atomic<bool>* cancel)
 {
@@ -636,9 +719,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     if (cancelled())
         return stopped();
     Lease slot(text);
-    if (!slot->process.Ready()) {
-        if (const int e = slot->process.Start())
+    SearchProcess& process = slot->process;
+    // A process of a search program other than the one now chosen is ended.
+    bool fresh = false;
+    if (!process.Ready() || process.Program() != SearchProgram()) {
+        if (const int e = process.Start())
             return error(SystemError("the search could not be started", e));
+        fresh = true;
     }
     if (const int e = slot->text.Load(text, cancelled)) {
         if (e < 0)
@@ -659,25 +746,116 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     q.jitStackMin = JitStackMin;
     q.jitStackMax = JitStackMax;
     std::vector<char> request(sizeof q + named.size() * sizeof(int32_t) + size_t(pattern.size()) * sizeof(char16_t));
-    memcpy(request.data(), &q, sizeof q);
     for (size_t k = 0; k < named.size(); ++k) {
         const int32_t g = named[k];
         memcpy(request.data() + sizeof q + k * sizeof g, &g, sizeof g);
     }
     memcpy(request.data() + sizeof q + named.size() * sizeof(int32_t), pattern.utf16(),
            size_t(pattern.size()) * sizeof(char16_t));
-    slot.Sent();
-    if (!SendAll(slot->process.Requests(), request.data(), request.size())) {
-        // It ended while it waited (killed from outside): once more with a
-        // new one.
-        if (const int e = slot->process.Start())
-            return error(SystemError("the search could not be started", e));
-        if (!SendAll(slot->process.Requests(), request.data(), request.size()))
-            return error(SystemError("the search could not be started", errno));
+
+    // What the search program says is outside input: each word is checked
+    // before it is used, and anything no search gives ends the run with a
+    // message that names the program.
+    auto said = [&](const QString& what) {
+        return error(Failed(QStringLiteral("the search program ") + QString::fromStdString(process.Program())
+                            + QLatin1Char(' ') + what));
+    };
+    auto notASearch = [&](const char* why) {
+        return said(QStringLiteral("gave an answer no search gives (") + QLatin1String(why)
+                    + QStringLiteral("); it may be another build's."));
+    };
+
+    const size_t inWords = std::max<size_t>(size_t(1) << 17, 2 * (listedWords + 2));
+    const std::unique_ptr<PCRE2_SIZE[]> in(new PCRE2_SIZE[inWords]);
+    char* const bytes = reinterpret_cast<char*>(in.get());
+    const size_t room = inWords * sizeof(PCRE2_SIZE);
+    size_t held = 0;
+    bool gone = false;
+    int answers = -1;
+    int readError = 0;
+    // Reads more of the answer, looking at the cancel flag, and every few
+    // milliseconds while nothing comes, at the process itself. 1: more came;
+    // 0: cancelled; -1: the process ended and all it wrote is read; -2: a
+    // read failed (readError).
+    auto readMore = [&]() -> int {
+        for (;;) {
+            if (cancelled())
+                return 0;
+            const ssize_t n = read(answers, bytes + held, room - held);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN) {
+                if (gone)
+                    return -1;
+                // The end of the pipe may not show (a process started
+                // meanwhile elsewhere holds it too), so the process itself
+                // is looked at; once it has ended, all it wrote is in the pipe.
+                pollfd p{answers, POLLIN, 0};
+                if (poll(&p, 1, 10) == 0 && process.Ended())
+                    gone = true;
+                continue;
+            }
+            if (n < 0) {
+                readError = errno;
+                return -2;
+            }
+            if (n == 0)
+                return -1;
+            held += size_t(n);
+            return 1;
+        }
+    };
+    auto drop = [&](size_t words) {
+        held -= words * sizeof(PCRE2_SIZE);
+        memmove(bytes, bytes + words * sizeof(PCRE2_SIZE), held);
+    };
+
+    // Sends the request; a waiting process that ended before it took it is
+    // replaced by a new one, once. Greeting and taken mark are read first.
+    static std::atomic<quint64> serials{0};
+    for (;;) {
+        q.serial = ++serials;
+        memcpy(request.data(), &q, sizeof q);
+        slot.Sent();
+        // A process that has gone fails the send, or leaves the request unread.
+        SendAll(process.Requests(), request.data(), request.size());
+        answers = process.Answers();
+        held = 0;
+        gone = false;
+        const size_t first = process.Greeted() ? 2 : 4;
+        int got = 1;
+        while (held < first * sizeof(PCRE2_SIZE) && (got = readMore()) == 1) {
+        }
+        if (got == 0)
+            return stopped();
+        if (got == -2)
+            return error(SystemError("the search could not be read", readError));
+        size_t at = 0;
+        if (!process.Greeted() && held >= 2 * sizeof(PCRE2_SIZE)) {
+            if (in[0] != RegExpSearchWire::GreetingMark || in[1] != RegExpSearchWire::Exchange)
+                return said(QStringLiteral("speaks another exchange than this Gearloft; it may be another build's."));
+            process.SetGreeted();
+            at = 2;
+        }
+        if (got == -1) {
+            if (!fresh) {
+                // It was waiting and ended before it took the search.
+                if (const int e = process.Start())
+                    return error(SystemError("the search could not be started", e));
+                fresh = true;
+                continue;
+            }
+            if (!process.Greeted())
+                return said(QStringLiteral("ended before it said what exchange it speaks; it may be another build's."));
+            return said(QStringLiteral("ended before it took the search."));
+        }
+        if (in[at] != RegExpSearchWire::TakenMark || in[at + 1] != q.serial)
+            return notASearch("not the mark of the search asked for");
+        drop(at + 2);
+        break;
     }
-    const int answers = slot->process.Answers();
     if (o.started)
-        o.started(qint64(slot->process.Pid()));
+        o.started(qint64(process.Pid()));
 
     const QChar* subject = text.constData();
     const char16_t* const subject16 = reinterpret_cast<const char16_t*>(subject);
@@ -723,52 +901,40 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         if (++total == 1)
             out.emplace(text.size() + 64);
         const qsizetype size = replace.Length(ov.data());
-        const qsizetype grown = qsizetype(start > copied ? start - copied : 0) + size;
+        const qsizetype grown = qsizetype(start - copied) + size;
         if (out->Used() + grown > MaxReplacedChars)
             return false;
-        // \K can put a match's start after its end; nothing is copied twice.
-        if (start > copied)
-            out->Put(subject16 + copied, qsizetype(start - copied));
+        out->Put(subject16 + copied, qsizetype(start - copied));
         out->Done(replace.Write(out->Room(size), subject16, ov.data()));
-        copied = std::max(copied, end);
+        copied = end;
         return true;
     };
 
-    const size_t inWords = std::max<size_t>(size_t(1) << 17, 2 * (listedWords + 2));
-    const std::unique_ptr<PCRE2_SIZE[]> in(new PCRE2_SIZE[inWords]);
+    // A pair of offsets within the text, start first.
+    auto within = [&](PCRE2_SIZE start, PCRE2_SIZE end) { return start <= end && end <= length; };
+    // Where an empty match was, so that it is not given twice.
+    PCRE2_SIZE emptyAt = PCRE2_UNSET;
+    // Matches come in order, each from where the one before ended, an empty
+    // one at most once in a place: at most twice as many as the text has
+    // units, plus two.
+    auto badMatch = [&](PCRE2_SIZE start, PCRE2_SIZE end) -> const char* {
+        if (start > end)
+            return "a match that ends before it starts";
+        if (end > length)
+            return "a match past the end of the text";
+        if (start < copied || (start == end && start == emptyAt))
+            return "a match where the search had already been";
+        return nullptr;
+    };
+
     // Read what the search sends and use each match as it comes, so that
     // what the run keeps stays within its bounds however many matches there
     // are; between reads, every few thousand matches, and every few
     // milliseconds while it sends nothing, look at the cancel flag.
     constexpr int MatchesBetweenLooks = 2048;
-    char* const bytes = reinterpret_cast<char*>(in.get());
-    const size_t room = inWords * sizeof(PCRE2_SIZE);
-    size_t held = 0;
     bool ended = false;
-    bool gone = false;
     long long rc = 0;
     while (!ended) {
-        if (cancelled())
-            return stopped();
-        const ssize_t n = read(answers, bytes + held, room - held);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            if (gone)
-                return error(Failed(QStringLiteral("the search ended without an answer.")));
-            // The end of the pipe may not show (a process started meanwhile
-            // elsewhere holds it too), so the process itself is looked at;
-            // once it has ended, all it wrote is in the pipe.
-            pollfd p{answers, POLLIN, 0};
-            if (poll(&p, 1, 10) == 0 && slot->process.Ended())
-                gone = true;
-            continue;
-        }
-        if (n < 0)
-            return error(SystemError("the search could not be read", errno));
-        if (n == 0)
-            return error(Failed(QStringLiteral("the search ended without an answer.")));
-        held += size_t(n);
         const size_t words = held / sizeof(PCRE2_SIZE);
         size_t at = 0;
         int sinceLook = 0;
@@ -781,22 +947,35 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 at += 2;
                 break;
             }
+            if (at + 2 > words)
+                break;
+            if (const char* wrong = badMatch(in[at], in[at + 1]))
+                return notASearch(wrong);
             if (total < MaxListed) {
                 if (at + listedWords > words)
                     break;
                 std::copy_n(in.get() + at, listedWords, ov.data());
                 at += listedWords;
+                for (int g = 1; g <= groups; ++g) {
+                    if (!(ov[2 * g] == PCRE2_UNSET && ov[2 * g + 1] == PCRE2_UNSET) && !within(ov[2 * g], ov[2 * g + 1]))
+                        return notASearch("a group outside the text");
+                }
             } else {
                 if (at + otherWords > words)
                     break;
                 ov[0] = in[at];
                 ov[1] = in[at + 1];
                 for (size_t k = 0; k < named.size(); ++k) {
-                    ov[2 * named[k]] = in[at + 2 + 2 * k];
-                    ov[2 * named[k] + 1] = in[at + 3 + 2 * k];
+                    const PCRE2_SIZE gs = in[at + 2 + 2 * k];
+                    const PCRE2_SIZE ge = in[at + 3 + 2 * k];
+                    if (!(gs == PCRE2_UNSET && ge == PCRE2_UNSET) && !within(gs, ge))
+                        return notASearch("a group outside the text");
+                    ov[2 * named[k]] = gs;
+                    ov[2 * named[k] + 1] = ge;
                 }
                 at += otherWords;
             }
+            emptyAt = ov[0] == ov[1] ? ov[0] : PCRE2_UNSET;
             if (!take())
                 return error(tooLarge);
             if (++sinceLook == MatchesBetweenLooks) {
@@ -805,9 +984,23 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                     return stopped();
             }
         }
-        held -= at * sizeof(PCRE2_SIZE);
-        memmove(bytes, bytes + at * sizeof(PCRE2_SIZE), held);
+        drop(at);
+        if (ended)
+            break;
+        const int got = readMore();
+        if (got == 0)
+            return stopped();
+        if (got == -2)
+            return error(SystemError("the search could not be read", readError));
+        if (got == -1)
+            return error(Failed(QStringLiteral("the search ended without an answer.")));
     }
+    // Nothing after the last answer: the next run's answer starts clean.
+    if (held != 0)
+        return notASearch("words after its end");
+    const bool engine = rc == PCRE2_ERROR_NOMATCH || (rc < 0 && rc >= -1000);
+    if (!engine && !(rc > 0 && rc <= RegExpSearchWire::MaxErrno))
+        return notASearch("an end that is neither the engine's nor the system's");
     // The whole answer is in: the search process waits for the next run.
     slot.Answered();
 
@@ -828,7 +1021,10 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         r.replaced = text;
     } else {
         out->Put(subject16 + copied, rest);
-        r.replaced = out->Take();
+        std::optional<QString> replaced = out->Take(cancelled);
+        if (!replaced)
+            return stopped();
+        r.replaced = std::move(*replaced);
     }
     if (r.count == 0) {
         r.status = QStringLiteral("No matches.");

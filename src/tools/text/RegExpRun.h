@@ -28,7 +28,7 @@ struct Options {
     bool multiline = false;
     bool dotAll = false;
     // Called on the calling thread with the search process's id once it
-    // runs (tests cancel or end it from here).
+    // has taken the search (tests cancel or end it from here).
     std::function<void(qint64 process)> started;
 };
 
@@ -57,13 +57,22 @@ struct Result {
 // a new run of the same text copies nothing. Cancel (polled while it runs)
 // ends that process at once however long one engine call takes, and the
 // kernel takes back all it held; the next run starts another. The result
-// is then empty and marked cancelled.
+// is then empty and marked cancelled. What the search program answers is
+// checked before use; anything no search gives is an error in words.
 Result Run(const QString& pattern, const QString& replacement, const QString& text, const Options& options,
            const std::atomic<bool>* cancel = nullptr);
 
 // Ends the search processes waiting between runs and frees their copies of
 // the text (a view that closes, or a test that counts what is held).
 void EndSearchProcesses();
+
+// The search program runs use: beside the program, or where an install
+// puts it (../libexec/gearloft from the program's folder), else the one
+// the build made.
+QString SearchProgramPath();
+// For tests: runs use the search program at path from now on (empty: the
+// usual one); the processes waiting for the old one end.
+void UseSearchProgram(const QString& path);
 
 QString SamplePattern();
 QString SampleReplacement();

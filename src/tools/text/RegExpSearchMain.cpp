@@ -70,6 +70,7 @@ void WatchProgram()
 struct Text {
     int64_t id = -1;
     const char16_t* base = nullptr;
+    size_t units = 0; // what the segment can hold
     // The version of its text that the engine found to be valid UTF-16: a
     // new search of it need not check it again.
     uint64_t valid = 0;
@@ -77,23 +78,31 @@ struct Text {
     // 0, or the errno of the failure.
     int Attach(const Request& q)
     {
-        if (q.segment == id)
-            return 0;
-        if (base)
-            shmdt(base);
-        base = nullptr;
-        id = -1;
-        valid = 0;
-        if (q.segment < 0)
-            return 0;
-        void* p = shmat(int(q.segment), nullptr, SHM_RDONLY);
-        if (p == reinterpret_cast<void*>(-1))
-            return errno;
-        base = static_cast<const char16_t*>(p);
-        id = q.segment;
-        // The pages in one go rather than one fault at a time.
-        madvise(p, size_t(q.length) * sizeof(char16_t), MADV_POPULATE_READ);
-        return 0;
+        if (q.segment != id) {
+            if (base)
+                shmdt(base);
+            base = nullptr;
+            id = -1;
+            units = 0;
+            valid = 0;
+            if (q.segment < 0)
+                return 0;
+            shmid_ds about{};
+            if (shmctl(int(q.segment), IPC_STAT, &about) != 0)
+                return errno;
+            void* p = shmat(int(q.segment), nullptr, SHM_RDONLY);
+            if (p == reinterpret_cast<void*>(-1))
+                return errno;
+            base = static_cast<const char16_t*>(p);
+            id = q.segment;
+            units = about.shm_segsz / sizeof(char16_t);
+            if (q.length <= units) {
+                // The pages in one go rather than one fault at a time.
+                madvise(p, size_t(q.length) * sizeof(char16_t), MADV_POPULATE_READ);
+            }
+        }
+        // Never a text longer than its segment: it would be read past the end.
+        return q.segment >= 0 && q.length > units ? EINVAL : 0;
     }
 };
 
@@ -219,13 +228,19 @@ int main()
 {
     signal(SIGPIPE, SIG_IGN);
     std::thread(WatchProgram).detach();
+    // First the exchange this program speaks, which the program checks.
+    const Greeting hello;
+    static_assert(sizeof hello % sizeof(size_t) == 0);
+    Send(reinterpret_cast<const size_t*>(&hello), sizeof hello / sizeof(size_t));
     Text text;
     std::vector<size_t> buffer;
     for (;;) {
         Request q;
         if (!ReadAll(RequestFd, &q, sizeof q))
             return 0;
-        if (q.magic != Magic || q.namedCount > 65536 || q.listedWords < 2)
+        // A request of another exchange is not read any further.
+        if (q.magic != Magic || q.exchange != Exchange || q.namedCount > 65536 || q.listedWords < 2
+            || q.listedWords > 2 * 65536)
             return 1;
         std::vector<int32_t> named(q.namedCount);
         std::u16string pattern(q.patternUnits, u'\0');
@@ -237,6 +252,9 @@ int main()
                 return 1;
         }
         buffer.resize(std::max<size_t>(size_t(1) << 15, q.listedWords + 2));
+        // Taken: from here on an end of this process is the search's.
+        const size_t taken[2] = {TakenMark, size_t(q.serial)};
+        Send(taken, 2);
         Search(q, named, pattern, text, buffer);
     }
 }

@@ -552,6 +552,29 @@ TEST(RegExpRunTest, ManyMatchesAllReplaced)
     EXPECT_EQ(got.replaced.size(), text.size() + 800000 * 3);
 }
 
+// Replaced texts many times longer than their text (written on in blocks
+// and joined at the end): as the plain loop.
+TEST(RegExpRunTest, ReplacedTextsFarLongerThanTheTextAsThePlainSearch)
+{
+    const struct {
+        const char* name;
+        const char* pattern;
+        QString replacement;
+        QString text;
+    } rows[] = {
+        {"every unit nine times", ".", "xxxxxxxxx", QString("ab").repeated(1000000)},
+        {"one replacement longer than a block", "(a+)", "\\1\\1\\1", QString(2000000, 'a')},
+        {"text between matches across blocks", "b", QString(6000, 'x'), (QString("b") + QString(5000, 'a')).repeated(1000)},
+    };
+    for (const auto& row : rows) {
+        const auto got = RegExpRun::Run(row.pattern, row.replacement, row.text, {});
+        const auto want = Reference(row.pattern, row.replacement, row.text, {});
+        ASSERT_FALSE(got.isError) << row.name << ": " << got.status.toStdString();
+        EXPECT_GT(got.replaced.size(), 2 * row.text.size()) << row.name;
+        EXPECT_TRUE(Same(got, want)) << row.name;
+    }
+}
+
 // A pattern whose back references read groups of earlier attempts: the
 // engine's answer at a start depends on the attempts made before it in the
 // same call, so only calls that start where a search of the whole text
