@@ -349,7 +349,7 @@ using Outcome = RegExpUI::Outcome;
 
 // One run and its highlight pieces in document positions; touches no widget.
 Outcome Evaluate(const QString& pattern, const QString& replacement, const QString& text,
-                 const RegExpRun::Options& o, const std::atomic<bool>* cancel)
+                 const std::vector<qsizetype>& joins, const RegExpRun::Options& o, const std::atomic<bool>* cancel)
 {
     Outcome out;
     out.result = RegExpRun::Run(pattern, replacement, text, o, cancel);
@@ -357,12 +357,14 @@ Outcome Evaluate(const QString& pattern, const QString& replacement, const QStri
 
     // The highlights are drawn by a highlighter: they leave the document (and
     // its undo history) alone and raise no change event. The area shows CR LF
-    // as one break, so positions past each pair move back by one.
+    // as one break, so positions past each pair move back by one; each join
+    // of a long line's blocks is a break of its own, one more.
     std::vector<qsizetype> pairs;
     for (qsizetype k = text.indexOf(QLatin1String("\r\n")); k >= 0; k = text.indexOf(QLatin1String("\r\n"), k + 2))
         pairs.push_back(k);
     auto docPos = [&](qsizetype raw) {
-        return raw - qsizetype(std::upper_bound(pairs.begin(), pairs.end(), raw - 2) - pairs.begin());
+        return raw - qsizetype(std::upper_bound(pairs.begin(), pairs.end(), raw - 2) - pairs.begin())
+               + qsizetype(std::upper_bound(joins.begin(), joins.end(), raw) - joins.begin());
     };
     // A match is cut into pieces that do not overlap: its groups orange, the
     // rest blue.
@@ -436,6 +438,7 @@ void RegExpUI::Run()
         return;
     }
     const QString text = mTestArea->Text();
+    const std::vector<qsizetype> joins = mTestArea->Joins();
     const QString replacement = mReplaceField->text();
     RegExpRun::Options o;
     o.ignoreCase = mIgnoreCaseCheck->isChecked();
@@ -445,7 +448,7 @@ void RegExpUI::Run()
     // the window must answer (and Cancel end it) meanwhile. A newer run
     // cancels this one.
     Runner()->Start(
-        [=](const BackgroundRunner::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, o, &cancel); },
+        [=](const BackgroundRunner::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, joins, o, &cancel); },
         [this](const Outcome& r) { Show(r); });
     SetStatus(SearchingText(), false);
     mBusy = false;

@@ -151,12 +151,16 @@ void TextDiffUI::ShowDiff(const TextDiff::Result& r)
         for (quint8 kind : r.kinds) {
             if (!block.isValid())
                 break;
-            if (kind != TextDiff::Unchanged && block.length() > 1) {
+            // A long line is several joined blocks.
+            QTextBlock last = block;
+            while (TextArea::Joined(last.next()))
+                last = last.next();
+            if (kind != TextDiff::Unchanged && last.position() + last.length() - 1 > block.position()) {
                 cursor.setPosition(block.position());
-                cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+                cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
                 cursor.setCharFormat(kind == TextDiff::Added ? added : removed);
             }
-            block = block.next();
+            block = last.next();
         }
         cursor.endEditBlock();
     }
