@@ -119,8 +119,12 @@ void TextArea::SetText(const QString& text, bool sliced)
     mHasJoins = false;
     mLineStart = 0;
     mFillingJoined = false;
-    const bool whole = !sliced || (text.size() < SlicedFrom && !ManyLines(text));
-    if (whole && !HasLongLine(text)) {
+    const bool small = text.size() < SlicedFrom && !ManyLines(text);
+    const bool longLine = (!sliced || small) && HasLongLine(text);
+    // A long line costs a block for every JoinedUnits: more than a slice's
+    // worth of them goes in by slices too.
+    const bool whole = !sliced || (small && (!longLine || text.size() <= SliceUnits));
+    if (whole && !longLine) {
         mLoadAt = -1;
         setReadOnly(!mEditable);
         document()->setUndoRedoEnabled(true);
@@ -141,7 +145,7 @@ void TextArea::SetText(const QString& text, bool sliced)
         mSetting = false;
     }
     if (whole) {
-        // Short enough for one turn, but with a line to join: built at once.
+        // With a line to join, built at once.
         mLoadAt = 0;
         {
             const QSignalBlocker quiet(this);

@@ -203,6 +203,16 @@ TEST_F(LongLineTest, AOneLineTextGoesInWithBoundedTurnsAndGivesTheWholeResult)
              EXPECT_TRUE(d->LeftArea()->Text() == text);
              EXPECT_EQ(d->SummaryLabel()->text(), "+0 added   -1 removed   0 unchanged");
              EXPECT_TRUE(d->DiffArea()->Text().contains(text));
+             // The removed line is red in every one of its blocks.
+             int red = 0;
+             for (QTextBlock b = d->DiffArea()->document()->firstBlock(); b.isValid(); b = b.next()) {
+                 if (!b.text().contains(QLatin1String("ab")))
+                     continue;
+                 for (auto it = b.begin(); !it.atEnd(); ++it)
+                     ASSERT_EQ(it.fragment().charFormat().foreground().color(), QColor(220, 60, 50)) << b.blockNumber();
+                 ++red;
+             }
+             EXPECT_GE(red, text.size() / TextArea::JoinedUnits);
          }},
     };
     for (const Case& c : cases) {
@@ -212,7 +222,10 @@ TEST_F(LongLineTest, AOneLineTextGoesInWithBoundedTurnsAndGivesTheWholeResult)
         watch.Run(
             view.get(), [&] { c.put(view.get()); }, [&] { return c.ready(view.get()); }, int(TextArea::SliceUnits));
         EXPECT_LE(watch.mostPerTurn, TextArea::SliceUnits);
-        ASSERT_TRUE(watch.ready);
+        if (!watch.ready) {
+            ADD_FAILURE() << "stopped after " << watch.turns << " turns";
+            continue;
+        }
         c.check(view.get());
     }
 }
