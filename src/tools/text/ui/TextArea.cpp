@@ -245,26 +245,22 @@ QString TextArea::Text() const
     if (mRawValid)
         return mRaw;
     if (mHasJoins)
-        return TextBetween(0, document()->characterCount() - 1, nullptr);
+        return TextBetween(0, document()->characterCount() - 1);
     QString t = document()->toRawText();
     t.replace(QChar(0x2029), QLatin1Char('\n'));
     t.replace(QChar(0x2028), QLatin1Char('\n'));
     return t;
 }
 
-QString TextArea::TextBetween(int from, int to, std::vector<qsizetype>* joins) const
+QString TextArea::TextBetween(int from, int to) const
 {
     QString t;
     t.reserve(to - from);
     for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
         // The break before the block lies in the range.
-        if (block.position() > from) {
-            if (!Joined(block))
-                t += QLatin1Char('\n');
-            else if (joins)
-                joins->push_back(t.size());
-        }
+        if (block.position() > from && !Joined(block))
+            t += QLatin1Char('\n');
         const int start = std::max(from, block.position());
         const int stop = std::min(to, block.position() + block.length() - 1);
         if (stop > start)
@@ -280,8 +276,12 @@ std::vector<qsizetype> TextArea::Joins() const
         return {};
     if (mRawValid)
         return mJoinAt;
+    // Every break before a block is one unit of the text but a join.
     std::vector<qsizetype> joins;
-    TextBetween(0, document()->characterCount() - 1, &joins);
+    for (QTextBlock block = document()->firstBlock().next(); block.isValid(); block = block.next()) {
+        if (Joined(block))
+            joins.push_back(block.position() - qsizetype(joins.size()) - 1);
+    }
     return joins;
 }
 
@@ -318,7 +318,7 @@ QMimeData* TextArea::createMimeDataFromSelection() const
     if (!mHasJoins || !cursor.hasSelection())
         return QPlainTextEdit::createMimeDataFromSelection();
     auto* data = new QMimeData;
-    data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd(), nullptr));
+    data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd()));
     return data;
 }
 

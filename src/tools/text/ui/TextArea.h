@@ -73,7 +73,7 @@ private:
     // even inside a joined block.
     static void InsertLines(QTextCursor& cursor, const QString& text);
     // The document's text between two positions, joins left out.
-    QString TextBetween(int from, int to, std::vector<qsizetype>* joins) const;
+    QString TextBetween(int from, int to) const;
     static bool HasLongLine(const QString& text);
     static bool ManyLines(const QString& text);
     // Where the slice that starts at `from` ends.
