@@ -122,7 +122,7 @@ void RegExpHighlighter::Schedule()
     QMetaObject::invokeMethod(this, [this, turn] { Continue(turn); }, Qt::QueuedConnection);
 }
 
-qsizetype RegExpHighlighter::Redo(qsizetype from, qsizetype to, int& left)
+qsizetype RegExpHighlighter::Redo(qsizetype from, qsizetype to, int& left, qsizetype& reached)
 {
     // The formats go straight onto the blocks' layouts, and the stretch is
     // marked changed once: the document layout drops those blocks' lines and
@@ -148,7 +148,9 @@ qsizetype RegExpHighlighter::Redo(qsizetype from, qsizetype to, int& left)
             changedTo = start + block.length();
         }
         --left;
+        ++mRedone;
         from = start + block.length();
+        reached = from;
         block = block.next();
     }
     if (changedFrom >= 0)
@@ -168,8 +170,14 @@ void RegExpHighlighter::Continue(quint64 turn)
         // Shift above) hears of them; the layout still repaints the blocks.
         const QSignalBlocker quiet(document());
         int left = BlocksPerTurn;
+        qsizetype reached = -1;
         while (!mQueue.empty() && left > 0) {
-            const qsizetype stop = Redo(mQueue.back().first, mQueue.back().second, left);
+            const Range range = mQueue.back();
+            if (range.second < reached) {
+                mQueue.pop_back();
+                continue;
+            }
+            const qsizetype stop = Redo(std::max(range.first, reached), range.second, left, reached);
             if (stop < 0)
                 mQueue.pop_back();
             else
@@ -211,8 +219,12 @@ void RegExpHighlighter::RedoNow(const QTextBlock& first, const QTextBlock& last)
         return;
     const QSignalBlocker quiet(document());
     int left = BlocksPerTurn;
+    qsizetype reached = -1;
+    std::sort(now.begin(), now.end());
     for (const Range& r : now) {
-        const qsizetype stop = Redo(r.first, r.second, left);
+        if (r.second < reached)
+            continue;
+        const qsizetype stop = Redo(std::max(r.first, reached), r.second, left, reached);
         if (stop >= 0)
             rest.push_back({stop, r.second});
     }

@@ -153,6 +153,10 @@ TEST_F(LongLineTest, AOneLineTextGoesInWithBoundedTurnsAndGivesTheWholeResult)
              }
              EXPECT_EQ(coloured, 500);
              EXPECT_EQ(last, 1497);
+             // Those 500 lie in the first two blocks, each coloured once
+             // however many pieces it holds.
+             EXPECT_EQ(doc->findBlock(1497 + 1).blockNumber(), 1);
+             EXPECT_EQ(r->Highlighter()->BlocksRedone(), 2u);
          }},
         {"case converter", [&] { return std::unique_ptr<KitView>(OpenView<CaseConverterUI>(caseTool)); },
          [&](KitView* v) { v->ReceiveText(text); },
