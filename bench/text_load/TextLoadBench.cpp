@@ -5,7 +5,9 @@
 // (SetText of the left area for Text Diff) until the input is in, the
 // typing pause is over, the run is done and its result is in its area:
 // total time, the longest gap between 5 ms ticks of the UI thread's loop,
-// the gaps of 100 ms or more, and the process's peak and current memory.
+// the gaps of 100 ms or more, the most processor time the UI thread used
+// between two ticks (on a busy machine a gap also holds the time the thread
+// waited to run; this does not), and the process's peak and current memory.
 // A load that takes more than GEARLOFT_BENCH_CAP_S seconds (default 120) is
 // given up and reported with done = 0.
 //
@@ -31,14 +33,24 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <memory>
 
 namespace {
 
+// The calling thread's processor time, in microseconds.
+qint64 ThreadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 struct Gap {
     qint64 longest = 0;
+    qint64 longestCpuUs = 0;
     int over100 = 0;
     qint64 total = 0;
     bool done = false;
@@ -50,6 +62,7 @@ Gap Watch(const std::function<void()>& act, const std::function<bool()>& ready, 
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
+    qint64 lastCpu = ThreadCpuUs();
     QEventLoop loop;
     QTimer tick;
     tick.setInterval(5);
@@ -57,6 +70,9 @@ Gap Watch(const std::function<void()>& act, const std::function<bool()>& ready, 
         const qint64 held = clock.elapsed() - last;
         gap.longest = qMax(gap.longest, held);
         gap.over100 += held >= 100 ? 1 : 0;
+        const qint64 cpu = ThreadCpuUs();
+        gap.longestCpuUs = qMax(gap.longestCpuUs, cpu - lastCpu);
+        lastCpu = cpu;
         last = clock.elapsed();
         if (ready() || last > capMs) {
             gap.done = ready();
@@ -65,6 +81,7 @@ Gap Watch(const std::function<void()>& act, const std::function<bool()>& ready, 
     });
     QTimer::singleShot(0, [&] {
         last = clock.elapsed();
+        lastCpu = ThreadCpuUs();
         tick.start();
         act();
     });
@@ -184,6 +201,7 @@ void BM_Load(benchmark::State& state)
         state.counters["done"] = gap.done ? 1 : 0;
         state.counters["longest_gap_ms"] = double(gap.longest);
         state.counters["gaps_over_100ms"] = gap.over100;
+        state.counters["longest_turn_cpu_ms"] = double(gap.longestCpuUs) / 1000.0;
         state.counters["ns_per_unit"] = double(gap.total) * 1e6 / double(units);
         state.counters["peak_rss_mb"] = StatusKb("VmHWM:") / 1024.0;
         state.counters["rss_mb"] = StatusKb("VmRSS:") / 1024.0;
