@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
@@ -85,6 +86,15 @@ struct TurnWatch {
         turn.start();
         act();
         loop.exec();
+    }
+};
+
+struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
     }
 };
 
@@ -231,6 +241,24 @@ TEST_F(LongLineTest, AOneLineTextGoesInWithBoundedTurnsAndGivesTheWholeResult)
             continue;
         }
         c.check(view.get());
+
+        // Scrolled to its end, the input draws the end of the line, laid out
+        // a block at a time.
+        TextArea* input = nullptr;
+        for (TextArea* area : view->findChildren<TextArea*>()) {
+            if (area->Text().size() == text.size() && area->Text() == text)
+                input = area;
+        }
+        ASSERT_TRUE(input);
+        PaintCount painted;
+        input->viewport()->installEventFilter(&painted);
+        TurnWatch scroll;
+        scroll.Run(
+            view.get(), [&] { input->verticalScrollBar()->setValue(input->verticalScrollBar()->maximum()); },
+            [&] { return painted.count > 0; }, int(TextArea::SliceUnits));
+        EXPECT_LE(scroll.mostPerTurn, TextArea::SliceUnits);
+        EXPECT_TRUE(scroll.ready);
+        EXPECT_GT(input->document()->lastBlock().layout()->lineCount(), 0);
     }
 }
 
