@@ -122,7 +122,7 @@ void RegExpHighlighter::Schedule()
     QMetaObject::invokeMethod(this, [this, turn] { Continue(turn); }, Qt::QueuedConnection);
 }
 
-qsizetype RegExpHighlighter::Redo(qsizetype from, qsizetype to, int& left)
+qsizetype RegExpHighlighter::Redo(qsizetype from, qsizetype to, int& left, qsizetype& reached)
 {
     // The formats go straight onto the blocks' layouts, and the stretch is
     // marked changed once: the document layout drops those blocks' lines and
@@ -148,7 +148,9 @@ qsizetype RegExpHighlighter::Redo(qsizetype from, qsizetype to, int& left)
             changedTo = start + block.length();
         }
         --left;
+        ++mRedone;
         from = start + block.length();
+        reached = from;
         block = block.next();
     }
     if (changedFrom >= 0)
@@ -168,8 +170,14 @@ void RegExpHighlighter::Continue(quint64 turn)
         // Shift above) hears of them; the layout still repaints the blocks.
         const QSignalBlocker quiet(document());
         int left = BlocksPerTurn;
+        qsizetype reached = -1;
         while (!mQueue.empty() && left > 0) {
-            const qsizetype stop = Redo(mQueue.back().first, mQueue.back().second, left);
+            const Range range = mQueue.back();
+            if (range.second < reached) {
+                mQueue.pop_back();
+                continue;
+            }
+            const qsizetype stop = Redo(std::max(range.first, reached), range.second, left, reached);
             if (stop < 0)
                 mQueue.pop_back();
             else
@@ -211,8 +219,12 @@ void RegExpHighlighter::RedoNow(const QTextBlock& first, const QTextBlock& last)
         return;
     const QSignalBlocker quiet(document());
     int left = BlocksPerTurn;
+    qsizetype reached = -1;
+    std::sort(now.begin(), now.end());
     for (const Range& r : now) {
-        const qsizetype stop = Redo(r.first, r.second, left);
+        if (r.second < reached)
+            continue;
+        const qsizetype stop = Redo(std::max(r.first, reached), r.second, left, reached);
         if (stop >= 0)
             rest.push_back({stop, r.second});
     }
@@ -349,7 +361,7 @@ using Outcome = RegExpUI::Outcome;
 
 // One run and its highlight pieces in document positions; touches no widget.
 Outcome Evaluate(const QString& pattern, const QString& replacement, const QString& text,
-                 const RegExpRun::Options& o, const std::atomic<bool>* cancel)
+                 const std::vector<qsizetype>& joins, const RegExpRun::Options& o, const std::atomic<bool>* cancel)
 {
     Outcome out;
     out.result = RegExpRun::Run(pattern, replacement, text, o, cancel);
@@ -357,12 +369,14 @@ Outcome Evaluate(const QString& pattern, const QString& replacement, const QStri
 
     // The highlights are drawn by a highlighter: they leave the document (and
     // its undo history) alone and raise no change event. The area shows CR LF
-    // as one break, so positions past each pair move back by one.
+    // as one break, so positions past each pair move back by one; each join
+    // of a long line's blocks is a break of its own, one more.
     std::vector<qsizetype> pairs;
     for (qsizetype k = text.indexOf(QLatin1String("\r\n")); k >= 0; k = text.indexOf(QLatin1String("\r\n"), k + 2))
         pairs.push_back(k);
     auto docPos = [&](qsizetype raw) {
-        return raw - qsizetype(std::upper_bound(pairs.begin(), pairs.end(), raw - 2) - pairs.begin());
+        return raw - qsizetype(std::upper_bound(pairs.begin(), pairs.end(), raw - 2) - pairs.begin())
+               + qsizetype(std::upper_bound(joins.begin(), joins.end(), raw) - joins.begin());
     };
     // A match is cut into pieces that do not overlap: its groups orange, the
     // rest blue.
@@ -436,6 +450,7 @@ void RegExpUI::Run()
         return;
     }
     const QString text = mTestArea->Text();
+    const std::vector<qsizetype> joins = mTestArea->Joins();
     const QString replacement = mReplaceField->text();
     RegExpRun::Options o;
     o.ignoreCase = mIgnoreCaseCheck->isChecked();
@@ -445,7 +460,7 @@ void RegExpUI::Run()
     // the window must answer (and Cancel end it) meanwhile. A newer run
     // cancels this one.
     Runner()->Start(
-        [=](const BackgroundRunner::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, o, &cancel); },
+        [=](const BackgroundRunner::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, joins, o, &cancel); },
         [this](const Outcome& r) { Show(r); });
     SetStatus(SearchingText(), false);
     mBusy = false;

@@ -44,6 +44,8 @@ public:
     const std::vector<Piece>& Pieces() const { return mPieces; }
     // Blocks still to re-colour.
     bool Pending() const { return !mQueue.empty(); }
+    // Blocks re-coloured so far, counting each time.
+    quint64 BlocksRedone() const { return mRedone; }
     // Re-colours now the blocks from first to last still waiting for it (at
     // most BlocksPerTurn); the others keep their place in the queue.
     void RedoNow(const QTextBlock& first, const QTextBlock& last);
@@ -60,7 +62,10 @@ private:
     void Schedule();
     // Re-colours the blocks of [from, to], at most `left` of them; gives
     // where it stopped, or -1 once the range is done.
-    qsizetype Redo(qsizetype from, qsizetype to, int& left);
+    // reached: where the block after the last one redone starts, so that
+    // the next range of a turn skips the blocks already redone (a long line's
+    // block can hold hundreds of pieces, each a range).
+    qsizetype Redo(qsizetype from, qsizetype to, int& left, qsizetype& reached);
     // The colours of the block over [blockStart, blockEnd).
     QList<QTextLayout::FormatRange> Formats(qsizetype blockStart, qsizetype blockEnd) const;
     // An edit of the text: every piece is stale; the ranges still to redo
@@ -68,6 +73,7 @@ private:
     void Shift(int position, int removed, int added);
 
     std::vector<Piece> mPieces;
+    quint64 mRedone = 0;
     // Document ranges whose blocks are still to re-colour, latest first.
     std::vector<std::pair<qsizetype, qsizetype>> mQueue;
     quint64 mTurn = 0;

@@ -11,7 +11,16 @@
 // textChanged fires once, when the text is complete. Each line is a block of
 // the document and costs far more than a character, so slices are bounded in
 // lines as well as in characters.
+//
+// A block is laid out whole whenever it changes or is drawn, so a line of
+// millions of characters would cost seconds on every slice and every paint.
+// A line longer than JoinedUnits is shown as several blocks of at most that
+// many units, joined: the break between them is no line break of the text.
+// Text() leaves joins out, the keys and the clipboard step over them.
 #include <QPlainTextEdit>
+#include <QTextBlock>
+
+#include <vector>
 
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
@@ -22,6 +31,8 @@ public:
     static constexpr qsizetype SlicedFrom = qsizetype(1) << 20;
     static constexpr qsizetype SliceUnits = qsizetype(1) << 17;
     static constexpr int SliceLines = 1024;
+    // The longest stretch of a line one block holds.
+    static constexpr qsizetype JoinedUnits = qsizetype(1) << 10;
 
     // editable: the user may type; tabTypes: the Tab key types a tab instead
     // of moving the focus; wrap: lines wrap at the area's width.
@@ -36,6 +47,11 @@ public:
     // The textChanged being raised reports that the last slice is in, not an
     // edit or a text set at once.
     bool LoadEnding() const { return mLoadEnding; }
+    // Where the text's blocks are joined: the offsets in Text() at which a
+    // block starts that goes on the line before it (ascending).
+    std::vector<qsizetype> Joins() const;
+    // The break before this block is a join, no line break.
+    static bool Joined(const QTextBlock& block);
 
 signals:
     // A large text starts going in: what the area showed is gone, the new
@@ -44,8 +60,21 @@ signals:
     // The last slice of a large text is in.
     void Loaded();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
 private:
     void AddSlice(quint64 load);
+    // Adds mRaw[from, end) at the document's end, long lines as joined blocks.
+    void Append(QTextCursor& cursor, qsizetype from, qsizetype end);
+    // Inserts text at the cursor; its line breaks start blocks of their own
+    // even inside a joined block.
+    static void InsertLines(QTextCursor& cursor, const QString& text);
+    // The document's text between two positions, joins left out.
+    QString TextBetween(int from, int to) const;
+    static bool HasLongLine(const QString& text);
     static bool ManyLines(const QString& text);
     // Where the slice that starts at `from` ends.
     static qsizetype SliceEnd(const QString& text, qsizetype from);
@@ -57,4 +86,8 @@ private:
     bool mLoadEnding = false;
     qsizetype mLoadAt = -1; // next slice's start in mRaw, -1 when not loading
     quint64 mLoad = 0;      // the latest SetText; older slices stop
+    qsizetype mLineStart = 0;  // where the block being filled starts in mRaw
+    bool mFillingJoined = false; // the block being filled is joined
+    bool mHasJoins = false;    // the document holds joined blocks
+    std::vector<qsizetype> mJoinAt; // the joins in mRaw, while it is the text
 };

@@ -80,6 +80,7 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
     connect(mIgnoreCaseCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     connect(mIgnoreSpaceCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     mPause = new InputPause(this, BackgroundRunner::DefaultThreshold, [this] { Compare(); }, this);
+    connect(mDiffArea, &TextArea::Loaded, this, [this] { ColourDiff(); });
     for (TextArea* area : {mLeftArea, mRightArea}) {
         connect(area, &QPlainTextEdit::textChanged, this, [this] {
             mPause->Changed(mLeftArea->document()->characterCount() + mRightArea->document()->characterCount());
@@ -137,31 +138,45 @@ void TextDiffUI::Compare()
 
 void TextDiffUI::ShowDiff(const TextDiff::Result& r)
 {
-    // Colours go on the finished blocks.
-    mDiffArea->SetText(r.text, !r.coloured);
+    // A large diff goes in by slices; the colours go on the finished blocks.
+    mColours.clear();
+    if (r.coloured && (r.added > 0 || r.removed > 0))
+        mColours = r.kinds;
+    mDiffArea->SetText(r.text);
     mSummaryLabel->setText(r.summary);
-    if (r.coloured && (r.added > 0 || r.removed > 0)) {
-        QTextCharFormat added;
-        added.setForeground(QColor(46, 160, 67));
-        QTextCharFormat removed;
-        removed.setForeground(QColor(220, 60, 50));
-        QTextCursor cursor(mDiffArea->document());
-        cursor.beginEditBlock();
-        QTextBlock block = mDiffArea->document()->firstBlock();
-        for (quint8 kind : r.kinds) {
-            if (!block.isValid())
-                break;
-            if (kind != TextDiff::Unchanged && block.length() > 1) {
-                cursor.setPosition(block.position());
-                cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-                cursor.setCharFormat(kind == TextDiff::Added ? added : removed);
-            }
-            block = block.next();
-        }
-        cursor.endEditBlock();
-    }
+    if (!mDiffArea->Loading())
+        ColourDiff();
     mShowsError = r.isError;
     SetStatus(r.status, r.isError);
+}
+
+void TextDiffUI::ColourDiff()
+{
+    if (mColours.empty())
+        return;
+    QTextCharFormat added;
+    added.setForeground(QColor(46, 160, 67));
+    QTextCharFormat removed;
+    removed.setForeground(QColor(220, 60, 50));
+    QTextCursor cursor(mDiffArea->document());
+    cursor.beginEditBlock();
+    QTextBlock block = mDiffArea->document()->firstBlock();
+    for (quint8 kind : mColours) {
+        if (!block.isValid())
+            break;
+        // A long line is several joined blocks.
+        QTextBlock last = block;
+        while (TextArea::Joined(last.next()))
+            last = last.next();
+        if (kind != TextDiff::Unchanged && last.position() + last.length() - 1 > block.position()) {
+            cursor.setPosition(block.position());
+            cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(kind == TextDiff::Added ? added : removed);
+        }
+        block = last.next();
+    }
+    cursor.endEditBlock();
+    mColours.clear();
 }
 
 void TextDiffUI::OpenInto(TextArea* area)

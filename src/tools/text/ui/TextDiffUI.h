@@ -1,6 +1,8 @@
 #pragma once
 #include "toolkit/KitView.h"
 
+#include <vector>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -50,6 +52,8 @@ protected:
 
 private:
     void ShowDiff(const TextDiff::Result& r);
+    // Colours the diff's lines by mColours, once the area holds them all.
+    void ColourDiff();
 
     QPushButton* mPasteLeftButton;
     QPushButton* mPasteRightButton;
@@ -69,4 +73,5 @@ private:
     qint64 mSearchBound;
     // The comparison shown refused the texts or failed.
     bool mShowsError = false;
+    std::vector<quint8> mColours; // the kinds of the diff's lines still to colour
 };
