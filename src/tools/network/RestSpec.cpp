@@ -2119,7 +2119,7 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
             }
             const OptionInfo& info = table.options.at(at);
             if (off && info.name == QLatin1String("metalink")) {
-                refuse(MissingFeature(info.name, QStringLiteral("--metalink")));
+                refuse(w + QStringLiteral(" turns off --metalink, which is disabled in cURL 7.88."));
                 continue;
             }
             if (off) {

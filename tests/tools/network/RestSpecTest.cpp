@@ -1576,6 +1576,36 @@ TEST(RestSupport, ParseCurlRefusesWhatCurlRefuses)
         {"curl -C 08 http://h.test/x", k + S("-C takes \"-\" or a whole number, 0 or more, not '08'.")},
         {"curl -C 0x8000000000000000 http://h.test/x", k + S("'0x8000000000000000' is too large a number for -C.")},
         {"curl --HEAD --Retry 1 --no-location --buf --no-buffer --no-progress-meter http://h.test/x", QString()},
+        // "--no-" then a whole name in any letter case; never a start of one.
+        {"curl -L --no-LOCATION --no-Buffer --no-PROGRESS-meter http://h.test/x", QString()},
+        {"curl --no-loc http://h.test/x", k + S("--no-loc is not one of its options.")},
+        {"curl --no-METALINK http://h.test/x", k + S("--no-METALINK turns off --metalink, which is disabled in cURL 7.88.")},
+        {"curl - http://h.test/x", k + S("- is not one of its options.")},
+        {"curl http://h.test/x -", k + S("- is not one of its options.")},
+        // Values cURL reads its own way.
+        {"curl --limit-rate 1x http://h.test/x",
+         k + S("--limit-rate takes a number of bytes, 0 or more, with K, M, G or B after it if any, not '1x'.")},
+        {"curl --max-filesize 8589934592G http://h.test/x", k + S("'8589934592G' is too large a number for --max-filesize.")},
+        {"curl --rate 0 http://h.test/x",
+         k + S("--rate takes a whole number above 0, with /s, /m, /h or /d after it if any, not '0'.")},
+        {"curl --local-port 2-1 http://h.test/x",
+         k + S("--local-port takes a port or a range of ports (4000-4010), each up to 65535, not '2-1'.")},
+        {"curl --tls-max 1.4 http://h.test/x", k + S("--tls-max takes default, 1.0, 1.1, 1.2 or 1.3, not '1.4'.")},
+        {"curl --proto-default ws http://h.test/x",
+         k + S("--proto-default takes a protocol the installed libcurl knows, not 'ws'.")},
+        {"curl --proto 'http, https' http://h.test/x",
+         k + S("--proto takes protocol names split by commas, each after +, - or = if any, not 'http, https'.")},
+        {"curl --hostpubmd5 abc http://h.test/x", k + S("--hostpubmd5 takes an MD5 sum of 32 hexadecimal digits, not 'abc'.")},
+        {"curl -F 7 http://h.test/x", k + S("-F takes name=content, not '7'.")},
+        {"curl -o '' http://h.test/x", k + S("-o names no file.")},
+        {"curl --range 99999999999999999999 http://h.test/x",
+         k + S("'99999999999999999999' is too large a number for --range.")},
+        {"curl --proxy-tlsauthtype SRP http://h.test/x",
+         k + S("--proxy-tlsauthtype takes nothing this cURL can use, not 'SRP'.")},
+        {"curl --limit-rate ' +1k' --max-filesize 9007199254740991k --rate 2/min --local-port '1- 2' --local-port 1x "
+         "--tls-max default --proto-default HTTPS --proto =http,-ftp, --hostpubmd5 0123456789abcdef0123456789abcdef "
+         "-F a= --form-string =b -o - --range 99999999999999999999- http://h.test/x",
+         QString()},
         {"curl --ftp-ssl --krb4 x http://h.test/x", QString()},
         {"curl $'http://h.test/x\\u3000' -X 'PUT '", QString()},
     };
@@ -1888,6 +1918,66 @@ TEST(RestSupport, OptionValuesAsCurlReadsThem)
     }
     EXPECT_EQ(mismatches, 0) << "of " << compared;
     EXPECT_GT(refused, 500);
+}
+
+// Pasted commands, each run by curl against a loopback server and
+// imported: curl's two "--no-" words in capitals are taken (a GET, no
+// redirect followed); every other command curl refuses and sends nothing
+// for, and the import and cURL to Code refuse it in words naming the option.
+TEST(RestSupport, PastedCommandsAreTakenOrRefusedAsCurlHasThem)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    const QString curl = RealCurl();
+    if (bash.isEmpty() || curl.isEmpty())
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    RestTestServer server([](const SeenRequest& r) -> QByteArray {
+        if (r.target.startsWith("/L/302/"))
+            return "HTTP/1.1 302 Found\r\nLocation: /followed\r\nContent-Length: 0\r\n\r\n";
+        return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    });
+    const struct {
+        const char* line;
+        const char* named; // the option the refusal names; null: taken
+    } cases[] = {
+        {"curl - 'http://127.0.0.1:{P}/u'", "- is not one of its options."},
+        {"curl 'http://127.0.0.1:{P}/u' -", "- is not one of its options."},
+        {"curl -L --no-LOCATION 'http://127.0.0.1:{P}/L/302/rel'", nullptr},
+        {"curl --no-Buffer 'http://127.0.0.1:{P}/u'", nullptr},
+        {"curl --metalink 'http://127.0.0.1:{P}/u'", "--metalink"},
+        {"curl -F 7 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl --tls-max 7 'http://127.0.0.1:{P}/u'", "--tls-max"},
+        {"curl --hostpubmd5 7 'http://127.0.0.1:{P}/u'", "--hostpubmd5"},
+        {"curl --proto-default 7 'http://127.0.0.1:{P}/u'", "--proto-default"},
+        {"curl --limit-rate x 'http://127.0.0.1:{P}/u'", "--limit-rate"},
+        {"curl --max-filesize 1x 'http://127.0.0.1:{P}/u'", "--max-filesize"},
+        {"curl --rate -1 'http://127.0.0.1:{P}/u'", "--rate"},
+        {"curl -o '' 'http://127.0.0.1:{P}/u'", "-o"},
+        {"curl --local-port x 'http://127.0.0.1:{P}/u'", "--local-port"},
+        {"curl --http3 'http://127.0.0.1:{P}/u'", "--http3"},
+        {"curl --dns-servers 127.0.0.1 'http://127.0.0.1:{P}/u'", "--dns-servers"},
+        {"curl --tlsauthtype x 'http://127.0.0.1:{P}/u'", "--tlsauthtype"},
+    };
+    for (const auto& c : cases) {
+        const QString command = S(c.line).replace(S("{P}"), QString::number(server.Port()));
+        SCOPED_TRACE(command.toStdString());
+        const auto sent = RunAgainst(server, bash, command);
+        const bool curlSent = !server.requests.isEmpty();
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(command, &notes);
+        ASSERT_TRUE(spec.has_value());
+        if (!c.named) {
+            ASSERT_TRUE(sent.has_value());
+            EXPECT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
+            EXPECT_EQ(spec->NormalizedUrl(), server.Base() + QString::fromUtf8(sent->target));
+            EXPECT_FALSE(spec->FollowRedirects);
+            continue;
+        }
+        EXPECT_FALSE(curlSent);
+        EXPECT_TRUE(notes.problem.startsWith(S("cURL refuses it: ") + S(c.named))) << notes.problem.toStdString();
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(command, 0);
+        EXPECT_TRUE(r.isError);
+        EXPECT_EQ(r.status, S("Could not convert the cURL command: ") + notes.problem);
+    }
 }
 
 // cURL to Code refuses what cURL refuses in the import's words, also when
