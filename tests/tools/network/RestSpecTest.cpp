@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <vector>
@@ -1855,6 +1856,23 @@ TEST(RestSupport, OptionValuesAsCurlReadsThem)
         S("0123456789abcdef0123456789abcde"), S("SRP"), S("srp"), S(" SRP"), S("-5"), S("0-"), S("1-2,3-4"),
         S("99999999999999999999x"), S("nan"), S("inf"), S("1e-310"), S("0777"), S("1000"),
     };
+    // And seeded random words of the characters these values are made of
+    // (GEARLOFT_CURL_VALUE_SEED and GEARLOFT_CURL_VALUE_WORDS change them).
+    QStringList randomValues;
+    {
+        const QString alphabet = S("0123456789 -+./,:=@kKmMgGbBsShdxXSRP");
+        std::mt19937_64 random(qEnvironmentVariableIsSet("GEARLOFT_CURL_VALUE_SEED")
+                                   ? qEnvironmentVariableIntValue("GEARLOFT_CURL_VALUE_SEED") : 84);
+        const int count = qEnvironmentVariableIsSet("GEARLOFT_CURL_VALUE_WORDS")
+            ? qEnvironmentVariableIntValue("GEARLOFT_CURL_VALUE_WORDS") : 40;
+        for (int n = 0; n < count; ++n) {
+            QString word;
+            const int length = int(std::uniform_int_distribution<int>(1, 8)(random));
+            for (int k = 0; k < length; ++k)
+                word += alphabet.at(std::uniform_int_distribution<qsizetype>(0, alphabet.size() - 1)(random));
+            randomValues << word;
+        }
+    }
     // Read at once by curl (a file, its own words), or the address.
     const QStringList skipped{S("config"), S("help"), S("stderr"), S("etag-compare"), S("url")};
     // Each sets the method: curl refuses a second kind in the same run;
@@ -1876,14 +1894,14 @@ TEST(RestSupport, OptionValuesAsCurlReadsThem)
             runs.last().append({S("--") + name, std::nullopt});
             continue;
         }
-        for (const QString& value : values)
+        for (const QString& value : values + randomValues)
             runs[run].append({S("--") + name, value});
     }
     // curl takes it as an option, but fails with it before connecting (exit 43).
     const auto refusedLater = [](const Case& c) {
         return c.option == S("--proxy-tlsauthtype") && c.value->compare(S("SRP"), Qt::CaseInsensitive) == 0;
     };
-    int compared = 0, refused = 0, mismatches = 0;
+    int compared = 0, refused = 0, mismatches = 0, fileDependent = 0;
     for (const QList<Case>& cases : std::as_const(runs)) {
         QStringList lines;
         for (const Case& c : cases)
@@ -1896,6 +1914,12 @@ TEST(RestSupport, OptionValuesAsCurlReadsThem)
             RestSupport::CurlImportNotes notes;
             EXPECT_TRUE(RestSupport::ParseCurl(command, &notes).has_value());
             bool curlRefuses = warnings.contains(int(i) + 1);
+            // "@name" that is no file curl can read (a folder): the file
+            // system's verdict, and the import never reads files.
+            if (curlRefuses && warnings.value(int(i) + 1).contains(S("error encountered when reading a file"))) {
+                ++fileDependent;
+                continue;
+            }
             // Refused alone: curl stops at it, before the unknown option after it.
             if (curlRefuses && !c.value)
                 curlRefuses = !CurlErrors(curl, dir.path(), {c.option, S("--no-such-option-here")})
@@ -1918,6 +1942,8 @@ TEST(RestSupport, OptionValuesAsCurlReadsThem)
     }
     EXPECT_EQ(mismatches, 0) << "of " << compared;
     EXPECT_GT(refused, 500);
+    std::cout << compared << " option values compared with curl, " << refused << " refused; " << fileDependent
+              << " left to the file system\n";
 }
 
 // Pasted commands, each run by curl against a loopback server and
