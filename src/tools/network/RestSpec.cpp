@@ -1247,6 +1247,32 @@ bool ProtocolListTaken(QStringView value)
     return true;
 }
 
+// Whether --proto's list lets cURL use `scheme`: from every protocol, each
+// word in turn adds (+, the default), removes (-) or keeps only (=) its
+// protocol or "all"; the last mark before a name counts. A name libcurl
+// does not know changes nothing, but "=" still keeps nothing else.
+bool ProtocolAllowed(QStringView list, const QString& scheme)
+{
+    bool allowed = true;
+    for (QStringView word : list.split(u',')) {
+        QChar mark = u'+';
+        while (!word.isEmpty() && (word.front() == u'+' || word.front() == u'-' || word.front() == u'=')) {
+            mark = word.front();
+            word = word.mid(1);
+        }
+        if (word.isEmpty())
+            continue;
+        const QString name = word.toString().toLower();
+        const bool known = name == QLatin1String("all") || InstalledLibrary().protocols.contains(name);
+        const bool matches = name == QLatin1String("all") || name == scheme;
+        if (mark == u'=')
+            allowed = known && matches;
+        else if (known && matches)
+            allowed = mark == u'+';
+    }
+    return allowed;
+}
+
 // Why cURL refuses `value` as the number of `option`; empty when it takes it.
 QString NumberProblem(Num kind, const QString& option, const QString& value)
 {
@@ -1762,6 +1788,9 @@ struct CurlReader {
     }
     QStringList refusedAddresses;
     QString addressFault;
+    // The last --proto, which decides whether cURL may use the address's protocol.
+    QString protoWord;
+    std::optional<QString> protoList;
 
     static QString LeadingBlanks()
     {
@@ -2077,6 +2106,10 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
         }
         if (info.opt == Opt::Named)
             reader.notes.notCarried << (info.value ? CurlReader::Written(option, value) : option);
+        if (info.name == QLatin1String("proto")) {
+            reader.protoWord = CurlReader::Written(option, value);
+            reader.protoList = value;
+        }
         checkBytes(valueWord, info.opt, option);
         reader.Apply(info.opt, option, value);
     };
@@ -2170,6 +2203,13 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
     }
     RestSpec spec = reader.Finish();
     reader.notes.formFieldsLeftOut = reader.form;
+    // cURL sends nothing to an address whose protocol --proto leaves out.
+    if (reader.protoList && reader.haveUrl && reader.notes.problem.isEmpty()) {
+        const QString scheme = spec.Url.section(QStringLiteral("://"), 0, 0).toLower();
+        if (!ProtocolAllowed(*reader.protoList, scheme))
+            reader.notes.problem = QStringLiteral("cURL refuses it: ") + reader.protoWord
+                + QStringLiteral(" leaves out ") + scheme + QStringLiteral(", the address's protocol.");
+    }
     if (notes)
         *notes = reader.notes;
     return spec;

@@ -1601,6 +1601,7 @@ TEST(RestSupport, ParseCurlRefusesWhatCurlRefuses)
         {"curl -o '' http://h.test/x", k + S("-o names no file.")},
         {"curl --range 99999999999999999999 http://h.test/x",
          k + S("'99999999999999999999' is too large a number for --range.")},
+        {"curl --proto =https http://h.test/x", k + S("--proto =https leaves out http, the address's protocol.")},
         {"curl --proxy-tlsauthtype SRP http://h.test/x",
          k + S("--proxy-tlsauthtype takes nothing this cURL can use, not 'SRP'.")},
         {"curl --limit-rate ' +1k' --max-filesize 9007199254740991k --rate 2/min --local-port '1- 2' --local-port 1x "
@@ -1925,6 +1926,15 @@ TEST(RestSupport, OptionValuesAsCurlReadsThem)
                 curlRefuses = !CurlErrors(curl, dir.path(), {c.option, S("--no-such-option-here")})
                                    .contains(S("no-such-option-here"));
             curlRefuses = curlRefuses || (c.value && refusedLater(c));
+            // A --proto list curl takes but that leaves out the address's
+            // protocol: curl sends nothing (exit 1).
+            if (!curlRefuses && c.option == S("--proto") && notes.problem.endsWith(S(", the address's protocol."))) {
+                int exitCode = 0;
+                CurlErrors(curl, dir.path(), {c.option, *c.value, S("http://127.0.0.1:1/x")}, &exitCode);
+                EXPECT_EQ(exitCode, 1) << command.toStdString();
+                ++compared;
+                continue;
+            }
             refused += curlRefuses;
             ++compared;
             if (curlRefuses != !notes.problem.isEmpty()) {
@@ -1982,6 +1992,17 @@ TEST(RestSupport, PastedCommandsAreTakenOrRefusedAsCurlHasThem)
         {"curl --http3 'http://127.0.0.1:{P}/u'", "--http3"},
         {"curl --dns-servers 127.0.0.1 'http://127.0.0.1:{P}/u'", "--dns-servers"},
         {"curl --tlsauthtype x 'http://127.0.0.1:{P}/u'", "--tlsauthtype"},
+        // --proto's list, read word by word from every protocol, the last one given.
+        {"curl --proto -all 'http://127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto =https '127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto +-http 'http://127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto =x 'http://127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto all,-HTTP 'http://127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto -all --proto =http,https,-http 'http://127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto -+http 'http://127.0.0.1:{P}/u'", nullptr},
+        {"curl --proto -ALL,HTTP,x 'http://127.0.0.1:{P}/u'", nullptr},
+        {"curl --proto =x,http 'http://127.0.0.1:{P}/u'", nullptr},
+        {"curl --proto =http --proto -https 'http://127.0.0.1:{P}/u'", nullptr},
     };
     for (const auto& c : cases) {
         const QString command = S(c.line).replace(S("{P}"), QString::number(server.Port()));
