@@ -825,7 +825,8 @@ enum class Num {
     Protocol, // one protocol the installed libcurl knows
     Protocols, // a list of protocols, each after +, - or = if any
     Md5,      // 32 characters
-    Field,    // name=content
+    Field,    // name=content, then ;type= and the like
+    FieldText, // name=content, taken as it is
     FileName, // not empty
     Range,    // a range; a plain number has to fit
     TlsAuth,  // SRP, with a libcurl that has TLS-SRP
@@ -944,7 +945,7 @@ struct OptionTable {
             {"limit-rate", Num::Size}, {"max-filesize", Num::Size}, {"rate", Num::Rate},
             {"local-port", Num::LocalPort}, {"tls-max", Num::TlsMax}, {"proto-default", Num::Protocol},
             {"proto", Num::Protocols}, {"proto-redir", Num::Protocols}, {"hostpubmd5", Num::Md5},
-            {"form", Num::Field}, {"form-string", Num::Field}, {"output", Num::FileName}, {"range", Num::Range},
+            {"form", Num::Field}, {"form-string", Num::FieldText}, {"output", Num::FileName}, {"range", Num::Range},
             {"tlsauthtype", Num::TlsAuth}, {"proxy-tlsauthtype", Num::ProxyTlsAuth},
         };
         for (const auto& number : numbers)
@@ -1247,6 +1248,45 @@ bool ProtocolListTaken(QStringView value)
     return true;
 }
 
+// -F's ";type=" after the content: "major/minor", blanks before it
+// skipped, no blank in major, no blank or ";" to start minor. It runs on over ";" up
+// to a ";" before filename=, headers= or encoder=. A value with a quote is
+// left to cURL's own reading of quotes.
+bool FormTypesTaken(QStringView content)
+{
+    if (content.contains(u'"'))
+        return true;
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    const auto parts = content.split(u';');
+    for (qsizetype k = 1; k < parts.size(); ++k) {
+        QStringView part = parts.at(k);
+        while (!part.isEmpty() && blank(part.front()))
+            part = part.mid(1);
+        if (!part.startsWith(u"type=", Qt::CaseInsensitive))
+            continue;
+        QString type = part.mid(5).toString();
+        for (++k; k < parts.size(); ++k) {
+            QStringView next = parts.at(k);
+            while (!next.isEmpty() && blank(next.front()))
+                next = next.mid(1);
+            if (next.startsWith(u"filename=", Qt::CaseInsensitive) || next.startsWith(u"headers=", Qt::CaseInsensitive)
+                || next.startsWith(u"encoder=", Qt::CaseInsensitive)) {
+                --k;
+                break;
+            }
+            type += QLatin1Char(';') + parts.at(k).toString();
+        }
+        QStringView t(type);
+        while (!t.isEmpty() && blank(t.front()))
+            t = t.mid(1);
+        const qsizetype slash = t.indexOf(u'/');
+        if (slash <= 0 || slash + 1 >= t.size() || t.left(slash).contains(u' ') || blank(t.at(slash + 1))
+            || t.at(slash + 1) == u';')
+            return false;
+    }
+    return true;
+}
+
 // Whether --proto's list lets cURL use `scheme`: from every protocol, each
 // word in turn adds (+, the default), removes (-) or keeps only (=) its
 // protocol or "all"; the last mark before a name counts. A name libcurl
@@ -1361,8 +1401,12 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
     case Num::Md5:
         return value.toUtf8().size() == 32 ? QString()
             : takes + QStringLiteral("an MD5 sum of 32 hexadecimal digits") + given;
-    case Num::Field:
-        return value.contains(QLatin1Char('=')) ? QString() : takes + QStringLiteral("name=content") + given;
+    case Num::Field: case Num::FieldText:
+        if (!value.contains(QLatin1Char('=')))
+            return takes + QStringLiteral("name=content") + given;
+        if (kind == Num::Field && !FormTypesTaken(QStringView(value).mid(value.indexOf(QLatin1Char('=')) + 1)))
+            return takes + QStringLiteral("a ;type= of the form major/minor") + given;
+        return {};
     case Num::FileName:
         return value.isEmpty() ? QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" names no file.") : QString();
     case Num::Range: {

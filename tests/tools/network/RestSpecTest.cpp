@@ -1598,6 +1598,8 @@ TEST(RestSupport, ParseCurlRefusesWhatCurlRefuses)
          k + S("--proto takes protocol names split by commas, each after +, - or = if any, not 'http, https'.")},
         {"curl --hostpubmd5 abc http://h.test/x", k + S("--hostpubmd5 takes an MD5 sum of 32 hexadecimal digits, not 'abc'.")},
         {"curl -F 7 http://h.test/x", k + S("-F takes name=content, not '7'.")},
+        {"curl -F 'a=b;type=x' http://h.test/x", k + S("-F takes a ;type= of the form major/minor, not 'a=b;type=x'.")},
+        {"curl --form-string 'a=b;type=x' -F 'a=\"b;type=x\"' -F 'a=b;type=c;type=d/e' http://h.test/x", QString()},
         {"curl -o '' http://h.test/x", k + S("-o names no file.")},
         {"curl --range 99999999999999999999 http://h.test/x",
          k + S("'99999999999999999999' is too large a number for --range.")},
@@ -1855,7 +1857,12 @@ TEST(RestSupport, OptionValuesAsCurlReadsThem)
         S("1.3"), S("1.4"), S("http"), S("HTTPS"), S("ws"), S("rtmpe"), S("+http"), S("="), S("http, https"),
         S(",http"), S("http,"), S("@http"), S("0123456789abcdef0123456789abcdef"),
         S("0123456789abcdef0123456789abcde"), S("SRP"), S("srp"), S(" SRP"), S("-5"), S("0-"), S("1-2,3-4"),
-        S("99999999999999999999x"), S("nan"), S("inf"), S("1e-310"), S("0777"), S("1000"),
+        S("99999999999999999999x"), S("nan"), S("inf"), S("1e-310"), S("0777"), S("1000"), S("a=b;type=x"),
+        S("a=b;type=a/b"), S("a=b; type=x"), S("a=b;TYPE=x"), S("a=b;type=a /b"), S("a=b;type= a/b"),
+        S("a=b;type=/b"), S("a=b;type=x/"), S("a=b;typex=y"), S(";type=x"), S("a=;type=x"), S("a=b;type=x,y"),
+        S("a=b;type=a/b/c"), S("a=b;filename=y;type=x"), S("a=b;type=text/plain,x"), S("a=b;type=a/b;type=c"),
+        S("a=b;type=c;type=a/b"), S("a=b;type=a/ b"), S("a=b;type=a/b c"), S("a=b;type=a/;"), S("@x;type=x"),
+        S("a=b;type=a/;c"), S("a=b;type=a/b;"), S("a=b;filename=x;"), S("a=b;;"),
     };
     // And seeded random words of the characters these values are made of
     // (GEARLOFT_CURL_VALUE_SEED and GEARLOFT_CURL_VALUE_WORDS change them).
