@@ -1592,8 +1592,8 @@ TEST(RestSupport, ParseCurlRefusesWhatCurlRefuses)
         {"curl --local-port 2-1 http://h.test/x",
          k + S("--local-port takes a port or a range of ports (4000-4010), each up to 65535, not '2-1'.")},
         {"curl --tls-max 1.4 http://h.test/x", k + S("--tls-max takes default, 1.0, 1.1, 1.2 or 1.3, not '1.4'.")},
-        {"curl --proto-default ws http://h.test/x",
-         k + S("--proto-default takes a protocol the installed libcurl knows, not 'ws'.")},
+        {"curl --proto-default nosuch http://h.test/x",
+         k + S("--proto-default takes a protocol the installed libcurl knows, not 'nosuch'.")},
         {"curl --proto 'http, https' http://h.test/x",
          k + S("--proto takes protocol names split by commas, each after +, - or = if any, not 'http, https'.")},
         {"curl --hostpubmd5 abc http://h.test/x", k + S("--hostpubmd5 takes an MD5 sum of 32 hexadecimal digits, not 'abc'.")},
@@ -1981,6 +1981,7 @@ TEST(RestSupport, PastedCommandsAreTakenOrRefusedAsCurlHasThem)
     const struct {
         const char* line;
         const char* named; // the option the refusal names; null: taken
+        bool build = false; // curl's verdict depends on how it was built
     } cases[] = {
         {"curl - 'http://127.0.0.1:{P}/u'", "- is not one of its options."},
         {"curl 'http://127.0.0.1:{P}/u' -", "- is not one of its options."},
@@ -1996,8 +1997,8 @@ TEST(RestSupport, PastedCommandsAreTakenOrRefusedAsCurlHasThem)
         {"curl --rate -1 'http://127.0.0.1:{P}/u'", "--rate"},
         {"curl -o '' 'http://127.0.0.1:{P}/u'", "-o"},
         {"curl --local-port x 'http://127.0.0.1:{P}/u'", "--local-port"},
-        {"curl --http3 'http://127.0.0.1:{P}/u'", "--http3"},
-        {"curl --dns-servers 127.0.0.1 'http://127.0.0.1:{P}/u'", "--dns-servers"},
+        {"curl --http3 'http://127.0.0.1:{P}/u'", "--http3", true},
+        {"curl --dns-servers 127.0.0.1 'http://127.0.0.1:{P}/u'", "--dns-servers", true},
         {"curl --tlsauthtype x 'http://127.0.0.1:{P}/u'", "--tlsauthtype"},
         // --proto's list, read word by word from every protocol, the last one given.
         {"curl --proto -all 'http://127.0.0.1:{P}/u'", "--proto"},
@@ -2019,6 +2020,11 @@ TEST(RestSupport, PastedCommandsAreTakenOrRefusedAsCurlHasThem)
         RestSupport::CurlImportNotes notes;
         const auto spec = RestSupport::ParseCurl(command, &notes);
         ASSERT_TRUE(spec.has_value());
+        // What this curl's libcurl lacks is refused; what it has, sent.
+        if (c.build && curlSent) {
+            EXPECT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
+            continue;
+        }
         if (!c.named) {
             ASSERT_TRUE(sent.has_value());
             EXPECT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
