@@ -2232,7 +2232,8 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
             const auto found = table.shorts.constFind(w.at(k));
             const QString option = QStringLiteral("-") + w.at(k);
             if (found == table.shorts.cend()) {
-                refuse(option + QStringLiteral(" is not one of its options."));
+                // "-s-": no "--" option here; cURL names the whole word.
+                refuse((w.at(k) == u'-' ? w : option) + QStringLiteral(" is not one of its options."));
                 break;
             }
             const OptionInfo& info = table.options.at(*found);

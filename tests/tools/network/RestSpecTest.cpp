@@ -1583,6 +1583,7 @@ TEST(RestSupport, ParseCurlRefusesWhatCurlRefuses)
         {"curl --no-METALINK http://h.test/x", k + S("--no-METALINK turns off --metalink, which is disabled in cURL 7.88.")},
         {"curl - http://h.test/x", k + S("- is not one of its options.")},
         {"curl http://h.test/x -", k + S("- is not one of its options.")},
+        {"curl -s- http://h.test/x", k + S("-s- is not one of its options.")},
         // Values cURL reads its own way.
         {"curl --limit-rate 1x http://h.test/x",
          k + S("--limit-rate takes a number of bytes, 0 or more, with K, M, G or B after it if any, not '1x'.")},
