@@ -1176,7 +1176,8 @@ QString MissingFeature(const QString& name, const QString& option)
         needs = QStringLiteral("TLS-SRP");
     if (needs.isEmpty())
         return {};
-    return option + QStringLiteral(" needs a libcurl built with ") + needs + QStringLiteral(", and the installed one is not.");
+    return option + QStringLiteral(" needs a libcurl built with ") + needs
+        + QStringLiteral(", and the installed one is not.");
 }
 
 bool IsAsciiDigit(QChar c)
