@@ -1,5 +1,6 @@
 #include "tools/network/RestSpec.h"
 #include "common/Utf8.h"
+#include <curl/curl.h>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -817,6 +818,19 @@ enum class Num {
     Seconds,  // C's strtod: 0 or more, at most LONG_MAX / 1000 ("nan" taken)
     Offset,   // "-", or a whole number not starting with "-"
     FileMode, // an octal number up to 777
+    Size,     // bytes: a whole number, then K, M, G or B (either case) if any
+    Rate,     // requests: a whole number above 0, then "/" and s, m, h or d if any
+    LocalPort, // a port, or "port-port", each up to 65535
+    TlsMax,   // default, 1.0, 1.1, 1.2 or 1.3
+    Protocol, // one protocol the installed libcurl knows
+    Protocols, // a list of protocols, each after +, - or = if any
+    Md5,      // 32 characters
+    Field,    // name=content, then ;type= and the like
+    FieldText, // name=content, taken as it is
+    FileName, // not empty
+    Range,    // a range; a plain number has to fit
+    TlsAuth,  // SRP, with a libcurl that has TLS-SRP
+    ProxyTlsAuth, // nothing this cURL takes
 };
 
 struct OptionInfo {
@@ -928,6 +942,11 @@ struct OptionTable {
             {"retry-max-time", Num::WholeMs}, {"max-redirs", Num::Redirs}, {"max-time", Num::Seconds},
             {"connect-timeout", Num::Seconds}, {"expect100-timeout", Num::Seconds},
             {"continue-at", Num::Offset}, {"create-file-mode", Num::FileMode},
+            {"limit-rate", Num::Size}, {"max-filesize", Num::Size}, {"rate", Num::Rate},
+            {"local-port", Num::LocalPort}, {"tls-max", Num::TlsMax}, {"proto-default", Num::Protocol},
+            {"proto", Num::Protocols}, {"proto-redir", Num::Protocols}, {"hostpubmd5", Num::Md5},
+            {"form", Num::Field}, {"form-string", Num::FieldText}, {"output", Num::FileName}, {"range", Num::Range},
+            {"tlsauthtype", Num::TlsAuth}, {"proxy-tlsauthtype", Num::ProxyTlsAuth},
         };
         for (const auto& number : numbers)
             if (const qsizetype at = Find(QString::fromLatin1(number.name)); at >= 0)
@@ -947,15 +966,24 @@ struct OptionTable {
         return it != options.cend() && it->name == name ? it - options.cbegin() : -1;
     }
 
-    // A long name as cURL reads it, letter case ignored: exact, else the
-    // one option it begins (cURL takes "--data-u" for --data-urlencode).
-    // -1 when none or several; `several` gets the names it begins.
-    qsizetype Long(QStringView given, QStringList* several = nullptr) const
+    static QString Lower(QStringView given)
     {
         QString name = given.toString();
         for (QChar& c : name)
             if (c >= u'A' && c <= u'Z')
                 c = QChar(c.unicode() + 32);
+        return name;
+    }
+
+    // A whole name in any letter case, as cURL reads the one after "--no-".
+    qsizetype Exact(QStringView given) const { return Find(Lower(given)); }
+
+    // A long name as cURL reads it, letter case ignored: exact, else the
+    // one option it begins (cURL takes "--data-u" for --data-urlencode).
+    // -1 when none or several; `several` gets the names it begins.
+    qsizetype Long(QStringView given, QStringList* several = nullptr) const
+    {
+        const QString name = Lower(given);
         if (const qsizetype exact = Find(name); exact >= 0)
             return exact;
         QList<qsizetype> found;
@@ -1101,6 +1129,191 @@ std::optional<double> ReadReal(QStringView text, bool* outOfRange)
     return sign(value);
 }
 
+// What the installed libcurl was built with: cURL refuses the options
+// that need more.
+struct Library {
+    bool http3 = false;
+    bool aresDns = false; // --dns-* need the c-ares resolver
+    bool tlsSrp = false;
+    QStringList protocols; // lower case
+
+    Library()
+    {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if (!info)
+            return;
+        http3 = (info->features & CURL_VERSION_HTTP3) != 0;
+        tlsSrp = (info->features & CURL_VERSION_TLSAUTH_SRP) != 0;
+        aresDns = info->ares_num != 0;
+        for (const char* const* p = info->protocols; p && *p; ++p)
+            protocols << QString::fromLatin1(*p).toLower();
+        // librtmp's other schemes come with rtmp, unlisted.
+        if (protocols.contains(QLatin1String("rtmp")))
+            protocols << QStringLiteral("rtmpe") << QStringLiteral("rtmps") << QStringLiteral("rtmpt")
+                      << QStringLiteral("rtmpte") << QStringLiteral("rtmpts");
+    }
+};
+
+const Library& InstalledLibrary()
+{
+    static const Library library;
+    return library;
+}
+
+// Why cURL refuses `name` whatever its value: disabled in cURL 7.88, or
+// needing what the installed libcurl lacks. Empty when it takes it.
+QString MissingFeature(const QString& name, const QString& option)
+{
+    const Library& lib = InstalledLibrary();
+    if (name == QLatin1String("metalink"))
+        return option + QStringLiteral(" is disabled in cURL 7.88.");
+    QString needs;
+    if ((name == QLatin1String("http3") || name == QLatin1String("http3-only")) && !lib.http3)
+        needs = QStringLiteral("HTTP/3");
+    else if (name.startsWith(QLatin1String("dns-")) && !lib.aresDns)
+        needs = QStringLiteral("the c-ares resolver");
+    else if (name == QLatin1String("tlsauthtype") && !lib.tlsSrp)
+        needs = QStringLiteral("TLS-SRP");
+    if (needs.isEmpty())
+        return {};
+    return option + QStringLiteral(" needs a libcurl built with ") + needs
+        + QStringLiteral(", and the installed one is not.");
+}
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Decimal digits from `i` on, as strtoll reads them; `tooLarge` past LLONG_MAX.
+std::optional<qint64> Digits(QStringView text, qsizetype& i, bool* tooLarge)
+{
+    const qsizetype from = i;
+    quint64 value = 0;
+    for (; i < text.size() && IsAsciiDigit(text.at(i)); ++i) {
+        const quint64 d = quint64(text.at(i).unicode() - '0');
+        if (value > (quint64(LLONG_MAX) - d) / 10)
+            *tooLarge = true;
+        else
+            value = value * 10 + d;
+    }
+    if (i == from)
+        return std::nullopt;
+    return qint64(value);
+}
+
+// --local-port: digits, then what follows read as " - %6s" (a blank-led
+// dash and up to six characters for the range's end); anything else after
+// the digits is ignored. True when cURL takes it.
+bool LocalPortTaken(QStringView value)
+{
+    qsizetype p = 0;
+    while (p < value.size() && IsAsciiDigit(value.at(p)))
+        ++p;
+    bool tooLarge = false;
+    qsizetype at = 0;
+    const auto low = Digits(value.left(p), at, &tooLarge);
+    if (!low || tooLarge || *low > 65535)
+        return false;
+    if (p == value.size())
+        return true;
+    qsizetype q = p;
+    while (q < value.size() && IsCSpace(value.at(q)))
+        ++q;
+    if (q < value.size() && value.at(q) != u'-')
+        return true; // no range: the rest is ignored
+    QString end;
+    if (q < value.size()) {
+        ++q;
+        while (q < value.size() && IsCSpace(value.at(q)))
+            ++q;
+        while (q < value.size() && !IsCSpace(value.at(q)) && end.size() < 6)
+            end += value.at(q++);
+    }
+    const auto high = ReadWhole(end, 10, &tooLarge);
+    return high && !tooLarge && *high >= 0 && *high <= 65535 && *high >= *low;
+}
+
+// --proto's list: words split at ",", each after +, - or = marks naming a
+// protocol that starts with a letter or digit; empty words are skipped.
+bool ProtocolListTaken(QStringView value)
+{
+    for (QStringView word : value.split(u',')) {
+        if (word.isEmpty())
+            continue;
+        while (!word.isEmpty() && (word.front() == u'+' || word.front() == u'-' || word.front() == u'='))
+            word = word.mid(1);
+        if (word.isEmpty() || word.front().unicode() >= 0x80 || !word.front().isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+// -F's ";type=" after the content: "major/minor", blanks before it
+// skipped, no blank in major, no blank or ";" to start minor. It runs on over ";" up
+// to a ";" before filename=, headers= or encoder=. A value with a quote is
+// left to cURL's own reading of quotes.
+bool FormTypesTaken(QStringView content)
+{
+    if (content.contains(u'"'))
+        return true;
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    const auto parts = content.split(u';');
+    for (qsizetype k = 1; k < parts.size(); ++k) {
+        QStringView part = parts.at(k);
+        while (!part.isEmpty() && blank(part.front()))
+            part = part.mid(1);
+        if (!part.startsWith(u"type=", Qt::CaseInsensitive))
+            continue;
+        QString type = part.mid(5).toString();
+        for (++k; k < parts.size(); ++k) {
+            QStringView next = parts.at(k);
+            while (!next.isEmpty() && blank(next.front()))
+                next = next.mid(1);
+            if (next.startsWith(u"filename=", Qt::CaseInsensitive) || next.startsWith(u"headers=", Qt::CaseInsensitive)
+                || next.startsWith(u"encoder=", Qt::CaseInsensitive)) {
+                --k;
+                break;
+            }
+            type += QLatin1Char(';') + parts.at(k).toString();
+        }
+        QStringView t(type);
+        while (!t.isEmpty() && blank(t.front()))
+            t = t.mid(1);
+        const qsizetype slash = t.indexOf(u'/');
+        if (slash <= 0 || slash + 1 >= t.size() || t.left(slash).contains(u' ') || blank(t.at(slash + 1))
+            || t.at(slash + 1) == u';')
+            return false;
+    }
+    return true;
+}
+
+// Whether --proto's list lets cURL use `scheme`: from every protocol, each
+// word in turn adds (+, the default), removes (-) or keeps only (=) its
+// protocol or "all"; the last mark before a name counts. A name libcurl
+// does not know changes nothing, but "=" still keeps nothing else.
+bool ProtocolAllowed(QStringView list, const QString& scheme)
+{
+    bool allowed = true;
+    for (QStringView word : list.split(u',')) {
+        QChar mark = u'+';
+        while (!word.isEmpty() && (word.front() == u'+' || word.front() == u'-' || word.front() == u'=')) {
+            mark = word.front();
+            word = word.mid(1);
+        }
+        if (word.isEmpty())
+            continue;
+        const QString name = word.toString().toLower();
+        const bool known = name == QLatin1String("all") || InstalledLibrary().protocols.contains(name);
+        const bool matches = name == QLatin1String("all") || name == scheme;
+        if (mark == u'=')
+            allowed = known && matches;
+        else if (known && matches)
+            allowed = mark == u'+';
+    }
+    return allowed;
+}
+
 // Why cURL refuses `value` as the number of `option`; empty when it takes it.
 QString NumberProblem(Num kind, const QString& option, const QString& value)
 {
@@ -1135,6 +1348,85 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
             return large;
         return n && *n >= 0 ? QString() : takes + QStringLiteral("an octal number up to 777") + given;
     }
+    case Num::Size: {
+        qsizetype i = 0;
+        while (i < value.size() && IsCSpace(value.at(i)))
+            ++i;
+        if (i < value.size() && value.at(i) == u'+')
+            ++i;
+        const auto n = Digits(value, i, &tooLarge);
+        const QStringView unit = QStringView(value).mid(i);
+        qint64 times = 1;
+        if (unit.size() == 1) {
+            const char16_t u = unit.front().toLower().unicode();
+            times = u == 'k' ? 1024 : u == 'm' ? 1024 * 1024 : u == 'g' ? 1024 * 1024 * 1024 : u == 'b' ? 1 : 0;
+        }
+        if (!n || unit.size() > 1 || times == 0)
+            return takes + QStringLiteral("a number of bytes, 0 or more, with K, M, G or B after it if any") + given;
+        if (tooLarge || *n > LLONG_MAX / times)
+            return large;
+        return {};
+    }
+    case Num::Rate: {
+        qsizetype i = 0;
+        while (i < value.size() && IsCSpace(value.at(i)))
+            ++i;
+        bool negative = false;
+        if (i < value.size() && (value.at(i) == u'+' || value.at(i) == u'-'))
+            negative = value.at(i++) == u'-';
+        const auto n = Digits(value, i, &tooLarge);
+        if (n && tooLarge)
+            return large;
+        const QStringView per = QStringView(value).mid(i);
+        const bool unit = per.isEmpty()
+            || (per.size() > 1 && per.front() == u'/' && QStringView(u"smhd").contains(per.at(1)));
+        if (!n || negative || *n == 0 || !unit)
+            return takes + QStringLiteral("a whole number above 0, with /s, /m, /h or /d after it if any") + given;
+        return {};
+    }
+    case Num::LocalPort:
+        return LocalPortTaken(value) ? QString()
+            : takes + QStringLiteral("a port or a range of ports (4000-4010), each up to 65535") + given;
+    case Num::TlsMax: {
+        const QStringList versions{QStringLiteral("default"), QStringLiteral("1.0"), QStringLiteral("1.1"),
+                                   QStringLiteral("1.2"), QStringLiteral("1.3")};
+        return versions.contains(value) ? QString()
+            : takes + QStringLiteral("default, 1.0, 1.1, 1.2 or 1.3") + given;
+    }
+    case Num::Protocol:
+        return InstalledLibrary().protocols.contains(value.toLower()) ? QString()
+            : takes + QStringLiteral("a protocol the installed libcurl knows") + given;
+    case Num::Protocols:
+        return ProtocolListTaken(value) ? QString()
+            : takes + QStringLiteral("protocol names split by commas, each after +, - or = if any") + given;
+    case Num::Md5:
+        return value.toUtf8().size() == 32 ? QString()
+            : takes + QStringLiteral("an MD5 sum of 32 hexadecimal digits") + given;
+    case Num::Field: case Num::FieldText:
+        if (!value.contains(QLatin1Char('=')))
+            return takes + QStringLiteral("name=content") + given;
+        if (kind == Num::Field && !FormTypesTaken(QStringView(value).mid(value.indexOf(QLatin1Char('=')) + 1)))
+            return takes + QStringLiteral("a ;type= of the form major/minor") + given;
+        return {};
+    case Num::FileName:
+        return value.isEmpty() ? QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" names no file.") : QString();
+    case Num::Range: {
+        // A plain number gets a "-" after it, and has to fit.
+        if (value.contains(QLatin1Char('-')) || value.isEmpty() || !IsAsciiDigit(value.front()))
+            return {};
+        qsizetype i = 0;
+        Digits(value, i, &tooLarge);
+        return tooLarge ? large : QString();
+    }
+    case Num::TlsAuth:
+        if (const QString missing = MissingFeature(QStringLiteral("tlsauthtype"), option); !missing.isEmpty())
+            return QStringLiteral("cURL refuses it: ") + missing;
+        return value.compare(QLatin1String("SRP"), Qt::CaseInsensitive) == 0 ? QString()
+            : takes + QStringLiteral("SRP") + given;
+    case Num::ProxyTlsAuth:
+        // This cURL refuses every other value, and SRP when it sets it up.
+        return QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" takes nothing this cURL can use, not ")
+            + RestSupport::ShellQuote(value) + QLatin1Char('.');
     case Num::Seconds: {
         const auto n = ReadReal(value, &tooLarge);
         if (n && (tooLarge || *n > double(LLONG_MAX) / 1000))
@@ -1541,6 +1833,9 @@ struct CurlReader {
     }
     QStringList refusedAddresses;
     QString addressFault;
+    // The last --proto, which decides whether cURL may use the address's protocol.
+    QString protoWord;
+    std::optional<QString> protoList;
 
     static QString LeadingBlanks()
     {
@@ -1850,15 +2145,23 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
                 return;
             }
         }
+        if (const QString missing = MissingFeature(info.name, option); !missing.isEmpty()) {
+            refuse(missing);
+            return;
+        }
         if (info.opt == Opt::Named)
             reader.notes.notCarried << (info.value ? CurlReader::Written(option, value) : option);
+        if (info.name == QLatin1String("proto")) {
+            reader.protoWord = CurlReader::Written(option, value);
+            reader.protoList = value;
+        }
         checkBytes(valueWord, info.opt, option);
         reader.Apply(info.opt, option, value);
     };
     bool optionsEnded = false;
     for (qsizetype i = 1; i < words.size() && !refused; ++i) {
         const QString& w = words.at(i);
-        if (optionsEnded || !w.startsWith(QLatin1Char('-')) || w == QLatin1String("-")) {
+        if (optionsEnded || !w.startsWith(QLatin1Char('-'))) {
             if (reader.Address(w))
                 checkBytes(i, Opt::Url, QString());
             continue;
@@ -1869,14 +2172,14 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
         }
         if (w.startsWith(QLatin1String("--"))) {
             // As cURL matches names: "--no-" (in lower case) turns off the
-            // switch named exactly by the rest; otherwise the name, or the
-            // start of exactly one, in any letter case.
+            // switch named in full by the rest, in any letter case; otherwise
+            // the name, or the start of exactly one, in any letter case.
             QStringView name = QStringView(w).mid(2);
             const bool off = name.startsWith(QLatin1String("no-"));
             if (off)
                 name = name.mid(3);
             QStringList several;
-            const qsizetype at = off ? table.Find(name) : table.Long(name, &several);
+            const qsizetype at = off ? table.Exact(name) : table.Long(name, &several);
             if (at < 0 && several.size() > 1) {
                 QStringList shown;
                 for (qsizetype k = 0; k < several.size() && k < 5; ++k)
@@ -1893,6 +2196,10 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
                 continue;
             }
             const OptionInfo& info = table.options.at(at);
+            if (off && info.name == QLatin1String("metalink")) {
+                refuse(w + QStringLiteral(" turns off --metalink, which is disabled in cURL 7.88."));
+                continue;
+            }
             if (off) {
                 if (info.value || !info.toggles) {
                     refuse(w + QStringLiteral(" turns off --") + info.name
@@ -1916,12 +2223,18 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
             apply(info, w, i, std::nullopt);
             continue;
         }
+        // A lone "-" is no option to cURL, before the address or after it.
+        if (w == QLatin1String("-")) {
+            refuse(QStringLiteral("- is not one of its options."));
+            continue;
+        }
         // Short options, possibly bundled ("-sSL") or with the value attached ("-XPOST").
         for (qsizetype k = 1; k < w.size() && !refused; ++k) {
             const auto found = table.shorts.constFind(w.at(k));
             const QString option = QStringLiteral("-") + w.at(k);
             if (found == table.shorts.cend()) {
-                refuse(option + QStringLiteral(" is not one of its options."));
+                // "-s-": no "--" option here; cURL names the whole word.
+                refuse((w.at(k) == u'-' ? w : option) + QStringLiteral(" is not one of its options."));
                 break;
             }
             const OptionInfo& info = table.options.at(*found);
@@ -1936,6 +2249,13 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
     }
     RestSpec spec = reader.Finish();
     reader.notes.formFieldsLeftOut = reader.form;
+    // cURL sends nothing to an address whose protocol --proto leaves out.
+    if (reader.protoList && reader.haveUrl && reader.notes.problem.isEmpty()) {
+        const QString scheme = spec.Url.section(QStringLiteral("://"), 0, 0).toLower();
+        if (!ProtocolAllowed(*reader.protoList, scheme))
+            reader.notes.problem = QStringLiteral("cURL refuses it: ") + reader.protoWord
+                + QStringLiteral(" leaves out ") + scheme + QStringLiteral(", the address's protocol.");
+    }
     if (notes)
         *notes = reader.notes;
     return spec;

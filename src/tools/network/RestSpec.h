@@ -136,12 +136,15 @@ struct CurlImportNotes {
 };
 // The request a cURL command describes; nothing when the text is not one.
 // Options are read as cURL 7.88 reads them: a long name or the start of
-// exactly one, in any letter case; "--no-" before a switch's exact name;
-// numbers as C's strtol and strtod read them. A command cURL refuses (an
-// option it does not know or cannot tell apart, a value missing at the
-// end, a number it cannot read, an address or -G data holding a space or
-// control character) gets `problem` in words naming the option, "cURL
-// refuses it: ...", and nothing of it is to be sent.
+// exactly one, in any letter case; "--no-" before a switch's whole name,
+// in any letter case; numbers as C's strtol and strtod read them. A
+// command cURL refuses (an option it does not know or cannot tell apart,
+// a lone "-", a value missing at the end, a value it cannot read: a
+// number, size, rate, port, TLS version, protocol, form field or empty
+// file name; an option disabled or needing what the installed libcurl
+// lacks; an address or -G data holding a space or control character) gets
+// `problem` in words naming the option, "cURL refuses it: ...", and
+// nothing of it is to be sent.
 // Never reads files: "@file" arguments stay literal text, and -b without
 // "=" or with a leading "@" (a cookie file) is left out; each is named in
 // the notes, as is every option the request does not carry, a -u without

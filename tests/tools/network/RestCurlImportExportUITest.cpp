@@ -130,3 +130,35 @@ TEST(RestClientView, AnImportKeepsWhatTheCommandImpliesOrRefuses)
                              "request cannot carry."));
     EXPECT_EQ(view->CurrentSpec().Url, before);
 }
+
+// A pasted command cURL refuses leaves the request as it was and says why,
+// naming the option; "--no-" before a name in capitals turns it off.
+TEST(RestClientView, CommandsCurlRefusesLeaveTheRequestAlone)
+{
+    Settings::SetString(QStringLiteral("restHistory"), QString());
+    RestClientTool tool;
+    auto view = OpenView<RestClientUI>(tool);
+    view->ReceiveText(QStringLiteral("curl -L http://127.0.0.1:9/kept"));
+    ASSERT_EQ(view->CurrentSpec().Url, QStringLiteral("http://127.0.0.1:9/kept"));
+    const struct {
+        const char* command;
+        const char* why;
+    } cases[] = {
+        {"curl - http://127.0.0.1:9/u", "- is not one of its options."},
+        {"curl http://127.0.0.1:9/u -", "- is not one of its options."},
+        {"curl --limit-rate x http://127.0.0.1:9/u",
+         "--limit-rate takes a number of bytes, 0 or more, with K, M, G or B after it if any, not 'x'."},
+        {"curl -o '' http://127.0.0.1:9/u", "-o names no file."},
+        {"curl --metalink http://127.0.0.1:9/u", "--metalink is disabled in cURL 7.88."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        view->ReceiveText(QString::fromUtf8(c.command));
+        EXPECT_EQ(view->StatusLabel()->text(),
+                  QStringLiteral("Could not import the cURL command: cURL refuses it: ") + QString::fromUtf8(c.why));
+        EXPECT_EQ(view->CurrentSpec().Url, QStringLiteral("http://127.0.0.1:9/kept"));
+    }
+    view->ReceiveText(QStringLiteral("curl -L --no-LOCATION http://127.0.0.1:9/n"));
+    EXPECT_EQ(view->CurrentSpec().Url, QStringLiteral("http://127.0.0.1:9/n"));
+    EXPECT_FALSE(view->CurrentSpec().FollowRedirects);
+}

@@ -3,6 +3,7 @@
 #include "tools/network/RestSpec.h"
 #include "common/Utf8.h"
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QEventLoop>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <vector>
@@ -1575,6 +1577,40 @@ TEST(RestSupport, ParseCurlRefusesWhatCurlRefuses)
         {"curl -C 08 http://h.test/x", k + S("-C takes \"-\" or a whole number, 0 or more, not '08'.")},
         {"curl -C 0x8000000000000000 http://h.test/x", k + S("'0x8000000000000000' is too large a number for -C.")},
         {"curl --HEAD --Retry 1 --no-location --buf --no-buffer --no-progress-meter http://h.test/x", QString()},
+        // "--no-" then a whole name in any letter case; never a start of one.
+        {"curl -L --no-LOCATION --no-Buffer --no-PROGRESS-meter http://h.test/x", QString()},
+        {"curl --no-loc http://h.test/x", k + S("--no-loc is not one of its options.")},
+        {"curl --no-METALINK http://h.test/x", k + S("--no-METALINK turns off --metalink, which is disabled in cURL 7.88.")},
+        {"curl - http://h.test/x", k + S("- is not one of its options.")},
+        {"curl http://h.test/x -", k + S("- is not one of its options.")},
+        {"curl -s- http://h.test/x", k + S("-s- is not one of its options.")},
+        // Values cURL reads its own way.
+        {"curl --limit-rate 1x http://h.test/x",
+         k + S("--limit-rate takes a number of bytes, 0 or more, with K, M, G or B after it if any, not '1x'.")},
+        {"curl --max-filesize 8589934592G http://h.test/x", k + S("'8589934592G' is too large a number for --max-filesize.")},
+        {"curl --rate 0 http://h.test/x",
+         k + S("--rate takes a whole number above 0, with /s, /m, /h or /d after it if any, not '0'.")},
+        {"curl --local-port 2-1 http://h.test/x",
+         k + S("--local-port takes a port or a range of ports (4000-4010), each up to 65535, not '2-1'.")},
+        {"curl --tls-max 1.4 http://h.test/x", k + S("--tls-max takes default, 1.0, 1.1, 1.2 or 1.3, not '1.4'.")},
+        {"curl --proto-default nosuch http://h.test/x",
+         k + S("--proto-default takes a protocol the installed libcurl knows, not 'nosuch'.")},
+        {"curl --proto 'http, https' http://h.test/x",
+         k + S("--proto takes protocol names split by commas, each after +, - or = if any, not 'http, https'.")},
+        {"curl --hostpubmd5 abc http://h.test/x", k + S("--hostpubmd5 takes an MD5 sum of 32 hexadecimal digits, not 'abc'.")},
+        {"curl -F 7 http://h.test/x", k + S("-F takes name=content, not '7'.")},
+        {"curl -F 'a=b;type=x' http://h.test/x", k + S("-F takes a ;type= of the form major/minor, not 'a=b;type=x'.")},
+        {"curl --form-string 'a=b;type=x' -F 'a=\"b;type=x\"' -F 'a=b;type=c;type=d/e' http://h.test/x", QString()},
+        {"curl -o '' http://h.test/x", k + S("-o names no file.")},
+        {"curl --range 99999999999999999999 http://h.test/x",
+         k + S("'99999999999999999999' is too large a number for --range.")},
+        {"curl --proto =https http://h.test/x", k + S("--proto =https leaves out http, the address's protocol.")},
+        {"curl --proxy-tlsauthtype SRP http://h.test/x",
+         k + S("--proxy-tlsauthtype takes nothing this cURL can use, not 'SRP'.")},
+        {"curl --limit-rate ' +1k' --max-filesize 9007199254740991k --rate 2/min --local-port '1- 2' --local-port 1x "
+         "--tls-max default --proto-default HTTPS --proto =http,-ftp, --hostpubmd5 0123456789abcdef0123456789abcdef "
+         "-F a= --form-string =b -o - --range 99999999999999999999- http://h.test/x",
+         QString()},
         {"curl --ftp-ssl --krb4 x http://h.test/x", QString()},
         {"curl $'http://h.test/x\\u3000' -X 'PUT '", QString()},
     };
@@ -1650,63 +1686,359 @@ TEST(RestSupport, ParseCurlKeepsTheBlanksCurlSends)
     EXPECT_EQ(notes.problem, S("the Bearer token holds a line break or NUL character, which cannot be sent."));
 }
 
+namespace {
+// Runs the installed curl in a scratch folder with no curlrc and gives
+// what it wrote to standard error.
+QString CurlErrors(const QString& curl, const QString& dir, const QStringList& arguments, int* exitCode = nullptr)
+{
+    QProcessEnvironment env;
+    env.insert(S("PATH"), S("/usr/bin:/bin"));
+    env.insert(S("HOME"), dir);
+    env.insert(S("CURL_HOME"), dir);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir);
+    process.start(curl, arguments);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardError());
+}
+
+// curl's word on each line of a config file it reads: it warns about every
+// line it refuses, naming the line, and goes on with the next. One run
+// judges thousands of options; the unknown option after the file stops
+// curl before it connects anywhere. Gives each refused line's (1-based)
+// warning, its wrapped lines joined.
+QHash<int, QString> CurlConfigVerdicts(const QString& curl, const QString& dir, const QStringList& lines)
+{
+    QFile file(dir + S("/lines.cfg"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join(QLatin1Char('\n')).toUtf8() + "\n");
+    file.close();
+    const QString said = CurlErrors(curl, dir, {S("-K"), file.fileName(), S("--no-such-option-here")});
+    QHash<int, QString> warnings;
+    static const QRegularExpression head(S("^Warning: .*lines\\.cfg:(\\d+): warning: (.*)$"));
+    int last = 0;
+    for (const QString& text : said.split(QLatin1Char('\n'))) {
+        if (const auto m = head.match(text); m.hasMatch()) {
+            last = m.captured(1).toInt();
+            warnings[last] += m.captured(2);
+        } else if (last && text.startsWith(S("Warning: "))) {
+            warnings[last] += QLatin1Char(' ') + text.mid(9);
+        } else {
+            last = 0;
+        }
+    }
+    for (QString& text : warnings)
+        text = text.simplified();
+    return warnings;
+}
+
+// A value as one double-quoted config word (no quote or backslash in it).
+QString ConfigLine(const QString& word, const std::optional<QString>& value)
+{
+    EXPECT_FALSE(value && (value->contains(QLatin1Char('"')) || value->contains(QLatin1Char('\\'))));
+    return value ? word + S(" \"") + *value + QLatin1Char('"') : word;
+}
+
+// The long names `curl --help all` lists, and whether each takes a value.
+QList<QPair<QString, bool>> CurlLongNames(const QString& curl, const QString& dir)
+{
+    QProcessEnvironment env;
+    env.insert(S("PATH"), S("/usr/bin:/bin"));
+    env.insert(S("HOME"), dir);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(curl, {S("--help"), S("all")});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    QList<QPair<QString, bool>> names;
+    static const QRegularExpression line(S("^\\s*(?:-\\S, )?--([a-z0-9][a-z0-9.-]*)( [<\\[])?"));
+    for (const QString& text : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (const auto m = line.match(text); m.hasMatch())
+            names.append({m.captured(1), !m.captured(2).isEmpty()});
+    return names;
+}
+} // namespace
+
 // Long option names as the installed curl reads them: every name its help
-// lists, a seeded random start of each, each after "--no-", and each in
-// capitals. curl's verdict (unknown, ambiguous, "--no-" on a value
-// option, or taken) is the import's.
+// lists, every start of each, each after "--no-" (as listed, in capitals,
+// in mixed case, and its starts), and each in capitals. curl's verdict
+// (unknown, ambiguous, "--no-" on a value option, or taken) is the import's.
+// curl judges them all in one run of a config file.
 TEST(RestSupport, LongOptionNamesAsCurlReadsThem)
 {
     const QString curl = RealCurl();
     if (curl.isEmpty())
         GTEST_SKIP() << "no /usr/bin/curl here";
     QTemporaryDir dir; // whatever an option writes stays in here
-    const auto run = [&](const QStringList& arguments) {
-        QProcessEnvironment env;
-        env.insert(S("PATH"), S("/usr/bin:/bin"));
-        env.insert(S("HOME"), dir.path());
-        env.insert(S("CURL_HOME"), dir.path());
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.start(curl, arguments);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return std::pair{process.readAllStandardOutput(), process.readAllStandardError()};
-    };
-    const QByteArray help = run({S("--help"), S("all")}).first;
-    QStringList names;
-    static const QRegularExpression line(S("^\\s*(?:-\\S, )?--([a-z0-9][a-z0-9.-]*)"));
-    for (const QString& text : QString::fromUtf8(help).split(QLatin1Char('\n')))
-        if (const auto m = line.match(text); m.hasMatch())
-            names << m.captured(1);
-    ASSERT_GT(names.size(), 200);
-    std::mt19937_64 random(79);
+    const auto listed = CurlLongNames(curl, dir.path());
+    ASSERT_GT(listed.size(), 200);
     // And the names curl takes without listing them, and starts of them.
     QStringList words{S("--frobnicate"), S("--no-frob"), S("--x"), S("--no-"), S("--NO-location"), S("--ep"),
                       S("--epsv"), S("--eprt"), S("--no-epsv"), S("--ftp-ssl"), S("--ftp-ssl-r"), S("--krb4"),
-                      S("--krb"), S("--test-e")};
-    for (const QString& name : std::as_const(names)) {
-        const qsizetype cut = std::uniform_int_distribution<qsizetype>(1, name.size())(random);
-        words << S("--") + name << S("--") + name.left(cut) << S("--no-") + name << S("--") + name.toUpper();
+                      S("--krb"), S("--test-e"), S("--No-location"), S("--no-no-buffer"), S("--no-LOCATION"),
+                      S("--no-Buffer")};
+    for (const auto& [name, value] : listed) {
+        Q_UNUSED(value);
+        QString mixed = name;
+        for (qsizetype k = 0; k < mixed.size(); k += 2)
+            mixed[k] = mixed.at(k).toUpper();
+        words << S("--") + name << S("--") + name.toUpper() << S("--no-") + name << S("--no-") + name.toUpper()
+              << S("--no-") + mixed;
+        for (qsizetype cut = 1; cut < name.size(); ++cut)
+            words << S("--") + name.left(cut) << S("--no-") + name.left(cut);
     }
+    words.removeDuplicates();
+    // --stderr would send the rest of curl's words to a file, and --silent
+    // would keep them back: those that may name either go on a command
+    // line of their own.
+    QStringList config, alone;
+    for (const QString& word : std::as_const(words)) {
+        const QString body = word.mid(2).toLower();
+        const bool quiet = !body.isEmpty() && (S("stderr").startsWith(body) || S("silent").startsWith(body));
+        (quiet ? alone : config) << word;
+    }
+    QStringList lines;
+    for (const QString& word : std::as_const(config))
+        lines << ConfigLine(word, S("v"));
+    const QHash<int, QString> warnings = CurlConfigVerdicts(curl, dir.path(), lines);
     enum Verdict { Taken, Unknown, Ambiguous, NotASwitch };
     const auto verdict = [](const QString& text, const char* unknown, const char* ambiguous, const char* noSwitch) {
         return text.contains(S(unknown)) ? Unknown : text.contains(S(ambiguous)) ? Ambiguous
             : text.contains(S(noSwitch)) ? NotASwitch : Taken;
     };
-    int checked = 0;
-    for (const QString& word : std::as_const(words)) {
-        SCOPED_TRACE(word.toStdString());
-        const QString said = QString::fromUtf8(run({word}).second);
-        const Verdict curlSays = verdict(said, ": is unknown", ": is ambiguous", "isn't a boolean");
+    const auto ours = [&](const QString& word) {
         RestSupport::CurlImportNotes notes;
-        ASSERT_TRUE(RestSupport::ParseCurl(S("curl ") + word + S(" v http://h.test/x"), &notes).has_value());
-        const Verdict ours = verdict(notes.problem.replace(S(", which cannot be turned off."), S(", which is not a switch.")),
-                                     " is not one of its options.", " could be any of ", ", which is not a switch.");
-        EXPECT_EQ(ours, curlSays) << said.toStdString() << "\n" << notes.problem.toStdString();
-        ++checked;
+        EXPECT_TRUE(RestSupport::ParseCurl(S("curl ") + word + S(" v http://h.test/x"), &notes).has_value());
+        return verdict(notes.problem.replace(S(", which cannot be turned off."), S(", which is not a switch.")),
+                       " is not one of its options.", " could be any of ", ", which is not a switch.");
+    };
+    int mismatches = 0;
+    for (qsizetype i = 0; i < config.size(); ++i) {
+        const QString said = warnings.value(int(i) + 1);
+        const Verdict curlSays = verdict(said, "is unknown", "is ambiguous", "used '--no-' for option");
+        if (ours(config.at(i)) != curlSays && ++mismatches <= 20)
+            ADD_FAILURE() << config.at(i).toStdString() << ": curl says " << said.toStdString();
     }
-    EXPECT_EQ(checked, words.size());
+    for (const QString& word : std::as_const(alone)) {
+        const QString said = CurlErrors(curl, dir.path(), {word, S("v")});
+        const Verdict curlSays = verdict(said, ": is unknown", ": is ambiguous", "isn't a boolean");
+        if (ours(word) != curlSays && ++mismatches <= 20)
+            ADD_FAILURE() << word.toStdString() << ": curl says " << said.toStdString();
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << words.size() << " words";
+    EXPECT_GT(words.size(), 4000);
+}
+
+// Every value option curl lists, with values curl refuses and values it
+// takes (numbers, sizes with units, rates, ports, versions, protocols,
+// fields, empty and blank words), and every switch: the import refuses
+// in words exactly what curl refuses before it connects, by the installed
+// curl's own verdict (features it was built without included). Options
+// curl reads a file for at once, and the address, are left to their own
+// tests.
+TEST(RestSupport, OptionValuesAsCurlReadsThem)
+{
+    const QString curl = RealCurl();
+    if (curl.isEmpty())
+        GTEST_SKIP() << "no /usr/bin/curl here";
+    QTemporaryDir dir;
+    const auto listed = CurlLongNames(curl, dir.path());
+    ASSERT_GT(listed.size(), 200);
+    const QStringList values{
+        S(""), S(" "), S("x"), S("7"), S("-1"), S("-0"), S("+1"), S("0"), S("1"), S("2"), S("1x"), S("1k"), S("1K"),
+        S("1m"), S("1G"), S("1T"), S("1b"), S("1kb"), S("1 k"), S("1k "), S(" 1k"), S("+1k"), S("1.5"), S("1."),
+        S("1e3"), S("0x10"), S("08"), S("99999999999999999999"), S("9223372036854775807"), S("9223372036854775808"),
+        S("9007199254740991k"), S("9007199254740992k"), S("8589934592G"), S("65535"), S("65536"), S("100000"),
+        S("4294967297"), S("1-2"), S("2-1"), S("1-"), S("1 -2"), S("1- 2"), S("1--2"), S("1-65536"), S("1x-2"),
+        S("0-0"), S("1 "), S("1/s"), S("1/m"), S("1/h"), S("1/d"), S("1/x"), S("1/"), S("1/S"), S("1/sec"),
+        S("1 /s"), S("0/s"), S("-"), S("@x"), S("a=b"), S("=b"), S("a="), S("x:y"), S("default"), S("1.0"),
+        S("1.3"), S("1.4"), S("http"), S("HTTPS"), S("ws"), S("rtmpe"), S("+http"), S("="), S("http, https"),
+        S(",http"), S("http,"), S("@http"), S("0123456789abcdef0123456789abcdef"),
+        S("0123456789abcdef0123456789abcde"), S("SRP"), S("srp"), S(" SRP"), S("-5"), S("0-"), S("1-2,3-4"),
+        S("99999999999999999999x"), S("nan"), S("inf"), S("1e-310"), S("0777"), S("1000"), S("a=b;type=x"),
+        S("a=b;type=a/b"), S("a=b; type=x"), S("a=b;TYPE=x"), S("a=b;type=a /b"), S("a=b;type= a/b"),
+        S("a=b;type=/b"), S("a=b;type=x/"), S("a=b;typex=y"), S(";type=x"), S("a=;type=x"), S("a=b;type=x,y"),
+        S("a=b;type=a/b/c"), S("a=b;filename=y;type=x"), S("a=b;type=text/plain,x"), S("a=b;type=a/b;type=c"),
+        S("a=b;type=c;type=a/b"), S("a=b;type=a/ b"), S("a=b;type=a/b c"), S("a=b;type=a/;"), S("@x;type=x"),
+        S("a=b;type=a/;c"), S("a=b;type=a/b;"), S("a=b;filename=x;"), S("a=b;;"),
+    };
+    // And seeded random words of the characters these values are made of
+    // (GEARLOFT_CURL_VALUE_SEED and GEARLOFT_CURL_VALUE_WORDS change them).
+    QStringList randomValues;
+    {
+        const QString alphabet = S("0123456789 -+./,:=@kKmMgGbBsShdxXSRP");
+        std::mt19937_64 random(qEnvironmentVariableIsSet("GEARLOFT_CURL_VALUE_SEED")
+                                   ? qEnvironmentVariableIntValue("GEARLOFT_CURL_VALUE_SEED") : 84);
+        const int count = qEnvironmentVariableIsSet("GEARLOFT_CURL_VALUE_WORDS")
+            ? qEnvironmentVariableIntValue("GEARLOFT_CURL_VALUE_WORDS") : 40;
+        for (int n = 0; n < count; ++n) {
+            QString word;
+            const int length = int(std::uniform_int_distribution<int>(1, 8)(random));
+            for (int k = 0; k < length; ++k)
+                word += alphabet.at(std::uniform_int_distribution<qsizetype>(0, alphabet.size() - 1)(random));
+            randomValues << word;
+        }
+    }
+    // Read at once by curl (a file, its own words), or the address.
+    const QStringList skipped{S("config"), S("help"), S("stderr"), S("etag-compare"), S("url")};
+    // Each sets the method: curl refuses a second kind in the same run;
+    // --silent keeps back curl's words on the lines after it.
+    const QStringList methods{S("data"), S("data-ascii"), S("data-binary"), S("data-raw"), S("data-urlencode"),
+                              S("json"), S("form"), S("form-string"), S("upload-file"), S("silent")};
+    struct Case {
+        QString option;
+        std::optional<QString> value;
+    };
+    // Switches in a run of their own: some exclude others (--fail and
+    // --fail-with-body), so a switch refused there is asked about alone.
+    QList<QList<Case>> runs(methods.size() + 2);
+    for (const auto& [name, takesValue] : listed) {
+        if (skipped.contains(name))
+            continue;
+        const qsizetype run = methods.indexOf(name) + 1;
+        if (!takesValue) {
+            runs.last().append({S("--") + name, std::nullopt});
+            continue;
+        }
+        for (const QString& value : values + randomValues)
+            runs[run].append({S("--") + name, value});
+    }
+    // curl takes it as an option, but fails with it before connecting (exit 43).
+    const auto refusedLater = [](const Case& c) {
+        return c.option == S("--proxy-tlsauthtype") && c.value->compare(S("SRP"), Qt::CaseInsensitive) == 0;
+    };
+    int compared = 0, refused = 0, mismatches = 0, fileDependent = 0;
+    for (const QList<Case>& cases : std::as_const(runs)) {
+        QStringList lines;
+        for (const Case& c : cases)
+            lines << ConfigLine(c.option, c.value);
+        const QHash<int, QString> warnings = CurlConfigVerdicts(curl, dir.path(), lines);
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const Case& c = cases.at(i);
+            const QString command = S("curl ") + c.option + (c.value ? S(" ") + RestSupport::ShellQuote(*c.value) : QString())
+                + S(" http://h.test/x");
+            RestSupport::CurlImportNotes notes;
+            EXPECT_TRUE(RestSupport::ParseCurl(command, &notes).has_value());
+            bool curlRefuses = warnings.contains(int(i) + 1);
+            // "@name" that is no file curl can read (a folder): the file
+            // system's verdict, and the import never reads files.
+            if (curlRefuses && warnings.value(int(i) + 1).contains(S("error encountered when reading a file"))) {
+                ++fileDependent;
+                continue;
+            }
+            // Refused alone: curl stops at it, before the unknown option after it.
+            if (curlRefuses && !c.value)
+                curlRefuses = !CurlErrors(curl, dir.path(), {c.option, S("--no-such-option-here")})
+                                   .contains(S("no-such-option-here"));
+            curlRefuses = curlRefuses || (c.value && refusedLater(c));
+            // A --proto list curl takes but that leaves out the address's
+            // protocol: curl sends nothing (exit 1).
+            if (!curlRefuses && c.option == S("--proto") && notes.problem.endsWith(S(", the address's protocol."))) {
+                int exitCode = 0;
+                CurlErrors(curl, dir.path(), {c.option, *c.value, S("http://127.0.0.1:1/x")}, &exitCode);
+                EXPECT_EQ(exitCode, 1) << command.toStdString();
+                ++compared;
+                continue;
+            }
+            refused += curlRefuses;
+            ++compared;
+            if (curlRefuses != !notes.problem.isEmpty()) {
+                if (++mismatches <= 30)
+                    ADD_FAILURE() << command.toStdString() << "\ncurl: "
+                                  << (curlRefuses ? warnings.value(int(i) + 1).toStdString() : std::string("taken"))
+                                  << "\nimport: " << notes.problem.toStdString();
+                continue;
+            }
+            // Refused in words naming the option.
+            if (curlRefuses)
+                EXPECT_TRUE(notes.problem.startsWith(S("cURL refuses it: ")) && notes.problem.contains(c.option))
+                    << command.toStdString() << ": " << notes.problem.toStdString();
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << compared;
+    EXPECT_GT(refused, 500);
+    std::cout << compared << " option values compared with curl, " << refused << " refused; " << fileDependent
+              << " left to the file system\n";
+}
+
+// Pasted commands, each run by curl against a loopback server and
+// imported: curl's two "--no-" words in capitals are taken (a GET, no
+// redirect followed); every other command curl refuses and sends nothing
+// for, and the import and cURL to Code refuse it in words naming the option.
+TEST(RestSupport, PastedCommandsAreTakenOrRefusedAsCurlHasThem)
+{
+    const QString bash = QStandardPaths::findExecutable(S("bash"));
+    const QString curl = RealCurl();
+    if (bash.isEmpty() || curl.isEmpty())
+        GTEST_SKIP() << "no bash or /usr/bin/curl here";
+    RestTestServer server([](const SeenRequest& r) -> QByteArray {
+        if (r.target.startsWith("/L/302/"))
+            return "HTTP/1.1 302 Found\r\nLocation: /followed\r\nContent-Length: 0\r\n\r\n";
+        return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    });
+    const struct {
+        const char* line;
+        const char* named; // the option the refusal names; null: taken
+        bool build = false; // curl's verdict depends on how it was built
+    } cases[] = {
+        {"curl - 'http://127.0.0.1:{P}/u'", "- is not one of its options."},
+        {"curl 'http://127.0.0.1:{P}/u' -", "- is not one of its options."},
+        {"curl -L --no-LOCATION 'http://127.0.0.1:{P}/L/302/rel'", nullptr},
+        {"curl --no-Buffer 'http://127.0.0.1:{P}/u'", nullptr},
+        {"curl --metalink 'http://127.0.0.1:{P}/u'", "--metalink"},
+        {"curl -F 7 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl --tls-max 7 'http://127.0.0.1:{P}/u'", "--tls-max"},
+        {"curl --hostpubmd5 7 'http://127.0.0.1:{P}/u'", "--hostpubmd5"},
+        {"curl --proto-default 7 'http://127.0.0.1:{P}/u'", "--proto-default"},
+        {"curl --limit-rate x 'http://127.0.0.1:{P}/u'", "--limit-rate"},
+        {"curl --max-filesize 1x 'http://127.0.0.1:{P}/u'", "--max-filesize"},
+        {"curl --rate -1 'http://127.0.0.1:{P}/u'", "--rate"},
+        {"curl -o '' 'http://127.0.0.1:{P}/u'", "-o"},
+        {"curl --local-port x 'http://127.0.0.1:{P}/u'", "--local-port"},
+        {"curl --http3 'http://127.0.0.1:{P}/u'", "--http3", true},
+        {"curl --dns-servers 127.0.0.1 'http://127.0.0.1:{P}/u'", "--dns-servers", true},
+        {"curl --tlsauthtype x 'http://127.0.0.1:{P}/u'", "--tlsauthtype"},
+        // --proto's list, read word by word from every protocol, the last one given.
+        {"curl --proto -all 'http://127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto =https '127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto +-http 'http://127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto =x 'http://127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto all,-HTTP 'http://127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto -all --proto =http,https,-http 'http://127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto -+http 'http://127.0.0.1:{P}/u'", nullptr},
+        {"curl --proto -ALL,HTTP,x 'http://127.0.0.1:{P}/u'", nullptr},
+        {"curl --proto =x,http 'http://127.0.0.1:{P}/u'", nullptr},
+        {"curl --proto =http --proto -https 'http://127.0.0.1:{P}/u'", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString command = S(c.line).replace(S("{P}"), QString::number(server.Port()));
+        SCOPED_TRACE(command.toStdString());
+        const auto sent = RunAgainst(server, bash, command);
+        const bool curlSent = !server.requests.isEmpty();
+        RestSupport::CurlImportNotes notes;
+        const auto spec = RestSupport::ParseCurl(command, &notes);
+        ASSERT_TRUE(spec.has_value());
+        // What this curl's libcurl lacks is refused; what it has, sent.
+        if (c.build && curlSent) {
+            EXPECT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
+            continue;
+        }
+        if (!c.named) {
+            ASSERT_TRUE(sent.has_value());
+            EXPECT_TRUE(notes.problem.isEmpty()) << notes.problem.toStdString();
+            EXPECT_EQ(spec->NormalizedUrl(), server.Base() + QString::fromUtf8(sent->target));
+            EXPECT_FALSE(spec->FollowRedirects);
+            continue;
+        }
+        EXPECT_FALSE(curlSent);
+        EXPECT_TRUE(notes.problem.startsWith(S("cURL refuses it: ") + S(c.named))) << notes.problem.toStdString();
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(command, 0);
+        EXPECT_TRUE(r.isError);
+        EXPECT_EQ(r.status, S("Could not convert the cURL command: ") + notes.problem);
+    }
 }
 
 // cURL to Code refuses what cURL refuses in the import's words, also when
