@@ -496,36 +496,46 @@ qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextStrin
         return n;
     };
     qint64 caret = qint64(text.size());
-    // A CR ending the text goes after the LFs that follow it.
-    if (!text.empty() && text.back() == CR) {
+    // The CRs ending the text go after the LFs that follow it.
+    size_t endingCRs = 0;
+    while (endingCRs < text.size() && text[text.size() - 1 - endingCRs] == CR)
+        ++endingCRs;
+    if (endingCRs > 0) {
         if (const qint64 m = lineFeedsFrom(offset + length); m > 0) {
-            text.pop_back();
+            text.resize(text.size() - endingCRs);
             text.append(size_t(m), LF);
-            text.push_back(CR);
+            text.append(endingCRs, CR);
             length += m;
             caret = qint64(text.size());
         }
     }
-    // The LFs that would follow the CR before the range go before it: the
-    // text's own, and when the text is nothing but LFs, those after it too.
-    if (offset > 0 && storage.CharAt(offset - 1) == CR) {
-        size_t k = 0;
-        while (k < text.size() && text[k] == LF)
-            ++k;
-        const bool onlyLineFeeds = k == text.size();
-        const qint64 m = onlyLineFeeds ? lineFeedsFrom(offset + length) : 0;
-        if (k > 0 || m > 0) {
-            TextString moved(k + size_t(m), LF);
-            moved.push_back(CR);
-            moved.append(text, k, TextString::npos);
-            text = std::move(moved);
-            --offset;
-            length += 1 + m;
-            // Right after the text's own breaks, on the line the CR ends.
-            caret = onlyLineFeeds ? qint64(k) + 1 : qint64(text.size());
-        }
-    }
-    return caret;
+    // The LFs that would follow the CRs before the range go before the
+    // whole run of them, where no CR stands: the text's own, and when the
+    // text is nothing but LFs, those after it too.
+    qint64 run = 0;
+    while (offset - run > 0 && storage.CharAt(offset - run - 1) == CR)
+        ++run;
+    if (run == 0)
+        return caret;
+    size_t k = 0;
+    while (k < text.size() && text[k] == LF)
+        ++k;
+    const bool onlyLineFeeds = k == text.size();
+    const qint64 m = onlyLineFeeds ? lineFeedsFrom(offset + length) : 0;
+    if (k == 0 && m == 0)
+        return caret;
+    // The caret of a typed break: right after the CRs, on the line the
+    // text's own breaks end.
+    const qint64 lineFeedsCaret = qint64(k) + run;
+    offset -= run;
+    if (onlyLineFeeds && length == 0 && m == 0)
+        return lineFeedsCaret; // nothing else changes: the LFs are the whole edit
+    TextString moved(k + size_t(m), LF);
+    moved.append(size_t(run), CR);
+    moved.append(text, k, TextString::npos);
+    text = std::move(moved);
+    length += run + m;
+    return onlyLineFeeds ? lineFeedsCaret : qint64(text.size());
 }
 
 bool EditorCore::RemovalJoinsBreaks(qint64 offset, qint64 length)
@@ -574,9 +584,15 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
         oldText = storage->GetText(offset, length);
         TextLineAttributesList attributes = lines->GetAttributesOfLinesInRange(offset, length);
         const qint64 eventID = options.EventID < 0 ? CurrentEventID : options.EventID;
-        if (mUndoManager && options.RecordUndo)
-            mUndoManager->Push(std::make_shared<UndoableReplace>(this, offset, length, oldText, newText, attributes,
-                                                                 CaretPos(), eventID, QStringLiteral("Insert Text")));
+        if (mUndoManager && options.RecordUndo) {
+            auto record = std::make_shared<UndoableReplace>(this, offset, length, oldText, newText, attributes,
+                                                            CaretPos(), eventID, QStringLiteral("Insert Text"));
+            // LFs inserted before CRs leave the caret after those CRs, past
+            // the new text; redo leaves it there too.
+            if (caretInText > qint64(newText.size()))
+                record->RedoCaretPos = offset + caretInText;
+            mUndoManager->Push(record);
+        }
         storage->Replace(offset, length, TextView(newText));
         mBrackets.Replaced(offset, length, qint64(newText.size()));
         lines->Replace(offset, length, TextView(newText), options.MarkLinesDirty);

@@ -49,7 +49,7 @@ void UndoableReplace::Redo()
     if (!editor)
         return;
     editor->PrivateReplace(Offset, TextLen(OriginalText), NewText, kReplay);
-    editor->SetSelectionStart(Clamp(editor, editor->CaretPos()));
+    editor->SetSelectionStart(Clamp(editor, RedoCaretPos >= 0 ? RedoCaretPos : editor->CaretPos()));
 }
 
 UndoableDelete::UndoableDelete(IEditor* editor, qint64 offset, qint64 length, Text removedText,

@@ -28,6 +28,8 @@ public:
     Text OriginalText;
     EditorRef Reference;
     Text NewText; // what replaced the range
+    // Where Redo leaves the caret; -1: after NewText.
+    qint64 RedoCaretPos = -1;
     // A whole-text replacement leaves NewText empty while the new text is
     // in the storage (NewTextLength characters at Offset); Undo reads it
     // back before putting the old text in, for Redo.

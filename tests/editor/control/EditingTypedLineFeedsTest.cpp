@@ -80,6 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"DeleteUndoneAndRedone", "a\rX\nb", 2, "Del C-Z C-Y", "a\n\rb", 3},
         FormCase{"ReturnAfterALoneCrUndone", "ab\rcd", 3, "Ret C-Z", "ab\rcd", 3},
         FormCase{"ReturnAfterALoneCrRedone", "ab\rcd", 3, "Ret C-Z C-Y", "ab\n\rcd", 4},
+        // After a run of lone CRs the LFs go before the whole run: right
+        // after any CR of it they would make one CR LF break of two.
+        FormCase{"ReturnAfterTwoLoneCrs", "a\r\rb", 3, "Ret", "a\n\r\rb", 4},
+        FormCase{"ReturnsAfterThreeLoneCrs", "a\r\r\rb", 4, "Ret Ret 'x'", "a\n\n\r\r\rxb", 7},
+        FormCase{"ReturnAfterLoneCrsAfterACrLf", "a\r\n\r\rb", 5, "Ret", "a\r\n\n\r\rb", 6},
+        FormCase{"PasteAfterTwoLoneCrs", "a\r\rb", 3, "C-V", "a\n\r\rxb", 5, "\r\nx"},
+        FormCase{"DeleteAfterTwoLoneCrs", "a\r\rX\nb", 3, "Del", "a\n\r\rb", 3},
+        FormCase{"BackspaceAfterTwoLoneCrs", "a\r\rX\nb", 4, "BS", "a\n\r\rb", 3},
+        FormCase{"SelectionAfterTwoLoneCrsReplacedByReturn", "a\r\rX\nb", 3, "S-Right Ret", "a\n\n\r\rb", 4},
+        FormCase{"DeleteAfterTwoLoneCrsUndoneAndRedone", "a\r\rX\nb", 3, "Del C-Z C-Y", "a\n\r\rb", 4},
+        FormCase{"ReturnAfterTwoLoneCrsUndone", "a\r\rb", 3, "Ret C-Z", "a\r\rb", 3},
+        FormCase{"ReturnAfterTwoLoneCrsRedone", "a\r\rb", 3, "Ret C-Z C-Y", "a\n\r\rb", 4},
         // Backspace takes the break before the caret: there, the file's CR.
         FormCase{"BackspaceAfterReturnAfterALoneCr", "ab\rcd", 3, "Ret BS", "ab\ncd", 3},
         // The default form: the break of the line, a CR getting an LF of its own.
@@ -137,6 +149,31 @@ TEST(TypedLineFeedsWhole, DroppedTextTakesLineFeedsAndOwnTextMovesAsStored)
     EXPECT_EQ(o->LineCount(), 3);
     o->Undo();
     EXPECT_EQ(Visible(o->Text()), QStringLiteral("x\\ry\\nz"));
+
+    // Own text ending in two CRs: both go after the LF.
+    auto r = EditingTest::MakeEditor(QStringLiteral("x\r\ry\nz"));
+    r->SetTypedLineEnds(LineEndForm::LF);
+    r->ChangeSelection(0, 3);
+    r->DragTextSelection = DataRange(0, 3);
+    r->DragSource = r.get();
+    r->DragTextPos = 4;
+    QMimeData run;
+    run.setText(r->SelectionText());
+    r->Event_DropObject(&run);
+    EXPECT_EQ(Visible(r->Text()), QStringLiteral("yx\\n\\r\\rz"));
+    EXPECT_EQ(r->LineCount(), 4);
+    r->Undo();
+    EXPECT_EQ(Visible(r->Text()), QStringLiteral("x\\r\\ry\\nz"));
+
+    // Dropped after two lone CRs, from elsewhere: its LF goes before both.
+    auto d = EditingTest::MakeEditor(QStringLiteral("a\r\rb"));
+    d->SetTypedLineEnds(LineEndForm::LF);
+    QMimeData lf;
+    lf.setText(QStringLiteral("\r\n"));
+    d->DragTextPos = 3;
+    d->Event_DropObject(&lf);
+    EXPECT_EQ(Visible(d->Text()), QStringLiteral("a\\n\\r\\rb"));
+    EXPECT_EQ(d->LineCount(), 4);
 }
 
 } // namespace
