@@ -484,7 +484,7 @@ void EditorCore::KeepLineBreaksWhole(qint64& offset, qint64& length, TextString&
         text.push_back(LF);
 }
 
-qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextString& text)
+qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextString& text, LineFeedsBefore* lead)
 {
     const GapBuffer& storage = *TextStorage();
     const qint64 total = storage.Length();
@@ -495,7 +495,7 @@ qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextStrin
             ++n;
         return n;
     };
-    qint64 caret = qint64(text.size());
+    qint64 caret = offset + qint64(text.size());
     // The CRs ending the text go after the LFs that follow it.
     size_t endingCRs = 0;
     while (endingCRs < text.size() && text[text.size() - 1 - endingCRs] == CR)
@@ -506,7 +506,7 @@ qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextStrin
             text.append(size_t(m), LF);
             text.append(endingCRs, CR);
             length += m;
-            caret = qint64(text.size());
+            caret = offset + qint64(text.size());
         }
     }
     // The LFs that would follow the CRs before the range go before the
@@ -524,18 +524,26 @@ qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextStrin
     const qint64 m = onlyLineFeeds ? lineFeedsFrom(offset + length) : 0;
     if (k == 0 && m == 0)
         return caret;
-    // The caret of a typed break: right after the CRs, on the line the
-    // text's own breaks end.
-    const qint64 lineFeedsCaret = qint64(k) + run;
-    offset -= run;
-    if (onlyLineFeeds && length == 0 && m == 0)
-        return lineFeedsCaret; // nothing else changes: the LFs are the whole edit
+    // A typed break leaves the caret right after the CRs, on the line the
+    // text's own breaks end; other text, after itself.
+    const qint64 runStart = offset - run;
+    caret = onlyLineFeeds ? runStart + qint64(k) + run : offset + qint64(text.size());
+    if (lead) {
+        // The CRs stay where they are: only the LFs move, so the edit costs
+        // nothing per CR of the run.
+        lead->At = runStart;
+        lead->Count = qint64(k) + m;
+        text.erase(0, k);
+        length += m;
+        return caret;
+    }
     TextString moved(k + size_t(m), LF);
     moved.append(size_t(run), CR);
     moved.append(text, k, TextString::npos);
     text = std::move(moved);
+    offset = runStart;
     length += run + m;
-    return onlyLineFeeds ? lineFeedsCaret : qint64(text.size());
+    return caret;
 }
 
 bool EditorCore::RemovalJoinsBreaks(qint64 offset, qint64 length)
@@ -556,7 +564,9 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
     auto storage = TextStorage();
     TextString oldText;
     TextString newText;
-    qint64 caretInText = -1;
+    qint64 caretAt = -1;
+    LineFeedsBefore lead;
+    TextString leadText;
     {
         LinesLock lock(*lines);
         // Out-of-range requests are clamped rather than corrupting the store.
@@ -577,9 +587,16 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
             else
                 newText = NormaliseLineEndings(text, LineBreakAt(offset));
             if (lineFeeds)
-                caretInText = KeepLineBreaksApart(offset, length, newText);
+                caretAt = KeepLineBreaksApart(offset, length, newText, &lead);
             else
                 KeepLineBreaksWhole(offset, length, newText);
+        }
+        if (lead.Count > 0) {
+            leadText.assign(size_t(lead.Count), LF);
+            storage->Replace(lead.At, 0, TextView(leadText));
+            mBrackets.Replaced(lead.At, 0, lead.Count);
+            lines->Replace(lead.At, 0, TextView(leadText), options.MarkLinesDirty);
+            offset += lead.Count;
         }
         oldText = storage->GetText(offset, length);
         TextLineAttributesList attributes = lines->GetAttributesOfLinesInRange(offset, length);
@@ -587,24 +604,30 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
         if (mUndoManager && options.RecordUndo) {
             auto record = std::make_shared<UndoableReplace>(this, offset, length, oldText, newText, attributes,
                                                             CaretPos(), eventID, QStringLiteral("Insert Text"));
-            // LFs inserted before CRs leave the caret after those CRs, past
-            // the new text; redo leaves it there too.
-            if (caretInText > qint64(newText.size()))
-                record->RedoCaretPos = offset + caretInText;
+            record->LeadOffset = lead.At;
+            record->LeadLength = lead.Count;
             mUndoManager->Push(record);
         }
-        storage->Replace(offset, length, TextView(newText));
-        mBrackets.Replaced(offset, length, qint64(newText.size()));
-        lines->Replace(offset, length, TextView(newText), options.MarkLinesDirty);
+        if (length > 0 || !newText.empty()) {
+            storage->Replace(offset, length, TextView(newText));
+            mBrackets.Replaced(offset, length, qint64(newText.size()));
+            lines->Replace(offset, length, TextView(newText), options.MarkLinesDirty);
+        }
 
         const qint64 newLength = qint64(newText.size());
         if (!options.KeepSelection) {
-            ChangeSelection(offset + (caretInText >= 0 ? caretInText : newLength), 0, false);
+            ChangeSelection(caretAt >= 0 ? caretAt : offset + newLength, 0, false);
         } else {
             const qint64 delta = newLength - length;
+            qint64 s = mSelectionStart;
+            qint64 e = s + mSelectionLength;
+            if (lead.Count > 0) {
+                s += s >= lead.At ? lead.Count : 0;
+                e += e >= lead.At ? lead.Count : 0;
+                if (delta == 0)
+                    ChangeSelection(s, e - s, false);
+            }
             if (delta != 0) {
-                qint64 s = mSelectionStart;
-                qint64 e = s + mSelectionLength;
                 const qint64 z = std::min(newLength, length);
                 if (offset + z <= e)
                     e = std::max(offset, e + delta);
@@ -621,6 +644,8 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
     if (!mUndoManager || mUndoManager->IsUndoing())
         return;
     HandleTextChanged();
+    if (lead.Count > 0 && OnTextInserted)
+        OnTextInserted(lead.At, ToQString(leadText));
     if (!oldText.empty() && OnTextRemoved)
         OnTextRemoved(offset, ToQString(oldText));
     if (OnTextInserted)

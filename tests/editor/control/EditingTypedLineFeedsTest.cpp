@@ -122,6 +122,39 @@ TEST(TypedLineFeedsWhole, ReplaceAllTextStoresLineFeedsAtAnySize)
     EXPECT_EQ(Visible(d->Text()), QStringLiteral("x\\ry\\rz"));
 }
 
+// After a long run of CRs the LFs go in before it and the CRs stay where
+// they are: Delete, Return and paste change only their own characters, and
+// undo and redo give back exactly.
+TEST(TypedLineFeedsWhole, BreaksAfterALongRunOfCrsLeaveTheRunInPlace)
+{
+    EditingTest::Clock clock(true);
+    const qsizetype n = 100000;
+    const QString crs(n, u'\r');
+    const QString text = QStringLiteral("a") + crs + QStringLiteral("X\nb");
+    auto e = EditingTest::MakeEditor(text);
+    e->SetTypedLineEnds(LineEndForm::LF);
+    qsizetype changed = 0;
+    e->OnTextInserted = [&changed](qint64, const QString& t) { changed += t.size(); };
+    e->OnTextRemoved = [&changed](qint64, const QString& t) { changed += t.size(); };
+    e->ChangeSelection(n + 1, 0);
+    RunKeys(e.get(), QStringLiteral("Del"));
+    ASSERT_EQ(e->Text(), QStringLiteral("a\n") + crs + QStringLiteral("b"));
+    EXPECT_EQ(e->CaretPos(), n + 1);
+    e->ChangeSelection(n + 2, 0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\ny"));
+    RunKeys(e.get(), QStringLiteral("Ret C-V"));
+    const QString edited = QStringLiteral("a\n\n\n") + crs + QStringLiteral("yb");
+    ASSERT_EQ(e->Text(), edited);
+    EXPECT_EQ(e->CaretPos(), n + 5);
+    EXPECT_EQ(e->LineCount(), n + 4);
+    // The LF moved and X for Delete, an LF for Return, an LF and y for the paste.
+    EXPECT_EQ(changed, 6);
+    RunKeys(e.get(), QStringLiteral("C-Z C-Z C-Z"));
+    EXPECT_EQ(e->Text(), text);
+    RunKeys(e.get(), QStringLiteral("C-Y C-Y C-Y"));
+    EXPECT_EQ(e->Text(), edited);
+}
+
 TEST(TypedLineFeedsWhole, DroppedTextTakesLineFeedsAndOwnTextMovesAsStored)
 {
     EditingTest::Clock clock(true);
