@@ -484,7 +484,7 @@ void EditorCore::KeepLineBreaksWhole(qint64& offset, qint64& length, TextString&
         text.push_back(LF);
 }
 
-qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextString& text)
+qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextString& text, LineFeedsBefore* lead)
 {
     const GapBuffer& storage = *TextStorage();
     const qint64 total = storage.Length();
@@ -495,36 +495,54 @@ qint64 EditorCore::KeepLineBreaksApart(qint64& offset, qint64& length, TextStrin
             ++n;
         return n;
     };
-    qint64 caret = qint64(text.size());
-    // A CR ending the text goes after the LFs that follow it.
-    if (!text.empty() && text.back() == CR) {
+    qint64 caret = offset + qint64(text.size());
+    // The CRs ending the text go after the LFs that follow it.
+    size_t endingCRs = 0;
+    while (endingCRs < text.size() && text[text.size() - 1 - endingCRs] == CR)
+        ++endingCRs;
+    if (endingCRs > 0) {
         if (const qint64 m = lineFeedsFrom(offset + length); m > 0) {
-            text.pop_back();
+            text.resize(text.size() - endingCRs);
             text.append(size_t(m), LF);
-            text.push_back(CR);
+            text.append(endingCRs, CR);
             length += m;
-            caret = qint64(text.size());
+            caret = offset + qint64(text.size());
         }
     }
-    // The LFs that would follow the CR before the range go before it: the
-    // text's own, and when the text is nothing but LFs, those after it too.
-    if (offset > 0 && storage.CharAt(offset - 1) == CR) {
-        size_t k = 0;
-        while (k < text.size() && text[k] == LF)
-            ++k;
-        const bool onlyLineFeeds = k == text.size();
-        const qint64 m = onlyLineFeeds ? lineFeedsFrom(offset + length) : 0;
-        if (k > 0 || m > 0) {
-            TextString moved(k + size_t(m), LF);
-            moved.push_back(CR);
-            moved.append(text, k, TextString::npos);
-            text = std::move(moved);
-            --offset;
-            length += 1 + m;
-            // Right after the text's own breaks, on the line the CR ends.
-            caret = onlyLineFeeds ? qint64(k) + 1 : qint64(text.size());
-        }
+    // The LFs that would follow the CRs before the range go before the
+    // whole run of them, where no CR stands: the text's own, and when the
+    // text is nothing but LFs, those after it too.
+    qint64 run = 0;
+    while (offset - run > 0 && storage.CharAt(offset - run - 1) == CR)
+        ++run;
+    if (run == 0)
+        return caret;
+    size_t k = 0;
+    while (k < text.size() && text[k] == LF)
+        ++k;
+    const bool onlyLineFeeds = k == text.size();
+    const qint64 m = onlyLineFeeds ? lineFeedsFrom(offset + length) : 0;
+    if (k == 0 && m == 0)
+        return caret;
+    // A typed break leaves the caret right after the CRs, on the line the
+    // text's own breaks end; other text, after itself.
+    const qint64 runStart = offset - run;
+    caret = onlyLineFeeds ? runStart + qint64(k) + run : offset + qint64(text.size());
+    if (lead) {
+        // The CRs stay where they are: only the LFs move, so the edit costs
+        // nothing per CR of the run.
+        lead->At = runStart;
+        lead->Count = qint64(k) + m;
+        text.erase(0, k);
+        length += m;
+        return caret;
     }
+    TextString moved(k + size_t(m), LF);
+    moved.append(size_t(run), CR);
+    moved.append(text, k, TextString::npos);
+    text = std::move(moved);
+    offset = runStart;
+    length += run + m;
     return caret;
 }
 
@@ -546,7 +564,9 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
     auto storage = TextStorage();
     TextString oldText;
     TextString newText;
-    qint64 caretInText = -1;
+    qint64 caretAt = -1;
+    LineFeedsBefore lead;
+    TextString leadText;
     {
         LinesLock lock(*lines);
         // Out-of-range requests are clamped rather than corrupting the store.
@@ -567,28 +587,47 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
             else
                 newText = NormaliseLineEndings(text, LineBreakAt(offset));
             if (lineFeeds)
-                caretInText = KeepLineBreaksApart(offset, length, newText);
+                caretAt = KeepLineBreaksApart(offset, length, newText, &lead);
             else
                 KeepLineBreaksWhole(offset, length, newText);
+        }
+        if (lead.Count > 0) {
+            leadText.assign(size_t(lead.Count), LF);
+            storage->Replace(lead.At, 0, TextView(leadText));
+            mBrackets.Replaced(lead.At, 0, lead.Count);
+            lines->Replace(lead.At, 0, TextView(leadText), options.MarkLinesDirty);
+            offset += lead.Count;
         }
         oldText = storage->GetText(offset, length);
         TextLineAttributesList attributes = lines->GetAttributesOfLinesInRange(offset, length);
         const qint64 eventID = options.EventID < 0 ? CurrentEventID : options.EventID;
-        if (mUndoManager && options.RecordUndo)
-            mUndoManager->Push(std::make_shared<UndoableReplace>(this, offset, length, oldText, newText, attributes,
-                                                                 CaretPos(), eventID, QStringLiteral("Insert Text")));
-        storage->Replace(offset, length, TextView(newText));
-        mBrackets.Replaced(offset, length, qint64(newText.size()));
-        lines->Replace(offset, length, TextView(newText), options.MarkLinesDirty);
+        if (mUndoManager && options.RecordUndo) {
+            auto record = std::make_shared<UndoableReplace>(this, offset, length, oldText, newText, attributes,
+                                                            CaretPos(), eventID, QStringLiteral("Insert Text"));
+            record->LeadOffset = lead.At;
+            record->LeadLength = lead.Count;
+            mUndoManager->Push(record);
+        }
+        if (length > 0 || !newText.empty()) {
+            storage->Replace(offset, length, TextView(newText));
+            mBrackets.Replaced(offset, length, qint64(newText.size()));
+            lines->Replace(offset, length, TextView(newText), options.MarkLinesDirty);
+        }
 
         const qint64 newLength = qint64(newText.size());
         if (!options.KeepSelection) {
-            ChangeSelection(offset + (caretInText >= 0 ? caretInText : newLength), 0, false);
+            ChangeSelection(caretAt >= 0 ? caretAt : offset + newLength, 0, false);
         } else {
             const qint64 delta = newLength - length;
+            qint64 s = mSelectionStart;
+            qint64 e = s + mSelectionLength;
+            if (lead.Count > 0) {
+                s += s >= lead.At ? lead.Count : 0;
+                e += e >= lead.At ? lead.Count : 0;
+                if (delta == 0)
+                    ChangeSelection(s, e - s, false);
+            }
             if (delta != 0) {
-                qint64 s = mSelectionStart;
-                qint64 e = s + mSelectionLength;
                 const qint64 z = std::min(newLength, length);
                 if (offset + z <= e)
                     e = std::max(offset, e + delta);
@@ -605,6 +644,8 @@ void EditorCore::PrivateReplace(qint64 offset, qint64 length, const TextString& 
     if (!mUndoManager || mUndoManager->IsUndoing())
         return;
     HandleTextChanged();
+    if (lead.Count > 0 && OnTextInserted)
+        OnTextInserted(lead.At, ToQString(leadText));
     if (!oldText.empty() && OnTextRemoved)
         OnTextRemoved(offset, ToQString(oldText));
     if (OnTextInserted)

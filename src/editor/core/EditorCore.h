@@ -559,19 +559,28 @@ protected:
     void Event_ScaleFactorChanged();
     QRect Event_RectForRange();
     static void Beep();
-    // Widens offset/length over a split CR LF pair and gives a CR that would
-    // meet an LF one of its own; under the lines lock.
     // Widens a change that starts or ends between a CR and its LF over the
     // whole pair.
     void WidenOverLineBreakPairs(qint64& offset, qint64& length);
+    // Widens offset/length over a split CR LF pair and gives a CR that would
+    // meet an LF one of its own; under the lines lock.
     void KeepLineBreaksWhole(qint64& offset, qint64& length, TextString& text);
-    // The same for LF line ends: widens offset/length over a split CR LF
-    // pair; where a CR would come right before an LF it was not paired with
-    // (the CR before the range and an LF starting the text, or the text after
-    // it; a CR ending the text and an LF after it), those LFs go before the
-    // CR and the range grows over what moves. Returns where in `text` the
-    // caret of a typed change goes. Under the lines lock.
-    qint64 KeepLineBreaksApart(qint64& offset, qint64& length, TextString& text);
+    // LFs that go in at At, before a run of CRs, ahead of the rest of a change.
+    struct LineFeedsBefore {
+        qint64 At = 0;
+        qint64 Count = 0;
+    };
+    // The same for LF line ends, adding nothing: widens offset/length over a
+    // split CR LF pair; where a CR would come right before an LF it was not
+    // paired with (the CRs before the range and the LFs starting the text, or
+    // the text after it; CRs ending the text and the LFs after it), those
+    // LFs go before the whole run of CRs, so no new LF follows any CR. With
+    // `lead`, the LFs that go before the CRs before the range are taken out
+    // of the change into it (the range then still starts after the CRs);
+    // without, the range grows over the CRs and everything that moves.
+    // Returns where the caret of a typed change goes (an offset in the text
+    // after the change). Under the lines lock.
+    qint64 KeepLineBreaksApart(qint64& offset, qint64& length, TextString& text, LineFeedsBefore* lead = nullptr);
     // Whether removing the range would make a CR and an LF one break.
     bool RemovalJoinsBreaks(qint64 offset, qint64 length);
 

@@ -40,6 +40,8 @@ void UndoableReplace::Undo()
     editor->PrivateReplace(Offset, TextLen(NewText), OriginalText, kReplay);
     if (LineManager* lines = editor->PrivateLines())
         lines->SetAttributesOfLinesInRange(Offset, Length, Attrs);
+    if (LeadLength > 0)
+        editor->PrivateReplace(LeadOffset, LeadLength, Text(), kReplay);
     editor->SetSelectionStart(Clamp(editor, OldCaretPos));
 }
 
@@ -48,6 +50,8 @@ void UndoableReplace::Redo()
     IEditor* editor = Owner();
     if (!editor)
         return;
+    if (LeadLength > 0)
+        editor->PrivateReplace(LeadOffset, 0, Text(size_t(LeadLength), U'\n'), kReplay);
     editor->PrivateReplace(Offset, TextLen(OriginalText), NewText, kReplay);
     editor->SetSelectionStart(Clamp(editor, editor->CaretPos()));
 }

@@ -28,6 +28,10 @@ public:
     Text OriginalText;
     EditorRef Reference;
     Text NewText; // what replaced the range
+    // LeadLength LFs inserted at LeadOffset (before a run of CRs) just
+    // before the range was replaced; Offset counts them.
+    qint64 LeadOffset = 0;
+    qint64 LeadLength = 0;
     // A whole-text replacement leaves NewText empty while the new text is
     // in the storage (NewTextLength characters at Offset); Undo reads it
     // back before putting the old text in, for Redo.

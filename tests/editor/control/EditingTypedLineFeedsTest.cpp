@@ -80,6 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"DeleteUndoneAndRedone", "a\rX\nb", 2, "Del C-Z C-Y", "a\n\rb", 3},
         FormCase{"ReturnAfterALoneCrUndone", "ab\rcd", 3, "Ret C-Z", "ab\rcd", 3},
         FormCase{"ReturnAfterALoneCrRedone", "ab\rcd", 3, "Ret C-Z C-Y", "ab\n\rcd", 4},
+        // After a run of lone CRs the LFs go before the whole run: right
+        // after any CR of it they would make one CR LF break of two.
+        FormCase{"ReturnAfterTwoLoneCrs", "a\r\rb", 3, "Ret", "a\n\r\rb", 4},
+        FormCase{"ReturnsAfterThreeLoneCrs", "a\r\r\rb", 4, "Ret Ret 'x'", "a\n\n\r\r\rxb", 7},
+        FormCase{"ReturnAfterLoneCrsAfterACrLf", "a\r\n\r\rb", 5, "Ret", "a\r\n\n\r\rb", 6},
+        FormCase{"PasteAfterTwoLoneCrs", "a\r\rb", 3, "C-V", "a\n\r\rxb", 5, "\r\nx"},
+        FormCase{"DeleteAfterTwoLoneCrs", "a\r\rX\nb", 3, "Del", "a\n\r\rb", 3},
+        FormCase{"BackspaceAfterTwoLoneCrs", "a\r\rX\nb", 4, "BS", "a\n\r\rb", 3},
+        FormCase{"SelectionAfterTwoLoneCrsReplacedByReturn", "a\r\rX\nb", 3, "S-Right Ret", "a\n\n\r\rb", 4},
+        FormCase{"DeleteAfterTwoLoneCrsUndoneAndRedone", "a\r\rX\nb", 3, "Del C-Z C-Y", "a\n\r\rb", 4},
+        FormCase{"ReturnAfterTwoLoneCrsUndone", "a\r\rb", 3, "Ret C-Z", "a\r\rb", 3},
+        FormCase{"ReturnAfterTwoLoneCrsRedone", "a\r\rb", 3, "Ret C-Z C-Y", "a\n\r\rb", 4},
         // Backspace takes the break before the caret: there, the file's CR.
         FormCase{"BackspaceAfterReturnAfterALoneCr", "ab\rcd", 3, "Ret BS", "ab\ncd", 3},
         // The default form: the break of the line, a CR getting an LF of its own.
@@ -110,6 +122,39 @@ TEST(TypedLineFeedsWhole, ReplaceAllTextStoresLineFeedsAtAnySize)
     EXPECT_EQ(Visible(d->Text()), QStringLiteral("x\\ry\\rz"));
 }
 
+// After a long run of CRs the LFs go in before it and the CRs stay where
+// they are: Delete, Return and paste change only their own characters, and
+// undo and redo give back exactly.
+TEST(TypedLineFeedsWhole, BreaksAfterALongRunOfCrsLeaveTheRunInPlace)
+{
+    EditingTest::Clock clock(true);
+    const qsizetype n = 100000;
+    const QString crs(n, u'\r');
+    const QString text = QStringLiteral("a") + crs + QStringLiteral("X\nb");
+    auto e = EditingTest::MakeEditor(text);
+    e->SetTypedLineEnds(LineEndForm::LF);
+    qsizetype changed = 0;
+    e->OnTextInserted = [&changed](qint64, const QString& t) { changed += t.size(); };
+    e->OnTextRemoved = [&changed](qint64, const QString& t) { changed += t.size(); };
+    e->ChangeSelection(n + 1, 0);
+    RunKeys(e.get(), QStringLiteral("Del"));
+    ASSERT_EQ(e->Text(), QStringLiteral("a\n") + crs + QStringLiteral("b"));
+    EXPECT_EQ(e->CaretPos(), n + 1);
+    e->ChangeSelection(n + 2, 0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\ny"));
+    RunKeys(e.get(), QStringLiteral("Ret C-V"));
+    const QString edited = QStringLiteral("a\n\n\n") + crs + QStringLiteral("yb");
+    ASSERT_EQ(e->Text(), edited);
+    EXPECT_EQ(e->CaretPos(), n + 5);
+    EXPECT_EQ(e->LineCount(), n + 4);
+    // The LF moved and X for Delete, an LF for Return, an LF and y for the paste.
+    EXPECT_EQ(changed, 6);
+    RunKeys(e.get(), QStringLiteral("C-Z C-Z C-Z"));
+    EXPECT_EQ(e->Text(), text);
+    RunKeys(e.get(), QStringLiteral("C-Y C-Y C-Y"));
+    EXPECT_EQ(e->Text(), edited);
+}
+
 TEST(TypedLineFeedsWhole, DroppedTextTakesLineFeedsAndOwnTextMovesAsStored)
 {
     EditingTest::Clock clock(true);
@@ -137,6 +182,31 @@ TEST(TypedLineFeedsWhole, DroppedTextTakesLineFeedsAndOwnTextMovesAsStored)
     EXPECT_EQ(o->LineCount(), 3);
     o->Undo();
     EXPECT_EQ(Visible(o->Text()), QStringLiteral("x\\ry\\nz"));
+
+    // Own text ending in two CRs: both go after the LF.
+    auto r = EditingTest::MakeEditor(QStringLiteral("x\r\ry\nz"));
+    r->SetTypedLineEnds(LineEndForm::LF);
+    r->ChangeSelection(0, 3);
+    r->DragTextSelection = DataRange(0, 3);
+    r->DragSource = r.get();
+    r->DragTextPos = 4;
+    QMimeData run;
+    run.setText(r->SelectionText());
+    r->Event_DropObject(&run);
+    EXPECT_EQ(Visible(r->Text()), QStringLiteral("yx\\n\\r\\rz"));
+    EXPECT_EQ(r->LineCount(), 4);
+    r->Undo();
+    EXPECT_EQ(Visible(r->Text()), QStringLiteral("x\\r\\ry\\nz"));
+
+    // Dropped after two lone CRs, from elsewhere: its LF goes before both.
+    auto d = EditingTest::MakeEditor(QStringLiteral("a\r\rb"));
+    d->SetTypedLineEnds(LineEndForm::LF);
+    QMimeData lf;
+    lf.setText(QStringLiteral("\r\n"));
+    d->DragTextPos = 3;
+    d->Event_DropObject(&lf);
+    EXPECT_EQ(Visible(d->Text()), QStringLiteral("a\\n\\r\\rb"));
+    EXPECT_EQ(d->LineCount(), 4);
 }
 
 } // namespace

@@ -471,12 +471,51 @@ void SendKeys(QWidget* editor, const QByteArray& keys)
             QTest::keyClick(editor, Qt::Key_Right);
         else if (word == "Ret")
             QTest::keyClick(editor, Qt::Key_Return);
+        else if (word == "Del")
+            QTest::keyClick(editor, Qt::Key_Delete);
         else if (word == "SPACE")
             QTest::keyClick(editor, Qt::Key_Space);
         else if (word.size() == 1)
             QTest::keyClicks(editor, QString::fromLatin1(word));
         else
             FAIL() << "unknown key " << word.constData();
+    }
+}
+
+// The lines of a text as the editor reads them: CR LF, a lone CR and a lone
+// LF each end one.
+QList<QByteArray> LinesOf(QByteArray text)
+{
+    return text.replace("\r\n", "\n").replace('\r', '\n').split('\n');
+}
+
+// Return or Delete after two lone CRs (an empty line of a lone-CR file):
+// the lines are the ones the keys made, and the new LF never follows a CR.
+TEST_F(HtmlView, BreaksAfterARunOfLoneCRsMakeTheLinesTheKeysMade)
+{
+    struct Case {
+        const char* file;
+        const char* keys;
+        QByteArray expected;
+        QList<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {"crcr_return.html", "C-Home DOWN:2 Ret", "a\n\r\rb", {"a", "", "", "b"}},
+        {"crcr_delete.html", "C-Home DOWN:2 Del", "a\n\r\rb", {"a", "", "", "b"}},
+        {"crcr_page.html", "C-Home DOWN:2 Ret", "<p>one</p>\n\r\r<p>two</p>\r",
+         {"<p>one</p>", "", "", "<p>two</p>", ""}},
+    };
+    SyntaxArea::Editor* editor = view->InputArea();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        OpenFile(QStringLiteral(PREVIEW_TEST_DATA "/") + QString::fromLatin1(c.file));
+        ASSERT_EQ(editor->Text().toUtf8(), ReadData(c.file));
+        editor->setFocus();
+        ASSERT_NO_FATAL_FAILURE(SendKeys(editor, c.keys));
+        EXPECT_EQ(editor->LineCount(), c.lines.size());
+        EXPECT_EQ(LinesOf(editor->Text().toUtf8()), c.lines);
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedAndShown(c.expected));
+        view->ScriptsCheck()->setChecked(false);
     }
 }
 
@@ -537,15 +576,19 @@ TEST_F(HtmlView, LinesNoKeyReachedKeepTheirCRsAfterManyEdits)
 }
 
 // The plain model of a session: the file's text with each edit applied,
-// every break it brings as LF. A CR before the change that an LF would
-// follow stays a line end of its own: the LFs go before it (the editor
-// never makes one CR LF break of two).
+// every break it brings as LF. The CRs before the change that an LF would
+// follow stay line ends of their own: the LFs go before the whole run of
+// them (the editor never makes one CR LF break of two).
 qint64 gLineFeedsMovedBeforeACR = 0;
+qint64 gLineFeedsMovedBeforeCRs = 0; // before a run of two or more
 
 QString ApplyEdit(const QString& text, qsizetype at, qsizetype length, const QString& typed)
 {
     QString out = text.left(at) + typed + text.mid(at + length);
-    if (at > 0 && text[at - 1] == u'\r') {
+    qsizetype crs = 0;
+    while (crs < at && text[at - 1 - crs] == u'\r')
+        ++crs;
+    if (crs > 0) {
         qsizetype run = 0;
         while (run < typed.size() && typed[run] == u'\n')
             ++run;
@@ -554,8 +597,9 @@ QString ApplyEdit(const QString& text, qsizetype at, qsizetype length, const QSt
                 ++run;
         if (run > 0) {
             ++gLineFeedsMovedBeforeACR;
-            out.remove(at - 1, 1);
-            out.insert(at - 1 + run, u'\r');
+            gLineFeedsMovedBeforeCRs += crs > 1 ? 1 : 0;
+            out.remove(at - crs, crs);
+            out.insert(at - crs + run, QString(crs, u'\r'));
         }
     }
     return out;
@@ -566,11 +610,34 @@ QString AsLineFeeds(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
 }
 
+// The lines of a text: CR LF, a lone CR and a lone LF each end one.
+QStringList SplitLines(const QString& text)
+{
+    return AsLineFeeds(text).split(u'\n');
+}
+
+// The lines the user made, whatever bytes hold them: the text before the
+// change, the typed text and the text after it each keep their own breaks
+// (a break ending one never pairs with one starting the next), so a Return
+// adds exactly one line and a removal takes exactly the breaks it removed.
+QStringList LinesMade(const QString& text, qsizetype at, qsizetype length, const QString& typed)
+{
+    QStringList lines = SplitLines(text.left(at));
+    for (const QString& part : {typed, text.mid(at + length)}) {
+        const QStringList more = SplitLines(part);
+        lines.back() += more.front();
+        lines.append(more.mid(1));
+    }
+    return lines;
+}
+
 // Seeded random sessions through the view: open a file with LF, CR LF,
-// lone-CR or mixed line ends, then type, Return, Delete, Backspace, paste
-// text holding CR, LF and CR LF (over a selection or not), replace the whole
-// text, undo and redo; the saved bytes equal the plain model's. Set
-// GEARLOFT_PREVIEW_SESSIONS for a longer run (and GEARLOFT_PREVIEW_SEED).
+// lone-CR or mixed line ends and runs of empty lines, then type, Return,
+// Delete, Backspace, paste text holding CR, LF and CR LF (over a selection
+// or not), replace the whole text, undo and redo. After every edit the
+// editor's lines are the lines the user made and its text the plain
+// model's; so are the saved bytes. Set GEARLOFT_PREVIEW_SESSIONS for a
+// longer run (and GEARLOFT_PREVIEW_SEED).
 TEST_F(HtmlView, RandomSessionsSaveTheFileWithExactlyTheEdits)
 {
     const int sessions = qEnvironmentVariableIsSet("GEARLOFT_PREVIEW_SESSIONS")
@@ -608,11 +675,12 @@ TEST_F(HtmlView, RandomSessionsSaveTheFileWithExactlyTheEdits)
 
     qint64 edits = 0;
     for (int session = 0; session < sessions; ++session) {
-        // The file: one form of line end, or each line its own.
+        // The file: one form of line end, or each line its own; every other
+        // line empty, so runs of breaks (CR CR CR, LF LF, mixed) are common.
         const qsizetype form = pick(0, 3);
         QString file;
         for (qsizetype i = pick(0, 8); i > 0; --i)
-            file += word(0, 4) + breaks[form < 3 ? form : pick(0, 2)];
+            file += (pick(0, 1) ? word(1, 4) : QString()) + breaks[form < 3 ? form : pick(0, 2)];
         if (pick(0, 1))
             file += word(1, 3);
         {
@@ -624,8 +692,10 @@ TEST_F(HtmlView, RandomSessionsSaveTheFileWithExactlyTheEdits)
         ASSERT_EQ(editor->Text(), file);
 
         std::vector<QString> history{file};
+        std::vector<QStringList> lineHistory{SplitLines(file)};
         size_t at = 0;
         QString model = file;
+        QStringList lines = lineHistory.front();
         std::string log;
         // A place for the caret: never between a CR and its LF.
         auto place = [&] {
@@ -634,11 +704,18 @@ TEST_F(HtmlView, RandomSessionsSaveTheFileWithExactlyTheEdits)
                 --p;
             return p;
         };
-        auto record = [&](const QString& next) {
+        auto record = [&](const QString& next, const QStringList& nextLines) {
             history.resize(at + 1);
             history.push_back(next);
+            lineHistory.resize(at + 1);
+            lineHistory.push_back(nextLines);
             ++at;
             model = next;
+            lines = nextLines;
+        };
+        // The user's edit: the model's bytes and the lines it makes.
+        auto edit = [&](qsizetype from, qsizetype length, const QString& typed) {
+            record(ApplyEdit(model, from, length, typed), LinesMade(model, from, length, typed));
         };
         for (qsizetype e = pick(1, 12); e > 0; --e) {
             now += 3600;
@@ -660,28 +737,28 @@ TEST_F(HtmlView, RandomSessionsSaveTheFileWithExactlyTheEdits)
                 const QString w = word(1, 3);
                 log += "type " + w.toStdString();
                 QTest::keyClicks(editor, w);
-                record(ApplyEdit(model, p, 0, w));
+                edit(p, 0, w);
                 break;
             }
             case 1:
             case 2: // Return
                 log += "Return";
                 QTest::keyClick(editor, Qt::Key_Return);
-                record(ApplyEdit(model, p, 0, QStringLiteral("\n")));
+                edit(p, 0, QStringLiteral("\n"));
                 break;
             case 3: // Delete
                 log += "Delete";
                 QTest::keyClick(editor, Qt::Key_Delete);
                 if (p < model.size())
-                    record(ApplyEdit(model, p, model.mid(p, 2) == QStringLiteral("\r\n") ? 2 : 1, QString()));
+                    edit(p, model.mid(p, 2) == QStringLiteral("\r\n") ? 2 : 1, QString());
                 break;
             case 4: // Backspace
                 log += "Backspace";
                 QTest::keyClick(editor, Qt::Key_Backspace);
                 if (p > 1 && model.mid(p - 2, 2) == QStringLiteral("\r\n"))
-                    record(ApplyEdit(model, p - 2, 2, QString()));
+                    edit(p - 2, 2, QString());
                 else if (p > 0)
-                    record(ApplyEdit(model, p - 1, 1, QString()));
+                    edit(p - 1, 1, QString());
                 break;
             case 5:
             case 6: { // paste, over the selection
@@ -691,7 +768,7 @@ TEST_F(HtmlView, RandomSessionsSaveTheFileWithExactlyTheEdits)
                 log += "paste " + shown(pasted);
                 clipboard->setText(pasted);
                 QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-                record(ApplyEdit(model, p, q - p, AsLineFeeds(pasted)));
+                edit(p, q - p, AsLineFeeds(pasted));
                 break;
             }
             case 7: { // the whole text replaced
@@ -702,43 +779,51 @@ TEST_F(HtmlView, RandomSessionsSaveTheFileWithExactlyTheEdits)
                 log += "replace all " + shown(whole);
                 editor->ReplaceAllText(whole);
                 if (whole != model)
-                    record(AsLineFeeds(whole));
+                    record(AsLineFeeds(whole), SplitLines(whole));
                 break;
             }
             case 8: // undo
                 log += "undo";
                 QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
-                if (at > 0)
+                if (at > 0) {
                     model = history[--at];
+                    lines = lineHistory[at];
+                }
                 break;
             case 9: // redo
                 log += "redo";
                 QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
-                if (at + 1 < history.size())
+                if (at + 1 < history.size()) {
                     model = history[++at];
+                    lines = lineHistory[at];
+                }
                 break;
             case 10: // the selection deleted
                 log += "Delete";
                 QTest::keyClick(editor, Qt::Key_Delete);
                 if (q > p)
-                    record(ApplyEdit(model, p, q - p, QString()));
+                    edit(p, q - p, QString());
                 else if (p < model.size())
-                    record(ApplyEdit(model, p, model.mid(p, 2) == QStringLiteral("\r\n") ? 2 : 1, QString()));
+                    edit(p, model.mid(p, 2) == QStringLiteral("\r\n") ? 2 : 1, QString());
                 break;
             }
-            ASSERT_EQ(shown(editor->Text()), shown(model))
-                << "session " << session << " file " << shown(file) << " edits" << log;
+            const std::string where = "session " + std::to_string(session) + " file " + shown(file) + " edits" + log;
+            ASSERT_EQ(SplitLines(editor->Text()), lines) << where;
+            ASSERT_EQ(editor->LineCount(), lines.size()) << where;
+            ASSERT_EQ(shown(editor->Text()), shown(model)) << where;
         }
         // An empty text is not saved (Save does nothing).
         if (model.isEmpty())
             continue;
         QByteArray saved;
         ASSERT_NO_FATAL_FAILURE(SaveAndRead(saved));
+        ASSERT_EQ(SplitLines(QString::fromUtf8(saved)), lines)
+            << "session " << session << " file " << shown(file) << " edits" << log;
         ASSERT_EQ(shown(QString::fromUtf8(saved)), shown(model))
             << "session " << session << " file " << shown(file) << " edits" << log;
     }
     std::cout << "[ sessions ] " << sessions << " sessions, " << edits << " edits (" << gLineFeedsMovedBeforeACR
-              << " met a CR), seed " << seed << "\n";
+              << " met a CR, " << gLineFeedsMovedBeforeCRs << " of them a run of CRs), seed " << seed << "\n";
 }
 
 } // namespace
