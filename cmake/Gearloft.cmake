@@ -14,8 +14,18 @@ function(gearloft_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8"
-               TIMEOUT 300)
+    TEST_LIST ${name}_TESTS)
+  # Discovery flattens its PROPERTIES into one list, which splits the
+  # ;-separated ENVIRONMENT value into stray properties (and loses TIMEOUT).
+  # A file ctest reads after the discovery's own sets them on every test found.
+  set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${properties}"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8\"\n"
+    "    TIMEOUT 300)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
 endfunction()
 
 # gearloft_add_bench(<name> SOURCES ... [LIBS ...])

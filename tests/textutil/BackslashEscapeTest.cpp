@@ -336,7 +336,7 @@ TEST(BackslashEscapeShell, EscapedWordsPasteIntoAShellUnchanged)
             QProcess sh;
             const QString word = Escape(text, Shell, false, quoted);
             sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s|' ") + word});
-            ASSERT_TRUE(sh.waitForFinished(30000));
+            ASSERT_TRUE(sh.waitForFinished(-1));
             EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()), text + QLatin1Char('|')) << word.toStdString();
         }
     }

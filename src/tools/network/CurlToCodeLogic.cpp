@@ -12,6 +12,15 @@ constexpr qsizetype MaxOutputChars = 100LL * 1024 * 1024;
 
 constexpr qsizetype PreviewFieldChars = 2000;
 
+std::atomic<int> gRunning{0};
+
+struct CountedRun {
+    CountedRun() { gRunning.fetch_add(1); }
+    ~CountedRun() { gRunning.fetch_sub(1); }
+    CountedRun(const CountedRun&) = delete;
+    CountedRun& operator=(const CountedRun&) = delete;
+};
+
 QString Shortened(const QString& text)
 {
     if (text.size() <= PreviewFieldChars)
@@ -29,8 +38,14 @@ QString HostOf(const QString& url)
 }
 } // namespace
 
+int RunningConversions()
+{
+    return gRunning.load();
+}
+
 Result Convert(const QString& input, int language, const std::atomic<bool>* cancel)
 {
+    const CountedRun counted;
     Result r;
     // Without trimmed(): that would copy a command of 50 MB.
     if (std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c.isSpace(); })) {

@@ -30,6 +30,9 @@ struct Result {
 // status names, as the import does, every option the code does not carry.
 Result Convert(const QString& input, int language, const std::atomic<bool>* cancel = nullptr);
 
+// How many Convert calls are under way on any thread.
+int RunningConversions();
+
 QString Sample();
 
 } // namespace CurlToCodeLogic

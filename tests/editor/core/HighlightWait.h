@@ -7,15 +7,13 @@
 #include "editor/core/EditorCore.h"
 
 #include <QEventLoop>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace EditingTest {
 
-// A run that never completes fails the test instead of hanging the suite.
-constexpr int kHighlightRunLimitMs = 120000;
-
-// True once the editor has reported run or a later one.
+// True once the editor has reported run or a later one. No limit of its own:
+// the highlighter may get little processor time on a busy machine, and a run
+// that never completes is ended by ctest's time-out.
 inline bool WaitForHighlightRun(SyntaxArea::EditorCore& editor, quint64 run)
 {
     if (editor.CompletedHighlightRun() >= run)
@@ -25,7 +23,6 @@ inline bool WaitForHighlightRun(SyntaxArea::EditorCore& editor, quint64 run)
         if (done >= run)
             loop.exit(0);
     });
-    QTimer::singleShot(kHighlightRunLimitMs, &loop, [&loop] { loop.exit(1); });
     const bool completed = loop.exec() == 0;
     if (!completed)
         ADD_FAILURE() << "highlighting run " << run << " never completed (last reported "

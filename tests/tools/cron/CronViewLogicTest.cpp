@@ -1,7 +1,9 @@
 #include "tools/cron/CronViewLogic.h"
 
 #include "tools/cron/CronSchedule.h"
+#include "common/Format.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace CronViewLogic;
@@ -140,7 +142,9 @@ TEST(CronViewLogic, RecalculateOutcomes)
     const Result local = Recalculate(QStringLiteral("0 0 1 1 *"), 0, 2, 0, QStringLiteral("Local time"), kNow);
     EXPECT_TRUE(local.status.startsWith(QStringLiteral("Times are in your local time")));
     EXPECT_EQ(local.runRows.size(), 12); // 2026 .. 2037
-    EXPECT_EQ(local.runRows[4][2], QStringLiteral("in 1,660 days"));
+    // 2030-01-01 00:00 in this computer's zone (1,660 days in UTC).
+    const qint64 toLocal2030 = QDateTime(QDate(2030, 1, 1), QTime(0, 0)).toSecsSinceEpoch() - qint64(kNow);
+    EXPECT_EQ(local.runRows[4][2], QStringLiteral("in ") + Gearloft::FormatCount(toLocal2030 / 86400) + QStringLiteral(" days"));
 }
 
 TEST(CronViewLogic, DetectsCronText)

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -22,6 +23,22 @@ QString S(const char* utf8)
 }
 
 const QString LanguageKey = QLatin1String(CurlToCodeLogic::LanguageSettingKey);
+
+// A command long enough for the worker and for the shortened display.
+QString LongCommand()
+{
+    const QString body = S("{\"text\": \"") + QString(CurlToCodeLogic::PreviewChars, QLatin1Char('x'))
+        + S("\u00e9\\n\"}");
+    return S("curl https://big.example/upload --data-raw '") + body + S("'");
+}
+
+// Waits for the view's background run to be shown; ctest's time-out ends a
+// run that never is.
+void WaitForBackground(const QSignalSpy& finished)
+{
+    while (finished.count() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 class CurlToCodeUITest : public ::testing::Test {
 protected:
@@ -133,16 +150,13 @@ TEST_F(CurlToCodeUITest, BadInputSaysSoAndKeepsTheInput)
 TEST_F(CurlToCodeUITest, LongCommandsConvertOffTheUIThread)
 {
     Open();
-    // Long enough for the worker and for the shortened display.
-    const QString body = S("{\"text\": \"") + QString(CurlToCodeLogic::PreviewChars, QLatin1Char('x'))
-        + S("\u00e9\\n\"}");
-    const QString command = S("curl https://big.example/upload --data-raw '") + body + S("'");
+    const QString command = LongCommand();
     QSignalSpy finished(view.get(), &CurlToCodeUI::BackgroundFinished);
     view->ReceiveText(command);
     EXPECT_TRUE(view->Converting());
     EXPECT_TRUE(Status().startsWith(S("Converting ")));
     EXPECT_FALSE(view->RestClientButton()->isEnabled());
-    ASSERT_TRUE(finished.count() == 1 || finished.wait(60000));
+    WaitForBackground(finished);
     EXPECT_FALSE(view->Converting());
     EXPECT_TRUE(Status().startsWith(S("JavaScript (fetch): POST big.example. Long texts are cut short here; "
                                       "Copy and Save\u2026 give all 1,048,")));
@@ -161,6 +175,26 @@ TEST_F(CurlToCodeUITest, LongCommandsConvertOffTheUIThread)
     EXPECT_FALSE(view->Converting());
     EXPECT_EQ(Status(), S("JavaScript (fetch): GET small.example"));
     EXPECT_EQ(view->Code(), view->OutputText());
+}
+
+// Closing the tool or quitting while a long command converts: the run is
+// cancelled and it ends before the application does, which waits for its
+// thread pool; a run left behind would read what the program's exit frees.
+TEST_F(CurlToCodeUITest, ClosingDuringALongConversionLeavesNoRunBehind)
+{
+    for (bool twoRuns : {false, true}) {
+        SCOPED_TRACE(twoRuns ? "a second run waiting" : "one run");
+        Open();
+        view->ReceiveText(LongCommand());
+        if (twoRuns)
+            view->ReceiveText(LongCommand() + S(" -H 'X-A: 1'"));
+        ASSERT_TRUE(view->Converting());
+        view.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(CurlToCodeLogic::RunningConversions(), 0);
+        // A result queued for the closed view goes nowhere.
+        QCoreApplication::processEvents();
+    }
 }
 
 // A command whose headers or bytes the REST Client's import refuses gets no

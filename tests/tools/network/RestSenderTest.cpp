@@ -18,6 +18,10 @@
 #include <functional>
 #include <random>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <future>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +115,53 @@ RestSpec Request(const QString& method, const QString& url, const QString& body 
     s.BodyType = bodyType;
     return s;
 }
+
+// A loopback server on a thread of its own that answers each request with
+// answer(target), written with blocking calls: a large body streams at the
+// machine's pace, however long the test's own event loop waits between
+// turns. A connection that closes before its request ends the server.
+class ThreadedServer {
+public:
+    explicit ThreadedServer(std::function<QByteArray(const QByteArray& target)> answer)
+    {
+        std::promise<quint16> port;
+        std::future<quint16> listening = port.get_future();
+        mThread = std::thread([answer = std::move(answer), &port] {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost, 0);
+            port.set_value(server.serverPort());
+            while (server.waitForNewConnection(-1)) {
+                std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+                QByteArray request;
+                while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(-1))
+                    request += socket->readAll();
+                if (!request.contains("\r\n\r\n"))
+                    return;
+                socket->write(answer(request.left(request.indexOf("\r\n")).split(' ').value(1)));
+                // Ends when all is sent or the client stops reading and closes.
+                while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(-1)) {
+                }
+                socket->disconnectFromHost();
+                if (socket->state() != QAbstractSocket::UnconnectedState)
+                    socket->waitForDisconnected(-1);
+            }
+        });
+        mPort = listening.get();
+    }
+    ~ThreadedServer()
+    {
+        QTcpSocket stop;
+        stop.connectToHost(QHostAddress::LocalHost, mPort);
+        if (stop.waitForConnected(-1))
+            stop.disconnectFromHost();
+        mThread.join();
+    }
+    QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(mPort); }
+
+private:
+    std::thread mThread;
+    quint16 mPort = 0;
+};
 
 QByteArray Redirect(int status, const QByteArray& to)
 {
@@ -312,19 +363,21 @@ TEST(RestSender, TimeOutCancelAndTooLarge)
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.error, S("The response is larger than 50 MB, so it was not read."));
 
-    // Not announced: the transfer stops at the cap.
-    RestTestServer endless;
-    endless.SetRawHandler([](QTcpSocket* socket, const SeenRequest& r) {
+    // Not announced: the transfer stops at the cap. The body comes from a
+    // thread of its own and the request has the longest time-out, so the
+    // cap comes first however slow the machine is.
+    ThreadedServer endless([](const QByteArray& target) {
         const QByteArray body(RestResponse::MaxBodyBytes + 1, 'x');
-        if (r.target == "/chunked")
-            socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                          + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n");
-        else
-            socket->write("HTTP/1.1 200 OK\r\n\r\n" + body);
-        socket->disconnectFromHost();
+        if (target == "/chunked")
+            return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16)
+                + "\r\n" + body + "\r\n0\r\n\r\n";
+        return "HTTP/1.1 200 OK\r\n\r\n" + body;
     });
     for (const char* path : {"/close", "/chunked"}) {
-        const RestReply over = Send(Request(S("GET"), endless.Base() + S(path)));
+        RestSpec spec = Request(S("GET"), endless.Base() + S(path));
+        spec.TimeoutSeconds = 60;
+        ASSERT_EQ(spec.SentTimeoutSeconds(), 60);
+        const RestReply over = Send(spec);
         EXPECT_FALSE(over.ok) << path;
         EXPECT_EQ(over.error, S("The response is larger than 50 MB, so it was not read.")) << path;
     }

@@ -5,7 +5,6 @@
 // "Expect: 100-continue" gets its interim answer at once.
 #include <QByteArray>
 #include <QEventLoop>
-#include <QTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -20,7 +19,8 @@
 #include <utility>
 
 // Counts a signal's emissions and waits for them by running the event loop
-// until they arrived (the guard only stops a broken test from hanging).
+// until they arrived. No limit of its own: on a busy machine a reply may take
+// long, and ctest's time-out ends a test that hangs.
 class SignalWaiter {
 public:
     template <typename Object, typename Signal>
@@ -34,20 +34,15 @@ public:
     ~SignalWaiter() { QObject::disconnect(mConnection); }
     bool Wait(int total = 1)
     {
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &mLoop, [this] { mTimedOut = true; mLoop.quit(); });
-        guard.start(60000);
-        while (count < total && !mTimedOut)
+        while (count < total)
             mLoop.exec();
-        return count >= total;
+        return true;
     }
     int count = 0;
 
 private:
     QEventLoop mLoop;
     QMetaObject::Connection mConnection;
-    bool mTimedOut = false;
 };
 
 struct SeenRequest {

@@ -348,7 +348,7 @@ TEST(XmlFormat, AgreesWithXmllint)
     // One run over all files; each rejected file is named in the report.
     QProcess p;
     p.start(xmllint, QStringList{"--noout", "--nonet"} + files);
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     const QString report = QString::fromUtf8(p.readAllStandardError());
     for (size_t i = 0; i < docs.size(); ++i) {
         const bool rejected = report.contains(files[int(i)] + ":");

@@ -756,7 +756,7 @@ TEST(XmlWellFormedRules, AgreesWithXmllint)
     auto run = [&](const QStringList& names) {
         QProcess p;
         p.start(xmllint, QStringList{"--noout", "--nonet"} + names);
-        EXPECT_TRUE(p.waitForFinished(300000));
+        EXPECT_TRUE(p.waitForFinished(-1));
         return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
     };
     const QStringList report = run(args).second.split('\n');

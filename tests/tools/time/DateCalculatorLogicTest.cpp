@@ -1,4 +1,5 @@
 #include "tools/time/DateCalculatorLogic.h"
+#include "UtcZone.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "tools/shared/datetime/DateTimeUtil.h"
 #include "tools/time/ui/DateCalculatorTool.h"
 #include "tools/time/ui/DateCalculatorUI.h"
+#include "UtcZone.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +22,7 @@ QString S(const char* text)
     return QString::fromUtf8(text);
 }
 
-// 2026-10-19 12:00 UTC; the tests run with TZ=UTC.
+// 2026-10-19 12:00 UTC; this computer is in UTC here (UtcZone.h).
 struct FixedClock {
     FixedClock() { DateTimeUtil::SetClock([] { return 1792411200.0; }); }
     ~FixedClock() { DateTimeUtil::SetClock({}); }

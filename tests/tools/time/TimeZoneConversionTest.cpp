@@ -1,6 +1,7 @@
 #include "tools/time/TimeZoneConversion.h"
 #include "tools/time/TimeZones.h"
 #include "tools/shared/datetime/DateTimeUtil.h"
+#include "UtcZone.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -4,6 +4,7 @@
 #include "tools/time/ui/TimeZoneConverterTool.h"
 #include "tools/time/ui/TimeZoneConverterUI.h"
 #include "tools/time/TimeZones.h"
+#include "UtcZone.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,5 @@
 #include "tools/time/TimeZones.h"
+#include "UtcZone.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(TimeZones, Names)
         EXPECT_EQ(TimeZones::DisplayName(S(c.id)), S(c.display)) << c.id;
     }
     EXPECT_EQ(TimeZones::CityName(S("LOCAL")), S("This computer"));
-    // The tests run with TZ=UTC.
+    // This computer is in UTC here (UtcZone.h).
     EXPECT_EQ(TimeZones::DisplayName(S("local")), S("This computer (UTC)"));
 }
 

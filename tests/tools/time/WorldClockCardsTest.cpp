@@ -1,5 +1,6 @@
 #include "tools/time/WorldClockCards.h"
 #include "tools/time/TimeZones.h"
+#include "UtcZone.h"
 
 #include <QDateTime>
 #include <QTimeZone>

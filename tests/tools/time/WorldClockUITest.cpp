@@ -4,6 +4,7 @@
 #include "tools/shared/datetime/DateTimeUtil.h"
 #include "tools/time/ui/WorldClockTool.h"
 #include "tools/time/ui/WorldClockUI.h"
+#include "UtcZone.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,12 +3,13 @@
 #include "common/Format.h"
 #include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
+#include "toolkit/BackgroundRunner.h"
 #include "tools/network/CurlCodeGen.h"
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QThread>
 
 using namespace ToolWidgets;
 using CurlCodeGen::Language;
@@ -46,7 +47,8 @@ QString EditorLanguage(int language)
 
 } // namespace
 
-CurlToCodeUI::CurlToCodeUI(QWidget* parent) : TransformView(ViewDesign(), parent)
+CurlToCodeUI::CurlToCodeUI(QWidget* parent)
+    : TransformView(ViewDesign(), parent), mConverter(new BackgroundRunner(this))
 {
     mLanguageLabel = MakeLabel(Card1(), QStringLiteral("LanguageLabel"), QStringLiteral("Language"));
     mLanguageLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -64,6 +66,9 @@ CurlToCodeUI::CurlToCodeUI(QWidget* parent) : TransformView(ViewDesign(), parent
 
     connect(mLanguageMenu, &QComboBox::currentIndexChanged, this, [this](int) { LanguageMenu_SelectionChanged(); });
     connect(mRestClientButton, &QPushButton::clicked, this, [this] { RestClientButton_Pressed(); });
+    connect(mConverter, &BackgroundRunner::Finished, this, [this] { emit BackgroundFinished(); });
+    // Quitting need not wait for a snippet nobody will see.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { CancelBackground(); });
 }
 
 CurlToCodeUI::~CurlToCodeUI()
@@ -105,27 +110,17 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
     }
 
     // A long command: the old snippet stays until the new one is ready.
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto result = std::make_shared<CurlToCodeLogic::Result>();
-    mCancel = cancel;
     mConverting = true;
     mHasCode = false;
     mCode.clear();
-    const quint64 run = ++mRun;
-    QThread* worker = QThread::create([input, language, cancel, result] {
-        *result = CurlToCodeLogic::Convert(input, language, cancel.get());
-    });
-    // The thread object goes when it ends, whether or not the view is still there.
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, run, cancel, result] {
-        if (run != mRun || cancel->load() || result->cancelled)
-            return;
-        mConverting = false;
-        mCancel.reset();
-        ShowResult(*result);
-        emit BackgroundFinished();
-    });
-    worker->start();
+    mConverter->Start(
+        [input, language](const BackgroundRunner::CancelFlag& cancel) {
+            return CurlToCodeLogic::Convert(input, language, &cancel);
+        },
+        [this](const CurlToCodeLogic::Result& result) {
+            mConverting = false;
+            ShowResult(result);
+        });
     return {OutputText(),
             QStringLiteral("Converting ") + Gearloft::FormatCount(input.size()) + QStringLiteral(" characters\u2026"),
             false, -1};
@@ -133,9 +128,8 @@ TransformView::Result CurlToCodeUI::Transform(const QString& input)
 
 void CurlToCodeUI::CancelBackground()
 {
-    if (mCancel)
-        mCancel->store(true);
-    mCancel.reset();
+    if (mConverter->IsBusy())
+        mConverter->Cancel();
     mConverting = false;
 }
 

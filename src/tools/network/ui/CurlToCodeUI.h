@@ -4,9 +4,8 @@
 // the UI thread.
 #include "toolkit/TransformView.h"
 #include "tools/network/CurlToCodeLogic.h"
-#include <atomic>
-#include <memory>
 
+class BackgroundRunner;
 class QComboBox;
 class QLabel;
 
@@ -52,6 +51,9 @@ private:
     bool mConverting = false;
     bool mHasCode = false;
     QString mCode;
-    quint64 mRun = 0;
-    std::shared_ptr<std::atomic<bool>> mCancel;
+    // Long conversions run on the application's thread pool, which the
+    // application waits for before it ends: a run still going when the view
+    // closes or the program quits is cancelled and never outlives the
+    // program's statics.
+    BackgroundRunner* mConverter;
 };
