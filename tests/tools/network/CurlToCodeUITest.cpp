@@ -250,5 +250,6 @@ TEST_F(CurlToCodeUITest, NamesWhatTheRestClientNamesAsNotCarried)
     ASSERT_TRUE(named.startsWith(imported)) << named.toStdString();
     view->ReceiveText(S(command));
     EXPECT_FALSE(view->OutputText().isEmpty());
-    EXPECT_TRUE(Status().endsWith(S(". ") + named.mid(imported.size()))) << Status().toStdString();
+    // The snippet's own notes may follow.
+    EXPECT_TRUE(Status().contains(S(". ") + named.mid(imported.size()))) << Status().toStdString();
 }
