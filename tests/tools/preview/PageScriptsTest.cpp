@@ -123,6 +123,21 @@ protected:
         }
         return true;
     }
+    // Starts kHangOnCall's loop and returns once it runs: a call sent
+    // while the page before it is still the current document finds no
+    // listener, so it is sent again until the title set before the loop
+    // arrives.
+    bool StartHang()
+    {
+        const QString hanging = QStringLiteral("hanging");
+        for (int i = 0; i < 30 && Page()->title() != hanging; ++i) {
+            QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
+            view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+            while (Page()->title() != hanging && changed.wait(2000)) {
+            }
+        }
+        return Page()->title() == hanging;
+    }
     // Clicks the element and returns once the address it leads to reached
     // the desktop (or false); everything the page sent out before is in
     // dialogs.urls too, since a frame's requests are handled in order.
@@ -379,7 +394,8 @@ constexpr int kAfterHangMs = 30000;
 constexpr int kHangWaitMs = 240000;
 
 const QString kHangOnCall = QStringLiteral(
-    "<p id='p'>busy</p><script>document.addEventListener('hang', function () { while (true) {} });</script>");
+    "<p id='p'>busy</p><script>document.addEventListener('hang', function () { document.title = 'hanging'; "
+    "while (true) {} });</script>");
 
 TEST_F(PageScripts, UntickingScriptsEndsAScriptThatLoops)
 {
@@ -387,7 +403,7 @@ TEST_F(PageScripts, UntickingScriptsEndsAScriptThatLoops)
     SetScripts(true);
     ASSERT_TRUE(Show(kHangOnCall));
     // The loop starts before the next load reaches the page.
-    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+    ASSERT_TRUE(StartHang());
     SetScripts(false);
     ASSERT_TRUE(WaitShown(kAfterHangMs));
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
@@ -411,7 +427,7 @@ TEST_F(PageScripts, NewContentEndsAScriptThatLoops)
     REQUIRE_WEB_ENGINE();
     SetScripts(true);
     ASSERT_TRUE(Show(kHangOnCall));
-    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+    ASSERT_TRUE(StartHang());
     ASSERT_TRUE(Show(QStringLiteral("<p id='p'>second</p>"), kAfterHangMs));
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
               QStringLiteral("second"));
@@ -461,7 +477,7 @@ TEST_P(LoopFromLoad, NewContentShows)
     });
     if (GetParam().behindAHang) {
         ASSERT_TRUE(Show(kHangOnCall));
-        view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+        ASSERT_TRUE(StartHang());
     }
     view->ReceiveText(busy);
     view->RenderTimer()->stop();
@@ -512,7 +528,7 @@ TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
     SetScripts(true);
     ASSERT_TRUE(Show(kHangOnCall));
     QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
-    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+    ASSERT_TRUE(StartHang());
     ASSERT_TRUE(ended.wait(kHangWaitMs));
     EXPECT_EQ(Status(), QStringLiteral("The page stopped answering, so it was closed."));
     // The next render shows as usual.
@@ -638,7 +654,7 @@ TEST_P(SlowScripts, APageWhoseLoadScriptFinishesIsShownAfterAHungPage)
     SetScripts(true);
     ASSERT_TRUE(Show(kHangOnCall));
     QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
-    view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
+    ASSERT_TRUE(StartHang());
     ASSERT_EQ(ShowAndWatch(page, false), Outcome::Shown) << trace.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(ended.size(), 1) << trace.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Text("done"), QStringLiteral("done true"));
