@@ -25,35 +25,11 @@ namespace {
 
 using namespace RegExpSearchWire;
 
-bool ReadAll(int fd, void* to, size_t n)
-{
-    char* p = static_cast<char*>(to);
-    while (n > 0) {
-        const ssize_t r = read(fd, p, n);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= size_t(r);
-    }
-    return true;
-}
-
 // A program that no longer reads has gone: this process ends.
 void Send(const size_t* from, size_t words)
 {
-    const char* p = reinterpret_cast<const char*>(from);
-    size_t n = words * sizeof(size_t);
-    while (n > 0) {
-        const ssize_t w = write(AnswerFd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            _exit(1);
-        p += w;
-        n -= size_t(w);
-    }
+    if (!WriteAll(AnswerFd, from, words * sizeof(size_t)))
+        _exit(1);
 }
 
 // The request socket closes when the program ends, however it ends.

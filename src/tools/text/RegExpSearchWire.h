@@ -13,8 +13,11 @@
 // its error), or, above zero, the errno of a failure to reach the text. The
 // text is in a shared memory segment of the program's (System V), mapped
 // read-only by the search program.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+
+#include <unistd.h>
 
 namespace RegExpSearchWire {
 
@@ -53,5 +56,37 @@ struct Request {
     uint32_t jitStackMin = 0;
     uint32_t jitStackMax = 0;
 };
+
+// Whole reads and writes on the exchange's descriptors; false once the
+// other side has gone.
+inline bool ReadAll(int fd, void* to, size_t n)
+{
+    char* p = static_cast<char*>(to);
+    while (n > 0) {
+        const ssize_t r = read(fd, p, n);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+inline bool WriteAll(int fd, const void* from, size_t n)
+{
+    const char* p = static_cast<const char*>(from);
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
 
 } // namespace RegExpSearchWire

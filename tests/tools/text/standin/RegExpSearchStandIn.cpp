@@ -15,34 +15,10 @@ namespace {
 
 using namespace RegExpSearchWire;
 
-bool ReadAll(void* to, size_t n)
-{
-    char* p = static_cast<char*>(to);
-    while (n > 0) {
-        const ssize_t r = read(RequestFd, p, n);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= size_t(r);
-    }
-    return true;
-}
-
 void Send(const std::vector<size_t>& words)
 {
-    const char* p = reinterpret_cast<const char*>(words.data());
-    size_t n = words.size() * sizeof(size_t);
-    while (n > 0) {
-        const ssize_t w = write(AnswerFd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            _exit(1);
-        p += w;
-        n -= size_t(w);
-    }
+    if (!WriteAll(AnswerFd, words.data(), words.size() * sizeof(size_t)))
+        _exit(1);
 }
 
 // Until the program closes the socket (or ends this process).
@@ -75,12 +51,12 @@ int main(int, char** argv)
         Send({GreetingMark, Exchange});
 
     Request q;
-    if (!ReadAll(&q, sizeof q))
+    if (!ReadAll(RequestFd, &q, sizeof q))
         return 0;
     std::vector<int32_t> named(q.namedCount > 64 ? 0 : q.namedCount);
     std::u16string pattern(q.patternUnits, u'\0');
-    if (!ReadAll(named.data(), named.size() * sizeof(int32_t))
-        || !ReadAll(pattern.data(), pattern.size() * sizeof(char16_t)))
+    if (!ReadAll(RequestFd, named.data(), named.size() * sizeof(int32_t))
+        || !ReadAll(RequestFd, pattern.data(), pattern.size() * sizeof(char16_t)))
         return 0;
     const size_t length = q.length;
     const size_t groups = q.listedWords / 2 - 1;
