@@ -441,8 +441,9 @@ TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwnInAUs
             const QString base = root.filePath(QString::number(++round));
             const QString home = base + "/home", config = home + "/.config", folder = config + "/Gearloft";
             const QString theirs = base + "/other";
+            // Each with its mode set, whatever the umask: the user must enter them.
             for (const QString& made : {base, home, config, c.mateLink ? theirs : folder})
-                ASSERT_EQ(::mkdir(Native(made).constData(), 0755), 0) << what;
+                ASSERT_TRUE(MakeFoldersWithMode(made, 0755)) << what;
             const QString file = (c.mateLink ? theirs : folder) + "/settings.json";
             Put(file, R"({"kept": "yes"})");
             for (const QString& made : {home, config, c.mateLink ? theirs : folder, file}) {
@@ -455,11 +456,16 @@ TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwnInAUs
                 ASSERT_EQ(::lchown(Native(folder).constData(), mate, users), 0);
             }
             const QString passwd = base + "/passwd", group = base + "/group";
-            Put(passwd, AccountsWith("/etc/passwd", {"4444", "4445"}, {"gearuser", "gearmate"},
-                                     "gearuser:x:4444:" + QByteArray::number(c.group) + "::/nonexistent:/bin/false\n"
-                                     "gearmate:x:4445:100::/nonexistent:/bin/false\n"));
-            Put(group, AccountsWith("/etc/group", {"100", "4444"}, {"users", "gearuser"},
-                                    "users:x:100:gearuser,gearmate\ngearuser:x:4444:\n"));
+            // Readable by the user, whatever the umask.
+            ASSERT_TRUE(PutWithMode(passwd,
+                                    AccountsWith("/etc/passwd", {"4444", "4445"}, {"gearuser", "gearmate"},
+                                                 "gearuser:x:4444:" + QByteArray::number(c.group) + "::/nonexistent:/bin/false\n"
+                                                 "gearmate:x:4445:100::/nonexistent:/bin/false\n"),
+                                    0644));
+            ASSERT_TRUE(PutWithMode(group,
+                                    AccountsWith("/etc/group", {"100", "4444"}, {"users", "gearuser"},
+                                                 "users:x:100:gearuser,gearmate\ngearuser:x:4444:\n"),
+                                    0644));
             const uid_t inside = map.asRoot ? 0 : me;
             const Namespace ns{me, c.group, IdLine(inside, me), IdLine(map.asRoot ? 0 : c.group, c.group),
                                [&] { return WithAccounts(passwd, group, me, "gearuser"); }};
