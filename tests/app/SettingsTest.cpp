@@ -1195,6 +1195,18 @@ TEST_F(ShellTest, ASaveWhoseFolderCannotBeMadeIsAFailedSave)
     EXPECT_TRUE(told.startsWith("Gearloft could not write its settings file " + QDir::toNativeSeparators(path) + " (" + why + ")."))
         << told.toStdString();
     EXPECT_TRUE(s.SaveBeforeQuitting().contains("(" + why + ") while quitting"));
+
+    // A link of the user's on the way that leads to a file: the folder is
+    // named as the path names it, and so is the file the way leads to.
+    const QString page = root.path() + "/index.html";
+    ASSERT_TRUE(QFile(root.path() + "/cfg").rename(page));
+    ASSERT_TRUE(QFile::link(page, root.path() + "/linked"));
+    Settings::Store linked(root.path() + "/linked/Gearloft/settings.json");
+    linked.SetString("lastTool", "Base64");
+    linked.Save();
+    EXPECT_EQ(linked.LastSaveError(), "its folder " + QDir::toNativeSeparators(root.path() + "/linked/Gearloft")
+                                          + " could not be made: the way to it leads to " + QDir::toNativeSeparators(page)
+                                          + ", which is not a folder");
 }
 
 TEST_F(ShellTest, ASaveWithoutALockIsTold)
