@@ -18,6 +18,7 @@
 #include <pwd.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -815,6 +816,33 @@ TEST_F(ShellTest, EveryMissingFolderOnTheWayToTheSettingsIsMadeForTheUserAlone)
 }
 
 namespace {
+// Whether the kernel sets a mode through an O_PATH descriptor (fchmodat2,
+// Linux 6.6 and later): without it and without /proc, a file the user has
+// no rights to open cannot be given them back through a descriptor.
+bool KernelSetsModesThroughDescriptors()
+{
+    const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    ::fstat(fd, &st);
+    // The mode it has: nothing changes.
+    const bool works = ::syscall(452, fd, "", st.st_mode & 07777, AT_EMPTY_PATH) == 0 || errno != ENOSYS;
+    ::close(fd);
+    return works;
+}
+
+// Whether the kernel says, without /proc, which user namespace a process
+// is in (a pidfd's PIDFD_GET_USER_NAMESPACE, Linux 6.11 and later).
+bool KernelNamesTheUserNamespace()
+{
+    const int pidfd = int(::syscall(SYS_pidfd_open, ::getpid(), 0));
+    const int ns = pidfd >= 0 ? ::ioctl(pidfd, _IO(0xFF, 9), 0) : -1;
+    for (const int fd : {pidfd, ns}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return ns >= 0;
+}
+
 // Another user, in a process of its own, who swaps `what` (in a folder it
 // owns) for a link to `to` at the moment the store stops to give a folder
 // it made, or its lock file, the user's rights again (the store's process
@@ -940,7 +968,10 @@ TEST_F(ShellTest, WhatTheStoreGivesItsRightsAgainIsNeverSwappedForALinkUnderIt)
             EXPECT_EQ(st.st_mode & 07777, 0644u) << what << ": " << out.constData();
             EXPECT_EQ(ReadAll(index), page) << what;
             // What the store made or found got its rights all the same.
-            EXPECT_EQ(StatOf(swapped + ".old").st_mode & 07777, lock ? 0600u : 0700u) << what;
+            // (A lock file without rights is left as it is where the kernel
+            // cannot set its mode through a descriptor and there is no /proc.)
+            const mode_t given = lock && !proc && !KernelSetsModesThroughDescriptors() ? 0 : lock ? 0600 : 0700;
+            EXPECT_EQ(StatOf(swapped + ".old").st_mode & 07777, given) << what;
             const QByteArrayList r = out.split('\n');
             ASSERT_EQ(r.size(), 4) << what << ": " << out.constData();
             EXPECT_EQ(r[0], "-") << what;
@@ -971,6 +1002,13 @@ TEST_F(ShellTest, TheOverflowIdIsTheHostsRootOnlyWhereItCanBeNothingElse)
     const QString nobody = UserNamed(65534);
     const QString folderOf = "the folder %1 above it belongs to another user (" + nobody + ")";
     const QString linkOf = "the link %1-link on the way to it was made by another user (" + nobody + ")";
+    // Where the kernel cannot say which namespace this is and there is no
+    // /proc, the store cannot tell nobody from the host's root: refused, saying so.
+    const QString untold = ", who cannot be told here from the host's root: the system does not say whether this user "
+                           "namespace maps that id";
+    const QString folderUntold = "the folder %1 above it belongs to " + nobody + untold;
+    const QString linkUntold = "the link %1-link on the way to it was made by " + nobody + untold;
+    const bool namesIt = KernelNamesTheUserNamespace();
     struct Round {
         const char* what;
         bool proc;
@@ -989,8 +1027,10 @@ TEST_F(ShellTest, TheOverflowIdIsTheHostsRootOnlyWhereItCanBeNothingElse)
         ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
         const std::vector<HostCase> cases = {
             {"under the host's folders", root.filePath("host"), 0, 0755, kNoLink, {}},
-            {"under a folder of the user shown as the overflow id", root.filePath("stranger"), round.stranger, 0755, kNoLink, folderOf},
-            {"through a link of the user shown as the overflow id", root.filePath("strangerlink"), 0, 0755, round.stranger, linkOf},
+            {"under a folder of the user shown as the overflow id", root.filePath("stranger"), round.stranger, 0755, kNoLink,
+             round.proc || namesIt ? folderOf : folderUntold},
+            {"through a link of the user shown as the overflow id", root.filePath("strangerlink"), 0, 0755, round.stranger,
+             round.proc || namesIt ? linkOf : linkUntold},
         };
         const std::function<QByteArray()> prepare = round.proc ? std::function<QByteArray()>() : WithoutProc;
         const QByteArray skipped = CheckHostCases(
