@@ -24,8 +24,11 @@
 #include <mutex>
 #include <optional>
 #include <pwd.h>
+#include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +50,71 @@ constexpr qint64 kSmallValueChars = 64 * 1024;
 constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 // How long the background writer waits for another copy's save.
 constexpr int kLockWaitMs = 5000;
+
+std::atomic<void (*)(const QByteArray&)> gRightsFixWatcher{nullptr};
+
+void WatchRightsFix(const QByteArray& name)
+{
+    if (auto watcher = gRightsFixWatcher.load())
+        watcher(name);
+}
+
+using Held = Gearloft::Fd;
+
+// "/proc/self/fd/N": what a descriptor holds, for calls that take a path.
+QByteArray ProcPath(int fd)
+{
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+}
+
+// Sets the mode of what `fd` holds (opened O_PATH, without following a
+// link) through the descriptor, never through a name that another user
+// could point elsewhere meanwhile: by the descriptor itself where the
+// kernel allows it, through a folder's "." opened from it, or through
+// /proc's link to it. 0, or errno.
+int SetModeThrough(int fd, mode_t mode)
+{
+#ifndef SYS_fchmodat2
+#define SYS_fchmodat2 452
+#endif
+    // The first reason that is not "this way is not there here".
+    int why = 0;
+    auto failed = [&why](int code) {
+        if (why == 0 && code != ENOSYS && code != EINVAL && code != ENOENT && code != EBADF)
+            why = code;
+        return false;
+    };
+    if (::syscall(SYS_fchmodat2, fd, "", mode, AT_EMPTY_PATH) == 0)
+        return 0;
+    failed(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode)) {
+        Held open(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (open.Get() >= 0 && ::fchmod(open.Get(), mode) == 0)
+            return 0;
+        failed(errno);
+    }
+    if (::chmod(ProcPath(fd).constData(), mode) == 0)
+        return 0;
+    failed(errno);
+    return why ? why : ENOTSUP;
+}
+
+// Gives this user's file or folder `name` in `folder`, as `seen` found it,
+// the mode `mode` again, through a descriptor of what is there (see
+// SetModeThrough): never through a link put in its place. Whether it was.
+bool GiveOwnRights(int folder, const QByteArray& name, const struct stat& seen, mode_t mode)
+{
+    Held held(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (held.Get() < 0 || ::fstat(held.Get(), &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino
+        || st.st_uid != ::geteuid() || (st.st_mode & S_IFMT) != (seen.st_mode & S_IFMT))
+        return false;
+    WatchRightsFix(name);
+    return SetModeThrough(held.Get(), mode) == 0;
+}
 
 QString LockedMessage()
 {
@@ -230,10 +298,14 @@ private:
                 mWhy = qt_error_string(code);
                 return;
             }
-            if (fd < 0 && there && errno == EACCES && found.st_uid == ::geteuid() && (found.st_mode & 0600) != 0600
-                && ::fchmodat(folder, name.constData(), 0600, 0) == 0)
-                continue; // this user's, made without rights by a umask that took them
-            if (fd < 0 && there && errno == EACCES) // another user's
+            const int refused = fd < 0 ? errno : 0;
+            // This user's, made without rights by a umask that took them:
+            // given them through its own descriptor, else used as it is.
+            if (refused == EACCES && there && found.st_uid == ::geteuid() && (found.st_mode & 0600) != 0600
+                && GiveOwnRights(folder, name, found, 0600))
+                continue;
+            errno = refused;
+            if (fd < 0 && there && refused == EACCES) // another user's
                 fd = ::openat(folder, name.constData(), O_RDONLY | flags);
             if (fd < 0) {
                 const int code = errno;
@@ -287,14 +359,6 @@ QString FolderOf(const QString& path)
     if (slash < 0)
         return QStringLiteral(".");
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-using Held = Gearloft::Fd;
-
-// "/proc/self/fd/N": what a descriptor holds, for calls that take a path.
-QByteArray ProcPath(int fd)
-{
-    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
 }
 
 // The paths of the folders the look-up of the settings went through on
@@ -458,28 +522,79 @@ quint64 OverflowId(const char* path)
     return ok ? id : 65534;
 }
 
-// Whether an owner shown as `uid` may be the host's root: the kernel shows
-// every user the namespace does not map as the overflow user, and the
-// host's root is one of them where the map leaves it out, also when the map
-// gives that id to a user of its own as well (rootless containers map a
-// range of the user's subordinate ids over it): the two cannot be told
-// apart, and the folders above the user's are the host's. Where the map
-// cannot be read (a sandbox without /proc) it cannot be told either. In the
-// namespace every process starts in, the map covers every id and the
-// overflow user is only the user of that id.
-bool HostsOwner(uid_t uid)
+// Whether this process is in the first user namespace, the one every
+// process starts in (where every id is what it shows), as the kernel says
+// by that namespace's fixed inode number: through a pidfd (Linux 6.11 and
+// later), which needs no /proc, else through /proc. Empty when neither
+// can say.
+std::optional<bool> InFirstUserNamespace()
+{
+    constexpr ino_t kFirstUserNamespace = 0xEFFFFFFDU;
+    constexpr unsigned long kGetUserNamespace = _IO(0xFF, 9); // PIDFD_GET_USER_NAMESPACE
+    struct stat st {};
+    Held pidfd(int(::syscall(SYS_pidfd_open, ::getpid(), 0)));
+    if (pidfd.Get() >= 0) {
+        Held ns(::ioctl(pidfd.Get(), kGetUserNamespace, 0));
+        if (ns.Get() >= 0 && ::fstat(ns.Get(), &st) == 0)
+            return st.st_ino == kFirstUserNamespace;
+    }
+    if (::stat("/proc/self/ns/user", &st) == 0)
+        return st.st_ino == kFirstUserNamespace;
+    return std::nullopt;
+}
+
+// Whether this process has `capability` in its user namespace (effective).
+bool HasCapability(int capability)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (data[capability / 32].effective >> (capability % 32)) & 1;
+}
+
+// Whether the owner of the folder `fd` holds is a user this namespace maps,
+// as the kernel tells it to a process with its namespace's powers: opening
+// with O_NOATIME is then allowed on what a mapped user owns and refused
+// (EPERM) on what a user the namespace does not map owns. Empty where it
+// cannot be told (no such powers, or the folder cannot be read).
+std::optional<bool> OwnerMapped(int fd)
+{
+    if (fd < 0 || !HasCapability(CAP_FOWNER))
+        return std::nullopt;
+    Held open(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_NOATIME | O_CLOEXEC));
+    if (open.Get() >= 0)
+        return true;
+    if (errno == EPERM)
+        return false;
+    return std::nullopt;
+}
+
+// Whether an owner shown as `uid` (of the folder `fd` holds, or -1) is
+// the host's root. The kernel shows every user the namespace does not map
+// as the overflow id, so the host's root shows as it where the map leaves
+// the host's root out; it counts as the host's root only where it can be
+// nothing else: the map leaves that id out as well, or the kernel says the
+// owner is a user the map leaves out (see OwnerMapped). A user the
+// namespace maps is another user. In the first user namespace it is the
+// user of that id (nobody). Empty where it cannot be told: the map cannot
+// be read, or gives that id to a user of its own (rootless containers map
+// a range of subordinate ids over it), and the kernel does not say.
+std::optional<bool> HostsOwner(uid_t uid, int fd = -1)
 {
     if (quint64(uid) != OverflowId("/proc/sys/kernel/overflowuid"))
         return false;
-    const std::optional<IdMap> map = IdMap::Read("/proc/self/uid_map");
-    return !map || !map->Outside(uid) || !map->MapsOutside(0);
-}
-
-// Whether a folder on the way to the settings may be owned by `uid`: this
-// user, root, or the host's (see HostsOwner).
-bool OwnerOnTheWay(uid_t uid)
-{
-    return uid == ::geteuid() || uid == 0 || HostsOwner(uid);
+    if (InFirstUserNamespace().value_or(false))
+        return false;
+    if (const std::optional<IdMap> map = IdMap::Read("/proc/self/uid_map")) {
+        if (map->MapsOutside(0))
+            return false; // the host's root shows as itself
+        if (!map->Outside(uid))
+            return true;
+    }
+    if (const std::optional<bool> mapped = OwnerMapped(fd))
+        return !*mapped;
+    return std::nullopt;
 }
 
 QString UserName(uid_t uid)
@@ -492,9 +607,62 @@ QString UserName(uid_t uid)
     return QStringLiteral("uid %1").arg(uid);
 }
 
+// Why the owner `uid` of a folder on the way to the settings (`fd` holds
+// it, or -1) is not to be trusted there, in words that go after "belongs
+// to"; empty for this user, root, or the host's (see HostsOwner).
+QString ForeignOwner(uid_t uid, int fd)
+{
+    if (uid == ::geteuid() || uid == 0)
+        return {};
+    const std::optional<bool> hosts = HostsOwner(uid, fd);
+    if (!hosts) {
+        return QStringLiteral("%1, who cannot be told here from the host's root: the system does not say whether this "
+                              "user namespace maps that id")
+            .arg(UserName(uid));
+    }
+    return *hosts ? QString() : QStringLiteral("another user (%1)").arg(UserName(uid));
+}
+
+// Whether an account other than the user `uid` has `gid` as its primary
+// group, as the system's account list gives them (all of its sources, not
+// only /etc/passwd). Read under one lock: the list is walked with the C
+// library's one shared position. A list too long to walk whole counts as
+// having one.
+bool OthersHavePrimaryGroup(quint64 uid, quint64 gid)
+{
+    static std::mutex walking;
+    std::lock_guard<std::mutex> lock(walking);
+    std::vector<char> buffer(16384);
+    bool found = false;
+    int accounts = 0;
+    ::setpwent();
+    for (;;) {
+        struct passwd entry {};
+        struct passwd* next = nullptr;
+        const int code = ::getpwent_r(&entry, buffer.data(), buffer.size(), &next);
+        if (code == ERANGE && buffer.size() < (size_t(1) << 20)) {
+            buffer.resize(buffer.size() * 2); // the entry is read again with room for it
+            continue;
+        }
+        if (code != 0 || !next)
+            break;
+        if (++accounts > 1000000) {
+            found = true;
+            break;
+        }
+        if (quint64(next->pw_gid) == gid && quint64(next->pw_uid) != uid) {
+            found = true;
+            break;
+        }
+    }
+    ::endpwent();
+    return found;
+}
+
 // Whether the user `uid` has the group `gid` as a group of its own: its
-// primary group, named as the user, with no other member. A umask of 002
-// gives it the write bit on all the user makes; it lets no one else in.
+// primary group, named as the user, with no other member and no other
+// account's primary group. A umask of 002 gives it the write bit on all
+// the user makes; it lets no one else in.
 bool PrivateGroupOf(quint64 uid, quint64 gid)
 {
     std::vector<char> buffer(16384);
@@ -513,7 +681,7 @@ bool PrivateGroupOf(quint64 uid, quint64 gid)
         if (name != *member)
             return false;
     }
-    return true;
+    return !OthersHavePrimaryGroup(uid, gid);
 }
 
 // Whether a group's write lets no one but this user (and root) in: the
@@ -539,32 +707,38 @@ bool GroupOnlyMine(gid_t gid)
 
 // Whether the access list of what `fd` holds lets named users or groups
 // in (the group bits are then its mask). A descriptor opened only to find
-// the file (O_PATH) is read through /proc, or for a folder opened again;
-// where neither can be done, others may.
-bool AccessListLetsOthersIn(int fd, const struct stat& st)
+// it (O_PATH) is read through /proc, or through a descriptor opened to
+// read it: a folder's "." from it, or a file by its name `name` in the
+// folder `holder` (when given), checked to be the one `st` describes.
+// Where none can be done, others may.
+bool AccessListLetsOthersIn(int fd, const struct stat& st, int holder, const QByteArray& name)
 {
-    const char* const name = "system.posix_acl_access";
+    const char* const list = "system.posix_acl_access";
     auto listed = [](ssize_t n) { return n >= 0 || (errno != ENODATA && errno != ENOTSUP); };
-    const ssize_t n = ::fgetxattr(fd, name, nullptr, 0);
+    const ssize_t n = ::fgetxattr(fd, list, nullptr, 0);
     if (n >= 0 || errno != EBADF)
         return listed(n);
-    if (const ssize_t m = ::getxattr(ProcPath(fd).constData(), name, nullptr, 0); m >= 0 || errno != ENOENT)
+    if (const ssize_t m = ::getxattr(ProcPath(fd).constData(), list, nullptr, 0); m >= 0 || errno != ENOENT)
         return listed(m);
-    if (!S_ISDIR(st.st_mode))
+    Held open(S_ISDIR(st.st_mode) ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                  : holder >= 0 && S_ISREG(st.st_mode)
+                  ? ::openat(holder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                  : -1);
+    struct stat opened {};
+    if (open.Get() < 0 || ::fstat(open.Get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
         return true;
-    Held open(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return open.Get() < 0 || listed(::fgetxattr(open.Get(), name, nullptr, 0));
+    return listed(::fgetxattr(open.Get(), list, nullptr, 0));
 }
 
 // Whether anyone but the owner (and root) may write what `st` describes;
-// `fd` holds it, for its access list.
-bool OthersMayWrite(const struct stat& st, int fd)
+// `fd` holds it, for its access list (see AccessListLetsOthersIn).
+bool OthersMayWrite(const struct stat& st, int fd, int holder = -1, const QByteArray& name = {})
 {
     if (st.st_mode & S_IWOTH)
         return true;
     if (!(st.st_mode & S_IWGRP))
         return false;
-    return !GroupOnlyMine(st.st_gid) || AccessListLetsOthersIn(fd, st);
+    return !GroupOnlyMine(st.st_gid) || AccessListLetsOthersIn(fd, st, holder, name);
 }
 
 QString ModeText(mode_t mode)
@@ -595,8 +769,8 @@ QString WayDistrust(int fd, const QString& where, const QString& whereAbove)
         if (::fstat(folder, &up) != 0 || (!first && up.st_dev == below.st_dev && up.st_ino == below.st_ino))
             break; // the root
         const QString& how = first ? where : whereAbove;
-        if (!OwnerOnTheWay(up.st_uid))
-            why = QStringLiteral("the folder %1 %2 belongs to another user (%3)").arg(PathOfFolder(folder), how, UserName(up.st_uid));
+        if (const QString owner = ForeignOwner(up.st_uid, folder); !owner.isEmpty())
+            why = QStringLiteral("the folder %1 %2 belongs to %3").arg(PathOfFolder(folder), how, owner);
         else if (!(up.st_mode & S_ISVTX) && OthersMayWrite(up, folder))
             why = QStringLiteral("other users may write in the folder %1 %2 (%3)").arg(PathOfFolder(folder), how, ModeText(up.st_mode));
         if (!why.isEmpty())
@@ -641,19 +815,28 @@ QString LinkDistrust(int holder, const QByteArray& name, const struct stat& link
     if (::fstat(holder, &folder) != 0)
         return qt_error_string(errno);
     const bool shared = OthersMayWrite(folder, holder);
-    if (link.st_uid != ::geteuid() && link.st_uid != 0 && (shared || !HostsOwner(link.st_uid)))
-        return QStringLiteral("the link %1 on the way to it was made by another user (%2)").arg(shown, UserName(link.st_uid));
+    if (link.st_uid != ::geteuid() && link.st_uid != 0) {
+        if (shared)
+            return QStringLiteral("the link %1 on the way to it was made by another user (%2)").arg(shown, UserName(link.st_uid));
+        // A link's owner cannot be asked of the kernel as a folder's can;
+        // in a folder no one else may write, one that shows as its owner
+        // was made by it.
+        const QString maker = ForeignOwner(link.st_uid, link.st_uid == folder.st_uid ? holder : -1);
+        if (!maker.isEmpty())
+            return QStringLiteral("the link %1 on the way to it was made by %2").arg(shown, maker);
+    }
     return WayDistrust(::fcntl(holder, F_DUPFD_CLOEXEC, 0), QStringLiteral("that holds the link %1").arg(shown),
                        QStringLiteral("above the link %1").arg(shown));
 }
 
 // Why the settings file `st` describes must not be used; empty when it is
-// this user's and closed to others.
-QString FileDistrust(const struct stat& st, int fd)
+// this user's and closed to others. `fd` holds it; `holder` and `name`,
+// where given, are where it is, to read its access list by.
+QString FileDistrust(const struct stat& st, int fd, int holder = -1, const QByteArray& name = {})
 {
     if (st.st_uid != ::geteuid())
         return QStringLiteral("it belongs to another user (%1)").arg(UserName(st.st_uid));
-    if (OthersMayWrite(st, fd))
+    if (OthersMayWrite(st, fd, holder, name))
         return QStringLiteral("other users may write to it (%1)").arg(ModeText(st.st_mode));
     return {};
 }
@@ -679,14 +862,20 @@ struct Walk {
     int error = 0;
     // The name it stopped at, for messages.
     QString at;
+    // Why, in words, where errno says too little.
+    QString detail;
 };
 
 // Makes the folder `name` in `parent` for this user alone (0700); 0, or
-// errno. The umask or the folder's default list may leave it otherwise (a
-// umask of 0777 leaves 0000), so its mode is then set by a handle that
-// needs no right on it: through /proc, or where there is none, by its name
-// in a folder where no one else may put another thing in its place.
-int MakeOwnFolder(int parent, const QByteArray& name)
+// errno, with `why` in words where there is more to say. The umask or the
+// folder's default list may leave it otherwise (a umask of 0777 leaves
+// 0000), so its mode is then set through a descriptor of what was made (see
+// SetModeThrough), never by its name: another user who may replace what is
+// in the folder above (its owner, though it is sticky) could put a link
+// there meanwhile. Where that cannot be done here, a folder that still has
+// all of the user's rights is left as it came out (the checks that follow
+// judge it), and one without them is not used, saying why.
+int MakeOwnFolder(int parent, const QByteArray& name, QString* why)
 {
     if (::mkdirat(parent, name.constData(), 0700) != 0)
         return errno;
@@ -696,15 +885,13 @@ int MakeOwnFolder(int parent, const QByteArray& name)
         return 0; // gone or replaced meanwhile: looked at again
     if (st.st_uid != ::geteuid() || (st.st_mode & 07777) == 0700)
         return 0;
-    if (::chmod(ProcPath(made.Get()).constData(), 0700) != 0) {
-        const int code = errno;
-        struct stat holder {};
-        if (code != ENOENT || ::fstat(parent, &holder) != 0)
-            return code;
-        if (!(holder.st_mode & S_ISVTX) && OthersMayWrite(holder, parent))
-            return EPERM;
-        if (::fchmodat(parent, name.constData(), 0700, 0) != 0)
-            return errno;
+    WatchRightsFix(name);
+    if (const int code = SetModeThrough(made.Get(), 0700); code != 0) {
+        if ((st.st_mode & 0700) == 0700)
+            return 0;
+        *why = QStringLiteral("it was made with %1 and could not be given the user's rights (%2)")
+                   .arg(ModeText(st.st_mode), qt_error_string(code));
+        return code;
     }
     if (::fstat(made.Get(), &st) != 0)
         return errno;
@@ -746,7 +933,7 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
                 walk.at = Shown(folder.Get(), name);
                 return -1;
             }
-            if (const int made = MakeOwnFolder(folder.Get(), name); made != 0 && made != EEXIST) {
+            if (const int made = MakeOwnFolder(folder.Get(), name, &walk.detail); made != 0 && made != EEXIST) {
                 walk.error = made;
                 walk.at = Shown(folder.Get(), name);
                 return -1;
@@ -802,8 +989,15 @@ bool MakeFolder(const QString& folder, QString* why = nullptr)
     if (made.Get() >= 0 || !walk.why.isEmpty())
         return true;
     if (why) {
-        *why = QStringLiteral("its folder %1 could not be made: %2")
-                   .arg(walk.at.isEmpty() ? QDir::toNativeSeparators(folder) : walk.at, qt_error_string(walk.error));
+        // Named as the user named it; where the way to it went wrong
+        // elsewhere (a link there leads to a file), that place too.
+        const QString wanted = QDir::toNativeSeparators(folder);
+        const QString at = walk.at.isEmpty() ? wanted : walk.at;
+        const QString reason = walk.detail.isEmpty() ? qt_error_string(walk.error) : walk.detail;
+        if (walk.error == ENOTDIR && at != wanted)
+            *why = QStringLiteral("its folder %1 could not be made: the way to it leads to %2, which is not a folder").arg(wanted, at);
+        else
+            *why = QStringLiteral("its folder %1 could not be made: %2").arg(at, reason);
     }
     return false;
 }
@@ -947,7 +1141,7 @@ Places Find(const QString& path)
         }
         struct stat st {};
         if (p.target.IsRegularFile() && ::fstat(p.target.File(), &st) == 0)
-            p.why = FileDistrust(st, p.target.File());
+            p.why = FileDistrust(st, p.target.File(), p.target.Folder(), p.target.Name());
         return p;
     }
     Places p;
@@ -993,7 +1187,7 @@ QString MoveAside(const Places& places, QString* error)
             // It may hold the REST history: for the user's eyes only, as settings are.
             struct stat st {};
             if (::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                ::fchmodat(folder, to.constData(), kFileMode, 0);
+                GiveOwnRights(folder, to, st, kFileMode);
             return place.PathOf(to);
         }
         if (errno != EEXIST) {
@@ -2052,6 +2246,11 @@ void SetLockWait(int milliseconds)
 {
     LockWait() = milliseconds;
     Instance().SetLockWait(milliseconds);
+}
+
+void SetRightsFixWatcherForTesting(void (*watcher)(const QByteArray& name))
+{
+    gRightsFixWatcher.store(watcher);
 }
 
 } // namespace Settings

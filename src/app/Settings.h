@@ -66,10 +66,13 @@ void SetString(const QString& key, const QString& value);
 // write are neither read nor written: each save there is refused, told as a
 // failed one, and makes nothing there, not even the lock file. Folders above
 // may also be the host's: in a user namespace whose map leaves out the
-// host's root, it shows as the overflow user (also where the map gives that
-// id to a user of its own, as rootless containers do, or cannot be read),
-// and such a folder counts as root's. A group's write counts as others'
-// unless the group is the user's own private group or root's, as the
+// host's root, it shows as the overflow user, and such a folder counts as
+// root's where it can be nothing else (the map leaves that id out too, or
+// the kernel says its owner is not a user the namespace maps); in the first
+// user namespace that id is the user nobody. Where that cannot be told, the
+// settings are refused, saying so. A group's write counts as others'
+// unless the group is the user's own private group (no other account has
+// it as its primary group or is listed in it) or root's, as the
 // namespace's maps say what it really is. The path is followed one name at
 // a time, never by the system: a link on the way (to the folder or to the file) is
 // followed only where this user or root made it and no other user may
@@ -96,7 +99,8 @@ void EnsureLoaded();
 // Location of settings.json; empty when unavailable. Every missing folder on
 // the way to it is made for the user alone (0700, whatever the umask; the
 // lock and the settings file are 0600), so none is then refused as open to
-// others, and none is left without the user's own rights.
+// others, and none is left without the user's own rights. Modes are set
+// through descriptors of what was made, never by name.
 QString SettingsFile();
 
 // When the settings file could not be read, it was moved aside (never
@@ -123,5 +127,10 @@ void SetProblemHandler(std::function<void()> handler);
 void ResetForTesting();
 // Tests only: Store::SetLockWait for the process's store.
 void SetLockWait(int milliseconds);
+// Tests only: called with the name of a folder the store has just made, or
+// of its lock file, right before the store gives it the user's rights
+// again, as another user could swap it for something else then; nullptr:
+// none.
+void SetRightsFixWatcherForTesting(void (*watcher)(const QByteArray& name));
 
 } // namespace Settings

@@ -13,10 +13,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <grp.h>
 #include <pwd.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -73,15 +75,18 @@ void ReadByte(int fd, char* c)
 
 // A user namespace for a child: the user it runs as (made so first where
 // the test runs as root) and the maps its parent writes from outside
-// ("inside outside count" lines). `prepare`, when given, runs first, as the
-// test's user (root: for a mount namespace of its own); it returns why it
-// could not, or empty.
+// ("inside outside count" lines; none: every id shows as the overflow id).
+// `prepare`, when given, runs first, as the test's user (root: for a mount
+// namespace of its own); it returns why it could not, or empty. The child
+// drops its powers within the namespace, as in a sandbox, unless
+// `keepPowers` (as a rootless container's root).
 struct Namespace {
     uid_t uid;
     gid_t gid;
     QByteArray uidMap;
     QByteArray gidMap;
     std::function<QByteArray()> prepare;
+    bool keepPowers = false;
 };
 
 QByteArray IdLine(quint64 inside, quint64 outside, quint64 count = 1)
@@ -135,7 +140,7 @@ QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteArray()>
         // No powers within it either, as in a sandbox.
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct data[2]{};
-        if (::syscall(SYS_capset, &header, data) != 0)
+        if (!ns.keepPowers && ::syscall(SYS_capset, &header, data) != 0)
             say("(could not drop capabilities)");
         say(work());
     }
@@ -147,8 +152,9 @@ QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteArray()>
     ::close(ready[0]);
     if (c == 'r') {
         const QByteArray proc = "/proc/" + QByteArray::number(child);
-        const bool ok = WriteText(proc + "/setgroups", "deny") && WriteText(proc + "/uid_map", ns.uidMap)
-            && WriteText(proc + "/gid_map", ns.gidMap);
+        const bool ok = ns.uidMap.isEmpty()
+            || (WriteText(proc + "/setgroups", "deny") && WriteText(proc + "/uid_map", ns.uidMap)
+                && WriteText(proc + "/gid_map", ns.gidMap));
         // A socket, so a child gone meanwhile gives an error, not SIGPIPE.
         if (::send(mapped[1], ok ? "m" : "x", 1, MSG_NOSIGNAL) != 1) {
         }
@@ -168,6 +174,26 @@ QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteArray()>
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         result += "(the child ended badly)";
     return result;
+}
+
+// Runs `work` in a child process as `uid` (when root; as this user
+// otherwise) with the umask given, and returns what it returned, or why
+// `prepare` (run first, as the test's user) could not.
+QByteArray RunAsUser(uid_t uid, gid_t gid, mode_t mask, const std::function<QByteArray()>& work,
+                     const std::function<QByteArray()>& prepare = {})
+{
+    const auto run = [&]() -> QByteArray {
+        if (prepare) {
+            if (const QByteArray why = prepare(); !why.isEmpty())
+                return why;
+        }
+        ::umask(mask);
+        if (::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+            return "(could not become the user)";
+        return work();
+    };
+    return RunInChildProcess([] { return true; }, run, "");
 }
 
 // Runs `work` in a child in a user namespace of its own that maps only the
@@ -223,9 +249,10 @@ constexpr uid_t kNoLink = uid_t(-1);
 // Lays out each case for the user `me` (group `group`), loads and saves
 // its settings in a child `run` puts in a user namespace, and checks the
 // settings were used, or refused naming why, with nothing made there.
+// `rootHidden`: the namespace does not show the host's root as itself.
 // Returns why the cases were skipped, or empty.
 QByteArray CheckHostCases(const QString& root, uid_t me, gid_t group, const std::vector<HostCase>& cases,
-                          const std::function<QByteArray(const std::function<QByteArray()>&)>& run)
+                          const std::function<QByteArray(const std::function<QByteArray()>&)>& run, bool rootHidden = true)
 {
     for (const HostCase& c : cases) {
         const QString home = c.above + "/home";
@@ -255,7 +282,7 @@ QByteArray CheckHostCases(const QString& root, uid_t me, gid_t group, const std:
         EXPECT_EQ(r.size(), 5) << c.what << ": " << out.constData();
         if (r.size() != 5)
             continue;
-        if (::geteuid() == 0)
+        if (::geteuid() == 0 && rootHidden)
             EXPECT_NE(r[0], "0") << "the host's root shows as itself in the namespace";
         const QString file = folder + "/settings.json";
         if (c.why.isEmpty()) {
@@ -325,12 +352,15 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
 
 // Rootless containers map the user to root and a range of subordinate ids
 // from 1 up, which takes in the overflow id (65534): the host's root still
-// shows as it, so its folders look like those of a user the namespace
-// maps. The user's own settings under them load and save as in a
-// namespace that maps only the user, also where the sandbox has no /proc
-// to read the maps from; a folder or link of another user the namespace
-// maps, and a folder others may write, are refused, each refusal naming
-// the folder.
+// shows as it, and so does the container's own user 65534. The
+// container's root, with its powers, tells them apart by what the kernel
+// lets it do. The user's own settings under the host's folders load and
+// save as in a namespace that maps only the user, also where the sandbox
+// has no /proc to read the maps from; a folder or link of another user the
+// namespace maps (the container's 65534 too), and a folder others may
+// write, are refused, each refusal naming the folder. Without those powers
+// the two cannot be told apart: a folder or link shown as the overflow id
+// is refused, saying so.
 TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveWhereTheMapAlsoCoversTheOverflowId)
 {
     if (::geteuid() != 0)
@@ -339,22 +369,33 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveWhereTheMapAlsoCoversTh
     const uid_t subordinate = 100000; // inside: 1 and up
     const uid_t mappedOther = subordinate + 999; // inside: 1000
     const QString mapped = UserNamed(1000);
-    for (const bool proc : {true, false}) {
+    const QString untold = " cannot be told here from the host's root: the system does not say whether this user "
+                           "namespace maps that id";
+    const QString folderUntold = "the folder %1 above it belongs to " + UserNamed(65534) + ", who" + untold;
+    const QString linkUntold = "the link %1-link on the way to it was made by " + UserNamed(65534) + ", who" + untold;
+    struct Round {
+        bool proc, powers;
+    };
+    for (const Round round : {Round{true, true}, Round{false, true}, Round{true, false}}) {
+        const bool proc = round.proc;
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
         ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        auto told = [&](const QString& why) { return round.powers ? why : folderUntold; };
         const std::vector<HostCase> cases = {
-            {"under the host's folders", root.filePath("host"), 0, 0755, kNoLink, {}},
-            {"through a link of the host's", root.filePath("linked"), 0, 0755, 0, {}},
+            {"under the host's folders", root.filePath("host"), 0, 0755, kNoLink, told({})},
+            {"through a link of the host's", root.filePath("linked"), 0, 0755, 0, round.powers ? QString() : linkUntold},
             {"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, 0755, kNoLink,
              "the folder %1 above it belongs to another user (" + mapped + ")"},
             {"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, 0755, mappedOther,
              "the link %1-link on the way to it was made by another user (" + mapped + ")"},
             {"under a folder of the host's others may write", root.filePath("open"), 0, 0777, kNoLink,
-             "other users may write in the folder %1 above it (mode 0777)"},
+             told("other users may write in the folder %1 above it (mode 0777)")},
+            {"under a folder of the namespace's own user 65534", root.filePath("nobody"), subordinate + 65533, 0755, kNoLink,
+             told("the folder %1 above it belongs to another user (" + UserNamed(65534) + ")")},
         };
         Namespace ns{me, me, IdLine(0, me) + IdLine(1, subordinate, 65536), IdLine(0, me) + IdLine(1, subordinate, 65536),
-                     proc ? std::function<QByteArray()>() : WithoutProc};
+                     proc ? std::function<QByteArray()>() : WithoutProc, round.powers};
         const QByteArray skipped = CheckHostCases(root.path(), me, me, cases, [&](const std::function<QByteArray()>& work) {
             return RunInNamespace(ns, [&] {
                 return !proc && ::access("/proc/self", F_OK) == 0 ? QByteArray("(/proc is still there)") : work();
@@ -402,10 +443,12 @@ QByteArray WithAccounts(const QString& passwdFile, const QString& groupFile, uid
 // Inside `unshare -Ur` the user's primary group shows as gid 0, root's. Where
 // that group is shared with others ("users"), a settings folder or file it
 // may write is open to them, and so is a config folder holding a link
-// another member made: refused, as with a plain map, the link not
-// followed. Where it is the user's own private group, the settings are used
-// under either map.
-TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwnInAUserNamespace)
+// another member made: refused, as with a plain map or none, the link not
+// followed. So is a group named as the user with no other member that is
+// another account's primary group. Where it is the user's own private
+// group, the settings are used under either map and outside any user
+// namespace, also without /proc (the file's access list read all the same).
+TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwn)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give the test's users their groups";
@@ -420,29 +463,37 @@ TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwnInAUs
         gid_t group; // the user's primary group, of the folders below
         mode_t config, folder, file; // modes of ~/.config, ~/.config/Gearloft, settings.json
         bool mateLink; // ~/.config/Gearloft is a link the other member made, to another folder of the user's
-        QString why; // %1: ~/.config; empty: used
+        gid_t matePrimary; // the other account's primary group
+        QString why; // %1: ~/.config, %2: the other member as shown; empty: used
     };
     const Case cases[] = {
-        {"a shared group may write the folder", users, 0700, 0775, 0664, false,
+        {"a shared group may write the folder", users, 0700, 0775, 0664, false, users,
          "other users may write in the folder %1/Gearloft (mode 0775)"},
-        {"a shared group may write the file", users, 0700, 0700, 0664, false, "other users may write to it (mode 0664)"},
-        {"a shared group may write the config folder", users, 0775, 0700, 0600, true,
-         "the link %1/Gearloft on the way to it was made by another user (" + overflow + ")"},
-        {"the user's own group may write the folder and file", own, 0700, 0775, 0664, false, {}},
+        {"a shared group may write the file", users, 0700, 0700, 0664, false, users, "other users may write to it (mode 0664)"},
+        {"a shared group may write the config folder", users, 0775, 0700, 0600, true, users,
+         "the link %1/Gearloft on the way to it was made by another user (%2)"},
+        {"the user's own group may write the folder and file", own, 0700, 0775, 0664, false, users, {}},
+        {"the user's group is another account's primary group", own, 0700, 0770, 0660, false, own,
+         "other users may write in the folder %1/Gearloft (mode 0770)"},
     };
     struct Map {
         const char* what;
-        bool asRoot;
+        enum { Root, Itself, None, NoneWithoutProc } kind;
     };
+    const Map maps[] = {{"mapped to root", Map::Root},
+                        {"mapped to itself", Map::Itself},
+                        {"outside any user namespace", Map::None},
+                        {"outside any user namespace, without /proc", Map::NoneWithoutProc}};
     int round = 0;
-    for (const Map map : {Map{"mapped to root", true}, Map{"mapped to itself", false}}) {
+    for (const Map& map : maps) {
         for (const Case& c : cases) {
             const std::string what = std::string(c.what) + ", " + map.what;
             const QString base = root.filePath(QString::number(++round));
             const QString home = base + "/home", config = home + "/.config", folder = config + "/Gearloft";
             const QString theirs = base + "/other";
+            // Each with its mode set, whatever the umask: the user must enter them.
             for (const QString& made : {base, home, config, c.mateLink ? theirs : folder})
-                ASSERT_EQ(::mkdir(Native(made).constData(), 0755), 0) << what;
+                ASSERT_TRUE(MakeFoldersWithMode(made, 0755)) << what;
             const QString file = (c.mateLink ? theirs : folder) + "/settings.json";
             Put(file, R"({"kept": "yes"})");
             for (const QString& made : {home, config, c.mateLink ? theirs : folder, file}) {
@@ -455,15 +506,27 @@ TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwnInAUs
                 ASSERT_EQ(::lchown(Native(folder).constData(), mate, users), 0);
             }
             const QString passwd = base + "/passwd", group = base + "/group";
-            Put(passwd, AccountsWith("/etc/passwd", {"4444", "4445"}, {"gearuser", "gearmate"},
-                                     "gearuser:x:4444:" + QByteArray::number(c.group) + "::/nonexistent:/bin/false\n"
-                                     "gearmate:x:4445:100::/nonexistent:/bin/false\n"));
-            Put(group, AccountsWith("/etc/group", {"100", "4444"}, {"users", "gearuser"},
-                                    "users:x:100:gearuser,gearmate\ngearuser:x:4444:\n"));
-            const uid_t inside = map.asRoot ? 0 : me;
-            const Namespace ns{me, c.group, IdLine(inside, me), IdLine(map.asRoot ? 0 : c.group, c.group),
+            // Readable by the user, whatever the umask.
+            ASSERT_TRUE(PutWithMode(passwd,
+                                    AccountsWith("/etc/passwd", {"4444", "4445"}, {"gearuser", "gearmate"},
+                                                 "gearuser:x:4444:" + QByteArray::number(c.group) + "::/nonexistent:/bin/false\n"
+                                                 "gearmate:x:4445:" + QByteArray::number(c.matePrimary)
+                                                     + "::/nonexistent:/bin/false\n"),
+                                    0644));
+            ASSERT_TRUE(PutWithMode(group,
+                                    AccountsWith("/etc/group", {"100", "4444"}, {"users", "gearuser"},
+                                                 "users:x:100:gearuser,gearmate\ngearuser:x:4444:\n"),
+                                    0644));
+            const bool asRoot = map.kind == Map::Root;
+            const Namespace ns{me, c.group, IdLine(asRoot ? 0 : me, me), IdLine(asRoot ? 0 : c.group, c.group),
                                [&] { return WithAccounts(passwd, group, me, "gearuser"); }};
-            const QByteArray out = RunInNamespace(ns, [&] { return LoadAndSave(folder + "/settings.json"); });
+            const auto work = [&] { return LoadAndSave(folder + "/settings.json"); };
+            const QByteArray out = map.kind == Map::Root || map.kind == Map::Itself
+                ? RunInNamespace(ns, work)
+                : RunAsUser(me, c.group, 022, work, [&] {
+                      const QByteArray why = WithAccounts(passwd, group, me, "gearuser");
+                      return why.isEmpty() && map.kind == Map::NoneWithoutProc ? WithoutProc() : why;
+                  });
             if (out.startsWith("(skip)"))
                 GTEST_SKIP() << out.constData();
             const QByteArrayList r = out.split('\n');
@@ -473,7 +536,8 @@ TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwnInAUs
                 EXPECT_EQ(QJsonDocument::fromJson(ReadAll(file)).object().keys(), QStringList({"kept", "mine", "quit"})) << what;
                 continue;
             }
-            const QString why = c.why.contains("%1") ? c.why.arg(config) : c.why;
+            const QString mateShown = map.kind == Map::Root || map.kind == Map::Itself ? overflow : QStringLiteral("gearmate");
+            const QString why = c.why.contains("%1") ? QString(c.why).replace("%1", config).replace("%2", mateShown) : c.why;
             EXPECT_EQ(r[0], "-") << what;
             EXPECT_TRUE(QString::fromUtf8(r[1]).contains("because " + why + ":")) << what << ": " << r[1].constData();
             EXPECT_EQ(QString::fromUtf8(r[2]), why) << what;
@@ -485,18 +549,6 @@ TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwnInAUs
 }
 
 namespace {
-// Runs `work` in a child process as `uid` (when root; as this user
-// otherwise) with the umask given, and returns what it returned.
-QByteArray RunAsUser(uid_t uid, gid_t gid, mode_t mask, const std::function<QByteArray()>& work)
-{
-    const auto become = [&] {
-        ::umask(mask);
-        return ::geteuid() != 0
-            || (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0);
-    };
-    return RunInChildProcess(become, work, "(could not become the user)");
-}
-
 struct LinkCase {
     const char* what;
     // The settings folder's path from the test's folder, and the links the
@@ -761,4 +813,236 @@ TEST_F(ShellTest, EveryMissingFolderOnTheWayToTheSettingsIsMadeForTheUserAlone)
     for (const QString& each : made)
         EXPECT_EQ(StatOf(each).st_mode & 07777, 0700u) << each.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(ReadAll(folder + "/settings.json")).object().keys(), QStringList({"lastTool"}));
+}
+
+namespace {
+// Whether the kernel sets a mode through an O_PATH descriptor (fchmodat2,
+// Linux 6.6 and later): without it and without /proc, a file the user has
+// no rights to open cannot be given them back through a descriptor.
+bool KernelSetsModesThroughDescriptors()
+{
+    const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    ::fstat(fd, &st);
+    // The mode it has: nothing changes.
+    const bool works = ::syscall(452, fd, "", st.st_mode & 07777, AT_EMPTY_PATH) == 0 || errno != ENOSYS;
+    ::close(fd);
+    return works;
+}
+
+// Whether the kernel says, without /proc, which user namespace a process
+// is in (a pidfd's PIDFD_GET_USER_NAMESPACE, Linux 6.11 and later).
+bool KernelNamesTheUserNamespace()
+{
+    const int pidfd = int(::syscall(SYS_pidfd_open, ::getpid(), 0));
+    const int ns = pidfd >= 0 ? ::ioctl(pidfd, _IO(0xFF, 9), 0) : -1;
+    for (const int fd : {pidfd, ns}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return ns >= 0;
+}
+
+// Another user, in a process of its own, who swaps `what` (in a folder it
+// owns) for a link to `to` at the moment the store stops to give a folder
+// it made, or its lock file, the user's rights again (the store's process
+// asks through a pipe and waits for the swap).
+class Swapper {
+public:
+    Swapper(uid_t as, const QString& what, const QString& to)
+    {
+        if (::pipe(mGo) != 0 || ::pipe(mDone) != 0)
+            return;
+        mChild = ::fork();
+        if (mChild == 0) {
+            ::close(mGo[1]);
+            ::close(mDone[0]);
+            char c = 0;
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(as, as, as) != 0 || ::setresuid(as, as, as) != 0)
+                ::_exit(2);
+            ReadByte(mGo[0], &c);
+            if (c != 'g')
+                ::_exit(1);
+            const bool swapped = ::rename(Native(what).constData(), Native(what + ".old").constData()) == 0
+                && ::symlink(Native(to).constData(), Native(what).constData()) == 0;
+            ::_exit(::write(mDone[1], "d", 1) == 1 && swapped ? 0 : 3);
+        }
+        ::close(mGo[0]);
+        ::close(mDone[1]);
+        sGo = mGo[1];
+        sDone = mDone[0];
+    }
+    ~Swapper() { Swapped(); }
+    // Waits for the other user: whether the swap was made.
+    bool Swapped()
+    {
+        for (int* fd : {&mGo[1], &mDone[0]}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+        sGo = sDone = -1;
+        int status = 0;
+        if (mChild > 0 && ::waitpid(mChild, &status, 0) == mChild)
+            mSwapped = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        mChild = -1;
+        return mSwapped;
+    }
+    // The store's watcher, in the store's process: the first fix-up of
+    // `name` waits for the swap.
+    static void AtFix(const QByteArray& name)
+    {
+        if (name != sName || sGo < 0)
+            return;
+        char c = 0;
+        if (::write(sGo, "g", 1) == 1)
+            ReadByte(sDone, &c);
+        sGo = -1;
+    }
+    static inline QByteArray sName;
+
+private:
+    static inline int sGo = -1, sDone = -1;
+    int mGo[2] = {-1, -1}, mDone[2] = {-1, -1};
+    pid_t mChild = -1;
+    bool mSwapped = false;
+};
+} // namespace
+
+// A folder the store makes comes out without all of the user's rights
+// (here by a umask of 0277; a default access list does the same) and is
+// given them again through a descriptor of what was made, never by its
+// name: the owner of the shared sticky folder it is made in, who swaps it
+// for a link to the user's web page right then, gets no change of that
+// page's mode. So for a lock file of the user's left without rights, in a
+// folder another user owns that a namespace without the user's map shows
+// as the user's. With /proc and without.
+TEST_F(ShellTest, WhatTheStoreGivesItsRightsAgainIsNeverSwappedForALinkUnderIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const uid_t me = 4444, other = 65534;
+    const QByteArray page = "<p>the user's page</p>\n";
+    for (const bool lock : {false, true}) {
+        for (const bool proc : {true, false}) {
+            const std::string what = std::string(lock ? "the lock file" : "a folder the store made") + (proc ? "" : ", without /proc");
+            QTemporaryDir root;
+            ASSERT_TRUE(root.isValid());
+            ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+            const QString www = root.filePath("www"), index = www + "/index.html", shared = root.filePath("shared");
+            ASSERT_TRUE(MakeFoldersWithMode(www, 0755));
+            ASSERT_TRUE(PutWithMode(index, page, 0644));
+            ASSERT_TRUE(MakeFoldersWithMode(shared, 0700));
+            for (const QString& made : {www, index})
+                ASSERT_EQ(::chown(Native(made).constData(), me, me), 0);
+            ASSERT_EQ(::chown(Native(shared).constData(), other, other), 0);
+            const QString folder = shared + (lock ? "" : "/Gearloft");
+            const QString swapped = lock ? shared + "/.settings.json.lock" : folder;
+            if (lock) {
+                // The other user's folder, with the user's lock file left without rights.
+                ASSERT_EQ(::chmod(Native(shared).constData(), 0755), 0);
+                ASSERT_TRUE(PutWithMode(swapped, {}, 0));
+                ASSERT_EQ(::chown(Native(swapped).constData(), me, me), 0);
+            } else {
+                ASSERT_EQ(::chmod(Native(shared).constData(), 01777), 0);
+            }
+            Swapper swapper(other, swapped, index);
+            Swapper::sName = lock ? QByteArray(".settings.json.lock") : QByteArray("Gearloft");
+            const auto work = [&] {
+                if (!proc && ::access("/proc/self", F_OK) == 0)
+                    return QByteArray("(/proc is still there)");
+                Settings::SetRightsFixWatcherForTesting(Swapper::AtFix);
+                const QByteArray out = LoadAndSave(folder + "/settings.json");
+                Settings::SetRightsFixWatcherForTesting(nullptr);
+                return out;
+            };
+            // The lock: in a namespace where the user shows as the overflow
+            // user, as every user the namespace does not map does.
+            const Namespace ns{me, me, IdLine(other, me), IdLine(other, me), proc ? std::function<QByteArray()>() : WithoutProc};
+            const QByteArray out = lock ? RunInNamespace(ns, work)
+                                        : RunAsUser(me, me, 0277, work, proc ? std::function<QByteArray()>() : WithoutProc);
+            if (out.startsWith("(skip)"))
+                GTEST_SKIP() << what << ": " << out.constData();
+            EXPECT_TRUE(swapper.Swapped()) << what << ": the store did not stop at the fix-up: " << out.constData();
+            const struct stat st = StatOf(index);
+            EXPECT_EQ(st.st_mode & 07777, 0644u) << what << ": " << out.constData();
+            EXPECT_EQ(ReadAll(index), page) << what;
+            // What the store made or found got its rights all the same.
+            // (A lock file without rights is left as it is where the kernel
+            // cannot set its mode through a descriptor and there is no /proc.)
+            const mode_t given = lock && !proc && !KernelSetsModesThroughDescriptors() ? 0 : lock ? 0600 : 0700;
+            EXPECT_EQ(StatOf(swapped + ".old").st_mode & 07777, given) << what;
+            const QByteArrayList r = out.split('\n');
+            ASSERT_EQ(r.size(), 4) << what << ": " << out.constData();
+            EXPECT_EQ(r[0], "-") << what;
+            if (!lock) {
+                // The link the other user put there is not followed, and is named.
+                const QString why = "the link " + folder + " on the way to it was made by another user (" + UserNamed(other) + ")";
+                EXPECT_EQ(QString::fromUtf8(r[2]), why) << what;
+            } else {
+                EXPECT_FALSE(r[2].isEmpty()) << what;
+            }
+            EXPECT_EQ(AllEntries(www), QStringList({"index.html"})) << what;
+        }
+    }
+}
+
+// Where the namespace is the first one (no user namespace at all), uid
+// 65534 is the user nobody, whom daemons run as, not the host's root shown
+// as the overflow id: its folder on the way to the settings, and its link
+// there, are another user's, with /proc or without. Where the map shows the
+// host's root as itself, an owner shown as the overflow id cannot be the
+// host's root either: a user the namespace does not map is another user
+// there.
+TEST_F(ShellTest, TheOverflowIdIsTheHostsRootOnlyWhereItCanBeNothingElse)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const uid_t me = 4444, unmapped = 6666;
+    const QString nobody = UserNamed(65534);
+    const QString folderOf = "the folder %1 above it belongs to another user (" + nobody + ")";
+    const QString linkOf = "the link %1-link on the way to it was made by another user (" + nobody + ")";
+    // Where the kernel cannot say which namespace this is and there is no
+    // /proc, the store cannot tell nobody from the host's root: refused, saying so.
+    const QString untold = ", who cannot be told here from the host's root: the system does not say whether this user "
+                           "namespace maps that id";
+    const QString folderUntold = "the folder %1 above it belongs to " + nobody + untold;
+    const QString linkUntold = "the link %1-link on the way to it was made by " + nobody + untold;
+    const bool namesIt = KernelNamesTheUserNamespace();
+    struct Round {
+        const char* what;
+        bool proc;
+        uid_t stranger; // shown as the overflow id
+        std::optional<Namespace> ns; // none: the first user namespace
+    };
+    const Round rounds[] = {
+        {"the first user namespace", true, 65534, std::nullopt},
+        {"the first user namespace, without /proc", false, 65534, std::nullopt},
+        {"a map that shows the host's root as itself", true, unmapped,
+         Namespace{me, me, IdLine(0, 0) + IdLine(me, me), IdLine(0, 0) + IdLine(me, me), {}}},
+    };
+    for (const Round& round : rounds) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        const std::vector<HostCase> cases = {
+            {"under the host's folders", root.filePath("host"), 0, 0755, kNoLink, {}},
+            {"under a folder of the user shown as the overflow id", root.filePath("stranger"), round.stranger, 0755, kNoLink,
+             round.proc || namesIt ? folderOf : folderUntold},
+            {"through a link of the user shown as the overflow id", root.filePath("strangerlink"), 0, 0755, round.stranger,
+             round.proc || namesIt ? linkOf : linkUntold},
+        };
+        const std::function<QByteArray()> prepare = round.proc ? std::function<QByteArray()>() : WithoutProc;
+        const QByteArray skipped = CheckHostCases(
+            root.path(), me, me, cases,
+            [&](const std::function<QByteArray()>& work) {
+                const auto checked = [&] {
+                    return !round.proc && ::access("/proc/self", F_OK) == 0 ? QByteArray("(/proc is still there)") : work();
+                };
+                return round.ns ? RunInNamespace(*round.ns, checked) : RunAsUser(me, me, 022, checked, prepare);
+            },
+            false);
+        if (!skipped.isEmpty())
+            GTEST_SKIP() << round.what << ": " << skipped.constData();
+    }
 }

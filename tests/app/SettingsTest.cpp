@@ -1098,10 +1098,8 @@ UnlistableFolder MakeUnlistableFolder(const QTemporaryDir& root)
     UnlistableFolder f{root.filePath("cfg"), root.filePath("cfg/settings.json"), ::geteuid() == 0 ? 65534 : ::geteuid(),
                        ::geteuid() == 0 ? 65534 : ::getegid()};
     QDir().mkpath(f.cfg);
-    QFile file(f.path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(R"({"base": 1})");
-    file.close();
+    // The user's alone, whatever the umask.
+    PutWithMode(f.path, R"({"base": 1})", 0600);
     ::chmod(QFile::encodeName(root.path()).constData(), 0755);
     if (::geteuid() == 0) {
         ::chown(QFile::encodeName(f.cfg).constData(), f.uid, f.gid);
@@ -1197,6 +1195,18 @@ TEST_F(ShellTest, ASaveWhoseFolderCannotBeMadeIsAFailedSave)
     EXPECT_TRUE(told.startsWith("Gearloft could not write its settings file " + QDir::toNativeSeparators(path) + " (" + why + ")."))
         << told.toStdString();
     EXPECT_TRUE(s.SaveBeforeQuitting().contains("(" + why + ") while quitting"));
+
+    // A link of the user's on the way that leads to a file: the folder is
+    // named as the path names it, and so is the file the way leads to.
+    const QString page = root.path() + "/index.html";
+    ASSERT_TRUE(QFile(root.path() + "/cfg").rename(page));
+    ASSERT_TRUE(QFile::link(page, root.path() + "/linked"));
+    Settings::Store linked(root.path() + "/linked/Gearloft/settings.json");
+    linked.SetString("lastTool", "Base64");
+    linked.Save();
+    EXPECT_EQ(linked.LastSaveError(), "its folder " + QDir::toNativeSeparators(root.path() + "/linked/Gearloft")
+                                          + " could not be made: the way to it leads to " + QDir::toNativeSeparators(page)
+                                          + ", which is not a folder");
 }
 
 TEST_F(ShellTest, ASaveWithoutALockIsTold)
@@ -1323,7 +1333,8 @@ TEST_F(ShellTest, SettingsThatAnotherUserOwnsOrMayWriteAreNeitherReadNorWritten)
         // The shared config folder the test mode of the system paths uses.
         const QString home = root.filePath("home");
         const QString config = home + "/.qttest/config";
-        ASSERT_TRUE(QDir().mkpath(config));
+        // The user must enter each, whatever the umask.
+        ASSERT_TRUE(MakeFoldersWithMode(config, 0755));
         ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 01777), 0);
         const QString folder = config + "/Gearloft";
         const QString file = folder + "/settings.json";
