@@ -517,6 +517,39 @@ std::optional<QPair<QString, QString>> SplitHeaderLine(const QString& line)
 }
 
 namespace {
+// Looks at a cancel flag once per so many units of work done (characters
+// read), counted and never timed, so reading a command of any size stops
+// soon after a cancel.
+class CancelPoint {
+public:
+    explicit CancelPoint(const std::atomic<bool>* flag) : mFlag(flag) {}
+    // Counts `units` of work; true once the flag has been seen set.
+    bool Stop(qsizetype units = 1)
+    {
+        if (!mFlag)
+            return false;
+        mDone += units;
+        if (mDone >= Interval) {
+            mDone = 0;
+            mStopped = mStopped || mFlag->load(std::memory_order_relaxed);
+        }
+        return mStopped;
+    }
+    // Looks at the flag at once.
+    bool StopNow()
+    {
+        mStopped = mStopped || (mFlag && mFlag->load(std::memory_order_relaxed));
+        return mStopped;
+    }
+    // The most characters read between two looks.
+    static constexpr qsizetype Interval = qsizetype(1) << 16;
+
+private:
+    const std::atomic<bool>* mFlag;
+    qsizetype mDone = 0;
+    bool mStopped = false;
+};
+
 // Appends with doubling capacity, so a long quoted body built from many
 // pieces is not copied again for each piece.
 void AppendGrowing(QString& word, QStringView piece)
@@ -604,6 +637,12 @@ QStringList SplitShellWords(const QString& text)
 
 QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
 {
+    return SplitShellWords(text, notUtf8, nullptr);
+}
+
+QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8, const std::atomic<bool>* cancel)
+{
+    CancelPoint stop(cancel);
     QStringList words;
     WordBuilder word;
     bool inWord = false;
@@ -629,6 +668,8 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
     };
     qsizetype i = 0;
     while (i < n) {
+        if (stop.Stop())
+            return {};
         const QChar c = text.at(i);
         if (c == QLatin1Char('\\')) {
             // Backslash-newline continues the line; any other escaped character is literal.
@@ -657,17 +698,28 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
             continue;
         }
         if (c == QLatin1Char('\'')) {
+            // Up to the closing quote, a piece at a time.
             inWord = true;
-            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
-            const qsizetype stop = end < 0 ? n : end;
-            word.Text(QStringView(text).mid(i + 1, stop - i - 1));
-            i = stop + 1;
+            qsizetype from = i + 1;
+            for (;;) {
+                const qsizetype piece = qMin(n - from, CancelPoint::Interval);
+                const qsizetype quote = QStringView(text).mid(from, piece).indexOf(u'\'');
+                word.Text(QStringView(text).mid(from, quote < 0 ? piece : quote));
+                from += quote < 0 ? piece : quote;
+                if (quote >= 0 || from >= n)
+                    break;
+                if (stop.Stop(piece))
+                    return {};
+            }
+            i = from + 1;
             continue;
         }
         if (c == QLatin1Char('"')) {
             inWord = true;
             ++i;
             while (i < n && text.at(i) != QLatin1Char('"')) {
+                if (stop.Stop())
+                    return {};
                 const QChar d = text.at(i);
                 if (d == QLatin1Char('\\') && i + 1 < n) {
                     const QChar e = text.at(i + 1);
@@ -701,6 +753,8 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                     word.Byte(uchar(v & 0xFF));
             };
             while (i < n && text.at(i) != QLatin1Char('\'')) {
+                if (stop.Stop())
+                    return {};
                 if (ended) {
                     // Skip escapes too, so an escaped quote does not end the word early.
                     i += (text.at(i) == QLatin1Char('\\') && i + 1 < n) ? 2 : 1;
@@ -1317,10 +1371,15 @@ bool ProtocolAllowed(QStringView list, const QString& scheme)
 // Why cURL refuses `value` as the number of `option`; empty when it takes it.
 QString NumberProblem(Num kind, const QString& option, const QString& value)
 {
-    const QString given = QStringLiteral(", not ") + RestSupport::ShellQuote(value) + QLatin1Char('.');
-    const QString large = QStringLiteral("cURL refuses it: ") + RestSupport::ShellQuote(value)
-        + QStringLiteral(" is too large a number for ") + option + QLatin1Char('.');
-    const QString takes = QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" takes ");
+    // Written only for a refusal: the value may be a body of megabytes.
+    const auto given = [&] { return QStringLiteral(", not ") + RestSupport::ShellQuote(value) + QLatin1Char('.'); };
+    const auto large = [&] {
+        return QStringLiteral("cURL refuses it: ") + RestSupport::ShellQuote(value)
+            + QStringLiteral(" is too large a number for ") + option + QLatin1Char('.');
+    };
+    const auto takes = [&](const QString& what) {
+        return QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" takes ") + what + given();
+    };
     bool tooLarge = false;
     switch (kind) {
     case Num::None:
@@ -1328,10 +1387,10 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
     case Num::Whole: case Num::WholeMs: case Num::Redirs: {
         const auto n = ReadWhole(value, 10, &tooLarge);
         if (tooLarge || (n && kind == Num::WholeMs && *n > LLONG_MAX / 1000))
-            return large;
+            return large();
         if (!n || *n < (kind == Num::Redirs ? -1 : 0))
-            return takes + (kind == Num::Redirs ? QStringLiteral("a whole number, -1 or more")
-                                                : QStringLiteral("a whole number, 0 or more")) + given;
+            return takes(kind == Num::Redirs ? QStringLiteral("a whole number, -1 or more")
+                                             : QStringLiteral("a whole number, 0 or more"));
         return {};
     }
     case Num::Offset: {
@@ -1339,14 +1398,14 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
             return {};
         const auto n = value.startsWith(QLatin1Char('-')) ? std::nullopt : ReadWhole(value, 0, &tooLarge);
         if (tooLarge)
-            return large;
-        return n ? QString() : takes + QStringLiteral("\"-\" or a whole number, 0 or more") + given;
+            return large();
+        return n ? QString() : takes(QStringLiteral("\"-\" or a whole number, 0 or more"));
     }
     case Num::FileMode: {
         const auto n = ReadWhole(value, 8, &tooLarge);
         if (tooLarge || (n && *n > 0777))
-            return large;
-        return n && *n >= 0 ? QString() : takes + QStringLiteral("an octal number up to 777") + given;
+            return large();
+        return n && *n >= 0 ? QString() : takes(QStringLiteral("an octal number up to 777"));
     }
     case Num::Size: {
         qsizetype i = 0;
@@ -1362,9 +1421,9 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
             times = u == 'k' ? 1024 : u == 'm' ? 1024 * 1024 : u == 'g' ? 1024 * 1024 * 1024 : u == 'b' ? 1 : 0;
         }
         if (!n || unit.size() > 1 || times == 0)
-            return takes + QStringLiteral("a number of bytes, 0 or more, with K, M, G or B after it if any") + given;
+            return takes(QStringLiteral("a number of bytes, 0 or more, with K, M, G or B after it if any"));
         if (tooLarge || *n > LLONG_MAX / times)
-            return large;
+            return large();
         return {};
     }
     case Num::Rate: {
@@ -1376,37 +1435,37 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
             negative = value.at(i++) == u'-';
         const auto n = Digits(value, i, &tooLarge);
         if (n && tooLarge)
-            return large;
+            return large();
         const QStringView per = QStringView(value).mid(i);
         const bool unit = per.isEmpty()
             || (per.size() > 1 && per.front() == u'/' && QStringView(u"smhd").contains(per.at(1)));
         if (!n || negative || *n == 0 || !unit)
-            return takes + QStringLiteral("a whole number above 0, with /s, /m, /h or /d after it if any") + given;
+            return takes(QStringLiteral("a whole number above 0, with /s, /m, /h or /d after it if any"));
         return {};
     }
     case Num::LocalPort:
         return LocalPortTaken(value) ? QString()
-            : takes + QStringLiteral("a port or a range of ports (4000-4010), each up to 65535") + given;
+            : takes(QStringLiteral("a port or a range of ports (4000-4010), each up to 65535"));
     case Num::TlsMax: {
         const QStringList versions{QStringLiteral("default"), QStringLiteral("1.0"), QStringLiteral("1.1"),
                                    QStringLiteral("1.2"), QStringLiteral("1.3")};
         return versions.contains(value) ? QString()
-            : takes + QStringLiteral("default, 1.0, 1.1, 1.2 or 1.3") + given;
+            : takes(QStringLiteral("default, 1.0, 1.1, 1.2 or 1.3"));
     }
     case Num::Protocol:
         return InstalledLibrary().protocols.contains(value.toLower()) ? QString()
-            : takes + QStringLiteral("a protocol the installed libcurl knows") + given;
+            : takes(QStringLiteral("a protocol the installed libcurl knows"));
     case Num::Protocols:
         return ProtocolListTaken(value) ? QString()
-            : takes + QStringLiteral("protocol names split by commas, each after +, - or = if any") + given;
+            : takes(QStringLiteral("protocol names split by commas, each after +, - or = if any"));
     case Num::Md5:
         return value.toUtf8().size() == 32 ? QString()
-            : takes + QStringLiteral("an MD5 sum of 32 hexadecimal digits") + given;
+            : takes(QStringLiteral("an MD5 sum of 32 hexadecimal digits"));
     case Num::Field: case Num::FieldText:
         if (!value.contains(QLatin1Char('=')))
-            return takes + QStringLiteral("name=content") + given;
+            return takes(QStringLiteral("name=content"));
         if (kind == Num::Field && !FormTypesTaken(QStringView(value).mid(value.indexOf(QLatin1Char('=')) + 1)))
-            return takes + QStringLiteral("a ;type= of the form major/minor") + given;
+            return takes(QStringLiteral("a ;type= of the form major/minor"));
         return {};
     case Num::FileName:
         return value.isEmpty() ? QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" names no file.") : QString();
@@ -1416,13 +1475,13 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
             return {};
         qsizetype i = 0;
         Digits(value, i, &tooLarge);
-        return tooLarge ? large : QString();
+        return tooLarge ? large() : QString();
     }
     case Num::TlsAuth:
         if (const QString missing = MissingFeature(QStringLiteral("tlsauthtype"), option); !missing.isEmpty())
             return QStringLiteral("cURL refuses it: ") + missing;
         return value.compare(QLatin1String("SRP"), Qt::CaseInsensitive) == 0 ? QString()
-            : takes + QStringLiteral("SRP") + given;
+            : takes(QStringLiteral("SRP"));
     case Num::ProxyTlsAuth:
         // This cURL refuses every other value, and SRP when it sets it up.
         return QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" takes nothing this cURL can use, not ")
@@ -1430,9 +1489,9 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
     case Num::Seconds: {
         const auto n = ReadReal(value, &tooLarge);
         if (n && (tooLarge || *n > double(LLONG_MAX) / 1000))
-            return large;
+            return large();
         if (!n || *n < 0)
-            return takes + QStringLiteral("a number of seconds, 0 or more") + given;
+            return takes(QStringLiteral("a number of seconds, 0 or more"));
         return {};
     }
     }
@@ -2094,10 +2153,27 @@ QString CurlImportDifferenceText(const CurlImportNotes& notes)
 
 std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
 {
+    return ParseCurl(text, notes, nullptr);
+}
+
+std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes, const std::atomic<bool>* cancel)
+{
     if (!LooksLikeCurl(text))
         return std::nullopt;
+    CancelPoint stop(cancel);
+    const auto cancelled = [&] {
+        if (!stop.StopNow())
+            return false;
+        if (notes) {
+            *notes = {};
+            notes->cancelled = true;
+        }
+        return true;
+    };
     QList<bool> notUtf8;
-    QStringList words = SplitShellWords(text, &notUtf8);
+    QStringList words = SplitShellWords(text, &notUtf8, cancel);
+    if (cancelled())
+        return std::nullopt;
     if (!words.isEmpty() && words.first() == QLatin1String("$")) {
         words.removeFirst();
         notUtf8.removeFirst();
@@ -2160,6 +2236,8 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
     };
     bool optionsEnded = false;
     for (qsizetype i = 1; i < words.size() && !refused; ++i) {
+        if (cancelled())
+            return std::nullopt;
         const QString& w = words.at(i);
         if (optionsEnded || !w.startsWith(QLatin1Char('-'))) {
             if (reader.Address(w))
@@ -2247,7 +2325,11 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
                 break;
         }
     }
+    if (cancelled())
+        return std::nullopt;
     RestSpec spec = reader.Finish();
+    if (cancelled())
+        return std::nullopt;
     reader.notes.formFieldsLeftOut = reader.form;
     // cURL sends nothing to an address whose protocol --proto leaves out.
     if (reader.protoList && reader.haveUrl && reader.notes.problem.isEmpty()) {

@@ -2041,6 +2041,30 @@ TEST(RestSupport, PastedCommandsAreTakenOrRefusedAsCurlHasThem)
     }
 }
 
+// A cancel stops the reading of a long command, inside a word in any kind
+// of quote too: nothing is returned, and the notes say it was cancelled.
+TEST(RestSupport, ACancelStopsTheReading)
+{
+    const QString body(qsizetype(1) << 20, QLatin1Char('x'));
+    for (const QString& word : {body, S("'") + body + S("'"), S("\"") + body + S("\""), S("$'") + body + S("'")}) {
+        const QString command = S("curl http://h.test/u -d ") + word;
+        SCOPED_TRACE(word.left(2).toStdString());
+        const std::atomic<bool> cancel{true};
+        EXPECT_TRUE(RestSupport::SplitShellWords(command, nullptr, &cancel).isEmpty());
+        RestSupport::CurlImportNotes notes;
+        EXPECT_FALSE(RestSupport::ParseCurl(command, &notes, &cancel).has_value());
+        EXPECT_TRUE(notes.cancelled);
+        const std::atomic<bool> never{false};
+        const auto spec = RestSupport::ParseCurl(command, &notes, &never);
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_FALSE(notes.cancelled);
+        EXPECT_EQ(spec->Body, body);
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(command, 0, &cancel);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_TRUE(r.output.isEmpty());
+    }
+}
+
 // cURL to Code refuses what cURL refuses in the import's words, also when
 // the refusal comes before the address (which cURL never reads then).
 TEST(RestSupport, CurlToCodeRefusesWhatCurlRefuses)
