@@ -1303,43 +1303,170 @@ bool ProtocolListTaken(QStringView value)
     return true;
 }
 
-// -F's ";type=" after the content: "major/minor", blanks before it
-// skipped, no blank in major, no blank or ";" to start minor. It runs on over ";" up
-// to a ";" before filename=, headers= or encoder=. A value with a quote is
-// left to cURL's own reading of quotes.
-bool FormTypesTaken(QStringView content)
-{
-    if (content.contains(u'"'))
-        return true;
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    const auto parts = content.split(u';');
-    for (qsizetype k = 1; k < parts.size(); ++k) {
-        QStringView part = parts.at(k);
-        while (!part.isEmpty() && blank(part.front()))
-            part = part.mid(1);
-        if (!part.startsWith(u"type=", Qt::CaseInsensitive))
-            continue;
-        QString type = part.mid(5).toString();
-        for (++k; k < parts.size(); ++k) {
-            QStringView next = parts.at(k);
-            while (!next.isEmpty() && blank(next.front()))
-                next = next.mid(1);
-            if (next.startsWith(u"filename=", Qt::CaseInsensitive) || next.startsWith(u"headers=", Qt::CaseInsensitive)
-                || next.startsWith(u"encoder=", Qt::CaseInsensitive)) {
-                --k;
-                break;
-            }
-            type += QLatin1Char(';') + parts.at(k).toString();
+// -F's content after "name=" as cURL reads it, in bytes, before it sends.
+// A part is a word (in double quotes when it starts with one, \" and \\
+// escaped; else up to ";"), then after each ";" and the blanks after it:
+// type=, filename=, headers=, encoder= (letter case ignored) or a word
+// skipped. A type is read from the raw rest of the value: a major of 1 to
+// 127 bytes up to "/", neither "/" nor a space, ";" and quotes included,
+// then "/" and a minor starting with none of ";", ",", a space or a line
+// feed; what follows up to ";", and later parts up to filename=, headers=
+// or encoder=, belong to it. "(" opens a multipart, "@" reads a list of
+// files split by ",", "<" one file.
+class FormContent {
+public:
+    enum Verdict { Taken, BadType, BadEncoder };
+
+    explicit FormContent(const QString& content) : mBytes(content.toUtf8()) {}
+
+    Verdict Read()
+    {
+        qsizetype p = 0;
+        if (At(0) == '(')
+            return Part(p, '\0', false) < 0 ? BadType : Taken;
+        if (At(0) == '@') {
+            // Each file has parts of its own.
+            int sep = 0;
+            do {
+                ++p;
+                sep = Part(p, ',', true);
+                if (sep < 0)
+                    return BadType;
+                if (!EncoderKnown())
+                    return BadEncoder;
+            } while (sep != 0);
+            return Taken;
         }
-        QStringView t(type);
-        while (!t.isEmpty() && blank(t.front()))
-            t = t.mid(1);
-        const qsizetype slash = t.indexOf(u'/');
-        if (slash <= 0 || slash + 1 >= t.size() || t.left(slash).contains(u' ') || blank(t.at(slash + 1))
-            || t.at(slash + 1) == u';')
-            return false;
+        if (At(0) == '<')
+            ++p;
+        if (Part(p, '\0', true) < 0)
+            return BadType;
+        return EncoderKnown() ? Taken : BadEncoder;
     }
-    return true;
+
+private:
+    char At(qsizetype i) const { return i < mBytes.size() ? mBytes.at(i) : '\0'; }
+    static bool Space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    void SkipSpaces(qsizetype& p) const
+    {
+        while (Space(At(p)))
+            ++p;
+    }
+    bool Prefix(qsizetype p, QByteArrayView word) const
+    {
+        return p + word.size() <= mBytes.size()
+            && QByteArrayView(mBytes.constData() + p, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    }
+    void ToEnd(qsizetype& p, char endchar) const
+    {
+        while (At(p) != '\0' && At(p) != ';' && At(p) != endchar)
+            ++p;
+    }
+    // A word from p on; its text as the part gets it.
+    QByteArray Word(qsizetype& p, char endchar) const
+    {
+        if (At(p) == '"') {
+            QByteArray text;
+            for (qsizetype q = p + 1; At(q) != '\0'; ++q) {
+                if (At(q) == '\\' && (At(q + 1) == '\\' || At(q + 1) == '"')) {
+                    text += At(++q);
+                    continue;
+                }
+                if (At(q) == '"') {
+                    p = q + 1;
+                    ToEnd(p, endchar);
+                    return text;
+                }
+                text += At(q);
+            }
+            // No closing quote: a plain word.
+        }
+        const qsizetype from = p;
+        ToEnd(p, endchar);
+        qsizetype end = p;
+        while (end > from && Space(At(end - 1)))
+            --end;
+        return mBytes.mid(from, end - from);
+    }
+    // The separator the part ends at (0 at the end), -1 for a type cURL
+    // refuses.
+    int Part(qsizetype& p, char endchar, bool encoderUsed)
+    {
+        mEncoder.reset();
+        SkipSpaces(p);
+        Word(p, endchar);
+        bool inType = false;
+        while (At(p) == ';') {
+            ++p;
+            SkipSpaces(p);
+            if (!inType && Prefix(p, "type=")) {
+                p += 5;
+                SkipSpaces(p);
+                qsizetype major = 0;
+                while (major < 127 && At(p + major) != '\0' && At(p + major) != '/' && At(p + major) != ' ')
+                    ++major;
+                if (major == 0 || At(p + major) != '/')
+                    return -1;
+                p += major + 1;
+                qsizetype minor = 0;
+                for (char c = At(p); minor < 127 && c != '\0' && c != ';' && c != ',' && c != ' ' && c != '\n';
+                     c = At(p + minor))
+                    ++minor;
+                if (minor == 0)
+                    return -1;
+                p += minor;
+                ToEnd(p, endchar);
+                inType = true;
+            } else if (Prefix(p, "filename=")) {
+                inType = false;
+                p += 9;
+                SkipSpaces(p);
+                Word(p, endchar);
+            } else if (Prefix(p, "headers=")) {
+                inType = false;
+                p += 8;
+                if (At(p) == '@' || At(p) == '<')
+                    ++p;
+                SkipSpaces(p);
+                Word(p, endchar);
+            } else if (Prefix(p, "encoder=")) {
+                inType = false;
+                p += 8;
+                SkipSpaces(p);
+                const QByteArray encoder = Word(p, endchar);
+                if (encoderUsed)
+                    mEncoder = encoder;
+            } else if (inType) {
+                ToEnd(p, endchar);
+            } else {
+                Word(p, endchar);
+            }
+        }
+        return uchar(At(p));
+    }
+    // libcurl's encoders, letter case ignored; the last encoder= counts.
+    bool EncoderKnown() const
+    {
+        if (!mEncoder)
+            return true;
+        for (const char* name : {"binary", "8bit", "7bit", "base64", "quoted-printable"})
+            if (mEncoder->compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    QByteArray mBytes;
+    std::optional<QByteArray> mEncoder;
+};
+
+// +1 for an -F value that opens a multipart ("name=(..."), -1 for one that
+// closes it ("=)" exactly), else 0.
+int FormNesting(const QString& value)
+{
+    if (value == QLatin1String("=)"))
+        return -1;
+    const qsizetype eq = value.indexOf(QLatin1Char('='));
+    return eq >= 0 && QStringView(value).mid(eq + 1).startsWith(u'(') ? 1 : 0;
 }
 
 // Whether --proto's list lets cURL use `scheme`: from every protocol, each
@@ -1408,8 +1535,9 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
         return n && *n >= 0 ? QString() : takes(QStringLiteral("an octal number up to 777"));
     }
     case Num::Size: {
+        // Blanks and tabs before the number, but no other white space.
         qsizetype i = 0;
-        while (i < value.size() && IsCSpace(value.at(i)))
+        while (i < value.size() && (value.at(i) == u' ' || value.at(i) == u'\t'))
             ++i;
         if (i < value.size() && value.at(i) == u'+')
             ++i;
@@ -1427,6 +1555,10 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
         return {};
     }
     case Num::Rate: {
+        // cURL reads at most 25 bytes before the "/": more is too large.
+        const qsizetype slash = value.indexOf(QLatin1Char('/'));
+        if (QStringView(value).left(slash < 0 ? value.size() : slash).toUtf8().size() > 25)
+            return large();
         qsizetype i = 0;
         while (i < value.size() && IsCSpace(value.at(i)))
             ++i;
@@ -1464,8 +1596,14 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
     case Num::Field: case Num::FieldText:
         if (!value.contains(QLatin1Char('=')))
             return takes(QStringLiteral("name=content"));
-        if (kind == Num::Field && !FormTypesTaken(QStringView(value).mid(value.indexOf(QLatin1Char('=')) + 1)))
-            return takes(QStringLiteral("a ;type= of the form major/minor"));
+        if (kind == Num::FieldText || value == QLatin1String("=)"))
+            return {};
+        switch (FormContent(value.mid(value.indexOf(QLatin1Char('=')) + 1)).Read()) {
+        case FormContent::Taken: return {};
+        case FormContent::BadType: return takes(QStringLiteral("a ;type= of the form major/minor"));
+        case FormContent::BadEncoder:
+            return takes(QStringLiteral("an encoder= of binary, 8bit, 7bit, base64 or quoted-printable"));
+        }
         return {};
     case Num::FileName:
         return value.isEmpty() ? QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" names no file.") : QString();
@@ -1564,6 +1702,20 @@ QString GuessedScheme(QStringView url)
     return QStringLiteral("http");
 }
 
+// The scheme an address is typed with, as cURL reads it ("http:/h" and
+// "http:///h" have one); `rest` gets where what follows its slashes
+// starts. Empty when it has none.
+QString TypedScheme(const QString& url, qsizetype* rest = nullptr)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):(/{1,3})(?!/)"));
+    const auto m = scheme.match(url);
+    if (!m.hasMatch())
+        return {};
+    if (rest)
+        *rest = m.capturedEnd();
+    return m.captured(1);
+}
+
 // The address a cURL command sends to: with the scheme cURL uses ("http:/h"
 // read as "http://h", a missing one guessed), without the fragment, with
 // dot segments removed unless kept, and with -G's query appended as cURL
@@ -1576,10 +1728,10 @@ QString AddressAsSent(const QString& given, bool keepDots, const QString* getQue
     const QString& typed = given;
     if (typed.isEmpty())
         return typed;
-    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):(/{1,3})(?!/)"));
     QString url;
-    if (const auto m = scheme.match(typed); m.hasMatch())
-        url = m.captured(1) + QStringLiteral("://") + typed.mid(m.capturedEnd());
+    qsizetype rest = 0;
+    if (const QString scheme = TypedScheme(typed, &rest); !scheme.isEmpty())
+        url = scheme + QStringLiteral("://") + typed.mid(rest);
     else
         url = GuessedScheme(typed) + QStringLiteral("://") + typed;
     const auto dropFragment = [](QString& u) {
@@ -1895,6 +2047,10 @@ struct CurlReader {
     // The last --proto, which decides whether cURL may use the address's protocol.
     QString protoWord;
     std::optional<QString> protoList;
+    // The last --proto-default: the protocol of an address without a scheme.
+    std::optional<QString> protoDefault;
+    // -F's multiparts open ("name=(") and not yet ended ("=)").
+    int formDepth = 0;
 
     static QString LeadingBlanks()
     {
@@ -2225,6 +2381,18 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes, c
             refuse(missing);
             return;
         }
+        // Multiparts opened and closed across -F options.
+        if (info.num == Num::Field) {
+            const int nesting = FormNesting(value);
+            if (nesting < 0 && reader.formDepth == 0) {
+                refuse(option + QStringLiteral(" '=)' ends a multipart that no ") + option
+                       + QStringLiteral(" 'name=(' started."));
+                return;
+            }
+            reader.formDepth += nesting;
+        }
+        if (info.name == QLatin1String("proto-default"))
+            reader.protoDefault = value.toLower();
         if (info.opt == Opt::Named)
             reader.notes.notCarried << (info.value ? CurlReader::Written(option, value) : option);
         if (info.name == QLatin1String("proto")) {
@@ -2327,13 +2495,17 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes, c
     }
     if (cancelled())
         return std::nullopt;
+    const QString typedUrl = reader.spec.Url;
     RestSpec spec = reader.Finish();
     if (cancelled())
         return std::nullopt;
     reader.notes.formFieldsLeftOut = reader.form;
     // cURL sends nothing to an address whose protocol --proto leaves out.
     if (reader.protoList && reader.haveUrl && reader.notes.problem.isEmpty()) {
-        const QString scheme = spec.Url.section(QStringLiteral("://"), 0, 0).toLower();
+        // --proto-default, not a guess, gives an address without a scheme its protocol.
+        const QString scheme = reader.protoDefault && TypedScheme(typedUrl).isEmpty()
+            ? *reader.protoDefault
+            : spec.Url.section(QStringLiteral("://"), 0, 0).toLower();
         if (!ProtocolAllowed(*reader.protoList, scheme))
             reader.notes.problem = QStringLiteral("cURL refuses it: ") + reader.protoWord
                 + QStringLiteral(" leaves out ") + scheme + QStringLiteral(", the address's protocol.");
