@@ -13,6 +13,7 @@ constexpr qsizetype MaxOutputChars = 100LL * 1024 * 1024;
 constexpr qsizetype PreviewFieldChars = 2000;
 
 std::atomic<int> gRunning{0};
+std::atomic<int> gStoppedReading{0};
 
 struct CountedRun {
     CountedRun() { gRunning.fetch_add(1); }
@@ -43,6 +44,11 @@ int RunningConversions()
     return gRunning.load();
 }
 
+int StoppedWhileReading()
+{
+    return gStoppedReading.load();
+}
+
 Result Convert(const QString& input, int language, const std::atomic<bool>* cancel)
 {
     const CountedRun counted;
@@ -54,7 +60,12 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
     }
     RestSupport::CurlImportNotes notes;
     const std::optional<RestSpec> spec =
-        RestSupport::LooksLikeCurl(input) ? RestSupport::ParseCurl(input, &notes) : std::nullopt;
+        RestSupport::LooksLikeCurl(input) ? RestSupport::ParseCurl(input, &notes, cancel) : std::nullopt;
+    if (notes.cancelled) {
+        gStoppedReading.fetch_add(1);
+        r.cancelled = true;
+        return r;
+    }
     if (!spec) {
         r.status = QStringLiteral("That is not a cURL command. It should start with \"curl\".");
         r.isError = true;
@@ -83,6 +94,10 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
     limits.maxChars = MaxOutputChars;
     limits.cancel = cancel;
     const CurlCodeGen::Request request = CurlCodeGen::Resolve(*spec);
+    if (cancel && cancel->load()) {
+        r.cancelled = true;
+        return r;
+    }
     CurlCodeGen::Output out = CurlCodeGen::Generate(request, language, limits);
     if (!out.complete) {
         if (cancel && cancel->load()) {

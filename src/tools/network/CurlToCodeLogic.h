@@ -32,6 +32,9 @@ Result Convert(const QString& input, int language, const std::atomic<bool>* canc
 
 // How many Convert calls are under way on any thread.
 int RunningConversions();
+// How many Convert calls a cancel stopped while they read the command,
+// before any code was written.
+int StoppedWhileReading();
 
 QString Sample();
 

@@ -517,6 +517,39 @@ std::optional<QPair<QString, QString>> SplitHeaderLine(const QString& line)
 }
 
 namespace {
+// Looks at a cancel flag once per so many units of work done (characters
+// read), counted and never timed, so reading a command of any size stops
+// soon after a cancel.
+class CancelPoint {
+public:
+    explicit CancelPoint(const std::atomic<bool>* flag) : mFlag(flag) {}
+    // Counts `units` of work; true once the flag has been seen set.
+    bool Stop(qsizetype units = 1)
+    {
+        if (!mFlag)
+            return false;
+        mDone += units;
+        if (mDone >= Interval) {
+            mDone = 0;
+            mStopped = mStopped || mFlag->load(std::memory_order_relaxed);
+        }
+        return mStopped;
+    }
+    // Looks at the flag at once.
+    bool StopNow()
+    {
+        mStopped = mStopped || (mFlag && mFlag->load(std::memory_order_relaxed));
+        return mStopped;
+    }
+    // The most characters read between two looks.
+    static constexpr qsizetype Interval = qsizetype(1) << 16;
+
+private:
+    const std::atomic<bool>* mFlag;
+    qsizetype mDone = 0;
+    bool mStopped = false;
+};
+
 // Appends with doubling capacity, so a long quoted body built from many
 // pieces is not copied again for each piece.
 void AppendGrowing(QString& word, QStringView piece)
@@ -604,6 +637,12 @@ QStringList SplitShellWords(const QString& text)
 
 QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
 {
+    return SplitShellWords(text, notUtf8, nullptr);
+}
+
+QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8, const std::atomic<bool>* cancel)
+{
+    CancelPoint stop(cancel);
     QStringList words;
     WordBuilder word;
     bool inWord = false;
@@ -629,6 +668,8 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
     };
     qsizetype i = 0;
     while (i < n) {
+        if (stop.Stop())
+            return {};
         const QChar c = text.at(i);
         if (c == QLatin1Char('\\')) {
             // Backslash-newline continues the line; any other escaped character is literal.
@@ -657,17 +698,28 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
             continue;
         }
         if (c == QLatin1Char('\'')) {
+            // Up to the closing quote, a piece at a time.
             inWord = true;
-            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
-            const qsizetype stop = end < 0 ? n : end;
-            word.Text(QStringView(text).mid(i + 1, stop - i - 1));
-            i = stop + 1;
+            qsizetype from = i + 1;
+            for (;;) {
+                const qsizetype piece = qMin(n - from, CancelPoint::Interval);
+                const qsizetype quote = QStringView(text).mid(from, piece).indexOf(u'\'');
+                word.Text(QStringView(text).mid(from, quote < 0 ? piece : quote));
+                from += quote < 0 ? piece : quote;
+                if (quote >= 0 || from >= n)
+                    break;
+                if (stop.Stop(piece))
+                    return {};
+            }
+            i = from + 1;
             continue;
         }
         if (c == QLatin1Char('"')) {
             inWord = true;
             ++i;
             while (i < n && text.at(i) != QLatin1Char('"')) {
+                if (stop.Stop())
+                    return {};
                 const QChar d = text.at(i);
                 if (d == QLatin1Char('\\') && i + 1 < n) {
                     const QChar e = text.at(i + 1);
@@ -701,6 +753,8 @@ QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8)
                     word.Byte(uchar(v & 0xFF));
             };
             while (i < n && text.at(i) != QLatin1Char('\'')) {
+                if (stop.Stop())
+                    return {};
                 if (ended) {
                     // Skip escapes too, so an escaped quote does not end the word early.
                     i += (text.at(i) == QLatin1Char('\\') && i + 1 < n) ? 2 : 1;
@@ -1249,43 +1303,170 @@ bool ProtocolListTaken(QStringView value)
     return true;
 }
 
-// -F's ";type=" after the content: "major/minor", blanks before it
-// skipped, no blank in major, no blank or ";" to start minor. It runs on over ";" up
-// to a ";" before filename=, headers= or encoder=. A value with a quote is
-// left to cURL's own reading of quotes.
-bool FormTypesTaken(QStringView content)
-{
-    if (content.contains(u'"'))
-        return true;
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    const auto parts = content.split(u';');
-    for (qsizetype k = 1; k < parts.size(); ++k) {
-        QStringView part = parts.at(k);
-        while (!part.isEmpty() && blank(part.front()))
-            part = part.mid(1);
-        if (!part.startsWith(u"type=", Qt::CaseInsensitive))
-            continue;
-        QString type = part.mid(5).toString();
-        for (++k; k < parts.size(); ++k) {
-            QStringView next = parts.at(k);
-            while (!next.isEmpty() && blank(next.front()))
-                next = next.mid(1);
-            if (next.startsWith(u"filename=", Qt::CaseInsensitive) || next.startsWith(u"headers=", Qt::CaseInsensitive)
-                || next.startsWith(u"encoder=", Qt::CaseInsensitive)) {
-                --k;
-                break;
-            }
-            type += QLatin1Char(';') + parts.at(k).toString();
+// -F's content after "name=" as cURL reads it, in bytes, before it sends.
+// A part is a word (in double quotes when it starts with one, \" and \\
+// escaped; else up to ";"), then after each ";" and the blanks after it:
+// type=, filename=, headers=, encoder= (letter case ignored) or a word
+// skipped. A type is read from the raw rest of the value: a major of 1 to
+// 127 bytes up to "/", neither "/" nor a space, ";" and quotes included,
+// then "/" and a minor starting with none of ";", ",", a space or a line
+// feed; what follows up to ";", and later parts up to filename=, headers=
+// or encoder=, belong to it. "(" opens a multipart, "@" reads a list of
+// files split by ",", "<" one file.
+class FormContent {
+public:
+    enum Verdict { Taken, BadType, BadEncoder };
+
+    explicit FormContent(const QString& content) : mBytes(content.toUtf8()) {}
+
+    Verdict Read()
+    {
+        qsizetype p = 0;
+        if (At(0) == '(')
+            return Part(p, '\0', false) < 0 ? BadType : Taken;
+        if (At(0) == '@') {
+            // Each file has parts of its own.
+            int sep = 0;
+            do {
+                ++p;
+                sep = Part(p, ',', true);
+                if (sep < 0)
+                    return BadType;
+                if (!EncoderKnown())
+                    return BadEncoder;
+            } while (sep != 0);
+            return Taken;
         }
-        QStringView t(type);
-        while (!t.isEmpty() && blank(t.front()))
-            t = t.mid(1);
-        const qsizetype slash = t.indexOf(u'/');
-        if (slash <= 0 || slash + 1 >= t.size() || t.left(slash).contains(u' ') || blank(t.at(slash + 1))
-            || t.at(slash + 1) == u';')
-            return false;
+        if (At(0) == '<')
+            ++p;
+        if (Part(p, '\0', true) < 0)
+            return BadType;
+        return EncoderKnown() ? Taken : BadEncoder;
     }
-    return true;
+
+private:
+    char At(qsizetype i) const { return i < mBytes.size() ? mBytes.at(i) : '\0'; }
+    static bool Space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    void SkipSpaces(qsizetype& p) const
+    {
+        while (Space(At(p)))
+            ++p;
+    }
+    bool Prefix(qsizetype p, QByteArrayView word) const
+    {
+        return p + word.size() <= mBytes.size()
+            && QByteArrayView(mBytes.constData() + p, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    }
+    void ToEnd(qsizetype& p, char endchar) const
+    {
+        while (At(p) != '\0' && At(p) != ';' && At(p) != endchar)
+            ++p;
+    }
+    // A word from p on; its text as the part gets it.
+    QByteArray Word(qsizetype& p, char endchar) const
+    {
+        if (At(p) == '"') {
+            QByteArray text;
+            for (qsizetype q = p + 1; At(q) != '\0'; ++q) {
+                if (At(q) == '\\' && (At(q + 1) == '\\' || At(q + 1) == '"')) {
+                    text += At(++q);
+                    continue;
+                }
+                if (At(q) == '"') {
+                    p = q + 1;
+                    ToEnd(p, endchar);
+                    return text;
+                }
+                text += At(q);
+            }
+            // No closing quote: a plain word.
+        }
+        const qsizetype from = p;
+        ToEnd(p, endchar);
+        qsizetype end = p;
+        while (end > from && Space(At(end - 1)))
+            --end;
+        return mBytes.mid(from, end - from);
+    }
+    // The separator the part ends at (0 at the end), -1 for a type cURL
+    // refuses.
+    int Part(qsizetype& p, char endchar, bool encoderUsed)
+    {
+        mEncoder.reset();
+        SkipSpaces(p);
+        Word(p, endchar);
+        bool inType = false;
+        while (At(p) == ';') {
+            ++p;
+            SkipSpaces(p);
+            if (!inType && Prefix(p, "type=")) {
+                p += 5;
+                SkipSpaces(p);
+                qsizetype major = 0;
+                while (major < 127 && At(p + major) != '\0' && At(p + major) != '/' && At(p + major) != ' ')
+                    ++major;
+                if (major == 0 || At(p + major) != '/')
+                    return -1;
+                p += major + 1;
+                qsizetype minor = 0;
+                for (char c = At(p); minor < 127 && c != '\0' && c != ';' && c != ',' && c != ' ' && c != '\n';
+                     c = At(p + minor))
+                    ++minor;
+                if (minor == 0)
+                    return -1;
+                p += minor;
+                ToEnd(p, endchar);
+                inType = true;
+            } else if (Prefix(p, "filename=")) {
+                inType = false;
+                p += 9;
+                SkipSpaces(p);
+                Word(p, endchar);
+            } else if (Prefix(p, "headers=")) {
+                inType = false;
+                p += 8;
+                if (At(p) == '@' || At(p) == '<')
+                    ++p;
+                SkipSpaces(p);
+                Word(p, endchar);
+            } else if (Prefix(p, "encoder=")) {
+                inType = false;
+                p += 8;
+                SkipSpaces(p);
+                const QByteArray encoder = Word(p, endchar);
+                if (encoderUsed)
+                    mEncoder = encoder;
+            } else if (inType) {
+                ToEnd(p, endchar);
+            } else {
+                Word(p, endchar);
+            }
+        }
+        return uchar(At(p));
+    }
+    // libcurl's encoders, letter case ignored; the last encoder= counts.
+    bool EncoderKnown() const
+    {
+        if (!mEncoder)
+            return true;
+        for (const char* name : {"binary", "8bit", "7bit", "base64", "quoted-printable"})
+            if (mEncoder->compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    QByteArray mBytes;
+    std::optional<QByteArray> mEncoder;
+};
+
+// +1 for an -F value that opens a multipart ("name=(..."), -1 for one that
+// closes it ("=)" exactly), else 0.
+int FormNesting(const QString& value)
+{
+    if (value == QLatin1String("=)"))
+        return -1;
+    const qsizetype eq = value.indexOf(QLatin1Char('='));
+    return eq >= 0 && QStringView(value).mid(eq + 1).startsWith(u'(') ? 1 : 0;
 }
 
 // Whether --proto's list lets cURL use `scheme`: from every protocol, each
@@ -1317,10 +1498,15 @@ bool ProtocolAllowed(QStringView list, const QString& scheme)
 // Why cURL refuses `value` as the number of `option`; empty when it takes it.
 QString NumberProblem(Num kind, const QString& option, const QString& value)
 {
-    const QString given = QStringLiteral(", not ") + RestSupport::ShellQuote(value) + QLatin1Char('.');
-    const QString large = QStringLiteral("cURL refuses it: ") + RestSupport::ShellQuote(value)
-        + QStringLiteral(" is too large a number for ") + option + QLatin1Char('.');
-    const QString takes = QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" takes ");
+    // Written only for a refusal: the value may be a body of megabytes.
+    const auto given = [&] { return QStringLiteral(", not ") + RestSupport::ShellQuote(value) + QLatin1Char('.'); };
+    const auto large = [&] {
+        return QStringLiteral("cURL refuses it: ") + RestSupport::ShellQuote(value)
+            + QStringLiteral(" is too large a number for ") + option + QLatin1Char('.');
+    };
+    const auto takes = [&](const QString& what) {
+        return QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" takes ") + what + given();
+    };
     bool tooLarge = false;
     switch (kind) {
     case Num::None:
@@ -1328,10 +1514,10 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
     case Num::Whole: case Num::WholeMs: case Num::Redirs: {
         const auto n = ReadWhole(value, 10, &tooLarge);
         if (tooLarge || (n && kind == Num::WholeMs && *n > LLONG_MAX / 1000))
-            return large;
+            return large();
         if (!n || *n < (kind == Num::Redirs ? -1 : 0))
-            return takes + (kind == Num::Redirs ? QStringLiteral("a whole number, -1 or more")
-                                                : QStringLiteral("a whole number, 0 or more")) + given;
+            return takes(kind == Num::Redirs ? QStringLiteral("a whole number, -1 or more")
+                                             : QStringLiteral("a whole number, 0 or more"));
         return {};
     }
     case Num::Offset: {
@@ -1339,18 +1525,19 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
             return {};
         const auto n = value.startsWith(QLatin1Char('-')) ? std::nullopt : ReadWhole(value, 0, &tooLarge);
         if (tooLarge)
-            return large;
-        return n ? QString() : takes + QStringLiteral("\"-\" or a whole number, 0 or more") + given;
+            return large();
+        return n ? QString() : takes(QStringLiteral("\"-\" or a whole number, 0 or more"));
     }
     case Num::FileMode: {
         const auto n = ReadWhole(value, 8, &tooLarge);
         if (tooLarge || (n && *n > 0777))
-            return large;
-        return n && *n >= 0 ? QString() : takes + QStringLiteral("an octal number up to 777") + given;
+            return large();
+        return n && *n >= 0 ? QString() : takes(QStringLiteral("an octal number up to 777"));
     }
     case Num::Size: {
+        // Blanks and tabs before the number, but no other white space.
         qsizetype i = 0;
-        while (i < value.size() && IsCSpace(value.at(i)))
+        while (i < value.size() && (value.at(i) == u' ' || value.at(i) == u'\t'))
             ++i;
         if (i < value.size() && value.at(i) == u'+')
             ++i;
@@ -1362,12 +1549,16 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
             times = u == 'k' ? 1024 : u == 'm' ? 1024 * 1024 : u == 'g' ? 1024 * 1024 * 1024 : u == 'b' ? 1 : 0;
         }
         if (!n || unit.size() > 1 || times == 0)
-            return takes + QStringLiteral("a number of bytes, 0 or more, with K, M, G or B after it if any") + given;
+            return takes(QStringLiteral("a number of bytes, 0 or more, with K, M, G or B after it if any"));
         if (tooLarge || *n > LLONG_MAX / times)
-            return large;
+            return large();
         return {};
     }
     case Num::Rate: {
+        // cURL reads at most 25 bytes before the "/": more is too large.
+        const qsizetype slash = value.indexOf(QLatin1Char('/'));
+        if (QStringView(value).left(slash < 0 ? value.size() : slash).toUtf8().size() > 25)
+            return large();
         qsizetype i = 0;
         while (i < value.size() && IsCSpace(value.at(i)))
             ++i;
@@ -1376,37 +1567,43 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
             negative = value.at(i++) == u'-';
         const auto n = Digits(value, i, &tooLarge);
         if (n && tooLarge)
-            return large;
+            return large();
         const QStringView per = QStringView(value).mid(i);
         const bool unit = per.isEmpty()
             || (per.size() > 1 && per.front() == u'/' && QStringView(u"smhd").contains(per.at(1)));
         if (!n || negative || *n == 0 || !unit)
-            return takes + QStringLiteral("a whole number above 0, with /s, /m, /h or /d after it if any") + given;
+            return takes(QStringLiteral("a whole number above 0, with /s, /m, /h or /d after it if any"));
         return {};
     }
     case Num::LocalPort:
         return LocalPortTaken(value) ? QString()
-            : takes + QStringLiteral("a port or a range of ports (4000-4010), each up to 65535") + given;
+            : takes(QStringLiteral("a port or a range of ports (4000-4010), each up to 65535"));
     case Num::TlsMax: {
         const QStringList versions{QStringLiteral("default"), QStringLiteral("1.0"), QStringLiteral("1.1"),
                                    QStringLiteral("1.2"), QStringLiteral("1.3")};
         return versions.contains(value) ? QString()
-            : takes + QStringLiteral("default, 1.0, 1.1, 1.2 or 1.3") + given;
+            : takes(QStringLiteral("default, 1.0, 1.1, 1.2 or 1.3"));
     }
     case Num::Protocol:
         return InstalledLibrary().protocols.contains(value.toLower()) ? QString()
-            : takes + QStringLiteral("a protocol the installed libcurl knows") + given;
+            : takes(QStringLiteral("a protocol the installed libcurl knows"));
     case Num::Protocols:
         return ProtocolListTaken(value) ? QString()
-            : takes + QStringLiteral("protocol names split by commas, each after +, - or = if any") + given;
+            : takes(QStringLiteral("protocol names split by commas, each after +, - or = if any"));
     case Num::Md5:
         return value.toUtf8().size() == 32 ? QString()
-            : takes + QStringLiteral("an MD5 sum of 32 hexadecimal digits") + given;
+            : takes(QStringLiteral("an MD5 sum of 32 hexadecimal digits"));
     case Num::Field: case Num::FieldText:
         if (!value.contains(QLatin1Char('=')))
-            return takes + QStringLiteral("name=content") + given;
-        if (kind == Num::Field && !FormTypesTaken(QStringView(value).mid(value.indexOf(QLatin1Char('=')) + 1)))
-            return takes + QStringLiteral("a ;type= of the form major/minor") + given;
+            return takes(QStringLiteral("name=content"));
+        if (kind == Num::FieldText || value == QLatin1String("=)"))
+            return {};
+        switch (FormContent(value.mid(value.indexOf(QLatin1Char('=')) + 1)).Read()) {
+        case FormContent::Taken: return {};
+        case FormContent::BadType: return takes(QStringLiteral("a ;type= of the form major/minor"));
+        case FormContent::BadEncoder:
+            return takes(QStringLiteral("an encoder= of binary, 8bit, 7bit, base64 or quoted-printable"));
+        }
         return {};
     case Num::FileName:
         return value.isEmpty() ? QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" names no file.") : QString();
@@ -1416,13 +1613,13 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
             return {};
         qsizetype i = 0;
         Digits(value, i, &tooLarge);
-        return tooLarge ? large : QString();
+        return tooLarge ? large() : QString();
     }
     case Num::TlsAuth:
         if (const QString missing = MissingFeature(QStringLiteral("tlsauthtype"), option); !missing.isEmpty())
             return QStringLiteral("cURL refuses it: ") + missing;
         return value.compare(QLatin1String("SRP"), Qt::CaseInsensitive) == 0 ? QString()
-            : takes + QStringLiteral("SRP") + given;
+            : takes(QStringLiteral("SRP"));
     case Num::ProxyTlsAuth:
         // This cURL refuses every other value, and SRP when it sets it up.
         return QStringLiteral("cURL refuses it: ") + option + QStringLiteral(" takes nothing this cURL can use, not ")
@@ -1430,9 +1627,9 @@ QString NumberProblem(Num kind, const QString& option, const QString& value)
     case Num::Seconds: {
         const auto n = ReadReal(value, &tooLarge);
         if (n && (tooLarge || *n > double(LLONG_MAX) / 1000))
-            return large;
+            return large();
         if (!n || *n < 0)
-            return takes + QStringLiteral("a number of seconds, 0 or more") + given;
+            return takes(QStringLiteral("a number of seconds, 0 or more"));
         return {};
     }
     }
@@ -1505,6 +1702,20 @@ QString GuessedScheme(QStringView url)
     return QStringLiteral("http");
 }
 
+// The scheme an address is typed with, as cURL reads it ("http:/h" and
+// "http:///h" have one); `rest` gets where what follows its slashes
+// starts. Empty when it has none.
+QString TypedScheme(const QString& url, qsizetype* rest = nullptr)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):(/{1,3})(?!/)"));
+    const auto m = scheme.match(url);
+    if (!m.hasMatch())
+        return {};
+    if (rest)
+        *rest = m.capturedEnd();
+    return m.captured(1);
+}
+
 // The address a cURL command sends to: with the scheme cURL uses ("http:/h"
 // read as "http://h", a missing one guessed), without the fragment, with
 // dot segments removed unless kept, and with -G's query appended as cURL
@@ -1517,10 +1728,10 @@ QString AddressAsSent(const QString& given, bool keepDots, const QString* getQue
     const QString& typed = given;
     if (typed.isEmpty())
         return typed;
-    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):(/{1,3})(?!/)"));
     QString url;
-    if (const auto m = scheme.match(typed); m.hasMatch())
-        url = m.captured(1) + QStringLiteral("://") + typed.mid(m.capturedEnd());
+    qsizetype rest = 0;
+    if (const QString scheme = TypedScheme(typed, &rest); !scheme.isEmpty())
+        url = scheme + QStringLiteral("://") + typed.mid(rest);
     else
         url = GuessedScheme(typed) + QStringLiteral("://") + typed;
     const auto dropFragment = [](QString& u) {
@@ -1836,6 +2047,10 @@ struct CurlReader {
     // The last --proto, which decides whether cURL may use the address's protocol.
     QString protoWord;
     std::optional<QString> protoList;
+    // The last --proto-default: the protocol of an address without a scheme.
+    std::optional<QString> protoDefault;
+    // -F's multiparts open ("name=(") and not yet ended ("=)").
+    int formDepth = 0;
 
     static QString LeadingBlanks()
     {
@@ -2094,10 +2309,27 @@ QString CurlImportDifferenceText(const CurlImportNotes& notes)
 
 std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
 {
+    return ParseCurl(text, notes, nullptr);
+}
+
+std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes, const std::atomic<bool>* cancel)
+{
     if (!LooksLikeCurl(text))
         return std::nullopt;
+    CancelPoint stop(cancel);
+    const auto cancelled = [&] {
+        if (!stop.StopNow())
+            return false;
+        if (notes) {
+            *notes = {};
+            notes->cancelled = true;
+        }
+        return true;
+    };
     QList<bool> notUtf8;
-    QStringList words = SplitShellWords(text, &notUtf8);
+    QStringList words = SplitShellWords(text, &notUtf8, cancel);
+    if (cancelled())
+        return std::nullopt;
     if (!words.isEmpty() && words.first() == QLatin1String("$")) {
         words.removeFirst();
         notUtf8.removeFirst();
@@ -2149,6 +2381,18 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
             refuse(missing);
             return;
         }
+        // Multiparts opened and closed across -F options.
+        if (info.num == Num::Field) {
+            const int nesting = FormNesting(value);
+            if (nesting < 0 && reader.formDepth == 0) {
+                refuse(option + QStringLiteral(" '=)' ends a multipart that no ") + option
+                       + QStringLiteral(" 'name=(' started."));
+                return;
+            }
+            reader.formDepth += nesting;
+        }
+        if (info.name == QLatin1String("proto-default"))
+            reader.protoDefault = value.toLower();
         if (info.opt == Opt::Named)
             reader.notes.notCarried << (info.value ? CurlReader::Written(option, value) : option);
         if (info.name == QLatin1String("proto")) {
@@ -2160,6 +2404,8 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
     };
     bool optionsEnded = false;
     for (qsizetype i = 1; i < words.size() && !refused; ++i) {
+        if (cancelled())
+            return std::nullopt;
         const QString& w = words.at(i);
         if (optionsEnded || !w.startsWith(QLatin1Char('-'))) {
             if (reader.Address(w))
@@ -2247,11 +2493,19 @@ std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes)
                 break;
         }
     }
+    if (cancelled())
+        return std::nullopt;
+    const QString typedUrl = reader.spec.Url;
     RestSpec spec = reader.Finish();
+    if (cancelled())
+        return std::nullopt;
     reader.notes.formFieldsLeftOut = reader.form;
     // cURL sends nothing to an address whose protocol --proto leaves out.
     if (reader.protoList && reader.haveUrl && reader.notes.problem.isEmpty()) {
-        const QString scheme = spec.Url.section(QStringLiteral("://"), 0, 0).toLower();
+        // --proto-default, not a guess, gives an address without a scheme its protocol.
+        const QString scheme = reader.protoDefault && TypedScheme(typedUrl).isEmpty()
+            ? *reader.protoDefault
+            : spec.Url.section(QStringLiteral("://"), 0, 0).toLower();
         if (!ProtocolAllowed(*reader.protoList, scheme))
             reader.notes.problem = QStringLiteral("cURL refuses it: ") + reader.protoWord
                 + QStringLiteral(" leaves out ") + scheme + QStringLiteral(", the address's protocol.");

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 
 struct RestSpec {
@@ -133,6 +134,8 @@ struct CurlImportNotes {
     // -b's cookies came to 4,096 bytes or more: cURL sends no Cookie
     // header then, and neither does the request.
     bool cookiesLeftOut = false;
+    // A cancel stopped the reading: nothing was returned.
+    bool cancelled = false;
 };
 // The request a cURL command describes; nothing when the text is not one.
 // Options are read as cURL 7.88 reads them: a long name or the start of
@@ -161,6 +164,10 @@ struct CurlImportNotes {
 // as cURL goes on to the next.
 std::optional<RestSpec> ParseCurl(const QString& text);
 std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes);
+// The same, stopping soon after `cancel` is set (it is looked at after a
+// bounded count of characters or words read, at any command size): then
+// nothing, with `notes->cancelled` set.
+std::optional<RestSpec> ParseCurl(const QString& text, CurlImportNotes* notes, const std::atomic<bool>* cancel);
 // Sentences for the status line about what was left out (-F's fields,
 // cookies too long for cURL); empty when nothing was.
 QString CurlImportNoteText(const CurlImportNotes& notes);
@@ -198,6 +205,8 @@ QStringList SplitShellWords(const QString& text);
 // The same; `notUtf8` gets, for each word, whether its bytes are not UTF-8
 // text (they became U+FFFD).
 QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8);
+// The same, stopping soon after `cancel` is set: then an empty list.
+QStringList SplitShellWords(const QString& text, QList<bool>* notUtf8, const std::atomic<bool>* cancel);
 // The most bytes one argument of a command may hold on Linux (its
 // MAX_ARG_STRLEN, 128 KiB, less the ending NUL).
 constexpr qsizetype MaxArgumentBytes = 131071;

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -194,6 +195,38 @@ TEST_F(CurlToCodeUITest, ClosingDuringALongConversionLeavesNoRunBehind)
         EXPECT_EQ(CurlToCodeLogic::RunningConversions(), 0);
         // A result queued for the closed view goes nowhere.
         QCoreApplication::processEvents();
+    }
+}
+
+// Quitting or closing while a long command is still being read: the run
+// sees the cancel while it reads the command, not only once it writes
+// code, so the program, which waits for its thread pool, ends soon after.
+// The command takes seconds to read; nothing here is timed.
+TEST_F(CurlToCodeUITest, QuittingStopsTheReadingOfALongCommand)
+{
+    const QString command = S("curl http://127.0.0.1:9/u -d ") + QString(qsizetype(24) << 20, QLatin1Char('x'));
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit" : "close");
+        const int before = CurlToCodeLogic::StoppedWhileReading();
+        // The cancel has to come while the command is read: a run this
+        // thread was kept from cancelling in time is started again.
+        for (int attempt = 0; attempt < 3 && CurlToCodeLogic::StoppedWhileReading() == before; ++attempt) {
+            Open();
+            view->ReceiveText(command);
+            ASSERT_TRUE(view->Converting());
+            while (CurlToCodeLogic::RunningConversions() == 0)
+                QThread::yieldCurrentThread();
+            if (quit)
+                ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+            else
+                view.reset();
+            // As the program does before it ends.
+            QThreadPool::globalInstance()->waitForDone();
+            EXPECT_EQ(CurlToCodeLogic::RunningConversions(), 0);
+            view.reset();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(CurlToCodeLogic::StoppedWhileReading(), before + 1);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -958,10 +960,10 @@ namespace {
 // Runs a command line with bash while the server answers on this thread,
 // and gives the request it saw; nothing when none arrived. --max-time only
 // guards against a hang.
-std::optional<SeenRequest> RunAgainst(RestTestServer& server, const QString& bash, const QString& line)
+// Runs a command line with bash in a clean environment (no curlrc, no
+// proxy), quiet and bounded, while this thread's servers answer.
+void RunLine(const QString& bash, const QString& line)
 {
-    server.requests.clear();
-    // A clean environment: no curlrc, no proxy.
     static QTemporaryDir home;
     QProcessEnvironment env;
     env.insert(S("PATH"), S("/usr/bin:/bin"));
@@ -975,6 +977,12 @@ std::optional<SeenRequest> RunAgainst(RestTestServer& server, const QString& bas
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     process.start(bash, {S("-c"), line + S(" -s -o /dev/null --max-time 20")});
     loop.exec();
+}
+
+std::optional<SeenRequest> RunAgainst(RestTestServer& server, const QString& bash, const QString& line)
+{
+    server.requests.clear();
+    RunLine(bash, line);
     if (server.requests.size() != 1)
         return std::nullopt;
     return server.requests.first();
@@ -1979,10 +1987,25 @@ TEST(RestSupport, PastedCommandsAreTakenOrRefusedAsCurlHasThem)
             return "HTTP/1.1 302 Found\r\nLocation: /followed\r\nContent-Length: 0\r\n\r\n";
         return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
     });
+    // A port that keeps what a client sends first and then closes, for
+    // protocols other than HTTP.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    QByteArray firstBytes;
+    QObject::connect(&other, &QTcpServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket* socket = other.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&firstBytes, socket] {
+                firstBytes += socket->readAll();
+                socket->close();
+            });
+        }
+    });
     const struct {
         const char* line;
         const char* named; // the option the refusal names; null: taken
         bool build = false; // curl's verdict depends on how it was built
+        bool tls = false; // curl opens TLS (or FTP) on the port, so no HTTP request is seen
     } cases[] = {
         {"curl - 'http://127.0.0.1:{P}/u'", "- is not one of its options."},
         {"curl 'http://127.0.0.1:{P}/u' -", "- is not one of its options."},
@@ -2012,10 +2035,57 @@ TEST(RestSupport, PastedCommandsAreTakenOrRefusedAsCurlHasThem)
         {"curl --proto -ALL,HTTP,x 'http://127.0.0.1:{P}/u'", nullptr},
         {"curl --proto =x,http 'http://127.0.0.1:{P}/u'", nullptr},
         {"curl --proto =http --proto -https 'http://127.0.0.1:{P}/u'", nullptr},
+        // An address without a scheme has --proto-default's protocol, which --proto judges.
+        {"curl --proto-default ftp --proto =http '127.0.0.1:{P}/u'", "--proto"},
+        {"curl --proto-default https --proto =https '127.0.0.1:{P}/u'", nullptr, false, true},
+        {"curl --proto-default https --proto =http 'http://127.0.0.1:{P}/u'", nullptr},
+        // Sizes: blanks and tabs before the number, no other white space.
+        {"curl --limit-rate $'\\n5' 'http://127.0.0.1:{P}/u'", "--limit-rate"},
+        {"curl --limit-rate $' \\r5' 'http://127.0.0.1:{P}/u'", "--limit-rate"},
+        {"curl --max-filesize $'\\f1k' 'http://127.0.0.1:{P}/u'", "--max-filesize"},
+        {"curl --max-filesize $'\\t\\v1k' 'http://127.0.0.1:{P}/u'", "--max-filesize"},
+        {"curl --limit-rate $'\\t 5k' --max-filesize ' +1k' 'http://127.0.0.1:{P}/u'", nullptr},
+        // --rate: at most 25 bytes before the "/".
+        {"curl --rate 00000000000000000000000001 'http://127.0.0.1:{P}/u'", "--rate"},
+        {"curl --rate '                         1/s' 'http://127.0.0.1:{P}/u'", "--rate"},
+        {"curl --rate '\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+         "\xc3\xa9/s' 'http://127.0.0.1:{P}/u'", "--rate"},
+        {"curl --rate 0000000000000000000000001/m --rate $'\\n                       1' 'http://127.0.0.1:{P}/u'", nullptr},
+        // -F's types, quotes and multiparts.
+        {"curl -F '=)' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F 'a=(' -F '=)' -F '=)' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F 'a=b;type=a/,b' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F $'a=b;type=a/\\nb' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F 'a=b;type={A}a/b' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F $'a=b;\\ntype=/b' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F $'a=b;type=\\n/b' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F 'a=\"b\";type=/' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F 'a=\"b;c\" ;type=a/ b' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F 'a=@x,y;type=/b' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F 'a=b;type=a/b;encoder=nosuch' 'http://127.0.0.1:{P}/u'", "-F"},
+        {"curl -F $'a=b;type=a/\\tb' 'http://127.0.0.1:{P}/u'", nullptr},
+        {"curl -F 'a=b;type={A}/b' -F 'a=(' -F '=)' 'http://127.0.0.1:{P}/u'", nullptr},
+        {"curl -F 'a=\"b;type=/\"' -F 'a=b;type=x;filename=y/z' -F 'a=b;encoder=BASE64' 'http://127.0.0.1:{P}/u'",
+         nullptr},
     };
     for (const auto& c : cases) {
-        const QString command = S(c.line).replace(S("{P}"), QString::number(server.Port()));
+        const QString command = S(c.line)
+                                    .replace(S("{P}"), QString::number(c.tls ? other.serverPort() : server.Port()))
+                                    .replace(S("{A}"), QString(127, QLatin1Char('a')));
         SCOPED_TRACE(command.toStdString());
+        if (c.tls) {
+            // Another protocol than HTTP: curl's first bytes are enough.
+            firstBytes.clear();
+            RunLine(bash, command);
+            RestSupport::CurlImportNotes notes;
+            ASSERT_TRUE(RestSupport::ParseCurl(command, &notes).has_value());
+            EXPECT_EQ(firstBytes.isEmpty(), c.named != nullptr);
+            EXPECT_EQ(notes.problem.isEmpty(), c.named == nullptr) << notes.problem.toStdString();
+            // A TLS handshake record.
+            if (!c.named)
+                EXPECT_TRUE(firstBytes.startsWith('\x16')) << firstBytes.toHex().toStdString();
+            continue;
+        }
         const auto sent = RunAgainst(server, bash, command);
         const bool curlSent = !server.requests.isEmpty();
         RestSupport::CurlImportNotes notes;
@@ -2034,10 +2104,38 @@ TEST(RestSupport, PastedCommandsAreTakenOrRefusedAsCurlHasThem)
             continue;
         }
         EXPECT_FALSE(curlSent);
-        EXPECT_TRUE(notes.problem.startsWith(S("cURL refuses it: ") + S(c.named))) << notes.problem.toStdString();
+        // Named first, or as the option a number is too large for.
+        EXPECT_TRUE(notes.problem.startsWith(S("cURL refuses it: ") + S(c.named))
+                    || (notes.problem.startsWith(S("cURL refuses it: '"))
+                        && notes.problem.endsWith(S("' is too large a number for ") + S(c.named) + S("."))))
+            << notes.problem.toStdString();
         const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(command, 0);
         EXPECT_TRUE(r.isError);
         EXPECT_EQ(r.status, S("Could not convert the cURL command: ") + notes.problem);
+    }
+}
+
+// A cancel stops the reading of a long command, inside a word in any kind
+// of quote too: nothing is returned, and the notes say it was cancelled.
+TEST(RestSupport, ACancelStopsTheReading)
+{
+    const QString body(qsizetype(1) << 20, QLatin1Char('x'));
+    for (const QString& word : {body, S("'") + body + S("'"), S("\"") + body + S("\""), S("$'") + body + S("'")}) {
+        const QString command = S("curl http://h.test/u -d ") + word;
+        SCOPED_TRACE(word.left(2).toStdString());
+        const std::atomic<bool> cancel{true};
+        EXPECT_TRUE(RestSupport::SplitShellWords(command, nullptr, &cancel).isEmpty());
+        RestSupport::CurlImportNotes notes;
+        EXPECT_FALSE(RestSupport::ParseCurl(command, &notes, &cancel).has_value());
+        EXPECT_TRUE(notes.cancelled);
+        const std::atomic<bool> never{false};
+        const auto spec = RestSupport::ParseCurl(command, &notes, &never);
+        ASSERT_TRUE(spec.has_value());
+        EXPECT_FALSE(notes.cancelled);
+        EXPECT_EQ(spec->Body, body);
+        const CurlToCodeLogic::Result r = CurlToCodeLogic::Convert(command, 0, &cancel);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_TRUE(r.output.isEmpty());
     }
 }
 
