@@ -17,6 +17,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -81,7 +84,6 @@ public:
     // Appends n units to s in pieces; false once the flag is seen raised.
     bool Append(QString& s, const QChar* from, qsizetype n)
     {
-        s.reserve(s.size() + n);
         while (n > 0) {
             const qsizetype step = std::min(n, Interval);
             s.append(from, step);
@@ -281,16 +283,17 @@ public:
     }
     void Done(char16_t* end) { mUsed = end - mBase; }
     qsizetype Used() const { return mDone + mUsed; }
-    // The whole text, or nothing if cancelled while the blocks were joined.
+    // The whole text, or nothing if cancelled while the blocks were joined
+    // (what was joined so far is still held).
     std::optional<QString> Take()
     {
         if (mMore.empty()) {
             mText.truncate(mUsed);
             return std::move(mText);
         }
-        QString whole(Used(), Qt::Uninitialized);
+        mWhole = QString(Used(), Qt::Uninitialized);
         mFull.push_back(mUsed);
-        char16_t* to = Base(whole);
+        char16_t* to = Base(mWhole);
         for (size_t k = 0; k <= mMore.size(); ++k) {
             QString& from = k == 0 ? mText : mMore[k - 1];
             if (!mPace.Copy(to, Base(from), mFull[k]))
@@ -298,7 +301,15 @@ public:
             to += mFull[k];
             from = QString();
         }
-        return whole;
+        return std::move(mWhole);
+    }
+    // Units of memory it holds.
+    qsizetype Held() const
+    {
+        qsizetype n = mText.size() + mWhole.size();
+        for (const QString& block : mMore)
+            n += block.size();
+        return n;
     }
 
 private:
@@ -307,12 +318,30 @@ private:
     qsizetype Capacity() const { return mMore.empty() ? mText.size() : mMore.back().size(); }
     QString mText;
     std::vector<QString> mMore;
+    QString mWhole;               // the blocks joined
     std::vector<qsizetype> mFull; // units used in mText and in each full block
     qsizetype mDone = 0;          // their sum
     char16_t* mBase = nullptr;
     qsizetype mUsed = 0;
     Pace& mPace;
 };
+
+// What a cancelled run built, freed on a thread of its own when it is
+// large: giving hundreds of MB back to the system takes tens of ms of the
+// calling thread. Small ones, or all when no thread can be had, go as the
+// caller's own.
+template<typename... Held>
+void FreeApart(qsizetype units, Held&&... held)
+{
+    constexpr qsizetype Large = qsizetype(8) << 20;
+    if (units < Large)
+        return;
+    try {
+        auto bag = std::make_shared<std::tuple<std::decay_t<Held>...>>(std::move(held)...);
+        std::thread([bag = std::move(bag)]() mutable { bag.reset(); }).detach();
+    } catch (const std::system_error&) {
+    }
+}
 
 QString Failure()
 {
@@ -996,6 +1025,11 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         copied = end;
         return Took::Match;
     };
+    auto dropped = [&] {
+        FreeApart(list.size() + (total == 0 ? 0 : r.replaced.size()) + (out ? out->Held() : 0), std::move(list),
+                  std::move(out), std::move(r));
+        return stopped();
+    };
 
     // A pair of offsets within the text, start first.
     auto within = [&](PCRE2_SIZE start, PCRE2_SIZE end) { return start <= end && end <= length; };
@@ -1065,16 +1099,16 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 o.answered(Options::Answer::Match);
             const Took took = take();
             if (took == Took::TooLarge)
-                return error(tooLarge);
+                return pace.Raised() ? dropped() : error(tooLarge);
             if (took == Took::Cancelled)
-                return stopped();
+                return dropped();
         }
         drop(at);
         if (ended)
             break;
         const int got = readMore();
         if (got == 0)
-            return stopped();
+            return dropped();
         if (got == -2)
             return error(SystemError("the search could not be read", readError));
         if (got == -1)
@@ -1111,7 +1145,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         if (out->Put(subject16 + copied, rest))
             replaced = out->Take();
         if (!replaced)
-            return stopped();
+            return dropped();
         r.replaced = std::move(*replaced);
     }
     if (r.count == 0) {
@@ -1123,7 +1157,7 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     }
     // A flag raised at any point of the run: no result.
     if (pace.Raised())
-        return stopped();
+        return dropped();
     return r;
 }
 
