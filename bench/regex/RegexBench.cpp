@@ -328,6 +328,14 @@ const Trap Traps[] = {
     {"every character replaced", ".", [] { return QStringLiteral("ab").repeated(10000000); }, "xxxxxxxxx", false},
 };
 
+// A clock's reading in ns (a thread's processor time for a thread's clock).
+qint64 CpuNs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 const QString& TrapText(int i)
 {
     static QString texts[std::size(Traps)];
@@ -353,11 +361,6 @@ void TrapCancel(benchmark::State& state)
     int iteration = 0;
     clockid_t callerClock;
     pthread_getcpuclockid(pthread_self(), &callerClock);
-    auto cpuNs = [](clockid_t c) {
-        timespec t{};
-        clock_gettime(c, &t);
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    };
     for (auto _ : state) {
         const int delay = delays[iteration++ % std::size(delays)];
         std::atomic<bool> cancel{false};
@@ -365,13 +368,13 @@ void TrapCancel(benchmark::State& state)
         std::atomic<qint64> raisedCpuNs{0};
         std::thread raiser([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-            raisedCpuNs = cpuNs(callerClock);
+            raisedCpuNs = CpuNs(callerClock);
             raisedNs = Clock::now().time_since_epoch().count();
             cancel = true;
         });
         const RegExpRun::Result r =
             RegExpRun::Run(QString::fromLatin1(trap.pattern), QString::fromLatin1(trap.replacement), text, {}, &cancel);
-        const qint64 doneCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 doneCpuNs = CpuNs(CLOCK_THREAD_CPUTIME_ID);
         const qint64 doneNs = Clock::now().time_since_epoch().count();
         raiser.join();
         if (r.cancelled) {
@@ -405,11 +408,6 @@ void CancelNewSegment(benchmark::State& state)
     int iteration = 0;
     clockid_t callerClock;
     pthread_getcpuclockid(pthread_self(), &callerClock);
-    auto cpuNs = [](clockid_t c) {
-        timespec t{};
-        clock_gettime(c, &t);
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    };
     for (auto _ : state) {
         RegExpRun::EndSearchProcesses();
         const int delay = delays[iteration++ % std::size(delays)];
@@ -418,12 +416,12 @@ void CancelNewSegment(benchmark::State& state)
         std::atomic<qint64> raisedCpuNs{0};
         std::thread raiser([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-            raisedCpuNs = cpuNs(callerClock);
+            raisedCpuNs = CpuNs(callerClock);
             raisedNs = Clock::now().time_since_epoch().count();
             cancel = true;
         });
         const RegExpRun::Result r = RegExpRun::Run(QStringLiteral("."), QStringLiteral("xxxxxxxxx"), text, {}, &cancel);
-        const qint64 doneCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 doneCpuNs = CpuNs(CLOCK_THREAD_CPUTIME_ID);
         const qint64 doneNs = Clock::now().time_since_epoch().count();
         raiser.join();
         if (r.cancelled) {
@@ -436,6 +434,151 @@ void CancelNewSegment(benchmark::State& state)
     state.counters["cpu_ms"] = cpu;
     state.counters["cancel_ms"] = latency;
     state.counters["cancelled"] = cancelled;
+}
+
+// A cancel once the search has answered, while the calling thread turns
+// the answer into the result: one match at the end (`b` over a...ab) or at
+// the start (`^a` over ab...b) of 10 M and 100 M units, replacement `<>`,
+// the search process kept with its text between runs or started anew for
+// each (outside the figures). Runs without the flag first give where the
+// answer came (answer_ms) and where the run ended (end_ms), from the run's
+// start (the middle of three); then each iteration raises the flag at the
+// next of 12 even steps over the shortest time from answer to end of the
+// three, counted from the moment the answer came (the run's hook), so that
+// every flag is past the answer. cpu_ms is the most processor time the calling thread used from
+// the flag to its return, cancel_ms the most wall time, latest_flag_ms the
+// latest flag from the run's start; cancelled counts the runs that ended
+// cancelled, whole those that gave their result with the flag raised
+// before they returned, late those that returned before their flag (not
+// in the figures).
+struct AnswerCase {
+    const char* name;
+    const char* pattern;
+    bool matchAtEnd;
+};
+
+const AnswerCase AnswerCases[] = {
+    {"one match at the end", "b", true},
+    {"one match at the start", "^a", false},
+};
+
+const QString& AnswerText(int which, qsizetype units)
+{
+    static QString texts[2][2];
+    QString& t = texts[which][units > 10000000 ? 1 : 0];
+    if (t.isEmpty())
+        t = AnswerCases[which].matchAtEnd ? QString(units - 1, QLatin1Char('a')) + QLatin1Char('b')
+                                          : QLatin1Char('a') + QString(units - 1, QLatin1Char('b'));
+    return t;
+}
+
+void CancelAfterTheAnswer(benchmark::State& state)
+{
+    const qsizetype units = qsizetype(state.range(0)) * 1000000;
+    const AnswerCase& c = AnswerCases[state.range(1)];
+    const bool fresh = state.range(2) == 1;
+    const QString& text = AnswerText(int(state.range(1)), units);
+    const QString pattern = QString::fromLatin1(c.pattern);
+    const QString replacement = QStringLiteral("<>");
+    constexpr int Steps = 12;
+    clockid_t callerClock;
+    pthread_getcpuclockid(pthread_self(), &callerClock);
+    auto nowNs = [] { return qint64(Clock::now().time_since_epoch().count()); };
+
+    // Runs without a flag: where the answer came and where the run ended,
+    // the middle of three.
+    if (fresh)
+        RegExpRun::EndSearchProcesses();
+    else
+        RegExpRun::Run(pattern, replacement, text, {});
+    qint64 startNs = 0;
+    std::vector<qint64> answers, ends;
+    for (int k = 0; k < 3; ++k) {
+        if (fresh)
+            RegExpRun::EndSearchProcesses();
+        qint64 answerNs = -1;
+        RegExpRun::Options timed;
+        timed.answered = [&](RegExpRun::Options::Answer) {
+            if (answerNs < 0)
+                answerNs = nowNs() - startNs;
+        };
+        startNs = nowNs();
+        const RegExpRun::Result whole = RegExpRun::Run(pattern, replacement, text, timed);
+        ends.push_back(nowNs() - startNs);
+        answers.push_back(answerNs);
+        if (whole.isError || whole.count != 1 || whole.replaced.size() != text.size() + 1 || answerNs < 0) {
+            state.SkipWithError("a run without a flag did not give its one match");
+            return;
+        }
+    }
+    // The flags are spread over the shortest time from answer to end seen:
+    // a slow run among the three would put most flags past the others' end.
+    qint64 buildNs = ends[0] - answers[0];
+    for (size_t k = 1; k < ends.size(); ++k)
+        buildNs = std::min(buildNs, ends[k] - answers[k]);
+    std::sort(answers.begin(), answers.end());
+    std::sort(ends.begin(), ends.end());
+    const qint64 answerNs = answers[1];
+    const qint64 endNs = ends[1];
+
+    double cpu = 0;
+    double latency = 0;
+    double latestFlag = 0;
+    int cancelled = 0;
+    int kept = 0;
+    int late = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            RegExpRun::EndSearchProcesses();
+            state.ResumeTiming();
+        }
+        const qint64 delayNs = buildNs * (iteration++ % Steps) / Steps;
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> answered{false};
+        std::atomic<qint64> raisedNs{0};
+        std::atomic<qint64> raisedCpuNs{0};
+        RegExpRun::Options o;
+        o.answered = [&](RegExpRun::Options::Answer) { answered = true; };
+        startNs = nowNs();
+        std::thread raiser([&] {
+            while (!answered)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::nanoseconds(delayNs));
+            raisedCpuNs = CpuNs(callerClock);
+            raisedNs = nowNs();
+            cancel = true;
+        });
+        RegExpRun::Result r = RegExpRun::Run(pattern, replacement, text, o, &cancel);
+        const qint64 doneCpuNs = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 doneNs = nowNs();
+        // A run that returned before its flag: raised now, not counted.
+        answered = true;
+        raiser.join();
+        if (raisedNs > doneNs) {
+            ++late;
+            continue;
+        }
+        latestFlag = std::max(latestFlag, double(raisedNs - startNs) / 1e6);
+        if (r.cancelled)
+            ++cancelled;
+        else
+            ++kept;
+        cpu = std::max(cpu, double(doneCpuNs - raisedCpuNs) / 1e6);
+        latency = std::max(latency, double(doneNs - raisedNs) / 1e6);
+    }
+    if (fresh)
+        RegExpRun::EndSearchProcesses();
+    state.counters["answer_ms"] = double(answerNs) / 1e6;
+    state.counters["end_ms"] = double(endNs) / 1e6;
+    state.counters["latest_flag_ms"] = latestFlag;
+    state.counters["cpu_ms"] = cpu;
+    state.counters["cancel_ms"] = latency;
+    state.counters["cancelled"] = cancelled;
+    state.counters["whole"] = kept;
+    state.counters["late"] = late;
+    state.SetLabel(std::string(c.name) + (fresh ? ", fresh segment" : ", kept segment"));
 }
 
 // 8 MB of prose in lines of about 2,000 characters, with patterns whose
@@ -692,6 +835,11 @@ BENCHMARK(TrapCancel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(CancelNewSegment)->Arg(10)->Arg(100)->Iterations(27)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CancelAfterTheAnswer)
+    ->ArgsProduct({{10, 100}, {0, 1}, {0, 1}})
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(TesterLongLines)
     ->DenseRange(0, int(std::size(LinePatterns)) - 1)
     ->Unit(benchmark::kMillisecond)

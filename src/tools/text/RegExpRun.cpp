@@ -1,7 +1,6 @@
 #include "tools/text/RegExpRun.h"
 #include "tools/text/RegExpSearchWire.h"
 #include "common/Format.h"
-#include "textutil/UnicodeUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +17,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,78 @@ QString EmptyPrompt() { return QStringLiteral("Enter a regular expression."); }
 
 namespace {
 
+// The calling thread's work on the answer, counted: the cancel flag is
+// looked at once every Interval units copied or walked (a match counts as
+// MatchUnits), so the work between two looks is bounded by counts alone.
+class Pace {
+public:
+    static constexpr qsizetype Interval = qsizetype(64) << 10;
+    static constexpr qsizetype MatchUnits = 32;
+
+    explicit Pace(const std::atomic<bool>* flag) : mFlag(flag) {}
+    bool Raised() const { return mFlag && mFlag->load(std::memory_order_relaxed); }
+    // Counts n units of work; true once the flag is seen raised.
+    bool Stop(qsizetype n)
+    {
+        mDone += n;
+        if (mDone < Interval)
+            return false;
+        mDone = 0;
+        return Raised();
+    }
+    // Copies n units in pieces; false once the flag is seen raised (part
+    // of them copied).
+    bool Copy(char16_t* to, const char16_t* from, qsizetype n)
+    {
+        while (n > 0) {
+            const qsizetype step = std::min(n, Interval);
+            memcpy(to, from, size_t(step) * sizeof(char16_t));
+            to += step;
+            from += step;
+            n -= step;
+            if (Stop(step))
+                return false;
+        }
+        return true;
+    }
+    // Appends n units to s in pieces; false once the flag is seen raised.
+    bool Append(QString& s, const QChar* from, qsizetype n)
+    {
+        while (n > 0) {
+            const qsizetype step = std::min(n, Interval);
+            s.append(from, step);
+            from += step;
+            n -= step;
+            if (Stop(step))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const std::atomic<bool>* mFlag;
+    qsizetype mDone = 0;
+};
+
+// Code points of s[0, n): a surrogate pair counts once. Nothing if cancelled.
+std::optional<qsizetype> CodePoints(const char16_t* s, qsizetype n, Pace& pace)
+{
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i + 1 < n;) {
+        const qsizetype stop = std::min(n - 1, i + Pace::Interval);
+        const qsizetype from = i;
+        for (; i < stop; ++i) {
+            if ((s[i] & 0xFC00) == 0xD800 && (s[i + 1] & 0xFC00) == 0xDC00) {
+                ++pairs;
+                ++i;
+            }
+        }
+        if (pace.Stop(i - from))
+            return std::nullopt;
+    }
+    return n - pairs;
+}
+
 // UTF-16 index -> code-point index, walking from the last position asked for.
 // Match positions mostly move forward, so a run stays linear, and the walk
 // ends at the last listed match rather than at the end of the text.
@@ -52,7 +126,8 @@ class PositionMap {
 public:
     explicit PositionMap(const QString& text) : mText(text) {}
 
-    qsizetype ToCodePoint(qsizetype u16)
+    // Nothing if cancelled on the way.
+    std::optional<qsizetype> ToCodePoint(qsizetype u16, Pace& pace)
     {
         if (u16 < mU16) {
             mU16 = 0;
@@ -61,11 +136,17 @@ public:
         const char16_t* d = reinterpret_cast<const char16_t*>(mText.constData());
         const qsizetype n = mText.size();
         while (mU16 < u16) {
-            if (QChar::isHighSurrogate(d[mU16]) && mU16 + 1 < n && QChar::isLowSurrogate(d[mU16 + 1]))
-                mU16 += 2;
-            else
-                mU16 += 1;
-            ++mCp;
+            const qsizetype stop = std::min(u16, mU16 + Pace::Interval);
+            const qsizetype from = mU16;
+            while (mU16 < stop) {
+                if (QChar::isHighSurrogate(d[mU16]) && mU16 + 1 < n && QChar::isLowSurrogate(d[mU16 + 1]))
+                    mU16 += 2;
+                else
+                    mU16 += 1;
+                ++mCp;
+            }
+            if (pace.Stop(mU16 - from))
+                return std::nullopt;
         }
         return mCp - (mU16 - u16);
     }
@@ -129,23 +210,19 @@ public:
         return n;
     }
 
-    // Writes it at o (Length units of room) and returns the end. A group
-    // that took no part in the match writes nothing; its offsets are unset,
-    // so no pointer is formed from them.
-    char16_t* Write(char16_t* o, const char16_t* subject, const PCRE2_SIZE* ov) const
+    // Writes it at o (Length units of room) and returns the end, or null if
+    // cancelled meanwhile. A group that took no part in the match writes
+    // nothing; its offsets are unset, so no pointer is formed from them.
+    char16_t* Write(char16_t* o, const char16_t* subject, const PCRE2_SIZE* ov, Pace& pace) const
     {
         const char16_t* literal = reinterpret_cast<const char16_t*>(mLiteral.constData());
         for (const Part& p : mParts) {
-            if (p.group == 0) {
-                memcpy(o, literal + p.start, size_t(p.length) * sizeof(char16_t));
-                o += p.length;
-                continue;
-            }
-            const qsizetype n = GroupLength(ov, p.group);
-            if (n > 0) {
-                memcpy(o, subject + ov[2 * p.group], size_t(n) * sizeof(char16_t));
-                o += n;
-            }
+            const qsizetype n = p.group == 0 ? p.length : GroupLength(ov, p.group);
+            if (n > 0 && !pace.Copy(o, p.group == 0 ? literal + p.start : subject + ov[2 * p.group], n))
+                return nullptr;
+            o += n;
+            if (pace.Stop(1))
+                return nullptr;
         }
         return o;
     }
@@ -168,12 +245,13 @@ private:
 // The replaced text, written straight into its buffer. When replacements
 // make it longer than that, it goes on in blocks of its own: a buffer that
 // grew in place would be moved whole, in one step the cancel flag cannot
-// break into. The blocks are joined at the end, in pieces.
+// break into. The blocks are joined at the end. All of it is copied in
+// pieces, between looks at the flag.
 class Writer {
 public:
     // No huge-page advice: on a busy machine the first run stalls while
     // memory is compacted for them.
-    explicit Writer(qsizetype size) : mText(size, Qt::Uninitialized) { mBase = Base(mText); }
+    Writer(qsizetype size, Pace& pace) : mText(size, Qt::Uninitialized), mPace(pace) { mBase = Base(mText); }
     char16_t* Room(qsizetype n)
     {
         if (mUsed + n > Capacity()) {
@@ -185,10 +263,11 @@ public:
         }
         return mBase + mUsed;
     }
-    void Put(const char16_t* from, qsizetype n)
+    // False if cancelled meanwhile.
+    bool Put(const char16_t* from, qsizetype n)
     {
         while (n > 0) {
-            const qsizetype step = std::min(n, std::max<qsizetype>(Capacity() - mUsed, 0));
+            const qsizetype step = std::min({n, std::max<qsizetype>(Capacity() - mUsed, 0), Pace::Interval});
             if (step == 0) {
                 Room(std::min(n, Block));
                 continue;
@@ -197,50 +276,72 @@ public:
             mUsed += step;
             from += step;
             n -= step;
+            if (mPace.Stop(step))
+                return false;
         }
+        return true;
     }
     void Done(char16_t* end) { mUsed = end - mBase; }
     qsizetype Used() const { return mDone + mUsed; }
-    // The whole text, or nothing if cancelled while the blocks were joined.
-    template<typename Cancelled>
-    std::optional<QString> Take(const Cancelled& cancelled)
+    // The whole text, or nothing if cancelled while the blocks were joined
+    // (what was joined so far is still held).
+    std::optional<QString> Take()
     {
         if (mMore.empty()) {
             mText.truncate(mUsed);
             return std::move(mText);
         }
-        QString whole(Used(), Qt::Uninitialized);
+        mWhole = QString(Used(), Qt::Uninitialized);
         mFull.push_back(mUsed);
-        char16_t* to = Base(whole);
+        char16_t* to = Base(mWhole);
         for (size_t k = 0; k <= mMore.size(); ++k) {
             QString& from = k == 0 ? mText : mMore[k - 1];
-            const char16_t* at = Base(from);
-            for (qsizetype left = mFull[k]; left > 0;) {
-                if (cancelled())
-                    return std::nullopt;
-                const qsizetype step = std::min(left, Piece);
-                memcpy(to, at, size_t(step) * sizeof(char16_t));
-                to += step;
-                at += step;
-                left -= step;
-            }
+            if (!mPace.Copy(to, Base(from), mFull[k]))
+                return std::nullopt;
+            to += mFull[k];
             from = QString();
         }
-        return whole;
+        return std::move(mWhole);
+    }
+    // Units of memory it holds.
+    qsizetype Held() const
+    {
+        qsizetype n = mText.size() + mWhole.size();
+        for (const QString& block : mMore)
+            n += block.size();
+        return n;
     }
 
 private:
     static constexpr qsizetype Block = qsizetype(4) << 20;
-    static constexpr qsizetype Piece = qsizetype(256) << 10;
     static char16_t* Base(QString& s) { return reinterpret_cast<char16_t*>(s.data()); }
     qsizetype Capacity() const { return mMore.empty() ? mText.size() : mMore.back().size(); }
     QString mText;
     std::vector<QString> mMore;
+    QString mWhole;               // the blocks joined
     std::vector<qsizetype> mFull; // units used in mText and in each full block
     qsizetype mDone = 0;          // their sum
     char16_t* mBase = nullptr;
     qsizetype mUsed = 0;
+    Pace& mPace;
 };
+
+// What a cancelled run built, freed on a thread of its own when it is
+// large: giving hundreds of MB back to the system takes tens of ms of the
+// calling thread. Small ones, or all when no thread can be had, go as the
+// caller's own.
+template<typename... Held>
+void FreeApart(qsizetype units, Held&&... held)
+{
+    constexpr qsizetype Large = qsizetype(8) << 20;
+    if (units < Large)
+        return;
+    try {
+        auto bag = std::make_shared<std::tuple<std::decay_t<Held>...>>(std::move(held)...);
+        std::thread([bag = std::move(bag)]() mutable { bag.reset(); }).detach();
+    } catch (const std::system_error&) {
+    }
+}
 
 QString Failure()
 {
@@ -860,6 +961,9 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     const QChar* subject = text.constData();
     const char16_t* const subject16 = reinterpret_cast<const char16_t*>(subject);
     const PCRE2_SIZE length = PCRE2_SIZE(text.size());
+    // Everything the answer is turned into is built in counted steps
+    // between looks at the flag: positions, the list, the replaced text.
+    Pace pace(cancel);
     PositionMap pos(text);
     QString list;
     std::optional<Writer> out;
@@ -872,42 +976,59 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
     // cover plus their replacements. What is written so far is part of it,
     // so a run stops as soon as that alone passes the bound.
     const QString tooLarge = QStringLiteral("The replaced text would be too large to show (the limit is 100 MB).");
-    // False when the replaced text would pass its bound.
+    enum class Took { Match, TooLarge, Cancelled };
     auto take = [&]() {
         const PCRE2_SIZE start = ov[0];
         const PCRE2_SIZE end = ov[1];
+        if (pace.Stop(Pace::MatchUnits))
+            return Took::Cancelled;
         if (r.count < MaxListed) {
             ++r.count;
-            const QStringView w(subject + start, qsizetype(end - start));
-            const qsizetype cpStart = pos.ToCodePoint(qsizetype(start));
-            const qsizetype cpEnd = cpStart + UnicodeUtil::CodePointCount(w);
+            const std::optional<qsizetype> cpStart = pos.ToCodePoint(qsizetype(start), pace);
+            const std::optional<qsizetype> cpLength =
+                cpStart ? CodePoints(subject16 + start, qsizetype(end - start), pace) : std::nullopt;
+            if (!cpLength)
+                return Took::Cancelled;
             if (!list.isEmpty())
                 list += QLatin1Char('\n');
-            list += QLatin1Char('#') + QString::number(r.count) + QStringLiteral("  [") + QString::number(cpStart)
-                + QLatin1Char('-') + QString::number(cpEnd) + QStringLiteral("]  ");
-            list += w;
-            if (!w.isEmpty())
-                r.highlights.push_back({qsizetype(start), w.size(), false});
+            list += QLatin1Char('#') + QString::number(r.count) + QStringLiteral("  [") + QString::number(*cpStart)
+                + QLatin1Char('-') + QString::number(*cpStart + *cpLength) + QStringLiteral("]  ");
+            if (!pace.Append(list, subject + start, qsizetype(end - start)))
+                return Took::Cancelled;
+            if (end > start)
+                r.highlights.push_back({qsizetype(start), qsizetype(end - start), false});
             for (int g = 1; g <= groups; ++g) {
+                if (pace.Stop(Pace::MatchUnits))
+                    return Took::Cancelled;
                 list += QStringLiteral("\n      group ") + QString::number(g) + QStringLiteral(": ");
                 if (ov[2 * g] == PCRE2_UNSET)
                     continue;
-                const QStringView gv(subject + ov[2 * g], qsizetype(ov[2 * g + 1] - ov[2 * g]));
-                list += gv;
-                if (!gv.isEmpty())
-                    r.highlights.push_back({qsizetype(ov[2 * g]), gv.size(), true});
+                const qsizetype n = qsizetype(ov[2 * g + 1] - ov[2 * g]);
+                if (!pace.Append(list, subject + ov[2 * g], n))
+                    return Took::Cancelled;
+                if (n > 0)
+                    r.highlights.push_back({qsizetype(ov[2 * g]), n, true});
             }
         }
         if (++total == 1)
-            out.emplace(text.size() + 64);
+            out.emplace(text.size() + 64, pace);
         const qsizetype size = replace.Length(ov.data());
         const qsizetype grown = qsizetype(start - copied) + size;
         if (out->Used() + grown > MaxReplacedChars)
-            return false;
-        out->Put(subject16 + copied, qsizetype(start - copied));
-        out->Done(replace.Write(out->Room(size), subject16, ov.data()));
+            return Took::TooLarge;
+        if (!out->Put(subject16 + copied, qsizetype(start - copied)))
+            return Took::Cancelled;
+        char16_t* const written = replace.Write(out->Room(size), subject16, ov.data(), pace);
+        if (!written)
+            return Took::Cancelled;
+        out->Done(written);
         copied = end;
-        return true;
+        return Took::Match;
+    };
+    auto dropped = [&] {
+        FreeApart(list.size() + (total == 0 ? 0 : r.replaced.size()) + (out ? out->Held() : 0), std::move(list),
+                  std::move(out), std::move(r));
+        return stopped();
     };
 
     // A pair of offsets within the text, start first.
@@ -929,15 +1050,13 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
 
     // Read what the search sends and use each match as it comes, so that
     // what the run keeps stays within its bounds however many matches there
-    // are; between reads, every few thousand matches, and every few
+    // are; between reads, as the matches are used, and every few
     // milliseconds while it sends nothing, look at the cancel flag.
-    constexpr int MatchesBetweenLooks = 2048;
     bool ended = false;
     long long rc = 0;
     while (!ended) {
         const size_t words = held / sizeof(PCRE2_SIZE);
         size_t at = 0;
-        int sinceLook = 0;
         while (at < words) {
             if (in[at] == EndMark) {
                 if (at + 2 > words)
@@ -976,20 +1095,20 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
                 at += otherWords;
             }
             emptyAt = ov[0] == ov[1] ? ov[0] : PCRE2_UNSET;
-            if (!take())
-                return error(tooLarge);
-            if (++sinceLook == MatchesBetweenLooks) {
-                sinceLook = 0;
-                if (cancelled())
-                    return stopped();
-            }
+            if (o.answered)
+                o.answered(Options::Answer::Match);
+            const Took took = take();
+            if (took == Took::TooLarge)
+                return pace.Raised() ? dropped() : error(tooLarge);
+            if (took == Took::Cancelled)
+                return dropped();
         }
         drop(at);
         if (ended)
             break;
         const int got = readMore();
         if (got == 0)
-            return stopped();
+            return dropped();
         if (got == -2)
             return error(SystemError("the search could not be read", readError));
         if (got == -1)
@@ -1012,6 +1131,8 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
             return error(Failure());
         return error(Failed(EngineMessage(int(rc))));
     }
+    if (o.answered)
+        o.answered(Options::Answer::Whole);
     const qsizetype rest = qsizetype(length - copied);
     if ((total == 0 ? 0 : out->Used()) + rest > MaxReplacedChars)
         return error(tooLarge);
@@ -1020,10 +1141,11 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         // Nothing replaced: the text itself, shared rather than copied.
         r.replaced = text;
     } else {
-        out->Put(subject16 + copied, rest);
-        std::optional<QString> replaced = out->Take(cancelled);
+        std::optional<QString> replaced;
+        if (out->Put(subject16 + copied, rest))
+            replaced = out->Take();
         if (!replaced)
-            return stopped();
+            return dropped();
         r.replaced = std::move(*replaced);
     }
     if (r.count == 0) {
@@ -1033,6 +1155,9 @@ Result Run(const QString& pattern, const QString& replacement, const QString& te
         if (r.count >= MaxListed)
             r.status += QStringLiteral(" (Showing the first ") + Gearloft::FormatCount(MaxListed) + QStringLiteral(".)");
     }
+    // A flag raised at any point of the run: no result.
+    if (pace.Raised())
+        return dropped();
     return r;
 }
 

@@ -30,6 +30,12 @@ struct Options {
     // Called on the calling thread with the search process's id once it
     // has taken the search (tests cancel or end it from here).
     std::function<void(qint64 process)> started;
+    // Called on the calling thread while the search's answer is turned into
+    // the result (tests raise the cancel flag from here): with Match once a
+    // match has come, before it is used; with Whole once the whole answer
+    // is in, before the text after the last match is copied.
+    enum class Answer { Match, Whole };
+    std::function<void(Answer)> answered;
 };
 
 // A range of the test text to colour, in UTF-16 units (what a QTextDocument

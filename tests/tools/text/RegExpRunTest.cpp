@@ -493,6 +493,58 @@ TEST(RegExpRunTest, CancelEndsASearchInProgress)
     }
 }
 
+// A newer input once the search has answered, while its answer is turned
+// into the result (the flag raised from the run's hook when a match has
+// come, or when the whole answer is in): the run returns cancelled, with
+// nothing else. Without the flag, each gives the plain search's result.
+TEST(RegExpRunTest, CancelAfterTheAnswerGivesNoResult)
+{
+    using Answer = Options::Answer;
+    const qsizetype n = qsizetype(1) << 20;
+    const QString pair = U("x\U0001F600");
+    struct Row {
+        const char* name;
+        const char* pattern;
+        const char* replacement;
+        QString text;
+        Answer when;
+    };
+    const Row rows[] = {
+        {"one match at the end, on its way", "b", "<>", QString(n, 'a') + "b", Answer::Match},
+        {"one match at the end, answered", "b", "<>", QString(n, 'a') + "b", Answer::Whole},
+        {"one match at the start, on its way", "^a", "<>", "a" + QString(n, 'b'), Answer::Match},
+        {"one match at the start, answered", "^a", "<>", "a" + QString(n, 'b'), Answer::Whole},
+        {"after pairs, on its way", "b", "<>", pair.repeated(n / 3) + "b", Answer::Match},
+        {"a long match listed and replaced by its group", "(a+)", "<\\1\\1>", QString(n, 'a'), Answer::Match},
+        {"a long match listed and replaced by its group, answered", "(a+)", "<\\1\\1>", QString(n, 'a'),
+         Answer::Whole},
+        {"many matches, longer replaced", ".", "xxxxxxxxx", QString("ab").repeated(n), Answer::Whole},
+    };
+    for (const Row& c : rows) {
+        std::atomic<bool> cancel{false};
+        Options o;
+        int calls = 0;
+        o.answered = [&](Answer a) {
+            if (a == c.when && ++calls == 1)
+                cancel = true;
+        };
+        const auto r = RegExpRun::Run(c.pattern, c.replacement, c.text, o, &cancel);
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_TRUE(r.cancelled) << c.name;
+        EXPECT_FALSE(r.isError) << c.name;
+        EXPECT_TRUE(r.status.isEmpty()) << c.name;
+        EXPECT_TRUE(r.matches.isEmpty()) << c.name;
+        EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
+        EXPECT_TRUE(r.highlights.empty()) << c.name;
+
+        cancel = false;
+        o.answered = [](Answer) {};
+        EXPECT_TRUE(Same(RegExpRun::Run(c.pattern, c.replacement, c.text, o, &cancel),
+                         Reference(c.pattern, c.replacement, c.text, {})))
+            << c.name;
+    }
+}
+
 // A search process that dies (killed from outside here) is an error in
 // words, never a result.
 TEST(RegExpRunTest, ASearchThatDiesIsAnError)

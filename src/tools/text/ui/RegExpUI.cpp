@@ -360,20 +360,38 @@ namespace {
 using Outcome = RegExpUI::Outcome;
 
 // One run and its highlight pieces in document positions; touches no widget.
+// Past the run the cancel flag is looked at as it is in the run, by counts
+// of work: a cancelled run gives nothing.
 Outcome Evaluate(const QString& pattern, const QString& replacement, const QString& text,
                  const std::vector<qsizetype>& joins, const RegExpRun::Options& o, const std::atomic<bool>* cancel)
 {
     Outcome out;
     out.result = RegExpRun::Run(pattern, replacement, text, o, cancel);
     const RegExpRun::Result& r = out.result;
+    if (r.cancelled)
+        return out;
+    auto raised = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    auto stopped = [] {
+        Outcome none;
+        none.result.cancelled = true;
+        return none;
+    };
+    constexpr qsizetype Stretch = qsizetype(64) << 10;
 
     // The highlights are drawn by a highlighter: they leave the document (and
     // its undo history) alone and raise no change event. The area shows CR LF
     // as one break, so positions past each pair move back by one; each join
-    // of a long line's blocks is a break of its own, one more.
+    // of a long line's blocks is a break of its own, one more. The pairs are
+    // looked for a stretch at a time (a pair may end one unit past its stretch).
     std::vector<qsizetype> pairs;
-    for (qsizetype k = text.indexOf(QLatin1String("\r\n")); k >= 0; k = text.indexOf(QLatin1String("\r\n"), k + 2))
-        pairs.push_back(k);
+    const QStringView all(text);
+    for (qsizetype from = 0; from < all.size(); from += Stretch) {
+        if (raised())
+            return stopped();
+        const QStringView piece = all.mid(from, std::min(Stretch + 1, all.size() - from));
+        for (qsizetype k = piece.indexOf(u"\r\n"); k >= 0 && k < Stretch; k = piece.indexOf(u"\r\n", k + 2))
+            pairs.push_back(from + k);
+    }
     auto docPos = [&](qsizetype raw) {
         return raw - qsizetype(std::upper_bound(pairs.begin(), pairs.end(), raw - 2) - pairs.begin())
                + qsizetype(std::upper_bound(joins.begin(), joins.end(), raw) - joins.begin());
@@ -393,6 +411,9 @@ Outcome Evaluate(const QString& pattern, const QString& replacement, const QStri
         current.clear();
     };
     for (const RegExpRun::Highlight& h : r.highlights) {
+        // Each takes work in proportion to the pieces of its match.
+        if (raised())
+            return stopped();
         const qsizetype s = h.start;
         const qsizetype e = h.start + h.length;
         if (!h.group) {
@@ -417,8 +438,13 @@ Outcome Evaluate(const QString& pattern, const QString& replacement, const QStri
     flush();
 
     out.pieces.reserve(pieces.size());
-    for (const Piece& p : pieces)
+    for (const Piece& p : pieces) {
+        if (out.pieces.size() % 4096 == 0 && raised())
+            return stopped();
         out.pieces.push_back({docPos(p.start), docPos(p.end), p.group});
+    }
+    if (raised())
+        return stopped();
     return out;
 }
 
