@@ -85,6 +85,23 @@ bool NamesAFolder(const QByteArray& name)
     return name.isEmpty() || name == "." || name == "..";
 }
 
+// Opens `path` (from `folder`, or AT_FDCWD) as the system resolves it. The
+// system's walk can count a path's links twice: when its lockless walk is
+// undone part way (a mount made or removed anywhere meanwhile), it walks
+// again from the start with the links already counted, and a path within
+// the limit of 40 gets ELOOP. A path that has too many gets it every time,
+// so one that opens on asking again is within the limit.
+int OpenThroughLinks(int folder, const char* path, int flags)
+{
+    int fd = -1;
+    for (int ask = 0; ask < 16; ++ask) {
+        fd = ::openat(folder, path, flags);
+        if (fd >= 0 || errno != ELOOP)
+            break;
+    }
+    return fd;
+}
+
 // "/proc/self/fd/N": the file a descriptor holds, for calls that take a path.
 QByteArray ProcPath(int fd)
 {
@@ -624,7 +641,7 @@ struct SavePlaceFinder {
             return 0;
         }
         // The system resolves the folder part, links and all.
-        Fd folder(::open(folderPart.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        Fd folder(OpenThroughLinks(AT_FDCWD, folderPart.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (folder.Get() < 0)
             return errno;
         struct stat st {};
@@ -645,7 +662,7 @@ struct SavePlaceFinder {
         // What the system opens through the whole path: where it refuses
         // (a link it does not follow for this user, too many links), so
         // does the save, with its reason.
-        Fd opened(::open(place.mPath.constData(), O_PATH | O_CLOEXEC));
+        Fd opened(OpenThroughLinks(AT_FDCWD, place.mPath.constData(), O_PATH | O_CLOEXEC));
         struct stat target {};
         if (opened.Get() < 0) {
             if (errno != ENOENT)
@@ -683,8 +700,8 @@ struct SavePlaceFinder {
             SplitLast(text, &textFolder, &name);
             if (NamesAFolder(name))
                 return opened.Get() >= 0 ? kChanged : EISDIR;
-            Fd next(::openat(text.startsWith('/') ? AT_FDCWD : folder.Get(), textFolder.constData(),
-                             O_PATH | O_DIRECTORY | O_CLOEXEC));
+            Fd next(OpenThroughLinks(text.startsWith('/') ? AT_FDCWD : folder.Get(), textFolder.constData(),
+                                     O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (next.Get() < 0)
                 return opened.Get() >= 0 ? kChanged : errno;
             folder = std::move(next);
@@ -825,7 +842,7 @@ bool SavePlace::StillHolds() const
         return false;
     if (!mFollow)
         return true;
-    Fd opened(::open(mPath.constData(), O_PATH | O_CLOEXEC));
+    Fd opened(OpenThroughLinks(AT_FDCWD, mPath.constData(), O_PATH | O_CLOEXEC));
     if (opened.Get() < 0)
         return !mExists && errno == ENOENT;
     return mExists && ::fstat(opened.Get(), &st) == 0 && quint64(st.st_dev) == mDevice && quint64(st.st_ino) == mInode;

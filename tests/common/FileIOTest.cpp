@@ -1199,14 +1199,18 @@ TEST(FileIO, ASaveFollowsNoMoreLinksThanTheSystemDoes)
             ASSERT_TRUE(QFile::link(QStringLiteral("../D/l%1").arg(i + 1), root + QStringLiteral("/d/l%1").arg(i)));
         ASSERT_TRUE(QFile::link("../f", root + QStringLiteral("/d/l%1").arg(c.links)));
         const QByteArray path = QFile::encodeName(root + "/D/l1");
-        const int fd = ::open(path.constData(), O_RDONLY);
+        // Asked again on ELOOP, as the save asks: a mount changed anywhere
+        // meanwhile can make the system count links twice.
+        int fd = -1;
+        for (int ask = 0; ask < 16 && fd < 0; ++ask)
+            fd = ::open(path.constData(), O_RDONLY);
         const int code = errno;
         if (fd >= 0)
             ::close(fd);
         ASSERT_EQ(fd >= 0, c.saved) << c.links << ": the system's count differs here";
 
         QString error;
-        EXPECT_EQ(WriteFileWhole(root + "/D/l1", "new text", &error), c.saved) << c.links;
+        EXPECT_EQ(WriteFileWhole(root + "/D/l1", "new text", &error), c.saved) << c.links << ": " << error.toStdString();
         if (c.saved) {
             EXPECT_EQ(Contents(root + "/f"), QByteArray("new text")) << c.links;
         } else {
@@ -1217,6 +1221,79 @@ TEST(FileIO, ASaveFollowsNoMoreLinksThanTheSystemDoes)
         EXPECT_FALSE(HasTemporary(root)) << c.links;
         EXPECT_FALSE(HasTemporary(root + "/d")) << c.links;
     }
+}
+
+// Mounts made and removed elsewhere (here in a namespace of a child's own)
+// make the system walk some paths again, counting their links twice: a
+// path of 40 links then gets ELOOP from it now and then. A save through
+// such a path is not refused for that.
+TEST(FileIO, ASaveThroughFortyLinksHoldsWhileMountsChangeElsewhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a mount namespace";
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir().mkpath(root + "/d"));
+    ASSERT_TRUE(QDir().mkpath(root + "/m"));
+    ASSERT_TRUE(QFile::link("d", root + "/D"));
+    Put(root + "/f", "old text");
+    constexpr int links = 20; // each through the linked folder: 40 for the system
+    for (int i = 1; i < links; ++i)
+        ASSERT_TRUE(QFile::link(QStringLiteral("../D/l%1").arg(i + 1), root + QStringLiteral("/d/l%1").arg(i)));
+    ASSERT_TRUE(QFile::link("../f", root + QStringLiteral("/d/l%1").arg(links)));
+
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const QByteArray mountPoint = QFile::encodeName(root + "/m");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Mounts and removes a tmpfs until the parent is done.
+        ::close(ready[0]);
+        ::close(done[1]);
+        const bool made = ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, nullptr) == 0
+            && ::umount2(mountPoint.constData(), 0) == 0;
+        const char status = made ? 'y' : 'x';
+        if (::write(ready[1], &status, 1) != 1 || !made)
+            ::_exit(1);
+        ::fcntl(done[0], F_SETFL, O_NONBLOCK);
+        char ignored;
+        while (::read(done[0], &ignored, 1) < 0 && errno == EAGAIN) {
+            if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, nullptr) == 0)
+                ::umount2(mountPoint.constData(), 0);
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char status = 'x';
+    const bool made = ::read(ready[0], &status, 1) == 1 && status == 'y';
+    ::close(ready[0]);
+    int refused = 0;
+    QString firstError;
+    WriteOptions options;
+    options.flushToDisk = false;
+    if (made) {
+        for (int save = 0; save < 1000; ++save) {
+            QString error;
+            if (!WriteFileWhole(root + "/D/l1", QByteArray::number(save), &error, options)) {
+                if (refused++ == 0)
+                    firstError = error;
+            }
+        }
+    }
+    ::close(done[1]);
+    int wstatus = 0;
+    ::waitpid(child, &wstatus, 0);
+    if (!made)
+        GTEST_SKIP() << "no mount namespace could be made here";
+    EXPECT_EQ(refused, 0) << firstError.toStdString();
+    EXPECT_EQ(Contents(root + "/f"), QByteArray("999"));
+    EXPECT_FALSE(HasTemporary(root + "/d"));
+    EXPECT_FALSE(HasTemporary(root));
 }
 
 namespace {

@@ -15,6 +15,10 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // A listing (how ctest finds the tests) needs no application object: it
+    // starts no platform, whatever QT_QPA_PLATFORM says, and does little work.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     // Each test process gets its own home, so tests running in parallel never
     // share a settings folder (and never touch the user's real one).
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/gearloft-test-XXXXXX"));

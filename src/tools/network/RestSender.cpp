@@ -97,6 +97,7 @@ struct RestSender::Transfer {
     bool verify = true;
     bool follow = true;
     qint64 timeoutSeconds = 30;
+    qint64 maxBody = RestResponse::MaxBodyBytes;
 
     std::atomic<bool> stop{false};
 
@@ -186,13 +187,13 @@ bool RestSender::Transfer::EndHead()
         && !HeaderValue(current.headers, "Location").isEmpty();
     bool known = false;
     const qint64 announced = HeaderValue(current.headers, "Content-Length").trimmed().toLongLong(&known);
-    if (!followed && known && announced > RestResponse::MaxBodyBytes) {
+    if (!followed && known && announced > maxBody) {
         tooLarge = true;
         return false;
     }
     // Decoded whether or not a coding was asked for: the pane shows text.
     if (const auto kind = ContentDecoder::ForCoding(HeaderValue(current.headers, "Content-Encoding"))) {
-        decoder = std::make_unique<ContentDecoder>(*kind, RestResponse::MaxBodyBytes);
+        decoder = std::make_unique<ContentDecoder>(*kind, maxBody);
         decoded = true;
     }
     return true;
@@ -220,7 +221,7 @@ bool RestSender::Transfer::Add(const char* data, size_t size)
     if (stop.load())
         return false;
     rawSize += qint64(size);
-    if (rawSize > RestResponse::MaxBodyBytes) {
+    if (rawSize > maxBody) {
         tooLarge = true;
         return false;
     }
@@ -341,7 +342,7 @@ void RestSender::Transfer::Run()
         Drain();
     }
     if (tooLarge) {
-        reply.error = QStringLiteral("The response is larger than 50 MB, so it was not read.");
+        reply.error = RestSender::TooLargeText(maxBody);
         return;
     }
     if (code == CURLE_TOO_MANY_REDIRECTS) {
@@ -488,7 +489,8 @@ QList<CurlOption> RestSender::HandleOptions(const RestSpec& spec)
     return options;
 }
 
-RestSender::RestSender(QObject* parent) : QObject(parent), mTimer(new QTimer(this))
+RestSender::RestSender(QObject* parent)
+    : QObject(parent), mTimer(new QTimer(this)), mBodyLimit(RestResponse::MaxBodyBytes)
 {
     GlobalInit();
     mTimer->setSingleShot(true);
@@ -534,6 +536,7 @@ QString RestSender::Start(const RestSpec& spec)
     transfer->verify = spec.VerifyCertificates;
     transfer->follow = spec.FollowRedirects;
     transfer->timeoutSeconds = spec.SentTimeoutSeconds();
+    transfer->maxBody = mBodyLimit;
     mTransfer = transfer;
     mClock.start();
     // The handle ends the transfer at its time-out. This timer only frees
@@ -584,6 +587,12 @@ void RestSender::TimeOut()
 QString RestSender::TimedOutText(qint64 seconds)
 {
     return QStringLiteral("The request timed out after %1 seconds.").arg(seconds);
+}
+
+QString RestSender::TooLargeText(qint64 bytes)
+{
+    return QStringLiteral("The response is larger than %1 MB, so it was not read.")
+        .arg(QString::number(double(bytes) / (1024 * 1024), 'g', 6));
 }
 
 void RestSender::Cancel()

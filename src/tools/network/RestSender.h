@@ -82,6 +82,10 @@ public:
     // ends with the time-out's words, as when the handle ends it.
     void TimeOut();
     static QString TimedOutText(qint64 seconds);
+    // Bodies larger than this are not read (by default the pane's
+    // RestResponse::MaxBodyBytes); applies from the next Start.
+    void SetBodyLimit(qint64 bytes) { mBodyLimit = bytes; }
+    static QString TooLargeText(qint64 bytes);
     // Trusts the certificates in this file instead of the system's (for
     // tests with a local certificate authority); empty: the system's.
     void SetCaFile(const QString& path) { mCaFile = path; }
@@ -101,4 +105,5 @@ private:
     QElapsedTimer mClock;
     RestSpec mSpec;
     QString mCaFile;
+    qint64 mBodyLimit;
 };

@@ -91,9 +91,10 @@ QSslConfiguration TlsConfiguration()
 }
 
 // Sends the request and waits for the reply of that run.
-RestReply Send(const RestSpec& spec)
+RestReply Send(const RestSpec& spec, qint64 bodyLimit = RestResponse::MaxBodyBytes)
 {
     RestSender sender;
+    sender.SetBodyLimit(bodyLimit);
     RestReply reply;
     QObject::connect(&sender, &RestSender::Finished, [&](const RestReply& r) { reply = r; });
     SignalWaiter finished(&sender, &RestSender::Finished);
@@ -363,11 +364,12 @@ TEST(RestSender, TimeOutCancelAndTooLarge)
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.error, S("The response is larger than 50 MB, so it was not read."));
 
-    // Not announced: the transfer stops at the cap. The body comes from a
-    // thread of its own and the request has the longest time-out, so the
-    // cap comes first however slow the machine is.
-    ThreadedServer endless([](const QByteArray& target) {
-        const QByteArray body(RestResponse::MaxBodyBytes + 1, 'x');
+    // Not announced: the transfer stops at the cap. A cap of 1 MB stands in
+    // for the pane's, so the cap comes long before the time-out however
+    // slow the machine is; a body of exactly the cap is read whole.
+    constexpr qint64 cap = 1024 * 1024;
+    ThreadedServer endless([&](const QByteArray& target) {
+        const QByteArray body(target == "/whole" ? cap : cap + 1, 'x');
         if (target == "/chunked")
             return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16)
                 + "\r\n" + body + "\r\n0\r\n\r\n";
@@ -377,10 +379,16 @@ TEST(RestSender, TimeOutCancelAndTooLarge)
         RestSpec spec = Request(S("GET"), endless.Base() + S(path));
         spec.TimeoutSeconds = 60;
         ASSERT_EQ(spec.SentTimeoutSeconds(), 60);
-        const RestReply over = Send(spec);
+        const RestReply over = Send(spec, cap);
         EXPECT_FALSE(over.ok) << path;
-        EXPECT_EQ(over.error, S("The response is larger than 50 MB, so it was not read.")) << path;
+        EXPECT_EQ(over.error, S("The response is larger than 1 MB, so it was not read.")) << path;
     }
+    const RestReply whole = Send(Request(S("GET"), endless.Base() + S("/whole")), cap);
+    ASSERT_TRUE(whole.ok) << whole.error.toStdString();
+    EXPECT_EQ(whole.body.size(), cap);
+    EXPECT_TRUE(whole.transferError.isEmpty()) << whole.transferError.toStdString();
+    EXPECT_EQ(RestSender::TooLargeText(RestResponse::MaxBodyBytes),
+        S("The response is larger than 50 MB, so it was not read."));
 }
 
 TEST(RestSender, RefusesWhatItCannotSend)
