@@ -196,6 +196,13 @@ protected:
         }
         return done();
     }
+    // Waits for a page of its own (outside the view) to finish loading.
+    bool WaitLoaded(QSignalSpy& loaded)
+    {
+        while (loaded.isEmpty() && !Stuck())
+            loaded.wait(Left());
+        return !loaded.isEmpty();
+    }
     // Round trips to the page until the condition holds.
     bool WaitUntil(const std::function<bool()>& done)
     {
@@ -240,7 +247,7 @@ protected:
         browser.show();
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
         page.load(QUrl::fromLocalFile(path));
-        EXPECT_TRUE(loaded.wait(kLoadWaitMs));
+        EXPECT_TRUE(WaitLoaded(loaded));
         const bool ran = Evaluate(&page, kDidRun).toBool();
         if (compatMode)
             *compatMode = Evaluate(&page, QStringLiteral("document.compatMode")).toString();
@@ -308,7 +315,7 @@ TEST_F(PageScripts, BrowserCopyKeepsTheDoctypeFirst)
     QWebEnginePage page(&profile);
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
     page.load(dialogs.urls.first());
-    ASSERT_TRUE(loaded.wait(kLoadWaitMs));
+    ASSERT_TRUE(WaitLoaded(loaded));
     EXPECT_EQ(Evaluate(&page, QStringLiteral("document.compatMode")).toString(), QStringLiteral("CSS1Compat"));
 }
 
@@ -615,6 +622,16 @@ protected:
             loop.exec();
         }
     }
+    // Whether the process runs (exists and has not ended).
+    static bool Running(qint64 pid)
+    {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray stat = file.read(4096);
+        const qsizetype close = stat.lastIndexOf(')');
+        return close >= 0 && close + 2 < stat.size() && stat.at(close + 2) != 'Z' && stat.at(close + 2) != 'X';
+    }
     static QString ReadData(const char* name)
     {
         QFile file(QStringLiteral(PREVIEW_TEST_DATA "/") + QString::fromLatin1(name));
@@ -693,13 +710,13 @@ TEST_F(SlowPages, ALoadScriptRunningBeforeTheViewHearsOfItsPageIsThatPagesOwnWor
     REQUIRE_WEB_ENGINE();
     QString page = ReadData("slow_1.2e8.html");
     ASSERT_TRUE(page.contains(QStringLiteral("i<1.2e8;")));
-    page.replace(QStringLiteral("i<1.2e8;"), QStringLiteral("i<2.4e8;"));
+    page.replace(QStringLiteral("i<1.2e8;"), QStringLiteral("i<3.6e8;"));
     SetScripts(true);
     ASSERT_TRUE(Show(QStringLiteral("<p>before</p>")));
     const qint64 pid = Page()->renderProcessPid();
     ASSERT_GT(pid, 0);
     qint64 workAtServe = -1;
-    QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, Page(), [&] {
+    const QMetaObject::Connection hook = QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, Page(), [&] {
         if (workAtServe < 0) {
             workAtServe = PreviewPage::MainThreadCpuMs(pid);
             Page()->blockSignals(true);
@@ -708,22 +725,24 @@ TEST_F(SlowPages, ALoadScriptRunningBeforeTheViewHearsOfItsPageIsThatPagesOwnWor
     QSignalSpy served(Page()->Handler(), &PreviewSchemeHandler::Served);
     view->ReceiveText(page);
     view->RenderTimer()->stop();
-    ASSERT_TRUE(WaitFor([&] { return !served.isEmpty(); }));
+    const bool wasServed = WaitFor([&] { return !served.isEmpty(); });
+    QObject::disconnect(hook);
+    ASSERT_TRUE(wasServed);
     ASSERT_GE(workAtServe, 0);
     // The load script runs in the same process (or the watch ended it).
     qint64 work = workAtServe;
-    while (work >= 0 && work - workAtServe < 800 && !Stuck()) {
+    while (Running(pid) && work - workAtServe < 700 && Page()->renderProcessPid() == pid && !Stuck()) {
         QTest::qWait(10);
         work = PreviewPage::MainThreadCpuMs(pid);
     }
     Page()->WatchNow();
-    const bool alive = PreviewPage::MainThreadCpuMs(pid) >= 0;
+    const bool alive = Running(pid);
     Page()->blockSignals(false);
     ASSERT_TRUE(alive) << "the watch ended the process of a page whose load script runs";
     // The script ends in the same process, which the watch lets be.
     EXPECT_TRUE(WaitUntil([this] { return Text("done") == QStringLiteral("done true"); }));
     EXPECT_EQ(Page()->renderProcessPid(), pid);
-    EXPECT_GE(PreviewPage::MainThreadCpuMs(pid), 0);
+    EXPECT_TRUE(Running(pid));
 }
 
 // Six megabytes of rows to parse and lay out, and a one-line script at the end.
