@@ -47,7 +47,8 @@ signals:
 
 private:
     void Reply(QWebEngineUrlRequestJob* job);
-    // Requests waiting while held, failed once they ask for another page.
+    // Takes the waiting requests up again: each is answered, failed (it
+    // asks for a page no longer served) or waits on.
     void ReleaseWaiting();
 
     QUrl mUrl;
