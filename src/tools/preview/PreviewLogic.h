@@ -89,9 +89,9 @@ struct HangReading {
     // Ticks in a row that brought neither an answer nor work of that thread
     // (all silent ticks when the work cannot be read).
     qint64 stillTicks = 0;
-    // A new page of ours was asked for and has not arrived in the process,
-    // which already ran then: its work is that of the pages before, and it
-    // holds the new one back.
+    // A new page of ours was asked for and waits for the process, which
+    // already ran then, to answer before it gets the page: its work is that
+    // of the pages before, and it holds the new one back.
     bool newPageWaits = false;
     // The process has answered since it started.
     bool answeredBefore = false;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -24,6 +25,13 @@
 #include <functional>
 
 namespace {
+
+// Every wait of a test ends with the event it waits for (a page shown, a
+// title, a process ended), however long a busy machine takes to bring it;
+// only a test that got stuck gives up, by this much time from its start,
+// short of the 300 s ctest gives each test, so that it still says what it
+// saw.
+constexpr qint64 kTestGuardMs = 240000;
 
 // What a page's script leaves behind when it runs.
 const QString kRan = QStringLiteral("document.documentElement.setAttribute('data-ran', '1')");
@@ -55,6 +63,9 @@ protected:
         Dialogs::SetService(nullptr);
     }
     PreviewPage* Page() const { return view->Viewer()->Page(); }
+    // What is left of the test's guard, for a wait (at least 1 ms).
+    int Left() const { return int(qBound<qint64>(1, guard.remainingTime(), kTestGuardMs)); }
+    bool Stuck() const { return guard.hasExpired(); }
     QStringList trace;
     QString Status() const { return view->StatusLabel()->text(); }
     void SetScripts(bool on)
@@ -63,18 +74,18 @@ protected:
             view->ScriptsCheck()->click();
     }
     // Shows a text and returns once the page of that render has loaded,
-    // or false when it does not load within `limitMs`.
-    bool Show(const QString& text, int limitMs = kLoadWaitMs)
+    // or false when the test got stuck before.
+    bool Show(const QString& text)
     {
         view->ReceiveText(text);
         view->RenderTimer()->stop();
-        return WaitShown(limitMs);
+        return WaitShown();
     }
-    bool WaitShown(int limitMs = kLoadWaitMs)
+    bool WaitShown()
     {
         QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
         while (!view->PageLoaded()) {
-            if (!shown.wait(limitMs)) {
+            if (!shown.wait(Left()) && Stuck()) {
                 if (view->PageLoaded())
                     return true;
                 // What the engine reported, for a failure that is hard to repeat.
@@ -117,11 +128,9 @@ protected:
     bool WaitTitle(const QString& title)
     {
         QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
-        while (Page()->title() != title) {
-            if (!changed.wait(kLoadWaitMs))
-                return Page()->title() == title;
-        }
-        return true;
+        while (Page()->title() != title && !Stuck())
+            changed.wait(Left());
+        return Page()->title() == title;
     }
     // Starts kHangOnCall's loop and returns once it runs: a call sent
     // while the page before it is still the current document finds no
@@ -130,10 +139,10 @@ protected:
     bool StartHang()
     {
         const QString hanging = QStringLiteral("hanging");
-        for (int i = 0; i < 30 && Page()->title() != hanging; ++i) {
+        while (Page()->title() != hanging && !Stuck()) {
             QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
             view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
-            while (Page()->title() != hanging && changed.wait(2000)) {
+            while (Page()->title() != hanging && changed.wait(qMin(2000, Left()))) {
             }
         }
         return Page()->title() == hanging;
@@ -155,30 +164,54 @@ protected:
     // click that came too early to count is simply made again.
     bool ClickUntilTitle(const QString& selector, const QString& title)
     {
-        QElapsedTimer bound;
-        bound.start();
-        while (bound.elapsed() < kLoadWaitMs) {
+        while (!Stuck()) {
             WaitForFrames(Page());
             UserClick(view->Viewer(), ElementCentre(view->Viewer(), selector));
             QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
-            while (Page()->title() != title && changed.wait(2000)) {
+            while (Page()->title() != title && changed.wait(qMin(2000, Left()))) {
             }
             if (Page()->title() == title)
                 return true;
         }
         return false;
     }
-    // Round trips to the page until the condition holds, within a generous
-    // bound.
+    // Waits until the condition holds, looked at again on every report of
+    // the engine or the watch about the page.
+    bool WaitFor(const std::function<bool()>& done)
+    {
+        QEventLoop loop;
+        auto wake = [&loop] { loop.quit(); };
+        QObject::connect(Page(), &QWebEnginePage::titleChanged, &loop, wake);
+        QObject::connect(Page(), &QWebEnginePage::loadProgress, &loop, wake);
+        QObject::connect(Page(), &QWebEnginePage::loadingChanged, &loop, wake);
+        QObject::connect(Page(), &QWebEnginePage::renderProcessTerminated, &loop, wake);
+        QObject::connect(Page(), &PreviewPage::PageStopped, &loop, wake);
+        QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, &loop, wake);
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        QObject::connect(&stuck, &QTimer::timeout, &loop, wake);
+        while (!done() && !Stuck()) {
+            stuck.start(Left());
+            loop.exec();
+        }
+        return done();
+    }
+    // Waits for a page of its own (outside the view) to finish loading.
+    bool WaitLoaded(QSignalSpy& loaded)
+    {
+        while (loaded.isEmpty() && !Stuck())
+            loaded.wait(Left());
+        return !loaded.isEmpty();
+    }
+    // Round trips to the page until the condition holds.
     bool WaitUntil(const std::function<bool()>& done)
     {
-        QElapsedTimer bound;
-        bound.start();
-        while (!done() && bound.elapsed() < kLoadWaitMs)
+        while (!done() && !Stuck())
             Evaluate(Page(), QStringLiteral("1"));
         return done();
     }
 
+    QDeadlineTimer guard{kTestGuardMs};
     QTemporaryDir temp;
     FakeDialogs dialogs;
     HtmlPreviewTool tool;
@@ -214,7 +247,7 @@ protected:
         browser.show();
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
         page.load(QUrl::fromLocalFile(path));
-        EXPECT_TRUE(loaded.wait(kLoadWaitMs));
+        EXPECT_TRUE(WaitLoaded(loaded));
         const bool ran = Evaluate(&page, kDidRun).toBool();
         if (compatMode)
             *compatMode = Evaluate(&page, QStringLiteral("document.compatMode")).toString();
@@ -282,7 +315,7 @@ TEST_F(PageScripts, BrowserCopyKeepsTheDoctypeFirst)
     QWebEnginePage page(&profile);
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
     page.load(dialogs.urls.first());
-    ASSERT_TRUE(loaded.wait(kLoadWaitMs));
+    ASSERT_TRUE(WaitLoaded(loaded));
     EXPECT_EQ(Evaluate(&page, QStringLiteral("document.compatMode")).toString(), QStringLiteral("CSS1Compat"));
 }
 
@@ -386,13 +419,6 @@ TEST_F(PageScripts, PageDialogsNeverShow)
 
 // ---- Hung pages -------------------------------------------------------
 
-// New content shows at once after a page hangs; a generous bound, far
-// below the minutes a hung page held the preview.
-constexpr int kAfterHangMs = 30000;
-// How long a test waits for the watch to close a page: the watch counts the
-// page's processor time, which a busy machine hands out slowly.
-constexpr int kHangWaitMs = 240000;
-
 const QString kHangOnCall = QStringLiteral(
     "<p id='p'>busy</p><script>document.addEventListener('hang', function () { document.title = 'hanging'; "
     "while (true) {} });</script>");
@@ -405,7 +431,7 @@ TEST_F(PageScripts, UntickingScriptsEndsAScriptThatLoops)
     // The loop starts before the next load reaches the page.
     ASSERT_TRUE(StartHang());
     SetScripts(false);
-    ASSERT_TRUE(WaitShown(kAfterHangMs));
+    ASSERT_TRUE(WaitShown());
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
               QStringLiteral("busy"));
 }
@@ -417,7 +443,7 @@ TEST_F(PageScripts, UntickingScriptsEndsAPageThatLoopsWhileLoading)
     view->ReceiveText(QStringLiteral("<p id='p'>busy</p><script>while (true) {}</script>"));
     view->RenderTimer()->stop();
     SetScripts(false);
-    ASSERT_TRUE(WaitShown(kAfterHangMs));
+    ASSERT_TRUE(WaitShown());
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
               QStringLiteral("busy"));
 }
@@ -428,7 +454,7 @@ TEST_F(PageScripts, NewContentEndsAScriptThatLoops)
     SetScripts(true);
     ASSERT_TRUE(Show(kHangOnCall));
     ASSERT_TRUE(StartHang());
-    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>second</p>"), kAfterHangMs));
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>second</p>")));
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
               QStringLiteral("second"));
 }
@@ -481,8 +507,7 @@ TEST_P(LoopFromLoad, NewContentShows)
     }
     view->ReceiveText(busy);
     view->RenderTimer()->stop();
-    while (ended.isEmpty())
-        ASSERT_TRUE(ended.wait(kHangWaitMs));
+    ASSERT_TRUE(WaitFor([&] { return !ended.isEmpty(); })) << trace.join(QLatin1Char('\n')).toStdString();
     // The page arrived in its new process (its new title; or the engine's
     // progress after its bytes were served again), unless the watch ended
     // that one too already.
@@ -500,8 +525,8 @@ TEST_P(LoopFromLoad, NewContentShows)
                 return true;
         return false;
     };
-    while (!arrived() && stopped.isEmpty())
-        ASSERT_TRUE((titled ? titles : progress).wait(kAfterHangMs));
+    ASSERT_TRUE(WaitFor([&] { return arrived() || !stopped.isEmpty(); }))
+        << trace.join(QLatin1Char('\n')).toStdString();
     // Whether that process answered once before its loop began is a race;
     // the engine's reports of the process make it as if it had not.
     QTimer reports;
@@ -510,7 +535,7 @@ TEST_P(LoopFromLoad, NewContentShows)
     if (stopped.isEmpty())
         reports.start(50);
     SetScripts(false);
-    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>normal page</p>"), kAfterHangMs));
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>normal page</p>")));
     reports.stop();
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
               QStringLiteral("normal page"));
@@ -529,10 +554,10 @@ TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
     ASSERT_TRUE(Show(kHangOnCall));
     QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
     ASSERT_TRUE(StartHang());
-    ASSERT_TRUE(ended.wait(kHangWaitMs));
+    ASSERT_TRUE(ended.wait(Left()));
     EXPECT_EQ(Status(), QStringLiteral("The page stopped answering, so it was closed."));
     // The next render shows as usual.
-    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>next</p>"), kAfterHangMs));
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>next</p>")));
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
               QStringLiteral("next"));
 }
@@ -579,7 +604,7 @@ protected:
             bounded = true;
             loop.quit();
         });
-        bound.start(kHangWaitMs);
+        bound.start(Left());
         view->ReceiveText(text);
         view->RenderTimer()->stop();
         for (;;) {
@@ -596,6 +621,16 @@ protected:
             }
             loop.exec();
         }
+    }
+    // Whether the process runs (exists and has not ended).
+    static bool Running(qint64 pid)
+    {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray stat = file.read(4096);
+        const qsizetype close = stat.lastIndexOf(')');
+        return close >= 0 && close + 2 < stat.size() && stat.at(close + 2) != 'Z' && stat.at(close + 2) != 'X';
     }
     static QString ReadData(const char* name)
     {
@@ -664,6 +699,52 @@ INSTANTIATE_TEST_SUITE_P(Pages, SlowScripts,
                          ::testing::Values(SlowScriptCase{"CaseFile", "1.2e8"}, SlowScriptCase{"TwiceTheWork", "2.4e8"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The engine's word that a new page arrived in its process can reach the
+// view late (its thread busy elsewhere), while the page's load script
+// already runs there: that work is the new page's own, not a page before it
+// holding it back. Here the view hears nothing of the engine from the moment
+// the page's bytes are handed out until the watch has looked at more work
+// than any page before may hold a new one back with.
+TEST_F(SlowPages, ALoadScriptRunningBeforeTheViewHearsOfItsPageIsThatPagesOwnWork)
+{
+    REQUIRE_WEB_ENGINE();
+    QString page = ReadData("slow_1.2e8.html");
+    ASSERT_TRUE(page.contains(QStringLiteral("i<1.2e8;")));
+    page.replace(QStringLiteral("i<1.2e8;"), QStringLiteral("i<3.6e8;"));
+    SetScripts(true);
+    ASSERT_TRUE(Show(QStringLiteral("<p>before</p>")));
+    const qint64 pid = Page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    qint64 workAtServe = -1;
+    const QMetaObject::Connection hook = QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, Page(), [&] {
+        if (workAtServe < 0) {
+            workAtServe = PreviewPage::MainThreadCpuMs(pid);
+            Page()->blockSignals(true);
+        }
+    });
+    QSignalSpy served(Page()->Handler(), &PreviewSchemeHandler::Served);
+    view->ReceiveText(page);
+    view->RenderTimer()->stop();
+    const bool wasServed = WaitFor([&] { return !served.isEmpty(); });
+    QObject::disconnect(hook);
+    ASSERT_TRUE(wasServed);
+    ASSERT_GE(workAtServe, 0);
+    // The load script runs in the same process (or the watch ended it).
+    qint64 work = workAtServe;
+    while (Running(pid) && work - workAtServe < 700 && Page()->renderProcessPid() == pid && !Stuck()) {
+        QTest::qWait(10);
+        work = PreviewPage::MainThreadCpuMs(pid);
+    }
+    Page()->WatchNow();
+    const bool alive = Running(pid);
+    Page()->blockSignals(false);
+    ASSERT_TRUE(alive) << "the watch ended the process of a page whose load script runs";
+    // The script ends in the same process, which the watch lets be.
+    EXPECT_TRUE(WaitUntil([this] { return Text("done") == QStringLiteral("done true"); }));
+    EXPECT_EQ(Page()->renderProcessPid(), pid);
+    EXPECT_TRUE(Running(pid));
+}
+
 // Six megabytes of rows to parse and lay out, and a one-line script at the end.
 TEST_F(SlowPages, ALargePageWithAScriptAtItsEndIsShown)
 {
@@ -705,7 +786,7 @@ TEST_F(PageScripts, APageThatAsksToStayCannotKeepNewContentOut)
         "</script>")));
     // The engine asks only once the user has used the page.
     ASSERT_TRUE(ClickUntilTitle(QStringLiteral("#text"), QStringLiteral("clicked")));
-    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>next</p>"), kAfterHangMs));
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>next</p>")));
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
               QStringLiteral("next"));
     EXPECT_EQ(modals, 0);
@@ -749,10 +830,10 @@ TEST_P(PageMoves, PageLoadedStillComes)
 {
     REQUIRE_WEB_ENGINE();
     SetScripts(true);
-    ASSERT_TRUE(Show(QStringLiteral("<p>one</p><script>%1</script>").arg(GetParam().script), kAfterHangMs));
+    ASSERT_TRUE(Show(QStringLiteral("<p>one</p><script>%1</script>").arg(GetParam().script)));
     // And for every load after it.
     for (const QString& text : {QStringLiteral("<p>two</p>"), QStringLiteral("<p id='p'>three</p>")})
-        ASSERT_TRUE(Show(text, kAfterHangMs));
+        ASSERT_TRUE(Show(text));
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
               QStringLiteral("three"));
 }

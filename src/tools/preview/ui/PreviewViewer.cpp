@@ -169,6 +169,23 @@ void PreviewSchemeHandler::SetPage(const QUrl& url, const QByteArray& utf8)
 {
     mUrl = url;
     mPage = utf8;
+    ReleaseWaiting();
+}
+
+void PreviewSchemeHandler::Hold(bool held)
+{
+    mHeld = held;
+    ReleaseWaiting();
+}
+
+void PreviewSchemeHandler::ReleaseWaiting()
+{
+    const QList<QPointer<QWebEngineUrlRequestJob>> waiting = mWaiting;
+    mWaiting.clear();
+    for (const QPointer<QWebEngineUrlRequestJob>& job : waiting) {
+        if (job)
+            requestStarted(job);
+    }
 }
 
 void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
@@ -181,6 +198,18 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
+    if (mHeld) {
+        if (!mWaiting.contains(job))
+            mWaiting.append(job);
+        emit Asked(mUrl);
+        return;
+    }
+    emit Asked(mUrl);
+    Reply(job);
+}
+
+void PreviewSchemeHandler::Reply(QWebEngineUrlRequestJob* job)
+{
     auto* buffer = new QBuffer(job);
     buffer->setData(mPage);
     buffer->open(QIODevice::ReadOnly);
@@ -198,7 +227,7 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
     mUnanswered->setSingleShot(true);
     mUnanswered->setInterval(kUnansweredLoadMs);
     connect(mUnanswered, &QTimer::timeout, this, [this] {
-        if (mPending.isEmpty() || mPendingStarted || mPendingServed || mPendingCommitted || mEnding)
+        if (mPending.isEmpty() || mPendingStarted || mPendingAsked || mPendingServed || mPendingCommitted || mEnding)
             return;
         load(mPending);
         mUnanswered->start();
@@ -213,6 +242,10 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
         if (!mPending.isEmpty() && url == mPending)
             mPendingServed = true;
     });
+    connect(handler, &PreviewSchemeHandler::Asked, this, [this](const QUrl& url) {
+        if (!mPending.isEmpty() && url == mPending)
+            mPendingAsked = true;
+    });
     // The new page reached the page's process: from here on a hang is its own.
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
         if (!mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending) {
@@ -220,8 +253,13 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
             NoteAlive();
         }
     });
-    // A process that is still starting is given longer (see WatchTick).
-    connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this] { mAliveSeen = false; });
+    // A process that is still starting is given longer (see WatchTick). A
+    // process other than the one asked holds no page before the pending one.
+    connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
+        mAliveSeen = false;
+        if (pid != mPidAtRequest)
+            HoldBytes(false);
+    });
     // A window the page asks for never opens; its address leaves only when
     // it is the link the user activated.
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
@@ -241,6 +279,7 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
+    mPendingAsked = false;
     mRetried = false;
     // Until this page has loaded, the one before may still run scripts, and
     // a page that never finished loading may have run them too.
@@ -248,9 +287,23 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
         mScriptsMayRun = true;
     mActivations.Reset();
     mHandler->SetPage(url, html);
+    // Where scripts may run, the process that shows the page before gets
+    // this page only once it has answered: until then whatever it works is
+    // that page's, which may be hung, and once the page is in, its work is
+    // its own, however late the engine says that it arrived.
+    const bool watched = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled) || mScriptsMayRun;
+    HoldBytes(watched && mPidAtRequest > 0 && mPidAtRequest != qint64(::getpid()));
     load(url);
     mUnanswered->start();
     UpdateWatch();
+    if (mBytesHeld)
+        Ping(mPidAtRequest);
+}
+
+void PreviewPage::HoldBytes(bool held)
+{
+    mBytesHeld = held;
+    mHandler->Hold(held);
 }
 
 void PreviewPage::ExecuteJavaScript(const QString& script)
@@ -315,6 +368,7 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     if (ended && !mEnding && info.url().adjusted(QUrl::RemoveFragment) != mPending && IsEarlierPage(info.url())) {
         mPendingStarted = false;
         mPendingServed = false;
+        mPendingAsked = false;
         mPendingCommitted = false;
         load(mPending);
         mUnanswered->start();
@@ -341,6 +395,7 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
+    mPendingAsked = false;
     mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
     NoteAlive();
     UpdateWatch();
@@ -471,15 +526,24 @@ void PreviewPage::WatchTick()
     PreviewLogic::HangReading reading;
     reading.workMs = (work >= 0 && mWorkAtAnswer >= 0) ? qMax<qint64>(0, work - mWorkAtAnswer) : -1;
     reading.stillTicks = mStillTicks;
-    // A process started since the new page was asked for holds no page
-    // before it: all its work is the new page's own.
-    reading.newPageWaits = !mPending.isEmpty() && !mPendingCommitted && pid > 0 && pid == mPidAtRequest;
+    // While the new page's bytes are held, the process works for the pages
+    // before it; a process started since the new page was asked for holds
+    // no page before it.
+    reading.newPageWaits = !mPending.isEmpty() && mBytesHeld && pid > 0 && pid == mPidAtRequest;
     reading.answeredBefore = mAliveSeen;
     if (PreviewLogic::IsHung(reading)) {
-        mHungPage = reading.newPageWaits ? QUrl() : mPending;
+        // Where the engine has not said that the new page arrived, it gets
+        // one fresh process; else the hang is its own.
+        const bool earlier = !mPending.isEmpty() && !mPendingCommitted && pid > 0 && pid == mPidAtRequest;
+        mHungPage = earlier ? QUrl() : mPending;
         EndRenderer();
         return;
     }
+    Ping(pid);
+}
+
+void PreviewPage::Ping(qint64 pid)
+{
     // A ping lost to a new document is no matter: the next one answers. An
     // answer counts only from the process it was sent to.
     QPointer<PreviewPage> self(this);
@@ -493,6 +557,7 @@ void PreviewPage::NoteAlive()
 {
     mAliveSeen = true;
     ResetReadings();
+    HoldBytes(false);
 }
 
 qint64 PreviewPage::MainThreadCpuMs(qint64 pid)
@@ -537,6 +602,8 @@ void PreviewPage::RendererGone()
     mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
+    mPendingAsked = false;
+    HoldBytes(false);
     // The hang was the page before (or the process died): the new page gets
     // one fresh process.
     if (!mPending.isEmpty() && !mRetried && !ownHang) {

@@ -8,10 +8,12 @@
 #include "tools/preview/PreviewLogic.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QPoint>
 #include <QTimer>
 #include <QPointer>
 #include <QWebEnginePage>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <functional>
@@ -30,17 +32,29 @@ public:
     static void RegisterScheme();
 
     void SetPage(const QUrl& url, const QByteArray& utf8);
+    // While held, the engine's requests for the page wait; released, they
+    // are answered (and so is every request after).
+    void Hold(bool held);
     // The page it serves now, as UTF-8.
     QByteArray PageBytes() const { return mPage; }
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 signals:
+    // The engine asked for the page at this address (it may wait).
+    void Asked(const QUrl& url);
     // The engine was given the page at this address.
     void Served(const QUrl& url);
 
 private:
+    void Reply(QWebEngineUrlRequestJob* job);
+    // Takes the waiting requests up again: each is answered, failed (it
+    // asks for a page no longer served) or waits on.
+    void ReleaseWaiting();
+
     QUrl mUrl;
     QByteArray mPage;
+    bool mHeld = false;
+    QList<QPointer<QWebEngineUrlRequestJob>> mWaiting;
 };
 
 class PreviewPage : public QWebEnginePage {
@@ -64,6 +78,12 @@ public:
     void NoteKeyActivation();
     // Where addresses leaving the viewer go (the dialog service by default).
     std::function<void(const QUrl&)> OpenOutside;
+    // The watch's look at the page's process, taken now; its timer takes
+    // one every tick while page scripts may run.
+    void WatchNow() { WatchTick(); }
+    // Processor time the main thread of process `pid` has used (ms); -1
+    // when unknown.
+    static qint64 MainThreadCpuMs(qint64 pid);
 
 signals:
     void DocumentComplete(const QUrl& url);
@@ -97,9 +117,10 @@ private:
     void UpdateWatch();
     void WatchTick();
     void NoteAlive();
-    // Processor time the main thread of process `pid` has used (ms); -1
-    // when unknown.
-    static qint64 MainThreadCpuMs(qint64 pid);
+    // Holds the pending page's bytes back from the engine, or hands them out.
+    void HoldBytes(bool held);
+    // Asks the page for a sign of life (NoteAlive when it answers).
+    void Ping(qint64 pid);
     // Starts the readings over for the page's process as it is now.
     void ResetReadings();
     void EndRenderer();
@@ -113,6 +134,10 @@ private:
     bool mPendingCommitted = false; // mPending arrived in the page's process
     bool mPendingStarted = false;   // the engine reported the start of mPending's load
     bool mPendingServed = false;    // the engine was given mPending's bytes
+    bool mPendingAsked = false;     // the engine asked for mPending's bytes
+    // mPending's bytes wait until the process that shows the page before it
+    // answers: until then all it works is that page's.
+    bool mBytesHeld = false;
     bool mRetried = false;        // mPending was loaded again after a hang
     bool mScriptsMayRun = false;    // scripts may run in the page's process
     PreviewLogic::LinkActivations mActivations;
