@@ -3,6 +3,7 @@
 #include "ui/Appearance.h"
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPalette>
 #include <QSignalBlocker>
@@ -107,7 +108,6 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     // (an edit) replaces the raw text; new formats on a block (a
     // highlighter's colours) raise contentsChanged alone.
     connect(document(), &QTextDocument::contentsChange, this, &TextArea::Changed);
-    connect(document(), &QTextDocument::undoCommandAdded, this, [this] { mCommandAdded = true; });
 }
 
 TextArea::~TextArea()
@@ -118,11 +118,10 @@ TextArea::~TextArea()
 
 void TextArea::ResetJournal()
 {
+    // The document's text beside it, to tell what an edit replaced.
+    mShadow = mJoins.empty() || isReadOnly() ? QString() : Between(0, document()->characterCount());
     mDone.clear();
     mUndone.clear();
-    mUndoSteps = document()->availableUndoSteps();
-    mRedoSteps = document()->availableRedoSteps();
-    mCommandAdded = false;
 }
 
 void TextArea::SetText(const QString& text, bool sliced)
@@ -133,6 +132,7 @@ void TextArea::SetText(const QString& text, bool sliced)
     mRawValid = true;
     mJoinAt.clear();
     mJoins.clear();
+    mShadow = QString();
     mLineStart = 0;
     const bool small = text.size() < SlicedFrom && !ManyLines(text);
     const bool longLine = (!sliced || small) && HasLongLine(text);
@@ -257,10 +257,11 @@ void TextArea::Changed(int pos, int removed, int added)
         return;
     mRawValid = false;
     const int undo = document()->availableUndoSteps();
-    const int redo = document()->availableRedoSteps();
-    const bool commandAdded = mCommandAdded;
-    mCommandAdded = false;
-    if (!commandAdded && redo > mRedoSteps) {
+    const bool undone = mUndoRedo < 0;
+    const bool redone = mUndoRedo > 0;
+    if ((undone || redone) && !mShadow.isNull())
+        mShadow.replace(pos, removed, Between(pos, pos + added));
+    if (undone) {
         // Undone: the changes made since the state the document is back at.
         while (!mDone.empty() && mDone.back().steps > undo) {
             Change c = std::move(mDone.back());
@@ -268,7 +269,7 @@ void TextArea::Changed(int pos, int removed, int added)
             Apply(c.pos, c.after, c.before, c.was);
             mUndone.push_back(std::move(c));
         }
-    } else if (!commandAdded && undo > mUndoSteps && redo < mRedoSteps) {
+    } else if (redone) {
         while (!mUndone.empty() && mUndone.back().steps <= undo) {
             Change c = std::move(mUndone.back());
             mUndone.pop_back();
@@ -276,6 +277,22 @@ void TextArea::Changed(int pos, int removed, int added)
             mDone.push_back(std::move(c));
         }
     } else {
+        // What the edit replaced: the document may report a wider range, its
+        // ends unchanged (new formats on a whole block).
+        if (!mShadow.isNull()) {
+            const QString now = Between(pos, pos + added);
+            const int most = std::min(removed, added);
+            int head = 0;
+            while (head < most && mShadow.at(pos + head) == now.at(head))
+                ++head;
+            int tail = 0;
+            while (tail < most - head && mShadow.at(pos + removed - 1 - tail) == now.at(added - 1 - tail))
+                ++tail;
+            pos += head;
+            removed -= head + tail;
+            added -= head + tail;
+            mShadow.replace(pos, removed, now.mid(head, added));
+        }
         // An edit: every break it put in is a line break.
         Change c{pos, removed, added, JoinsIn(pos, pos + removed), {}, undo};
         Apply(pos, removed, added, {});
@@ -283,8 +300,42 @@ void TextArea::Changed(int pos, int removed, int added)
         if (document()->isUndoRedoEnabled())
             mDone.push_back(std::move(c));
     }
-    mUndoSteps = undo;
-    mRedoSteps = redo;
+}
+
+QString TextArea::Between(int from, int to) const
+{
+    // The document's last position is the break no cursor passes.
+    const int last = document()->characterCount() - 1;
+    QTextCursor c(document());
+    c.setPosition(std::min(from, last));
+    c.setPosition(std::min(to, last), QTextCursor::KeepAnchor);
+    return to > last ? c.selectedText() + QChar(0x2029) : c.selectedText();
+}
+
+void TextArea::LeaveJoinsOutOfSelection()
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    auto join = [this](int at) { return std::binary_search(mJoins.begin(), mJoins.end(), at); };
+    int start = cursor.selectionStart();
+    int end = cursor.selectionEnd();
+    while (start < end && join(start))
+        ++start;
+    while (end > start && join(end - 1))
+        --end;
+    if (start == cursor.selectionStart() && end == cursor.selectionEnd())
+        return;
+    const bool forward = cursor.anchor() <= cursor.position();
+    cursor.setPosition(forward ? start : end);
+    cursor.setPosition(forward ? end : start, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void TextArea::insertFromMimeData(const QMimeData* source)
+{
+    LeaveJoinsOutOfSelection();
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 std::vector<int> TextArea::JoinsIn(int from, int to) const
@@ -375,13 +426,80 @@ std::vector<qsizetype> TextArea::Joins() const
     return joins;
 }
 
+void TextArea::undo()
+{
+    mUndoRedo = -1;
+    QPlainTextEdit::undo();
+    mUndoRedo = 0;
+}
+
+void TextArea::redo()
+{
+    mUndoRedo = 1;
+    QPlainTextEdit::redo();
+    mUndoRedo = 0;
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Undo and Redo by the area's own, which follow the joins back.
+    QMenu* menu = createStandardContextMenu(event->pos());
+    for (QAction* action : menu->actions()) {
+        const bool undoAction = action->objectName() == QLatin1String("edit-undo");
+        if (undoAction || action->objectName() == QLatin1String("edit-redo")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, undoAction ? &TextArea::undo : &TextArea::redo);
+        }
+    }
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
 void TextArea::keyPressEvent(QKeyEvent* event)
 {
-    if (!mJoins.empty() && !isReadOnly() && DeleteAsPlain(event)) {
-        event->accept();
+    if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+        mUndoRedo = event == QKeySequence::Undo ? -1 : 1;
+        QPlainTextEdit::keyPressEvent(event);
+        mUndoRedo = 0;
         return;
     }
+    if (!mJoins.empty() && !isReadOnly()) {
+        if (DeleteAsPlain(event)) {
+            event->accept();
+            return;
+        }
+        // What replaces or takes the selection never takes a join alone.
+        if (!event->text().isEmpty() || event == QKeySequence::InsertParagraphSeparator
+            || event == QKeySequence::Cut || event == QKeySequence::Copy || event == QKeySequence::Paste)
+            LeaveJoinsOutOfSelection();
+        if (event == QKeySequence::InsertParagraphSeparator && NewLineAsPlain()) {
+            event->accept();
+            return;
+        }
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool TextArea::NewLineAsPlain()
+{
+    // A plain area puts a new line in a line with text by one step to undo,
+    // in an empty line by two (its format first). An emptied row of a line
+    // with text is such a line.
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    if (block.length() > 1)
+        return false;
+    bool text = false;
+    for (QTextBlock b = block; !text && Joined(b); b = b.previous())
+        text = b.previous().length() > 1;
+    for (QTextBlock b = block.next(); !text && Joined(b); b = b.next())
+        text = b.length() > 1;
+    if (!text)
+        return false;
+    cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
 }
 
 bool TextArea::DeleteAsPlain(QKeyEvent* event)
@@ -505,6 +623,8 @@ void TextArea::dropEvent(QDropEvent* event)
     cursor.endEditBlock();
     mOwnEdit = false;
     mRawValid = false;
+    if (!mShadow.isNull())
+        mShadow = Between(0, document()->characterCount());
     Apply(s, e - s, 0, {});
     Apply(at, 0, end - at, {});
     c.after = c.before - (e - s) + (end - at);
@@ -512,9 +632,6 @@ void TextArea::dropEvent(QDropEvent* event)
     c.steps = document()->availableUndoSteps();
     mDone.push_back(std::move(c));
     mUndone.clear();
-    mUndoSteps = document()->availableUndoSteps();
-    mRedoSteps = document()->availableRedoSteps();
-    mCommandAdded = false;
     cursor.setPosition(at);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(cursor);

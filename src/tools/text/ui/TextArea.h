@@ -63,6 +63,11 @@ public:
     // break.
     bool Joined(const QTextBlock& block) const;
 
+public slots:
+    // The area's own, so that the joins follow the text back.
+    void undo();
+    void redo();
+
 signals:
     // A large text starts going in: what the area showed is gone, the new
     // text is not whole yet (textChanged follows with the last slice).
@@ -72,8 +77,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void dropEvent(QDropEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     // A change of the document's text: the range [pos, pos + before) held
@@ -107,7 +114,16 @@ private:
     // Deletes, for a key that deletes without a selection, what the key
     // deletes in a plain text; false when the key is no such key.
     bool DeleteAsPlain(QKeyEvent* event);
+    // Return in an emptied row of a line with text: a new line as a plain
+    // area puts it in such a line; false when that is not the case.
+    bool NewLineAsPlain();
     void ResetJournal();
+    // The document's raw text between two positions.
+    QString Between(int from, int to) const;
+    // A selection that starts before a join or ends after one starts and
+    // ends beside it: what replaces the selection then never replaces a
+    // join alone.
+    void LeaveJoinsOutOfSelection();
     static bool HasLongLine(const QString& text);
     static bool ManyLines(const QString& text);
     // Where the slice that starts at `from` ends.
@@ -123,10 +139,9 @@ private:
     qsizetype mLineStart = 0;  // where the block being filled starts in mRaw
     std::vector<qsizetype> mJoinAt; // the joins in mRaw, while it is the text
     std::vector<int> mJoins;   // the document positions of the joins' breaks
+    QString mShadow;           // the document's raw text, while it has joins
     std::vector<Change> mDone;   // changes to undo, the latest last
     std::vector<Change> mUndone; // changes to redo, the next last
-    int mUndoSteps = 0;
-    int mRedoSteps = 0;
-    bool mCommandAdded = false;
+    int mUndoRedo = 0; // -1 while undoing, 1 while redoing
     bool mOwnEdit = false; // the area records the change itself
 };

@@ -172,6 +172,31 @@ TEST(TextAreaEdit, KeysAroundJoinsEditAsInAPlainText)
          }},
         {"paste lines into a joined row", line, [](const Editor& e) { e.Caret(1029); e.Paste("p\r\nq\n"); }},
         {"paste at a join", line, [](const Editor& e) { e.Caret(2048, false); e.Paste("\nr\n"); }},
+        {"return over a join alone", line,
+         [](const Editor& e) { e.Select(1024, false, 1024, true); e.Key(Qt::Key_Return); }},
+        {"cut of a join alone, then return", line,
+         [&](const Editor& e) {
+             e.Select(1024, false, 1024, true);
+             e.Key(Qt::Key_X, ctrl);
+             e.Key(Qt::Key_Return);
+         }},
+        {"cut of a join after an empty line, then return", line,
+         [&](const Editor& e) {
+             e.Caret(1024, false);
+             e.Key(Qt::Key_Return);
+             e.Select(1025, false, 1025, true);
+             e.Key(Qt::Key_X, ctrl);
+             e.Key(Qt::Key_Return);
+         }},
+        {"return over a join after an empty line", line,
+         [&](const Editor& e) {
+             e.Caret(1024, false);
+             e.Key(Qt::Key_Return);
+             e.Select(1025, false, 1025, true);
+             e.Key(Qt::Key_Return);
+         }},
+        {"typing over a join alone", line,
+         [](const Editor& e) { e.Select(2048, false, 2048, true); e.Type("t"); }},
         {"typing over a join", line, [](const Editor& e) { e.Select(1021, 1027); e.Type("Z"); }},
         {"cut, paste, undo and redo across joins", line,
          [&](const Editor& e) {
