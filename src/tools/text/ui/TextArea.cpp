@@ -118,8 +118,7 @@ TextArea::~TextArea()
 
 void TextArea::ResetJournal()
 {
-    // The document's text beside it, to tell what an edit replaced.
-    mShadow = mJoins.empty() || isReadOnly() ? QString() : Between(0, document()->characterCount());
+    mShadow = QString();
     mDone.clear();
     mUndone.clear();
 }
@@ -302,6 +301,14 @@ void TextArea::Changed(int pos, int removed, int added)
     }
 }
 
+void TextArea::KeepShadow()
+{
+    // The document's text beside it, to tell what an edit replaced; taken
+    // when the user first acts on a text with joins, not while it loads.
+    if (mShadow.isNull() && !mJoins.empty() && !isReadOnly() && !Loading())
+        mShadow = Between(0, document()->characterCount());
+}
+
 QString TextArea::Between(int from, int to) const
 {
     // The document's last position is the break no cursor passes.
@@ -334,6 +341,7 @@ void TextArea::LeaveJoinsOutOfSelection()
 
 void TextArea::insertFromMimeData(const QMimeData* source)
 {
+    KeepShadow();
     LeaveJoinsOutOfSelection();
     QPlainTextEdit::insertFromMimeData(source);
 }
@@ -426,8 +434,15 @@ std::vector<qsizetype> TextArea::Joins() const
     return joins;
 }
 
+void TextArea::inputMethodEvent(QInputMethodEvent* event)
+{
+    KeepShadow();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
 void TextArea::undo()
 {
+    KeepShadow();
     mUndoRedo = -1;
     QPlainTextEdit::undo();
     mUndoRedo = 0;
@@ -435,6 +450,7 @@ void TextArea::undo()
 
 void TextArea::redo()
 {
+    KeepShadow();
     mUndoRedo = 1;
     QPlainTextEdit::redo();
     mUndoRedo = 0;
@@ -442,6 +458,7 @@ void TextArea::redo()
 
 void TextArea::contextMenuEvent(QContextMenuEvent* event)
 {
+    KeepShadow();
     // Undo and Redo by the area's own, which follow the joins back.
     QMenu* menu = createStandardContextMenu(event->pos());
     for (QAction* action : menu->actions()) {
@@ -457,6 +474,7 @@ void TextArea::contextMenuEvent(QContextMenuEvent* event)
 
 void TextArea::keyPressEvent(QKeyEvent* event)
 {
+    KeepShadow();
     if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
         mUndoRedo = event == QKeySequence::Undo ? -1 : 1;
         QPlainTextEdit::keyPressEvent(event);
@@ -587,6 +605,7 @@ QMimeData* TextArea::createMimeDataFromSelection() const
 
 void TextArea::dropEvent(QDropEvent* event)
 {
+    KeepShadow();
     // A selection dragged within the area: a plain area removes it and puts
     // it in where it is dropped, as one edit whose change spans both places.
     // The area makes that edit itself, so that it knows which breaks are

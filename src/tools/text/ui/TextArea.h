@@ -78,6 +78,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void dropEvent(QDropEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -118,6 +119,7 @@ private:
     // area puts it in such a line; false when that is not the case.
     bool NewLineAsPlain();
     void ResetJournal();
+    void KeepShadow();
     // The document's raw text between two positions.
     QString Between(int from, int to) const;
     // A selection that starts before a join or ends after one starts and
@@ -139,7 +141,7 @@ private:
     qsizetype mLineStart = 0;  // where the block being filled starts in mRaw
     std::vector<qsizetype> mJoinAt; // the joins in mRaw, while it is the text
     std::vector<int> mJoins;   // the document positions of the joins' breaks
-    QString mShadow;           // the document's raw text, while it has joins
+    QString mShadow;           // the document's raw text, once edited with joins
     std::vector<Change> mDone;   // changes to undo, the latest last
     std::vector<Change> mUndone; // changes to redo, the next last
     int mUndoRedo = 0; // -1 while undoing, 1 while redoing
