@@ -305,8 +305,28 @@ void TextArea::KeepShadow()
 {
     // The document's text beside it, to tell what an edit replaced; taken
     // when the user first acts on a text with joins, not while it loads.
-    if (mShadow.isNull() && !mJoins.empty() && !isReadOnly() && !Loading())
+    if (!mShadow.isNull() || mJoins.empty() || isReadOnly() || Loading())
+        return;
+    if (!mRawValid) {
         mShadow = Between(0, document()->characterCount());
+        return;
+    }
+    // Unedited, the document is the text set, its breaks as paragraph
+    // separators, with the joins' between.
+    const QChar* d = mRaw.constData();
+    const qsizetype n = mRaw.size();
+    mShadow.reserve(n + qsizetype(mJoins.size()) + 1);
+    size_t join = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (join < mJoinAt.size() && mJoinAt[join] == i) {
+            mShadow += QChar(0x2029);
+            ++join;
+        }
+        if (d[i] == QLatin1Char('\r') && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
+            continue;
+        mShadow += EndsLine(d, i, n) ? QChar(0x2029) : d[i];
+    }
+    mShadow += QChar(0x2029);
 }
 
 QString TextArea::Between(int from, int to) const
@@ -537,10 +557,21 @@ bool TextArea::DeleteAsPlain(QKeyEvent* event)
     // reaches an end of it that is not the text's.
     int first = -1;
     int last = -1;
-    for (int reach = 4 * int(JoinedUnits);; reach *= 2) {
+    if (backspace && anchor == at) {
+        // One unit, or a surrogate pair, before the caret.
+        if (at == 0)
+            return true;
+        const QString before = TextBetween(DocumentPosition(std::max(0, at - 2), true), DocumentPosition(at, false), true);
+        const bool pair = before.size() == 2 && before.at(1).isLowSurrogate() && before.at(0).isHighSurrogate();
+        first = at - (pair ? 2 : 1);
+        last = at;
+    }
+    for (int reach = 4 * int(JoinedUnits); first < 0; reach *= 2) {
         const int from = std::max(0, std::min(anchor, at) - reach);
         const int to = std::min(total, std::max(anchor, at) + reach);
-        PlainArea plain;
+        if (!mPlain)
+            mPlain = std::make_unique<PlainArea>();
+        PlainArea& plain = *static_cast<PlainArea*>(mPlain.get());
         plain.setPlainText(TextBetween(DocumentPosition(from, true), DocumentPosition(to, false), true));
         QTextCursor c(plain.document());
         c.setPosition(anchor - from);
@@ -548,13 +579,15 @@ bool TextArea::DeleteAsPlain(QKeyEvent* event)
         plain.setTextCursor(c);
         int pos = -1;
         int removed = 0;
-        connect(plain.document(), &QTextDocument::contentsChange, &plain, [&](int p, int r, int) {
-            pos = p;
-            removed = r;
-        });
+        const QMetaObject::Connection heard =
+            connect(plain.document(), &QTextDocument::contentsChange, &plain, [&](int p, int r, int) {
+                pos = p;
+                removed = r;
+            });
         QKeyEvent key(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
                       event->count());
         plain.Press(&key);
+        disconnect(heard);
         if (pos < 0 || removed == 0)
             return true;
         const bool wider = (pos == 0 && from > 0) || (pos + removed == to - from && to < total);

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <memory>
 #include <vector>
 
 class TextArea : public QPlainTextEdit {
@@ -141,6 +142,7 @@ private:
     qsizetype mLineStart = 0;  // where the block being filled starts in mRaw
     std::vector<qsizetype> mJoinAt; // the joins in mRaw, while it is the text
     std::vector<int> mJoins;   // the document positions of the joins' breaks
+    std::unique_ptr<QPlainTextEdit> mPlain; // a plain area for the keys that delete
     QString mShadow;           // the document's raw text, once edited with joins
     std::vector<Change> mDone;   // changes to undo, the latest last
     std::vector<Change> mUndone; // changes to redo, the next last
