@@ -315,18 +315,26 @@ void TextArea::KeepShadow()
     // separators, with the joins' between.
     const QChar* d = mRaw.constData();
     const qsizetype n = mRaw.size();
-    mShadow.reserve(n + qsizetype(mJoins.size()) + 1);
+    mShadow.resize(n + qsizetype(mJoinAt.size()) + 1);
+    QChar* out = mShadow.data();
+    qsizetype o = 0;
     size_t join = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (join < mJoinAt.size() && mJoinAt[join] == i) {
-            mShadow += QChar(0x2029);
+            out[o++] = QChar(0x2029);
             ++join;
         }
-        if (d[i] == QLatin1Char('\r') && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
+        const char16_t c = d[i].unicode();
+        if (c >= 0x20 && c < 0x2028) {
+            out[o++] = d[i];
             continue;
-        mShadow += EndsLine(d, i, n) ? QChar(0x2029) : d[i];
+        }
+        if (c == u'\r' && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
+            continue;
+        out[o++] = EndsLine(d, i, n) ? QChar(0x2029) : d[i];
     }
-    mShadow += QChar(0x2029);
+    out[o++] = QChar(0x2029);
+    mShadow.truncate(o);
 }
 
 QString TextArea::Between(int from, int to) const
