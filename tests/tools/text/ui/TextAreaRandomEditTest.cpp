@@ -6,6 +6,7 @@
 //
 // GEARLOFT_EDIT_STEPS sets the number of steps (default 500), GEARLOFT_EDIT_SEED
 // the seed.
+#include "RunnerWait.h"
 #include "TextViewFixture.h"
 #include "ViewTestSupport.h"
 #include "tools/text/ui/CaseConverterTool.h"
@@ -26,6 +27,7 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTreeWidget>
 
 #include <random>
 
@@ -371,6 +373,30 @@ TEST_F(TextAreaRandomEditTest, FiveViewsEditAsAPlainString)
         }
     }
     EXPECT_EQ(failures, 0);
+}
+
+// By keys alone: a line and a long line from the clipboard, the long line's
+// first row selected from its start and deleted; the line break before it
+// stays, in the text and in what the tool counts.
+TEST_F(TextAreaRandomEditTest, DeletingALongLinesFirstRowKeepsTheBreakBeforeIt)
+{
+    StringInspectorTool tool;
+    auto view = OpenView<StringInspectorUI>(tool);
+    const QString line = QStringLiteral("ab ").repeated(1000);
+    QGuiApplication::clipboard()->setText("first\n" + line);
+    view->ClipboardButton()->click();
+    TextArea* area = view->InputArea();
+    ASSERT_TRUE(WaitLoaded(area));
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_Down);
+    QTest::keyClick(area, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(area, Qt::Key_Delete);
+    EXPECT_TRUE(area->Text() == "first\n" + line.mid(int(TextArea::JoinedUnits))) << area->Text().left(20).toStdString();
+    view->Analyze();
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    const QString summary = StringInspectorUI::ListAsText(view->SummaryList());
+    EXPECT_TRUE(summary.contains("Lines\t2\n")) << summary.toStdString();
 }
 
 } // namespace
