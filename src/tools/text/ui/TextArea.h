@@ -20,11 +20,13 @@
 //
 // Which breaks are joins is kept beside the document, never read from it:
 // joins come from loading alone, every break an edit puts in is a line
-// break, an edit drops the joins inside what it replaced, and undo and redo
-// restore the joins each edit had, from a journal kept in step with the
-// document's undo stack. Keys that delete without a selection delete what
-// they delete in a plain text: the same key acts on a plain copy of the text
-// around the caret, and the area deletes that.
+// break, and an edit drops the joins inside what it replaced, told from a
+// copy of the document's text before the edit. Undo and redo (keys, menu and
+// the area's slots) restore the joins each edit had, from a journal kept in
+// step with the document's undo stack. A selection that is replaced leaves
+// the joins at its ends out. Keys that delete delete what they delete in a
+// plain text: the same key acts on a plain copy of the text around the
+// caret, and the area deletes that.
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
