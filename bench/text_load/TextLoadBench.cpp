@@ -13,6 +13,10 @@
 //
 // Args: view (0 RegExp, 1 Case, 2 LineSort, 3 Inspector, 4 Diff), units in
 // K (1024), one line (1) or many lines (0).
+//
+// BM_Keys: the same one-line text in an editable text area, then keys at its
+// end: the first key (the area then takes a copy of the text it shows), and
+// the mean of the next typed keys and of Backspaces.
 // Run: build/bench/text_load/text_load_bench [--benchmark_filter=...]
 #include "toolkit/BackgroundRunner.h"
 #include "toolkit/KitView.h"
@@ -28,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTimer>
@@ -209,6 +214,44 @@ void BM_Load(benchmark::State& state)
         QApplication::processEvents();
     }
 }
+
+void BM_Keys(benchmark::State& state)
+{
+    const qsizetype units = qsizetype(state.range(0)) * 1024;
+    const QString text = QStringLiteral("ab ").repeated(units / 3 + 1).left(units);
+    constexpr int kKeys = 50;
+    for (auto _ : state) {
+        TextArea area(nullptr, QStringLiteral("Bench"), true, false, true);
+        area.resize(600, 400);
+        area.show();
+        area.SetText(text);
+        Watch([] {}, [&] { return !area.Loading(); }, 600000);
+        area.moveCursor(QTextCursor::End);
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent first(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(&area, &first);
+        const qint64 firstNs = clock.nsecsElapsed();
+        clock.restart();
+        for (int i = 0; i < kKeys; ++i) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+            QApplication::sendEvent(&area, &key);
+        }
+        const qint64 typedNs = clock.nsecsElapsed();
+        clock.restart();
+        for (int i = 0; i < kKeys; ++i) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(&area, &key);
+        }
+        const qint64 backNs = clock.nsecsElapsed();
+        state.SetIterationTime(double(firstNs + typedNs + backNs) / 1e9);
+        state.counters["first_key_ms"] = double(firstNs) / 1e6;
+        state.counters["typed_key_ms"] = double(typedNs) / 1e6 / kKeys;
+        state.counters["backspace_ms"] = double(backNs) / 1e6 / kKeys;
+        state.counters["text_ok"] = area.Text() == text + QLatin1Char('x') ? 1 : 0;
+    }
+}
+BENCHMARK(BM_Keys)->Arg(3072)->Arg(10240)->Arg(51200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void Sizes(benchmark::internal::Benchmark* b)
 {

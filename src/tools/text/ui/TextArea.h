@@ -17,9 +17,20 @@
 // A line longer than JoinedUnits is shown as several blocks of at most that
 // many units, joined: the break between them is no line break of the text.
 // Text() leaves joins out, the keys and the clipboard step over them.
+//
+// Which breaks are joins is kept beside the document, never read from it:
+// joins come from loading alone, every break an edit puts in is a line
+// break, and an edit drops the joins inside what it replaced, told from a
+// copy of the document's text before the edit. Undo and redo (keys, menu and
+// the area's slots) restore the joins each edit had, from a journal kept in
+// step with the document's undo stack. A selection that is replaced leaves
+// the joins at its ends out. Keys that delete delete what they delete in a
+// plain text: the same key acts on a plain copy of the text around the
+// caret, and the area deletes that.
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <memory>
 #include <vector>
 
 class TextArea : public QPlainTextEdit {
@@ -37,6 +48,7 @@ public:
     // editable: the user may type; tabTypes: the Tab key types a tab instead
     // of moving the focus; wrap: lines wrap at the area's width.
     TextArea(QWidget* parent, const QString& name, bool editable, bool tabTypes, bool wrap);
+    ~TextArea() override;
 
     // sliced false: the whole document is built now, e.g. before formats
     // are laid on its blocks.
@@ -50,8 +62,14 @@ public:
     // Where the text's blocks are joined: the offsets in Text() at which a
     // block starts that goes on the line before it (ascending).
     std::vector<qsizetype> Joins() const;
-    // The break before this block is a join, no line break.
-    static bool Joined(const QTextBlock& block);
+    // The break before this block of the area's document is a join, no line
+    // break.
+    bool Joined(const QTextBlock& block) const;
+
+public slots:
+    // The area's own, so that the joins follow the text back.
+    void undo();
+    void redo();
 
 signals:
     // A large text starts going in: what the area showed is gone, the new
@@ -62,18 +80,55 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
+    void dropEvent(QDropEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // A change of the document's text: the range [pos, pos + before) held
+    // the joins `was` (positions from pos) and [pos, pos + after) holds
+    // `now`. steps: the document's undo steps once it was made.
+    struct Change {
+        int pos = 0;
+        int before = 0;
+        int after = 0;
+        std::vector<int> was;
+        std::vector<int> now;
+        int steps = 0;
+    };
+
     void AddSlice(quint64 load);
     // Adds mRaw[from, end) at the document's end, long lines as joined blocks.
     void Append(QTextCursor& cursor, qsizetype from, qsizetype end);
-    // Inserts text at the cursor; its line breaks start blocks of their own
-    // even inside a joined block.
-    static void InsertLines(QTextCursor& cursor, const QString& text);
-    // The document's text between two positions, joins left out.
-    QString TextBetween(int from, int to) const;
+    // The document's text between two positions, joins left out; U+2028
+    // kept when lineSeparators, else a line feed like every other break.
+    QString TextBetween(int from, int to, bool lineSeparators = false) const;
+    // Follows a change of the document's text.
+    void Changed(int pos, int removed, int added);
+    // Replaces the joins of [pos, pos + before) by `now` (from pos) and moves
+    // the later ones.
+    void Apply(int pos, int before, int after, const std::vector<int>& now);
+    std::vector<int> JoinsIn(int from, int to) const;
+    // The offset in Text() of a document position, and back (a join's two
+    // sides are one offset; after: the position after the joins there).
+    int TextOffset(int pos) const;
+    int DocumentPosition(int offset, bool after) const;
+    // Deletes, for a key that deletes without a selection, what the key
+    // deletes in a plain text; false when the key is no such key.
+    bool DeleteAsPlain(QKeyEvent* event);
+    // Return in an emptied row of a line with text: a new line as a plain
+    // area puts it in such a line; false when that is not the case.
+    bool NewLineAsPlain();
+    void ResetJournal();
+    void KeepShadow();
+    // The document's raw text between two positions.
+    QString Between(int from, int to) const;
+    // A selection that starts before a join or ends after one starts and
+    // ends beside it: what replaces the selection then never replaces a
+    // join alone.
+    void LeaveJoinsOutOfSelection();
     static bool HasLongLine(const QString& text);
     static bool ManyLines(const QString& text);
     // Where the slice that starts at `from` ends.
@@ -87,7 +142,12 @@ private:
     qsizetype mLoadAt = -1; // next slice's start in mRaw, -1 when not loading
     quint64 mLoad = 0;      // the latest SetText; older slices stop
     qsizetype mLineStart = 0;  // where the block being filled starts in mRaw
-    bool mFillingJoined = false; // the block being filled is joined
-    bool mHasJoins = false;    // the document holds joined blocks
     std::vector<qsizetype> mJoinAt; // the joins in mRaw, while it is the text
+    std::vector<int> mJoins;   // the document positions of the joins' breaks
+    std::unique_ptr<QPlainTextEdit> mPlain; // a plain area for the keys that delete
+    QString mShadow;           // the document's raw text, once edited with joins
+    std::vector<Change> mDone;   // changes to undo, the latest last
+    std::vector<Change> mUndone; // changes to redo, the next last
+    int mUndoRedo = 0; // -1 while undoing, 1 while redoing
+    bool mOwnEdit = false; // the area records the change itself
 };

@@ -166,7 +166,7 @@ void TextDiffUI::ColourDiff()
             break;
         // A long line is several joined blocks.
         QTextBlock last = block;
-        while (TextArea::Joined(last.next()))
+        while (mDiffArea->Joined(last.next()))
             last = last.next();
         if (kind != TextDiff::Unchanged && last.position() + last.length() - 1 > block.position()) {
             cursor.setPosition(block.position());

@@ -1,0 +1,264 @@
+// A text area with long lines (shown as joined blocks) edits its text as a
+// plain text area edits the same text: the same text, caret and keys give
+// the same text, whatever the joins around the caret.
+#include "tools/text/ui/TextArea.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The document position of an offset of the text in the area. At a join,
+// after: at the start of the row after it, else at the end of the row
+// before.
+int AreaPosition(const TextArea& area, int offset, bool after)
+{
+    const QTextBlock first = area.document()->firstBlock();
+    int t = 0;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (b != first && !area.Joined(b))
+            ++t;
+        const int length = b.length() - 1;
+        if (offset < t + length || (offset == t + length && !(after && area.Joined(b.next()))))
+            return b.position() + offset - t;
+        t += length;
+    }
+    return area.document()->characterCount() - 1;
+}
+
+// The text a plain area holds, its breaks as line feeds.
+QString PlainText(const QPlainTextEdit& edit)
+{
+    QString t = edit.document()->toRawText();
+    t.replace(QChar(0x2029), QLatin1Char('\n'));
+    t.replace(QChar(0x2028), QLatin1Char('\n'));
+    return t;
+}
+
+// Acts on a text area or on a plain one by offsets of the text.
+struct Editor {
+    QPlainTextEdit* edit;
+    TextArea* area; // null for the plain area
+
+    // The caret at offset; at a join, after it (start of the next row).
+    void Caret(int offset, bool after = true) const { Select(offset, after, offset, after); }
+    // Selects from..to, each end at a join on the side inside the selection.
+    void Select(int from, int to) const { Select(from, from < to, to, from > to); }
+    void Select(int anchor, bool anchorAfter, int pos, bool posAfter) const
+    {
+        QTextCursor c(edit->document());
+        c.setPosition(area ? AreaPosition(*area, anchor, anchorAfter) : anchor);
+        c.setPosition(area ? AreaPosition(*area, pos, posAfter) : pos, QTextCursor::KeepAnchor);
+        edit->setTextCursor(c);
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QTest::keyClick(edit, key, modifiers);
+    }
+    void Type(const QString& text) const
+    {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+    }
+    void Paste(const QString& text) const
+    {
+        QGuiApplication::clipboard()->setText(text);
+        Key(Qt::Key_V, Qt::ControlModifier);
+    }
+};
+
+// The area's text is its document's, joins left out, other breaks line feeds.
+void ExpectJoinsHold(const TextArea& area)
+{
+    QString shown = area.document()->toRawText();
+    const std::vector<qsizetype> joins = area.Joins();
+    for (qsizetype k = qsizetype(joins.size()) - 1; k >= 0; --k) {
+        const qsizetype at = joins[size_t(k)] + k; // the join's break in the document
+        ASSERT_LT(at, shown.size());
+        ASSERT_EQ(shown.at(at), QChar(0x2029)) << k;
+        shown.remove(at, 1);
+    }
+    shown.replace(QChar(0x2029), '\n').replace(QChar(0x2028), '\n');
+    EXPECT_TRUE(shown == area.Text());
+}
+
+TEST(TextAreaEdit, KeysAroundJoinsEditAsInAPlainText)
+{
+    const QString line = QStringLiteral("ab ").repeated(1000); // joins at 1,024 and 2,048
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    struct Row {
+        const char* name;
+        QString text;
+        std::function<void(const Editor&)> act;
+    };
+    const auto ctrl = Qt::ControlModifier;
+    const Row rows[] = {
+        // A selection from a row start into a later row.
+        {"delete from a line start into the 2nd row", "first\n" + line,
+         [](const Editor& e) { e.Select(6, 6 + 1034); e.Key(Qt::Key_Delete); }},
+        {"backspace from a line start into the 3rd row", "first\n" + line,
+         [](const Editor& e) { e.Select(6, 6 + 2100); e.Key(Qt::Key_Backspace); }},
+        {"typing over a line start into the 2nd row", "first\n" + line,
+         [](const Editor& e) { e.Select(6, 6 + 1100); e.Type("X"); }},
+        {"return over a line start into the 2nd row", "first\n" + line,
+         [](const Editor& e) { e.Select(6, 6 + 1100); e.Key(Qt::Key_Return); }},
+        {"shift+return over a line start into the 2nd row", "first\n" + line,
+         [](const Editor& e) { e.Select(6, 6 + 1100); e.Key(Qt::Key_Return, Qt::ShiftModifier); }},
+        {"cut from a line start into the 2nd row", "first\n" + line,
+         [&](const Editor& e) { e.Select(6, 6 + 1100); e.Key(Qt::Key_X, ctrl); }},
+        {"paste over a line start into the 2nd row", "first\n" + line,
+         [](const Editor& e) { e.Select(6, 6 + 1100); e.Paste("p"); }},
+        {"delete from the 3rd row start into the next line", line + "\nnext",
+         [](const Editor& e) { e.Select(2048, 3003); e.Key(Qt::Key_Delete); }},
+        {"typing from the 2nd row start into the next line", line + "\nnext",
+         [](const Editor& e) { e.Select(1024, 3002); e.Type("Y"); }},
+        // An emptied row.
+        {"backspace after an emptied row", line,
+         [](const Editor& e) {
+             e.Select(1024, 2048);
+             e.Key(Qt::Key_Delete);
+             e.Caret(1024, true);
+             e.Key(Qt::Key_Backspace);
+         }},
+        {"delete before an emptied row", line,
+         [](const Editor& e) {
+             e.Select(1024, 2048);
+             e.Key(Qt::Key_Delete);
+             e.Caret(1024, false);
+             e.Key(Qt::Key_Delete);
+         }},
+        // Other deleting keys at a join.
+        {"shift+backspace at a join", line,
+         [](const Editor& e) { e.Caret(1024); e.Key(Qt::Key_Backspace, Qt::ShiftModifier); }},
+        {"ctrl+backspace at a join", line, [&](const Editor& e) { e.Caret(1024); e.Key(Qt::Key_Backspace, ctrl); }},
+        {"ctrl+delete at a join", line, [&](const Editor& e) { e.Caret(1024, false); e.Key(Qt::Key_Delete, ctrl); }},
+        {"ctrl+delete at a join, row start", line,
+         [&](const Editor& e) { e.Caret(1024, true); e.Key(Qt::Key_Delete, ctrl); }},
+        {"ctrl+backspace in a row's first word", line,
+         [&](const Editor& e) { e.Caret(1025); e.Key(Qt::Key_Backspace, ctrl); }},
+        {"ctrl+k in a joined row", line, [&](const Editor& e) { e.Caret(1500); e.Key(Qt::Key_K, ctrl); }},
+        // Separators set or pasted beyond the first rows.
+        {"U+2029 set beyond 1,024 units", QString(1500, 'x') + QChar(0x2029) + QString(600, 'y'),
+         [](const Editor& e) { e.Caret(2101); e.Type("k"); }},
+        {"U+FDD0 pasted into the 2nd row", line,
+         [](const Editor& e) { e.Caret(1500); e.Paste(QStringLiteral("u") + QChar(0xFDD0) + "v"); }},
+        {"U+2029 and CR pasted into the 3rd row", line,
+         [](const Editor& e) { e.Caret(2500); e.Paste(QStringLiteral("u") + QChar(0x2029) + "v\rw" + QChar(0xFDD1)); }},
+        // Backspace, Delete, Return and paste at and around joins.
+        {"backspace at a join", line, [](const Editor& e) { e.Caret(1024); e.Key(Qt::Key_Backspace); }},
+        {"backspace at a join, row end", line, [](const Editor& e) { e.Caret(1024, false); e.Key(Qt::Key_Backspace); }},
+        {"delete at a join", line, [](const Editor& e) { e.Caret(1024, false); e.Key(Qt::Key_Delete); }},
+        {"delete at a join, row start", line, [](const Editor& e) { e.Caret(1024); e.Key(Qt::Key_Delete); }},
+        {"backspaces across a join", line,
+         [](const Editor& e) {
+             e.Caret(1027);
+             for (int i = 0; i < 6; ++i)
+                 e.Key(Qt::Key_Backspace);
+         }},
+        {"return at a join", line, [](const Editor& e) { e.Caret(1024); e.Key(Qt::Key_Return); }},
+        {"return at a join, row end", line, [](const Editor& e) { e.Caret(1024, false); e.Key(Qt::Key_Return); }},
+        {"return then backspace at a join", line,
+         [](const Editor& e) {
+             e.Caret(2048);
+             e.Key(Qt::Key_Return);
+             e.Key(Qt::Key_Backspace);
+             e.Key(Qt::Key_Backspace);
+         }},
+        {"paste lines into a joined row", line, [](const Editor& e) { e.Caret(1029); e.Paste("p\r\nq\n"); }},
+        {"paste at a join", line, [](const Editor& e) { e.Caret(2048, false); e.Paste("\nr\n"); }},
+        {"return over a join alone", line,
+         [](const Editor& e) { e.Select(1024, false, 1024, true); e.Key(Qt::Key_Return); }},
+        {"cut of a join alone, then return", line,
+         [&](const Editor& e) {
+             e.Select(1024, false, 1024, true);
+             e.Key(Qt::Key_X, ctrl);
+             e.Key(Qt::Key_Return);
+         }},
+        {"cut of a join after an empty line, then return", line,
+         [&](const Editor& e) {
+             e.Caret(1024, false);
+             e.Key(Qt::Key_Return);
+             e.Select(1025, false, 1025, true);
+             e.Key(Qt::Key_X, ctrl);
+             e.Key(Qt::Key_Return);
+         }},
+        {"return over a join after an empty line", line,
+         [&](const Editor& e) {
+             e.Caret(1024, false);
+             e.Key(Qt::Key_Return);
+             e.Select(1025, false, 1025, true);
+             e.Key(Qt::Key_Return);
+         }},
+        {"typing over a join alone", line,
+         [](const Editor& e) { e.Select(2048, false, 2048, true); e.Type("t"); }},
+        {"typing over a join", line, [](const Editor& e) { e.Select(1021, 1027); e.Type("Z"); }},
+        {"cut, paste, undo and redo across joins", line,
+         [&](const Editor& e) {
+             e.Select(1000, 1100);
+             e.Key(Qt::Key_X, ctrl);
+             e.Caret(2400);
+             e.Key(Qt::Key_V, ctrl);
+             e.Key(Qt::Key_Z, ctrl);
+             e.Key(Qt::Key_Z, ctrl);
+             e.Key(Qt::Key_Z, ctrl | Qt::ShiftModifier);
+         }},
+        {"undo of a deleted join", line,
+         [&](const Editor& e) {
+             e.Select(1000, 2100);
+             e.Key(Qt::Key_Delete);
+             e.Key(Qt::Key_Z, ctrl);
+             e.Caret(1024);
+             e.Key(Qt::Key_Backspace);
+         }},
+        {"undo and redo of a break typed at a join", line,
+         [&](const Editor& e) {
+             e.Caret(1024);
+             e.Key(Qt::Key_Return);
+             e.Type("q");
+             e.Key(Qt::Key_Z, ctrl);
+             e.Key(Qt::Key_Z, ctrl);
+             e.Key(Qt::Key_Z, ctrl | Qt::ShiftModifier);
+             e.Select(1000, 1030);
+             e.Key(Qt::Key_Delete);
+         }},
+        // Surrogate pairs and CR LF pairs at a join.
+        {"backspace after a pair at a join", QString(1023, 'w') + smile + QString(1000, 'v'),
+         [](const Editor& e) { e.Caret(1025); e.Key(Qt::Key_Backspace); }},
+        {"delete before a pair at a join", QString(1022, 'w') + smile + smile + QString(1000, 'v'),
+         [](const Editor& e) { e.Caret(1024, false); e.Key(Qt::Key_Delete); }},
+        {"backspace after a CR LF at a row end", QString(1024, 'x') + "\r\n" + QString(1500, 'y'),
+         [](const Editor& e) { e.Caret(1025); e.Key(Qt::Key_Backspace); }},
+        {"delete of a CR LF after a join", QString(2048, 'x') + "\r\n" + QString(10, 'y'),
+         [](const Editor& e) { e.Caret(2048); e.Key(Qt::Key_Delete); }},
+        {"backspace after a lone CR past joins", QString(2100, 'x') + "\r" + QString(1500, 'y'),
+         [](const Editor& e) { e.Caret(2101); e.Key(Qt::Key_Backspace); e.Key(Qt::Key_Backspace); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextArea area(nullptr, "A", true, false, true);
+        area.resize(400, 300);
+        area.SetText(row.text);
+        ASSERT_FALSE(area.Joins().empty());
+        QPlainTextEdit plain;
+        plain.resize(400, 300);
+        plain.setPlainText(row.text);
+        QGuiApplication::clipboard()->setText("clip");
+        row.act(Editor{&area, &area});
+        const QString clipboard = QGuiApplication::clipboard()->text();
+        QGuiApplication::clipboard()->setText("clip");
+        row.act(Editor{&plain, nullptr});
+        const QString expected = PlainText(plain);
+        EXPECT_EQ(area.Text().size(), expected.size());
+        EXPECT_TRUE(area.Text() == expected);
+        EXPECT_EQ(clipboard, QGuiApplication::clipboard()->text());
+        ExpectJoinsHold(area);
+    }
+}
+
+} // namespace
