@@ -281,11 +281,20 @@ void TextArea::Changed(int pos, int removed, int added)
         if (!mShadow.isNull()) {
             const QString now = Between(pos, pos + added);
             const int most = std::min(removed, added);
+            // A replaced selection is replaced whole: a break typed or pasted
+            // where a join was is a line break, however alike the texts read.
+            int mostHead = most;
+            int mostTail = most;
+            if (mReplaceFrom >= pos && mReplaceFrom < mReplaceTo && mReplaceTo <= pos + removed) {
+                mostHead = std::min(most, mReplaceFrom - pos);
+                mostTail = std::min(most, pos + removed - mReplaceTo);
+            }
             int head = 0;
-            while (head < most && mShadow.at(pos + head) == now.at(head))
+            while (head < mostHead && mShadow.at(pos + head) == now.at(head))
                 ++head;
             int tail = 0;
-            while (tail < most - head && mShadow.at(pos + removed - 1 - tail) == now.at(added - 1 - tail))
+            while (tail < std::min(most - head, mostTail)
+                   && mShadow.at(pos + removed - 1 - tail) == now.at(added - 1 - tail))
                 ++tail;
             pos += head;
             removed -= head + tail;
@@ -367,11 +376,24 @@ void TextArea::LeaveJoinsOutOfSelection()
     setTextCursor(cursor);
 }
 
+template <typename Edit>
+void TextArea::ReplacingSelection(Edit edit)
+{
+    const QTextCursor cursor = textCursor();
+    const int from = mReplaceFrom;
+    const int to = mReplaceTo;
+    mReplaceFrom = cursor.selectionStart();
+    mReplaceTo = cursor.selectionEnd();
+    edit();
+    mReplaceFrom = from;
+    mReplaceTo = to;
+}
+
 void TextArea::insertFromMimeData(const QMimeData* source)
 {
     KeepShadow();
     LeaveJoinsOutOfSelection();
-    QPlainTextEdit::insertFromMimeData(source);
+    ReplacingSelection([&] { QPlainTextEdit::insertFromMimeData(source); });
 }
 
 std::vector<int> TextArea::JoinsIn(int from, int to) const
@@ -465,7 +487,7 @@ std::vector<qsizetype> TextArea::Joins() const
 void TextArea::inputMethodEvent(QInputMethodEvent* event)
 {
     KeepShadow();
-    QPlainTextEdit::inputMethodEvent(event);
+    ReplacingSelection([&] { QPlainTextEdit::inputMethodEvent(event); });
 }
 
 void TextArea::undo()
@@ -523,7 +545,7 @@ void TextArea::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    QPlainTextEdit::keyPressEvent(event);
+    ReplacingSelection([&] { QPlainTextEdit::keyPressEvent(event); });
 }
 
 bool TextArea::NewLineAsPlain()

@@ -129,6 +129,9 @@ private:
     // ends beside it: what replaces the selection then never replaces a
     // join alone.
     void LeaveJoinsOutOfSelection();
+    // Runs a Qt edit with the current selection known as what it replaces.
+    template <typename Edit>
+    void ReplacingSelection(Edit edit);
     static bool HasLongLine(const QString& text);
     static bool ManyLines(const QString& text);
     // Where the slice that starts at `from` ends.
@@ -150,4 +153,8 @@ private:
     std::vector<Change> mUndone; // changes to redo, the next last
     int mUndoRedo = 0; // -1 while undoing, 1 while redoing
     bool mOwnEdit = false; // the area records the change itself
+    // The selection an edit under way replaces: the change it makes covers
+    // at least this, even where the new text reads like the old.
+    int mReplaceFrom = -1;
+    int mReplaceTo = -1;
 };

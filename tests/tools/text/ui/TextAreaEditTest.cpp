@@ -198,6 +198,10 @@ TEST(TextAreaEdit, KeysAroundJoinsEditAsInAPlainText)
         {"typing over a join alone", line,
          [](const Editor& e) { e.Select(2048, false, 2048, true); e.Type("t"); }},
         {"typing over a join", line, [](const Editor& e) { e.Select(1021, 1027); e.Type("Z"); }},
+        {"paste over a join of the same text with a line break there", line,
+         [](const Editor& e) { e.Select(1023, 1025); e.Paste("a\nb"); }},
+        {"paste over joins of the same text with line breaks there", line,
+         [&](const Editor& e) { e.Select(1023, 2049); e.Paste(line.mid(1023, 1).append('\n').append(line.mid(1024, 1024)).append('\n').append(line.mid(2048, 1))); }},
         {"cut, paste, undo and redo across joins", line,
          [&](const Editor& e) {
              e.Select(1000, 1100);
