@@ -452,6 +452,17 @@ int EngineBlocksLeft()
     return n;
 }
 
+// A cancelled run: nothing of a result, no error.
+void ExpectNothing(const RegExpRun::Result& r, const std::string& name)
+{
+    EXPECT_TRUE(r.cancelled) << name;
+    EXPECT_FALSE(r.isError) << name;
+    EXPECT_TRUE(r.status.isEmpty()) << name;
+    EXPECT_TRUE(r.matches.isEmpty()) << name;
+    EXPECT_TRUE(r.replaced.isEmpty()) << name;
+    EXPECT_TRUE(r.highlights.empty()) << name;
+}
+
 // A newer input sets the flag before the run: nothing is searched.
 TEST(RegExpRunTest, CancelledBeforeTheRunSearchesNothing)
 {
@@ -483,12 +494,7 @@ TEST(RegExpRunTest, CancelEndsASearchInProgress)
         };
         const auto r = RegExpRun::Run(c.pattern, c.replacement, c.text, o, &cancel);
         EXPECT_EQ(started, 1) << c.name;
-        EXPECT_TRUE(r.cancelled) << c.name;
-        EXPECT_FALSE(r.isError) << c.name;
-        EXPECT_TRUE(r.status.isEmpty()) << c.name;
-        EXPECT_TRUE(r.matches.isEmpty()) << c.name;
-        EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
-        EXPECT_TRUE(r.highlights.empty()) << c.name;
+        ExpectNothing(r, c.name);
         EXPECT_EQ(EngineBlocksLeft(), 0) << c.name;
     }
 }
@@ -530,12 +536,7 @@ TEST(RegExpRunTest, CancelAfterTheAnswerGivesNoResult)
         };
         const auto r = RegExpRun::Run(c.pattern, c.replacement, c.text, o, &cancel);
         EXPECT_EQ(calls, 1) << c.name;
-        EXPECT_TRUE(r.cancelled) << c.name;
-        EXPECT_FALSE(r.isError) << c.name;
-        EXPECT_TRUE(r.status.isEmpty()) << c.name;
-        EXPECT_TRUE(r.matches.isEmpty()) << c.name;
-        EXPECT_TRUE(r.replaced.isEmpty()) << c.name;
-        EXPECT_TRUE(r.highlights.empty()) << c.name;
+        ExpectNothing(r, c.name);
 
         cancel = false;
         o.answered = [](Answer) {};
