@@ -26,7 +26,11 @@
 #include <pwd.h>
 #include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -52,9 +56,20 @@ constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 constexpr int kLockWaitMs = 5000;
 
 std::atomic<void (*)(const QByteArray&)> gRightsFixWatcher{nullptr};
+std::atomic<void (*)(const QByteArray&)> gStepWatcher{nullptr};
+
+// Tests look in at each step where another user could change a name the
+// store is about to use: "look", "made", "fix", "lock", "read", "aside",
+// then the name.
+void WatchStep(const char* step, const QByteArray& name)
+{
+    if (auto watcher = gStepWatcher.load())
+        watcher(QByteArray(step) + ' ' + name);
+}
 
 void WatchRightsFix(const QByteArray& name)
 {
+    WatchStep("fix", name);
     if (auto watcher = gRightsFixWatcher.load())
         watcher(name);
 }
@@ -102,17 +117,29 @@ int SetModeThrough(int fd, mode_t mode)
     return why ? why : ENOTSUP;
 }
 
-// Gives this user's file or folder `name` in `folder`, as `seen` found it,
-// the mode `mode` again, through a descriptor of what is there (see
-// SetModeThrough): never through a link put in its place. Whether it was.
+// Whether a file has a name elsewhere too (a hard link), or is no regular
+// file: changing it would change what that other name holds, which may be
+// anyone's. The store never sets the mode of, or writes, such a file.
+bool HasOtherNames(const struct stat& st)
+{
+    return !S_ISREG(st.st_mode) || st.st_nlink != 1;
+}
+
+// Gives this user's file `name` in `folder`, as `seen` found it, the mode
+// `mode` again, through a descriptor of what is there (see SetModeThrough):
+// never through a link put in its place, and never to a file with another
+// name. Whether it was.
 bool GiveOwnRights(int folder, const QByteArray& name, const struct stat& seen, mode_t mode)
 {
     Held held(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (held.Get() < 0 || ::fstat(held.Get(), &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino
-        || st.st_uid != ::geteuid() || (st.st_mode & S_IFMT) != (seen.st_mode & S_IFMT))
+        || st.st_uid != ::geteuid() || HasOtherNames(st))
         return false;
     WatchRightsFix(name);
+    // Linked meanwhile: the other name may be anyone's.
+    if (::fstat(held.Get(), &st) != 0 || HasOtherNames(st))
+        return false;
     return SetModeThrough(held.Get(), mode) == 0;
 }
 
@@ -281,11 +308,20 @@ private:
         const int folder = place.Folder();
         const QByteArray name = LockName(place.Name());
         const QString notAFile = QStringLiteral("its lock file %1 is not a regular file").arg(place.PathOf(name));
+        const QString linked = QStringLiteral("its lock file %1 is also a file of another name (a hard link), which "
+                                              "Gearloft leaves as it is")
+                                   .arg(place.PathOf(name));
+        // Left as it is, and told: the save goes on without it.
+        auto refuse = [&](const struct stat& st) {
+            mWhy = S_ISREG(st.st_mode) ? linked : notAFile;
+            mLockFileOut = true;
+        };
         for (int attempt = 0; attempt < 8; ++attempt) {
+            WatchStep("lock", name);
             struct stat found {};
             const bool there = ::fstatat(folder, name.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0;
-            if (there && !S_ISREG(found.st_mode)) {
-                mWhy = notAFile;
+            if (there && HasOtherNames(found)) {
+                refuse(found);
                 return;
             }
             constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -321,9 +357,9 @@ private:
                 return;
             }
             struct stat st {};
-            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (::fstat(fd, &st) != 0 || HasOtherNames(st)) {
                 ::close(fd);
-                mWhy = notAFile;
+                refuse(st);
                 return;
             }
             if (there && (st.st_dev != found.st_dev || st.st_ino != found.st_ino)) {
@@ -522,25 +558,51 @@ quint64 OverflowId(const char* path)
     return ok ? id : 65534;
 }
 
+// A descriptor of this process's user namespace: through a pidfd (Linux
+// 6.11 and later), which needs no /proc, else through /proc; -1 where
+// neither gives one.
+int UserNamespace()
+{
+    constexpr unsigned long kGetUserNamespace = _IO(0xFF, 9); // PIDFD_GET_USER_NAMESPACE
+    Held pidfd(int(::syscall(SYS_pidfd_open, ::getpid(), 0)));
+    if (pidfd.Get() >= 0) {
+        if (const int ns = ::ioctl(pidfd.Get(), kGetUserNamespace, 0); ns >= 0)
+            return ns;
+    }
+    return ::open("/proc/self/ns/user", O_RDONLY | O_CLOEXEC);
+}
+
 // Whether this process is in the first user namespace, the one every
 // process starts in (where every id is what it shows), as the kernel says
-// by that namespace's fixed inode number: through a pidfd (Linux 6.11 and
-// later), which needs no /proc, else through /proc. Empty when neither
-// can say.
+// by that namespace's fixed inode number. Empty when it cannot say.
 std::optional<bool> InFirstUserNamespace()
 {
     constexpr ino_t kFirstUserNamespace = 0xEFFFFFFDU;
-    constexpr unsigned long kGetUserNamespace = _IO(0xFF, 9); // PIDFD_GET_USER_NAMESPACE
+    Held ns(UserNamespace());
     struct stat st {};
-    Held pidfd(int(::syscall(SYS_pidfd_open, ::getpid(), 0)));
-    if (pidfd.Get() >= 0) {
-        Held ns(::ioctl(pidfd.Get(), kGetUserNamespace, 0));
-        if (ns.Get() >= 0 && ::fstat(ns.Get(), &st) == 0)
-            return st.st_ino == kFirstUserNamespace;
-    }
+    if (ns.Get() >= 0 && ::fstat(ns.Get(), &st) == 0)
+        return st.st_ino == kFirstUserNamespace;
     if (::stat("/proc/self/ns/user", &st) == 0)
         return st.st_ino == kFirstUserNamespace;
     return std::nullopt;
+}
+
+// Whether this user's own account made the user namespace this process is
+// in (not the first one): its owner, which the kernel gives as the id it
+// has here, is this user. Rootless containers and sandboxes a user starts
+// are such namespaces; their maps hold only the user's own id and the
+// user's subordinate ids, which no one else may run as. An owner this
+// namespace does not map shows as the overflow id and is another.
+bool NamespaceIsThisUsers()
+{
+    if (InFirstUserNamespace().value_or(true))
+        return false;
+    constexpr unsigned long kGetOwnerUid = _IO(0xB7, 0x4); // NS_GET_OWNER_UID
+    Held ns(UserNamespace());
+    uid_t owner = 0;
+    if (ns.Get() < 0 || ::ioctl(ns.Get(), kGetOwnerUid, &owner) != 0)
+        return false;
+    return owner == ::geteuid() && quint64(owner) != OverflowId("/proc/sys/kernel/overflowuid");
 }
 
 // Whether this process has `capability` in its user namespace (effective).
@@ -553,21 +615,86 @@ bool HasCapability(int capability)
     return (data[capability / 32].effective >> (capability % 32)) & 1;
 }
 
-// Whether the owner of the folder `fd` holds is a user this namespace maps,
-// as the kernel tells it to a process with its namespace's powers: opening
-// with O_NOATIME is then allowed on what a mapped user owns and refused
-// (EPERM) on what a user the namespace does not map owns. Empty where it
-// cannot be told (no such powers, or the folder cannot be read).
-std::optional<bool> OwnerMapped(int fd)
+ssize_t Exchange(int socket, char* c, bool send)
 {
-    if (fd < 0 || !HasCapability(CAP_FOWNER))
+    for (;;) {
+        const ssize_t n = send ? ::send(socket, c, 1, MSG_NOSIGNAL) : ::recv(socket, c, 1, 0);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+// Whether the owner of the folder `fd` holds, shown as the overflow id
+// `shown`, is the user this namespace maps to that id, asked without
+// reading the folder: a child in a user namespace of its own below this
+// one, whose map holds only that id, sees its owner as its root where the
+// owner is that user, and as the overflow id where it is a user this
+// namespace does not map. The child does nothing but look. Needs /proc to
+// write the child's map and the power to map an id other than one's own;
+// empty where either is missing or no namespace may be made here.
+std::optional<bool> OwnerMappedSeenFromBelow(int fd, uid_t shown)
+{
+    if (!HasCapability(CAP_SETUID))
         return std::nullopt;
-    Held open(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_NOATIME | O_CLOEXEC));
-    if (open.Get() >= 0)
-        return true;
-    if (errno == EPERM)
-        return false;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return std::nullopt;
+    Held mine(pair[0]), theirs(pair[1]);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        // Only system calls here: the parent may have other threads. Its
+        // map in /proc is the parent's to write, also where a change of
+        // ids left the parent's memory not dumpable (/proc then gives
+        // root that file); this copy of it holds nothing.
+        ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+        char c = ::unshare(CLONE_NEWUSER) == 0 ? 'r' : 'x';
+        if (Exchange(theirs.Get(), &c, true) != 1 || c != 'r' || Exchange(theirs.Get(), &c, false) != 1 || c != 'm')
+            ::_exit(1);
+        struct stat st {};
+        c = ::fstat(fd, &st) != 0 ? 'x' : st.st_uid == 0 ? 'y' : 'n';
+        Exchange(theirs.Get(), &c, true);
+        ::_exit(0);
+    }
+    theirs.Reset();
+    char c = 0;
+    bool mapped = false;
+    if (Exchange(mine.Get(), &c, false) == 1 && c == 'r') {
+        const QByteArray map = "0 " + QByteArray::number(shown) + " 1\n";
+        Held file(::open(("/proc/" + QByteArray::number(child) + "/uid_map").constData(), O_WRONLY | O_CLOEXEC));
+        mapped = file.Get() >= 0 && ::write(file.Get(), map.constData(), size_t(map.size())) == map.size();
+        c = mapped ? 'm' : 'x';
+        Exchange(mine.Get(), &c, true);
+    }
+    c = 0;
+    if (mapped && Exchange(mine.Get(), &c, false) != 1)
+        c = 0;
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (c == 'y' || c == 'n')
+        return c == 'y';
     return std::nullopt;
+}
+
+// Whether the owner of the folder `fd` holds, shown as `shown`, is a user
+// this namespace maps, as the kernel tells it: to a process with its
+// namespace's powers, opening with O_NOATIME is allowed on what a mapped
+// user owns and refused (EPERM) on what a user the namespace does not map
+// owns; where the folder may not be read, a namespace below says (see
+// OwnerMappedSeenFromBelow). Empty where it cannot be told.
+std::optional<bool> OwnerMapped(int fd, uid_t shown)
+{
+    if (fd < 0)
+        return std::nullopt;
+    if (HasCapability(CAP_FOWNER)) {
+        Held open(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_NOATIME | O_CLOEXEC));
+        if (open.Get() >= 0)
+            return true;
+        if (errno == EPERM)
+            return false;
+    }
+    return OwnerMappedSeenFromBelow(fd, shown);
 }
 
 // Whether an owner shown as `uid` (of the folder `fd` holds, or -1) is
@@ -592,9 +719,32 @@ std::optional<bool> HostsOwner(uid_t uid, int fd = -1)
         if (!map->Outside(uid))
             return true;
     }
-    if (const std::optional<bool> mapped = OwnerMapped(fd))
+    if (const std::optional<bool> mapped = OwnerMapped(fd, uid))
         return !*mapped;
     return std::nullopt;
+}
+
+// In a user namespace this user's account made (see NamespaceIsThisUsers),
+// whether an owner shown as `uid` (of the folder `fd` holds, or -1) is this
+// user's or the host's root's: every id the map holds is the user's, and
+// an owner shown as the overflow id is either one of those or a user the
+// map leaves out, which counts as the host's root where the map leaves the
+// host's root out too. Where the map shows the host's root as itself, a
+// user it leaves out is another, so the kernel is asked which it is. Empty
+// where that cannot be told.
+std::optional<bool> OwnInThisUsersNamespace(uid_t uid, int fd)
+{
+    if (quint64(uid) != OverflowId("/proc/sys/kernel/overflowuid"))
+        return true; // shown as itself: mapped
+    const std::optional<IdMap> map = IdMap::Read("/proc/self/uid_map");
+    if (map && !map->MapsOutside(0))
+        return true;
+    if (map && !map->Outside(uid))
+        return false;
+    const std::optional<bool> mapped = OwnerMapped(fd, uid);
+    // Without the map, one it leaves out is taken for the host's root, as
+    // in any namespace.
+    return mapped ? std::optional<bool>(*mapped || !map) : std::nullopt;
 }
 
 QString UserName(uid_t uid)
@@ -614,7 +764,8 @@ QString ForeignOwner(uid_t uid, int fd)
 {
     if (uid == ::geteuid() || uid == 0)
         return {};
-    const std::optional<bool> hosts = HostsOwner(uid, fd);
+    const bool own = NamespaceIsThisUsers();
+    const std::optional<bool> hosts = own ? OwnInThisUsersNamespace(uid, fd) : HostsOwner(uid, fd);
     if (!hosts) {
         return QStringLiteral("%1, who cannot be told here from the host's root: the system does not say whether this "
                               "user namespace maps that id")
@@ -836,6 +987,9 @@ QString FileDistrust(const struct stat& st, int fd, int holder = -1, const QByte
 {
     if (st.st_uid != ::geteuid())
         return QStringLiteral("it belongs to another user (%1)").arg(UserName(st.st_uid));
+    // Whoever put it there may have given it the name of a file of anyone's.
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return QStringLiteral("it is also a file of another name (a hard link), which Gearloft leaves as it is");
     if (OthersMayWrite(st, fd, holder, name))
         return QStringLiteral("other users may write to it (%1)").arg(ModeText(st.st_mode));
     return {};
@@ -866,36 +1020,61 @@ struct Walk {
     QString detail;
 };
 
-// Makes the folder `name` in `parent` for this user alone (0700); 0, or
-// errno, with `why` in words where there is more to say. The umask or the
-// folder's default list may leave it otherwise (a umask of 0777 leaves
-// 0000), so its mode is then set through a descriptor of what was made (see
-// SetModeThrough), never by its name: another user who may replace what is
-// in the folder above (its owner, though it is sticky) could put a link
-// there meanwhile. Where that cannot be done here, a folder that still has
-// all of the user's rights is left as it came out (the checks that follow
-// judge it), and one without them is not used, saying why.
-int MakeOwnFolder(int parent, const QByteArray& name, QString* why)
+// Why nothing can be found or made in the folder `fd` holds where it is
+// this user's own but a umask left it without the user's rights (the store
+// sets the mode only of what it has just made), in words; empty otherwise.
+QString OwnFolderWithoutRights(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 0300) == 0300)
+        return {};
+    return QStringLiteral("the folder %1 has %2, without the user's own rights, and Gearloft changes the mode only of "
+                          "a folder it has just made")
+        .arg(PathOfFolder(fd), ModeText(st.st_mode));
+}
+
+// Makes the folder `name` in `parent` for this user alone (0700) and holds
+// it in `made` (O_PATH); 0, or errno, with `why` in words where there is
+// more to say. `made` stays -1 where what is under the name now is not
+// what was made (removed, or not this user's): looked at again. The umask
+// or the folder's default list may leave it otherwise (a umask of 0777
+// leaves 0000), so its mode is then set through the descriptor got when it
+// was first opened (see SetModeThrough), never by its name, and only while
+// the name still leads to it: where another user could swap it meanwhile
+// (the way judged as this user's, in a namespace that cannot tell), what
+// took its place is left as it is. Where the mode cannot be set here, a
+// folder that still has all of the user's rights is left as it came out
+// (the checks that follow judge it), and one without them is not used,
+// saying why.
+int MakeOwnFolder(int parent, const QByteArray& name, Held* made, QString* why)
 {
     if (::mkdirat(parent, name.constData(), 0700) != 0)
         return errno;
-    Held made(::openat(parent, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    WatchStep("made", name);
+    Held held(::openat(parent, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (made.Get() < 0 || ::fstat(made.Get(), &st) != 0)
-        return 0; // gone or replaced meanwhile: looked at again
-    if (st.st_uid != ::geteuid() || (st.st_mode & 07777) == 0700)
+    if (held.Get() < 0 || ::fstat(held.Get(), &st) != 0 || st.st_uid != ::geteuid())
         return 0;
-    WatchRightsFix(name);
-    if (const int code = SetModeThrough(made.Get(), 0700); code != 0) {
-        if ((st.st_mode & 0700) == 0700)
-            return 0;
-        *why = QStringLiteral("it was made with %1 and could not be given the user's rights (%2)")
-                   .arg(ModeText(st.st_mode), qt_error_string(code));
-        return code;
+    if ((st.st_mode & 07777) != 0700) {
+        WatchRightsFix(name);
+        struct stat now {};
+        if (::fstatat(parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev
+            || now.st_ino != st.st_ino) {
+            *why = QStringLiteral("something else took its place while it was being made");
+            return EAGAIN;
+        }
+        if (const int code = SetModeThrough(held.Get(), 0700); code != 0 && (st.st_mode & 0700) != 0700) {
+            *why = QStringLiteral("it was made with %1 and could not be given the user's rights (%2)")
+                       .arg(ModeText(st.st_mode), qt_error_string(code));
+            return code;
+        }
+        if (::fstat(held.Get(), &st) != 0)
+            return errno;
+        if ((st.st_mode & 0700) != 0700)
+            return EPERM;
     }
-    if (::fstat(made.Get(), &st) != 0)
-        return errno;
-    return (st.st_mode & 07777) == 0700 ? 0 : EPERM;
+    *made = std::move(held);
+    return 0;
 }
 
 // Opens the folder `path` names (from the folder `base` when relative) as
@@ -919,26 +1098,52 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
     if (!here.isEmpty())
         NoteWalked(folder.Get(), here);
     const QList<QByteArray> names = path.split('/');
+    // Whether the folders from here up were judged (see below).
+    bool judged = false;
     for (qsizetype i = 0, tries = 0; i < names.size(); ++i) {
         const QByteArray& name = names[i];
         if (name.isEmpty() || name == ".")
             continue;
         struct stat st {};
+        if (name != "..")
+            WatchStep("look", name);
         if (name != ".." && ::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int code = errno;
+            // The whole way that is there is judged before anything is made
+            // in it: a folder another user may rename things in is refused
+            // before anything of the user's is touched.
+            if (code == ENOENT && !judged) {
+                walk.why = WayDistrust(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0), QStringLiteral("above it"),
+                                       QStringLiteral("above it"));
+                if (!walk.why.isEmpty())
+                    return -1;
+                judged = true;
+            }
             // Each missing folder is made once; one removed as soon as it
             // is made is made again a few times at most.
             if (code != ENOENT || !make || ++tries > names.size() + 8) {
                 walk.error = code;
                 walk.at = Shown(folder.Get(), name);
+                if (code == EACCES)
+                    walk.detail = OwnFolderWithoutRights(folder.Get());
                 return -1;
             }
-            if (const int made = MakeOwnFolder(folder.Get(), name, &walk.detail); made != 0 && made != EEXIST) {
-                walk.error = made;
+            Held made;
+            if (const int result = MakeOwnFolder(folder.Get(), name, &made, &walk.detail); result != 0 && result != EEXIST) {
+                walk.error = result;
                 walk.at = Shown(folder.Get(), name);
                 return -1;
             }
-            --i; // look at it again
+            if (made.Get() < 0) {
+                --i; // look at it again
+                continue;
+            }
+            // Gone on from what was made, never from what the name leads to now.
+            folder = std::move(made);
+            if (!here.isEmpty()) {
+                here = Within(here, name);
+                NoteWalked(folder.Get(), here);
+            }
             continue;
         }
         if (name != ".." && S_ISLNK(st.st_mode)) {
@@ -959,6 +1164,7 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
                 return -1;
             folder.Reset(next);
             here = WalkedPath(folder.Get());
+            judged = false; // elsewhere now
             continue;
         }
         const int next = ::openat(folder.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -1173,8 +1379,16 @@ QString MoveAside(const Places& places, QString* error)
     }
     const int folder = place.Folder();
     const QByteArray& from = place.Name();
+    // The file that was read, as the place holds it: one with another name
+    // is not the store's to move or to give rights.
+    struct stat read {};
+    if (place.File() < 0 || ::fstat(place.File(), &read) != 0 || HasOtherNames(read)) {
+        *error = QStringLiteral("it is also a file of another name (a hard link), which Gearloft leaves as it is");
+        return {};
+    }
     for (int n = 1; n <= 1000; ++n) {
         const QByteArray to = from + (n == 1 ? QByteArrayLiteral(".bad") : ".bad-" + QByteArray::number(n));
+        WatchStep("aside", from);
         int moved = ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE);
         if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // A file system without the no-replace rename: look first.
@@ -1184,10 +1398,17 @@ QString MoveAside(const Places& places, QString* error)
             moved = ::renameat(folder, from.constData(), folder, to.constData());
         }
         if (moved == 0) {
-            // It may hold the REST history: for the user's eyes only, as settings are.
             struct stat st {};
-            if (::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                GiveOwnRights(folder, to, st, kFileMode);
+            if (::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != read.st_dev
+                || st.st_ino != read.st_ino) {
+                // Another file took its place before the move: put back.
+                ::renameat2(folder, to.constData(), folder, from.constData(), RENAME_NOREPLACE);
+                *error = QStringLiteral("another file took its place while it was being moved aside");
+                return {};
+            }
+            // It may hold the REST history: for the user's eyes only, as
+            // settings are (never one that has another name meanwhile).
+            GiveOwnRights(folder, to, read, kFileMode);
             return place.PathOf(to);
         }
         if (errno != EEXIST) {
@@ -1276,6 +1497,7 @@ SettingsRead ReadSettings(const Places& places, qint64 maxBytes)
     }
     if (!place.Exists() || place.Folder() < 0)
         return failed(ENOENT);
+    WatchStep("read", place.Name());
     const int fd = ::openat(place.Folder(), place.Name().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
@@ -1909,6 +2131,14 @@ Outcome Store::Impl::Perform(Job& job, bool flushToDisk, const Places& places, c
     // Written in the folder that was checked, never by the path again;
     // where the file was just kept aside, under its name there.
     const Gearloft::SavePlace& target = places.target;
+    // Linked since it was checked: the other name may be anyone's, and a
+    // file rewritten in place would change it too.
+    struct stat now {};
+    if (out.recoveryNotice.isEmpty() && target.File() >= 0 && ::fstat(target.File(), &now) == 0 && S_ISREG(now.st_mode)
+        && now.st_nlink > 1) {
+        out.error = FileDistrust(now, target.File());
+        return out;
+    }
     std::optional<Gearloft::SavePlace> emptied;
     if (!out.recoveryNotice.isEmpty())
         emptied.emplace(target.Folder(), target.Name(), target.PathOf(target.Name()));
@@ -2251,6 +2481,11 @@ void SetLockWait(int milliseconds)
 void SetRightsFixWatcherForTesting(void (*watcher)(const QByteArray& name))
 {
     gRightsFixWatcher.store(watcher);
+}
+
+void SetStepWatcherForTesting(void (*watcher)(const QByteArray& step))
+{
+    gStepWatcher.store(watcher);
 }
 
 } // namespace Settings

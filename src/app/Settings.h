@@ -132,5 +132,12 @@ void SetLockWait(int milliseconds);
 // again, as another user could swap it for something else then; nullptr:
 // none.
 void SetRightsFixWatcherForTesting(void (*watcher)(const QByteArray& name));
+// Tests only: called at each step where another user could change a name
+// the store is about to use, with the step and the name: "look NAME" before
+// a name on the way is looked up, "made NAME" right after a folder is made,
+// "fix NAME" before what the store made is given its rights, "lock NAME"
+// before the lock file is opened, "read NAME" before the settings file is
+// opened, "aside NAME" before it is moved aside. nullptr: none.
+void SetStepWatcherForTesting(void (*watcher)(const QByteArray& step));
 
 } // namespace Settings

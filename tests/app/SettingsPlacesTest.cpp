@@ -79,7 +79,10 @@ void ReadByte(int fd, char* c)
 // `prepare`, when given, runs first, as the test's user (root: for a mount
 // namespace of its own); it returns why it could not, or empty. The child
 // drops its powers within the namespace, as in a sandbox, unless
-// `keepPowers` (as a rootless container's root).
+// `keepPowers` (as a rootless container's root). The user's own account
+// makes the namespace and root writes its maps, as rootless podman does
+// with newuidmap; `byRoot`: root makes it and then becomes the user within
+// (`uid` and `gid` are then ids inside), as a container run by root.
 struct Namespace {
     uid_t uid;
     gid_t gid;
@@ -87,6 +90,7 @@ struct Namespace {
     QByteArray gidMap;
     std::function<QByteArray()> prepare;
     bool keepPowers = false;
+    bool byRoot = false;
 };
 
 QByteArray IdLine(quint64 inside, quint64 outside, quint64 count = 1)
@@ -125,9 +129,13 @@ QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteArray()>
             if (const QByteArray why = ns.prepare(); !why.isEmpty())
                 say(why);
         }
-        if (asRoot
-            && (::setgroups(0, nullptr) != 0 || ::setresgid(ns.gid, ns.gid, ns.gid) != 0
-                || ::setresuid(ns.uid, ns.uid, ns.uid) != 0))
+        const auto become = [&] {
+            return ::setgroups(0, nullptr) == 0 && ::setresgid(ns.gid, ns.gid, ns.gid) == 0
+                && ::setresuid(ns.uid, ns.uid, ns.uid) == 0;
+        };
+        if (ns.byRoot && !asRoot)
+            say("(skip) needs root to make the namespace");
+        if (asRoot && !ns.byRoot && !become())
             say("(could not become the user)");
         if (::unshare(CLONE_NEWUSER) != 0)
             say("(skip) no user namespace here: " + QByteArray(std::strerror(errno)));
@@ -137,6 +145,8 @@ QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteArray()>
         ReadByte(mapped[0], &c);
         if (c != 'm')
             say("(skip) the user namespace could not be mapped");
+        if (ns.byRoot && !become())
+            say("(could not become the user within the namespace)");
         // No powers within it either, as in a sandbox.
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct data[2]{};
@@ -152,8 +162,9 @@ QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteArray()>
     ::close(ready[0]);
     if (c == 'r') {
         const QByteArray proc = "/proc/" + QByteArray::number(child);
+        // Root, who made it, keeps the right to drop its groups within.
         const bool ok = ns.uidMap.isEmpty()
-            || (WriteText(proc + "/setgroups", "deny") && WriteText(proc + "/uid_map", ns.uidMap)
+            || ((ns.byRoot || WriteText(proc + "/setgroups", "deny")) && WriteText(proc + "/uid_map", ns.uidMap)
                 && WriteText(proc + "/gid_map", ns.gidMap));
         // A socket, so a child gone meanwhile gives an error, not SIGPIPE.
         if (::send(mapped[1], ok ? "m" : "x", 1, MSG_NOSIGNAL) != 1) {
@@ -199,11 +210,15 @@ QByteArray RunAsUser(uid_t uid, gid_t gid, mode_t mask, const std::function<QByt
 // Runs `work` in a child in a user namespace of its own that maps only the
 // user it runs as (or, where the test runs as root, user 4444 and the users
 // in `alsoMapped`), as the sandboxes of rootless containers and desktop
-// apps do: the host's root and other users show as the overflow user.
+// apps do: the host's root and other users show as the overflow user. A
+// namespace that maps other users is made by root (only root may map
+// them): one the user's own account made counts every id it maps as the
+// user's.
 QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::function<QByteArray()>& work)
 {
     const bool asRoot = ::geteuid() == 0;
     Namespace ns{asRoot ? 4444 : ::geteuid(), asRoot ? 4444 : ::getegid(), {}, {}, {}};
+    ns.byRoot = asRoot && !alsoMapped.empty();
     ns.uidMap = IdLine(ns.uid, ns.uid);
     ns.gidMap = IdLine(ns.gid, ns.gid);
     for (const uid_t other : asRoot ? alsoMapped : std::vector<uid_t>()) {
@@ -319,7 +334,8 @@ QByteArray WithoutProc()
 // In a user namespace that maps only the user, the folders of the host's
 // root (and of users the namespace does not map) show as the overflow
 // user: the user's own settings folder under them loads and saves as
-// anywhere else. A folder of another user the namespace maps is still not
+// anywhere else, in a namespace the user made as in one root made. A
+// folder of another user that a namespace root made maps is still not
 // trusted.
 TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
 {
@@ -327,40 +343,51 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveInAUserNamespace)
     const uid_t me = asRoot ? 4444 : ::geteuid();
     const gid_t myGroup = asRoot ? 4444 : ::getegid();
     const uid_t mappedOther = 5555;
-    QTemporaryDir root; // the host's root's where the test runs as root; /tmp above is root's in any case
-    ASSERT_TRUE(root.isValid());
-    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
-    std::vector<HostCase> cases = {{"under the host's folders", root.filePath("host"), ::geteuid(), 0755, kNoLink, {}},
-                                   {"through a link of the host's", root.filePath("linked"), ::geteuid(), 0755, ::geteuid(), {}}};
-    if (asRoot) {
-        const QString mapped = UserNamed(mappedOther);
-        cases.push_back({"under a folder of a user the namespace does not map", root.filePath("unmapped"), 6666, 0755, kNoLink, {}});
-        cases.push_back({"through a link of a user the namespace does not map", root.filePath("unmappedlink"), 0, 0755, 6666, {}});
-        cases.push_back({"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, 0755, kNoLink,
-                         "the folder %1 above it belongs to another user (" + mapped + ")"});
-        cases.push_back({"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, 0755, mappedOther,
-                         "the link %1-link on the way to it was made by another user (" + mapped + ")"});
-    } else {
+    if (!asRoot)
         std::cout << "(needs root to map another user: a mapped user's folder not tried)\n";
+    // First in a namespace the user made, mapping the user alone; then, as
+    // root, in one root made that maps another user too.
+    for (const bool others : {false, true}) {
+        if (others && !asRoot)
+            break;
+        QTemporaryDir root; // the host's root's where the test runs as root; /tmp above is root's in any case
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        std::vector<HostCase> cases = {{"under the host's folders", root.filePath("host"), ::geteuid(), 0755, kNoLink, {}},
+                                       {"through a link of the host's", root.filePath("linked"), ::geteuid(), 0755, ::geteuid(), {}}};
+        if (asRoot) {
+            cases.push_back({"under a folder of a user the namespace does not map", root.filePath("unmapped"), 6666, 0755, kNoLink, {}});
+            cases.push_back({"through a link of a user the namespace does not map", root.filePath("unmappedlink"), 0, 0755, 6666, {}});
+        }
+        if (others) {
+            const QString mapped = UserNamed(mappedOther);
+            cases.push_back({"under a folder of a user the namespace maps", root.filePath("mapped"), mappedOther, 0755, kNoLink,
+                             "the folder %1 above it belongs to another user (" + mapped + ")"});
+            cases.push_back({"through a link of a user the namespace maps", root.filePath("mappedlink"), 0, 0755, mappedOther,
+                             "the link %1-link on the way to it was made by another user (" + mapped + ")"});
+        }
+        const QByteArray skipped = CheckHostCases(root.path(), me, myGroup, cases, [&](const std::function<QByteArray()>& work) {
+            return RunInUserNamespace(others ? std::vector<uid_t>{mappedOther} : std::vector<uid_t>{}, work);
+        });
+        if (!skipped.isEmpty())
+            GTEST_SKIP() << skipped.constData();
     }
-    const QByteArray skipped = CheckHostCases(root.path(), me, myGroup, cases, [&](const std::function<QByteArray()>& work) {
-        return RunInUserNamespace({mappedOther}, work);
-    });
-    if (!skipped.isEmpty())
-        GTEST_SKIP() << skipped.constData();
 }
 
-// Rootless containers map the user to root and a range of subordinate ids
-// from 1 up, which takes in the overflow id (65534): the host's root still
-// shows as it, and so does the container's own user 65534. The
-// container's root, with its powers, tells them apart by what the kernel
-// lets it do. The user's own settings under the host's folders load and
-// save as in a namespace that maps only the user, also where the sandbox
-// has no /proc to read the maps from; a folder or link of another user the
-// namespace maps (the container's 65534 too), and a folder others may
-// write, are refused, each refusal naming the folder. Without those powers
-// the two cannot be told apart: a folder or link shown as the overflow id
-// is refused, saying so.
+// Containers that root runs may map the user to root and a range of
+// subordinate ids from 1 up, which takes in the overflow id (65534): the
+// host's root still shows as it, and so does the container's own user
+// 65534. The container's root, with its powers, tells them apart by what
+// the kernel lets it do, also for a folder it may not list. The user's own
+// settings under the host's folders load and save as in a namespace that
+// maps only the user, also where the sandbox has no /proc to read the maps
+// from; a folder or link of another user the namespace maps (the
+// container's 65534 too), and a folder others may write, are refused, each
+// refusal naming the folder. Without those powers the two cannot be told
+// apart: a folder or link shown as the overflow id is refused, saying so,
+// and so is a folder that cannot be listed where there is no /proc to ask
+// through. (In a namespace the user made, every id it maps is the user's:
+// see TheUsersOwnSettingsLoadInNamespacesTheUserMade.)
 TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveWhereTheMapAlsoCoversTheOverflowId)
 {
     if (::geteuid() != 0)
@@ -393,9 +420,12 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveWhereTheMapAlsoCoversTh
              told("other users may write in the folder %1 above it (mode 0777)")},
             {"under a folder of the namespace's own user 65534", root.filePath("nobody"), subordinate + 65533, 0755, kNoLink,
              told("the folder %1 above it belongs to another user (" + UserNamed(65534) + ")")},
+            {"under a folder of the host's others may not list", root.filePath("unlisted"), 0, 0711, kNoLink,
+             round.powers && proc ? QString() : folderUntold},
         };
-        Namespace ns{me, me, IdLine(0, me) + IdLine(1, subordinate, 65536), IdLine(0, me) + IdLine(1, subordinate, 65536),
-                     proc ? std::function<QByteArray()>() : WithoutProc, round.powers};
+        // Root makes the namespace; the user is its root.
+        Namespace ns{0, 0, IdLine(0, me) + IdLine(1, subordinate, 65536), IdLine(0, me) + IdLine(1, subordinate, 65536),
+                     proc ? std::function<QByteArray()>() : WithoutProc, round.powers, true};
         const QByteArray skipped = CheckHostCases(root.path(), me, me, cases, [&](const std::function<QByteArray()>& work) {
             return RunInNamespace(ns, [&] {
                 return !proc && ::access("/proc/self", F_OK) == 0 ? QByteArray("(/proc is still there)") : work();
@@ -909,14 +939,14 @@ private:
 };
 } // namespace
 
-// A folder the store makes comes out without all of the user's rights
-// (here by a umask of 0277; a default access list does the same) and is
-// given them again through a descriptor of what was made, never by its
-// name: the owner of the shared sticky folder it is made in, who swaps it
-// for a link to the user's web page right then, gets no change of that
-// page's mode. So for a lock file of the user's left without rights, in a
-// folder another user owns that a namespace without the user's map shows
-// as the user's. With /proc and without.
+// A lock file of the user's left without rights, in a folder another user
+// owns that a namespace without the user's map shows as the user's, is
+// given them again through a descriptor of what was found, never by its
+// name: the other user, who swaps it for a link to the user's web page
+// right then, gets no change of that page's mode. A folder the store would
+// make (here coming out without the user's rights, by a umask of 0277) in
+// a shared sticky folder another user owns is not made at all: the way is
+// judged first, so there is nothing to swap. With /proc and without.
 TEST_F(ShellTest, WhatTheStoreGivesItsRightsAgainIsNeverSwappedForALinkUnderIt)
 {
     if (::geteuid() != 0)
@@ -963,24 +993,26 @@ TEST_F(ShellTest, WhatTheStoreGivesItsRightsAgainIsNeverSwappedForALinkUnderIt)
                                         : RunAsUser(me, me, 0277, work, proc ? std::function<QByteArray()>() : WithoutProc);
             if (out.startsWith("(skip)"))
                 GTEST_SKIP() << what << ": " << out.constData();
-            EXPECT_TRUE(swapper.Swapped()) << what << ": the store did not stop at the fix-up: " << out.constData();
+            EXPECT_EQ(swapper.Swapped(), lock) << what << ": " << out.constData();
             const struct stat st = StatOf(index);
             EXPECT_EQ(st.st_mode & 07777, 0644u) << what << ": " << out.constData();
             EXPECT_EQ(ReadAll(index), page) << what;
-            // What the store made or found got its rights all the same.
-            // (A lock file without rights is left as it is where the kernel
-            // cannot set its mode through a descriptor and there is no /proc.)
-            const mode_t given = lock && !proc && !KernelSetsModesThroughDescriptors() ? 0 : lock ? 0600 : 0700;
-            EXPECT_EQ(StatOf(swapped + ".old").st_mode & 07777, given) << what;
             const QByteArrayList r = out.split('\n');
             ASSERT_EQ(r.size(), 4) << what << ": " << out.constData();
             EXPECT_EQ(r[0], "-") << what;
-            if (!lock) {
-                // The link the other user put there is not followed, and is named.
-                const QString why = "the link " + folder + " on the way to it was made by another user (" + UserNamed(other) + ")";
-                EXPECT_EQ(QString::fromUtf8(r[2]), why) << what;
-            } else {
+            if (lock) {
+                // What the store found got its rights all the same. (A lock
+                // file without rights is left as it is where the kernel
+                // cannot set its mode through a descriptor and there is no
+                // /proc.)
+                const mode_t given = !proc && !KernelSetsModesThroughDescriptors() ? 0 : 0600;
+                EXPECT_EQ(StatOf(swapped + ".old").st_mode & 07777, given) << what;
                 EXPECT_FALSE(r[2].isEmpty()) << what;
+            } else {
+                // Refused before anything is made there, naming the folder.
+                const QString why = "the folder " + shared + " above it belongs to another user (" + UserNamed(other) + ")";
+                EXPECT_EQ(QString::fromUtf8(r[2]), why) << what;
+                EXPECT_EQ(AllEntries(shared), QStringList()) << what;
             }
             EXPECT_EQ(AllEntries(www), QStringList({"index.html"})) << what;
         }

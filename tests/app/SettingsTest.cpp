@@ -916,8 +916,12 @@ TEST_F(ShellTest, ChangesOfAnotherCopyWithinOneTickAreKept)
             WriteInto(path, ReadFile(path).replace("\"caseStyle\": 1", "\"caseStyle\": 2"));
             a.SetInteger("caseStyle", 2); // told as saved by the write above
         } else {
-            // The old inode is held, and given A's new text once A renamed it into place.
-            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()), 0);
+            // The old inode is moved aside, and a copy of its text saved
+            // over; the old inode is given A's new text once A renamed it
+            // into place. (It is not held under a second name: a settings
+            // file that has another name is never written.)
+            ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()), 0);
+            ASSERT_TRUE(PutWithMode(path, ReadFile(kept), 0600)) << c.what;
             a.SetInteger("caseStyle", 2);
             a.Save();
             ASSERT_EQ(a.LastSaveError(), QString()) << c.what;
