@@ -1018,6 +1018,8 @@ struct Walk {
     QString at;
     // Why, in words, where errno says too little.
     QString detail;
+    // A folder it made was replaced before it was given its rights.
+    bool replaced = false;
 };
 
 // Why nothing can be found or made in the folder `fd` holds where it is
@@ -1046,7 +1048,7 @@ QString OwnFolderWithoutRights(int fd)
 // folder that still has all of the user's rights is left as it came out
 // (the checks that follow judge it), and one without them is not used,
 // saying why.
-int MakeOwnFolder(int parent, const QByteArray& name, Held* made, QString* why)
+int MakeOwnFolder(int parent, const QByteArray& name, Held* made, QString* why, bool* replaced)
 {
     if (::mkdirat(parent, name.constData(), 0700) != 0)
         return errno;
@@ -1061,6 +1063,7 @@ int MakeOwnFolder(int parent, const QByteArray& name, Held* made, QString* why)
         if (::fstatat(parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev
             || now.st_ino != st.st_ino) {
             *why = QStringLiteral("something else took its place while it was being made");
+            *replaced = true;
             return EAGAIN;
         }
         if (const int code = SetModeThrough(held.Get(), 0700); code != 0 && (st.st_mode & 0700) != 0700) {
@@ -1129,7 +1132,7 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
                 return -1;
             }
             Held made;
-            if (const int result = MakeOwnFolder(folder.Get(), name, &made, &walk.detail); result != 0 && result != EEXIST) {
+            if (const int result = MakeOwnFolder(folder.Get(), name, &made, &walk.detail, &walk.replaced); result != 0 && result != EEXIST) {
                 walk.error = result;
                 walk.at = Shown(folder.Get(), name);
                 return -1;
@@ -1186,14 +1189,17 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
 // Makes the folder where it is missing, and each missing folder above it,
 // for this user alone (0700). A link on the way that is not followed is
 // left for the look-up of the settings to tell. False with `why` in words
-// where it could not be made.
-bool MakeFolder(const QString& folder, QString* why = nullptr)
+// where it could not be made, and `replaced` set where what it made was
+// replaced meanwhile.
+bool MakeFolder(const QString& folder, QString* why = nullptr, bool* replaced = nullptr)
 {
     tWalked.clear();
     Walk walk;
     Held made(OpenFolderOnTheWay(AT_FDCWD, QFile::encodeName(folder), true, walk));
     if (made.Get() >= 0 || !walk.why.isEmpty())
         return true;
+    if (replaced)
+        *replaced = walk.replaced;
     if (why) {
         // Named as the user named it; where the way to it went wrong
         // elsewhere (a link there leads to a file), that place too.
@@ -1208,8 +1214,15 @@ bool MakeFolder(const QString& folder, QString* why = nullptr)
     return false;
 }
 
-// SettingsFile(), or empty with `why` in words.
-QString SettingsFileOrWhy(QString* why)
+// Where settings.json is looked for, made or not.
+QString DefaultSettingsPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/Gearloft/settings.json");
+}
+
+// SettingsFile(), or empty with `why` in words (see MakeFolder).
+QString SettingsFileOrWhy(QString* why, bool* replaced = nullptr)
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (base.isEmpty()) {
@@ -1218,7 +1231,7 @@ QString SettingsFileOrWhy(QString* why)
         return {};
     }
     const QString folder = base + QStringLiteral("/Gearloft");
-    if (!MakeFolder(folder, why))
+    if (!MakeFolder(folder, why, replaced))
         return {};
     return folder + QStringLiteral("/settings.json");
 }
@@ -1665,18 +1678,34 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     }
 
     // Empty, with `why` in words, where its folder could not be made.
-    QString Path(QString* why = nullptr) const
+    // Where another took the place of a folder the store made before it
+    // was given its rights, the place is not used again in this run: the
+    // way there is not what it was judged to be.
+    QString Path(QString* why = nullptr)
     {
-        if (fixedPath.isEmpty())
-            return SettingsFileOrWhy(why);
-        if (!MakeFolder(FolderOf(fixedPath), why))
-            return {};
-        return fixedPath;
+        QString reason = replacedWhy;
+        QString path;
+        if (reason.isEmpty()) {
+            bool replaced = false;
+            if (fixedPath.isEmpty())
+                path = SettingsFileOrWhy(&reason, &replaced);
+            else if (MakeFolder(FolderOf(fixedPath), &reason, &replaced))
+                path = fixedPath;
+            if (replaced) {
+                replacedWhy = reason;
+                Distrusted(fixedPath.isEmpty() ? DefaultSettingsPath() : fixedPath, reason);
+            }
+        }
+        if (why)
+            *why = reason;
+        return path;
     }
 
     // UI thread.
     QString fixedPath;
     bool loaded = false;
+    // Why the place is not used in this run (see Path).
+    QString replacedWhy;
     QHash<QString, QJsonValue> values;
     // When each key was last changed here; 0 for what came from the file.
     QHash<QString, quint64> generations;

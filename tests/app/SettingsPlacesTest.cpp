@@ -4,12 +4,15 @@
 #include "TestSupport.h"
 #include "ChildProcess.h"
 #include "SettingsTestSupport.h"
+#include "SettingsNamespaceSupport.h"
 #include "common/FileIO.h"
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstdlib>
+#include <tuple>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -18,234 +21,18 @@
 #include <pwd.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <cstddef>
+#include <iterator>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-QByteArray Native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
-
-void Put(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-struct stat StatOf(const QString& path)
-{
-    struct stat st {};
-    ::lstat(Native(path).constData(), &st);
-    return st;
-}
-
-QStringList AllEntries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-bool WriteText(const QString& file, const QByteArray& text)
-{
-    const int fd = ::open(Native(file).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
-    ::close(fd);
-    return ok;
-}
-
-void ReadByte(int fd, char* c)
-{
-    while (::read(fd, c, 1) < 0 && errno == EINTR) {
-    }
-}
-
-// A user namespace for a child: the user it runs as (made so first where
-// the test runs as root) and the maps its parent writes from outside
-// ("inside outside count" lines; none: every id shows as the overflow id).
-// `prepare`, when given, runs first, as the test's user (root: for a mount
-// namespace of its own); it returns why it could not, or empty. The child
-// drops its powers within the namespace, as in a sandbox, unless
-// `keepPowers` (as a rootless container's root). The user's own account
-// makes the namespace and root writes its maps, as rootless podman does
-// with newuidmap; `byRoot`: root makes it and then becomes the user within
-// (`uid` and `gid` are then ids inside), as a container run by root.
-struct Namespace {
-    uid_t uid;
-    gid_t gid;
-    QByteArray uidMap;
-    QByteArray gidMap;
-    std::function<QByteArray()> prepare;
-    bool keepPowers = false;
-    bool byRoot = false;
-};
-
-QByteArray IdLine(quint64 inside, quint64 outside, quint64 count = 1)
-{
-    return QByteArray::number(inside) + ' ' + QByteArray::number(outside) + ' ' + QByteArray::number(count) + '\n';
-}
-
-// Runs `work` in a child in the user namespace `ns` and returns what it
-// returned, or "(skip) why" where the system allows no user namespace or
-// refuses its maps. The parent writes the maps only once the child has
-// said it made the namespace, and never into a pipe whose reader may be
-// gone: a child that ends early leaves it reading that child's answer.
-QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteArray()>& work)
-{
-    const bool asRoot = ::geteuid() == 0;
-    int ready[2], mapped[2], out[2];
-    if (::pipe(ready) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, mapped) != 0 || ::pipe(out) != 0)
-        return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "(no child)";
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(mapped[1]);
-        ::close(out[0]);
-        auto say = [&](const QByteArray& text) {
-            for (qsizetype done = 0; done < text.size();) {
-                const ssize_t n = ::write(out[1], text.constData() + done, size_t(text.size() - done));
-                if (n <= 0)
-                    ::_exit(1);
-                done += n;
-            }
-            ::_exit(0);
-        };
-        if (ns.prepare) {
-            if (const QByteArray why = ns.prepare(); !why.isEmpty())
-                say(why);
-        }
-        const auto become = [&] {
-            return ::setgroups(0, nullptr) == 0 && ::setresgid(ns.gid, ns.gid, ns.gid) == 0
-                && ::setresuid(ns.uid, ns.uid, ns.uid) == 0;
-        };
-        if (ns.byRoot && !asRoot)
-            say("(skip) needs root to make the namespace");
-        if (asRoot && !ns.byRoot && !become())
-            say("(could not become the user)");
-        if (::unshare(CLONE_NEWUSER) != 0)
-            say("(skip) no user namespace here: " + QByteArray(std::strerror(errno)));
-        char c = 0;
-        if (::write(ready[1], "r", 1) != 1)
-            ::_exit(1);
-        ReadByte(mapped[0], &c);
-        if (c != 'm')
-            say("(skip) the user namespace could not be mapped");
-        if (ns.byRoot && !become())
-            say("(could not become the user within the namespace)");
-        // No powers within it either, as in a sandbox.
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2]{};
-        if (!ns.keepPowers && ::syscall(SYS_capset, &header, data) != 0)
-            say("(could not drop capabilities)");
-        say(work());
-    }
-    ::close(ready[1]);
-    ::close(mapped[0]);
-    ::close(out[1]);
-    char c = 0;
-    ReadByte(ready[0], &c);
-    ::close(ready[0]);
-    if (c == 'r') {
-        const QByteArray proc = "/proc/" + QByteArray::number(child);
-        // Root, who made it, keeps the right to drop its groups within.
-        const bool ok = ns.uidMap.isEmpty()
-            || ((ns.byRoot || WriteText(proc + "/setgroups", "deny")) && WriteText(proc + "/uid_map", ns.uidMap)
-                && WriteText(proc + "/gid_map", ns.gidMap));
-        // A socket, so a child gone meanwhile gives an error, not SIGPIPE.
-        if (::send(mapped[1], ok ? "m" : "x", 1, MSG_NOSIGNAL) != 1) {
-        }
-    }
-    ::close(mapped[1]);
-    QByteArray result;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        result.append(buffer, n);
-    }
-    ::close(out[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        result += "(the child ended badly)";
-    return result;
-}
-
-// Runs `work` in a child process as `uid` (when root; as this user
-// otherwise) with the umask given, and returns what it returned, or why
-// `prepare` (run first, as the test's user) could not.
-QByteArray RunAsUser(uid_t uid, gid_t gid, mode_t mask, const std::function<QByteArray()>& work,
-                     const std::function<QByteArray()>& prepare = {})
-{
-    const auto run = [&]() -> QByteArray {
-        if (prepare) {
-            if (const QByteArray why = prepare(); !why.isEmpty())
-                return why;
-        }
-        ::umask(mask);
-        if (::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
-            return "(could not become the user)";
-        return work();
-    };
-    return RunInChildProcess([] { return true; }, run, "");
-}
-
-// Runs `work` in a child in a user namespace of its own that maps only the
-// user it runs as (or, where the test runs as root, user 4444 and the users
-// in `alsoMapped`), as the sandboxes of rootless containers and desktop
-// apps do: the host's root and other users show as the overflow user. A
-// namespace that maps other users is made by root (only root may map
-// them): one the user's own account made counts every id it maps as the
-// user's.
-QByteArray RunInUserNamespace(const std::vector<uid_t>& alsoMapped, const std::function<QByteArray()>& work)
-{
-    const bool asRoot = ::geteuid() == 0;
-    Namespace ns{asRoot ? 4444 : ::geteuid(), asRoot ? 4444 : ::getegid(), {}, {}, {}};
-    ns.byRoot = asRoot && !alsoMapped.empty();
-    ns.uidMap = IdLine(ns.uid, ns.uid);
-    ns.gidMap = IdLine(ns.gid, ns.gid);
-    for (const uid_t other : asRoot ? alsoMapped : std::vector<uid_t>()) {
-        ns.uidMap += IdLine(other, other);
-        ns.gidMap += IdLine(other, other);
-    }
-    return RunInNamespace(ns, work);
-}
-
-// Loads, changes and saves the settings at `path` as the program does, and
-// says what happened: the value of "kept", the last save's error, whether
-// the user was told, and whether quitting saved.
-QByteArray LoadAndSave(const QString& path)
-{
-    Settings::Store s(path);
-    QByteArrayList r;
-    r << s.GetString("kept", "-").toUtf8();
-    r << s.TakeSaveFailureNotice().toUtf8();
-    s.SetString("mine", "x");
-    s.Save();
-    s.WaitForSaves();
-    r << s.LastSaveError().toUtf8();
-    s.SetString("quit", "y");
-    r << s.SaveBeforeQuitting().toUtf8();
-    return r.join('\n');
-}
-} // namespace
 
 namespace {
 // A folder `above` between the test's folder and the user's home (which
@@ -318,17 +105,6 @@ QByteArray CheckHostCases(const QString& root, uid_t me, gid_t group, const std:
     return {};
 }
 
-// Hides /proc from the child, in a mount namespace of its own, as some
-// sandboxes do. Run as root, before the child becomes the user.
-QByteArray WithoutProc()
-{
-    if (::unshare(CLONE_NEWNS) != 0)
-        return "(skip) no mount namespace here: " + QByteArray(std::strerror(errno));
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k,mode=0755") != 0)
-        return "(skip) /proc could not be covered: " + QByteArray(std::strerror(errno));
-    return {};
-}
 } // namespace
 
 // In a user namespace that maps only the user, the folders of the host's
@@ -1077,4 +853,320 @@ TEST_F(ShellTest, TheOverflowIdIsTheHostsRootOnlyWhereItCanBeNothingElse)
         if (!skipped.isEmpty())
             GTEST_SKIP() << round.what << ": " << skipped.constData();
     }
+}
+
+namespace {
+// The mode and the entries of what `fd` holds (the test runs as root, with
+// /proc), wherever it was moved.
+QByteArray StateOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return "(gone)";
+    QByteArray state = QByteArray::number(st.st_mode & 07777, 8) + ' ' + QByteArray::number(st.st_uid);
+    if (S_ISDIR(st.st_mode))
+        state += ' ' + AllEntries("/proc/self/fd/" + QString::number(fd)).join(',').toUtf8();
+    else
+        state += ' ' + ReadAll("/proc/self/fd/" + QString::number(fd));
+    return state;
+}
+
+// Whether the system gives the folder `path` a default access list that
+// lets its owner read and enter what is made in it, but not write.
+bool GiveDefaultReadOnlyList(const QString& path)
+{
+    const QByteArray command = "setfacl -d -m u::rx '" + Native(path) + "' 2>/dev/null";
+    return std::system(command.constData()) == 0;
+}
+
+QByteArray gStopAt;
+// The store's watcher: the other user acts when the store stops at `gStopAt`.
+void StopAt(const QByteArray& name)
+{
+    if (name == gStopAt)
+        OtherUser::ActNow();
+}
+} // namespace
+
+// Another user B owns the shared sticky folder `par` the user's settings
+// folder is to be made in, and so may rename what is in it: B renames the
+// user's shared folder `pub` over the folder the store has just made,
+// right when the store stops to give it the user's rights (it comes out
+// 0500 by the folder's default access list, or by a umask of 0277). The
+// whole way is judged before anything is made, so nothing is made in
+// `par`, `pub` keeps its mode and what it holds, and the start refuses,
+// naming `par`. Where a namespace without the user's map shows B's folder
+// as the user's, the store makes its folder there; when B renames `pub`
+// over it, the name no longer leads to what the store made, so the store
+// changes nothing (`pub` keeps its mode, nothing is made in it) and does
+// not use the place in that run.
+TEST_F(ShellTest, TheWayIsJudgedBeforeTheStoreMakesAnythingInIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const uid_t me = 4444, other = 5555;
+    struct Case {
+        const char* what;
+        bool defaultList; // else a umask of 0277
+        bool seenAsMine; // a namespace that shows B's folder as the user's
+    };
+    const Case cases[] = {
+        {"a default access list", true, false},
+        {"a umask of 0277", false, false},
+        {"a default access list, B's folder seen as the user's", true, true},
+        {"a umask of 0277, B's folder seen as the user's", false, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        const QString par = root.filePath("par"), pub = par + "/pub", cfg = par + "/cfg";
+        ASSERT_TRUE(MakeFoldersWithMode(pub, 0755));
+        ASSERT_TRUE(PutWithMode(pub + "/index.html", "<p>shared</p>\n", 0644));
+        ASSERT_EQ(::chmod(Native(par).constData(), 01777), 0);
+        ASSERT_EQ(::chown(Native(par).constData(), other, other), 0);
+        for (const QString& made : {pub, pub + "/index.html"})
+            ASSERT_EQ(::chown(Native(made).constData(), me, me), 0);
+        if (c.defaultList && !GiveDefaultReadOnlyList(par)) {
+            std::cout << "(" << c.what << ": no default access list here, not tried)\n";
+            continue;
+        }
+        const int held = ::open(Native(pub).constData(), O_PATH | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        const QByteArray before = StateOf(held);
+        OtherUser b(other, [&] { return ::rename(Native(pub).constData(), Native(cfg).constData()) == 0; });
+        gStopAt = "cfg";
+        const auto work = [&] {
+            Settings::SetRightsFixWatcherForTesting(StopAt);
+            const QByteArray out = LoadAndSave(cfg + "/Gearloft/settings.json");
+            Settings::SetRightsFixWatcherForTesting(nullptr);
+            return out;
+        };
+        const mode_t mask = c.defaultList ? 022 : 0277;
+        const QByteArray out = c.seenAsMine
+            ? RunInNamespace(Namespace{me, me, IdLine(65534, me), IdLine(65534, me), [mask] {
+                                           ::umask(mask);
+                                           return QByteArray();
+                                       }},
+                             work)
+            : RunAsUser(me, me, mask, work);
+        if (out.startsWith("(skip)"))
+            GTEST_SKIP() << c.what << ": " << out.constData();
+        const bool acted = b.Acted();
+        EXPECT_EQ(StateOf(held), before) << c.what << ": " << out.constData();
+        ::close(held);
+        const QByteArrayList r = out.split('\n');
+        ASSERT_EQ(r.size(), 4) << c.what << ": " << out.constData();
+        EXPECT_EQ(r[0], "-") << c.what;
+        EXPECT_FALSE(r[1].isEmpty()) << c.what << ": the start did not refuse";
+        EXPECT_FALSE(r[2].isEmpty()) << c.what;
+        if (!c.seenAsMine) {
+            EXPECT_FALSE(acted) << c.what << ": the store made something in B's folder";
+            EXPECT_EQ(QString::fromUtf8(r[2]), "the folder " + par + " above it belongs to another user (" + UserNamed(other) + ")")
+                << c.what;
+            EXPECT_EQ(AllEntries(par), QStringList({"pub"})) << c.what;
+        } else {
+            EXPECT_TRUE(acted) << c.what << ": the store did not stop to give its folder rights: " << out.constData();
+        }
+    }
+}
+
+// A file that has another name (a hard link) is never given rights or
+// written by the store, whatever the namespace shows: where another user's
+// folder looks like the user's own (no map at all, as `unshare -U` leaves
+// it, or the user mapped to the overflow id, as `--map-user=65534`), B
+// puts there a lock file, or a settings file, that is a hard link to the
+// user's read-only page ro.txt; ro.txt keeps its mode 0444 and its text.
+// In the user's own settings folder such a lock is left as it is and the
+// save goes on without it, telling the user; such a settings file is
+// neither read nor written, telling the user.
+TEST_F(ShellTest, AFileWithAnotherNameIsNeverGivenRightsOrWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const uid_t me = 4444, other = 5555;
+    const QByteArray page = "<p>read only</p>\n";
+    enum Where { NoMap, MappedToOverflow, OwnFolder };
+    struct Case {
+        const char* what;
+        Where where;
+        bool lock; // else the settings file
+    };
+    const Case cases[] = {
+        {"a lock in B's folder, no map", NoMap, true},
+        {"a settings file in B's folder, no map", NoMap, false},
+        {"a lock in B's folder, the user mapped to the overflow id", MappedToOverflow, true},
+        {"a settings file in B's folder, the user mapped to the overflow id", MappedToOverflow, false},
+        {"a lock in the user's own folder", OwnFolder, true},
+        {"a settings file in the user's own folder", OwnFolder, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        const QString www = root.filePath("www"), ro = www + "/ro.txt", folder = root.filePath("cfg");
+        ASSERT_TRUE(MakeFoldersWithMode(www, 0755));
+        ASSERT_TRUE(PutWithMode(ro, page, 0444));
+        ASSERT_TRUE(MakeFoldersWithMode(folder, c.where == OwnFolder ? 0700 : 0755));
+        for (const QString& made : {www, ro})
+            ASSERT_EQ(::chown(Native(made).constData(), me, me), 0);
+        const uid_t folderOwner = c.where == OwnFolder ? me : other;
+        ASSERT_EQ(::chown(Native(folder).constData(), folderOwner, folderOwner), 0);
+        const QString name = folder + (c.lock ? "/.settings.json.lock" : "/settings.json");
+        {
+            OtherUser planter(folderOwner, [&] { return OtherUser::Hardlink(ro, name); });
+            OtherUser::ActNow();
+            ASSERT_TRUE(planter.Acted()) << c.what;
+        }
+        const auto work = [&] {
+            const QByteArray out = LoadAndSave(folder + "/settings.json");
+            Settings::Store again(folder + "/settings.json");
+            again.SetString("again", "z");
+            again.Save();
+            return out + '\n' + again.TakeUnlockedNotice().toUtf8();
+        };
+        const Namespace ns{me, me, c.where == NoMap ? QByteArray() : IdLine(65534, me),
+                           c.where == NoMap ? QByteArray() : IdLine(65534, me), {}};
+        const QByteArray out = c.where == OwnFolder ? RunAsUser(me, me, 022, work) : RunInNamespace(ns, work);
+        if (out.startsWith("(skip)"))
+            GTEST_SKIP() << c.what << ": " << out.constData();
+        struct stat st {};
+        ASSERT_EQ(::stat(Native(ro).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u) << c.what << ": " << out.constData();
+        EXPECT_EQ(ReadAll(ro), page) << c.what;
+        EXPECT_EQ(AllEntries(www), QStringList({"ro.txt"})) << c.what;
+        const QByteArrayList r = out.split('\n');
+        ASSERT_EQ(r.size(), 5) << c.what << ": " << out.constData();
+        if (c.where != OwnFolder)
+            continue;
+        const QString linked = "is also a file of another name (a hard link), which Gearloft leaves as it is";
+        if (c.lock) {
+            // Saved, without that lock, and told.
+            EXPECT_EQ(r[0] + '|' + r[1] + '|' + r[2] + '|' + r[3], "-|||") << c.what;
+            EXPECT_TRUE(QString::fromUtf8(r[4]).contains("without a lock (its lock file " + name + " " + linked + ")"))
+                << c.what << ": " << r[4].constData();
+            EXPECT_EQ(QJsonDocument::fromJson(ReadAll(folder + "/settings.json")).object().keys(),
+                      QStringList({"again", "mine", "quit"}))
+                << c.what;
+        } else {
+            EXPECT_EQ(r[0], "-") << c.what;
+            EXPECT_EQ(QString::fromUtf8(r[2]), "it " + linked) << c.what;
+            EXPECT_TRUE(QString::fromUtf8(r[1]).contains("because it " + linked + ":")) << c.what;
+        }
+    }
+}
+
+// In a user namespace the user's own account made (rootless podman: the
+// user unshares, and newuidmap, as root, writes the maps), every id the map
+// holds is the user's own or one of the user's subordinate ids, so an
+// owner shown as the overflow id is one of those or a user the map leaves
+// out, taken for the host's root. The user's own settings under the host's
+// folders load: in a keep-id map without powers (the user's id kept, the
+// host's root and the container's 65534 both shown as 65534), and in a
+// map with the user as root inside, with its powers, under a host folder
+// others may enter but not list (0711), also under a folder of the
+// container's own users. A folder others may write is still refused. In a
+// namespace root made with a map that shows the host's root as 0, an owner
+// shown as the overflow id is another user, as before.
+TEST_F(ShellTest, TheUsersOwnSettingsLoadInNamespacesTheUserMade)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to write the maps";
+    const uid_t me = 4444, subordinate = 100000;
+    const QString nobody = UserNamed(65534);
+    struct Round {
+        const char* what;
+        Namespace ns;
+        std::vector<std::tuple<const char*, const char*, uid_t, mode_t, uid_t, QString>> cases; // what, name, owner, mode, link, why
+    };
+    const QByteArray keepId = IdLine(0, subordinate, me) + IdLine(me, me) + IdLine(me + 1, subordinate + me + 1, 65536 - me - 1);
+    const QByteArray podman = IdLine(0, me) + IdLine(1, subordinate, 65536);
+    const QString openToAll = "other users may write in the folder %1 above it (mode 0777)";
+    const Round rounds[] = {
+        {"keep-id without powers",
+         Namespace{me, me, keepId, keepId, {}, false},
+         {{"under the host's folders", "host", 0, 0755, kNoLink, {}},
+          {"under a host folder others may not list", "unlisted", 0, 0711, kNoLink, {}},
+          {"through a link of the host's", "linked", 0, 0755, 0, {}},
+          {"under a folder of the container's own 65534", "nobody", subordinate + 65534, 0755, kNoLink, {}},
+          {"under a folder of a user the map leaves out", "unmapped", 6666, 0755, kNoLink, {}},
+          {"under a host folder others may write", "open", 0, 0777, kNoLink, openToAll}}},
+        {"the user as root inside, with powers",
+         Namespace{me, me, podman, podman, {}, true},
+         {{"under a host folder others may not list", "unlisted", 0, 0711, kNoLink, {}},
+          {"under a folder of the container's user 1000", "container", subordinate + 999, 0755, kNoLink, {}},
+          {"under a folder of the container's own 65534", "nobody", subordinate + 65533, 0711, kNoLink, {}},
+          {"under a host folder others may write", "open", 0, 0777, kNoLink, openToAll}}},
+        {"made by root, showing the host's root as 0",
+         Namespace{me, me, IdLine(0, 0) + IdLine(me, me), IdLine(0, 0) + IdLine(me, me), {}, false, true},
+         {{"under the host's folders", "host", 0, 0711, kNoLink, {}},
+          {"under a folder of a user the map leaves out", "unmapped", 6666, 0755, kNoLink,
+           "the folder %1 above it belongs to another user (" + nobody + ")"},
+          {"through a link of a user the map leaves out", "unmappedlink", 0, 0755, 6666,
+           "the link %1-link on the way to it was made by another user (" + nobody + ")"}}},
+    };
+    for (const Round& round : rounds) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        std::vector<HostCase> cases;
+        for (const auto& [what, name, owner, mode, link, why] : round.cases)
+            cases.push_back({what, root.filePath(name), owner, mode, link, why});
+        const QByteArray skipped = CheckHostCases(
+            root.path(), me, me, cases, [&](const std::function<QByteArray()>& work) { return RunInNamespace(round.ns, work); },
+            !round.ns.byRoot);
+        if (!skipped.isEmpty())
+            GTEST_SKIP() << round.what << ": " << skipped.constData();
+    }
+}
+
+namespace {
+// Has fchmodat2 fail with ENOSYS in this process, as on kernels before
+// 6.6: a filter the process cannot drop. Whether the system took it.
+bool WithoutSettingModesThroughDescriptors()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 452, 0, 1), // fchmodat2
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+} // namespace
+
+// Where a folder the store makes cannot be given the user's rights (a
+// umask of 0777 leaves ~/.config 0000, fchmodat2 is missing, and there is
+// no /proc to set its mode through), the saves say why in the store's
+// own words, naming that folder and its mode, not only the system's
+// "Permission denied" for the folder below it.
+TEST_F(ShellTest, AFolderLeftWithoutTheUsersRightsIsNamedWithTheStoresReason)
+{
+    const uid_t me = ::geteuid() == 0 ? 4444 : ::geteuid();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+    const QString home = root.filePath("home"), config = home + "/.config";
+    ASSERT_TRUE(MakeFoldersWithMode(home, 0755));
+    ASSERT_EQ(::chown(Native(home).constData(), me, me), 0);
+    const QByteArray out = RunAsUser(
+        me, me, 0777,
+        [&] {
+            if (::access("/proc/self", F_OK) == 0)
+                return QByteArray("(/proc is still there)");
+            if (!WithoutSettingModesThroughDescriptors())
+                return QByteArray("(skip) fchmodat2 cannot be filtered here");
+            return LoadAndSave(config + "/Gearloft/settings.json");
+        },
+        [] { return ::geteuid() == 0 ? WithoutProc() : QByteArray("(skip) needs root to hide /proc"); });
+    if (out.startsWith("(skip)"))
+        GTEST_SKIP() << out.constData();
+    const QByteArrayList r = out.split('\n');
+    ASSERT_EQ(r.size(), 4) << out.constData();
+    EXPECT_EQ(StatOf(config).st_mode & 07777, 0u);
+    EXPECT_EQ(QString::fromUtf8(r[2]), "its folder " + config + "/Gearloft could not be made: the folder " + config
+                                           + " has mode 0000, without the user's own rights, and Gearloft changes the mode "
+                                             "only of a folder it has just made");
+    EXPECT_TRUE(r[3].contains("the folder " + Native(config) + " has mode 0000")) << r[3].constData();
 }
