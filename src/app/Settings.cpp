@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -1035,6 +1037,37 @@ QString OwnFolderWithoutRights(int fd)
         .arg(PathOfFolder(fd), ModeText(st.st_mode));
 }
 
+enum class Made { Yes, No, Untold };
+
+// Whether the folder `fd` holds is the one this process has just made, the
+// coarse clock showing `before` right before: born no earlier (where the
+// file system tells birth times) and holding nothing (where it may be
+// listed). Another user who may rename things where it was made (one the
+// namespace cannot tell from the user or the host's root) could have put an
+// older folder of the user's under its name before it was first opened.
+Made JustMade(int fd, const struct timespec& before)
+{
+    struct statx sx {};
+    const bool born = ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
+    if (born && (sx.stx_btime.tv_sec < before.tv_sec || (sx.stx_btime.tv_sec == before.tv_sec && sx.stx_btime.tv_nsec < quint32(before.tv_nsec))))
+        return Made::No;
+    Held open(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (open.Get() < 0)
+        return born ? Made::Yes : Made::Untold;
+    DIR* dir = ::fdopendir(open.Release());
+    if (!dir)
+        return born ? Made::Yes : Made::Untold;
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty ? Made::Yes : Made::No;
+}
+
 // Makes the folder `name` in `parent` for this user alone (0700) and holds
 // it in `made` (O_PATH); 0, or errno, with `why` in words where there is
 // more to say. `made` stays -1 where what is under the name now is not
@@ -1050,6 +1083,8 @@ QString OwnFolderWithoutRights(int fd)
 // saying why.
 int MakeOwnFolder(int parent, const QByteArray& name, Held* made, QString* why, bool* replaced)
 {
+    struct timespec before {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &before);
     if (::mkdirat(parent, name.constData(), 0700) != 0)
         return errno;
     WatchStep("made", name);
@@ -1058,17 +1093,23 @@ int MakeOwnFolder(int parent, const QByteArray& name, Held* made, QString* why, 
     if (held.Get() < 0 || ::fstat(held.Get(), &st) != 0 || st.st_uid != ::geteuid())
         return 0;
     if ((st.st_mode & 07777) != 0700) {
+        const Made fresh = JustMade(held.Get(), before);
         WatchRightsFix(name);
         struct stat now {};
-        if (::fstatat(parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev
-            || now.st_ino != st.st_ino) {
+        if (fresh == Made::No || ::fstatat(parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0
+            || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
             *why = QStringLiteral("something else took its place while it was being made");
             *replaced = true;
             return EAGAIN;
         }
-        if (const int code = SetModeThrough(held.Get(), 0700); code != 0 && (st.st_mode & 0700) != 0700) {
-            *why = QStringLiteral("it was made with %1 and could not be given the user's rights (%2)")
-                       .arg(ModeText(st.st_mode), qt_error_string(code));
+        const int code = fresh == Made::Yes ? SetModeThrough(held.Get(), 0700) : ENOTSUP;
+        if (code != 0 && (st.st_mode & 0700) != 0700) {
+            *why = fresh == Made::Yes
+                ? QStringLiteral("it was made with %1 and could not be given the user's rights (%2)")
+                      .arg(ModeText(st.st_mode), qt_error_string(code))
+                : QStringLiteral("it was made with %1, and the file system does not tell whether what is there now is the "
+                                 "folder made, so it was not given the user's rights")
+                      .arg(ModeText(st.st_mode));
             return code;
         }
         if (::fstat(held.Get(), &st) != 0)

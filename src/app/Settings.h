@@ -64,13 +64,26 @@ void SetString(const QString& key, const QString& value);
 // next save that succeeds. Settings whose folder (or the folder a link there
 // leads to, or a folder above either) or file another user owns or may
 // write are neither read nor written: each save there is refused, told as a
-// failed one, and makes nothing there, not even the lock file. Folders above
+// failed one, and makes nothing there, not even the lock file. Every folder
+// of the way that is there is judged before the store makes a folder, sets
+// a mode or takes a lock, so one another user may rename things in is
+// refused before anything of the user's is touched. Folders above
 // may also be the host's: in a user namespace whose map leaves out the
 // host's root, it shows as the overflow user, and such a folder counts as
 // root's where it can be nothing else (the map leaves that id out too, or
-// the kernel says its owner is not a user the namespace maps); in the first
-// user namespace that id is the user nobody. Where that cannot be told, the
-// settings are refused, saying so. A group's write counts as others'
+// the kernel says its owner is not a user the namespace maps, asked without
+// reading the folder where it may not be read); in the first user namespace
+// that id is the user nobody. Where that cannot be told, the settings are
+// refused, saying so. In a user namespace the user's own account made
+// (rootless containers, sandboxes the user starts) every id the map holds
+// is the user's own or one of the user's subordinate ids, so each counts
+// as the user's, and an owner shown as the overflow id is one of those or
+// a user the map leaves out, taken for the host's root where the map leaves
+// the host's root out too. A lock file, settings file or file moved aside
+// that has another name as well (a hard link) or is not a regular file is
+// never written or given a mode: the settings file is refused, the lock is
+// left as it is (the save goes on without it, told), whatever the
+// namespace shows. A group's write counts as others'
 // unless the group is the user's own private group (no other account has
 // it as its primary group or is listed in it) or root's, as the
 // namespace's maps say what it really is. The path is followed one name at
@@ -99,8 +112,12 @@ void EnsureLoaded();
 // Location of settings.json; empty when unavailable. Every missing folder on
 // the way to it is made for the user alone (0700, whatever the umask; the
 // lock and the settings file are 0600), so none is then refused as open to
-// others, and none is left without the user's own rights. Modes are set
-// through descriptors of what was made, never by name.
+// others, and none is left without the user's own rights. Nothing is made
+// under a way another user may change (see Save). Modes are set through
+// the descriptor got when what was made was first opened, never by name,
+// and only while the name still leads to it; where another took its place
+// meanwhile, nothing is changed and the store does not use that place for
+// the rest of the run.
 QString SettingsFile();
 
 // When the settings file could not be read, it was moved aside (never
