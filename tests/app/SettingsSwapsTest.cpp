@@ -352,7 +352,7 @@ TEST_F(ShellTest, NothingButTheStoresOwnChangesWhenAnotherUserSwapsItsPlaces)
         s.mask = std::array<mode_t, 3>{022, 077, 0277}[size_t(pick(0, 2))];
         s.moment = pick(1, steps[s.layout] + 2);
         const std::string what = "start " + std::to_string(n) + " (seed " + std::to_string(seed) + "): " + Named(s.layout) + ", "
-            + Named(s.act) + " at step " + std::to_string(s.moment) + ", umask " + std::to_string(s.mask);
+            + Named(s.act) + " at step " + std::to_string(s.moment) + ", umask " + QByteArray::number(uint(s.mask), 8).toStdString();
 
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
