@@ -1048,15 +1048,16 @@ enum class Made { Yes, No, Untold };
 Made JustMade(int fd, const struct timespec& before)
 {
     struct statx sx {};
-    const bool born = ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
-    if (born && (sx.stx_btime.tv_sec < before.tv_sec || (sx.stx_btime.tv_sec == before.tv_sec && sx.stx_btime.tv_nsec < quint32(before.tv_nsec))))
+    const bool born = ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0
+        && (sx.stx_mask & STATX_BTIME);
+    const auto& at = sx.stx_btime;
+    if (born && (at.tv_sec < before.tv_sec || (at.tv_sec == before.tv_sec && at.tv_nsec < quint32(before.tv_nsec))))
         return Made::No;
     Held open(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (open.Get() < 0)
-        return born ? Made::Yes : Made::Untold;
-    DIR* dir = ::fdopendir(open.Release());
+    DIR* dir = open.Get() >= 0 ? ::fdopendir(open.Get()) : nullptr;
     if (!dir)
         return born ? Made::Yes : Made::Untold;
+    open.Release(); // the listing has it now
     bool empty = true;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
@@ -1173,7 +1174,8 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
                 return -1;
             }
             Held made;
-            if (const int result = MakeOwnFolder(folder.Get(), name, &made, &walk.detail, &walk.replaced); result != 0 && result != EEXIST) {
+            const int result = MakeOwnFolder(folder.Get(), name, &made, &walk.detail, &walk.replaced);
+            if (result != 0 && result != EEXIST) {
                 walk.error = result;
                 walk.at = Shown(folder.Get(), name);
                 return -1;

@@ -962,8 +962,8 @@ TEST_F(ShellTest, TheWayIsJudgedBeforeTheStoreMakesAnythingInIt)
         EXPECT_FALSE(r[2].isEmpty()) << c.what;
         if (!c.seenAsMine) {
             EXPECT_FALSE(acted) << c.what << ": the store made something in B's folder";
-            EXPECT_EQ(QString::fromUtf8(r[2]), "the folder " + par + " above it belongs to another user (" + UserNamed(other) + ")")
-                << c.what;
+            const QString why = "the folder " + par + " above it belongs to another user (" + UserNamed(other) + ")";
+            EXPECT_EQ(QString::fromUtf8(r[2]), why) << c.what;
             EXPECT_EQ(AllEntries(par), QStringList({"pub"})) << c.what;
         } else {
             EXPECT_TRUE(acted) << c.what << ": the store did not stop to give its folder rights: " << out.constData();
@@ -1077,7 +1077,8 @@ TEST_F(ShellTest, TheUsersOwnSettingsLoadInNamespacesTheUserMade)
     struct Round {
         const char* what;
         Namespace ns;
-        std::vector<std::tuple<const char*, const char*, uid_t, mode_t, uid_t, QString>> cases; // what, name, owner, mode, link, why
+        // What, the folder's name, its owner and mode, the owner of a link to it (or none), why refused.
+        std::vector<std::tuple<const char*, const char*, uid_t, mode_t, uid_t, QString>> cases;
     };
     const QByteArray keepId = IdLine(0, subordinate, me) + IdLine(me, me) + IdLine(me + 1, subordinate + me + 1, 65536 - me - 1);
     const QByteArray podman = IdLine(0, me) + IdLine(1, subordinate, 65536);

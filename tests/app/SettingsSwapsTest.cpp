@@ -312,8 +312,10 @@ TEST_F(ShellTest, NothingButTheStoresOwnChangesWhenAnotherUserSwapsItsPlaces)
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
 
     // How many steps each layout's store goes through, from one start
-    // where no one acts.
+    // where no one acts; a layout the system refuses (no user namespace
+    // here) is left out, saying why.
     std::map<Layout, int> steps;
+    std::vector<Layout> layouts;
     for (int l = 0; l < int(Layout::Count); ++l) {
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
@@ -321,19 +323,24 @@ TEST_F(ShellTest, NothingButTheStoresOwnChangesWhenAnotherUserSwapsItsPlaces)
         const Start dry{Layout(l), Act::FileRenamed, 0, 2, 2, 0277, 0};
         const Places p = LayOut(root.path(), dry);
         const QByteArray out = RunStore(dry, p);
-        if (out.startsWith("(skip)"))
-            GTEST_SKIP() << Named(dry.layout) << ": " << out.constData();
+        if (out.startsWith("(skip)")) {
+            std::cout << "(" << Named(dry.layout) << " not tried: " << out.constData() << ")\n";
+            continue;
+        }
         const qsizetype mark = out.lastIndexOf("\n#");
         ASSERT_GE(mark, 0) << Named(dry.layout) << ": " << out.constData();
         steps[dry.layout] = std::max(1, out.mid(mark + 2).toInt());
+        layouts.push_back(dry.layout);
     }
+    if (layouts.empty())
+        GTEST_SKIP() << "no layout could be tried here";
 
     const int starts = StartsToRun();
     int acted = 0, failed = 0;
     std::map<Act, int> actedBy;
     for (int n = 0; n < starts && failed < 5; ++n) {
         Start s{};
-        s.layout = Layout(pick(0, int(Layout::Count) - 1));
+        s.layout = layouts[size_t(pick(0, int(layouts.size()) - 1))];
         // What the other user may change there: in its sticky folders the
         // folder the store makes (what the store makes in that is the
         // user's alone), in its own folder the lock and the file; where it
