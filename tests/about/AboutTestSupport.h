@@ -1,6 +1,7 @@
 #pragma once
 // Shared fixture: a fresh settings folder, a recording dialog service, and a
 // recorder for the releases the update manager offers.
+#include "EventWait.h"
 #include "FakeDialogs.h"
 #include "about/UpdateManager.h"
 #include "app/Dialogs.h"
@@ -56,7 +57,7 @@ protected:
             return {};
         return QJsonDocument::fromJson(f.readAll()).object();
     }
-    static bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 20000); }
+    static bool WaitFor(const std::function<bool()>& condition) { return WaitUntilTrue(condition); }
 
     RecordingDialogs dialogs;
     std::vector<Offer> offers;

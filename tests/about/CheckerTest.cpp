@@ -1,5 +1,6 @@
 #include "FeedServer.h"
 #include "about/FeedChecker.h"
+#include "EventWait.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ struct Outcome {
 
 bool WaitFor(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, 20000);
+    return WaitUntilTrue(condition);
 }
 
 Checker::FinishedDelegate Recorder(Outcome& out)

@@ -9,6 +9,7 @@
 #include "app/ToolSidebar.h"
 #include "app/Tray.h"
 #include "common/Ticks.h"
+#include "EventWait.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -144,7 +145,7 @@ TEST_F(ShellTest, PasteAndDetectJudgesHugeTextsOnAWorker)
     EXPECT_TRUE(finished.isEmpty());
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
-    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(WaitForNext(finished));
     EXPECT_FALSE(app.IsDetecting());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     for (ThreadNotingTool* t : tools) { // every tool is asked, on the worker
@@ -179,7 +180,7 @@ TEST_F(ShellTest, PasteAndDetectJudgesHugeTextsOnAWorker)
         app.PasteAndDetect();
     }
     finished.clear();
-    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(WaitForNext(finished));
     EXPECT_FALSE(app.IsDetecting());
     EXPECT_EQ(view->received, QStringList({big, small, third}));
     EXPECT_EQ(gamma->ThreadFor(second.size()), nullptr); // replaced while it waited

@@ -5,6 +5,7 @@
 #include "toolkit/BackgroundRunner.h"
 #include "toolkit/TransformView.h"
 #include "editor/control/Editor.h"
+#include "EventWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int kBound = 20000; // ms: a bound on waiting, never an expectation
 
 // Waits for the spied signal that carries generation (its first argument).
 bool WaitFor(QSignalSpy& spy, quint64 generation)
@@ -35,8 +35,7 @@ bool WaitFor(QSignalSpy& spy, quint64 generation)
             if (args.at(0).toULongLong() == generation)
                 return true;
         }
-        if (!spy.wait(kBound))
-            return false;
+        WaitForNext(spy);
     }
 }
 
@@ -152,7 +151,7 @@ TEST(BackgroundRunner, WorkThatPollsItsFlagStopsWhenSuperseded)
             return std::pair<int, bool>{1, true};
         },
         got.Sink());
-    ASSERT_TRUE(running->tryAcquire(1, kBound));
+    running->acquire();
     const quint64 g2 = runner.Start([](const BackgroundRunner::CancelFlag&) { return std::pair<int, bool>{2, false}; },
                                     got.Sink());
     ASSERT_TRUE(WaitFor(dropped, g1));
@@ -203,7 +202,7 @@ TEST(BackgroundRunner, ARunOutlivingItsRunnerDeliversNothing)
         runner.Start(slow, got.Sink());
     }
     slow.gate->release();
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kBound));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone());
     QCoreApplication::processEvents();
     EXPECT_TRUE(got.values.empty());
 }

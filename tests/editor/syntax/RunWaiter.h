@@ -7,7 +7,6 @@
 #include "editor/syntax/LineHighlighter.h"
 
 #include <QEventLoop>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -33,8 +32,8 @@ public:
     }
 
     // Waits for the run asked for last (the one the caller's Start() began,
-    // or a later one). A run that never reports fails the test instead of
-    // hanging the suite.
+    // or a later one). No time limit of its own: a run that never reports
+    // is the test's TIMEOUT to catch. Always true.
     bool Wait()
     {
         mTarget = mHighlighter.RequestedRun();
@@ -42,12 +41,9 @@ public:
             return true;
         QEventLoop loop;
         mLoop = &loop;
-        QTimer::singleShot(120000, &loop, [&loop] { loop.exit(1); });
-        const bool done = loop.exec() == 0;
+        loop.exec();
         mLoop = nullptr;
-        if (!done)
-            ADD_FAILURE() << "highlighting run " << mTarget << " never reported";
-        return done;
+        return true;
     }
 
     // The runs reported so far, in order of delivery.

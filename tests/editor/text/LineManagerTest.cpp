@@ -1,6 +1,5 @@
 #include "FakeDefinition.h"
 #include "ModelFixture.h"
-#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <limits>
 #include <random>
@@ -729,9 +728,7 @@ TEST(LinesLockTest, ConcurrentEditsAndReads)
         else
             m.Insert(at, step % 7 == 0 ? Text(U"\r") : Text(U"z"));
     }
-    QElapsedTimer t;
-    t.start();
-    while (reads < 5 && t.elapsed() < 10000)
+    while (reads < 5)
         std::this_thread::yield();
     stop = true;
     reader.join();

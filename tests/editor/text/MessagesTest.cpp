@@ -1,6 +1,5 @@
 #include "editor/text/Messages.h"
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -35,9 +34,7 @@ MessagePtr Make(const Sender& s, qint64 kind)
 
 void DrainQueue()
 {
-    QElapsedTimer t;
-    t.start();
-    while (MessageCentre::QueueLength() > 0 && t.elapsed() < 5000)
+    while (MessageCentre::QueueLength() > 0)
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }

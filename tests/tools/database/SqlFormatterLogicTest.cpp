@@ -1,4 +1,5 @@
 #include "tools/database/SqlFormatterLogic.h"
+#include "EventWait.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(SqlFormatJobTest, OnlyTheNewestRunReports)
     job.Start(QStringLiteral("select 1"), {});
     job.Start(QStringLiteral("select 2"), {1, 0, 1});
     EXPECT_TRUE(job.Running());
-    ASSERT_TRUE(spy.wait(30000));
+    ASSERT_TRUE(WaitForNext(spy));
     // Let a late report of the first run arrive, if it were to.
     QCoreApplication::processEvents();
     ASSERT_EQ(spy.count(), 1);

@@ -1,6 +1,7 @@
 #include "common/Format.h"
 #include "tools/database/SqlFormatter.h"
 #include "tools/database/SqlQueryRunner.h"
+#include "EventWait.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -252,7 +253,7 @@ TEST(SqlQueryJobTest, RunsOnAWorkerAndReportsTables)
     QSignalSpy spy(&job, &SqlQueryJob::Finished);
     job.Start(db, QStringLiteral("create table zeta (x); select 1"));
     EXPECT_TRUE(job.Running());
-    ASSERT_TRUE(spy.wait(30000));
+    ASSERT_TRUE(WaitForNext(spy));
     EXPECT_FALSE(job.Running());
     const auto outcome = spy.at(0).at(0).value<SqlRunOutcome>();
     EXPECT_EQ(outcome.Table.Rows, QList<QStringList>({{"1"}}));
@@ -267,7 +268,7 @@ TEST(SqlQueryJobTest, StopInterruptsALongQuery)
     job.Start(db, QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c) "
                                  "select count(*) from c"));
     job.Stop();
-    ASSERT_TRUE(spy.wait(30000));
+    ASSERT_TRUE(WaitForNext(spy));
     const auto outcome = spy.at(0).at(0).value<SqlRunOutcome>();
     EXPECT_TRUE(outcome.IsError);
     EXPECT_EQ(outcome.Status, QStringLiteral("interrupted"));
@@ -675,7 +676,7 @@ TEST(SqlDatabaseTest, ReadOnlyOpenRefusesAHotJournal)
     if (!shell.isEmpty()) {
         QProcess p;
         p.start(shell, {QStringLiteral("-readonly"), path, QStringLiteral("select count(*) from t")});
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         EXPECT_NE(p.exitCode(), 0);
         EXPECT_TRUE(p.readAllStandardError().contains("attempt to write a readonly database"));
     }

@@ -9,6 +9,7 @@
 #include "tools/database/ui/SqlQueryTool.h"
 #include "tools/database/ui/SqlQueryUI.h"
 #include "tools/database/SqlResultModel.h"
+#include "EventWait.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -177,7 +178,7 @@ TEST_F(SqlFormatterViewTest, BigInputIsFormattedOnAWorker)
     QSignalSpy spy(view->Job(), &SqlFormatJob::Finished);
     view->ReceiveText(big);
     EXPECT_EQ(Status(), QStringLiteral("Formatting\u2026"));
-    ASSERT_TRUE(spy.wait(60000));
+    ASSERT_TRUE(WaitForNext(spy));
     EXPECT_EQ(Status(), QStringLiteral("20,000 statements, 119,999 lines"));
     EXPECT_TRUE(view->OutputText().startsWith(QStringLiteral("SELECT\n  a,\n  b\nFROM t\nWHERE x = 1;\n\nSELECT")));
     // A small input replaces a running big one, which then never reports.
@@ -200,7 +201,7 @@ protected:
         if (!view->Job()->Running())
             return;
         QSignalSpy spy(view->Job(), &SqlQueryJob::Finished);
-        ASSERT_TRUE(spy.wait(60000));
+        ASSERT_TRUE(WaitForNext(spy));
     }
     // Waits for the file that is opening to report.
     void WaitForOpen()
@@ -208,7 +209,7 @@ protected:
         if (!view->OpenJob()->Running())
             return;
         QSignalSpy spy(view->OpenJob(), &SqlOpenJob::Finished);
-        ASSERT_TRUE(spy.wait(60000));
+        ASSERT_TRUE(WaitForNext(spy));
     }
     void Run(const QString& sql)
     {

@@ -3,6 +3,7 @@
 #include "editor/control/Editor.h"
 #include "tools/encoding/ui/Base64Tool.h"
 #include "tools/encoding/ui/Base64UI.h"
+#include "EventWait.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -123,7 +124,7 @@ TEST_F(Base64UITest, LargeInputsConvertOffTheUiThread)
     view->ReceiveText(big);
     EXPECT_EQ(Status(), QStringLiteral("Converting 524,291 characters..."));
     EXPECT_TRUE(view->Conversion()->Running());
-    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(WaitForNext(finished));
     EXPECT_EQ(Status(), "Encoded 524,291 bytes to 699,056 characters.");
     EXPECT_EQ(view->OutputText(), QString::fromLatin1(big.toLatin1().toBase64()));
     // A small input afterwards is converted at once and no late result replaces it.

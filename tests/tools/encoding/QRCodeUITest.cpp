@@ -5,6 +5,7 @@
 #include "tools/encoding/ui/BarcodeScanner.h"
 #include "tools/encoding/ui/QRCodeTool.h"
 #include "tools/encoding/ui/QRCodeUI.h"
+#include "EventWait.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -210,7 +211,7 @@ TEST_F(QRCodeUITest, ScanWithoutACameraFails)
     QSignalSpy failed(view->Scanner(), &BarcodeScanner::ScanFailed);
     Click(view->ScanButton());
     EXPECT_EQ(ReadStatus(), "Point the camera at a QR code or barcode...");
-    ASSERT_TRUE(failed.count() == 1 || failed.wait(10000));
+    ASSERT_TRUE(failed.count() == 1 || WaitForNext(failed));
     EXPECT_EQ(ReadStatus(), "The camera scan failed. Check that Gearloft is allowed to use the camera.");
     EXPECT_TRUE(IsError(view->ReadStatus()));
     EXPECT_FALSE(view->Scanner()->IsScanning());

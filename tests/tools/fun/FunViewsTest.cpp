@@ -8,6 +8,7 @@
 #include "tools/fun/ui/FunCanvas.h"
 #include "tools/fun/ui/GameOfLifeTool.h"
 #include "tools/fun/ui/GameOfLifeUI.h"
+#include "EventWait.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -149,7 +150,7 @@ TEST(AsciiArtView, SampleSettingsAndInputs)
     QSignalSpy ready(view.get(), &AsciiArtUI::PictureReady);
     dialogs.fake.openFile = text;
     Click(view->OpenButton());
-    ASSERT_TRUE(ready.wait(30000));
+    ASSERT_TRUE(WaitForNext(ready));
     EXPECT_EQ(Status(view.get()), QStringLiteral("That file is not an image Gearloft can read."));
     EXPECT_EQ(view->Art(), before);
 
@@ -160,7 +161,7 @@ TEST(AsciiArtView, SampleSettingsAndInputs)
     view->WidthSlider()->setValue(100);
     dialogs.fake.openFile = png;
     Click(view->OpenButton());
-    ASSERT_TRUE(ready.wait(30000));
+    ASSERT_TRUE(WaitForNext(ready));
     EXPECT_EQ(Status(view.get()), QStringLiteral("photo.png: 640 x 480 pixels shown as 100 x 38 characters."));
 
     Click(view->CopyButton());

@@ -10,6 +10,7 @@
 #include "tools/network/ui/RestClientUI.h"
 #include "tools/network/ui/CurlToCodeTool.h"
 #include "tools/network/ui/CurlToCodeUI.h"
+#include "EventWait.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -59,7 +60,7 @@ void SendAndWait(RestClientUI* view)
     QSignalSpy finished(view->Connection(), &RestSender::Finished);
     QTest::mouseClick(view->SendButton(), Qt::LeftButton);
     ASSERT_TRUE(view->IsSending()) << view->StatusLabel()->text().toStdString();
-    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_TRUE(WaitForNext(finished));
 }
 } // namespace
 
@@ -426,7 +427,7 @@ TEST(RestClientView, RefusesCancelsAndFails)
     EXPECT_EQ(view->SendButton()->text(), S("Cancel"));
     EXPECT_EQ(view->ResultLabel()->text(), S("Sending..."));
     EXPECT_TRUE(view->StatusLabel()->text().isEmpty());
-    ASSERT_TRUE(seen.wait(30000));
+    ASSERT_TRUE(WaitForNext(seen));
     QTest::mouseClick(view->SendButton(), Qt::LeftButton);
     EXPECT_FALSE(view->IsSending());
     EXPECT_EQ(view->SendButton()->text(), S("Send"));

@@ -196,7 +196,7 @@ TEST(RestSenderVerdict, CurlAgrees)
         QFile::remove(out);
         QProcess process;
         process.start(curl, {S("-s"), S("--max-time"), S("20"), S("-o"), out, server.Url(c.path)});
-        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_TRUE(process.waitForFinished(-1));
         EXPECT_EQ(process.exitCode(), c.curlExit);
         // curl's success or failure is the sender's whole or cut body.
         EXPECT_EQ(c.curlExit == 0, S(c.error).isEmpty() && *c.transferError == 0);

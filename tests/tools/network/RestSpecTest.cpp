@@ -1708,7 +1708,7 @@ QString CurlErrors(const QString& curl, const QString& dir, const QStringList& a
     process.setWorkingDirectory(dir);
     process.start(curl, arguments);
     process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(-1));
     if (exitCode)
         *exitCode = process.exitCode();
     return QString::fromUtf8(process.readAllStandardError());
@@ -1760,7 +1760,7 @@ QList<QPair<QString, bool>> CurlLongNames(const QString& curl, const QString& di
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(curl, {S("--help"), S("all")});
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(-1));
     QList<QPair<QString, bool>> names;
     static const QRegularExpression line(S("^\\s*(?:-\\S, )?--([a-z0-9][a-z0-9.-]*)( [<\\[])?"));
     for (const QString& text : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')))

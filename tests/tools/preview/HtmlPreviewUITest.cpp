@@ -8,6 +8,7 @@
 #include "ui/SegmentedButton.h"
 #include "editor/control/Editor.h"
 #include "common/Ticks.h"
+#include "EventWait.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -43,7 +44,7 @@ protected:
     {
         QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
         while (!view->PageLoaded())
-            ASSERT_TRUE(shown.wait(kLoadWaitMs));
+            ASSERT_TRUE(WaitForNext(shown));
     }
     QString Status() const { return view->StatusLabel()->text(); }
     // Saves through the view's Save button (waiting for a save written on
@@ -55,7 +56,7 @@ protected:
         QSignalSpy ended(view.get(), &HtmlPreviewUI::SaveEnded);
         view->SaveButton()->click();
         if (ended.isEmpty())
-            ASSERT_TRUE(ended.wait(kLoadWaitMs));
+            ASSERT_TRUE(WaitForNext(ended));
         ASSERT_TRUE(ended.first().first().toBool()) << qPrintable(Status());
         QFile saved(dialogs.saveFile);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -291,7 +292,7 @@ TEST_F(HtmlView, TheReplacedBytesMessageStaysUntilAnEdit)
     ASSERT_TRUE(view->Rendering());
     QSignalSpy rendered(view.get(), &HtmlPreviewUI::Rendered);
     while (view->Rendering())
-        ASSERT_TRUE(rendered.wait(kLoadWaitMs));
+        ASSERT_TRUE(WaitForNext(rendered));
     view->RenderTimerFired();
     EXPECT_FALSE(view->Rendering());
     EXPECT_EQ(Status(), message);
@@ -303,7 +304,7 @@ TEST_F(HtmlView, TheReplacedBytesMessageStaysUntilAnEdit)
     view->RenderTimer()->stop();
     view->RenderTimerFired();
     while (view->Rendering())
-        ASSERT_TRUE(rendered.wait(kLoadWaitMs));
+        ASSERT_TRUE(WaitForNext(rendered));
     EXPECT_EQ(Status(), QStringLiteral("1,048,578 characters, 1 line"));
 }
 
@@ -334,7 +335,7 @@ TEST_F(HtmlView, ALargePageIsBuiltOffTheUiThreadAndTheNewestWins)
     view->RenderTimerFired();
     QSignalSpy rendered(view.get(), &HtmlPreviewUI::Rendered);
     while (view->Rendering())
-        ASSERT_TRUE(rendered.wait(kLoadWaitMs));
+        ASSERT_TRUE(WaitForNext(rendered));
     EXPECT_EQ(rendered.size(), 1);
     EXPECT_EQ(Status(), QStringLiteral("2,097,155 characters, 2 lines"));
 }
@@ -362,13 +363,13 @@ TEST_F(HtmlView, SmokeReloadsKeepTheScrollAndLinksLeave)
     QSignalSpy scrolled(page, &QWebEnginePage::scrollPositionChanged);
     view->Viewer()->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, 600);"));
     while (view->Viewer()->ScrollY() != 600)
-        ASSERT_TRUE(scrolled.wait(kLoadWaitMs));
+        ASSERT_TRUE(WaitForNext(scrolled));
     view->InputArea()->SetText(long_page + QStringLiteral("<p>more</p>"));
     view->RenderTimerFired();
     EXPECT_EQ(view->ScrollY(), 600);
     WaitShown();
     while (view->Viewer()->ScrollY() != 600)
-        ASSERT_TRUE(scrolled.wait(kLoadWaitMs));
+        ASSERT_TRUE(WaitForNext(scrolled));
 
     // A script's click is refused; the user's own click goes to the desktop.
     view->Viewer()->ExecuteJavaScript(QStringLiteral("document.getElementById('out').click();"));
@@ -376,14 +377,12 @@ TEST_F(HtmlView, SmokeReloadsKeepTheScrollAndLinksLeave)
     EXPECT_TRUE(dialogs.urls.isEmpty());
     view->Viewer()->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, 0);"));
     while (view->Viewer()->ScrollY() != 0)
-        ASSERT_TRUE(scrolled.wait(kLoadWaitMs));
+        ASSERT_TRUE(WaitForNext(scrolled));
     WaitForFrames(page);
     const QPoint link = ElementCentre(view->Viewer(), QStringLiteral("#out"));
     ASSERT_FALSE(link.isNull());
     UserClick(view->Viewer(), link);
-    QElapsedTimer bound;
-    bound.start();
-    while (dialogs.urls.isEmpty() && bound.elapsed() < kLoadWaitMs)
+    while (dialogs.urls.isEmpty())
         Evaluate(page, QStringLiteral("1"));
     ASSERT_EQ(dialogs.urls.size(), 1);
     EXPECT_EQ(dialogs.urls.first(), QUrl(QStringLiteral("https://example.com/x")));
@@ -411,7 +410,7 @@ TEST_F(HtmlView, LargeSavesAndBrowserCopiesAreWrittenOnTheWorker)
     EXPECT_TRUE(view->Writing());
     // Edits after the press do not reach the file being written.
     QTest::keyClicks(editor, "late");
-    ASSERT_TRUE(saved.wait(kLoadWaitMs));
+    ASSERT_TRUE(WaitForNext(saved));
     EXPECT_TRUE(saved.first().first().toBool());
     EXPECT_FALSE(view->Writing());
     QFile file(dialogs.saveFile);
@@ -421,7 +420,7 @@ TEST_F(HtmlView, LargeSavesAndBrowserCopiesAreWrittenOnTheWorker)
     QSignalSpy opened(view.get(), &HtmlPreviewUI::BrowserEnded);
     view->ScriptsCheck()->setChecked(true);
     view->BrowserButton()->click();
-    ASSERT_TRUE(opened.wait(kLoadWaitMs));
+    ASSERT_TRUE(WaitForNext(opened));
     EXPECT_TRUE(opened.first().first().toBool());
     ASSERT_EQ(dialogs.urls.size(), 1);
     QFile page(dialogs.urls.last().toLocalFile());
@@ -431,12 +430,12 @@ TEST_F(HtmlView, LargeSavesAndBrowserCopiesAreWrittenOnTheWorker)
     // Failures are said.
     dialogs.saveFile = QStringLiteral("/nonexistent-gearloft-folder/page.html");
     view->SaveButton()->click();
-    ASSERT_TRUE(saved.wait(kLoadWaitMs));
+    ASSERT_TRUE(WaitForNext(saved));
     EXPECT_FALSE(saved.last().first().toBool());
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Could not save the file: "))) << qPrintable(Status());
     view->SetTemporaryFolder(QStringLiteral("/nonexistent-gearloft-folder"));
     view->BrowserButton()->click();
-    ASSERT_TRUE(opened.wait(kLoadWaitMs));
+    ASSERT_TRUE(WaitForNext(opened));
     EXPECT_FALSE(opened.last().first().toBool());
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Could not open the browser: "))) << qPrintable(Status());
     EXPECT_EQ(dialogs.urls.size(), 1);

@@ -7,6 +7,7 @@
 #include "ui/Appearance.h"
 #include "ui/ToolWidgets.h"
 #include "editor/control/Editor.h"
+#include "EventWait.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -37,7 +38,7 @@ protected:
     {
         QSignalSpy spy(view.get(), &MarkdownUI::Rendered);
         while (view->Rendering())
-            ASSERT_TRUE(spy.wait(kLoadWaitMs));
+            ASSERT_TRUE(WaitForNext(spy));
     }
     QString Status() const { return view->StatusLabel()->text(); }
 
@@ -84,7 +85,7 @@ TEST_F(MarkdownView, TypingWaitsForAPauseAndRendersTheNewestText)
     view->RenderTimerFired();
     QSignalSpy spy(view.get(), &MarkdownUI::Rendered);
     while (view->Rendering() || !view->HTML().contains(QStringLiteral("Three")))
-        ASSERT_TRUE(spy.wait(kLoadWaitMs));
+        ASSERT_TRUE(WaitForNext(spy));
     EXPECT_TRUE(view->HTML().startsWith(QStringLiteral("<h1>Three")));
     EXPECT_EQ(Status(), QStringLiteral("5 words, 15 characters, 1 line"));
 }
@@ -205,7 +206,7 @@ TEST_F(MarkdownView, SmokeThePreviewPageUpdatesInPlace)
     REQUIRE_WEB_ENGINE();
     if (!view->PageReady()) {
         QSignalSpy complete(view->Viewer(), &PreviewViewer::DocumentComplete);
-        ASSERT_TRUE(complete.wait(kLoadWaitMs));
+        ASSERT_TRUE(WaitForNext(complete));
     }
     ASSERT_TRUE(view->PageReady());
     const QUrl page = view->Viewer()->Page()->CurrentPage();

@@ -124,6 +124,10 @@ protected:
                          [note](const QUrl& u) { note(QStringLiteral("served ") + u.toString()); });
         QObject::connect(view.get(), &HtmlPreviewUI::Rendered, view.get(),
                          [note] { note(QStringLiteral("rendered")); });
+        QObject::connect(view->Viewer(), &PreviewViewer::DocumentComplete, view.get(),
+                         [note](const QUrl& u) { note(QStringLiteral("complete ") + u.toString()); });
+        QObject::connect(Page(), &PreviewPage::PageStopped, view.get(),
+                         [note] { note(QStringLiteral("stopped")); });
     }
     bool WaitTitle(const QString& title)
     {
@@ -538,7 +542,8 @@ TEST_P(LoopFromLoad, NewContentShows)
     ASSERT_TRUE(Show(QStringLiteral("<p id='p'>normal page</p>")));
     reports.stop();
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p').textContent")).toString(),
-              QStringLiteral("normal page"));
+              QStringLiteral("normal page"))
+        << trace.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, LoopFromLoad,
@@ -810,6 +815,36 @@ TEST_F(PageScripts, TheNewestOfOverlappingLoadsIsTheOneShown)
                       .toString(),
                   QStringLiteral("newest %1").arg(round));
     }
+}
+
+// The engine's report that a page finished can reach the view late, once
+// the next text's page was asked for; the page it names may have moved its
+// address, so the address alone does not tell it from the new one. Here
+// such a report is held back and handed to the view right after the next
+// load: the view says the new page is shown only once it is the engine's
+// current document.
+TEST_F(PageScripts, ALateReportOfThePageBeforeIsNotTheNewPage)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    QList<QWebEngineLoadingInfo> finished;
+    QObject::connect(Page(), &QWebEnginePage::loadingChanged, view.get(), [&](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            finished << info;
+    });
+    ASSERT_TRUE(Show(QStringLiteral("<p id='p'>before</p><script>history.pushState({}, '', '/a/b?c=d');</script>")));
+    ASSERT_FALSE(finished.isEmpty());
+    const QWebEngineLoadingInfo late = finished.last();
+    ASSERT_EQ(late.url().path(), QStringLiteral("/a/b"));
+    view->ReceiveText(QStringLiteral("<p id='p'>after</p>"));
+    view->RenderTimer()->stop();
+    emit Page()->loadingChanged(late);
+    EXPECT_FALSE(view->PageLoaded()) << "the page before was taken for the new one";
+    ASSERT_TRUE(WaitShown());
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("document.getElementById('p') ? "
+                                              "document.getElementById('p').textContent : ''"))
+                  .toString(),
+              QStringLiteral("after"));
 }
 
 // ---- Same-document navigation -----------------------------------------

@@ -1,5 +1,6 @@
 #include "tools/preview/ui/PreviewViewer.h"
 #include "WebEngineTestSupport.h"
+#include "EventWait.h"
 
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -23,7 +24,7 @@ TEST(PreviewViewer, LoadsAPageAboveTwoMegabytesThroughItsScheme)
     big += QStringLiteral("</div></body></html>");
     QSignalSpy complete(&viewer, &PreviewViewer::DocumentComplete);
     viewer.LoadPage(big);
-    ASSERT_TRUE(complete.wait(kLoadWaitMs));
+    ASSERT_TRUE(WaitForNext(complete));
     EXPECT_EQ(complete.first().first().toUrl().scheme(), QStringLiteral("gearloft-preview"));
     EXPECT_EQ(viewer.Page()->CurrentPage(), complete.first().first().toUrl());
     const qint64 paragraphs = Evaluate(viewer.Page(), QStringLiteral("document.querySelectorAll('p').length")).toLongLong();

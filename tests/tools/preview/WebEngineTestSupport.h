@@ -1,7 +1,7 @@
 #pragma once
 // Starting the web engine in tests: no sandbox and no GPU (the tests run as
 // root, without a display), and a check that the engine can start at all.
-#include <QElapsedTimer>
+#include "EventWait.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -18,9 +18,6 @@ inline const bool kWebEngineFlags = [] {
     return true;
 }();
 
-// Generous: the first page also starts the engine's processes.
-constexpr int kLoadWaitMs = 120000;
-
 inline bool WebEngineStarts()
 {
     static const int state = [] {
@@ -28,8 +25,7 @@ inline bool WebEngineStarts()
         QWebEnginePage page(&profile);
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
         page.setHtml(QStringLiteral("<p>ok</p>"));
-        if (!loaded.wait(kLoadWaitMs) && loaded.isEmpty())
-            return 0;
+        WaitForNext(loaded);
         return loaded.first().first().toBool() ? 1 : 0;
     }();
     return state == 1;
@@ -54,7 +50,7 @@ inline QVariant Evaluate(QWebEnginePage* page, const QString& script)
         notifier.setObjectName(QStringLiteral("done"));
     });
     if (!done)
-        spy.wait(kLoadWaitMs);
+        WaitForNext(spy);
     return value;
 }
 
@@ -73,20 +69,16 @@ inline QPoint ElementCentre(QWebEngineView* view, const QString& selector)
     return QPoint(xy.at(0).toInt(), xy.at(1).toInt());
 }
 
-// Returns once the page has drawn two frames since the call (or false after
-// a generous bound): a click that reaches the engine before the page can
+// Returns once the page has drawn two frames since the call (always true):
+// a click that reaches the engine before the page can
 // take input is dropped, most often on a busy machine.
 inline bool WaitForFrames(QWebEnginePage* page)
 {
     Evaluate(page, QStringLiteral("window.gearloftFrames = 0; requestAnimationFrame(function () {"
                                   " requestAnimationFrame(function () { window.gearloftFrames = 2; }); }); 1"));
-    QElapsedTimer bound;
-    bound.start();
-    while (bound.elapsed() < kLoadWaitMs) {
-        if (Evaluate(page, QStringLiteral("window.gearloftFrames")).toInt() == 2)
-            return true;
+    while (Evaluate(page, QStringLiteral("window.gearloftFrames")).toInt() != 2) {
     }
-    return false;
+    return true;
 }
 
 // A real click, as the user makes it: through the widget the engine draws in.

@@ -148,7 +148,7 @@ QString OpensslDigest(const QString& path, const char* algorithm, const QByteArr
     args << path;
     QProcess p;
     p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).trimmed();
 }

@@ -8,6 +8,7 @@
 #include "tools/security/ui/JWTTool.h"
 #include "tools/security/ui/JWTUI.h"
 #include "tools/security/JwtLogic.h"
+#include "EventWait.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -46,7 +47,7 @@ void WaitForWorker(BackgroundRunner* worker)
     if (!worker->IsBusy())
         return;
     QSignalSpy spy(worker, &BackgroundRunner::Finished);
-    ASSERT_TRUE(spy.wait(60000));
+    ASSERT_TRUE(WaitForNext(spy));
 }
 } // namespace
 

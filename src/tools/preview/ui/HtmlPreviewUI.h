@@ -57,7 +57,8 @@ public:
 signals:
     // A render's page went to the viewer.
     void Rendered();
-    // The viewer finished loading the page of the last render.
+    // The page of the last render has loaded and is the viewer's current
+    // document.
     void PageShown();
     // A save ended (false: it failed, and the status line says why).
     void SaveEnded(bool saved);

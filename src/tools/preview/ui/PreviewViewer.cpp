@@ -15,6 +15,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -61,6 +62,16 @@ const char* const kFindLinkScript = R"JS((function (x, y, byFocus) {
   }
   return '';
 })(%1, %2, %3))JS";
+
+// Every document of the viewer notes, in the application's world where the
+// page's own scripts cannot reach it, the address it was made for; moving
+// the address later (pushState, a fragment) leaves the note as it was.
+const char* const kNotePageScript = "var gearloftPreviewPage = document.URL;";
+// The current document's note and address. The engine does not run the
+// note in every process (not in one started after a page was ended), so
+// the note may be empty.
+const char* const kAskPageScript =
+    "[typeof gearloftPreviewPage === 'string' ? gearloftPreviewPage : '', document.URL]";
 
 // What the engine asks when a page with an unload handler is left; the
 // answer is always yes, so a page can never keep new content out.
@@ -229,10 +240,16 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
     connect(mUnanswered, &QTimer::timeout, this, [this] {
         if (mPending.isEmpty() || mPendingStarted || mPendingAsked || mPendingServed || mPendingCommitted || mEnding)
             return;
-        load(mPending);
-        mUnanswered->start();
+        AskAgain();
     });
     LockDown(settings());
+    QWebEngineScript note;
+    note.setName(QStringLiteral("gearloft-page-note"));
+    note.setWorldId(QWebEngineScript::ApplicationWorld);
+    note.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    note.setRunsOnSubFrames(false);
+    note.setSourceCode(QString::fromLatin1(kNotePageScript));
+    scripts().insert(note);
     mWatch->setInterval(PreviewLogic::kHangWatchTickMs);
     connect(mWatch, &QTimer::timeout, this, [this] { WatchTick(); });
     connect(this, &QWebEnginePage::loadingChanged, this,
@@ -366,12 +383,7 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     const bool ended = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
                        info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
     if (ended && !mEnding && info.url().adjusted(QUrl::RemoveFragment) != mPending && IsEarlierPage(info.url())) {
-        mPendingStarted = false;
-        mPendingServed = false;
-        mPendingAsked = false;
-        mPendingCommitted = false;
-        load(mPending);
-        mUnanswered->start();
+        AskAgain();
         return;
     }
     if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
@@ -390,6 +402,64 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
                                 requestedUrl().adjusted(QUrl::RemoveFragment) == mPending);
     if (!same && !moved)
         return;
+    ConfirmArrival(url);
+}
+
+void PreviewPage::ConfirmArrival(const QUrl& reported)
+{
+    // The report alone does not tell which document the engine shows now:
+    // it can come late, after a page before or from a process being ended.
+    // The current document says which page it is; a process being ended
+    // answers nothing, and what follows its end decides.
+    if (mEnding)
+        return;
+    const quint64 question = ++mQuestion;
+    const QUrl pending = mPending;
+    QPointer<PreviewPage> self(this);
+    runJavaScript(QString::fromLatin1(kAskPageScript), QWebEngineScript::ApplicationWorld,
+                  [self, question, pending, reported](const QVariant& answer) {
+                      if (!self || question != self->mQuestion || self->mPending != pending || self->mEnding)
+                          return;
+                      if (self->IsPendingDocument(answer)) {
+                          self->Arrived(reported);
+                          return;
+                      }
+                      // The engine's loading of the page may have ended with
+                      // that report: the page is asked for again.
+                      self->AskAgain();
+                  });
+}
+
+bool PreviewPage::IsPendingDocument(const QVariant& answer) const
+{
+    const QVariantList parts = answer.toList();
+    if (parts.size() != 2)
+        return false;
+    const QString note = parts.at(0).toString();
+    if (!note.isEmpty())
+        return QUrl(note).adjusted(QUrl::RemoveFragment) == mPending;
+    // Without a note the address tells: the pending page's own, or one of
+    // ours that its script moved to; never an earlier page, nor a blank or
+    // an error document.
+    const QUrl url(parts.at(1).toString());
+    if (url.adjusted(QUrl::RemoveFragment) == mPending)
+        return true;
+    return url.scheme() == mPending.scheme() && url.host() == mPending.host() && !IsEarlierPage(url);
+}
+
+void PreviewPage::AskAgain()
+{
+    ++mQuestion;
+    mPendingStarted = false;
+    mPendingServed = false;
+    mPendingAsked = false;
+    mPendingCommitted = false;
+    load(mPending);
+    mUnanswered->start();
+}
+
+void PreviewPage::Arrived(const QUrl& reported)
+{
     mCurrent = mPending;
     mPending.clear();
     mPendingCommitted = false;
@@ -399,7 +469,7 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
     mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
     NoteAlive();
     UpdateWatch();
-    emit DocumentComplete(url);
+    emit DocumentComplete(reported);
 }
 
 bool PreviewPage::IsEarlierPage(const QUrl& url) const
@@ -606,6 +676,7 @@ void PreviewPage::RendererGone()
     HoldBytes(false);
     // The hang was the page before (or the process died): the new page gets
     // one fresh process.
+    ++mQuestion;
     if (!mPending.isEmpty() && !mRetried && !ownHang) {
         mRetried = true;
         // The page loaded again runs its scripts again: the watch stays on

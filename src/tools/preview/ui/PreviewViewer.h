@@ -63,7 +63,8 @@ public:
     PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handler, const QString& host,
                 QObject* parent = nullptr);
 
-    // Shows this document; DocumentComplete follows once it has loaded.
+    // Shows this document; DocumentComplete follows once it has loaded and
+    // is the engine's current document.
     void LoadPage(const QString& html) { LoadPageUtf8(html.toUtf8()); }
     void LoadPageUtf8(const QByteArray& html);
     // Runs a script in the application's own world, not the page's: page
@@ -107,6 +108,15 @@ protected:
 
 private:
     void LoadingChanged(const QWebEngineLoadingInfo& info);
+    // The engine said the pending page finished: the current document is
+    // asked which page it is, and only the pending page itself completes.
+    void ConfirmArrival(const QUrl& reported);
+    void Arrived(const QUrl& reported);
+    // Whether the current document's answer to kAskPageScript names the
+    // pending page.
+    bool IsPendingDocument(const QVariant& answer) const;
+    // Asks the engine for the pending page again.
+    void AskAgain();
     // One of this page's own earlier pages (page-N below the newest).
     bool IsEarlierPage(const QUrl& url) const;
     // A navigation that may leave: out when it is the link the user
@@ -139,6 +149,7 @@ private:
     // answers: until then all it works is that page's.
     bool mBytesHeld = false;
     bool mRetried = false;        // mPending was loaded again after a hang
+    quint64 mQuestion = 0;        // the latest question to the document; only its answer counts
     bool mScriptsMayRun = false;    // scripts may run in the page's process
     PreviewLogic::LinkActivations mActivations;
 

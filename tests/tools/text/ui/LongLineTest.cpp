@@ -81,8 +81,6 @@ struct TurnWatch {
                 loop.quit();
             }
         });
-        // Only so that a broken build cannot hang the suite.
-        QTimer::singleShot(300000, &loop, &QEventLoop::quit);
         turn.start();
         act();
         loop.exec();

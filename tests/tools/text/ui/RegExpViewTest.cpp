@@ -6,6 +6,7 @@
 #include "tools/text/ui/RegExpTool.h"
 #include "tools/text/ui/RegExpUI.h"
 #include "tools/text/ui/TextArea.h"
+#include "EventWait.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -68,7 +69,7 @@ bool SettleView(RegExpUI* view)
         }
         if (view->Highlighter()->Pending()) {
             QSignalSpy done(view->Highlighter(), &RegExpHighlighter::Done);
-            if (!done.wait(60000))
+            if (!WaitForNext(done))
                 return false;
             continue;
         }
@@ -133,14 +134,14 @@ TEST_F(RegExpViewTest, AMatchOverALongTextIsColouredPartByPart)
     // The rest follows; the bound only guards against a hang.
     QSignalSpy done(view->Highlighter(), &RegExpHighlighter::Done);
     if (view->Highlighter()->Pending())
-        ASSERT_TRUE(done.wait(60000));
+        ASSERT_TRUE(WaitForNext(done));
     EXPECT_TRUE(Coloured(last));
 
     // A new pattern takes the colours away again, part by part as well.
     view->PatternField()->setText("nothing here");
     ASSERT_TRUE(SettleRunner(view->Runner()));
     if (view->Highlighter()->Pending())
-        ASSERT_TRUE(done.wait(60000));
+        ASSERT_TRUE(WaitForNext(done));
     EXPECT_FALSE(Coloured(doc->firstBlock()));
     EXPECT_FALSE(Coloured(last));
 }
@@ -158,7 +159,7 @@ TEST_F(RegExpViewTest, AnEditThatMovesAMatchLeavesNoColourBehind)
     QTextDocument* doc = view->TestArea()->document();
     QSignalSpy done(view->Highlighter(), &RegExpHighlighter::Done);
     if (view->Highlighter()->Pending())
-        ASSERT_TRUE(done.wait(60000));
+        ASSERT_TRUE(WaitForNext(done));
     ASSERT_EQ(Status(view.get()), "1 match.");
     ASSERT_TRUE(Coloured(doc->lastBlock()));
 
@@ -166,7 +167,7 @@ TEST_F(RegExpViewTest, AnEditThatMovesAMatchLeavesNoColourBehind)
     cursor.insertText("zzzzzzzzzz");
     ASSERT_TRUE(SettleRunner(view->Runner()));
     if (view->Highlighter()->Pending())
-        ASSERT_TRUE(done.wait(60000));
+        ASSERT_TRUE(WaitForNext(done));
     EXPECT_EQ(Status(view.get()), "No matches.");
     EXPECT_FALSE(Coloured(doc->lastBlock()));
 
@@ -175,14 +176,14 @@ TEST_F(RegExpViewTest, AnEditThatMovesAMatchLeavesNoColourBehind)
     view->PatternField()->setText("bar");
     ASSERT_TRUE(SettleRunner(view->Runner()));
     if (view->Highlighter()->Pending())
-        ASSERT_TRUE(done.wait(60000));
+        ASSERT_TRUE(WaitForNext(done));
     ASSERT_TRUE(Coloured(doc->lastBlock()));
     QTextCursor inside(doc);
     inside.setPosition(4);
     inside.insertText("q");
     ASSERT_TRUE(SettleRunner(view->Runner()));
     if (view->Highlighter()->Pending())
-        ASSERT_TRUE(done.wait(60000));
+        ASSERT_TRUE(WaitForNext(done));
     EXPECT_EQ(Status(view.get()), "No matches.");
     EXPECT_FALSE(Coloured(doc->lastBlock()));
 }
@@ -322,7 +323,7 @@ TEST_F(RegExpViewTest, SearchesRunOnTheWorkerAndCancelEndsThem)
     auto droppedGeneration = [&](quint64 g) {
         while (!std::any_of(dropped.begin(), dropped.end(),
                             [&](const QList<QVariant>& a) { return a.at(0).toULongLong() == g; })) {
-            if (!dropped.wait(20000))
+            if (!WaitForNext(dropped))
                 return false;
         }
         return true;
@@ -849,7 +850,7 @@ TEST_F(RegExpViewTest, ColoursEndAsTheLatestPiecesWhateverTheOrder)
         }
         QSignalSpy done(&highlighter, &RegExpHighlighter::Done);
         for (int k = 0; highlighter.Pending() && k < 1000; ++k)
-            ASSERT_TRUE(done.wait(60000));
+            ASSERT_TRUE(WaitForNext(done));
         ASSERT_FALSE(highlighter.Pending());
 
         const std::vector<RegExpHighlighter::Piece>& pieces = highlighter.Pieces();

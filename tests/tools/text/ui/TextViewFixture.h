@@ -7,6 +7,7 @@
 #include "toolkit/KitView.h"
 #include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/TextArea.h"
+#include "EventWait.h"
 
 #include <QFile>
 #include <QLabel>
@@ -37,7 +38,7 @@ public:
         if (!area->Loading())
             return true;
         QSignalSpy loaded(area, &TextArea::Loaded);
-        return loaded.wait(60000);
+        return WaitForNext(loaded);
     }
     // Waits for a typing pause in progress to end.
     static bool WaitPause(InputPause* pause)
@@ -45,7 +46,7 @@ public:
         if (!pause->Timer()->isActive())
             return true;
         QSignalSpy paused(pause->Timer(), &QTimer::timeout);
-        return paused.wait(60000);
+        return WaitForNext(paused);
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "RunnerWait.h"
 #include "TextViewFixture.h"
+#include "EventWait.h"
 #include <sys/stat.h>
 #include "ViewTestSupport.h"
 #include "FakeDialogs.h"
@@ -423,7 +424,7 @@ TEST_F(TextViewTest, ANewInputDropsTheRunOverTheOldOne)
     EXPECT_EQ(Status(view.get()), "2 lines in, 2 out.");
     while (!std::any_of(dropped.begin(), dropped.end(),
                         [&](const QList<QVariant>& a) { return a.at(0).toULongLong() == first; }))
-        ASSERT_TRUE(dropped.wait(20000));
+        ASSERT_TRUE(WaitForNext(dropped));
     EXPECT_EQ(view->OutputArea()->Text(), "y\nz");
 }
 
@@ -457,7 +458,7 @@ TEST(InputPause, ALargeChangeCancelsTheRunInProgress)
     EXPECT_FALSE(runner.IsBusy());
     gate->release();
     while (!std::any_of(dropped.begin(), dropped.end(), [&](const QList<QVariant>& a) { return a.at(0).toULongLong() == g; }))
-        ASSERT_TRUE(dropped.wait(20000));
+        ASSERT_TRUE(WaitForNext(dropped));
     EXPECT_FALSE(delivered);
 }
 
@@ -490,7 +491,7 @@ TEST(TextArea, AddsALargeTextInSlicesWithTheSameResult)
     EXPECT_TRUE(sliced.isReadOnly());
     EXPECT_EQ(sliced.Text(), big);
     EXPECT_EQ(changed.count(), 0);
-    ASSERT_TRUE(loaded.wait(60000));
+    ASSERT_TRUE(WaitForNext(loaded));
     EXPECT_FALSE(sliced.Loading());
     EXPECT_FALSE(sliced.isReadOnly());
     EXPECT_EQ(changed.count(), 1);
@@ -535,7 +536,7 @@ TEST(TextArea, ManyShortLinesAreAddedInBoundedSlices)
         area.SetText(text);
         EXPECT_TRUE(area.Loading());
         EXPECT_EQ(area.Text(), text);
-        ASSERT_TRUE(loaded.wait(60000));
+        ASSERT_TRUE(WaitForNext(loaded));
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(area.Text(), text);
         EXPECT_EQ(area.document()->blockCount(), 100001);

@@ -2,6 +2,7 @@
 #include "RunnerWait.h"
 #include "tools/text/ui/XmlFormatterTool.h"
 #include "tools/text/ui/XmlFormatterUI.h"
+#include "EventWait.h"
 
 #include <QSignalSpy>
 
@@ -61,7 +62,7 @@ TEST_F(XmlFormatterViewTest, ASecondInputSupersedesTheFirst)
     EXPECT_EQ(Status(view.get()), "Well-formed XML: 11 bytes in, 15 out, 3 lines.");
     while (!std::any_of(dropped.begin(), dropped.end(),
                         [&](const QList<QVariant>& a) { return a.at(0).toULongLong() == first; }))
-        ASSERT_TRUE(dropped.wait(20000));
+        ASSERT_TRUE(WaitForNext(dropped));
     EXPECT_EQ(view->OutputText(), "<a>\n  <b/>\n</a>");
 }
 
