@@ -146,6 +146,7 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     // Every change of the document, whoever makes it: the joins and the text
     // beside it follow.
     connect(document(), &QTextDocument::contentsChange, this, &TextArea::Changed);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &TextArea::DropEmptySelection);
 }
 
 TextArea::~TextArea()
@@ -444,10 +445,12 @@ bool TextArea::TypeJoined(QKeyEvent* event)
         || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || overwriteMode())
         return false;
     QTextCursor cursor = textCursor();
-    const QTextBlock block = cursor.block();
-    const int selected = std::min(cursor.selectionEnd(), block.position() + block.length() - 1)
-                         - std::max(cursor.selectionStart(), block.position());
-    if (block.length() - 1 - std::max(0, selected) + text.size() <= 2 * JoinedUnits)
+    // The row the text goes into once the selection is gone.
+    const QTextBlock head = document()->findBlock(cursor.selectionStart());
+    const QTextBlock tail = document()->findBlock(cursor.selectionEnd());
+    const int row = (cursor.selectionStart() - head.position())
+                    + (tail.position() + tail.length() - 1 - cursor.selectionEnd());
+    if (row + text.size() <= 2 * JoinedUnits)
         return false;
     cursor.beginEditBlock();
     cursor.insertText(text);
@@ -516,6 +519,62 @@ void TextArea::inputMethodEvent(QInputMethodEvent* event)
     event->accept();
 }
 
+void TextArea::DropEmptySelection()
+{
+    QTextCursor cursor = textCursor();
+    if (mJoins.empty() || !cursor.hasSelection())
+        return;
+    // Joins are one position each: a stretch of them only is as long as
+    // the joins in it.
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    const auto first = std::lower_bound(mJoins.begin(), mJoins.end(), from);
+    if (std::lower_bound(first, mJoins.end(), to) - first != to - from)
+        return;
+    cursor.clearSelection();
+    setTextCursor(cursor);
+}
+
+void TextArea::RemoveSelection(bool cut)
+{
+    QTextCursor cursor = textCursor();
+    if (isReadOnly() || !cursor.hasSelection())
+        return;
+    if (cut)
+        copy();
+    const int from = cursor.selectionStart();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    JoinLongBlock(from);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+bool TextArea::MenuAction(const QString& itemName)
+{
+    const bool cut = itemName == QLatin1String("EditCut");
+    if ((!cut && itemName != QLatin1String("EditClear")) || isReadOnly() || !textCursor().hasSelection())
+        return false;
+    RemoveSelection(cut);
+    return true;
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Cut and Delete by the area's own, which join a long row again.
+    QMenu* menu = createStandardContextMenu(event->pos());
+    for (QAction* action : menu->actions()) {
+        const bool cut = action->objectName() == QLatin1String("edit-cut");
+        if (cut || action->objectName() == QLatin1String("edit-delete")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this, cut] { RemoveSelection(cut); });
+        }
+    }
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
 void TextArea::keyPressEvent(QKeyEvent* event)
 {
     if (!mJoins.empty() && !isReadOnly()) {
@@ -531,6 +590,11 @@ void TextArea::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+    }
+    if (event == QKeySequence::Cut && !isReadOnly()) {
+        RemoveSelection(true);
+        event->accept();
+        return;
     }
     if (TypeJoined(event)) {
         event->accept();

@@ -34,13 +34,15 @@
 // each change of the document, so Text() costs nothing after an edit. Keys
 // that delete delete what they delete in a plain text: the same key acts on
 // a plain copy of the text around the caret, and the area deletes that.
+#include "ui/MenuRouting.h"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
 #include <memory>
 #include <vector>
 
-class TextArea : public QPlainTextEdit {
+class TextArea : public QPlainTextEdit, public IMenuHandler {
     Q_OBJECT
 public:
     // Texts from this size on (UTF-16 units), or with more than SliceLines
@@ -77,6 +79,11 @@ public:
     // break.
     bool Joined(const QTextBlock& block) const;
 
+    // The window's Edit > Cut and Delete: the area takes the selection away
+    // itself, so that the row it leaves is joined again if it is long. The
+    // rest is left to the standard handling.
+    bool MenuAction(const QString& itemName) override;
+
 signals:
     // A large text starts going in: what the area showed is gone, the new
     // text is not whole yet (textChanged follows with the last slice).
@@ -86,6 +93,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void dropEvent(QDropEvent* event) override;
@@ -125,6 +133,10 @@ private:
     // Typed text that would make a block longer than twice JoinedUnits:
     // typed here, the block joined again in the same step to undo.
     bool TypeJoined(QKeyEvent* event);
+    // Takes the selection away (to the clipboard first when cut).
+    void RemoveSelection(bool cut);
+    // A selection of joins alone selects no character: it becomes the caret.
+    void DropEmptySelection();
     // A selection that starts before a join or ends after one starts and
     // ends beside it: what replaces the selection then never replaces a
     // join alone.
