@@ -340,16 +340,17 @@ void TextArea::Changed(int pos, int removed, int added)
     }
     const auto at = mJoins.erase(lo, hi);
     mJoins.insert(at, now.begin(), now.end());
-    const QString text = TextBetween(pos, end);
-    if (removed == added && QStringView(mText).mid(from, to - from) == text)
-        return;
     if (mRawValid) {
-        // Edited: from now on the text as the document gives it back.
+        // Edited (a paste of what was there too): from now on the text as
+        // the document gives it back.
         mRawValid = false;
         mRaw = QString();
         mJoinAt = {};
     }
-    mText.replace(from, to - from, text);
+    const QString text = TextBetween(pos, end);
+    // New formats alone leave the text as it is (and unshared).
+    if (removed != added || QStringView(mText).mid(from, to - from) != text)
+        mText.replace(from, to - from, text);
 }
 
 void TextArea::LeaveJoinsOutOfSelection()

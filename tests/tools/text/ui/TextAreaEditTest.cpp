@@ -435,3 +435,30 @@ TEST(TextAreaEdit, InputMethodReplacementsReplaceAsInAPlainText)
 }
 
 } // namespace
+
+// A paste of the selection over itself changes no character, yet it is an
+// edit: from then on the text is what a plain area gives back (its lone CR
+// and CR LF read as line feeds).
+TEST(TextAreaEdit, AnEditThatLeavesTheCharactersGivesTheTextAsAPlainArea)
+{
+    const QString text = QStringLiteral("ab ").repeated(500) + "th\r\u00e9 of\r\n" + QStringLiteral("cd ").repeated(500);
+    for (const char* way : {"keys", "menu"}) {
+        SCOPED_TRACE(way);
+        TextArea area(nullptr, "A", true, true, false);
+        area.resize(400, 300);
+        area.SetText(text);
+        ASSERT_FALSE(area.Joins().empty());
+        QTextCursor cursor(area.document());
+        cursor.setPosition(5);
+        cursor.setPosition(150, QTextCursor::KeepAnchor);
+        area.setTextCursor(cursor);
+        area.copy();
+        if (way == std::string("keys"))
+            QTest::keyClick(&area, Qt::Key_V, Qt::ControlModifier);
+        else
+            StandardEdit::Perform(&area, QStringLiteral("EditPaste"));
+        QString expected = text;
+        expected.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        EXPECT_TRUE(area.Text() == expected);
+    }
+}
