@@ -1,5 +1,6 @@
 #include "tools/text/ui/TextArea.h"
 
+#include "toolkit/BackgroundRunner.h"
 #include "ui/Appearance.h"
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -147,6 +148,9 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     // beside it follow.
     connect(document(), &QTextDocument::contentsChange, this, &TextArea::Changed);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextArea::DropEmptySelection);
+    mUnsharer = new BackgroundRunner(this);
+    connect(mUnsharer, &BackgroundRunner::Failed, this, [this] { mUnsharing = false; });
+    connect(mUnsharer, &BackgroundRunner::Dropped, this, [this] { mUnsharing = false; });
 }
 
 TextArea::~TextArea()
@@ -172,8 +176,9 @@ void TextArea::SetText(const QString& text, bool sliced)
     mLoadEnding = false;
     mRaw = text;
     mRawValid = true;
-    mText = text;
+    mText = QString();
     mTextApart = false;
+    ++mEdits;
     mJoinAt.clear();
     mJoins.clear();
     mLineStart = 0;
@@ -245,6 +250,37 @@ void TextArea::FollowRaw(qsizetype from, qsizetype end)
     AppendAsPlain(mText, d, from, end, n);
 }
 
+QString TextArea::Text() const
+{
+    const QString& text = mRawValid ? mRaw : mText;
+    if (text.size() >= SlicedFrom && !mUnshareQueued) {
+        // The caller keeps a copy; the next turn looks whether it still does.
+        mUnshareQueued = true;
+        QMetaObject::invokeMethod(const_cast<TextArea*>(this), &TextArea::Unshare, Qt::QueuedConnection);
+    }
+    return text;
+}
+
+void TextArea::Unshare()
+{
+    mUnshareQueued = false;
+    // The string the next edit changes in place.
+    const QString& text = mRawValid && !mTextApart ? mRaw : mText;
+    if (mUnsharing || text.size() < SlicedFrom || text.isDetached())
+        return;
+    mUnsharing = true;
+    const quint64 edits = mEdits;
+    QString shared = text;
+    mUnsharer->Start(
+        [shared](const BackgroundRunner::CancelFlag&) { return QString(shared.constData(), shared.size()); },
+        [this, edits](const QString& copy) {
+            mUnsharing = false;
+            if (edits != mEdits)
+                return;
+            (mRawValid && !mTextApart ? mRaw : mText) = copy;
+        });
+}
+
 void TextArea::Append(QTextCursor& cursor, qsizetype from, qsizetype end)
 {
     const QChar* d = mRaw.constData();
@@ -252,6 +288,7 @@ void TextArea::Append(QTextCursor& cursor, qsizetype from, qsizetype end)
     const QTextCharFormat plain;
     const QTextCharFormat join = JoinFormat();
     cursor.movePosition(QTextCursor::End);
+    const QTextBlock first = cursor.block();
     // One change for the layout: text put into one block alone would have
     // that block laid out at once.
     cursor.beginEditBlock();
@@ -276,6 +313,14 @@ void TextArea::Append(QTextCursor& cursor, qsizetype from, qsizetype end)
     if (end > run)
         cursor.insertText(mRaw.mid(run, end - run), plain);
     cursor.endEditBlock();
+    // A plain area makes each block's layout when it is shown or resized;
+    // without them, the first edit that narrows the widest line would make
+    // them all at once, looking for the next widest. A text shown only is
+    // never edited.
+    if (mEditable) {
+        for (QTextBlock block = first; block.isValid(); block = block.next())
+            block.layout();
+    }
 }
 
 void TextArea::AddSlice(quint64 load)
@@ -340,10 +385,14 @@ void TextArea::Changed(int pos, int removed, int added)
     }
     const auto at = mJoins.erase(lo, hi);
     mJoins.insert(at, now.begin(), now.end());
+    ++mEdits;
     if (mRawValid) {
         // Edited (a paste of what was there too): from now on the text as
-        // the document gives it back.
+        // the document gives it back, which is the text set where the two
+        // are alike.
         mRawValid = false;
+        if (!mTextApart)
+            mText = std::move(mRaw);
         mRaw = QString();
         mJoinAt = {};
     }

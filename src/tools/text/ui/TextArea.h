@@ -42,6 +42,8 @@
 #include <memory>
 #include <vector>
 
+class BackgroundRunner;
+
 class TextArea : public QPlainTextEdit, public IMenuHandler {
     Q_OBJECT
 public:
@@ -66,7 +68,7 @@ public:
     // sliced false: the whole document is built now, e.g. before formats
     // are laid on its blocks.
     void SetText(const QString& text, bool sliced = true);
-    QString Text() const { return mRawValid ? mRaw : mText; }
+    QString Text() const;
     // A large text is still being added.
     bool Loading() const { return mLoadAt >= 0; }
     // The textChanged being raised reports that the last slice is in, not an
@@ -141,6 +143,10 @@ private:
     // ends beside it: what replaces the selection then never replaces a
     // join alone.
     void LeaveJoinsOutOfSelection();
+    // A large text handed out and kept by the caller would be copied by the
+    // next edit, on the UI thread: a worker copies it first, and the copy
+    // takes its place if no edit came meanwhile.
+    void Unshare();
     static bool HasLongLine(const QString& text);
     static bool ManyLines(const QString& text);
     // Where the slice that starts at `from` ends.
@@ -148,8 +154,13 @@ private:
 
     QString mRaw;   // the text set, Text() until the first edit
     QString mText;  // the text as a plain area gives it back, joins left out
+                    // (null while it is mRaw, unedited)
     bool mRawValid = true;
-    bool mTextApart = false; // mText is no longer mRaw shared (while loading)
+    bool mTextApart = false; // the text set reads otherwise in the document
+    quint64 mEdits = 0;      // changes of the text, and texts set
+    mutable bool mUnshareQueued = false;
+    bool mUnsharing = false;
+    BackgroundRunner* mUnsharer = nullptr;
     bool mSetting = false;
     bool mEditable;
     bool mLoadEnding = false;
