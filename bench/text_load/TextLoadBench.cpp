@@ -17,6 +17,24 @@
 // BM_Keys: the same one-line text in an editable text area, then keys at its
 // end: the first key (the area then takes a copy of the text it shows), and
 // the mean of the next typed keys and of Backspaces.
+//
+// BM_Paste and BM_Edits: keys sent to the focused input area of each view,
+// each key measured in turns of the UI thread's loop (one event the loop
+// hands out) from the key until the view is settled again (the typing pause
+// over, the run done, its result shown). For each key: the processor time of
+// the turn that handles it and the most any turn used; for the scenario: the
+// longest turn, the turns of 100 ms or more, the UI thread's processor time
+// and the wall time of its keys, and the peak memory since the view was made.
+// The keys of one scenario stop after GEARLOFT_BENCH_CAP_S seconds (done =
+// 0). Each key's figures also go to stderr; with GEARLOFT_BENCH_TURNS set,
+// every turn of 50 ms or more, and what it handled, as well. With
+// GEARLOFT_BENCH_PERF_CTL set, perf samples the measured keys alone (see
+// Profile).
+// BM_Paste (view, units in K): Ctrl+V of a one-line text into the emptied
+// area, then typed keys and Backspaces at its end.
+// BM_Edits (view, units in K, one line or many): the text set the way the
+// Clipboard button sets it, then typed keys, Backspace and Ctrl+Z at its end
+// and in its middle.
 // Run: build/bench/text_load/text_load_bench [--benchmark_filter=...]
 #include "toolkit/BackgroundRunner.h"
 #include "toolkit/KitView.h"
@@ -29,15 +47,21 @@
 #include "tools/text/ui/TextDiffUI.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <malloc.h>
@@ -120,6 +144,7 @@ bool Paused(InputPause* pause)
 
 struct Subject {
     std::unique_ptr<KitView> view;
+    TextArea* input = nullptr; // the area the user types into
     std::function<void(const QString&)> put;
     std::function<bool()> ready;
 };
@@ -131,6 +156,7 @@ Subject Make(int which)
     case 0: {
         auto* v = new RegExpUI;
         s.view.reset(v);
+        s.input = v->TestArea();
         v->PatternField()->setText(QStringLiteral("a"));
         s.put = [v](const QString& t) { v->ReceiveText(t); };
         s.ready = [v] {
@@ -142,6 +168,7 @@ Subject Make(int which)
     case 1: {
         auto* v = new CaseConverterUI;
         s.view.reset(v);
+        s.input = v->InputArea();
         s.put = [v](const QString& t) { v->ReceiveText(t); };
         s.ready = [v] {
             return Idle(v->InputArea()) && Paused(v->Pause()) && !v->Runner()->IsBusy() && Idle(v->OutputArea());
@@ -151,6 +178,7 @@ Subject Make(int which)
     case 2: {
         auto* v = new LineSortUI;
         s.view.reset(v);
+        s.input = v->InputArea();
         s.put = [v](const QString& t) { v->ReceiveText(t); };
         s.ready = [v] {
             return Idle(v->InputArea()) && Paused(v->Pause()) && !v->Runner()->IsBusy() && Idle(v->OutputArea());
@@ -160,6 +188,7 @@ Subject Make(int which)
     case 3: {
         auto* v = new StringInspectorUI;
         s.view.reset(v);
+        s.input = v->InputArea();
         s.put = [v](const QString& t) { v->ReceiveText(t); };
         s.ready = [v] {
             return Idle(v->InputArea()) && !v->AnalyzeTimer()->isActive() && !v->Runner()->IsBusy();
@@ -169,6 +198,7 @@ Subject Make(int which)
     default: {
         auto* v = new TextDiffUI;
         s.view.reset(v);
+        s.input = v->LeftArea();
         s.put = [v](const QString& t) { v->LeftArea()->SetText(t); };
         s.ready = [v] {
             return Idle(v->LeftArea()) && Paused(v->Pause()) && !v->Runner()->IsBusy() && Idle(v->DiffArea());
@@ -264,6 +294,427 @@ void Sizes(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_Load)->Apply(Sizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Edits through the views' input areas, timed per turn of the UI thread's
+// loop: a turn is one event the loop hands out (at its outermost level), and
+// its cost is the UI thread's processor time while it is handled.
+struct Turns {
+    qint64 maxUs = 0;
+    qint64 sumUs = 0;
+    int over100 = 0;
+    QString worst;   // what the longest turn handled
+    QStringList big; // the turns of 50 ms or more, in order
+};
+
+class MeteredApp : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    Turns* record = nullptr;
+    // Runs after each outermost turn of the UI thread.
+    std::function<void()> after;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        if (mDepth > 0) {
+            ++mDepth;
+            const bool r = QApplication::notify(receiver, event);
+            --mDepth;
+            return r;
+        }
+        const int type = int(event->type());
+        const QString what = record ? Describe(receiver, type) : QString();
+        const qint64 start = ThreadCpuUs();
+        ++mDepth;
+        bool r = false;
+        try {
+            r = QApplication::notify(receiver, event);
+        } catch (...) {
+            --mDepth;
+            throw;
+        }
+        --mDepth;
+        const qint64 used = ThreadCpuUs() - start;
+        if (record) {
+            record->sumUs += used;
+            record->over100 += used >= 100000 ? 1 : 0;
+            if (used > record->maxUs) {
+                record->maxUs = used;
+                record->worst = what;
+            }
+            if (used >= 50000)
+                record->big.append(QStringLiteral("%1 ms %2").arg(used / 1000.0, 0, 'f', 1).arg(what));
+        }
+        if (after)
+            after();
+        return r;
+    }
+
+private:
+    static QString Describe(QObject* receiver, int type)
+    {
+        // The bench's own turns are named by their context object.
+        if (receiver->metaObject() == &QObject::staticMetaObject && !receiver->objectName().isEmpty())
+            return receiver->objectName();
+        const char* key = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+        QString what = (key ? QString::fromLatin1(key) : QString::number(type)) + QStringLiteral(" to ")
+                       + QString::fromLatin1(receiver->metaObject()->className());
+        if (!receiver->objectName().isEmpty())
+            what += QLatin1Char(' ') + receiver->objectName();
+        return what;
+    }
+
+    int mDepth = 0;
+};
+
+MeteredApp* Metered()
+{
+    return static_cast<MeteredApp*>(QCoreApplication::instance());
+}
+
+qint64 CapMs()
+{
+    const int s = qEnvironmentVariableIntValue("GEARLOFT_BENCH_CAP_S");
+    return s > 0 ? s * 1000LL : 120000;
+}
+
+// Turns after the view is settled that still belong to the step (the paint
+// of the result shown).
+constexpr int TailMs = 30;
+
+struct Step {
+    qint64 keyUs = 0;  // the turn that handles the key
+    qint64 maxUs = 0;  // the longest turn from the key until settled
+    qint64 cpuUs = 0;  // the UI thread's processor time from the key until settled
+    qint64 turnsUs = 0; // of which in turns (the rest is the loop's own)
+    qint64 wallMs = 0; // from the key until settled
+    int over100 = 0;
+    QString worst;
+    QStringList big;
+    bool done = false;
+};
+
+// With GEARLOFT_BENCH_PERF_CTL naming the control fifo of a perf record
+// started with --control fifo:<that>,<ack> -D -1, perf samples the measured
+// steps alone.
+void Profile(bool on)
+{
+    static QFile* control = [] {
+        const QString path = qEnvironmentVariable("GEARLOFT_BENCH_PERF_CTL");
+        if (path.isEmpty())
+            return static_cast<QFile*>(nullptr);
+        auto* f = new QFile(path);
+        if (!f->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            delete f;
+            return static_cast<QFile*>(nullptr);
+        }
+        return f;
+    }();
+    if (control)
+        control->write(on ? "enable\n" : "disable\n");
+}
+
+// Runs act in a turn of its own, then the loop until ready() holds after a
+// turn (checked after every turn, so no polling), at most capMs.
+Step Measure(const std::function<void()>& act, const std::function<bool()>& ready, qint64 capMs)
+{
+    Step step;
+    Turns turns;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QTimer cap;
+    cap.setSingleShot(true);
+    QObject::connect(&cap, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bool acted = false;
+    bool settled = false;
+    qint64 cpuStart = 0;
+    MeteredApp* app = Metered();
+    app->record = &turns;
+    app->after = [&] {
+        if (!acted || settled || !ready())
+            return;
+        settled = true;
+        step.wallMs = clock.elapsed();
+        step.cpuUs = ThreadCpuUs() - cpuStart;
+        QTimer::singleShot(TailMs, &loop, &QEventLoop::quit);
+    };
+    QObject keyTurn;
+    keyTurn.setObjectName(QStringLiteral("the key"));
+    QTimer::singleShot(0, &keyTurn, [&] {
+        Profile(true);
+        clock.start();
+        cpuStart = ThreadCpuUs();
+        act();
+        step.keyUs = ThreadCpuUs() - cpuStart;
+        acted = true;
+        cap.start(int(std::max<qint64>(1, capMs)));
+    });
+    loop.exec();
+    Profile(false);
+    app->record = nullptr;
+    app->after = nullptr;
+    step.done = settled;
+    if (!settled) {
+        step.wallMs = clock.elapsed();
+        step.cpuUs = ThreadCpuUs() - cpuStart;
+    }
+    step.maxUs = turns.maxUs;
+    step.turnsUs = turns.sumUs;
+    step.over100 = turns.over100;
+    step.worst = turns.worst;
+    step.big = turns.big;
+    return step;
+}
+
+// A key as the window hands it to the focused control: the shortcut check,
+// the press, the release.
+void Press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent shortcut(QEvent::ShortcutOverride, key, modifiers, text);
+    QApplication::sendEvent(target, &shortcut);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Peak memory from here on (Linux resets VmHWM on "5").
+void ResetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+const char* const ViewNames[] = {"RegExp", "Case", "LineSort", "Inspector", "Diff"};
+
+Subject OpenView(int which)
+{
+    Subject s = Make(which);
+    s.view->resize(744, 776);
+    s.view->show();
+    s.view->Open();
+    s.view->ArrangeControls();
+    s.view->activateWindow();
+    QApplication::processEvents();
+    Measure([] {}, s.ready, CapMs());
+    return s;
+}
+
+void Focus(Subject& s)
+{
+    s.input->setFocus();
+    Measure([] {}, s.ready, CapMs());
+}
+
+QWidget* Target(Subject& s)
+{
+    QWidget* focused = QApplication::focusWidget();
+    return focused ? focused : s.input;
+}
+
+void Log(const char* view, const QString& what, const Step& step)
+{
+    fprintf(stderr,
+            "  %-9s %-12s key %8.1f ms  longest turn %8.1f ms (%s)  ui %8.1f ms (in turns %.1f)  wall %6lld ms  "
+            "turns>=100ms %d%s\n",
+            view, qPrintable(what), step.keyUs / 1000.0, step.maxUs / 1000.0, qPrintable(step.worst),
+            step.cpuUs / 1000.0, step.turnsUs / 1000.0, step.wallMs, step.over100,
+            step.done ? "" : "  NOT SETTLED (cap)");
+    if (qEnvironmentVariableIsSet("GEARLOFT_BENCH_TURNS")) {
+        for (const QString& turn : step.big)
+            fprintf(stderr, "      %s\n", qPrintable(turn));
+    }
+}
+
+// The figures of a scenario's steps together.
+struct Sum {
+    qint64 maxUs = 0;
+    qint64 cpuUs = 0;
+    qint64 wallMs = 0;
+    int over100 = 0;
+    int steps = 0;
+    bool done = true;
+    void Add(const Step& s)
+    {
+        maxUs = std::max(maxUs, s.maxUs);
+        cpuUs += s.cpuUs;
+        wallMs += s.wallMs;
+        over100 += s.over100;
+        steps += s.done ? 1 : 0;
+        done = done && s.done;
+    }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["done"] = done ? 1 : 0;
+        state.counters["steps_done"] = steps;
+        state.counters["max_turn_ms"] = maxUs / 1000.0;
+        state.counters["turns_over_100ms"] = over100;
+        state.counters["ui_cpu_ms"] = cpuUs / 1000.0;
+        state.counters["wall_ms"] = double(wallMs);
+        state.counters["peak_rss_mb"] = StatusKb("VmHWM:") / 1024.0;
+    }
+};
+
+// Ctrl+V of a one-line text into the emptied input area, then typed keys
+// and Backspaces at its end; each step measured until the view is settled.
+// Args: view, units in K.
+void BM_Paste(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const qsizetype units = qsizetype(state.range(1)) * 1024;
+    const QString text = QStringLiteral("ab ").repeated(units / 3 + 1).left(units);
+    const char* name = ViewNames[which];
+    for (auto _ : state) {
+        malloc_trim(0);
+        ResetPeak();
+        Subject s = OpenView(which);
+        s.input->SetText(QString());
+        Measure([] {}, s.ready, CapMs());
+        Focus(s);
+        state.counters["focused"] = QApplication::focusWidget() == s.input ? 1 : 0;
+        QApplication::clipboard()->setText(text);
+
+        QElapsedTimer scenario;
+        scenario.start();
+        auto left = [&] { return CapMs() - scenario.elapsed(); };
+        Sum sum;
+        const Step paste = Measure([&] { Press(Target(s), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")); },
+                                   s.ready, left());
+        Log(name, QStringLiteral("Ctrl+V"), paste);
+        sum.Add(paste);
+        state.counters["paste_key_ms"] = paste.keyUs / 1000.0;
+        state.counters["paste_max_ms"] = paste.maxUs / 1000.0;
+        qint64 typed = 0;
+        qint64 typedKey = 0;
+        qint64 back = 0;
+        qint64 backKey = 0;
+        const QString keys = QStringLiteral("xyz");
+        for (int i = 0; i < 5 && sum.done && left() > 0; ++i) {
+            const bool type = i < 3;
+            const Step step = Measure(
+                [&] {
+                    if (type)
+                        Press(Target(s), Qt::Key(Qt::Key_X + i), Qt::NoModifier, keys.mid(i, 1));
+                    else
+                        Press(Target(s), Qt::Key_Backspace);
+                },
+                s.ready, left());
+            Log(name, type ? QStringLiteral("key ") + keys.at(i) : QStringLiteral("Backspace"), step);
+            sum.Add(step);
+            (type ? typed : back) = std::max(type ? typed : back, step.maxUs);
+            (type ? typedKey : backKey) = std::max(type ? typedKey : backKey, step.keyUs);
+        }
+        state.counters["key_max_ms"] = typed / 1000.0;
+        state.counters["key_turn_ms"] = typedKey / 1000.0;
+        state.counters["bs_max_ms"] = back / 1000.0;
+        state.counters["bs_turn_ms"] = backKey / 1000.0;
+        sum.Report(state);
+        state.counters["text_ok"] = sum.done && s.input->Text() == text + QLatin1Char('x') ? 1 : 0;
+        state.SetIterationTime(double(sum.wallMs) / 1000.0);
+        s.view.reset();
+        QApplication::processEvents();
+    }
+}
+
+void PasteSizes(benchmark::internal::Benchmark* b)
+{
+    for (int k : {1024, 3072}) {
+        for (int view = 0; view < 5; ++view)
+            b->Args({view, k});
+    }
+}
+BENCHMARK(BM_Paste)->Apply(PasteSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A large text set as the Clipboard button sets it and loaded, then at its
+// end two typed keys, Backspace and Ctrl+Z, and in its middle a typed key,
+// Backspace and Ctrl+Z; each step measured until the view is settled.
+// Args: view, units in K, one line (1) or lines of 63 units plus LF (0).
+void BM_Edits(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const qsizetype units = qsizetype(state.range(1)) * 1024;
+    const bool oneLine = state.range(2) == 1;
+    QString text;
+    if (oneLine) {
+        text = QStringLiteral("ab ").repeated(units / 3 + 1).left(units);
+    } else {
+        const QString line = QStringLiteral("ab ").repeated(21) + QLatin1Char('\n');
+        text = line.repeated(units / line.size() + 1).left(units);
+    }
+    const char* name = ViewNames[which];
+    for (auto _ : state) {
+        malloc_trim(0);
+        ResetPeak();
+        Subject s = OpenView(which);
+        Focus(s);
+        state.counters["focused"] = QApplication::focusWidget() == s.input ? 1 : 0;
+        const Step load = Measure([&] { s.put(text); }, s.ready, CapMs());
+        Log(name, QStringLiteral("load"), load);
+        state.counters["load_ms"] = double(load.wallMs);
+        state.counters["load_max_turn_ms"] = load.maxUs / 1000.0;
+
+        QElapsedTimer scenario;
+        scenario.start();
+        auto left = [&] { return CapMs() - scenario.elapsed(); };
+        Sum sum;
+        sum.done = load.done;
+        struct Key {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QString text;
+        };
+        const Key x{Qt::Key_X, Qt::NoModifier, QStringLiteral("x")};
+        const Key y{Qt::Key_Y, Qt::NoModifier, QStringLiteral("y")};
+        const Key bs{Qt::Key_Backspace, Qt::NoModifier, QString()};
+        const Key undo{Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")};
+        enum Place { Here, End, Middle };
+        const struct {
+            Place place; // where the caret goes first
+            const char* counter;
+            Key key;
+        } steps[] = {
+            {End, "end_x_ms", x},      {Here, "end_y_ms", y},   {Here, "end_bs_ms", bs}, {Here, "end_undo_ms", undo},
+            {Middle, "mid_x_ms", x},   {Here, "mid_bs_ms", bs}, {Here, "mid_undo_ms", undo},
+        };
+        for (const auto& st : steps) {
+            if (!sum.done || left() <= 0)
+                break;
+            if (st.place != Here) {
+                // The caret to its place, outside the measured steps.
+                QTextCursor cursor = s.input->textCursor();
+                if (st.place == Middle)
+                    cursor.setPosition(s.input->document()->characterCount() / 2);
+                else
+                    cursor.movePosition(QTextCursor::End);
+                s.input->setTextCursor(cursor);
+                Measure([] {}, s.ready, left());
+            }
+            const Step step = Measure([&] { Press(Target(s), st.key.key, st.key.modifiers, st.key.text); }, s.ready,
+                                      left());
+            Log(name, QString::fromLatin1(st.counter).chopped(3), step);
+            sum.Add(step);
+            state.counters[st.counter] = step.maxUs / 1000.0;
+        }
+        sum.Report(state);
+        state.counters["text_units_ok"] =
+            sum.done && sum.steps == int(std::size(steps)) && s.input->Text().size() == text.size() + 3 ? 1 : 0;
+        state.SetIterationTime(double(sum.wallMs) / 1000.0);
+        s.view.reset();
+        QApplication::processEvents();
+    }
+}
+
+void EditSizes(benchmark::internal::Benchmark* b)
+{
+    for (int oneLine : {1, 0}) {
+        for (int view = 0; view < 5; ++view)
+            b->Args({view, 51200, oneLine});
+    }
+}
+BENCHMARK(BM_Edits)->Apply(EditSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -273,7 +724,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
+    MeteredApp app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

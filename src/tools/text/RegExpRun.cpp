@@ -551,8 +551,9 @@ private:
 // program's, which the search process maps read-only. A System V segment,
 // as its size is set once and no file-size limit applies to it. Marked for
 // removal at once: it goes with its last mapping, whatever ends the
-// processes. Kept with the text it holds, so that a new run of the same
-// text copies nothing.
+// processes. A new run of the same characters copies nothing: the segment
+// is compared with the text, and no reference to the text is kept (the
+// text area would copy its whole text on the next key to edit it).
 class TextMemory {
 public:
     TextMemory() = default;
@@ -562,15 +563,12 @@ public:
 
     int Id() const { return mId; }
     quint64 Version() const { return mVersion; }
-    // The same characters as the text: its own buffer, which its holders
-    // share with this one and so cannot change in place (a string over
-    // someone else's buffer is copied again).
+    // The same characters as the text.
     bool Holds(const QString& text) const
     {
-        if (!mWhole || mHeld.size() != text.size())
+        if (!mWhole || mHeldSize != text.size())
             return false;
-        return text.isEmpty()
-               || (mHeld.constData() == text.constData() && mHeld.data_ptr().isMutable());
+        return text.isEmpty() || memcmp(mBase, text.constData(), size_t(text.size()) * sizeof(char16_t)) == 0;
     }
 
     // 0 once it holds the text; the errno of what failed; -1 if cancelled
@@ -581,7 +579,7 @@ public:
         if (Holds(text))
             return 0;
         mWhole = false;
-        mHeld = QString();
+        mHeldSize = 0;
         // Numbered across all segments: a search process that checked a
         // text knows it again by this alone.
         static std::atomic<quint64> versions{0};
@@ -620,7 +618,7 @@ public:
             }
             memcpy(mBase + at, from + at, n);
         }
-        mHeld = text;
+        mHeldSize = text.size();
         mWhole = true;
         return 0;
     }
@@ -633,7 +631,7 @@ public:
         mId = -1;
         mBytes = 0;
         mPopulated = 0;
-        mHeld = QString();
+        mHeldSize = 0;
         mWhole = false;
     }
 
@@ -643,7 +641,7 @@ private:
     size_t mBytes = 0;
     size_t mPopulated = 0; // bytes from the start whose pages are made
     quint64 mVersion = 0;
-    QString mHeld;    // the text it holds (shared, not copied)
+    qsizetype mHeldSize = 0; // the units of the text it holds
     bool mWhole = false;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/text/ui/TextArea.h"
 
+#include "toolkit/BackgroundRunner.h"
 #include "ui/Appearance.h"
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -22,6 +23,45 @@ bool EndsLine(const QChar* d, qsizetype i, qsizetype n)
     const char16_t c = d[i].unicode();
     return c == u'\n' || (c == u'\r' && (i + 1 >= n || d[i + 1] != QLatin1Char('\n'))) || c == 0x2029 || c == 0xFDD0
            || c == 0xFDD1;
+}
+
+// What the document gives back otherwise than it was set: every break reads
+// as a line feed, and so does a line separator.
+bool Unlike(char16_t c)
+{
+    return c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+}
+
+// Appends d[from, to) as the document gives it back (n: the text's length,
+// for a CR LF pair at the end).
+void AppendAsPlain(QString& out, const QChar* d, qsizetype from, qsizetype to, qsizetype n)
+{
+    qsizetype run = from;
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = d[i].unicode();
+        if (c != u'\r' && (c < 0x2028 || c > 0x2029) && c != 0xFDD0 && c != 0xFDD1)
+            continue;
+        out.append(d + run, i - run);
+        if (!(c == u'\r' && i + 1 < n && d[i + 1] == QLatin1Char('\n')))
+            out.append(QLatin1Char('\n'));
+        run = i + 1;
+    }
+    out.append(d + run, to - run);
+}
+
+QTextCharFormat JoinFormat()
+{
+    QTextCharFormat format;
+    format.setObjectType(TextArea::JoinObject);
+    return format;
+}
+
+// A format for new text and breaks: what the cursor gives, never a join.
+QTextCharFormat PlainFormat(const QTextCursor& cursor)
+{
+    QTextCharFormat format = cursor.charFormat();
+    format.clearProperty(QTextFormat::ObjectType);
+    return format;
 }
 
 // A plain text area whose keys the area can press.
@@ -104,10 +144,13 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     // area hides its selection while it lacks focus.
     if (!editable)
         Appearance::HideInactiveSelection(this);
-    // contentsChange, not contentsChanged: only a change of the text itself
-    // (an edit) replaces the raw text; new formats on a block (a
-    // highlighter's colours) raise contentsChanged alone.
+    // Every change of the document, whoever makes it: the joins and the text
+    // beside it follow.
     connect(document(), &QTextDocument::contentsChange, this, &TextArea::Changed);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &TextArea::DropEmptySelection);
+    mUnsharer = new BackgroundRunner(this);
+    connect(mUnsharer, &BackgroundRunner::Failed, this, [this] { mUnsharing = false; });
+    connect(mUnsharer, &BackgroundRunner::Dropped, this, [this] { mUnsharing = false; });
 }
 
 TextArea::~TextArea()
@@ -116,11 +159,15 @@ TextArea::~TextArea()
     disconnect(document(), nullptr, this, nullptr);
 }
 
-void TextArea::ResetJournal()
+bool TextArea::JoinAt(int pos) const
 {
-    mShadow = QString();
-    mDone.clear();
-    mUndone.clear();
+    return std::binary_search(mJoins.begin(), mJoins.end(), pos);
+}
+
+bool TextArea::JoinsIn(int from, int to) const
+{
+    const auto it = std::lower_bound(mJoins.begin(), mJoins.end(), from);
+    return it != mJoins.end() && *it < to;
 }
 
 void TextArea::SetText(const QString& text, bool sliced)
@@ -129,15 +176,19 @@ void TextArea::SetText(const QString& text, bool sliced)
     mLoadEnding = false;
     mRaw = text;
     mRawValid = true;
+    mText = QString();
+    mTextApart = false;
+    ++mEdits;
     mJoinAt.clear();
     mJoins.clear();
-    mShadow = QString();
     mLineStart = 0;
     const bool small = text.size() < SlicedFrom && !ManyLines(text);
     const bool longLine = (!sliced || small) && HasLongLine(text);
     // A long line costs a block for every JoinedUnits: more than a slice's
     // worth of them goes in by slices too.
     const bool whole = !sliced || (small && (!longLine || text.size() <= SliceUnits));
+    if (whole)
+        FollowRaw(0, text.size());
     if (whole && !longLine) {
         mLoadAt = -1;
         setReadOnly(!mEditable);
@@ -145,7 +196,6 @@ void TextArea::SetText(const QString& text, bool sliced)
         mSetting = true;
         setPlainText(text);
         mSetting = false;
-        ResetJournal();
         return;
     }
     // The user must not edit a half-built document; the raw text is whole.
@@ -173,7 +223,6 @@ void TextArea::SetText(const QString& text, bool sliced)
         mLoadAt = -1;
         setReadOnly(!mEditable);
         document()->setUndoRedoEnabled(true);
-        ResetJournal();
         moveCursor(QTextCursor::Start);
         emit textChanged();
         return;
@@ -183,11 +232,63 @@ void TextArea::SetText(const QString& text, bool sliced)
     AddSlice(load);
 }
 
+void TextArea::FollowRaw(qsizetype from, qsizetype end)
+{
+    const QChar* d = mRaw.constData();
+    const qsizetype n = mRaw.size();
+    if (!mTextApart) {
+        qsizetype i = from;
+        while (i < end && !Unlike(d[i].unicode()))
+            ++i;
+        if (i == end)
+            return;
+        mTextApart = true;
+        mText = QString();
+        mText.reserve(n);
+        mText.append(d, from);
+    }
+    AppendAsPlain(mText, d, from, end, n);
+}
+
+QString TextArea::Text() const
+{
+    const QString& text = mRawValid ? mRaw : mText;
+    if (text.size() >= SlicedFrom && !mUnshareQueued) {
+        // The caller keeps a copy; the next turn looks whether it still does.
+        mUnshareQueued = true;
+        QMetaObject::invokeMethod(const_cast<TextArea*>(this), &TextArea::Unshare, Qt::QueuedConnection);
+    }
+    return text;
+}
+
+void TextArea::Unshare()
+{
+    mUnshareQueued = false;
+    // The string the next edit changes in place.
+    const QString& text = mRawValid && !mTextApart ? mRaw : mText;
+    if (mUnsharing || text.size() < SlicedFrom || text.isDetached())
+        return;
+    mUnsharing = true;
+    const quint64 edits = mEdits;
+    QString shared = text;
+    mUnsharer->Start(
+        [shared](const BackgroundRunner::CancelFlag&) { return QString(shared.constData(), shared.size()); },
+        [this, edits](const QString& copy) {
+            mUnsharing = false;
+            if (edits != mEdits)
+                return;
+            (mRawValid && !mTextApart ? mRaw : mText) = copy;
+        });
+}
+
 void TextArea::Append(QTextCursor& cursor, qsizetype from, qsizetype end)
 {
     const QChar* d = mRaw.constData();
     const qsizetype n = mRaw.size();
+    const QTextCharFormat plain;
+    const QTextCharFormat join = JoinFormat();
     cursor.movePosition(QTextCursor::End);
+    const QTextBlock first = cursor.block();
     // One change for the layout: text put into one block alone would have
     // that block laid out at once.
     cursor.beginEditBlock();
@@ -201,17 +302,25 @@ void TextArea::Append(QTextCursor& cursor, qsizetype from, qsizetype end)
         if (i - mLineStart >= JoinedUnits && d[i] != QLatin1Char('\r')
             && !(d[i].isLowSurrogate() && d[i - 1].isHighSurrogate())) {
             if (i > run)
-                cursor.insertText(mRaw.mid(run, i - run));
+                cursor.insertText(mRaw.mid(run, i - run), plain);
             mJoins.push_back(cursor.position());
-            cursor.insertBlock();
+            cursor.insertBlock(QTextBlockFormat(), join);
             mJoinAt.push_back(i);
             run = i;
             mLineStart = i;
         }
     }
     if (end > run)
-        cursor.insertText(mRaw.mid(run, end - run));
+        cursor.insertText(mRaw.mid(run, end - run), plain);
     cursor.endEditBlock();
+    // A plain area makes each block's layout when it is shown or resized;
+    // without them, the first edit that narrows the widest line would make
+    // them all at once, looking for the next widest. A text shown only is
+    // never edited.
+    if (mEditable) {
+        for (QTextBlock block = first; block.isValid(); block = block.next())
+            block.layout();
+    }
 }
 
 void TextArea::AddSlice(quint64 load)
@@ -220,6 +329,7 @@ void TextArea::AddSlice(quint64 load)
         return;
     const qsizetype end = SliceEnd(mRaw, mLoadAt);
     const qsizetype n = mRaw.size();
+    FollowRaw(mLoadAt, end);
     {
         // A slice is no edit: the layout hears of it directly, and nothing
         // that listens to the document (a highlighter would lay out every
@@ -239,7 +349,6 @@ void TextArea::AddSlice(quint64 load)
     mLoadAt = -1;
     setReadOnly(!mEditable);
     document()->setUndoRedoEnabled(true);
-    ResetJournal();
     moveCursor(QTextCursor::Start);
     mLoadEnding = true;
     emit textChanged();
@@ -249,111 +358,48 @@ void TextArea::AddSlice(quint64 load)
 
 void TextArea::Changed(int pos, int removed, int added)
 {
-    if (mSetting || mOwnEdit)
+    if (mSetting)
         return;
     // New colours on a text shown read-only change no character.
     if (isReadOnly() && removed == added)
         return;
-    mRawValid = false;
-    const int undo = document()->availableUndoSteps();
-    const bool undone = mUndoRedo < 0;
-    const bool redone = mUndoRedo > 0;
-    if ((undone || redone) && !mShadow.isNull())
-        mShadow.replace(pos, removed, Between(pos, pos + added));
-    if (undone) {
-        // Undone: the changes made since the state the document is back at.
-        while (!mDone.empty() && mDone.back().steps > undo) {
-            Change c = std::move(mDone.back());
-            mDone.pop_back();
-            Apply(c.pos, c.after, c.before, c.was);
-            mUndone.push_back(std::move(c));
-        }
-    } else if (redone) {
-        while (!mUndone.empty() && mUndone.back().steps <= undo) {
-            Change c = std::move(mUndone.back());
-            mUndone.pop_back();
-            Apply(c.pos, c.before, c.after, c.now);
-            mDone.push_back(std::move(c));
-        }
-    } else {
-        // What the edit replaced: the document may report a wider range, its
-        // ends unchanged (new formats on a whole block).
-        if (!mShadow.isNull()) {
-            const QString now = Between(pos, pos + added);
-            const int most = std::min(removed, added);
-            // A replaced selection is replaced whole: a break typed or pasted
-            // where a join was is a line break, however alike the texts read.
-            int mostHead = most;
-            int mostTail = most;
-            if (mReplaceFrom >= pos && mReplaceFrom < mReplaceTo && mReplaceTo <= pos + removed) {
-                mostHead = std::min(most, mReplaceFrom - pos);
-                mostTail = std::min(most, pos + removed - mReplaceTo);
-            }
-            int head = 0;
-            while (head < mostHead && mShadow.at(pos + head) == now.at(head))
-                ++head;
-            int tail = 0;
-            while (tail < std::min(most - head, mostTail)
-                   && mShadow.at(pos + removed - 1 - tail) == now.at(added - 1 - tail))
-                ++tail;
-            pos += head;
-            removed -= head + tail;
-            added -= head + tail;
-            mShadow.replace(pos, removed, now.mid(head, added));
-        }
-        // An edit: every break it put in is a line break.
-        Change c{pos, removed, added, JoinsIn(pos, pos + removed), {}, undo};
-        Apply(pos, removed, added, {});
-        mUndone.clear();
-        if (document()->isUndoRedoEnabled())
-            mDone.push_back(std::move(c));
-    }
-}
-
-void TextArea::KeepShadow()
-{
-    // The document's text beside it, to tell what an edit replaced; taken
-    // when the user first acts on a text with joins, not while it loads.
-    if (!mShadow.isNull() || mJoins.empty() || isReadOnly() || Loading())
-        return;
-    if (!mRawValid) {
-        mShadow = Between(0, document()->characterCount());
-        return;
-    }
-    // Unedited, the document is the text set, its breaks as paragraph
-    // separators, with the joins' between.
-    const QChar* d = mRaw.constData();
-    const qsizetype n = mRaw.size();
-    mShadow.resize(n + qsizetype(mJoinAt.size()) + 1);
-    QChar* out = mShadow.data();
-    qsizetype o = 0;
-    size_t join = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (join < mJoinAt.size() && mJoinAt[join] == i) {
-            out[o++] = QChar(0x2029);
-            ++join;
-        }
-        const char16_t c = d[i].unicode();
-        if (c >= 0x20 && c < 0x2028) {
-            out[o++] = d[i];
-            continue;
-        }
-        if (c == u'\r' && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
-            continue;
-        out[o++] = EndsLine(d, i, n) ? QChar(0x2029) : d[i];
-    }
-    out[o++] = QChar(0x2029);
-    mShadow.truncate(o);
-}
-
-QString TextArea::Between(int from, int to) const
-{
-    // The document's last position is the break no cursor passes.
+    // The document's last position is the break no cursor passes; the
+    // change may be reported up to it.
     const int last = document()->characterCount() - 1;
-    QTextCursor c(document());
-    c.setPosition(std::min(from, last));
-    c.setPosition(std::min(to, last), QTextCursor::KeepAnchor);
-    return to > last ? c.selectedText() + QChar(0x2029) : c.selectedText();
+    const int oldLast = last - added + removed;
+    const int from = TextOffset(pos);
+    const int to = TextOffset(std::min(pos + removed, oldLast));
+    // The joins: those in what went go with it, those in what came are the
+    // separators there that carry the mark.
+    const auto lo = std::lower_bound(mJoins.begin(), mJoins.end(), pos);
+    const auto hi = std::lower_bound(lo, mJoins.end(), pos + removed);
+    for (auto it = hi; it != mJoins.end(); ++it)
+        *it += added - removed;
+    std::vector<int> now;
+    const int end = std::min(pos + added, last);
+    for (QTextBlock block = document()->findBlock(pos); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        const int separator = block.position() - 1;
+        if (separator >= pos && block.charFormat().objectType() == JoinObject)
+            now.push_back(separator);
+    }
+    const auto at = mJoins.erase(lo, hi);
+    mJoins.insert(at, now.begin(), now.end());
+    ++mEdits;
+    if (mRawValid) {
+        // Edited (a paste of what was there too): from now on the text as
+        // the document gives it back, which is the text set where the two
+        // are alike.
+        mRawValid = false;
+        if (!mTextApart)
+            mText = std::move(mRaw);
+        mRaw = QString();
+        mJoinAt = {};
+    }
+    const QString text = TextBetween(pos, end);
+    // New formats alone leave the text as it is (and unshared).
+    if (removed != added || QStringView(mText).mid(from, to - from) != text)
+        mText.replace(from, to - from, text);
 }
 
 void TextArea::LeaveJoinsOutOfSelection()
@@ -361,12 +407,11 @@ void TextArea::LeaveJoinsOutOfSelection()
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         return;
-    auto join = [this](int at) { return std::binary_search(mJoins.begin(), mJoins.end(), at); };
     int start = cursor.selectionStart();
     int end = cursor.selectionEnd();
-    while (start < end && join(start))
+    while (start < end && JoinAt(start))
         ++start;
-    while (end > start && join(end - 1))
+    while (end > start && JoinAt(end - 1))
         --end;
     if (start == cursor.selectionStart() && end == cursor.selectionEnd())
         return;
@@ -376,146 +421,204 @@ void TextArea::LeaveJoinsOutOfSelection()
     setTextCursor(cursor);
 }
 
-template <typename Edit>
-void TextArea::ReplacingSelection(Edit edit)
+void TextArea::InsertPlain(QTextCursor& cursor, const QString& text)
 {
-    const QTextCursor cursor = textCursor();
-    const int from = mReplaceFrom;
-    const int to = mReplaceTo;
-    mReplaceFrom = cursor.selectionStart();
-    mReplaceTo = cursor.selectionEnd();
-    edit();
-    mReplaceFrom = from;
-    mReplaceTo = to;
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    const QTextCharFormat format = PlainFormat(cursor);
+    const QTextCharFormat join = JoinFormat();
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    const qsizetype most = 2 * JoinedUnits;
+    // A stretch without breaks: in rows of JoinedUnits where the row it goes
+    // into would be longer than twice that.
+    auto put = [&](qsizetype from, qsizetype to) {
+        while (from < to) {
+            const qsizetype column = cursor.positionInBlock();
+            const qsizetype rest = cursor.block().length() - 1 - column;
+            if (column + (to - from) + rest <= most) {
+                cursor.insertText(text.mid(from, to - from), format);
+                return;
+            }
+            qsizetype take = std::min(std::max<qsizetype>(0, JoinedUnits - column), to - from);
+            if (take > 0 && from + take < to && d[from + take - 1].isHighSurrogate() && d[from + take].isLowSurrogate())
+                --take;
+            if (take > 0)
+                cursor.insertText(text.mid(from, take), format);
+            from += take;
+            cursor.insertBlock(cursor.blockFormat(), join);
+        }
+    };
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!EndsLine(d, i, n)) {
+            if (d[i] != QLatin1Char('\r'))
+                continue;
+            // The CR of a CR LF pair: the LF ends the line.
+            put(run, i);
+            run = i + 1;
+            continue;
+        }
+        put(run, i);
+        cursor.insertBlock(cursor.blockFormat(), format);
+        run = i + 1;
+    }
+    put(run, n);
+}
+
+void TextArea::JoinLongBlock(int pos)
+{
+    const QTextBlock block = document()->findBlock(pos);
+    const QString text = block.text();
+    if (text.size() <= 2 * JoinedUnits)
+        return;
+    const QTextCharFormat join = JoinFormat();
+    const int rowStart = block.position();
+    QTextCursor at(document());
+    int inserted = 0;
+    qsizetype start = 0;
+    while (text.size() - start > JoinedUnits) {
+        qsizetype cut = start + JoinedUnits;
+        if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+            --cut;
+        at.setPosition(rowStart + int(cut) + inserted);
+        at.insertBlock(at.blockFormat(), join);
+        ++inserted;
+        start = cut;
+    }
+}
+
+bool TextArea::TypeJoined(QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (isReadOnly() || text.isEmpty() || !(text.at(0).isPrint() || text.at(0) == QLatin1Char('\t'))
+        || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || overwriteMode())
+        return false;
+    QTextCursor cursor = textCursor();
+    // The row the text goes into once the selection is gone.
+    const QTextBlock head = document()->findBlock(cursor.selectionStart());
+    const QTextBlock tail = document()->findBlock(cursor.selectionEnd());
+    const int row = (cursor.selectionStart() - head.position())
+                    + (tail.position() + tail.length() - 1 - cursor.selectionEnd());
+    if (row + text.size() <= 2 * JoinedUnits)
+        return false;
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    JoinLongBlock(cursor.position());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
 }
 
 void TextArea::insertFromMimeData(const QMimeData* source)
 {
-    KeepShadow();
+    if (isReadOnly() || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString text = source->text();
+    const QTextBlock block = textCursor().block();
+    if (mJoins.empty() && block.length() + text.size() <= 2 * JoinedUnits) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
     LeaveJoinsOutOfSelection();
-    ReplacingSelection([&] { QPlainTextEdit::insertFromMimeData(source); });
-}
-
-std::vector<int> TextArea::JoinsIn(int from, int to) const
-{
-    std::vector<int> in;
-    for (auto it = std::lower_bound(mJoins.begin(), mJoins.end(), from); it != mJoins.end() && *it < to; ++it)
-        in.push_back(*it - from);
-    return in;
-}
-
-void TextArea::Apply(int pos, int before, int after, const std::vector<int>& now)
-{
-    const auto lo = std::lower_bound(mJoins.begin(), mJoins.end(), pos);
-    const auto hi = std::lower_bound(lo, mJoins.end(), pos + before);
-    for (auto it = hi; it != mJoins.end(); ++it)
-        *it += after - before;
-    auto at = mJoins.erase(lo, hi);
-    for (int j : now)
-        at = std::next(mJoins.insert(at, pos + j));
-}
-
-int TextArea::TextOffset(int pos) const
-{
-    return pos - int(std::lower_bound(mJoins.begin(), mJoins.end(), pos) - mJoins.begin());
-}
-
-int TextArea::DocumentPosition(int offset, bool after) const
-{
-    // The k-th join's block starts at offset mJoins[k] - k of the text.
-    int lo = 0;
-    int hi = int(mJoins.size());
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        const int start = mJoins[size_t(mid)] - mid;
-        if (start < offset || (after && start == offset))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return offset + lo;
-}
-
-QString TextArea::Text() const
-{
-    if (mRawValid)
-        return mRaw;
-    if (!mJoins.empty())
-        return TextBetween(0, document()->characterCount() - 1);
-    QString t = document()->toRawText();
-    t.replace(QChar(0x2029), QLatin1Char('\n'));
-    t.replace(QChar(0x2028), QLatin1Char('\n'));
-    return t;
-}
-
-QString TextArea::TextBetween(int from, int to, bool lineSeparators) const
-{
-    QString t;
-    t.reserve(to - from);
-    auto join = std::lower_bound(mJoins.begin(), mJoins.end(), from);
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        // The break before the block lies in the range.
-        if (block.position() > from) {
-            const int at = block.position() - 1;
-            while (join != mJoins.end() && *join < at)
-                ++join;
-            if (join == mJoins.end() || *join != at)
-                t += QLatin1Char('\n');
-        }
-        const int start = std::max(from, block.position());
-        const int stop = std::min(to, block.position() + block.length() - 1);
-        if (stop > start)
-            t += QStringView(block.text()).mid(start - block.position(), stop - start);
-    }
-    if (!lineSeparators)
-        t.replace(QChar(0x2028), QLatin1Char('\n'));
-    return t;
-}
-
-std::vector<qsizetype> TextArea::Joins() const
-{
-    if (mRawValid)
-        return mJoinAt;
-    std::vector<qsizetype> joins;
-    joins.reserve(mJoins.size());
-    for (size_t k = 0; k < mJoins.size(); ++k)
-        joins.push_back(qsizetype(mJoins[k]) - qsizetype(k));
-    return joins;
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    InsertPlain(cursor, text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void TextArea::inputMethodEvent(QInputMethodEvent* event)
 {
-    KeepShadow();
-    ReplacingSelection([&] { QPlainTextEdit::inputMethodEvent(event); });
+    if (isReadOnly() || mJoins.empty() || (event->replacementStart() == 0 && event->replacementLength() == 0)) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    // A plain area takes the selection away, then replaces the range given
+    // in characters from where the caret landed; a join is no character.
+    const QTextCursor current = textCursor();
+    const int a = TextOffset(current.selectionStart());
+    const int b = TextOffset(current.selectionEnd());
+    const int left = TextOffset(document()->characterCount() - 1) - (b - a);
+    int s = a + event->replacementStart();
+    if (s < 0 || s > left)
+        s = a;
+    int t = s + event->replacementLength();
+    if (t < 0 || t > left)
+        t = s;
+    if (t < s)
+        std::swap(s, t);
+    // The same offsets while the selection is still there.
+    auto before = [&](int x) { return x <= a ? x : x + (b - a); };
+    const int start = DocumentPosition(before(s), true);
+    const int stop = t == s ? start : DocumentPosition(before(t), false);
+    QTextCursor range(document());
+    range.setPosition(start);
+    range.setPosition(std::max(start, stop), QTextCursor::KeepAnchor);
+    range.beginEditBlock();
+    QTextCursor selection = current;
+    selection.removeSelectedText();
+    InsertPlain(range, event->commitString());
+    range.endEditBlock();
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&rest);
+    event->accept();
 }
 
-void TextArea::undo()
+void TextArea::DropEmptySelection()
 {
-    KeepShadow();
-    mUndoRedo = -1;
-    QPlainTextEdit::undo();
-    mUndoRedo = 0;
+    QTextCursor cursor = textCursor();
+    if (mJoins.empty() || !cursor.hasSelection())
+        return;
+    // Joins are one position each: a stretch of them only is as long as
+    // the joins in it.
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    const auto first = std::lower_bound(mJoins.begin(), mJoins.end(), from);
+    if (std::lower_bound(first, mJoins.end(), to) - first != to - from)
+        return;
+    cursor.clearSelection();
+    setTextCursor(cursor);
 }
 
-void TextArea::redo()
+void TextArea::RemoveSelection(bool cut)
 {
-    KeepShadow();
-    mUndoRedo = 1;
-    QPlainTextEdit::redo();
-    mUndoRedo = 0;
+    QTextCursor cursor = textCursor();
+    if (isReadOnly() || !cursor.hasSelection())
+        return;
+    if (cut)
+        copy();
+    const int from = cursor.selectionStart();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    JoinLongBlock(from);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+bool TextArea::MenuAction(const QString& itemName)
+{
+    const bool cut = itemName == QLatin1String("EditCut");
+    if ((!cut && itemName != QLatin1String("EditClear")) || isReadOnly() || !textCursor().hasSelection())
+        return false;
+    RemoveSelection(cut);
+    return true;
 }
 
 void TextArea::contextMenuEvent(QContextMenuEvent* event)
 {
-    KeepShadow();
-    // Undo and Redo by the area's own, which follow the joins back.
+    // Cut and Delete by the area's own, which join a long row again.
     QMenu* menu = createStandardContextMenu(event->pos());
     for (QAction* action : menu->actions()) {
-        const bool undoAction = action->objectName() == QLatin1String("edit-undo");
-        if (undoAction || action->objectName() == QLatin1String("edit-redo")) {
+        const bool cut = action->objectName() == QLatin1String("edit-cut");
+        if (cut || action->objectName() == QLatin1String("edit-delete")) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, undoAction ? &TextArea::undo : &TextArea::redo);
+            connect(action, &QAction::triggered, this, [this, cut] { RemoveSelection(cut); });
         }
     }
     menu->exec(event->globalPos());
@@ -524,13 +627,6 @@ void TextArea::contextMenuEvent(QContextMenuEvent* event)
 
 void TextArea::keyPressEvent(QKeyEvent* event)
 {
-    KeepShadow();
-    if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
-        mUndoRedo = event == QKeySequence::Undo ? -1 : 1;
-        QPlainTextEdit::keyPressEvent(event);
-        mUndoRedo = 0;
-        return;
-    }
     if (!mJoins.empty() && !isReadOnly()) {
         if (DeleteAsPlain(event)) {
             event->accept();
@@ -545,7 +641,16 @@ void TextArea::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    ReplacingSelection([&] { QPlainTextEdit::keyPressEvent(event); });
+    if (event == QKeySequence::Cut && !isReadOnly()) {
+        RemoveSelection(true);
+        event->accept();
+        return;
+    }
+    if (TypeJoined(event)) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 bool TextArea::NewLineAsPlain()
@@ -564,7 +669,7 @@ bool TextArea::NewLineAsPlain()
         text = b.length() > 1;
     if (!text)
         return false;
-    cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+    cursor.insertBlock(cursor.blockFormat(), PlainFormat(cursor));
     setTextCursor(cursor);
     ensureCursorVisible();
     return true;
@@ -629,8 +734,21 @@ bool TextArea::DeleteAsPlain(QKeyEvent* event)
     }
     const int start = DocumentPosition(first, true);
     const int stop = DocumentPosition(last, false);
-    const bool noJoin = JoinsIn(start, stop).empty();
-    if (!cursor.hasSelection() && noJoin && backspace) {
+    const bool noJoin = !JoinsIn(start, stop);
+    // Two rows becoming one longer than twice JoinedUnits are joined again,
+    // in the same step to undo.
+    const QTextBlock head = document()->findBlock(start);
+    const QTextBlock tail = document()->findBlock(stop);
+    const int merged = (start - head.position()) + (tail.position() + tail.length() - 1 - stop);
+    if (head != tail && merged > 2 * JoinedUnits) {
+        cursor.beginEditBlock();
+        cursor.setPosition(start);
+        cursor.setPosition(stop, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        JoinLongBlock(start);
+        cursor.endEditBlock();
+        cursor.setPosition(DocumentPosition(first, true));
+    } else if (!cursor.hasSelection() && noJoin && backspace) {
         // One character, deleted the way the plain area deletes it (so that
         // undo takes back a run of them at once, as there).
         cursor.setPosition(stop);
@@ -656,6 +774,63 @@ bool TextArea::DeleteAsPlain(QKeyEvent* event)
     return true;
 }
 
+int TextArea::TextOffset(int pos) const
+{
+    return pos - int(std::lower_bound(mJoins.begin(), mJoins.end(), pos) - mJoins.begin());
+}
+
+int TextArea::DocumentPosition(int offset, bool after) const
+{
+    // The k-th join's block starts at offset mJoins[k] - k of the text.
+    int lo = 0;
+    int hi = int(mJoins.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const int start = mJoins[size_t(mid)] - mid;
+        if (start < offset || (after && start == offset))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return offset + lo;
+}
+
+QString TextArea::TextBetween(int from, int to, bool lineSeparators) const
+{
+    QString t;
+    t.reserve(to - from);
+    auto join = std::lower_bound(mJoins.begin(), mJoins.end(), from);
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        // The break before the block lies in the range.
+        if (block.position() > from) {
+            const int at = block.position() - 1;
+            while (join != mJoins.end() && *join < at)
+                ++join;
+            if (join == mJoins.end() || *join != at)
+                t += QLatin1Char('\n');
+        }
+        const int start = std::max(from, block.position());
+        const int stop = std::min(to, block.position() + block.length() - 1);
+        if (stop > start)
+            t += QStringView(block.text()).mid(start - block.position(), stop - start);
+    }
+    if (!lineSeparators)
+        t.replace(QChar(0x2028), QLatin1Char('\n'));
+    return t;
+}
+
+std::vector<qsizetype> TextArea::Joins() const
+{
+    if (mRawValid)
+        return mJoinAt;
+    std::vector<qsizetype> joins;
+    joins.reserve(mJoins.size());
+    for (size_t k = 0; k < mJoins.size(); ++k)
+        joins.push_back(qsizetype(mJoins[k]) - qsizetype(k));
+    return joins;
+}
+
 QMimeData* TextArea::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
@@ -668,11 +843,9 @@ QMimeData* TextArea::createMimeDataFromSelection() const
 
 void TextArea::dropEvent(QDropEvent* event)
 {
-    KeepShadow();
     // A selection dragged within the area: a plain area removes it and puts
-    // it in where it is dropped, as one edit whose change spans both places.
-    // The area makes that edit itself, so that it knows which breaks are
-    // joins in the text between.
+    // it in where it is dropped, as one edit. The area makes that edit
+    // itself, so that the text goes in with breaks that are line breaks.
     const QTextCursor selection = textCursor();
     const bool within = event->source() == this || event->source() == viewport();
     if (isReadOnly() || !within || event->dropAction() != Qt::MoveAction || !selection.hasSelection()
@@ -689,31 +862,16 @@ void TextArea::dropEvent(QDropEvent* event)
     event->accept();
     if (to >= s && to <= e)
         return;
-    const int lo = std::min(s, to);
-    const int hi = std::max(e, to);
-    Change c{lo, hi - lo, 0, JoinsIn(lo, hi), {}, 0};
     QTextCursor cursor(document());
-    mOwnEdit = true;
     cursor.beginEditBlock();
     cursor.setPosition(s);
     cursor.setPosition(e, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     const int at = to > e ? to - (e - s) : to;
     cursor.setPosition(at);
-    cursor.insertText(event->mimeData()->text());
+    InsertPlain(cursor, event->mimeData()->text());
     const int end = cursor.position();
     cursor.endEditBlock();
-    mOwnEdit = false;
-    mRawValid = false;
-    if (!mShadow.isNull())
-        mShadow = Between(0, document()->characterCount());
-    Apply(s, e - s, 0, {});
-    Apply(at, 0, end - at, {});
-    c.after = c.before - (e - s) + (end - at);
-    c.now = JoinsIn(lo, lo + c.after);
-    c.steps = document()->availableUndoSteps();
-    mDone.push_back(std::move(c));
-    mUndone.clear();
     cursor.setPosition(at);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(cursor);

@@ -18,22 +18,33 @@
 // many units, joined: the break between them is no line break of the text.
 // Text() leaves joins out, the keys and the clipboard step over them.
 //
-// Which breaks are joins is kept beside the document, never read from it:
-// joins come from loading alone, every break an edit puts in is a line
-// break, and an edit drops the joins inside what it replaced, told from a
-// copy of the document's text before the edit. Undo and redo (keys, menu and
-// the area's slots) restore the joins each edit had, from a journal kept in
-// step with the document's undo stack. A selection that is replaced leaves
-// the joins at its ends out. Keys that delete delete what they delete in a
-// plain text: the same key acts on a plain copy of the text around the
-// caret, and the area deletes that.
+// A join is a break whose paragraph separator's character format has the
+// object type JoinObject. The mark lives in the document, so whatever edits,
+// undoes or redoes the text (keys, menus, the Edit menu through the base
+// class, document()->undo() itself) carries the joins along with it: a
+// separator that goes takes its mark with it, one that comes back brings
+// it back. Every break an edit puts in is unmarked: Qt leaves a format's object
+// type out of what typing, Return and inserted plain text take from the
+// text around them, and the area inserts pasted and dropped text itself with
+// a plain format. Text the area inserts, or a line that
+// grows past twice JoinedUnits, is joined again, so a long line pasted costs
+// what a set one does.
+//
+// The text with joins left out is kept beside the document, changed with
+// each change of the document, so Text() costs nothing after an edit. Keys
+// that delete delete what they delete in a plain text: the same key acts on
+// a plain copy of the text around the caret, and the area deletes that.
+#include "ui/MenuRouting.h"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
 #include <memory>
 #include <vector>
 
-class TextArea : public QPlainTextEdit {
+class BackgroundRunner;
+
+class TextArea : public QPlainTextEdit, public IMenuHandler {
     Q_OBJECT
 public:
     // Texts from this size on (UTF-16 units), or with more than SliceLines
@@ -42,8 +53,12 @@ public:
     static constexpr qsizetype SlicedFrom = qsizetype(1) << 20;
     static constexpr qsizetype SliceUnits = qsizetype(1) << 17;
     static constexpr int SliceLines = 1024;
-    // The longest stretch of a line one block holds.
+    // The longest stretch of a line one block holds when it is set or
+    // inserted; an edit joins a block again once it is longer than twice
+    // this.
     static constexpr qsizetype JoinedUnits = qsizetype(1) << 10;
+    // The object type of a join's separator.
+    static constexpr int JoinObject = QTextFormat::UserObject + 0x4A4E;
 
     // editable: the user may type; tabTypes: the Tab key types a tab instead
     // of moving the focus; wrap: lines wrap at the area's width.
@@ -66,10 +81,10 @@ public:
     // break.
     bool Joined(const QTextBlock& block) const;
 
-public slots:
-    // The area's own, so that the joins follow the text back.
-    void undo();
-    void redo();
+    // The window's Edit > Cut and Delete: the area takes the selection away
+    // itself, so that the row it leaves is joined again if it is long. The
+    // rest is left to the standard handling.
+    bool MenuAction(const QString& itemName) override;
 
 signals:
     // A large text starts going in: what the area showed is gone, the new
@@ -87,58 +102,65 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    // A change of the document's text: the range [pos, pos + before) held
-    // the joins `was` (positions from pos) and [pos, pos + after) holds
-    // `now`. steps: the document's undo steps once it was made.
-    struct Change {
-        int pos = 0;
-        int before = 0;
-        int after = 0;
-        std::vector<int> was;
-        std::vector<int> now;
-        int steps = 0;
-    };
-
     void AddSlice(quint64 load);
     // Adds mRaw[from, end) at the document's end, long lines as joined blocks.
     void Append(QTextCursor& cursor, qsizetype from, qsizetype end);
+    // Keeps mText, the text as edited, in step with the text set, slice by
+    // slice (shared with mRaw while the two are alike).
+    void FollowRaw(qsizetype from, qsizetype end);
     // The document's text between two positions, joins left out; U+2028
     // kept when lineSeparators, else a line feed like every other break.
     QString TextBetween(int from, int to, bool lineSeparators = false) const;
-    // Follows a change of the document's text.
+    // Follows a change of the document: the joins it holds and the text.
     void Changed(int pos, int removed, int added);
-    // Replaces the joins of [pos, pos + before) by `now` (from pos) and moves
-    // the later ones.
-    void Apply(int pos, int before, int after, const std::vector<int>& now);
-    std::vector<int> JoinsIn(int from, int to) const;
+    bool JoinAt(int pos) const;
+    bool JoinsIn(int from, int to) const;
     // The offset in Text() of a document position, and back (a join's two
     // sides are one offset; after: the position after the joins there).
     int TextOffset(int pos) const;
     int DocumentPosition(int offset, bool after) const;
+    // Inserts text at the cursor as a plain area would (the cursor's
+    // selection goes first), with every break a line break and long lines
+    // joined. Inside an edit block of the caller's.
+    void InsertPlain(QTextCursor& cursor, const QString& text);
+    // Joins the block at pos again if an edit made it longer than twice
+    // JoinedUnits. Inside an edit block of the caller's.
+    void JoinLongBlock(int pos);
     // Deletes, for a key that deletes without a selection, what the key
     // deletes in a plain text; false when the key is no such key.
     bool DeleteAsPlain(QKeyEvent* event);
     // Return in an emptied row of a line with text: a new line as a plain
     // area puts it in such a line; false when that is not the case.
     bool NewLineAsPlain();
-    void ResetJournal();
-    void KeepShadow();
-    // The document's raw text between two positions.
-    QString Between(int from, int to) const;
+    // Typed text that would make a block longer than twice JoinedUnits:
+    // typed here, the block joined again in the same step to undo.
+    bool TypeJoined(QKeyEvent* event);
+    // Takes the selection away (to the clipboard first when cut).
+    void RemoveSelection(bool cut);
+    // A selection of joins alone selects no character: it becomes the caret.
+    void DropEmptySelection();
     // A selection that starts before a join or ends after one starts and
     // ends beside it: what replaces the selection then never replaces a
     // join alone.
     void LeaveJoinsOutOfSelection();
-    // Runs a Qt edit with the current selection known as what it replaces.
-    template <typename Edit>
-    void ReplacingSelection(Edit edit);
+    // A large text handed out and kept by the caller would be copied by the
+    // next edit, on the UI thread: a worker copies it first, and the copy
+    // takes its place if no edit came meanwhile.
+    void Unshare();
     static bool HasLongLine(const QString& text);
     static bool ManyLines(const QString& text);
     // Where the slice that starts at `from` ends.
     static qsizetype SliceEnd(const QString& text, qsizetype from);
 
-    QString mRaw;
+    QString mRaw;   // the text set, Text() until the first edit
+    QString mText;  // the text as a plain area gives it back, joins left out
+                    // (null while it is mRaw, unedited)
     bool mRawValid = true;
+    bool mTextApart = false; // the text set reads otherwise in the document
+    quint64 mEdits = 0;      // changes of the text, and texts set
+    mutable bool mUnshareQueued = false;
+    bool mUnsharing = false;
+    BackgroundRunner* mUnsharer = nullptr;
     bool mSetting = false;
     bool mEditable;
     bool mLoadEnding = false;
@@ -146,15 +168,6 @@ private:
     quint64 mLoad = 0;      // the latest SetText; older slices stop
     qsizetype mLineStart = 0;  // where the block being filled starts in mRaw
     std::vector<qsizetype> mJoinAt; // the joins in mRaw, while it is the text
-    std::vector<int> mJoins;   // the document positions of the joins' breaks
+    std::vector<int> mJoins;   // the document positions of the joins' separators
     std::unique_ptr<QPlainTextEdit> mPlain; // a plain area for the keys that delete
-    QString mShadow;           // the document's raw text, once edited with joins
-    std::vector<Change> mDone;   // changes to undo, the latest last
-    std::vector<Change> mUndone; // changes to redo, the next last
-    int mUndoRedo = 0; // -1 while undoing, 1 while redoing
-    bool mOwnEdit = false; // the area records the change itself
-    // The selection an edit under way replaces: the change it makes covers
-    // at least this, even where the new text reads like the old.
-    int mReplaceFrom = -1;
-    int mReplaceTo = -1;
 };

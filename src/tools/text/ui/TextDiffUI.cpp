@@ -171,7 +171,7 @@ void TextDiffUI::ColourDiff()
         if (kind != TextDiff::Unchanged && last.position() + last.length() - 1 > block.position()) {
             cursor.setPosition(block.position());
             cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-            cursor.setCharFormat(kind == TextDiff::Added ? added : removed);
+            cursor.mergeCharFormat(kind == TextDiff::Added ? added : removed);
         }
         block = last.next();
     }

@@ -1,16 +1,19 @@
 // A text area with long lines (shown as joined blocks) edits its text as a
 // plain text area edits the same text: the same text, caret and keys give
 // the same text, whatever the joins around the caret.
+#include "app/MainMenuBar.h"
 #include "tools/text/ui/TextArea.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -70,6 +73,21 @@ struct Editor {
     {
         QGuiApplication::clipboard()->setText(text);
         Key(Qt::Key_V, Qt::ControlModifier);
+    }
+    // An item of the window's Edit menu, as the menu bar performs it.
+    void Menu(const char* item) const { StandardEdit::Perform(edit, QString::fromLatin1(item)); }
+    // An input method's commit, replacing `length` units from `start`
+    // (relative to the caret) when length > 0.
+    void Commit(const QString& text, int start = 0, int length = 0) const
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text, start, length);
+        QApplication::sendEvent(edit, &event);
+    }
+    void Preedit(const QString& text) const
+    {
+        QInputMethodEvent event(text, {});
+        QApplication::sendEvent(edit, &event);
     }
 };
 
@@ -265,4 +283,182 @@ TEST(TextAreaEdit, KeysAroundJoinsEditAsInAPlainText)
     }
 }
 
+struct Case {
+    const char* name;
+    std::function<void(const Editor&)> act;
+};
+
+// Runs each case on "ab " x 1000 (joins at 1,024 and 2,048) in a text area
+// and in a plain one, unwrapped as in String Inspector, and compares.
+void ExpectAsInAPlainText(const std::vector<Case>& cases)
+{
+    const QString line = QStringLiteral("ab ").repeated(1000);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TextArea area(nullptr, "A", true, true, false);
+        area.resize(400, 300);
+        area.SetText(line);
+        ASSERT_EQ(area.Joins(), (std::vector<qsizetype>{1024, 2048}));
+        QPlainTextEdit plain;
+        plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+        plain.resize(400, 300);
+        plain.setPlainText(line);
+        QGuiApplication::clipboard()->setText("clip");
+        row.act(Editor{&area, &area});
+        const QString clipboard = QGuiApplication::clipboard()->text();
+        QGuiApplication::clipboard()->setText("clip");
+        row.act(Editor{&plain, nullptr});
+        const QString expected = PlainText(plain);
+        const QString text = area.Text();
+        EXPECT_TRUE(text == expected) << text.size() << " units, " << text.count('\n') << " line feeds; a plain area "
+                                      << expected.size() << " units, " << expected.count('\n') << " line feeds";
+        EXPECT_EQ(clipboard, QGuiApplication::clipboard()->text());
+        ExpectJoinsHold(area);
+    }
+}
+
+TEST(TextAreaEdit, EditMenuAndDocumentUndoKeepTheText)
+{
+    const auto ctrl = Qt::ControlModifier;
+    ExpectAsInAPlainText({
+        {"delete across a join by keys, Edit > Undo",
+         [&](const Editor& e) {
+             e.Key(Qt::Key_Home, ctrl);
+             e.Key(Qt::Key_Down);
+             e.Key(Qt::Key_Right);
+             e.Key(Qt::Key_Right);
+             for (int i = 0; i < 5; ++i)
+                 e.Key(Qt::Key_Left, Qt::ShiftModifier);
+             e.Key(Qt::Key_Delete);
+             e.Menu("EditUndo");
+         }},
+        {"delete of a selection across a join, Edit > Undo",
+         [](const Editor& e) { e.Select(1020, 1030); e.Key(Qt::Key_Delete); e.Menu("EditUndo"); }},
+        {"Select All, Edit > Cut, Edit > Undo",
+         [](const Editor& e) { e.Menu("EditSelectAll"); e.Menu("EditCut"); e.Menu("EditUndo"); }},
+        {"Edit > Cut across a join, Edit > Undo",
+         [](const Editor& e) { e.Select(2000, 2100); e.Menu("EditCut"); e.Menu("EditUndo"); }},
+        {"Edit > Clear across a join, Edit > Undo",
+         [](const Editor& e) { e.Select(1000, 1100); e.Menu("EditClear"); e.Menu("EditUndo"); }},
+        {"Edit > Clear across both joins, Edit > Undo",
+         [](const Editor& e) { e.Select(1000, 2100); e.Menu("EditClear"); e.Menu("EditUndo"); }},
+        {"Ctrl+V over a join, Edit > Undo",
+         [](const Editor& e) { e.Select(1022, 1026); e.Paste("p"); e.Menu("EditUndo"); }},
+        {"Edit > Paste over a join, Edit > Undo",
+         [](const Editor& e) {
+             QGuiApplication::clipboard()->setText("p\nq");
+             e.Select(2040, 2050);
+             e.Menu("EditPaste");
+             e.Menu("EditUndo");
+         }},
+        {"Edit > Cut, Edit > Paste elsewhere, Edit > Undo twice",
+         [](const Editor& e) {
+             e.Select(1010, 1040);
+             e.Menu("EditCut");
+             e.Caret(5);
+             e.Menu("EditPaste");
+             e.Menu("EditUndo");
+             e.Menu("EditUndo");
+         }},
+        {"Ctrl+Z, then document redo and Edit > Undo",
+         [&](const Editor& e) {
+             e.Select(1020, 1030);
+             e.Key(Qt::Key_Delete);
+             e.Key(Qt::Key_Z, ctrl);
+             e.edit->document()->redo();
+             e.Menu("EditUndo");
+         }},
+        {"document undo of a delete across a join",
+         [](const Editor& e) { e.Select(1020, 1030); e.Key(Qt::Key_Delete); e.edit->document()->undo(); }},
+        {"document undo and redo of a cut across a join, then undo by key",
+         [&](const Editor& e) {
+             e.Select(2040, 2060);
+             e.Key(Qt::Key_X, ctrl);
+             e.edit->document()->undo();
+             e.edit->document()->redo();
+             e.Key(Qt::Key_Z, ctrl);
+         }},
+        {"Edit > Undo, then redo by key",
+         [&](const Editor& e) {
+             e.Select(1000, 2100);
+             e.Key(Qt::Key_Delete);
+             e.Menu("EditUndo");
+             e.Key(Qt::Key_Z, ctrl | Qt::ShiftModifier);
+             e.Key(Qt::Key_Z, ctrl);
+         }},
+    });
+}
+
+TEST(TextAreaEdit, InputMethodReplacementsReplaceAsInAPlainText)
+{
+    ExpectAsInAPlainText({
+        {"1 unit before the caret at a joined row's start",
+         [](const Editor& e) { e.Caret(1024, true); e.Commit("X", -1, 1); }},
+        {"1 unit after the caret at a row end", [](const Editor& e) { e.Caret(1024, false); e.Commit("X", 0, 1); }},
+        {"2 units across a join, from the row start",
+         [](const Editor& e) { e.Caret(2048, true); e.Commit("X", -1, 2); }},
+        {"2 units across a join, from the row end",
+         [](const Editor& e) { e.Caret(2047); e.Commit("X", 0, 2); }},
+        {"2 units before the caret across a join", [](const Editor& e) { e.Caret(1025); e.Commit("X", -2, 2); }},
+        {"nothing committed, 2 units across a join",
+         [](const Editor& e) { e.Caret(1024, true); e.Commit({}, -1, 2); }},
+        {"a selection from a row start, then 1 unit before",
+         [](const Editor& e) { e.Select(1024, 1030); e.Commit("X", -1, 1); }},
+        {"a selection up to a row end, then 1 unit after",
+         [](const Editor& e) { e.Select(1020, 1024); e.Commit("X", 0, 1); }},
+        {"a selection backwards, then 2 units across a join before it",
+         [](const Editor& e) { e.Select(1030, 1026); e.Commit("X", -3, 2); }},
+        {"a preedit, then a commit replacing 1 unit before at a row start",
+         [](const Editor& e) {
+             e.Caret(1024, true);
+             e.Preedit("p");
+             e.Commit("X", -1, 1);
+         }},
+        // Hold today: commits without replacement, a preedit then a commit.
+        {"a commit at a row start", [](const Editor& e) { e.Caret(1024, true); e.Commit("X"); }},
+        {"a commit at a row end", [](const Editor& e) { e.Caret(1024, false); e.Commit("X"); }},
+        {"a commit over a selection across a join", [](const Editor& e) { e.Select(1020, 1030); e.Commit("X"); }},
+        {"a preedit, then a commit at a row start",
+         [](const Editor& e) {
+             e.Caret(2048, true);
+             e.Preedit("p");
+             e.Preedit("pq");
+             e.Commit("Y");
+         }},
+        {"a preedit over a selection across a join, then a commit",
+         [](const Editor& e) {
+             e.Select(2040, 2050);
+             e.Preedit("p");
+             e.Commit("Y");
+         }},
+    });
+}
+
 } // namespace
+
+// A paste of the selection over itself changes no character, yet it is an
+// edit: from then on the text is what a plain area gives back (its lone CR
+// and CR LF read as line feeds).
+TEST(TextAreaEdit, AnEditThatLeavesTheCharactersGivesTheTextAsAPlainArea)
+{
+    const QString text = QStringLiteral("ab ").repeated(500) + "th\r\u00e9 of\r\n" + QStringLiteral("cd ").repeated(500);
+    for (const char* way : {"keys", "menu"}) {
+        SCOPED_TRACE(way);
+        TextArea area(nullptr, "A", true, true, false);
+        area.resize(400, 300);
+        area.SetText(text);
+        ASSERT_FALSE(area.Joins().empty());
+        QTextCursor cursor(area.document());
+        cursor.setPosition(5);
+        cursor.setPosition(150, QTextCursor::KeepAnchor);
+        area.setTextCursor(cursor);
+        area.copy();
+        if (way == std::string("keys"))
+            QTest::keyClick(&area, Qt::Key_V, Qt::ControlModifier);
+        else
+            StandardEdit::Perform(&area, QStringLiteral("EditPaste"));
+        QString expected = text;
+        expected.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        EXPECT_TRUE(area.Text() == expected);
+    }
+}

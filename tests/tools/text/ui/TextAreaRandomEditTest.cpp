@@ -1,14 +1,17 @@
-// Random edits by real key events, clicks and the clipboard in the input
-// areas of the five text tools, on texts with lines long enough to be shown
-// as joined blocks, against a plain string edited the way a plain text area
-// edits its text. After every step the area's text, the clipboard and the
-// joins must agree with the model.
+// Random edits by real key events, clicks, the clipboard, the window's Edit
+// menu, the document's own undo and redo and input-method commits in the
+// input areas of the five text tools, on texts with lines long enough to be
+// shown as joined blocks, against a plain string edited the way a plain text
+// area edits its text. After every step the area's text, the clipboard and
+// the joins must agree with the model, and no block may be much longer than
+// a row. The same steps through plain text areas check the model itself.
 //
 // GEARLOFT_EDIT_STEPS sets the number of steps (default 500), GEARLOFT_EDIT_SEED
 // the seed.
 #include "RunnerWait.h"
 #include "TextViewFixture.h"
 #include "ViewTestSupport.h"
+#include "app/MainMenuBar.h"
 #include "tools/text/ui/CaseConverterTool.h"
 #include "tools/text/ui/CaseConverterUI.h"
 #include "tools/text/ui/LineSortTool.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -29,11 +33,15 @@
 #include <QTextLayout>
 #include <QTreeWidget>
 
+#include <limits>
 #include <random>
 
 namespace {
 
 const QChar kLineSeparator(0x2028);
+// The longest block a text area may hold: a line is kept in rows of about
+// the joined length, whichever way it came in, however it grew.
+const int kLongestBlock = 4 * int(TextArea::JoinedUnits);
 
 // A plain text as a plain text area edits it: breaks are line feeds, a
 // line separator (Shift+Return) is a character.
@@ -124,6 +132,24 @@ struct Model {
                             : layout.nextCursorPosition(caret - start, QTextLayout::SkipWords);
         Replace(std::min(caret, start + to), std::max(caret, start + to), {});
     }
+    // An input method's commit: the selection goes, then the `length` units
+    // from `start` (relative to the caret) are replaced by s, as one step to
+    // undo; a preedit before it takes the selection as a step of its own.
+    void Commit(const QString& s, int start, int length, bool preedit)
+    {
+        if (preedit && Selected()) {
+            Put({});
+            anchor = caret = From();
+        }
+        const int at = From();
+        if (!Selected() && length == 0 && s.isEmpty())
+            return;
+        undo.push_back(text);
+        redo.clear();
+        text.remove(at, To() - at);
+        text.replace(at + start, length, s);
+        edited = true;
+    }
     void Undo()
     {
         if (undo.empty())
@@ -178,31 +204,65 @@ int Offset(const TextArea& area, int pos)
     return ::testing::AssertionSuccess();
 }
 
-QString RandomText(std::mt19937& rng)
+int LongestBlock(const TextArea& area)
+{
+    int longest = 0;
+    for (QTextBlock b = area.document()->firstBlock(); b.isValid(); b = b.next())
+        longest = std::max(longest, b.length() - 1);
+    return longest;
+}
+
+// Document positions beside the joins (or, without joins, where a line
+// would be cut into rows), none inside a surrogate pair.
+std::vector<int> NearJoins(const QPlainTextEdit& edit)
+{
+    const QTextDocument* document = edit.document();
+    std::vector<int> at;
+    if (const auto* area = qobject_cast<const TextArea*>(&edit)) {
+        for (QTextBlock b = document->firstBlock().next(); b.isValid(); b = b.next())
+            if (area->Joined(b))
+                at.push_back(b.position());
+    }
+    if (at.empty()) {
+        for (int p = int(TextArea::JoinedUnits); p < document->characterCount(); p += int(TextArea::JoinedUnits))
+            at.push_back(p);
+    }
+    return at;
+}
+
+// A line of words of the given length (one unit less where a surrogate
+// pair would be cut).
+QString RandomLine(std::mt19937& rng, int length)
 {
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const QString smile = QString::fromUcs4(U"\U0001F600");
     const char* words[] = {"ab", "word", "x", "longer", "of", "the", "q1", "a.b", "é"};
+    QString line;
+    while (line.size() < length) {
+        const int r = pick(20);
+        if (r == 0)
+            line += smile;
+        else if (r == 1)
+            line += QStringLiteral("e\u0301");
+        else
+            line += QString::fromUtf8(words[pick(9)]) + QLatin1Char(' ');
+    }
+    line.truncate(length);
+    if (!line.isEmpty() && line.back().isHighSurrogate())
+        line.chop(1);
+    return line;
+}
+
+QString RandomText(std::mt19937& rng)
+{
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const char* ends[] = {"\n", "\r\n", "\r"};
     QString text;
     const int lines = 1 + pick(4);
     for (int l = 0; l < lines; ++l) {
         // Near a multiple of the joined length, or anywhere from 900 to 5,000.
         const int length = pick(2) ? int(TextArea::JoinedUnits) * (1 + pick(4)) - 3 + pick(7) : 900 + pick(4101);
-        QString line;
-        while (line.size() < length) {
-            const int r = pick(20);
-            if (r == 0)
-                line += smile;
-            else if (r == 1)
-                line += QStringLiteral("e\u0301");
-            else
-                line += QString::fromUtf8(words[pick(9)]) + QLatin1Char(' ');
-        }
-        line.truncate(length);
-        if (line.back().isHighSurrogate())
-            line.chop(1);
-        text += line;
+        text += RandomLine(rng, length);
         if (l + 1 < lines || pick(2))
             text += QString::fromLatin1(ends[pick(3)]);
     }
@@ -219,32 +279,36 @@ QString RandomClip(std::mt19937& rng)
     return clip;
 }
 
-class TextAreaRandomEditTest : public TextViewFixture {};
-
-TEST_F(TextAreaRandomEditTest, FiveViewsEditAsAPlainString)
+// Up to 20,000 units with a line longer than the joined length, maybe
+// between short lines.
+QString RandomLongClip(std::mt19937& rng)
 {
-    const int steps = qEnvironmentVariableIsSet("GEARLOFT_EDIT_STEPS")
-                          ? qEnvironmentVariableIntValue("GEARLOFT_EDIT_STEPS")
-                          : 500;
-    const unsigned seed = qEnvironmentVariableIsSet("GEARLOFT_EDIT_SEED")
-                              ? unsigned(qEnvironmentVariableIntValue("GEARLOFT_EDIT_SEED"))
-                              : 87u;
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const int length = int(TextArea::JoinedUnits) + 1 + pick(20000 - int(TextArea::JoinedUnits) - 40);
+    QString clip = pick(2) ? QString() : RandomLine(rng, 1 + pick(15)) + "\n";
+    clip += RandomLine(rng, length);
+    if (pick(2))
+        clip += (pick(2) ? "\r\n" : "\n") + RandomLine(rng, pick(20));
+    return clip;
+}
+
+// The text a plain area holds, its breaks as line feeds.
+QString PlainText(const QPlainTextEdit& edit)
+{
+    QString t = edit.document()->toRawText();
+    t.replace(QChar(0x2029), QLatin1Char('\n'));
+    t.replace(kLineSeparator, QLatin1Char('\n'));
+    return t;
+}
+
+// Random steps in turn through each of `edits` (text areas, or plain areas
+// to check the model), a new text every 200 steps. The text, the clipboard
+// and, in text areas, the joins must agree with the model after each, and
+// no block may be longer than kLongestBlock.
+void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned seed)
+{
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-
-    RegExpTool regExpTool;
-    CaseConverterTool caseTool;
-    LineSortTool sortTool;
-    StringInspectorTool inspectorTool;
-    TextDiffTool diffTool;
-    auto regExp = OpenView<RegExpUI>(regExpTool);
-    regExp->PatternField()->setText("o");
-    auto caseView = OpenView<CaseConverterUI>(caseTool);
-    auto sort = OpenView<LineSortUI>(sortTool);
-    auto inspector = OpenView<StringInspectorUI>(inspectorTool);
-    auto diff = OpenView<TextDiffUI>(diffTool);
-    TextArea* const areas[] = {regExp->TestArea(), caseView->InputArea(), sort->InputArea(),
-                               inspector->InputArea(), diff->LeftArea(), diff->RightArea()};
 
     const auto ctrl = Qt::ControlModifier;
     const auto shift = Qt::ShiftModifier;
@@ -255,75 +319,90 @@ TEST_F(TextAreaRandomEditTest, FiveViewsEditAsAPlainString)
         {Qt::Key_Left, shift},    {Qt::Key_Right, shift},    {Qt::Key_Up, shift},      {Qt::Key_Down, shift},
         {Qt::Key_End, shift},     {Qt::Key_Home, shift},     {Qt::Key_Right, ctrl | shift},
     };
-    const QString typed[] = {"a", " ", "Z", ".", QString::fromUcs4(U"\U0001F600"), QStringLiteral("\u00e9")};
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const QString typed[] = {"a", " ", "Z", ".", smile, QStringLiteral("\u00e9")};
+    const QString committed[] = {"X", QStringLiteral("\u00e9"), smile, "ij", {}};
+    const char* menu[] = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"};
 
     Model model;
+    QPlainTextEdit* edit = nullptr;
     TextArea* area = nullptr;
     QClipboard* clipboard = QGuiApplication::clipboard();
     model.clipboard = "start";
     clipboard->setText(model.clipboard);
     int failures = 0;
-    for (int step = 0; step < steps && failures < 5; ++step) {
+    int differences = 0;
+    int longest = kLongestBlock;
+    for (int step = 0; step < steps && differences < 5; ++step) {
         if (step % 200 == 0) {
             // The next area, with a new text.
-            area = areas[(step / 200) % std::size(areas)];
-            area->window()->activateWindow();
-            area->setFocus();
+            edit = edits[size_t(step / 200) % edits.size()];
+            area = qobject_cast<TextArea*>(edit);
+            // The Edit menu acts on the focused widget of the active window.
+            edit->window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(edit->window()));
+            edit->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), edit);
             const QString text = RandomText(rng);
-            area->SetText(text);
-            ASSERT_TRUE(WaitLoaded(area));
+            if (area) {
+                area->SetText(text);
+                ASSERT_TRUE(TextViewFixture::WaitLoaded(area));
+            } else {
+                edit->setPlainText(text);
+            }
             model.Load(text);
+            longest = kLongestBlock;
         }
         // Every key press is a step of its own to undo (a plain text area
         // merges some into one, depending on where it keeps its text).
-        area->document()->setModified(false);
-        const QTextCursor cursor = area->textCursor();
-        model.anchor = Offset(*area, cursor.anchor());
-        model.caret = Offset(*area, cursor.position());
+        edit->document()->setModified(false);
+        const QTextCursor cursor = edit->textCursor();
+        model.anchor = area ? Offset(*area, cursor.anchor()) : cursor.anchor();
+        model.caret = area ? Offset(*area, cursor.position()) : cursor.position();
         QString did;
-        const int r = pick(100);
+        const int r = pick(140);
         if (r < 12) {
-            const QPoint at(pick(area->viewport()->width()), pick(area->viewport()->height()));
-            QTest::mouseClick(area->viewport(), Qt::LeftButton, pick(4) ? Qt::NoModifier : shift, at);
+            const QPoint at(pick(edit->viewport()->width()), pick(edit->viewport()->height()));
+            QTest::mouseClick(edit->viewport(), Qt::LeftButton, pick(4) ? Qt::NoModifier : shift, at);
             did = "click";
         } else if (r < 40) {
             const auto& move = moves[pick(int(std::size(moves)))];
-            QTest::keyClick(area, move.first, move.second);
+            QTest::keyClick(edit, move.first, move.second);
             did = "move";
         } else if (r < 55) {
             const QString& t = typed[pick(int(std::size(typed)))];
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, t);
-            QApplication::sendEvent(area, &press);
+            QApplication::sendEvent(edit, &press);
             model.Put(t);
             did = "type " + t;
         } else if (r < 60) {
             // Return in an empty line is two steps to undo in a plain area
             // (a format, then the line); the model keeps one a key.
             const bool line = pick(3) == 0 || model.LineStart(model.caret) == model.LineEnd(model.caret);
-            QTest::keyClick(area, Qt::Key_Return, line ? shift : Qt::NoModifier);
+            QTest::keyClick(edit, Qt::Key_Return, line ? shift : Qt::NoModifier);
             model.Put(line ? QString(kLineSeparator) : QString("\n"));
             did = "return";
         } else if (r < 68) {
             const bool withShift = pick(3) == 0;
-            QTest::keyClick(area, Qt::Key_Backspace, withShift ? shift : Qt::NoModifier);
+            QTest::keyClick(edit, Qt::Key_Backspace, withShift ? shift : Qt::NoModifier);
             model.Backspace();
             did = "backspace";
         } else if (r < 74) {
-            QTest::keyClick(area, Qt::Key_Delete);
+            QTest::keyClick(edit, Qt::Key_Delete);
             model.Delete();
             did = "delete";
         } else if (r < 78) {
             const bool back = pick(2);
-            QTest::keyClick(area, back ? Qt::Key_Backspace : Qt::Key_Delete, ctrl);
+            QTest::keyClick(edit, back ? Qt::Key_Backspace : Qt::Key_Delete, ctrl);
             model.DeleteWord(back);
             did = back ? "ctrl+backspace" : "ctrl+delete";
         } else if (r < 82) {
-            QTest::keyClick(area, Qt::Key_C, ctrl);
+            QTest::keyClick(edit, Qt::Key_C, ctrl);
             if (model.Selected())
                 model.clipboard = model.Selection();
             did = "copy";
         } else if (r < 86) {
-            QTest::keyClick(area, Qt::Key_X, ctrl);
+            QTest::keyClick(edit, Qt::Key_X, ctrl);
             if (model.Selected()) {
                 model.clipboard = model.Selection();
                 model.Put({});
@@ -334,31 +413,133 @@ TEST_F(TextAreaRandomEditTest, FiveViewsEditAsAPlainString)
                 model.clipboard = RandomClip(rng);
                 clipboard->setText(model.clipboard);
             }
-            QTest::keyClick(area, Qt::Key_V, ctrl);
+            QTest::keyClick(edit, Qt::Key_V, ctrl);
             model.Put(model.clipboard);
             did = "paste";
         } else if (r < 97) {
-            QTest::keyClick(area, Qt::Key_Z, ctrl);
+            QTest::keyClick(edit, Qt::Key_Z, ctrl);
             model.Undo();
             did = "undo";
-        } else {
-            QTest::keyClick(area, Qt::Key_Z, ctrl | shift);
+        } else if (r < 100) {
+            QTest::keyClick(edit, Qt::Key_Z, ctrl | shift);
             model.Redo();
             did = "redo";
+        } else if (r < 112) {
+            // The window's Edit menu on the focused area.
+            const int k = (r - 100) % 6;
+            const char* item = menu[k];
+            QWidget* focused = QApplication::focusWidget();
+            if (focused != edit)
+                ADD_FAILURE() << "step " << step << ": the area lost the focus";
+            StandardEdit::Perform(focused, QString::fromLatin1(item));
+            if (k == 0) {
+                model.Undo();
+            } else if (k == 1 || k == 2) {
+                if (model.Selected())
+                    model.clipboard = model.Selection();
+                if (k == 1)
+                    model.Put({});
+            } else if (k == 3) {
+                model.Put(model.clipboard);
+            } else if (k == 4) {
+                model.Put({});
+            }
+            did = QString("menu ") + item;
+        } else if (r < 117) {
+            // The document's own undo and redo, past the widget.
+            const bool undo = r < 115;
+            if (undo) {
+                edit->document()->undo();
+                model.Undo();
+            } else {
+                edit->document()->redo();
+                model.Redo();
+            }
+            did = undo ? "document undo" : "document redo";
+        } else if (r < 127) {
+            // An input method's commit, maybe after a preedit, maybe replacing
+            // units around the caret: a range within the text once the
+            // selection is gone, no surrogate pair cut.
+            const bool preedit = r >= 124;
+            QString commit = committed[pick(int(std::size(committed)))];
+            int start = 0;
+            int length = 0;
+            if (r < 122 || (preedit && pick(2))) {
+                const QString rest = model.text.left(model.From()) + model.text.mid(model.To());
+                const int at = model.From();
+                int from = std::clamp(at + pick(5) - 3, 0, int(rest.size()));
+                int to = std::clamp(from + 1 + pick(3), from, int(rest.size()));
+                if (from > 0 && from < rest.size() && rest[from].isLowSurrogate() && rest[from - 1].isHighSurrogate())
+                    --from;
+                if (to > 0 && to < rest.size() && rest[to].isLowSurrogate() && rest[to - 1].isHighSurrogate())
+                    ++to;
+                start = from - at;
+                length = to - from;
+            }
+            if (commit.isEmpty() && length == 0)
+                commit = "X";
+            if (preedit) {
+                QInputMethodEvent composing(commit.isEmpty() ? QString("p") : commit, {});
+                QApplication::sendEvent(edit, &composing);
+            }
+            QInputMethodEvent event;
+            event.setCommitString(commit, start, length);
+            QApplication::sendEvent(edit, &event);
+            model.Commit(commit, start, length, preedit);
+            did = QString(preedit ? "preedit, " : "") + "commit " + commit + " replacing " + QString::number(start)
+                  + "+" + QString::number(length);
+        } else if (r < 130) {
+            // A long line pasted.
+            model.clipboard = RandomLongClip(rng);
+            clipboard->setText(model.clipboard);
+            if (pick(2))
+                QTest::keyClick(edit, Qt::Key_V, ctrl);
+            else
+                StandardEdit::Perform(edit, "EditPaste");
+            model.Put(model.clipboard);
+            did = "long paste of " + QString::number(model.clipboard.size());
+        } else {
+            // A selection or the caret at a join, so that what comes next
+            // meets one.
+            const std::vector<int> near = NearJoins(*edit);
+            const int last = edit->document()->characterCount() - 1;
+            const int join = near.empty() ? 0 : near[size_t(pick(int(near.size())))];
+            auto position = [&] {
+                int p = std::clamp(join + pick(9) - 4, 0, last);
+                const QTextDocument* document = edit->document();
+                if (p > 0 && document->characterAt(p).isLowSurrogate() && document->characterAt(p - 1).isHighSurrogate())
+                    --p;
+                return p;
+            };
+            QTextCursor c(edit->document());
+            c.setPosition(position());
+            if (pick(3))
+                c.setPosition(position(), QTextCursor::KeepAnchor);
+            edit->setTextCursor(c);
+            did = "select at a join";
         }
         if (step % 16 == 0)
             QCoreApplication::processEvents();
-        const QString text = area->Text();
-        const QString expected = model.Expected();
+        const QString text = area ? area->Text() : PlainText(*edit);
+        const QString plain = QString(model.text).replace(kLineSeparator, '\n');
+        const QString expected = area ? model.Expected() : plain;
         const bool same = text == expected;
         const bool clipped = clipboard->text() == model.clipboard;
-        const auto joins = JoinsHold(*area, QString(model.text).replace(kLineSeparator, '\n'), model.edited);
+        const auto joins = area ? JoinsHold(*area, plain, model.edited) : ::testing::AssertionSuccess();
+        if (area && LongestBlock(*area) > longest) {
+            ADD_FAILURE() << "step " << step << " (" << did.toStdString() << ", " << edit->objectName().toStdString()
+                          << "): a block of " << LongestBlock(*area) << " units";
+            ++failures;
+            // Told once a text; the steps go on.
+            longest = std::numeric_limits<int>::max();
+        }
         if (!same || !clipped || !joins) {
             ++failures;
+            ++differences;
             qsizetype at = 0;
             while (at < std::min(text.size(), expected.size()) && text[at] == expected[at])
                 ++at;
-            ADD_FAILURE() << "step " << step << " (" << did.toStdString() << ", " << area->objectName().toStdString()
+            ADD_FAILURE() << "step " << step << " (" << did.toStdString() << ", " << edit->objectName().toStdString()
                           << ", selection " << model.anchor << ".." << model.caret << "): text " << text.size()
                           << " units, model " << expected.size() << ", first difference at " << at << " ["
                           << text.mid(at - 4, 10).toUtf8().toPercentEncoding(" ").toStdString() << "] ["
@@ -373,6 +554,53 @@ TEST_F(TextAreaRandomEditTest, FiveViewsEditAsAPlainString)
         }
     }
     EXPECT_EQ(failures, 0);
+}
+
+int Steps()
+{
+    return qEnvironmentVariableIsSet("GEARLOFT_EDIT_STEPS") ? qEnvironmentVariableIntValue("GEARLOFT_EDIT_STEPS")
+                                                            : 500;
+}
+
+unsigned Seed()
+{
+    return qEnvironmentVariableIsSet("GEARLOFT_EDIT_SEED") ? unsigned(qEnvironmentVariableIntValue("GEARLOFT_EDIT_SEED"))
+                                                           : 87u;
+}
+
+class TextAreaRandomEditTest : public TextViewFixture {};
+
+TEST_F(TextAreaRandomEditTest, FiveViewsEditAsAPlainString)
+{
+    RegExpTool regExpTool;
+    CaseConverterTool caseTool;
+    LineSortTool sortTool;
+    StringInspectorTool inspectorTool;
+    TextDiffTool diffTool;
+    auto regExp = OpenView<RegExpUI>(regExpTool);
+    regExp->PatternField()->setText("o");
+    auto caseView = OpenView<CaseConverterUI>(caseTool);
+    auto sort = OpenView<LineSortUI>(sortTool);
+    auto inspector = OpenView<StringInspectorUI>(inspectorTool);
+    auto diff = OpenView<TextDiffUI>(diffTool);
+    RunSteps({regExp->TestArea(), caseView->InputArea(), sort->InputArea(), inspector->InputArea(), diff->LeftArea(),
+              diff->RightArea()},
+             Steps(), Seed());
+}
+
+// The model against a plain text area, wrapped and not, by the same steps.
+TEST_F(TextAreaRandomEditTest, PlainAreasEditAsTheModel)
+{
+    QPlainTextEdit wrapped;
+    wrapped.setObjectName("wrapped");
+    QPlainTextEdit unwrapped;
+    unwrapped.setObjectName("unwrapped");
+    unwrapped.setLineWrapMode(QPlainTextEdit::NoWrap);
+    for (QPlainTextEdit* edit : {&wrapped, &unwrapped}) {
+        edit->resize(700, 400);
+        edit->show();
+    }
+    RunSteps({&wrapped, &unwrapped}, std::min(Steps(), 2000), Seed());
 }
 
 // By keys alone: a line and a long line from the clipboard, the long line's
