@@ -8,6 +8,7 @@
 //
 // GEARLOFT_EDIT_STEPS sets the number of steps (default 500), GEARLOFT_EDIT_SEED
 // the seed.
+#include "EventWait.h"
 #include "RunnerWait.h"
 #include "TextViewFixture.h"
 #include "ViewTestSupport.h"
@@ -340,7 +341,8 @@ void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned see
             area = qobject_cast<TextArea*>(edit);
             // The Edit menu acts on the focused widget of the active window.
             edit->window()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(edit->window()));
+            QWidget* window = edit->window();
+            WaitUntilTrue([window] { return window->isActiveWindow(); });
             edit->setFocus();
             ASSERT_EQ(QApplication::focusWidget(), edit);
             const QString text = RandomText(rng);
