@@ -209,18 +209,21 @@ Subject Make(int which)
     return s;
 }
 
+// "ab " repeated, as one line or as lines of 63 units plus LF.
+QString BenchText(qsizetype units, bool oneLine)
+{
+    if (oneLine)
+        return QStringLiteral("ab ").repeated(units / 3 + 1).left(units);
+    const QString line = QStringLiteral("ab ").repeated(21) + QLatin1Char('\n');
+    return line.repeated(units / line.size() + 1).left(units);
+}
+
 void BM_Load(benchmark::State& state)
 {
     const int which = int(state.range(0));
     const qsizetype units = qsizetype(state.range(1)) * 1024;
     const bool oneLine = state.range(2) == 1;
-    QString text;
-    if (oneLine) {
-        text = QStringLiteral("ab ").repeated(units / 3 + 1).left(units);
-    } else {
-        const QString line = QStringLiteral("ab ").repeated(21) + QLatin1Char('\n');
-        text = line.repeated(units / line.size() + 1).left(units);
-    }
+    const QString text = BenchText(units, oneLine);
     const qint64 capMs = qEnvironmentVariableIntValue("GEARLOFT_BENCH_CAP_S") > 0
                              ? qEnvironmentVariableIntValue("GEARLOFT_BENCH_CAP_S") * 1000LL
                              : 120000;
@@ -636,13 +639,7 @@ void BM_Edits(benchmark::State& state)
     const int which = int(state.range(0));
     const qsizetype units = qsizetype(state.range(1)) * 1024;
     const bool oneLine = state.range(2) == 1;
-    QString text;
-    if (oneLine) {
-        text = QStringLiteral("ab ").repeated(units / 3 + 1).left(units);
-    } else {
-        const QString line = QStringLiteral("ab ").repeated(21) + QLatin1Char('\n');
-        text = line.repeated(units / line.size() + 1).left(units);
-    }
+    const QString text = BenchText(units, oneLine);
     const char* name = ViewNames[which];
     for (auto _ : state) {
         malloc_trim(0);

@@ -171,20 +171,7 @@ inline QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteA
         }
     }
     ::close(mapped[1]);
-    QByteArray result;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        result.append(buffer, n);
-    }
-    ::close(out[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        result += "(the child ended badly)";
-    return result;
+    return ReadChildAnswer(out[0], child);
 }
 
 // Runs `work` in a child process as `uid` (when root; as this user

@@ -8,6 +8,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Reads the child's answer from `fd` to its end, closes it and reaps the
+// child; a child that ended badly is said at the end of the answer.
+inline QByteArray ReadChildAnswer(int fd, pid_t child)
+{
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buffer, n);
+    }
+    ::close(fd);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        out += "(the child ended badly)";
+    return out;
+}
+
 inline QByteArray RunInChildProcess(const std::function<bool()>& become, const std::function<QByteArray()>& work,
                                     const char* couldNotBecome)
 {
@@ -29,18 +49,5 @@ inline QByteArray RunInChildProcess(const std::function<bool()>& become, const s
         ::_exit(0);
     }
     ::close(fds[1]);
-    QByteArray out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        out.append(buffer, n);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        out += "(the child ended badly)";
-    return out;
+    return ReadChildAnswer(fds[0], child);
 }
