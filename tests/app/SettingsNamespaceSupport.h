@@ -116,15 +116,7 @@ inline QByteArray RunInNamespace(const Namespace& ns, const std::function<QByteA
         ::close(ready[0]);
         ::close(mapped[1]);
         ::close(out[0]);
-        auto say = [&](const QByteArray& text) {
-            for (qsizetype done = 0; done < text.size();) {
-                const ssize_t n = ::write(out[1], text.constData() + done, size_t(text.size() - done));
-                if (n <= 0)
-                    ::_exit(1);
-                done += n;
-            }
-            ::_exit(0);
-        };
+        auto say = [&](const QByteArray& text) { AnswerAndExit(out[1], text); };
         if (ns.prepare) {
             if (const QByteArray why = ns.prepare(); !why.isEmpty())
                 say(why);

@@ -8,6 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// In the child: writes its answer whole to `fd` and ends.
+[[noreturn]] inline void AnswerAndExit(int fd, const QByteArray& answer)
+{
+    for (qsizetype done = 0; done < answer.size();) {
+        const ssize_t n = ::write(fd, answer.constData() + done, size_t(answer.size() - done));
+        if (n <= 0)
+            ::_exit(1);
+        done += n;
+    }
+    ::_exit(0);
+}
+
 // Reads the child's answer from `fd` to its end, closes it and reaps the
 // child; a child that ended badly is said at the end of the answer.
 inline QByteArray ReadChildAnswer(int fd, pid_t child)
@@ -39,14 +51,7 @@ inline QByteArray RunInChildProcess(const std::function<bool()>& become, const s
         return "(no child)";
     if (child == 0) {
         ::close(fds[0]);
-        const QByteArray out = become() ? work() : QByteArray(couldNotBecome);
-        for (qsizetype done = 0; done < out.size();) {
-            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
-            if (n <= 0)
-                ::_exit(1);
-            done += n;
-        }
-        ::_exit(0);
+        AnswerAndExit(fds[1], become() ? work() : QByteArray(couldNotBecome));
     }
     ::close(fds[1]);
     return ReadChildAnswer(fds[0], child);

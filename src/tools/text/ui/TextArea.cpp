@@ -74,8 +74,7 @@ public:
 
 bool TextArea::Joined(const QTextBlock& block) const
 {
-    return block.isValid() && block.position() > 0
-           && std::binary_search(mJoins.begin(), mJoins.end(), block.position() - 1);
+    return block.isValid() && block.position() > 0 && JoinAt(block.position() - 1);
 }
 
 bool TextArea::HasLongLine(const QString& text)
