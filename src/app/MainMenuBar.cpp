@@ -27,6 +27,9 @@ namespace StandardEdit {
 
 bool Handles(QWidget* w, const QString& name)
 {
+    // A widget with a handler of its own says first.
+    if (auto* handler = dynamic_cast<IMenuHandler*>(w); handler && handler->MenuItemEnabled(name))
+        return true;
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
         const bool editable = !line->isReadOnly();
         if (name == QLatin1String("EditUndo")) return editable && line->isUndoAvailable();
@@ -65,6 +68,8 @@ bool Handles(QWidget* w, const QString& name)
 
 bool Perform(QWidget* w, const QString& name)
 {
+    if (auto* handler = dynamic_cast<IMenuHandler*>(w); handler && handler->MenuAction(name))
+        return true;
     if (!Handles(w, name))
         return false;
     if (auto* line = qobject_cast<QLineEdit*>(w)) {

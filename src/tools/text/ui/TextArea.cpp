@@ -33,8 +33,10 @@ bool Unlike(char16_t c)
 }
 
 // Appends d[from, to) as the document gives it back (n: the text's length,
-// for a CR LF pair at the end).
-void AppendAsPlain(QString& out, const QChar* d, qsizetype from, qsizetype to, qsizetype n)
+// for a CR LF pair at the end); the offsets in `out` of line separators go
+// to `separators`.
+void AppendAsPlain(QString& out, const QChar* d, qsizetype from, qsizetype to, qsizetype n,
+                   std::vector<qsizetype>& separators)
 {
     qsizetype run = from;
     for (qsizetype i = from; i < to; ++i) {
@@ -42,12 +44,39 @@ void AppendAsPlain(QString& out, const QChar* d, qsizetype from, qsizetype to, q
         if (c != u'\r' && (c < 0x2028 || c > 0x2029) && c != 0xFDD0 && c != 0xFDD1)
             continue;
         out.append(d + run, i - run);
+        if (c == 0x2028)
+            separators.push_back(out.size());
         if (!(c == u'\r' && i + 1 < n && d[i + 1] == QLatin1Char('\n')))
             out.append(QLatin1Char('\n'));
         run = i + 1;
     }
     out.append(d + run, to - run);
 }
+
+// Text as a plain area inserts it: every break a line feed, a line
+// separator kept.
+QString AsInserted(const QString& text)
+{
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && !EndsLine(d, i, n) && d[i] != QLatin1Char('\r'))
+        ++i;
+    if (i == n)
+        return text;
+    QString out;
+    out.reserve(n);
+    out.append(d, i);
+    for (; i < n; ++i) {
+        if (d[i] == QLatin1Char('\r') && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
+            continue;
+        out.append(EndsLine(d, i, n) ? QChar(QLatin1Char('\n')) : d[i]);
+    }
+    return out;
+}
+
+qsizetype gBigUnits = TextArea::BigUnits;
+int gBigBlocks = TextArea::BigBlocks;
 
 QTextCharFormat JoinFormat()
 {
@@ -147,6 +176,8 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     // beside it follow.
     connect(document(), &QTextDocument::contentsChange, this, &TextArea::Changed);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextArea::DropEmptySelection);
+    // A new step of the document's own: what the area had to redo is gone.
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] { mForward.clear(); });
     mUnsharer = new BackgroundRunner(this);
     connect(mUnsharer, &BackgroundRunner::Failed, this, [this] { mUnsharing = false; });
     connect(mUnsharer, &BackgroundRunner::Dropped, this, [this] { mUnsharing = false; });
@@ -169,18 +200,36 @@ bool TextArea::JoinsIn(int from, int to) const
     return it != mJoins.end() && *it < to;
 }
 
+void TextArea::SetBigEditForTesting(qsizetype units, int blocks)
+{
+    gBigUnits = units > 0 ? units : BigUnits;
+    gBigBlocks = blocks > 0 ? blocks : BigBlocks;
+}
+
 void TextArea::SetText(const QString& text, bool sliced)
+{
+    // A text set starts the undo steps afresh, as in a plain area.
+    mBack.clear();
+    mForward.clear();
+    mBase = text;
+    Load(text, sliced, true, -1);
+}
+
+void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype caret)
 {
     const quint64 load = ++mLoad;
     mLoadEnding = false;
     mRaw = text;
     mRawValid = true;
+    mRawRead = rawRead;
     mText = QString();
     mTextApart = false;
     ++mEdits;
     mJoinAt.clear();
     mJoins.clear();
+    mSeparators.clear();
     mLineStart = 0;
+    mCaretAfterLoad = caret;
     const bool small = text.size() < SlicedFrom && !ManyLines(text);
     const bool longLine = (!sliced || small) && HasLongLine(text);
     // A long line costs a block for every JoinedUnits: more than a slice's
@@ -195,6 +244,8 @@ void TextArea::SetText(const QString& text, bool sliced)
         mSetting = true;
         setPlainText(text);
         mSetting = false;
+        if (caret >= 0)
+            EndLoad(caret);
         return;
     }
     // The user must not edit a half-built document; the raw text is whole.
@@ -222,7 +273,7 @@ void TextArea::SetText(const QString& text, bool sliced)
         mLoadAt = -1;
         setReadOnly(!mEditable);
         document()->setUndoRedoEnabled(true);
-        moveCursor(QTextCursor::Start);
+        EndLoad(caret);
         emit textChanged();
         return;
     }
@@ -246,12 +297,19 @@ void TextArea::FollowRaw(qsizetype from, qsizetype end)
         mText.reserve(n);
         mText.append(d, from);
     }
-    AppendAsPlain(mText, d, from, end, n);
+    // A copy of the text taken on a worker no longer holds it.
+    ++mEdits;
+    AppendAsPlain(mText, d, from, end, n, mSeparators);
+}
+
+const QString& TextArea::Plain() const
+{
+    return mRawValid && !mTextApart ? mRaw : mText;
 }
 
 QString TextArea::Text() const
 {
-    const QString& text = mRawValid ? mRaw : mText;
+    const QString& text = mRawValid && mRawRead ? mRaw : Plain();
     if (text.size() >= SlicedFrom && !mUnshareQueued) {
         // The caller keeps a copy; the next turn looks whether it still does.
         mUnshareQueued = true;
@@ -264,19 +322,22 @@ void TextArea::Unshare()
 {
     mUnshareQueued = false;
     // The string the next edit changes in place.
-    const QString& text = mRawValid && !mTextApart ? mRaw : mText;
+    const QString& text = Plain();
     if (mUnsharing || text.size() < SlicedFrom || text.isDetached())
         return;
     mUnsharing = true;
     const quint64 edits = mEdits;
+    const bool raw = mRawValid && !mTextApart;
     QString shared = text;
     mUnsharer->Start(
         [shared](const BackgroundRunner::CancelFlag&) { return QString(shared.constData(), shared.size()); },
-        [this, edits](const QString& copy) {
+        [this, edits, raw](const QString& copy) {
             mUnsharing = false;
-            if (edits != mEdits)
+            // Only into the string it was taken from, unchanged since: a
+            // slice may have started the text as edited, or added to it.
+            if (edits != mEdits || raw != (mRawValid && !mTextApart))
                 return;
-            (mRawValid && !mTextApart ? mRaw : mText) = copy;
+            (raw ? mRaw : mText) = copy;
         });
 }
 
@@ -322,6 +383,22 @@ void TextArea::Append(QTextCursor& cursor, qsizetype from, qsizetype end)
     }
 }
 
+void TextArea::EndLoad(qsizetype caret)
+{
+    if (caret < 0) {
+        moveCursor(QTextCursor::Start);
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(DocumentPosition(int(std::min<qsizetype>(caret, Plain().size())), false));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    // The text is shared with the undo steps: the next edit would copy it
+    // here, so a worker copies it first.
+    if (!mBack.empty() || !mForward.empty())
+        QMetaObject::invokeMethod(this, &TextArea::Unshare, Qt::QueuedConnection);
+}
+
 void TextArea::AddSlice(quint64 load)
 {
     if (load != mLoad || mLoadAt < 0)
@@ -348,7 +425,7 @@ void TextArea::AddSlice(quint64 load)
     mLoadAt = -1;
     setReadOnly(!mEditable);
     document()->setUndoRedoEnabled(true);
-    moveCursor(QTextCursor::Start);
+    EndLoad(mCaretAfterLoad);
     mLoadEnding = true;
     emit textChanged();
     mLoadEnding = false;
@@ -395,7 +472,21 @@ void TextArea::Changed(int pos, int removed, int added)
         mRaw = QString();
         mJoinAt = {};
     }
-    const QString text = TextBetween(pos, end);
+    QString text = TextBetween(pos, end, true);
+    // The line separators: those in what went go, those after it move, and
+    // those in what came are added.
+    const auto sepLo = std::lower_bound(mSeparators.begin(), mSeparators.end(), qsizetype(from));
+    const auto sepHi = std::lower_bound(sepLo, mSeparators.end(), qsizetype(to));
+    const qsizetype shift = text.size() - (to - from);
+    for (auto it = sepHi; it != mSeparators.end(); ++it)
+        *it += shift;
+    std::vector<qsizetype> seps;
+    for (qsizetype i = text.indexOf(QChar(0x2028)); i >= 0; i = text.indexOf(QChar(0x2028), i + 1)) {
+        seps.push_back(from + i);
+        text[i] = QLatin1Char('\n');
+    }
+    const auto sepAt = mSeparators.erase(sepLo, sepHi);
+    mSeparators.insert(sepAt, seps.begin(), seps.end());
     // New formats alone leave the text as it is (and unshared).
     if (removed != added || QStringView(mText).mid(from, to - from) != text)
         mText.replace(from, to - from, text);
@@ -487,13 +578,22 @@ void TextArea::JoinLongBlock(int pos)
     }
 }
 
-bool TextArea::TypeJoined(QKeyEvent* event)
+bool TextArea::Types(const QKeyEvent* event) const
 {
     const QString text = event->text();
-    if (isReadOnly() || text.isEmpty() || !(text.at(0).isPrint() || text.at(0) == QLatin1Char('\t'))
-        || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || overwriteMode())
+    return !isReadOnly() && !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\t'))
+           && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+bool TextArea::TypeJoined(QKeyEvent* event)
+{
+    if (!Types(event))
         return false;
+    const QString text = event->text();
     QTextCursor cursor = textCursor();
+    // Overwriting within a row leaves it as long as it was.
+    if (overwriteMode() && !cursor.hasSelection() && !cursor.atBlockEnd())
+        return false;
     // The row the text goes into once the selection is gone.
     const QTextBlock head = document()->findBlock(cursor.selectionStart());
     const QTextBlock tail = document()->findBlock(cursor.selectionEnd());
@@ -512,18 +612,19 @@ bool TextArea::TypeJoined(QKeyEvent* event)
 
 void TextArea::insertFromMimeData(const QMimeData* source)
 {
-    if (isReadOnly() || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+    // The plain text offered, whatever else comes with it: markdown or HTML
+    // first would otherwise be read as formatted text.
+    if (isReadOnly() || !source || !source->hasText())
         return;
-    }
     const QString text = source->text();
-    const QTextBlock block = textCursor().block();
-    if (mJoins.empty() && block.length() + text.size() <= 2 * JoinedUnits) {
-        QPlainTextEdit::insertFromMimeData(source);
+    if (text.isEmpty())
         return;
-    }
     LeaveJoinsOutOfSelection();
     QTextCursor cursor = textCursor();
+    if (Big(cursor.selectionStart(), cursor.selectionEnd(), text)) {
+        ReplaceAsNewText(TextOffset(cursor.selectionStart()), TextOffset(cursor.selectionEnd()), text);
+        return;
+    }
     cursor.beginEditBlock();
     InsertPlain(cursor, text);
     cursor.endEditBlock();
@@ -592,6 +693,10 @@ void TextArea::RemoveSelection(bool cut)
     if (cut)
         copy();
     const int from = cursor.selectionStart();
+    if (Big(from, cursor.selectionEnd(), {})) {
+        ReplaceAsNewText(TextOffset(from), TextOffset(cursor.selectionEnd()), QString());
+        return;
+    }
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     JoinLongBlock(from);
@@ -602,6 +707,12 @@ void TextArea::RemoveSelection(bool cut)
 
 bool TextArea::MenuAction(const QString& itemName)
 {
+    if (itemName == QLatin1String("EditUndo")) {
+        if (!UndoAvailable())
+            return false;
+        Undo();
+        return true;
+    }
     const bool cut = itemName == QLatin1String("EditCut");
     if ((!cut && itemName != QLatin1String("EditClear")) || isReadOnly() || !textCursor().hasSelection())
         return false;
@@ -609,15 +720,196 @@ bool TextArea::MenuAction(const QString& itemName)
     return true;
 }
 
+bool TextArea::MenuItemEnabled(const QString& itemName)
+{
+    return itemName == QLatin1String("EditUndo") && UndoAvailable();
+}
+
+bool TextArea::UndoAvailable() const
+{
+    return !isReadOnly() && (document()->isUndoAvailable() || !mBack.empty());
+}
+
+bool TextArea::RedoAvailable() const
+{
+    return !isReadOnly() && (document()->isRedoAvailable() || !mForward.empty());
+}
+
+void TextArea::Undo()
+{
+    if (isReadOnly())
+        return;
+    if (document()->isUndoAvailable()) {
+        QPlainTextEdit::undo();
+        return;
+    }
+    if (mBack.empty())
+        return;
+    // The document's steps still to redo would go with its text: they are
+    // one step to redo after this one.
+    if (document()->isRedoAvailable()) {
+        const QString at = Exact(0, Plain().size());
+        const qsizetype atCaret = TextOffset(textCursor().position());
+        int steps = 0;
+        for (; document()->isRedoAvailable(); ++steps)
+            document()->redo();
+        const QString top = Exact(0, Plain().size());
+        const qsizetype topCaret = TextOffset(textCursor().position());
+        for (; steps > 0; --steps)
+            document()->undo();
+        mForward.push_back({at, top, atCaret, topCaret});
+    }
+    Step step = std::move(mBack.back());
+    mBack.pop_back();
+    mBase = step.before;
+    Load(step.before, true, false, step.beforeAt);
+    mForward.push_back(std::move(step));
+}
+
+void TextArea::Redo()
+{
+    if (isReadOnly())
+        return;
+    if (document()->isRedoAvailable()) {
+        QPlainTextEdit::redo();
+        return;
+    }
+    if (mForward.empty())
+        return;
+    Step step = std::move(mForward.back());
+    mForward.pop_back();
+    mBase = step.after;
+    Load(step.after, true, false, step.afterAt);
+    mBack.push_back(std::move(step));
+}
+
+bool TextArea::Big(int from, int to, QStringView put) const
+{
+    if (to - from >= gBigUnits || put.size() >= gBigUnits)
+        return true;
+    if (to > from
+        && document()->findBlock(to).blockNumber() - document()->findBlock(from).blockNumber() >= gBigBlocks)
+        return true;
+    // The blocks the text puts in: its lines, and rows of long ones.
+    const QChar* d = put.data();
+    const qsizetype n = put.size();
+    qsizetype blocks = n / JoinedUnits;
+    for (qsizetype i = 0; i < n && blocks < gBigBlocks; ++i)
+        blocks += EndsLine(d, i, n) ? 1 : 0;
+    return blocks >= gBigBlocks;
+}
+
+void TextArea::AppendExact(QString& out, qsizetype from, qsizetype to) const
+{
+    const qsizetype at = out.size();
+    out.append(QStringView(Plain()).mid(from, to - from));
+    auto it = std::lower_bound(mSeparators.begin(), mSeparators.end(), from);
+    if (it == mSeparators.end() || *it >= to)
+        return;
+    QChar* d = out.data();
+    for (; it != mSeparators.end() && *it < to; ++it)
+        d[at + *it - from] = QChar(0x2028);
+}
+
+QString TextArea::Exact(qsizetype from, qsizetype to) const
+{
+    const QString& plain = Plain();
+    const auto it = std::lower_bound(mSeparators.begin(), mSeparators.end(), from);
+    if (from == 0 && to == plain.size() && it == mSeparators.end())
+        return plain;
+    QString out;
+    AppendExact(out, from, to);
+    return out;
+}
+
+void TextArea::ReplaceAsNewText(qsizetype from, qsizetype to, const QString& put)
+{
+    const QString inserted = AsInserted(put);
+    const qsizetype n = Plain().size();
+    QString after;
+    after.reserve(n - (to - from) + inserted.size());
+    AppendExact(after, 0, from);
+    after.append(inserted);
+    AppendExact(after, to, n);
+    EditAsNewText(after, from + inserted.size());
+}
+
+void TextArea::EditAsNewText(const QString& after, qsizetype caret)
+{
+    const QString before = Exact(0, Plain().size());
+    const qsizetype beforeAt = TextOffset(textCursor().position());
+    // The document's own steps since its text was made go as one.
+    if (document()->isUndoAvailable())
+        mBack.push_back({mBase, before, beforeAt, beforeAt});
+    mBack.push_back({before, after, beforeAt, caret});
+    mForward.clear();
+    mBase = after;
+    Load(after, true, false, caret);
+}
+
+bool TextArea::BigKey(QKeyEvent* event)
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return false;
+    QString put;
+    const bool backspace = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    if (backspace || event == QKeySequence::Delete || event == QKeySequence::DeleteStartOfWord
+        || event == QKeySequence::DeleteEndOfWord)
+        put = QString();
+    else if (event == QKeySequence::InsertParagraphSeparator)
+        put = QStringLiteral("\n");
+    else if (event == QKeySequence::InsertLineSeparator)
+        put = QString(QChar(0x2028));
+    else if (Types(event))
+        put = event->text();
+    else
+        return false;
+    if (!Big(cursor.selectionStart(), cursor.selectionEnd(), put))
+        return false;
+    ReplaceAsNewText(TextOffset(cursor.selectionStart()), TextOffset(cursor.selectionEnd()), put);
+    return true;
+}
+
+bool TextArea::OverwriteAtJoin(QKeyEvent* event)
+{
+    if (!overwriteMode() || !Types(event))
+        return false;
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || !JoinAt(cursor.position()))
+        return false;
+    // What a plain area overwrites is the character after the joins.
+    int at = cursor.position();
+    while (JoinAt(at))
+        ++at;
+    QTextCursor next(document());
+    next.setPosition(at);
+    next.beginEditBlock();
+    if (!next.atBlockEnd())
+        next.deleteChar();
+    next.insertText(event->text(), PlainFormat(next));
+    next.endEditBlock();
+    setTextCursor(next);
+    ensureCursorVisible();
+    return true;
+}
+
 void TextArea::contextMenuEvent(QContextMenuEvent* event)
 {
-    // Cut and Delete by the area's own, which join a long row again.
+    // Cut and Delete by the area's own, which join a long row again; undo
+    // and redo take the area's steps too.
     QMenu* menu = createStandardContextMenu(event->pos());
     for (QAction* action : menu->actions()) {
-        const bool cut = action->objectName() == QLatin1String("edit-cut");
-        if (cut || action->objectName() == QLatin1String("edit-delete")) {
+        const QString name = action->objectName();
+        const bool cut = name == QLatin1String("edit-cut");
+        if (cut || name == QLatin1String("edit-delete")) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, [this, cut] { RemoveSelection(cut); });
+        } else if (name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo")) {
+            const bool undo = name == QLatin1String("edit-undo");
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this, undo] { undo ? Undo() : Redo(); });
+            action->setEnabled(undo ? UndoAvailable() : RedoAvailable());
         }
     }
     menu->exec(event->globalPos());
@@ -626,6 +918,22 @@ void TextArea::contextMenuEvent(QContextMenuEvent* event)
 
 void TextArea::keyPressEvent(QKeyEvent* event)
 {
+    if (!isReadOnly()) {
+        if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+            setOverwriteMode(!overwriteMode());
+            event->accept();
+            return;
+        }
+        if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+            event == QKeySequence::Undo ? Undo() : Redo();
+            event->accept();
+            return;
+        }
+        if (BigKey(event) || OverwriteAtJoin(event)) {
+            event->accept();
+            return;
+        }
+    }
     if (!mJoins.empty() && !isReadOnly()) {
         if (DeleteAsPlain(event)) {
             event->accept();
@@ -821,7 +1129,7 @@ QString TextArea::TextBetween(int from, int to, bool lineSeparators) const
 
 std::vector<qsizetype> TextArea::Joins() const
 {
-    if (mRawValid)
+    if (mRawValid && mRawRead)
         return mJoinAt;
     std::vector<qsizetype> joins;
     joins.reserve(mJoins.size());
@@ -832,11 +1140,12 @@ std::vector<qsizetype> TextArea::Joins() const
 
 QMimeData* TextArea::createMimeDataFromSelection() const
 {
+    // The characters themselves, from the text kept beside the document
+    // (Qt's own copy turns a no-break space into a space, and walks every
+    // block).
     const QTextCursor cursor = textCursor();
-    if (mJoins.empty() || !cursor.hasSelection())
-        return QPlainTextEdit::createMimeDataFromSelection();
     auto* data = new QMimeData;
-    data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd()));
+    data->setText(Exact(TextOffset(cursor.selectionStart()), TextOffset(cursor.selectionEnd())));
     return data;
 }
 
@@ -861,6 +1170,30 @@ void TextArea::dropEvent(QDropEvent* event)
     event->accept();
     if (to >= s && to <= e)
         return;
+    const QString dropped = event->mimeData()->text();
+    if (Big(s, e, dropped)) {
+        const qsizetype from = TextOffset(s);
+        const qsizetype till = TextOffset(e);
+        const qsizetype at = TextOffset(to);
+        const QString put = AsInserted(dropped);
+        const qsizetype n = Plain().size();
+        QString after;
+        after.reserve(n - (till - from) + put.size());
+        if (at < from) {
+            AppendExact(after, 0, at);
+            after.append(put);
+            AppendExact(after, at, from);
+            AppendExact(after, till, n);
+            EditAsNewText(after, at + put.size());
+        } else {
+            AppendExact(after, 0, from);
+            AppendExact(after, till, at);
+            after.append(put);
+            AppendExact(after, at, n);
+            EditAsNewText(after, at - (till - from) + put.size());
+        }
+        return;
+    }
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.setPosition(s);
@@ -868,7 +1201,7 @@ void TextArea::dropEvent(QDropEvent* event)
     cursor.removeSelectedText();
     const int at = to > e ? to - (e - s) : to;
     cursor.setPosition(at);
-    InsertPlain(cursor, event->mimeData()->text());
+    InsertPlain(cursor, dropped);
     const int end = cursor.position();
     cursor.endEditBlock();
     cursor.setPosition(at);

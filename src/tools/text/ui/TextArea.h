@@ -34,6 +34,22 @@
 // each change of the document, so Text() costs nothing after an edit. Keys
 // that delete delete what they delete in a plain text: the same key acts on
 // a plain copy of the text around the caret, and the area deletes that.
+//
+// Insert turns overwrite mode on and off; a character typed at the end of a
+// row overwrites the one after the join, as in a plain text.
+//
+// The clipboard carries the characters themselves, both ways: a copy puts
+// the selected characters as text/plain (a no-break space and a line
+// separator as they are), a paste or drop inserts the plain text offered,
+// never markdown or HTML read as formatted text.
+//
+// The document takes seconds to take or put in a large stretch, and as long
+// to undo it. An edit that takes or puts in at least BigUnits units or
+// BigBlocks blocks (a select-all replaced, a large paste, cut or drop) makes
+// the text anew instead: the new text is loaded in slices, as a large text
+// set is, and the edit is one step to undo, kept by the area beside the
+// document's own steps. The document's steps made before such an edit are
+// one step there too.
 #include "ui/MenuRouting.h"
 
 #include <QPlainTextEdit>
@@ -59,6 +75,12 @@ public:
     static constexpr qsizetype JoinedUnits = qsizetype(1) << 10;
     // The object type of a join's separator.
     static constexpr int JoinObject = QTextFormat::UserObject + 0x4A4E;
+    // An edit that takes or puts in this many units, or spans this many
+    // blocks, makes the text anew.
+    static constexpr qsizetype BigUnits = qsizetype(1) << 17;
+    static constexpr int BigBlocks = 4096;
+    // Tests make smaller edits big; 0 restores the sizes above.
+    static void SetBigEditForTesting(qsizetype units, int blocks);
 
     // editable: the user may type; tabTypes: the Tab key types a tab instead
     // of moving the focus; wrap: lines wrap at the area's width.
@@ -85,6 +107,13 @@ public:
     // itself, so that the row it leaves is joined again if it is long. The
     // rest is left to the standard handling.
     bool MenuAction(const QString& itemName) override;
+    bool MenuItemEnabled(const QString& itemName) override;
+
+    // Undo and redo: the document's own steps, then the area's.
+    void Undo();
+    void Redo();
+    bool UndoAvailable() const;
+    bool RedoAvailable() const;
 
 signals:
     // A large text starts going in: what the area showed is gone, the new
@@ -102,6 +131,11 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // Puts a text in: sliced when large; rawRead: Text() gives it as set
+    // until the first edit, else as a plain area gives it back; caret: the
+    // offset to put the caret at once it is in (-1: the start).
+    void Load(const QString& text, bool sliced, bool rawRead, qsizetype caret);
+    void EndLoad(qsizetype caret);
     void AddSlice(quint64 load);
     // Adds mRaw[from, end) at the document's end, long lines as joined blocks.
     void Append(QTextCursor& cursor, qsizetype from, qsizetype end);
@@ -137,6 +171,26 @@ private:
     bool TypeJoined(QKeyEvent* event);
     // Takes the selection away (to the clipboard first when cut).
     void RemoveSelection(bool cut);
+    // The text as a plain area gives it back (Text() once edited).
+    const QString& Plain() const;
+    // Appends the characters the document holds at offsets [from, to) of
+    // the text: line separators as they are.
+    void AppendExact(QString& out, qsizetype from, qsizetype to) const;
+    QString Exact(qsizetype from, qsizetype to) const;
+    // Whether replacing document positions [from, to) by `put` is an edit
+    // to make as a new text.
+    bool Big(int from, int to, QStringView put) const;
+    // Replaces offsets [from, to) of the text by `put` as a new text, the
+    // caret after it.
+    void ReplaceAsNewText(qsizetype from, qsizetype to, const QString& put);
+    // The text becomes `after` as one step to undo.
+    void EditAsNewText(const QString& after, qsizetype caret);
+    // A key that replaces a large selection; false when it is none.
+    bool BigKey(QKeyEvent* event);
+    // Typing in overwrite mode at the end of a row that a join follows:
+    // the character after the join is replaced.
+    bool OverwriteAtJoin(QKeyEvent* event);
+    bool Types(const QKeyEvent* event) const;
     // A selection of joins alone selects no character: it becomes the caret.
     void DropEmptySelection();
     // A selection that starts before a join or ends after one starts and
@@ -151,6 +205,21 @@ private:
     static bool ManyLines(const QString& text);
     // Where the slice that starts at `from` ends.
     static qsizetype SliceEnd(const QString& text, qsizetype from);
+
+    // A step the area undoes by making the text anew; texts as the
+    // document holds them, carets as offsets.
+    struct Step {
+        QString before;
+        QString after;
+        qsizetype beforeAt = 0;
+        qsizetype afterAt = 0;
+    };
+    std::vector<Step> mBack;
+    std::vector<Step> mForward;
+    QString mBase;  // the text the document's own undo steps start from
+    bool mRawRead = true; // Text() is the text set until the first edit
+    qsizetype mCaretAfterLoad = -1;
+    std::vector<qsizetype> mSeparators; // offsets of the line separators
 
     QString mRaw;   // the text set, Text() until the first edit
     QString mText;  // the text as a plain area gives it back, joins left out
