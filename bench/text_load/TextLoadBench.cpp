@@ -38,6 +38,7 @@
 // Run: build/bench/text_load/text_load_bench [--benchmark_filter=...]
 #include "toolkit/BackgroundRunner.h"
 #include "toolkit/KitView.h"
+#include "ui/MenuRouting.h"
 #include "tools/text/ui/CaseConverterUI.h"
 #include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/LineSortUI.h"
@@ -53,7 +54,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaEnum>
+#include <QMimeData>
 #include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -711,6 +714,140 @@ void EditSizes(benchmark::internal::Benchmark* b)
     }
 }
 BENCHMARK(BM_Edits)->Apply(EditSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A large text loaded as the Clipboard button loads it, then, each step
+// measured until the view is settled: Ctrl+A and Ctrl+C, Edit > Copy;
+// Ctrl+A then Delete, Backspace or a typed key, each with Ctrl+Z and
+// Ctrl+Shift+Z and a Ctrl+Z back; Ctrl+A then Ctrl+X, Ctrl+Z, Ctrl+Shift+Z;
+// into the emptied area Ctrl+V, then Ctrl+Z, Ctrl+Shift+Z; Edit > Paste, the
+// context menu's Paste and a drop of the text into an emptied area, each
+// with Ctrl+Z. The text is checked after every step.
+// Args: view, units in K, one line (1) or lines of 63 units plus LF (0).
+void BM_Large(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const qsizetype units = qsizetype(state.range(1)) * 1024;
+    const bool oneLine = state.range(2) == 1;
+    const QString text = BenchText(units, oneLine);
+    const char* name = ViewNames[which];
+    for (auto _ : state) {
+        malloc_trim(0);
+        ResetPeak();
+        Subject s = OpenView(which);
+        Focus(s);
+        const Step load = Measure([&] { s.put(text); }, s.ready, CapMs());
+        Log(name, QStringLiteral("load"), load);
+        QElapsedTimer scenario;
+        scenario.start();
+        auto left = [&] { return CapMs() - scenario.elapsed(); };
+        Sum sum;
+        sum.done = load.done;
+        int wrong = 0;
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        const Qt::KeyboardModifiers redo = Qt::ControlModifier | Qt::ShiftModifier;
+        auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& t = {}) {
+            return [&s, k, m, t] { Press(Target(s), k, m, t); };
+        };
+        auto menu = [&](const char* item) {
+            return [&s, item] {
+                auto* handler = dynamic_cast<IMenuHandler*>(s.input);
+                if (!handler || !handler->MenuAction(QString::fromLatin1(item))) {
+                    if (QString::fromLatin1(item) == QLatin1String("EditCopy"))
+                        s.input->copy();
+                    else if (QString::fromLatin1(item) == QLatin1String("EditPaste"))
+                        s.input->paste();
+                }
+            };
+        };
+        auto contextPaste = [&s] {
+            std::unique_ptr<QMenu> m(s.input->createStandardContextMenu());
+            for (QAction* a : m->actions()) {
+                if (a->objectName() == QLatin1String("edit-paste"))
+                    a->trigger();
+            }
+        };
+        auto drop = [&s, &text] {
+            QMimeData data;
+            data.setText(text);
+            const QPoint at(5, 5);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(s.input->viewport(), &enter);
+            QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(s.input->viewport(), &dropped);
+        };
+        const QString all = s.input->Text();
+        const QString none;
+        const QString x = QStringLiteral("x");
+        struct Act {
+            const char* what;
+            std::function<void()> act;
+            const QString* text;     // what the area then holds
+            const QString* clipboard; // what the clipboard then holds, if checked
+        };
+        const std::vector<Act> acts = {
+            {"Ctrl+A", key(Qt::Key_A, ctrl, QStringLiteral("\x01")), &all, nullptr},
+            {"Ctrl+C", key(Qt::Key_C, ctrl, QStringLiteral("\x03")), &all, &all},
+            {"Edit>Copy", menu("EditCopy"), &all, &all},
+            {"Delete", key(Qt::Key_Delete), &none, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &all, nullptr},
+            {"Ctrl+Shift+Z", key(Qt::Key_Z, redo, QStringLiteral("\x1a")), &none, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &all, nullptr},
+            {"Ctrl+A", key(Qt::Key_A, ctrl, QStringLiteral("\x01")), &all, nullptr},
+            {"Backspace", key(Qt::Key_Backspace), &none, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &all, nullptr},
+            {"Ctrl+Shift+Z", key(Qt::Key_Z, redo, QStringLiteral("\x1a")), &none, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &all, nullptr},
+            {"Ctrl+A", key(Qt::Key_A, ctrl, QStringLiteral("\x01")), &all, nullptr},
+            {"type x", key(Qt::Key_X, Qt::NoModifier, x), &x, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &all, nullptr},
+            {"Ctrl+Shift+Z", key(Qt::Key_Z, redo, QStringLiteral("\x1a")), &x, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &all, nullptr},
+            {"Ctrl+A", key(Qt::Key_A, ctrl, QStringLiteral("\x01")), &all, nullptr},
+            {"Ctrl+X", key(Qt::Key_X, ctrl, QStringLiteral("\x18")), &none, &all},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &all, nullptr},
+            {"Ctrl+Shift+Z", key(Qt::Key_Z, redo, QStringLiteral("\x1a")), &none, nullptr},
+            {"Ctrl+V", key(Qt::Key_V, ctrl, QStringLiteral("\x16")), &all, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &none, nullptr},
+            {"Ctrl+Shift+Z", key(Qt::Key_Z, redo, QStringLiteral("\x1a")), &all, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &none, nullptr},
+            {"Edit>Paste", menu("EditPaste"), &all, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &none, nullptr},
+            {"menu Paste", contextPaste, &all, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &none, nullptr},
+            {"drop", drop, &all, nullptr},
+            {"Ctrl+Z", key(Qt::Key_Z, ctrl, QStringLiteral("\x1a")), &none, nullptr},
+        };
+        for (const Act& a : acts) {
+            if (!sum.done || left() <= 0)
+                break;
+            const Step step = Measure(a.act, s.ready, left());
+            sum.Add(step);
+            Log(name, QString::fromLatin1(a.what), step);
+            const bool textOk = s.input->Text() == *a.text;
+            const bool clipOk = !a.clipboard || QApplication::clipboard()->text() == *a.clipboard;
+            if (!textOk || !clipOk) {
+                ++wrong;
+                fprintf(stderr, "      %s: text %lld units (want %lld)%s\n", a.what,
+                        (long long)s.input->Text().size(), (long long)a.text->size(),
+                        clipOk ? "" : ", clipboard differs");
+            }
+        }
+        sum.Report(state);
+        state.counters["wrong"] = wrong;
+        state.SetIterationTime(double(sum.wallMs) / 1000.0);
+        s.view.reset();
+        QApplication::processEvents();
+    }
+}
+
+void LargeSizes(benchmark::internal::Benchmark* b)
+{
+    for (const auto& [k, oneLine] : {std::pair{1024, 1}, {3072, 1}, {51200, 1}, {5120, 0}, {51200, 0}}) {
+        for (int view = 0; view < 5; ++view)
+            b->Args({view, k, oneLine});
+    }
+}
+BENCHMARK(BM_Large)->Apply(LargeSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

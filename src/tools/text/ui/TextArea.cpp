@@ -34,9 +34,9 @@ bool Unlike(char16_t c)
 
 // Appends d[from, to) as the document gives it back (n: the text's length,
 // for a CR LF pair at the end); the offsets in `out` of line separators go
-// to `separators`.
+// to `separators`, those of the line feeds of CR LF pairs to `pairs`.
 void AppendAsPlain(QString& out, const QChar* d, qsizetype from, qsizetype to, qsizetype n,
-                   std::vector<qsizetype>& separators)
+                   std::vector<qsizetype>& separators, std::vector<qsizetype>& pairs)
 {
     qsizetype run = from;
     for (qsizetype i = from; i < to; ++i) {
@@ -46,7 +46,9 @@ void AppendAsPlain(QString& out, const QChar* d, qsizetype from, qsizetype to, q
         out.append(d + run, i - run);
         if (c == 0x2028)
             separators.push_back(out.size());
-        if (!(c == u'\r' && i + 1 < n && d[i + 1] == QLatin1Char('\n')))
+        if (c == u'\r' && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
+            pairs.push_back(out.size());
+        else
             out.append(QLatin1Char('\n'));
         run = i + 1;
     }
@@ -228,6 +230,7 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
     mJoinAt.clear();
     mJoins.clear();
     mSeparators.clear();
+    mPairs.clear();
     mLineStart = 0;
     mCaretAfterLoad = caret;
     const bool small = text.size() < SlicedFrom && !ManyLines(text);
@@ -299,7 +302,7 @@ void TextArea::FollowRaw(qsizetype from, qsizetype end)
     }
     // A copy of the text taken on a worker no longer holds it.
     ++mEdits;
-    AppendAsPlain(mText, d, from, end, n, mSeparators);
+    AppendAsPlain(mText, d, from, end, n, mSeparators, mPairs);
 }
 
 const QString& TextArea::Plain() const
@@ -471,6 +474,7 @@ void TextArea::Changed(int pos, int removed, int added)
             mText = std::move(mRaw);
         mRaw = QString();
         mJoinAt = {};
+        mPairs = {};
     }
     QString text = TextBetween(pos, end, true);
     // The line separators: those in what went go, those after it move, and
@@ -943,7 +947,7 @@ void TextArea::keyPressEvent(QKeyEvent* event)
         if (!event->text().isEmpty() || event == QKeySequence::InsertParagraphSeparator
             || event == QKeySequence::Cut || event == QKeySequence::Copy || event == QKeySequence::Paste)
             LeaveJoinsOutOfSelection();
-        if (event == QKeySequence::InsertParagraphSeparator && NewLineAsPlain()) {
+        if (event == QKeySequence::InsertParagraphSeparator && (NewLineOverSelection() || NewLineAsPlain())) {
             event->accept();
             return;
         }
@@ -958,6 +962,22 @@ void TextArea::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool TextArea::NewLineOverSelection()
+{
+    // Qt's own Return over a selection into an empty last line loses the
+    // marks of the joins it takes when undone; a line break put in as a
+    // paste puts it keeps them.
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return false;
+    cursor.beginEditBlock();
+    InsertPlain(cursor, QStringLiteral("\n"));
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
 }
 
 bool TextArea::NewLineAsPlain()
@@ -1145,7 +1165,18 @@ QMimeData* TextArea::createMimeDataFromSelection() const
     // block).
     const QTextCursor cursor = textCursor();
     auto* data = new QMimeData;
-    data->setText(Exact(TextOffset(cursor.selectionStart()), TextOffset(cursor.selectionEnd())));
+    const qsizetype from = TextOffset(cursor.selectionStart());
+    const qsizetype to = TextOffset(cursor.selectionEnd());
+    if (mRawValid && mRawRead) {
+        // Unedited, the text is the one set: its CR LF pairs and other
+        // breaks as they were.
+        auto raw = [this](qsizetype at) {
+            return at + (std::lower_bound(mPairs.begin(), mPairs.end(), at) - mPairs.begin());
+        };
+        data->setText(mRaw.mid(raw(from), raw(to) - raw(from)));
+    } else {
+        data->setText(Exact(from, to));
+    }
     return data;
 }
 
@@ -1156,6 +1187,21 @@ void TextArea::dropEvent(QDropEvent* event)
     // itself, so that the text goes in with breaks that are line breaks.
     const QTextCursor selection = textCursor();
     const bool within = event->source() == this || event->source() == viewport();
+    if (!isReadOnly() && !within && event->mimeData()->hasText()
+        && (event->dropAction() == Qt::CopyAction || event->dropAction() == Qt::MoveAction)) {
+        // A large text from elsewhere: made anew here, outside the edit
+        // block a drop is otherwise inserted in.
+        const QString dropped = event->mimeData()->text();
+        const int to = cursorForPosition(event->position().toPoint()).position();
+        if (!dropped.isEmpty() && Big(to, to, dropped)) {
+            QDragLeaveEvent leave;
+            QPlainTextEdit::dragLeaveEvent(&leave);
+            event->acceptProposedAction();
+            const qsizetype at = TextOffset(to);
+            ReplaceAsNewText(at, at, dropped);
+            return;
+        }
+    }
     if (isReadOnly() || !within || event->dropAction() != Qt::MoveAction || !selection.hasSelection()
         || !event->mimeData()->hasText()) {
         QPlainTextEdit::dropEvent(event);

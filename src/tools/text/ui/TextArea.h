@@ -40,8 +40,9 @@
 //
 // The clipboard carries the characters themselves, both ways: a copy puts
 // the selected characters as text/plain (a no-break space and a line
-// separator as they are), a paste or drop inserts the plain text offered,
-// never markdown or HTML read as formatted text.
+// separator as they are; until the first edit, the text set's own breaks),
+// a paste or drop inserts the plain text offered, never markdown or HTML
+// read as formatted text.
 //
 // The document takes seconds to take or put in a large stretch, and as long
 // to undo it. An edit that takes or puts in at least BigUnits units or
@@ -166,6 +167,9 @@ private:
     // Return in an emptied row of a line with text: a new line as a plain
     // area puts it in such a line; false when that is not the case.
     bool NewLineAsPlain();
+    // Return over a selection, in a text with joins: the selection replaced
+    // by a line break as a paste replaces it.
+    bool NewLineOverSelection();
     // Typed text that would make a block longer than twice JoinedUnits:
     // typed here, the block joined again in the same step to undo.
     bool TypeJoined(QKeyEvent* event);
@@ -220,6 +224,8 @@ private:
     bool mRawRead = true; // Text() is the text set until the first edit
     qsizetype mCaretAfterLoad = -1;
     std::vector<qsizetype> mSeparators; // offsets of the line separators
+    std::vector<qsizetype> mPairs; // while the text set is the text: offsets of
+                                   // the line feeds of its CR LF pairs
 
     QString mRaw;   // the text set, Text() until the first edit
     QString mText;  // the text as a plain area gives it back, joins left out

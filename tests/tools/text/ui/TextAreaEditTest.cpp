@@ -249,6 +249,20 @@ TEST(TextAreaEdit, KeysAroundJoinsEditAsInAPlainText)
              e.Select(1000, 1030);
              e.Key(Qt::Key_Delete);
          }},
+        {"return over a selection into an empty last line, then undo", line + "\n",
+         [&](const Editor& e) {
+             e.Select(1100, 3001);
+             e.Key(Qt::Key_Return);
+             e.Key(Qt::Key_Z, ctrl);
+         }},
+        {"return over a selection across joins, a copy, then undo", "first\n" + line + "\n",
+         [&](const Editor& e) {
+             e.Select(3007, 10);
+             e.Key(Qt::Key_Return);
+             e.Key(Qt::Key_Left, Qt::ShiftModifier);
+             e.Key(Qt::Key_C, ctrl);
+             e.Key(Qt::Key_Z, ctrl);
+         }},
         // Surrogate pairs and CR LF pairs at a join.
         {"backspace after a pair at a join", QString(1023, 'w') + smile + QString(1000, 'v'),
          [](const Editor& e) { e.Caret(1025); e.Key(Qt::Key_Backspace); }},
