@@ -62,18 +62,25 @@ QString AsInserted(const QString& text)
     const QChar* d = text.constData();
     const qsizetype n = text.size();
     qsizetype i = 0;
-    while (i < n && !EndsLine(d, i, n) && d[i] != QLatin1Char('\r'))
+    while (i < n && d[i] != QLatin1Char('\r') && d[i] != QChar(0x2029) && d[i] != QChar(0xFDD0)
+           && d[i] != QChar(0xFDD1))
         ++i;
     if (i == n)
         return text;
     QString out;
     out.reserve(n);
-    out.append(d, i);
+    qsizetype run = 0;
     for (; i < n; ++i) {
-        if (d[i] == QLatin1Char('\r') && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
+        const char16_t c = d[i].unicode();
+        if (c != u'\r' && c != 0x2029 && c != 0xFDD0 && c != 0xFDD1)
             continue;
-        out.append(EndsLine(d, i, n) ? QChar(QLatin1Char('\n')) : d[i]);
+        out.append(d + run, i - run);
+        // The CR of a CR LF pair goes; its LF follows.
+        if (!(c == u'\r' && i + 1 < n && d[i + 1] == QLatin1Char('\n')))
+            out.append(QLatin1Char('\n'));
+        run = i + 1;
     }
+    out.append(d + run, n - run);
     return out;
 }
 
@@ -237,7 +244,12 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
     const bool longLine = (!sliced || small) && HasLongLine(text);
     // A long line costs a block for every JoinedUnits: more than a slice's
     // worth of them goes in by slices too.
-    const bool whole = !sliced || (small && (!longLine || text.size() <= SliceUnits));
+    const bool wholeText = !sliced || (small && (!longLine || text.size() <= SliceUnits));
+    // Emptying a document of many blocks takes as long as building it: for
+    // a large text, and for the area's own edits, it is emptied by slices
+    // too. A small text set goes in at once, as callers expect.
+    mClearing = sliced && (!rawRead || !wholeText) && document()->blockCount() > ClearBlocks;
+    const bool whole = wholeText && !mClearing;
     if (whole)
         FollowRaw(0, text.size());
     if (whole && !longLine) {
@@ -256,11 +268,13 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
     // item for every line (and undo the last slice).
     setReadOnly(true);
     document()->setUndoRedoEnabled(false);
-    {
+    if (!mClearing) {
         const QSignalBlocker quiet(this);
         mSetting = true;
         setPlainText(QString());
         mSetting = false;
+    } else {
+        setTextCursor(QTextCursor(document()));
     }
     if (whole) {
         // With a line to join, built at once.
@@ -406,6 +420,25 @@ void TextArea::AddSlice(quint64 load)
 {
     if (load != mLoad || mLoadAt < 0)
         return;
+    if (mClearing) {
+        // The old text's last blocks go, a slice's worth a turn.
+        const QSignalBlocker quiet(this);
+        const QSignalBlocker quietDocument(document());
+        mSetting = true;
+        const int blocks = document()->blockCount();
+        if (blocks > ClearBlocks) {
+            QTextCursor cursor(document());
+            cursor.setPosition(document()->findBlockByNumber(std::max(ClearBlocks, blocks - ClearSlice)).position() - 1);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        } else {
+            setPlainText(QString());
+            mClearing = false;
+        }
+        mSetting = false;
+        QTimer::singleShot(0, this, [this, load] { AddSlice(load); });
+        return;
+    }
     const qsizetype end = SliceEnd(mRaw, mLoadAt);
     const qsizetype n = mRaw.size();
     FollowRaw(mLoadAt, end);
@@ -830,6 +863,11 @@ void TextArea::ReplaceAsNewText(qsizetype from, qsizetype to, const QString& put
 {
     const QString inserted = AsInserted(put);
     const qsizetype n = Plain().size();
+    if (from == 0 && to == n) {
+        // All of it replaced: the text put in is the text, uncopied.
+        EditAsNewText(inserted, inserted.size());
+        return;
+    }
     QString after;
     after.reserve(n - (to - from) + inserted.size());
     AppendExact(after, 0, from);
@@ -1165,6 +1203,9 @@ QMimeData* TextArea::createMimeDataFromSelection() const
     // block).
     const QTextCursor cursor = textCursor();
     auto* data = new QMimeData;
+    // While an old text is emptied, the document is no longer the text.
+    if (mClearing)
+        return data;
     const qsizetype from = TextOffset(cursor.selectionStart());
     const qsizetype to = TextOffset(cursor.selectionEnd());
     if (mRawValid && mRawRead) {

@@ -70,6 +70,10 @@ public:
     static constexpr qsizetype SlicedFrom = qsizetype(1) << 20;
     static constexpr qsizetype SliceUnits = qsizetype(1) << 17;
     static constexpr int SliceLines = 1024;
+    // A document of more blocks than ClearBlocks is emptied by slices of
+    // ClearSlice blocks down to that many.
+    static constexpr int ClearBlocks = 1 << 17;
+    static constexpr int ClearSlice = 1 << 14;
     // The longest stretch of a line one block holds when it is set or
     // inserted; an edit joins a block again once it is longer than twice
     // this.
@@ -223,6 +227,7 @@ private:
     QString mBase;  // the text the document's own undo steps start from
     bool mRawRead = true; // Text() is the text set until the first edit
     qsizetype mCaretAfterLoad = -1;
+    bool mClearing = false; // the old text's blocks still go, before the slices
     std::vector<qsizetype> mSeparators; // offsets of the line separators
     std::vector<qsizetype> mPairs; // while the text set is the text: offsets of
                                    // the line feeds of its CR LF pairs
