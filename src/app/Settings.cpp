@@ -1698,6 +1698,17 @@ void RemoveStaleTemporaries(const Gearloft::SavePlace& own, const Gearloft::Save
     }
 }
 
+// A number of the file as a 64-bit integer; empty for one with a fraction
+// or out of range (a hand-edited 1e300), which no integer setting holds.
+std::optional<qint64> IntegerOf(const QJsonValue& v)
+{
+    // toInteger gives the default for such a number: a 0 is checked against the value.
+    const qint64 n = v.toInteger(0);
+    if (n != 0 || v.toDouble() == 0.0)
+        return n;
+    return std::nullopt;
+}
+
 QString WithoutFinalStop(QString text)
 {
     if (text.endsWith(QLatin1Char('.')))
@@ -2340,7 +2351,7 @@ qint64 Store::GetInteger(const QString& key, qint64 defaultValue)
         return defaultValue;
     const QJsonValue& v = *it;
     if (v.isDouble())
-        return v.toInteger(qint64(v.toDouble()));
+        return IntegerOf(v).value_or(defaultValue);
     if (v.isString()) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
@@ -2361,8 +2372,10 @@ QString Store::GetString(const QString& key, const QString& defaultValue)
     const QJsonValue& v = *it;
     if (v.isString())
         return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toInteger(qint64(v.toDouble())));
+    if (v.isDouble()) {
+        const std::optional<qint64> n = IntegerOf(v);
+        return n ? QString::number(*n) : defaultValue;
+    }
     if (v.isBool())
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return defaultValue;
