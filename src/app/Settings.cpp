@@ -61,8 +61,8 @@ std::atomic<void (*)(const QByteArray&)> gRightsFixWatcher{nullptr};
 std::atomic<void (*)(const QByteArray&)> gStepWatcher{nullptr};
 
 // Tests look in at each step where another user could change a name the
-// store is about to use: "look", "made", "fix", "lock", "read", "aside",
-// then the name.
+// store is about to use: "look", "make", "made", "fix", "lock", "read",
+// "aside", then the name.
 void WatchStep(const char* step, const QByteArray& name)
 {
     if (auto watcher = gStepWatcher.load())
@@ -905,6 +905,18 @@ QString Shown(int folder, const QByteArray& name)
     return text.endsWith(QLatin1Char('/')) ? text + QFile::decodeName(name) : text + QLatin1Char('/') + QFile::decodeName(name);
 }
 
+// Why another user could change the one folder `fd` holds (`st`), in words
+// (`how` says how it stands to the settings); empty when it is this
+// user's, root's or the host's, and closed to others unless it is sticky.
+QString FolderOnTheWayDistrust(int fd, const struct stat& st, const QString& how)
+{
+    if (const QString owner = ForeignOwner(st.st_uid, fd); !owner.isEmpty())
+        return QStringLiteral("the folder %1 %2 belongs to %3").arg(PathOfFolder(fd), how, owner);
+    if (!(st.st_mode & S_ISVTX) && OthersMayWrite(st, fd))
+        return QStringLiteral("other users may write in the folder %1 %2 (%3)").arg(PathOfFolder(fd), how, ModeText(st.st_mode));
+    return {};
+}
+
 // Why the folder `fd` holds, or one above it, could be changed by another
 // user, in words (`where` says how the folder stands to the settings);
 // empty when each is this user's, root's or the host's, and closed to
@@ -921,11 +933,7 @@ QString WayDistrust(int fd, const QString& where, const QString& whereAbove)
         struct stat up {};
         if (::fstat(folder, &up) != 0 || (!first && up.st_dev == below.st_dev && up.st_ino == below.st_ino))
             break; // the root
-        const QString& how = first ? where : whereAbove;
-        if (const QString owner = ForeignOwner(up.st_uid, folder); !owner.isEmpty())
-            why = QStringLiteral("the folder %1 %2 belongs to %3").arg(PathOfFolder(folder), how, owner);
-        else if (!(up.st_mode & S_ISVTX) && OthersMayWrite(up, folder))
-            why = QStringLiteral("other users may write in the folder %1 %2 (%3)").arg(PathOfFolder(folder), how, ModeText(up.st_mode));
+        why = FolderOnTheWayDistrust(folder, up, first ? where : whereAbove);
         if (!why.isEmpty())
             break;
         const int next = ::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -1086,6 +1094,7 @@ int MakeOwnFolder(int parent, const QByteArray& name, Held* made, QString* why, 
 {
     struct timespec before {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    WatchStep("make", name);
     if (::mkdirat(parent, name.constData(), 0700) != 0)
         return errno;
     WatchStep("made", name);
@@ -1122,16 +1131,62 @@ int MakeOwnFolder(int parent, const QByteArray& name, Held* made, QString* why, 
     return 0;
 }
 
+// The folder a walk to the settings holds, and whether it was judged: it
+// and each folder above it are ones no other user may change (see
+// WayDistrust). The judgement goes with the descriptor it was made for:
+// a step to another folder (one looked up, one made, one found where the
+// store was about to make it, or the one above through "..") judges that
+// folder by its own descriptor before the walk counts it as judged, and a
+// walk that went elsewhere through a link judges the whole way again
+// before anything is made.
+class TrustedWalk {
+public:
+    explicit TrustedWalk(Held start) : mHeld(std::move(start)) {}
+    int Get() const { return mHeld.Get(); }
+    // Goes on to `next`, a folder in the one held or the one above it: its
+    // way is the one held, so it is judged where that was and it passes.
+    void StepTo(Held next)
+    {
+        struct stat st {};
+        mJudged = mJudged && ::fstat(next.Get(), &st) == 0 && FolderOnTheWayDistrust(next.Get(), st, {}).isEmpty();
+        mHeld = std::move(next);
+    }
+    // Goes on to a folder elsewhere (where a link leads): not judged.
+    void LeaveFor(Held next)
+    {
+        mJudged = false;
+        mHeld = std::move(next);
+    }
+    // Why nothing may be made in the folder held, in words; empty when it
+    // and every folder above it pass.
+    QString Judge()
+    {
+        if (mJudged)
+            return {};
+        const QString above = QStringLiteral("above it");
+        QString why = WayDistrust(::fcntl(mHeld.Get(), F_DUPFD_CLOEXEC, 0), above, above);
+        mJudged = why.isEmpty();
+        return why;
+    }
+    int Release() { return mHeld.Release(); }
+
+private:
+    Held mHeld;
+    bool mJudged = false;
+};
+
 // Opens the folder `path` names (from the folder `base` when relative) as
 // O_PATH, one name at a time, never letting the system follow a link: a
 // link is followed by its text only where LinkDistrust finds nothing
-// against it, so no other user's link leads the settings elsewhere. With
-// `make`, each missing folder is made for this user alone (0700, whatever
-// the umask and the folder's default list), so none is refused later.
-// Returns -1 with `walk` saying why.
+// against it, so no other user's link leads the settings elsewhere. ".."
+// goes where the kernel takes it from the folder held. With `make`, each
+// missing folder is made for this user alone (0700, whatever the umask and
+// the folder's default list), so none is refused later, and only in a
+// folder judged as it is held (see TrustedWalk). Returns -1 with `walk`
+// saying why.
 int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
 {
-    Held folder(::openat(base, path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    TrustedWalk folder(Held(::openat(base, path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)));
     if (folder.Get() < 0) {
         walk.error = errno;
         return -1;
@@ -1143,8 +1198,6 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
     if (!here.isEmpty())
         NoteWalked(folder.Get(), here);
     const QList<QByteArray> names = path.split('/');
-    // Whether the folders from here up were judged (see below).
-    bool judged = false;
     for (qsizetype i = 0, tries = 0; i < names.size(); ++i) {
         const QByteArray& name = names[i];
         if (name.isEmpty() || name == ".")
@@ -1154,15 +1207,13 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
             WatchStep("look", name);
         if (name != ".." && ::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int code = errno;
-            // The whole way that is there is judged before anything is made
-            // in it: a folder another user may rename things in is refused
-            // before anything of the user's is touched.
-            if (code == ENOENT && !judged) {
-                walk.why = WayDistrust(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0), QStringLiteral("above it"),
-                                       QStringLiteral("above it"));
+            // The folder held, and each above it, is judged before anything
+            // is made in it: one another user may rename things in is
+            // refused before anything of the user's is touched.
+            if (code == ENOENT) {
+                walk.why = folder.Judge();
                 if (!walk.why.isEmpty())
                     return -1;
-                judged = true;
             }
             // Each missing folder is made once; one removed as soon as it
             // is made is made again a few times at most.
@@ -1181,11 +1232,11 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
                 return -1;
             }
             if (made.Get() < 0) {
-                --i; // look at it again
+                --i; // look at it again: what is there now is judged as found
                 continue;
             }
             // Gone on from what was made, never from what the name leads to now.
-            folder = std::move(made);
+            folder.StepTo(std::move(made));
             if (!here.isEmpty()) {
                 here = Within(here, name);
                 NoteWalked(folder.Get(), here);
@@ -1205,22 +1256,21 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
                 walk.error = errno == EINVAL ? EAGAIN : errno; // replaced meanwhile
                 return -1;
             }
-            const int next = OpenFolderOnTheWay(folder.Get(), text, make, walk);
-            if (next < 0)
+            Held next(OpenFolderOnTheWay(folder.Get(), text, make, walk));
+            if (next.Get() < 0)
                 return -1;
-            folder.Reset(next);
+            folder.LeaveFor(std::move(next));
             here = WalkedPath(folder.Get());
-            judged = false; // elsewhere now
             continue;
         }
-        const int next = ::openat(folder.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
+        Held next(::openat(folder.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.Get() < 0) {
             // A link now, where a folder was a moment ago: looked at again.
             walk.error = errno == ELOOP ? EAGAIN : errno;
             walk.at = Shown(folder.Get(), name);
             return -1;
         }
-        folder.Reset(next);
+        folder.StepTo(std::move(next));
         if (!here.isEmpty()) {
             here = Within(here, name);
             NoteWalked(folder.Get(), here);

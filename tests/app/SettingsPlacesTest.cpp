@@ -1171,3 +1171,66 @@ TEST_F(ShellTest, AFolderLeftWithoutTheUsersRightsIsNamedWithTheStoresReason)
                                              "only of a folder it has just made");
     EXPECT_TRUE(r[3].contains("the folder " + Native(config) + " has mode 0000")) << r[3].constData();
 }
+
+// Every folder the walk to the settings enters is judged before anything
+// is made in it, however it got there: B makes the folder the store is
+// about to make in root's shared sticky folder (0777, B's) right before
+// the store's mkdirat, and a path climbs with ".." out of the user's home
+// (where the store makes `new`) into B's folder, open to all. Nothing of
+// the user's is made in B's folders, and the start and the saves refuse,
+// naming B's folder.
+TEST_F(ShellTest, AFolderTheWalkEntersIsJudgedBeforeAnythingIsMadeInIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const uid_t me = 4444, other = 5555;
+    struct Case {
+        const char* what;
+        const char* path; // the settings, from the test's folder
+        const char* others; // B's folder, where nothing of the user's may be made
+        bool race; // B makes `others` right before the store's mkdirat of it
+        bool newThere; // home/new is there before the start
+    };
+    const Case cases[] = {
+        {"B makes the folder before the store's mkdirat", "S/cfga/Gearloft/settings.json", "S/cfga", true, false},
+        {"the same through \"..\"", "home/new/../../S/cfga/Gearloft/settings.json", "S/cfga", true, false},
+        {"\"..\" into B's folder, home/new missing", "home/new/../../bdir/cfg/Gearloft/settings.json", "bdir", false, false},
+        {"\"..\" into B's folder, home/new there", "home/new/../../bdir/cfg/Gearloft/settings.json", "bdir", false, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        const QString home = root.filePath("home"), shared = root.filePath("S"), bdir = root.filePath("bdir");
+        const QString others = root.filePath(c.others);
+        ASSERT_TRUE(MakeFoldersWithMode(c.newThere ? home + "/new" : home, 0755));
+        ASSERT_TRUE(MakeFoldersWithMode(shared, 01777));
+        ASSERT_TRUE(MakeFoldersWithMode(bdir, 0777));
+        for (const QString& made : c.newThere ? QStringList{home, home + "/new"} : QStringList{home})
+            ASSERT_EQ(::chown(Native(made).constData(), me, me), 0);
+        ASSERT_EQ(::chown(Native(bdir).constData(), other, other), 0);
+        OtherUser b(other, [&] {
+            return ::mkdir(Native(others).constData(), 0777) == 0 && ::chmod(Native(others).constData(), 0777) == 0;
+        });
+        gStopAt = "make " + QFile::encodeName(QFileInfo(others).fileName());
+        const auto work = [&] {
+            Settings::SetStepWatcherForTesting(c.race ? StopAt : nullptr);
+            const QByteArray out = LoadAndSave(root.filePath(c.path));
+            Settings::SetStepWatcherForTesting(nullptr);
+            return out;
+        };
+        const QByteArray out = RunAsUser(me, me, 022, work);
+        const bool acted = b.Acted();
+        if (c.race)
+            EXPECT_TRUE(acted) << c.what << ": the store did not stop before making " << c.others << ": " << out.constData();
+        EXPECT_EQ(StatOf(others).st_uid, other) << c.what;
+        EXPECT_EQ(AllEntries(others), QStringList()) << c.what << ": " << out.constData();
+        const QByteArrayList r = out.split('\n');
+        ASSERT_EQ(r.size(), 4) << c.what << ": " << out.constData();
+        const QString why = "the folder " + others + " above it belongs to another user (" + UserNamed(other) + ")";
+        EXPECT_EQ(r[0], "-") << c.what;
+        EXPECT_TRUE(QString::fromUtf8(r[1]).contains("because " + why + ":")) << c.what << ": " << r[1].constData();
+        EXPECT_EQ(QString::fromUtf8(r[2]), why) << c.what;
+        EXPECT_TRUE(QString::fromUtf8(r[3]).contains("(" + why + ")")) << c.what << ": " << r[3].constData();
+    }
+}
