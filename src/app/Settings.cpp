@@ -1032,13 +1032,23 @@ struct Walk {
     bool replaced = false;
 };
 
-// Why nothing can be found or made in the folder `fd` holds where it is
-// this user's own but a umask left it without the user's rights (the store
-// sets the mode only of what it has just made), in words; empty otherwise.
-QString OwnFolderWithoutRights(int fd)
+// Why the store cannot do its work in the folder `fd` holds where it is
+// this user's own but its mode leaves out rights the store needs there
+// (`need`: X_OK to look up names, W_OK as well to make or write them), as
+// a umask or the user may leave it (the store sets the mode only of what
+// it has just made), in words; empty otherwise, and where the kernel lets
+// the user in all the same (root's powers pass over the mode).
+QString OwnFolderWithoutRights(int fd, int need = W_OK | X_OK)
 {
+#ifndef SYS_faccessat2
+#define SYS_faccessat2 439
+#endif
+    const mode_t wanted = (need & W_OK ? S_IWUSR : 0) | (need & X_OK ? S_IXUSR : 0);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 0300) == 0300)
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & wanted) == wanted)
+        return {};
+    if (::syscall(SYS_faccessat2, fd, "", need, AT_EMPTY_PATH | AT_EACCESS) == 0
+        || ((errno == ENOSYS || errno == EINVAL) && HasCapability(CAP_DAC_OVERRIDE)))
         return {};
     return QStringLiteral("the folder %1 has %2, without the user's own rights, and Gearloft changes the mode only of "
                           "a folder it has just made")
@@ -1221,7 +1231,7 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
                 walk.error = code;
                 walk.at = Shown(folder.Get(), name);
                 if (code == EACCES)
-                    walk.detail = OwnFolderWithoutRights(folder.Get());
+                    walk.detail = OwnFolderWithoutRights(folder.Get(), X_OK);
                 return -1;
             }
             Held made;
@@ -1229,6 +1239,8 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
             if (result != 0 && result != EEXIST) {
                 walk.error = result;
                 walk.at = Shown(folder.Get(), name);
+                if (result == EACCES && walk.detail.isEmpty())
+                    walk.detail = OwnFolderWithoutRights(folder.Get());
                 return -1;
             }
             if (made.Get() < 0) {
@@ -1341,8 +1353,14 @@ struct Places {
     // another user's, or others may change them, or a link on the way was
     // made by another user.
     QString why;
+    // Why the settings cannot be saved there (nor read, where the place was
+    // not found): the settings folder, or the one a link there leads to, is
+    // the user's own but without the user's rights, in words.
+    QString denied;
     // The place could not be found (errno).
     int error = 0;
+    // Why nothing is read, written or made there, in words; empty when it may be.
+    QString Refusal() const { return why.isEmpty() ? denied : why; }
 };
 
 Places Find(const QString& path)
@@ -1371,6 +1389,9 @@ Places Find(const QString& path)
         }
         p.why = FolderDistrust(folder.Get());
         if (!p.why.isEmpty())
+            return p;
+        p.denied = OwnFolderWithoutRights(folder.Get(), X_OK);
+        if (!p.denied.isEmpty())
             return p;
         // Named as the user named it; a file a link there leads to, by the
         // folder it is in.
@@ -1451,6 +1472,8 @@ Places Find(const QString& path)
             if (!p.why.isEmpty())
                 return p;
         }
+        // Written in: the user's rights are needed there.
+        p.denied = OwnFolderWithoutRights(at.Get());
         struct stat st {};
         if (p.target.IsRegularFile() && ::fstat(p.target.File(), &st) == 0)
             p.why = FileDistrust(st, p.target.File(), p.target.Folder(), p.target.Name());
@@ -1475,8 +1498,8 @@ QString NotAFileReason()
 QString MoveAside(const Places& places, QString* error)
 {
     const Gearloft::SavePlace& place = places.target;
-    if (!places.why.isEmpty() || places.error) {
-        *error = places.why.isEmpty() ? qt_error_string(places.error) : places.why;
+    if (!places.Refusal().isEmpty() || places.error) {
+        *error = places.Refusal().isEmpty() ? qt_error_string(places.error) : places.Refusal();
         return {};
     }
     if (!place.IsRegularFile()) {
@@ -1867,6 +1890,11 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     Outcome Perform(Job& job, bool flushToDisk, const Places& places, const SettingsRead* current = nullptr);
     // Told once, as a failed save is: the settings at `path` are not used.
     void Distrusted(const QString& path, const QString& why);
+    // Told once: the settings file at `path` could not be written (`why`),
+    // or cannot be, as the store started (`startedEmpty`: with defaults).
+    void CannotWrite(const QString& path, const QString& why, bool startedEmpty);
+    // The settings file's path for messages, made or not.
+    QString ShownPath() const;
     bool Reread(const Parsed& parsed, const Places& places, Outcome& out);
 };
 
@@ -1876,16 +1904,30 @@ void Store::Impl::Load()
         return;
     // Before the file is read, so a failed read is not tried again.
     loaded = true;
-    const QString path = Path();
-    if (path.isEmpty())
+    QString why;
+    const QString path = Path(&why);
+    if (path.isEmpty()) {
+        // Told now: no save can succeed until the folder can be made.
+        if (!why.isEmpty())
+            CannotWrite(ShownPath(), why, true);
         return;
+    }
     // Nothing is touched in a place another user may change.
     Places places = Find(path);
     if (!places.why.isEmpty()) {
         Distrusted(path, places.why);
         return;
     }
-    RemoveStaleTemporaries(places.own, places.target);
+    if (!places.denied.isEmpty()) {
+        // Read where it can be; never written, nor cleaned, until the
+        // user gives the folder its rights back.
+        const bool unread = places.target.Folder() < 0;
+        CannotWrite(path, places.denied, unread);
+        if (unread)
+            return;
+    } else {
+        RemoveStaleTemporaries(places.own, places.target);
+    }
     if (!places.error && !places.own.Exists())
         return;
     Parsed parsed = Parse(FindAndRead(path, kMaxFileBytes, &places));
@@ -1944,6 +1986,28 @@ void Store::Impl::Load()
                                     "The file could not be moved aside (%2), so it was left as it is at %3 and settings "
                                     "will not be saved until Gearloft is started again.")
                          .arg(parsed.reason, error, QDir::toNativeSeparators(path));
+}
+
+QString Store::Impl::ShownPath() const
+{
+    if (!fixedPath.isEmpty())
+        return fixedPath;
+    const QString path = DefaultSettingsPath();
+    return path.isEmpty() ? QStringLiteral("settings.json") : path;
+}
+
+void Store::Impl::CannotWrite(const QString& path, const QString& why, bool startedEmpty)
+{
+    if (failureNoted)
+        return;
+    failureNoted = true;
+    failureNotice = QStringLiteral("Gearloft could not write its settings file %1 (%2). Until a save succeeds, changed "
+                                   "settings last only until Gearloft quits. Gearloft tries again with every change and "
+                                   "does not show this message again.")
+                        .arg(QDir::toNativeSeparators(path), WithoutFinalStop(why));
+    if (startedEmpty)
+        failureNotice += QStringLiteral(" Gearloft started with default settings.");
+    PostProblem();
 }
 
 void Store::Impl::Distrusted(const QString& path, const QString& why)
@@ -2007,7 +2071,7 @@ bool Store::Impl::Save()
         // Nothing can be written: a failed save, told as one.
         if (!dirty.isEmpty()) {
             Outcome out;
-            out.path = fixedPath.isEmpty() ? QStringLiteral("settings.json") : fixedPath;
+            out.path = ShownPath();
             out.error = why.isEmpty() ? QStringLiteral("its folder could not be made") : why;
             Apply(out);
         }
@@ -2037,11 +2101,11 @@ bool Store::Impl::Save()
     if (WriterIdle()) {
         Drain(); // what the writer did comes first
         const Places places = Find(path);
-        if (!places.why.isEmpty()) {
+        if (const QString refusal = places.Refusal(); !refusal.isEmpty()) {
             // Refused before anything is made there, not even the lock.
             if (dirty.isEmpty())
                 return false;
-            Outcome out = Refused(job, places.why);
+            Outcome out = Refused(job, refusal);
             Apply(out);
             return true;
         }
@@ -2123,8 +2187,8 @@ void Store::Impl::Run()
         // when the place changes under the save.
         for (int attempt = 0; attempt < 8; ++attempt) {
             const Places places = Find(job.path);
-            if (!places.why.isEmpty()) {
-                out = Refused(job, places.why);
+            if (const QString refusal = places.Refusal(); !refusal.isEmpty()) {
+                out = Refused(job, refusal);
                 break;
             }
             // Waits while another copy writes; never writes past its lock,
@@ -2327,14 +2391,7 @@ void Store::Impl::Apply(Outcome& out)
     } else {
         lastError = out.error;
         lastFailedPath = out.path;
-        if (!failureNoted) {
-            failureNoted = true;
-            failureNotice = QStringLiteral("Gearloft could not write its settings file %1 (%2). Until a save succeeds, "
-                                           "changed settings last only until Gearloft quits. Gearloft tries again with "
-                                           "every change and does not show this message again.")
-                                .arg(QDir::toNativeSeparators(out.path), WithoutFinalStop(out.error));
-            PostProblem();
-        }
+        CannotWrite(out.path, out.error, false);
     }
     if (!out.recoveryNotice.isEmpty()) {
         recoveryNotice = out.recoveryNotice;

@@ -110,7 +110,11 @@ QString SaveBeforeQuitting();
 // save killed part way left beside the settings file (or the file a link
 // there names). Settings that another user owns or may write (see Save)
 // are not read: the store starts empty and the user is told where and why,
-// once, as of a failed save.
+// once, as of a failed save. So is a start whose settings cannot be saved:
+// the settings folder cannot be made, or it (or the folder a link there
+// leads to) is the user's own but its mode leaves out rights the store
+// needs there, which is named with its mode, as at each save. Such a mode
+// is never changed; the settings are read where they can be.
 void EnsureLoaded();
 // Location of settings.json; empty when unavailable. Every missing folder on
 // the way to it is made for the user alone (0700, whatever the umask; the

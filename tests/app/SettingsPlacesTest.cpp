@@ -1234,3 +1234,75 @@ TEST_F(ShellTest, AFolderTheWalkEntersIsJudgedBeforeAnythingIsMadeInIt)
         EXPECT_TRUE(QString::fromUtf8(r[3]).contains("(" + why + ")")) << c.what << ": " << r[3].constData();
     }
 }
+
+// A folder of the user's whose mode leaves out the rights the store needs
+// there is named with its mode, at start and at each save, and keeps its
+// mode: ~/.config where Gearloft is to be made in it (the rights to make
+// a folder) or is there (the right to enter), and the settings folder
+// itself (the rights to enter and to write). Where ~/.config may be
+// entered and Gearloft is there, the settings load and save as anywhere.
+// Root passes over modes, so the store runs as another user.
+TEST_F(ShellTest, AFolderOfTheUsersWithoutItsRightsIsNamedWithItsMode)
+{
+    const uid_t me = ::geteuid() == 0 ? 4444 : ::geteuid();
+    const gid_t group = ::geteuid() == 0 ? 4444 : ::getegid();
+    enum Which { ConfigGearloftMissing, ConfigGearloftThere, SettingsFolder };
+    struct Case {
+        Which which;
+        mode_t mode;
+    };
+    std::vector<Case> cases;
+    for (const Which which : {ConfigGearloftMissing, ConfigGearloftThere, SettingsFolder}) {
+        for (const mode_t mode : {0000, 0100, 0200, 0400, 0500, 0600})
+            cases.push_back({which, mode});
+    }
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.which == SettingsFolder ? "the settings folder"
+                                                 : c.which == ConfigGearloftThere ? "~/.config, Gearloft there"
+                                                                                  : "~/.config, Gearloft missing")
+            + " at mode " + QByteArray::number(uint(c.mode), 8).toStdString();
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        const QString config = root.filePath("home/.config"), folder = config + "/Gearloft", probe = root.filePath("probe");
+        const QString file = folder + "/settings.json";
+        ASSERT_TRUE(MakeFoldersWithMode(c.which == ConfigGearloftMissing ? config : folder, 0700));
+        ASSERT_TRUE(MakeFoldersWithMode(probe, 0500));
+        if (c.which != ConfigGearloftMissing)
+            ASSERT_TRUE(PutWithMode(file, R"({"kept": "yes"})", 0600));
+        for (const QString& made : {root.filePath("home"), config, folder, file, probe}) {
+            if (QFileInfo::exists(made))
+                ASSERT_EQ(::chown(Native(made).constData(), me, group), 0);
+        }
+        const QString limited = c.which == SettingsFolder ? folder : config;
+        ASSERT_EQ(::chmod(Native(limited).constData(), c.mode), 0);
+        const QByteArray out = RunAsUser(me, group, 022, [&] {
+            if (::access(Native(probe).constData(), W_OK) == 0)
+                return QByteArray("(skip) the system lets this user write in a folder of mode 0500");
+            return LoadAndSave(file);
+        });
+        ::chmod(Native(probe).constData(), 0700);
+        if (out.startsWith("(skip)"))
+            GTEST_SKIP() << out.constData();
+        const QByteArrayList r = out.split('\n');
+        ASSERT_EQ(r.size(), 4) << what << ": " << out.constData();
+        EXPECT_EQ(StatOf(limited).st_mode & 07777, c.mode) << what;
+        const bool enters = c.mode & 0100;
+        if (c.which == ConfigGearloftThere && enters) {
+            EXPECT_EQ(r[0] + '|' + r[1] + '|' + r[2] + '|' + r[3], "yes|||") << what;
+            EXPECT_EQ(QJsonDocument::fromJson(ReadAll(file)).object().keys(), QStringList({"kept", "mine", "quit"})) << what;
+            continue;
+        }
+        const QString named = "the folder " + limited + " has mode " + QStringLiteral("%1").arg(uint(c.mode), 4, 8, QLatin1Char('0'))
+            + ", without the user's own rights, and Gearloft changes the mode only of a folder it has just made";
+        EXPECT_EQ(r[0], c.which == SettingsFolder && enters ? "yes" : "-") << what;
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_TRUE(QString::fromUtf8(r[i]).contains(named)) << what << ": " << r[i].constData();
+        if (c.which == ConfigGearloftMissing) {
+            EXPECT_EQ(AllEntries(config), QStringList()) << what;
+        } else {
+            EXPECT_EQ(AllEntries(folder), QStringList({"settings.json"})) << what;
+            EXPECT_EQ(ReadAll(file), QByteArray(R"({"kept": "yes"})")) << what;
+        }
+    }
+}
