@@ -1281,12 +1281,15 @@ TEST_F(ShellTest, AFolderOfTheUsersWithoutItsRightsIsNamedWithItsMode)
                 return QByteArray("(skip) the system lets this user write in a folder of mode 0500");
             return LoadAndSave(file);
         });
-        ::chmod(Native(probe).constData(), 0700);
+        const mode_t left = StatOf(limited).st_mode & 07777;
+        // Looked into, and removed, as the test's user may.
+        for (const QString& each : {probe, limited})
+            ASSERT_EQ(::chmod(Native(each).constData(), 0700), 0);
         if (out.startsWith("(skip)"))
             GTEST_SKIP() << out.constData();
+        EXPECT_EQ(left, c.mode) << what;
         const QByteArrayList r = out.split('\n');
         ASSERT_EQ(r.size(), 4) << what << ": " << out.constData();
-        EXPECT_EQ(StatOf(limited).st_mode & 07777, c.mode) << what;
         const bool enters = c.mode & 0100;
         if (c.which == ConfigGearloftThere && enters) {
             EXPECT_EQ(r[0] + '|' + r[1] + '|' + r[2] + '|' + r[3], "yes|||") << what;
