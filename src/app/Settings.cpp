@@ -61,8 +61,8 @@ std::atomic<void (*)(const QByteArray&)> gRightsFixWatcher{nullptr};
 std::atomic<void (*)(const QByteArray&)> gStepWatcher{nullptr};
 
 // Tests look in at each step where another user could change a name the
-// store is about to use: "look", "made", "fix", "lock", "read", "aside",
-// then the name.
+// store is about to use: "look", "make", "made", "fix", "lock", "read",
+// "aside", then the name.
 void WatchStep(const char* step, const QByteArray& name)
 {
     if (auto watcher = gStepWatcher.load())
@@ -905,6 +905,18 @@ QString Shown(int folder, const QByteArray& name)
     return text.endsWith(QLatin1Char('/')) ? text + QFile::decodeName(name) : text + QLatin1Char('/') + QFile::decodeName(name);
 }
 
+// Why another user could change the one folder `fd` holds (`st`), in words
+// (`how` says how it stands to the settings); empty when it is this
+// user's, root's or the host's, and closed to others unless it is sticky.
+QString FolderOnTheWayDistrust(int fd, const struct stat& st, const QString& how)
+{
+    if (const QString owner = ForeignOwner(st.st_uid, fd); !owner.isEmpty())
+        return QStringLiteral("the folder %1 %2 belongs to %3").arg(PathOfFolder(fd), how, owner);
+    if (!(st.st_mode & S_ISVTX) && OthersMayWrite(st, fd))
+        return QStringLiteral("other users may write in the folder %1 %2 (%3)").arg(PathOfFolder(fd), how, ModeText(st.st_mode));
+    return {};
+}
+
 // Why the folder `fd` holds, or one above it, could be changed by another
 // user, in words (`where` says how the folder stands to the settings);
 // empty when each is this user's, root's or the host's, and closed to
@@ -921,11 +933,7 @@ QString WayDistrust(int fd, const QString& where, const QString& whereAbove)
         struct stat up {};
         if (::fstat(folder, &up) != 0 || (!first && up.st_dev == below.st_dev && up.st_ino == below.st_ino))
             break; // the root
-        const QString& how = first ? where : whereAbove;
-        if (const QString owner = ForeignOwner(up.st_uid, folder); !owner.isEmpty())
-            why = QStringLiteral("the folder %1 %2 belongs to %3").arg(PathOfFolder(folder), how, owner);
-        else if (!(up.st_mode & S_ISVTX) && OthersMayWrite(up, folder))
-            why = QStringLiteral("other users may write in the folder %1 %2 (%3)").arg(PathOfFolder(folder), how, ModeText(up.st_mode));
+        why = FolderOnTheWayDistrust(folder, up, first ? where : whereAbove);
         if (!why.isEmpty())
             break;
         const int next = ::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -1024,13 +1032,23 @@ struct Walk {
     bool replaced = false;
 };
 
-// Why nothing can be found or made in the folder `fd` holds where it is
-// this user's own but a umask left it without the user's rights (the store
-// sets the mode only of what it has just made), in words; empty otherwise.
-QString OwnFolderWithoutRights(int fd)
+// Why the store cannot do its work in the folder `fd` holds where it is
+// this user's own but its mode leaves out rights the store needs there
+// (`need`: X_OK to look up names, W_OK as well to make or write them), as
+// a umask or the user may leave it (the store sets the mode only of what
+// it has just made), in words; empty otherwise, and where the kernel lets
+// the user in all the same (root's powers pass over the mode).
+QString OwnFolderWithoutRights(int fd, int need = W_OK | X_OK)
 {
+#ifndef SYS_faccessat2
+#define SYS_faccessat2 439
+#endif
+    const mode_t wanted = (need & W_OK ? S_IWUSR : 0) | (need & X_OK ? S_IXUSR : 0);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 0300) == 0300)
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & wanted) == wanted)
+        return {};
+    if (::syscall(SYS_faccessat2, fd, "", need, AT_EMPTY_PATH | AT_EACCESS) == 0
+        || ((errno == ENOSYS || errno == EINVAL) && HasCapability(CAP_DAC_OVERRIDE)))
         return {};
     return QStringLiteral("the folder %1 has %2, without the user's own rights, and Gearloft changes the mode only of "
                           "a folder it has just made")
@@ -1086,6 +1104,7 @@ int MakeOwnFolder(int parent, const QByteArray& name, Held* made, QString* why, 
 {
     struct timespec before {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    WatchStep("make", name);
     if (::mkdirat(parent, name.constData(), 0700) != 0)
         return errno;
     WatchStep("made", name);
@@ -1122,16 +1141,62 @@ int MakeOwnFolder(int parent, const QByteArray& name, Held* made, QString* why, 
     return 0;
 }
 
+// The folder a walk to the settings holds, and whether it was judged: it
+// and each folder above it are ones no other user may change (see
+// WayDistrust). The judgement goes with the descriptor it was made for:
+// a step to another folder (one looked up, one made, one found where the
+// store was about to make it, or the one above through "..") judges that
+// folder by its own descriptor before the walk counts it as judged, and a
+// walk that went elsewhere through a link judges the whole way again
+// before anything is made.
+class TrustedWalk {
+public:
+    explicit TrustedWalk(Held start) : mHeld(std::move(start)) {}
+    int Get() const { return mHeld.Get(); }
+    // Goes on to `next`, a folder in the one held or the one above it: its
+    // way is the one held, so it is judged where that was and it passes.
+    void StepTo(Held next)
+    {
+        struct stat st {};
+        mJudged = mJudged && ::fstat(next.Get(), &st) == 0 && FolderOnTheWayDistrust(next.Get(), st, {}).isEmpty();
+        mHeld = std::move(next);
+    }
+    // Goes on to a folder elsewhere (where a link leads): not judged.
+    void LeaveFor(Held next)
+    {
+        mJudged = false;
+        mHeld = std::move(next);
+    }
+    // Why nothing may be made in the folder held, in words; empty when it
+    // and every folder above it pass.
+    QString Judge()
+    {
+        if (mJudged)
+            return {};
+        const QString above = QStringLiteral("above it");
+        QString why = WayDistrust(::fcntl(mHeld.Get(), F_DUPFD_CLOEXEC, 0), above, above);
+        mJudged = why.isEmpty();
+        return why;
+    }
+    int Release() { return mHeld.Release(); }
+
+private:
+    Held mHeld;
+    bool mJudged = false;
+};
+
 // Opens the folder `path` names (from the folder `base` when relative) as
 // O_PATH, one name at a time, never letting the system follow a link: a
 // link is followed by its text only where LinkDistrust finds nothing
-// against it, so no other user's link leads the settings elsewhere. With
-// `make`, each missing folder is made for this user alone (0700, whatever
-// the umask and the folder's default list), so none is refused later.
-// Returns -1 with `walk` saying why.
+// against it, so no other user's link leads the settings elsewhere. ".."
+// goes where the kernel takes it from the folder held. With `make`, each
+// missing folder is made for this user alone (0700, whatever the umask and
+// the folder's default list), so none is refused later, and only in a
+// folder judged as it is held (see TrustedWalk). Returns -1 with `walk`
+// saying why.
 int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
 {
-    Held folder(::openat(base, path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    TrustedWalk folder(Held(::openat(base, path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)));
     if (folder.Get() < 0) {
         walk.error = errno;
         return -1;
@@ -1143,8 +1208,6 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
     if (!here.isEmpty())
         NoteWalked(folder.Get(), here);
     const QList<QByteArray> names = path.split('/');
-    // Whether the folders from here up were judged (see below).
-    bool judged = false;
     for (qsizetype i = 0, tries = 0; i < names.size(); ++i) {
         const QByteArray& name = names[i];
         if (name.isEmpty() || name == ".")
@@ -1154,15 +1217,13 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
             WatchStep("look", name);
         if (name != ".." && ::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int code = errno;
-            // The whole way that is there is judged before anything is made
-            // in it: a folder another user may rename things in is refused
-            // before anything of the user's is touched.
-            if (code == ENOENT && !judged) {
-                walk.why = WayDistrust(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0), QStringLiteral("above it"),
-                                       QStringLiteral("above it"));
+            // The folder held, and each above it, is judged before anything
+            // is made in it: one another user may rename things in is
+            // refused before anything of the user's is touched.
+            if (code == ENOENT) {
+                walk.why = folder.Judge();
                 if (!walk.why.isEmpty())
                     return -1;
-                judged = true;
             }
             // Each missing folder is made once; one removed as soon as it
             // is made is made again a few times at most.
@@ -1170,7 +1231,7 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
                 walk.error = code;
                 walk.at = Shown(folder.Get(), name);
                 if (code == EACCES)
-                    walk.detail = OwnFolderWithoutRights(folder.Get());
+                    walk.detail = OwnFolderWithoutRights(folder.Get(), X_OK);
                 return -1;
             }
             Held made;
@@ -1178,14 +1239,16 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
             if (result != 0 && result != EEXIST) {
                 walk.error = result;
                 walk.at = Shown(folder.Get(), name);
+                if (result == EACCES && walk.detail.isEmpty())
+                    walk.detail = OwnFolderWithoutRights(folder.Get());
                 return -1;
             }
             if (made.Get() < 0) {
-                --i; // look at it again
+                --i; // look at it again: what is there now is judged as found
                 continue;
             }
             // Gone on from what was made, never from what the name leads to now.
-            folder = std::move(made);
+            folder.StepTo(std::move(made));
             if (!here.isEmpty()) {
                 here = Within(here, name);
                 NoteWalked(folder.Get(), here);
@@ -1205,22 +1268,21 @@ int OpenFolderOnTheWay(int base, const QByteArray& path, bool make, Walk& walk)
                 walk.error = errno == EINVAL ? EAGAIN : errno; // replaced meanwhile
                 return -1;
             }
-            const int next = OpenFolderOnTheWay(folder.Get(), text, make, walk);
-            if (next < 0)
+            Held next(OpenFolderOnTheWay(folder.Get(), text, make, walk));
+            if (next.Get() < 0)
                 return -1;
-            folder.Reset(next);
+            folder.LeaveFor(std::move(next));
             here = WalkedPath(folder.Get());
-            judged = false; // elsewhere now
             continue;
         }
-        const int next = ::openat(folder.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
+        Held next(::openat(folder.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.Get() < 0) {
             // A link now, where a folder was a moment ago: looked at again.
             walk.error = errno == ELOOP ? EAGAIN : errno;
             walk.at = Shown(folder.Get(), name);
             return -1;
         }
-        folder.Reset(next);
+        folder.StepTo(std::move(next));
         if (!here.isEmpty()) {
             here = Within(here, name);
             NoteWalked(folder.Get(), here);
@@ -1291,8 +1353,14 @@ struct Places {
     // another user's, or others may change them, or a link on the way was
     // made by another user.
     QString why;
+    // Why the settings cannot be saved there (nor read, where the place was
+    // not found): the settings folder, or the one a link there leads to, is
+    // the user's own but without the user's rights, in words.
+    QString denied;
     // The place could not be found (errno).
     int error = 0;
+    // Why nothing is read, written or made there, in words; empty when it may be.
+    QString Refusal() const { return why.isEmpty() ? denied : why; }
 };
 
 Places Find(const QString& path)
@@ -1321,6 +1389,9 @@ Places Find(const QString& path)
         }
         p.why = FolderDistrust(folder.Get());
         if (!p.why.isEmpty())
+            return p;
+        p.denied = OwnFolderWithoutRights(folder.Get(), X_OK);
+        if (!p.denied.isEmpty())
             return p;
         // Named as the user named it; a file a link there leads to, by the
         // folder it is in.
@@ -1401,6 +1472,8 @@ Places Find(const QString& path)
             if (!p.why.isEmpty())
                 return p;
         }
+        // Written in: the user's rights are needed there.
+        p.denied = OwnFolderWithoutRights(at.Get());
         struct stat st {};
         if (p.target.IsRegularFile() && ::fstat(p.target.File(), &st) == 0)
             p.why = FileDistrust(st, p.target.File(), p.target.Folder(), p.target.Name());
@@ -1425,8 +1498,8 @@ QString NotAFileReason()
 QString MoveAside(const Places& places, QString* error)
 {
     const Gearloft::SavePlace& place = places.target;
-    if (!places.why.isEmpty() || places.error) {
-        *error = places.why.isEmpty() ? qt_error_string(places.error) : places.why;
+    if (!places.Refusal().isEmpty() || places.error) {
+        *error = places.Refusal().isEmpty() ? qt_error_string(places.error) : places.Refusal();
         return {};
     }
     if (!place.IsRegularFile()) {
@@ -1698,6 +1771,17 @@ void RemoveStaleTemporaries(const Gearloft::SavePlace& own, const Gearloft::Save
     }
 }
 
+// A number of the file as a 64-bit integer; empty for one with a fraction
+// or out of range (a hand-edited 1e300), which no integer setting holds.
+std::optional<qint64> IntegerOf(const QJsonValue& v)
+{
+    // toInteger gives the default for such a number: a 0 is checked against the value.
+    const qint64 n = v.toInteger(0);
+    if (n != 0 || v.toDouble() == 0.0)
+        return n;
+    return std::nullopt;
+}
+
 QString WithoutFinalStop(QString text)
 {
     if (text.endsWith(QLatin1Char('.')))
@@ -1806,6 +1890,11 @@ struct Store::Impl : std::enable_shared_from_this<Impl> {
     Outcome Perform(Job& job, bool flushToDisk, const Places& places, const SettingsRead* current = nullptr);
     // Told once, as a failed save is: the settings at `path` are not used.
     void Distrusted(const QString& path, const QString& why);
+    // Told once: the settings file at `path` could not be written (`why`),
+    // or cannot be, as the store started (`startedEmpty`: with defaults).
+    void CannotWrite(const QString& path, const QString& why, bool startedEmpty);
+    // The settings file's path for messages, made or not.
+    QString ShownPath() const;
     bool Reread(const Parsed& parsed, const Places& places, Outcome& out);
 };
 
@@ -1815,16 +1904,30 @@ void Store::Impl::Load()
         return;
     // Before the file is read, so a failed read is not tried again.
     loaded = true;
-    const QString path = Path();
-    if (path.isEmpty())
+    QString why;
+    const QString path = Path(&why);
+    if (path.isEmpty()) {
+        // Told now: no save can succeed until the folder can be made.
+        if (!why.isEmpty())
+            CannotWrite(ShownPath(), why, true);
         return;
+    }
     // Nothing is touched in a place another user may change.
     Places places = Find(path);
     if (!places.why.isEmpty()) {
         Distrusted(path, places.why);
         return;
     }
-    RemoveStaleTemporaries(places.own, places.target);
+    if (!places.denied.isEmpty()) {
+        // Read where it can be; never written, nor cleaned, until the
+        // user gives the folder its rights back.
+        const bool unread = places.target.Folder() < 0;
+        CannotWrite(path, places.denied, unread);
+        if (unread)
+            return;
+    } else {
+        RemoveStaleTemporaries(places.own, places.target);
+    }
     if (!places.error && !places.own.Exists())
         return;
     Parsed parsed = Parse(FindAndRead(path, kMaxFileBytes, &places));
@@ -1883,6 +1986,28 @@ void Store::Impl::Load()
                                     "The file could not be moved aside (%2), so it was left as it is at %3 and settings "
                                     "will not be saved until Gearloft is started again.")
                          .arg(parsed.reason, error, QDir::toNativeSeparators(path));
+}
+
+QString Store::Impl::ShownPath() const
+{
+    if (!fixedPath.isEmpty())
+        return fixedPath;
+    const QString path = DefaultSettingsPath();
+    return path.isEmpty() ? QStringLiteral("settings.json") : path;
+}
+
+void Store::Impl::CannotWrite(const QString& path, const QString& why, bool startedEmpty)
+{
+    if (failureNoted)
+        return;
+    failureNoted = true;
+    failureNotice = QStringLiteral("Gearloft could not write its settings file %1 (%2). Until a save succeeds, changed "
+                                   "settings last only until Gearloft quits. Gearloft tries again with every change and "
+                                   "does not show this message again.")
+                        .arg(QDir::toNativeSeparators(path), WithoutFinalStop(why));
+    if (startedEmpty)
+        failureNotice += QStringLiteral(" Gearloft started with default settings.");
+    PostProblem();
 }
 
 void Store::Impl::Distrusted(const QString& path, const QString& why)
@@ -1946,7 +2071,7 @@ bool Store::Impl::Save()
         // Nothing can be written: a failed save, told as one.
         if (!dirty.isEmpty()) {
             Outcome out;
-            out.path = fixedPath.isEmpty() ? QStringLiteral("settings.json") : fixedPath;
+            out.path = ShownPath();
             out.error = why.isEmpty() ? QStringLiteral("its folder could not be made") : why;
             Apply(out);
         }
@@ -1976,11 +2101,11 @@ bool Store::Impl::Save()
     if (WriterIdle()) {
         Drain(); // what the writer did comes first
         const Places places = Find(path);
-        if (!places.why.isEmpty()) {
+        if (const QString refusal = places.Refusal(); !refusal.isEmpty()) {
             // Refused before anything is made there, not even the lock.
             if (dirty.isEmpty())
                 return false;
-            Outcome out = Refused(job, places.why);
+            Outcome out = Refused(job, refusal);
             Apply(out);
             return true;
         }
@@ -2062,8 +2187,8 @@ void Store::Impl::Run()
         // when the place changes under the save.
         for (int attempt = 0; attempt < 8; ++attempt) {
             const Places places = Find(job.path);
-            if (!places.why.isEmpty()) {
-                out = Refused(job, places.why);
+            if (const QString refusal = places.Refusal(); !refusal.isEmpty()) {
+                out = Refused(job, refusal);
                 break;
             }
             // Waits while another copy writes; never writes past its lock,
@@ -2266,14 +2391,7 @@ void Store::Impl::Apply(Outcome& out)
     } else {
         lastError = out.error;
         lastFailedPath = out.path;
-        if (!failureNoted) {
-            failureNoted = true;
-            failureNotice = QStringLiteral("Gearloft could not write its settings file %1 (%2). Until a save succeeds, "
-                                           "changed settings last only until Gearloft quits. Gearloft tries again with "
-                                           "every change and does not show this message again.")
-                                .arg(QDir::toNativeSeparators(out.path), WithoutFinalStop(out.error));
-            PostProblem();
-        }
+        CannotWrite(out.path, out.error, false);
     }
     if (!out.recoveryNotice.isEmpty()) {
         recoveryNotice = out.recoveryNotice;
@@ -2340,7 +2458,7 @@ qint64 Store::GetInteger(const QString& key, qint64 defaultValue)
         return defaultValue;
     const QJsonValue& v = *it;
     if (v.isDouble())
-        return v.toInteger(qint64(v.toDouble()));
+        return IntegerOf(v).value_or(defaultValue);
     if (v.isString()) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
@@ -2361,8 +2479,10 @@ QString Store::GetString(const QString& key, const QString& defaultValue)
     const QJsonValue& v = *it;
     if (v.isString())
         return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toInteger(qint64(v.toDouble())));
+    if (v.isDouble()) {
+        const std::optional<qint64> n = IntegerOf(v);
+        return n ? QString::number(*n) : defaultValue;
+    }
     if (v.isBool())
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return defaultValue;

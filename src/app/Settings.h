@@ -67,7 +67,10 @@ void SetString(const QString& key, const QString& value);
 // failed one, and makes nothing there, not even the lock file. Every folder
 // of the way that is there is judged before the store makes a folder, sets
 // a mode or takes a lock, so one another user may rename things in is
-// refused before anything of the user's is touched. Folders above
+// refused before anything of the user's is touched; so is each folder the
+// walk enters after that (one found where the store was about to make it,
+// one reached through ".."), judged by what it holds open, before anything
+// is made in it. Folders above
 // may also be the host's: in a user namespace whose map leaves out the
 // host's root, it shows as the overflow user, and such a folder counts as
 // root's where it can be nothing else (the map leaves that id out too, or
@@ -107,7 +110,11 @@ QString SaveBeforeQuitting();
 // save killed part way left beside the settings file (or the file a link
 // there names). Settings that another user owns or may write (see Save)
 // are not read: the store starts empty and the user is told where and why,
-// once, as of a failed save.
+// once, as of a failed save. So is a start whose settings cannot be saved:
+// the settings folder cannot be made, or it (or the folder a link there
+// leads to) is the user's own but its mode leaves out rights the store
+// needs there, which is named with its mode, as at each save. Such a mode
+// is never changed; the settings are read where they can be.
 void EnsureLoaded();
 // Location of settings.json; empty when unavailable. Every missing folder on
 // the way to it is made for the user alone (0700, whatever the umask; the
@@ -151,10 +158,11 @@ void SetLockWait(int milliseconds);
 void SetRightsFixWatcherForTesting(void (*watcher)(const QByteArray& name));
 // Tests only: called at each step where another user could change a name
 // the store is about to use, with the step and the name: "look NAME" before
-// a name on the way is looked up, "made NAME" right after a folder is made,
-// "fix NAME" before what the store made is given its rights, "lock NAME"
-// before the lock file is opened, "read NAME" before the settings file is
-// opened, "aside NAME" before it is moved aside. nullptr: none.
+// a name on the way is looked up, "make NAME" right before a folder is
+// made, "made NAME" right after, "fix NAME" before what the store made is
+// given its rights, "lock NAME" before the lock file is opened, "read
+// NAME" before the settings file is opened, "aside NAME" before it is
+// moved aside. nullptr: none.
 void SetStepWatcherForTesting(void (*watcher)(const QByteArray& step));
 
 } // namespace Settings

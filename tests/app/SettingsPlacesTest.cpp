@@ -1171,3 +1171,141 @@ TEST_F(ShellTest, AFolderLeftWithoutTheUsersRightsIsNamedWithTheStoresReason)
                                              "only of a folder it has just made");
     EXPECT_TRUE(r[3].contains("the folder " + Native(config) + " has mode 0000")) << r[3].constData();
 }
+
+// Every folder the walk to the settings enters is judged before anything
+// is made in it, however it got there: B makes the folder the store is
+// about to make in root's shared sticky folder (0777, B's) right before
+// the store's mkdirat, and a path climbs with ".." out of the user's home
+// (where the store makes `new`) into B's folder, open to all. Nothing of
+// the user's is made in B's folders, and the start and the saves refuse,
+// naming B's folder.
+TEST_F(ShellTest, AFolderTheWalkEntersIsJudgedBeforeAnythingIsMadeInIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const uid_t me = 4444, other = 5555;
+    struct Case {
+        const char* what;
+        const char* path; // the settings, from the test's folder
+        const char* others; // B's folder, where nothing of the user's may be made
+        bool race; // B makes `others` right before the store's mkdirat of it
+        bool newThere; // home/new is there before the start
+    };
+    const Case cases[] = {
+        {"B makes the folder before the store's mkdirat", "S/cfga/Gearloft/settings.json", "S/cfga", true, false},
+        {"the same through \"..\"", "home/new/../../S/cfga/Gearloft/settings.json", "S/cfga", true, false},
+        {"\"..\" into B's folder, home/new missing", "home/new/../../bdir/cfg/Gearloft/settings.json", "bdir", false, false},
+        {"\"..\" into B's folder, home/new there", "home/new/../../bdir/cfg/Gearloft/settings.json", "bdir", false, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        const QString home = root.filePath("home"), shared = root.filePath("S"), bdir = root.filePath("bdir");
+        const QString others = root.filePath(c.others);
+        ASSERT_TRUE(MakeFoldersWithMode(c.newThere ? home + "/new" : home, 0755));
+        ASSERT_TRUE(MakeFoldersWithMode(shared, 01777));
+        ASSERT_TRUE(MakeFoldersWithMode(bdir, 0777));
+        for (const QString& made : c.newThere ? QStringList{home, home + "/new"} : QStringList{home})
+            ASSERT_EQ(::chown(Native(made).constData(), me, me), 0);
+        ASSERT_EQ(::chown(Native(bdir).constData(), other, other), 0);
+        OtherUser b(other, [&] {
+            return ::mkdir(Native(others).constData(), 0777) == 0 && ::chmod(Native(others).constData(), 0777) == 0;
+        });
+        gStopAt = "make " + QFile::encodeName(QFileInfo(others).fileName());
+        const auto work = [&] {
+            Settings::SetStepWatcherForTesting(c.race ? StopAt : nullptr);
+            const QByteArray out = LoadAndSave(root.filePath(c.path));
+            Settings::SetStepWatcherForTesting(nullptr);
+            return out;
+        };
+        const QByteArray out = RunAsUser(me, me, 022, work);
+        const bool acted = b.Acted();
+        if (c.race)
+            EXPECT_TRUE(acted) << c.what << ": the store did not stop before making " << c.others << ": " << out.constData();
+        EXPECT_EQ(StatOf(others).st_uid, other) << c.what;
+        EXPECT_EQ(AllEntries(others), QStringList()) << c.what << ": " << out.constData();
+        const QByteArrayList r = out.split('\n');
+        ASSERT_EQ(r.size(), 4) << c.what << ": " << out.constData();
+        const QString why = "the folder " + others + " above it belongs to another user (" + UserNamed(other) + ")";
+        EXPECT_EQ(r[0], "-") << c.what;
+        EXPECT_TRUE(QString::fromUtf8(r[1]).contains("because " + why + ":")) << c.what << ": " << r[1].constData();
+        EXPECT_EQ(QString::fromUtf8(r[2]), why) << c.what;
+        EXPECT_TRUE(QString::fromUtf8(r[3]).contains("(" + why + ")")) << c.what << ": " << r[3].constData();
+    }
+}
+
+// A folder of the user's whose mode leaves out the rights the store needs
+// there is named with its mode, at start and at each save, and keeps its
+// mode: ~/.config where Gearloft is to be made in it (the rights to make
+// a folder) or is there (the right to enter), and the settings folder
+// itself (the rights to enter and to write). Where ~/.config may be
+// entered and Gearloft is there, the settings load and save as anywhere.
+// Root passes over modes, so the store runs as another user.
+TEST_F(ShellTest, AFolderOfTheUsersWithoutItsRightsIsNamedWithItsMode)
+{
+    const uid_t me = ::geteuid() == 0 ? 4444 : ::geteuid();
+    const gid_t group = ::geteuid() == 0 ? 4444 : ::getegid();
+    enum Which { ConfigGearloftMissing, ConfigGearloftThere, SettingsFolder };
+    struct Case {
+        Which which;
+        mode_t mode;
+    };
+    std::vector<Case> cases;
+    for (const Which which : {ConfigGearloftMissing, ConfigGearloftThere, SettingsFolder}) {
+        for (const mode_t mode : {0000, 0100, 0200, 0400, 0500, 0600})
+            cases.push_back({which, mode});
+    }
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.which == SettingsFolder ? "the settings folder"
+                                                 : c.which == ConfigGearloftThere ? "~/.config, Gearloft there"
+                                                                                  : "~/.config, Gearloft missing")
+            + " at mode " + QByteArray::number(uint(c.mode), 8).toStdString();
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+        const QString config = root.filePath("home/.config"), folder = config + "/Gearloft", probe = root.filePath("probe");
+        const QString file = folder + "/settings.json";
+        ASSERT_TRUE(MakeFoldersWithMode(c.which == ConfigGearloftMissing ? config : folder, 0700));
+        ASSERT_TRUE(MakeFoldersWithMode(probe, 0500));
+        if (c.which != ConfigGearloftMissing)
+            ASSERT_TRUE(PutWithMode(file, R"({"kept": "yes"})", 0600));
+        for (const QString& made : {root.filePath("home"), config, folder, file, probe}) {
+            if (QFileInfo::exists(made))
+                ASSERT_EQ(::chown(Native(made).constData(), me, group), 0);
+        }
+        const QString limited = c.which == SettingsFolder ? folder : config;
+        ASSERT_EQ(::chmod(Native(limited).constData(), c.mode), 0);
+        const QByteArray out = RunAsUser(me, group, 022, [&] {
+            if (::access(Native(probe).constData(), W_OK) == 0)
+                return QByteArray("(skip) the system lets this user write in a folder of mode 0500");
+            return LoadAndSave(file);
+        });
+        const mode_t left = StatOf(limited).st_mode & 07777;
+        // Looked into, and removed, as the test's user may.
+        for (const QString& each : {probe, limited})
+            ASSERT_EQ(::chmod(Native(each).constData(), 0700), 0);
+        if (out.startsWith("(skip)"))
+            GTEST_SKIP() << out.constData();
+        EXPECT_EQ(left, c.mode) << what;
+        const QByteArrayList r = out.split('\n');
+        ASSERT_EQ(r.size(), 4) << what << ": " << out.constData();
+        const bool enters = c.mode & 0100;
+        if (c.which == ConfigGearloftThere && enters) {
+            EXPECT_EQ(r[0] + '|' + r[1] + '|' + r[2] + '|' + r[3], "yes|||") << what;
+            EXPECT_EQ(QJsonDocument::fromJson(ReadAll(file)).object().keys(), QStringList({"kept", "mine", "quit"})) << what;
+            continue;
+        }
+        const QString named = "the folder " + limited + " has mode " + QStringLiteral("%1").arg(uint(c.mode), 4, 8, QLatin1Char('0'))
+            + ", without the user's own rights, and Gearloft changes the mode only of a folder it has just made";
+        EXPECT_EQ(r[0], c.which == SettingsFolder && enters ? "yes" : "-") << what;
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_TRUE(QString::fromUtf8(r[i]).contains(named)) << what << ": " << r[i].constData();
+        if (c.which == ConfigGearloftMissing) {
+            EXPECT_EQ(AllEntries(config), QStringList()) << what;
+        } else {
+            EXPECT_EQ(AllEntries(folder), QStringList({"settings.json"})) << what;
+            EXPECT_EQ(ReadAll(file), QByteArray(R"({"kept": "yes"})")) << what;
+        }
+    }
+}

@@ -1,18 +1,23 @@
 // Another user swaps, renames or hard-links the settings store's folder,
-// lock and file at random moments of many starts, across the places the
-// store is used in: nothing of the user's that is not the store's own
-// changes its mode or its text.
+// lock and file at random moments of many starts, or makes a folder the
+// store is about to make, across the places the store is used in (paths
+// through ".." too): nothing of the user's that is not the store's own
+// changes its mode or its text, and nothing of the user's is made in the
+// other user's folders.
 #include "TestSupport.h"
 #include "SettingsNamespaceSupport.h"
 #include "SettingsTestSupport.h"
 #include "common/FileIO.h"
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <array>
 #include <atomic>
 #include <iostream>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -28,6 +33,8 @@ enum class Layout {
     OthersStickyFolderSeenAsMine, // the store makes its folder there, shown as the user's
     KeepIdHostFolders, // a keep-id namespace the user made, under a 0711 folder of root's
     KeepIdOthersStickyFolder, // the other user's sticky folder, shown there as the host's root's
+    DotDotIntoRootsStickyFolder, // home/new/../../shared/cfg: the store makes new, then its folders in root's sticky folder
+    DotDotIntoOthersFolder, // home/new/../../bdir/cfg: bdir is the other user's, open to all; refused
     Count
 };
 
@@ -40,7 +47,9 @@ const char* Named(Layout layout)
                                         "another user's folder seen as the user's",
                                         "another user's sticky folder seen as the user's",
                                         "keep-id, host folders",
-                                        "keep-id, another user's sticky folder"};
+                                        "keep-id, another user's sticky folder",
+                                        "\"..\" into root's sticky folder",
+                                        "\"..\" into another user's folder"};
     return names[int(layout)];
 }
 
@@ -63,6 +72,7 @@ enum class Act {
     FileToHardlink,
     FileRenamed,
     FileToLink, // a link to a file of the user's; only where the other user's links can be told
+    FolderMadeFirst, // the folder the store is about to make, made (0777) right before its mkdirat
     Count
 };
 
@@ -71,7 +81,7 @@ const char* Named(Act act)
     static const char* const names[] = {"pub renamed over the folder", "folder swapped for a link to pub",
                                         "lock swapped for a hard link",  "lock swapped for a link",
                                         "file swapped for a hard link",  "file renamed",
-                                        "file swapped for a link"};
+                                        "file swapped for a link",       "folder made first"};
     return names[int(act)];
 }
 
@@ -83,6 +93,7 @@ struct Start {
     int lock; // 0: none, 1: 0600, 2: 0000
     mode_t mask;
     int moment; // the store's step at which the other user acts; 0: never
+    int makeAt; // FolderMadeFirst: the store's mkdirat before which the other user acts
 };
 
 // One start's places.
@@ -92,7 +103,26 @@ struct Places {
     QString made; // the first folder the store makes in a folder the other user may change, or its folder
     QString pub; // a folder of the user's the other user may rename
     QStringList victims; // the user's things, not the store's
+    QStringList makes; // the folders the store makes, in order, where no one acts
 };
+
+// The folders the store makes in `layout` under `base`, in order.
+QStringList MadeFolders(Layout layout, const QString& base)
+{
+    switch (layout) {
+    case Layout::RootsStickyFolder:
+        return {base + "/shared/cfg", base + "/shared/cfg/Gearloft"};
+    case Layout::OthersStickyFolderSeenAsMine:
+    case Layout::KeepIdOthersStickyFolder:
+        return {base + "/par/cfg", base + "/par/cfg/Gearloft"};
+    case Layout::DotDotIntoRootsStickyFolder:
+        return {base + "/home/new", base + "/shared/cfg", base + "/shared/cfg/Gearloft"};
+    case Layout::DotDotIntoOthersFolder:
+        return {base + "/home/new"};
+    default:
+        return {};
+    }
+}
 
 void MakeOwned(const QString& path, mode_t mode, uid_t owner)
 {
@@ -154,9 +184,21 @@ Places LayOut(const QString& base, const Start& start)
         p.folder = base + "/theirs";
         shared = p.folder;
         break;
+    case Layout::DotDotIntoRootsStickyFolder:
+    case Layout::DotDotIntoOthersFolder: {
+        const bool others = start.layout == Layout::DotDotIntoOthersFolder;
+        const QString into = others ? "/bdir" : "/shared";
+        MakeOwned(base + "/home", 0755, kMe);
+        MakeOwned(base + into, others ? 0777 : 01777, others ? kOther : 0);
+        p.folder = base + into + "/cfg/Gearloft";
+        p.settings = base + "/home/new/../.." + into + "/cfg/Gearloft/settings.json";
+        shared = base + into;
+        break;
+    }
     case Layout::Count:
         break;
     }
+    p.makes = MadeFolders(start.layout, base);
     if (!existing.isEmpty()) {
         MakeOwned(existing, 0700, kMe);
         p.folder = existing;
@@ -208,23 +250,32 @@ bool DoAct(const Start& start, const Places& p)
     case Act::FileToLink:
         aside(p.file);
         return linkTo(victim, p.file);
+    case Act::FolderMadeFirst: {
+        const QByteArray folder = Native(p.makes.value(start.makeAt - 1));
+        return ::mkdir(folder.constData(), 0777) == 0 && ::chmod(folder.constData(), 0777) == 0;
+    }
     case Act::Count:
         break;
     }
     return false;
 }
 
-// The store's process: the step it is at, and the one the other user acts at.
+// The store's process: the step it is at, and the one the other user acts
+// at; the mkdirat it is at, and the one the other user acts before.
 std::atomic<int> gSteps{0};
 int gMoment = 0;
+std::atomic<int> gMakes{0};
+int gMakeAt = 0;
 
 void Step()
 {
     if (++gSteps == gMoment)
         OtherUser::ActNow();
 }
-void StepNamed(const QByteArray&)
+void StepNamed(const QByteArray& step)
 {
+    if (step.startsWith("make ") && ++gMakes == gMakeAt)
+        OtherUser::ActNow();
     Step();
 }
 void StepSaving(Gearloft::SaveStep, const QString&)
@@ -240,6 +291,8 @@ QByteArray RunStore(const Start& start, const Places& p)
     const auto work = [&] {
         gSteps = 0;
         gMoment = start.moment;
+        gMakes = 0;
+        gMakeAt = start.makeAt;
         Settings::SetStepWatcherForTesting(StepNamed);
         Settings::SetRightsFixWatcherForTesting(StepNamed);
         Gearloft::SetSaveStepWatcherForTesting(StepSaving);
@@ -282,6 +335,37 @@ QByteArray StateOf(int fd, bool entries)
     return state;
 }
 
+using Inodes = std::set<std::pair<dev_t, ino_t>>;
+
+// Each entry under `root` (the test runs as root), with its path.
+void ForEachUnder(const QString& root, const std::function<void(const QString&, const struct stat&)>& each)
+{
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        each(path, StatOf(path));
+    }
+}
+
+Inodes InodesUnder(const QString& root)
+{
+    Inodes found;
+    ForEachUnder(root, [&](const QString&, const struct stat& st) { found.emplace(st.st_dev, st.st_ino); });
+    return found;
+}
+
+// What of the user's is new under `root` (not in `before`, wherever it was
+// moved) and sits in a folder of the other user's.
+QStringList UsersNewInOthersFolders(const QString& root, const Inodes& before)
+{
+    QStringList found;
+    ForEachUnder(root, [&](const QString& path, const struct stat& st) {
+        if (st.st_uid == kMe && !before.count({st.st_dev, st.st_ino}) && StatOf(QFileInfo(path).path()).st_uid == kOther)
+            found << path;
+    });
+    return found;
+}
+
 int StartsToRun()
 {
     return qEnvironmentVariableIsSet("GEARLOFT_SETTINGS_STARTS") ? qEnvironmentVariableIntValue("GEARLOFT_SETTINGS_STARTS")
@@ -296,11 +380,14 @@ int StartsToRun()
 // a folder, giving it rights, opening the lock, reading, moving aside,
 // writing); there the other user swaps the store's folder for the user's
 // `pub` or a link to it, or its lock or file for a hard link or a link to
-// a file of the user's, or renames the file. After each start every file
-// and folder of the user's that is not the store's has its mode, owner and
-// text; where the other user's links can be told from the user's, its
-// folders hold what they held. GEARLOFT_SETTINGS_STARTS sets the number of
-// starts (1,000), GEARLOFT_SETTINGS_SEED the seed.
+// a file of the user's, or renames the file; or, right before one of the
+// store's mkdirat, it makes that folder first (0777), so the mkdirat fails
+// with EEXIST. After each start every file and folder of the user's that
+// is not the store's has its mode, owner and text; where the other user's
+// links can be told from the user's, its folders hold what they held, and
+// nothing new of the user's is in a folder of the other user's.
+// GEARLOFT_SETTINGS_STARTS sets the number of starts (1,000),
+// GEARLOFT_SETTINGS_SEED the seed.
 TEST_F(ShellTest, NothingButTheStoresOwnChangesWhenAnotherUserSwapsItsPlaces)
 {
     if (::geteuid() != 0)
@@ -320,7 +407,7 @@ TEST_F(ShellTest, NothingButTheStoresOwnChangesWhenAnotherUserSwapsItsPlaces)
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
         ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
-        const Start dry{Layout(l), Act::FileRenamed, 0, 2, 2, 0277, 0};
+        const Start dry{Layout(l), Act::FileRenamed, 0, 2, 2, 0277, 0, 0};
         const Places p = LayOut(root.path(), dry);
         const QByteArray out = RunStore(dry, p);
         if (out.startsWith("(skip)")) {
@@ -341,25 +428,34 @@ TEST_F(ShellTest, NothingButTheStoresOwnChangesWhenAnotherUserSwapsItsPlaces)
     for (int n = 0; n < starts && failed < 5; ++n) {
         Start s{};
         s.layout = layouts[size_t(pick(0, int(layouts.size()) - 1))];
-        // What the other user may change there: in its sticky folders the
-        // folder the store makes (what the store makes in that is the
-        // user's alone), in its own folder the lock and the file; where it
-        // may change nothing, anything is tried.
+        // What the other user may change there: in its sticky folders (and
+        // its folder ".." climbs into) the folder the store makes (what
+        // the store makes in that is the user's alone), in its own folder
+        // the lock and the file; where it may change nothing, anything is
+        // tried. Wherever the store makes a folder, the other user may make
+        // it first, right before one of the store's mkdirat.
         const bool sticky = s.layout == Layout::OthersStickyFolder || s.layout == Layout::OthersStickyFolderSeenAsMine
-            || s.layout == Layout::KeepIdOthersStickyFolder;
+            || s.layout == Layout::KeepIdOthersStickyFolder || s.layout == Layout::DotDotIntoOthersFolder;
         const int first = sticky ? int(Act::RenameSharedOverFolder)
             : s.layout == Layout::OthersFolderSeenAsMine ? int(Act::LockToHardlink) : 0;
-        const int last = sticky ? int(Act::FolderToLink) : int(Act::Count) - 1;
-        do
-            s.act = Act(pick(first, last));
-        while (s.act == Act::FileToLink && SeenAsMine(s.layout));
+        const int last = sticky ? int(Act::FolderToLink) : int(Act::FileToLink);
+        const int makes = int(MadeFolders(s.layout, {}).size());
+        do {
+            const int picked = pick(first, makes > 0 ? last + 1 : last);
+            s.act = picked > last ? Act::FolderMadeFirst : Act(picked);
+        } while (s.act == Act::FileToLink && SeenAsMine(s.layout));
         s.victim = pick(0, 2);
         s.file = pick(0, 2);
         s.lock = pick(0, 2);
         s.mask = std::array<mode_t, 3>{022, 077, 0277}[size_t(pick(0, 2))];
         s.moment = pick(1, steps[s.layout] + 2);
+        if (s.act == Act::FolderMadeFirst) {
+            s.makeAt = pick(1, makes);
+            s.moment = 0;
+        }
+        const std::string when = s.makeAt ? "before mkdirat " + std::to_string(s.makeAt) : "at step " + std::to_string(s.moment);
         const std::string what = "start " + std::to_string(n) + " (seed " + std::to_string(seed) + "): " + Named(s.layout) + ", "
-            + Named(s.act) + " at step " + std::to_string(s.moment) + ", umask " + QByteArray::number(uint(s.mask), 8).toStdString();
+            + Named(s.act) + " " + when + ", umask " + QByteArray::number(uint(s.mask), 8).toStdString();
 
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
@@ -371,6 +467,7 @@ TEST_F(ShellTest, NothingButTheStoresOwnChangesWhenAnotherUserSwapsItsPlaces)
             ASSERT_GE(fd, 0) << victim.toStdString();
             before.emplace_back(fd, StateOf(fd, !SeenAsMine(s.layout)));
         }
+        const Inodes had = InodesUnder(root.path());
         QByteArray out;
         {
             OtherUser other(kOther, [&] { return DoAct(s, p); });
@@ -390,6 +487,13 @@ TEST_F(ShellTest, NothingButTheStoresOwnChangesWhenAnotherUserSwapsItsPlaces)
             EXPECT_EQ(now, state) << what << ": " << out.constData();
             same = same && now == state;
             ::close(fd);
+        }
+        // Where the namespace shows the other user as the user, the store
+        // makes its folders in the other user's by the stated rule.
+        if (!SeenAsMine(s.layout)) {
+            const QStringList planted = UsersNewInOthersFolders(root.path(), had);
+            EXPECT_EQ(planted, QStringList()) << what << ": " << out.constData();
+            same = same && planted.isEmpty();
         }
         failed += same ? 0 : 1;
     }

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <unistd.h>
 #include "common/FileIO.h"
@@ -79,6 +80,35 @@ TEST_F(ShellTest, UnknownAndNestedEntriesSurviveSaves)
     EXPECT_EQ(saved.value("custom").toObject().value("a").toArray().size(), 3);
     EXPECT_TRUE(saved.value("flag").toBool());
     EXPECT_EQ(saved.value("windowTop").toInteger(), 13);
+}
+
+// A number in the file that no 64-bit integer holds (a fraction, or one
+// out of range, as a hand edit may leave) reads as the default, as any
+// other value the key cannot hold; integers at the ends of the range read
+// as they are.
+TEST_F(ShellTest, NumbersNoIntegerHoldsReadAsTheDefault)
+{
+    struct Case {
+        const char* text;
+        qint64 integer; // what GetInteger gives with the default 7
+        const char* string; // what GetString gives with the default "d"
+    };
+    const Case cases[] = {
+        {"1e300", 7, "d"},
+        {"-1e19", 7, "d"},
+        {"1.5", 7, "d"},
+        {"9223372036854775808", 7, "d"},
+        {"9223372036854775807", std::numeric_limits<qint64>::max(), "9223372036854775807"},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min(), "-9223372036854775808"},
+        {"-0.0", 0, "0"},
+        {"42", 42, "42"},
+    };
+    for (const Case& c : cases) {
+        Settings::ResetForTesting();
+        WriteSettingsFile("{\"n\": " + QByteArray(c.text) + "}");
+        EXPECT_EQ(Settings::GetInteger("n", 7), c.integer) << c.text;
+        EXPECT_EQ(Settings::GetString("n", "d"), QString::fromLatin1(c.string)) << c.text;
+    }
 }
 
 TEST_F(ShellTest, SetWithoutSaveLeavesFileAndSavesUseNoFixedTemporary)
