@@ -617,9 +617,18 @@ void TextArea::JoinLongBlock(int pos)
 
 bool TextArea::Types(const QKeyEvent* event) const
 {
+    // What a plain area takes as typed text.
     const QString text = event->text();
-    return !isReadOnly() && !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\t'))
-           && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (isReadOnly() || text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse || c == QLatin1Char('\t')
+           || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
 bool TextArea::TypeJoined(QKeyEvent* event)
@@ -822,7 +831,7 @@ void TextArea::Redo()
 
 bool TextArea::Big(int from, int to, QStringView put) const
 {
-    if (to - from >= gBigUnits || put.size() >= gBigUnits)
+    if (TextOffset(to) - TextOffset(from) >= gBigUnits || put.size() >= gBigUnits)
         return true;
     if (to > from
         && document()->findBlock(to).blockNumber() - document()->findBlock(from).blockNumber() >= gBigBlocks)
@@ -926,11 +935,10 @@ bool TextArea::OverwriteAtJoin(QKeyEvent* event)
         ++at;
     QTextCursor next(document());
     next.setPosition(at);
-    next.beginEditBlock();
+    // Two steps to undo, as in a plain area.
     if (!next.atBlockEnd())
         next.deleteChar();
     next.insertText(event->text(), PlainFormat(next));
-    next.endEditBlock();
     setTextCursor(next);
     ensureCursorVisible();
     return true;

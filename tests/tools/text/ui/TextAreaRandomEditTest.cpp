@@ -6,8 +6,10 @@
 // the joins must agree with the model, and no block may be much longer than
 // a row. The same steps through plain text areas check the model itself.
 //
-// GEARLOFT_EDIT_STEPS sets the number of steps (default 500), GEARLOFT_EDIT_SEED
-// the seed.
+// Half the texts are edited with small sizes for a large edit, so that
+// select-all edits, cuts and pastes there make the text anew, with the
+// area's own undo steps. GEARLOFT_EDIT_STEPS sets the number of steps
+// (default 500), GEARLOFT_EDIT_SEED the seed.
 #include "EventWait.h"
 #include "RunnerWait.h"
 #include "TextViewFixture.h"
@@ -28,6 +30,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -46,6 +49,10 @@ const int kLongestBlock = 4 * int(TextArea::JoinedUnits);
 
 // A plain text as a plain text area edits it: breaks are line feeds, a
 // line separator (Shift+Return) is a character.
+// The size from which an edit makes the text anew, in the rounds that use
+// small sizes.
+constexpr int kBigUnits = 2500;
+
 struct Model {
     QString raw;  // the text set, the area's text until the first edit
     QString text; // the text as edited
@@ -53,8 +60,18 @@ struct Model {
     int anchor = 0;
     int caret = 0;
     QString clipboard;
-    std::vector<QString> undo;
-    std::vector<QString> redo;
+    bool overwrite = false;
+    qsizetype big = 0; // edits of this many units make the text anew (0: none)
+    bool exact = true; // the clipboard carries the characters (a plain area's
+                       // own copy reads no-break spaces and line separators
+                       // otherwise, and the text as edited)
+    // Texts to go back to; `area`: a step the area keeps, not the document.
+    struct Back {
+        QString text;
+        bool area = false;
+    };
+    std::vector<Back> undo;
+    std::vector<Back> redo;
 
     static QString Breaks(QString s)
     {
@@ -71,17 +88,50 @@ struct Model {
         undo.clear();
         redo.clear();
     }
+    // The trailing run of the document's own steps becomes one step of the
+    // area's, going back to where it starts.
+    static void Fold(std::vector<Back>& steps)
+    {
+        size_t k = steps.size();
+        while (k > 0 && !steps[k - 1].area)
+            --k;
+        if (k == steps.size())
+            return;
+        const QString start = steps[k].text;
+        steps.resize(k);
+        steps.push_back({start, true});
+    }
     QString Expected() const { return edited ? QString(text).replace(kLineSeparator, '\n') : raw; }
     int From() const { return std::min(anchor, caret); }
     int To() const { return std::max(anchor, caret); }
     bool Selected() const { return anchor != caret; }
-    QString Selection() const { return text.mid(From(), To() - From()).replace(kLineSeparator, '\n'); }
-    // Replaces [from, to) by s: one step to undo.
+    // The selected characters; until the first edit those of the text set.
+    QString Selection() const
+    {
+        if (!exact)
+            return text.mid(From(), To() - From()).replace(kLineSeparator, '\n').replace(QChar(0xA0), ' ');
+        if (edited)
+            return text.mid(From(), To() - From());
+        auto at = [this](int offset) {
+            int pairs = 0;
+            for (qsizetype i = raw.indexOf(QLatin1String("\r\n")); i >= 0 && i - pairs < offset;
+                 i = raw.indexOf(QLatin1String("\r\n"), i + 2))
+                ++pairs;
+            return offset + pairs;
+        };
+        return raw.mid(at(From()), at(To()) - at(From()));
+    }
+    // Replaces [from, to) by s: one step to undo (of the area's when large).
     void Replace(int from, int to, const QString& s)
     {
         if (from == to && s.isEmpty())
             return;
-        undo.push_back(text);
+        if (big > 0 && (to - from >= big || s.size() >= big)) {
+            Fold(undo);
+            undo.push_back({text, true});
+        } else {
+            undo.push_back({text, false});
+        }
         redo.clear();
         text.replace(from, to - from, Breaks(s));
         edited = true;
@@ -139,32 +189,54 @@ struct Model {
     void Commit(const QString& s, int start, int length, bool preedit)
     {
         if (preedit && Selected()) {
+            // Taken by the input method's own way, never as a large edit.
+            const qsizetype wasBig = big;
+            big = 0;
             Put({});
+            big = wasBig;
             anchor = caret = From();
         }
         const int at = From();
         if (!Selected() && length == 0 && s.isEmpty())
             return;
-        undo.push_back(text);
+        undo.push_back({text, false});
         redo.clear();
         text.remove(at, To() - at);
         text.replace(at + start, length, s);
         edited = true;
     }
-    void Undo()
+    // Typed in overwrite mode: the character after the caret goes first,
+    // a step of its own, unless a line ends there.
+    void Overwrite(const QString& s)
     {
-        if (undo.empty())
+        if (overwrite && !Selected() && caret < text.size() && text[caret] != '\n') {
+            const int start = LineStart(caret);
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.mid(start, LineEnd(caret) - start));
+            graphemes.setPosition(caret - start);
+            Replace(caret, start + int(graphemes.toNextBoundary()), {});
+            anchor = caret;
+        }
+        Put(s);
+    }
+    // `document`: the document's own undo, which leaves the area's steps.
+    void Undo(bool document = false)
+    {
+        if (undo.empty() || (document && undo.back().area))
             return;
-        redo.push_back(text);
-        text = undo.back();
+        if (undo.back().area) {
+            // The document's steps still to redo go as one.
+            Fold(redo);
+        }
+        redo.push_back({text, undo.back().area});
+        text = undo.back().text;
         undo.pop_back();
     }
-    void Redo()
+    void Redo(bool document = false)
     {
-        if (redo.empty())
+        if (redo.empty() || (document && redo.back().area))
             return;
-        undo.push_back(text);
-        text = redo.back();
+        undo.push_back({text, redo.back().area});
+        text = redo.back().text;
         redo.pop_back();
     }
 };
@@ -237,7 +309,7 @@ QString RandomLine(std::mt19937& rng, int length)
 {
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const QString smile = QString::fromUcs4(U"\U0001F600");
-    const char* words[] = {"ab", "word", "x", "longer", "of", "the", "q1", "a.b", "é"};
+    const char* words[] = {"ab", "word", "x", "longer", "of", "the", "q1", "a.b", "é", "a\u00a0b"};
     QString line;
     while (line.size() < length) {
         const int r = pick(20);
@@ -246,7 +318,7 @@ QString RandomLine(std::mt19937& rng, int length)
         else if (r == 1)
             line += QStringLiteral("e\u0301");
         else
-            line += QString::fromUtf8(words[pick(9)]) + QLatin1Char(' ');
+            line += QString::fromUtf8(words[pick(10)]) + QLatin1Char(' ');
     }
     line.truncate(length);
     if (!line.isEmpty() && line.back().isHighSurrogate())
@@ -257,7 +329,7 @@ QString RandomLine(std::mt19937& rng, int length)
 QString RandomText(std::mt19937& rng)
 {
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    const char* ends[] = {"\n", "\r\n", "\r"};
+    const char* ends[] = {"\n", "\r\n", "\r", "\u2029", "\u2028"};
     QString text;
     const int lines = 1 + pick(4);
     for (int l = 0; l < lines; ++l) {
@@ -265,7 +337,7 @@ QString RandomText(std::mt19937& rng)
         const int length = pick(2) ? int(TextArea::JoinedUnits) * (1 + pick(4)) - 3 + pick(7) : 900 + pick(4101);
         text += RandomLine(rng, length);
         if (l + 1 < lines || pick(2))
-            text += QString::fromLatin1(ends[pick(3)]);
+            text += QString::fromUtf8(ends[pick(int(std::size(ends)))]);
     }
     return text;
 }
@@ -346,6 +418,13 @@ void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned see
             edit->setFocus();
             ASSERT_EQ(QApplication::focusWidget(), edit);
             const QString text = RandomText(rng);
+            // Every other text in a text area: small sizes for a large edit.
+            const bool small = area && (step / 200) % 2 == 1;
+            model.big = !area ? 0 : small ? kBigUnits : TextArea::BigUnits;
+            model.exact = area != nullptr;
+            TextArea::SetBigEditForTesting(small ? kBigUnits : 0, small ? (1 << 30) : 0);
+            edit->setOverwriteMode(false);
+            model.overwrite = false;
             if (area) {
                 area->SetText(text);
                 ASSERT_TRUE(TextViewFixture::WaitLoaded(area));
@@ -362,7 +441,7 @@ void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned see
         model.anchor = area ? Offset(*area, cursor.anchor()) : cursor.anchor();
         model.caret = area ? Offset(*area, cursor.position()) : cursor.position();
         QString did;
-        const int r = pick(140);
+        const int r = pick(152);
         if (r < 12) {
             const QPoint at(pick(edit->viewport()->width()), pick(edit->viewport()->height()));
             QTest::mouseClick(edit->viewport(), Qt::LeftButton, pick(4) ? Qt::NoModifier : shift, at);
@@ -375,8 +454,8 @@ void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned see
             const QString& t = typed[pick(int(std::size(typed)))];
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, t);
             QApplication::sendEvent(edit, &press);
-            model.Put(t);
-            did = "type " + t;
+            model.Overwrite(t);
+            did = QString(model.overwrite ? "overwrite " : "type ") + t;
         } else if (r < 60) {
             // Return in an empty line is two steps to undo in a plain area
             // (a format, then the line); the model keeps one a key.
@@ -452,10 +531,10 @@ void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned see
             const bool undo = r < 115;
             if (undo) {
                 edit->document()->undo();
-                model.Undo();
+                model.Undo(true);
             } else {
                 edit->document()->redo();
-                model.Redo();
+                model.Redo(true);
             }
             did = undo ? "document undo" : "document redo";
         } else if (r < 127) {
@@ -500,6 +579,51 @@ void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned see
                 StandardEdit::Perform(edit, "EditPaste");
             model.Put(model.clipboard);
             did = "long paste of " + QString::number(model.clipboard.size());
+        } else if (r < 136) {
+            // Select All, then a key that replaces it all.
+            QTest::keyClick(edit, Qt::Key_A, ctrl);
+            model.anchor = 0;
+            model.caret = int(model.text.size());
+            const int k = pick(4);
+            if (k == 0) {
+                QTest::keyClick(edit, Qt::Key_Delete);
+                model.Delete();
+            } else if (k == 1) {
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                model.Backspace();
+            } else {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, k == 2 ? QStringLiteral("s") : smile);
+                QApplication::sendEvent(edit, &press);
+                model.Overwrite(k == 2 ? QStringLiteral("s") : smile);
+            }
+            did = "select all, then key " + QString::number(k);
+        } else if (r < 139) {
+            // Overwrite mode on or off: Insert in a text area, told to a
+            // plain one.
+            if (area)
+                QTest::keyClick(edit, Qt::Key_Insert);
+            else
+                edit->setOverwriteMode(!edit->overwriteMode());
+            model.overwrite = !model.overwrite;
+            if (edit->overwriteMode() != model.overwrite)
+                ADD_FAILURE() << "step " << step << ": overwrite mode not " << model.overwrite;
+            did = "insert";
+        } else if (r < 142) {
+            // A clipboard that offers markdown or HTML before the plain
+            // text (a text area only: a plain one reads the markdown).
+            model.clipboard = RandomClip(rng) + (pick(2) ? RandomLongClip(rng) : QString());
+            auto* data = new QMimeData;
+            if (area) {
+                if (pick(2))
+                    data->setData("text/markdown", "*m* **" + model.clipboard.toUtf8() + "**");
+                else
+                    data->setHtml("<b>" + model.clipboard.toHtmlEscaped() + "</b>");
+            }
+            data->setText(model.clipboard);
+            clipboard->setMimeData(data);
+            QTest::keyClick(edit, Qt::Key_V, ctrl);
+            model.Put(model.clipboard);
+            did = "paste after markdown or html of " + QString::number(model.clipboard.size());
         } else {
             // A selection or the caret at a join, so that what comes next
             // meets one.
@@ -555,6 +679,7 @@ void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned see
             model.clipboard = clipboard->text();
         }
     }
+    TextArea::SetBigEditForTesting(0, 0);
     EXPECT_EQ(failures, 0);
 }
 
