@@ -514,6 +514,16 @@ void Focus(Subject& s)
     Measure([] {}, s.ready, CapMs());
 }
 
+// A view opened with its input focused, the peak memory counted from here.
+Subject FreshView(int which)
+{
+    malloc_trim(0);
+    ResetPeak();
+    Subject s = OpenView(which);
+    Focus(s);
+    return s;
+}
+
 QWidget* Target(Subject& s)
 {
     QWidget* focused = QApplication::focusWidget();
@@ -645,10 +655,7 @@ void BM_Edits(benchmark::State& state)
     const QString text = BenchText(units, oneLine);
     const char* name = ViewNames[which];
     for (auto _ : state) {
-        malloc_trim(0);
-        ResetPeak();
-        Subject s = OpenView(which);
-        Focus(s);
+        Subject s = FreshView(which);
         state.counters["focused"] = QApplication::focusWidget() == s.input ? 1 : 0;
         const Step load = Measure([&] { s.put(text); }, s.ready, CapMs());
         Log(name, QStringLiteral("load"), load);
@@ -731,10 +738,7 @@ void BM_Large(benchmark::State& state)
     const QString text = BenchText(units, oneLine);
     const char* name = ViewNames[which];
     for (auto _ : state) {
-        malloc_trim(0);
-        ResetPeak();
-        Subject s = OpenView(which);
-        Focus(s);
+        Subject s = FreshView(which);
         const Step load = Measure([&] { s.put(text); }, s.ready, CapMs());
         Log(name, QStringLiteral("load"), load);
         QElapsedTimer scenario;

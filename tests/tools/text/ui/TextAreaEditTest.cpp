@@ -448,6 +448,37 @@ TEST(TextAreaEdit, InputMethodReplacementsReplaceAsInAPlainText)
     });
 }
 
+TEST(TextAreaEdit, OverwriteModeReplacesTheCharacterAfterAJoin)
+{
+    // Insert turns overwrite mode on in the area; a plain area is told.
+    auto overwrite = [](const Editor& e) {
+        if (e.area)
+            e.Key(Qt::Key_Insert);
+        else
+            e.edit->setOverwriteMode(true);
+        ASSERT_TRUE(e.edit->overwriteMode());
+    };
+    auto type = [](const Editor& e, const QString& text) {
+        for (QChar c : text)
+            e.Type(c);
+    };
+    ExpectAsInAPlainText({
+        {"typing across the first join", [&](const Editor& e) { overwrite(e); e.Caret(1022); type(e, "abcd"); }},
+        {"typing across the second join", [&](const Editor& e) { overwrite(e); e.Caret(2046); type(e, "abcd"); }},
+        {"at a row end", [&](const Editor& e) { overwrite(e); e.Caret(1024, false); type(e, "xy"); }},
+        {"at a row start", [&](const Editor& e) { overwrite(e); e.Caret(1024, true); type(e, "xy"); }},
+        {"at the text's end", [&](const Editor& e) { overwrite(e); e.Caret(2999); type(e, "xyz"); }},
+        {"over a selection across a join", [&](const Editor& e) { overwrite(e); e.Select(1020, 1030); type(e, "Q"); }},
+        {"at a row end, then undo",
+         [&](const Editor& e) {
+             overwrite(e);
+             e.Caret(1023);
+             type(e, "uvw");
+             e.Key(Qt::Key_Z, Qt::ControlModifier);
+         }},
+    });
+}
+
 } // namespace
 
 // A paste of the selection over itself changes no character, yet it is an

@@ -174,49 +174,6 @@ struct Act {
     }
 };
 
-TEST(TextAreaExact, OverwriteModeReplacesTheCharacterAfterAJoin)
-{
-    const QString line = QStringLiteral("ab ").repeated(1000); // joins at 1,024 and 2,048
-    struct Row {
-        const char* name;
-        std::function<void(const Act&)> act;
-    };
-    const Row rows[] = {
-        {"typing across the first join", [](const Act& a) { a.Caret(1022); a.Type("abcd"); }},
-        {"typing across the second join", [](const Act& a) { a.Caret(2046); a.Type("abcd"); }},
-        {"at a row end", [](const Act& a) { a.Caret(1024, false); a.Type("xy"); }},
-        {"at a row start", [](const Act& a) { a.Caret(1024, true); a.Type("xy"); }},
-        {"at the text's end", [](const Act& a) { a.Caret(2999); a.Type("xyz"); }},
-        {"over a selection across a join", [](const Act& a) { a.Select(1020, 1030); a.Type("Q"); }},
-        {"then undo", [](const Act& a) {
-             a.Caret(1023);
-             a.Type("uvw");
-             a.Key(Qt::Key_Z, Qt::ControlModifier);
-         }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        TextArea area(nullptr, "A", true, true, false);
-        area.resize(400, 300);
-        area.SetText(line);
-        ASSERT_EQ(area.Joins(), (std::vector<qsizetype>{1024, 2048}));
-        QPlainTextEdit plain;
-        plain.setLineWrapMode(QPlainTextEdit::NoWrap);
-        plain.resize(400, 300);
-        plain.setPlainText(line);
-        // Insert turns overwrite mode on in the area; a plain area is told.
-        area.setFocus();
-        QTest::keyClick(&area, Qt::Key_Insert);
-        ASSERT_TRUE(area.overwriteMode());
-        plain.setOverwriteMode(true);
-        for (const Act& a : {Act{&area, &area}, Act{&plain, nullptr}})
-            row.act(a);
-        const QString expected = plain.document()->toPlainText();
-        EXPECT_EQ(area.Text().size(), expected.size());
-        EXPECT_TRUE(area.Text() == expected);
-    }
-}
-
 // A clipboard whose formats come in the given order.
 QMimeData* Offer(const std::vector<std::pair<QString, QByteArray>>& formats)
 {
