@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -924,22 +925,38 @@ bool TextArea::BigKey(QKeyEvent* event)
 
 bool TextArea::OverwriteAtJoin(QKeyEvent* event)
 {
-    if (!overwriteMode() || !Types(event))
+    if (!overwriteMode() || mJoins.empty() || !Types(event))
         return false;
     const QTextCursor cursor = textCursor();
-    if (cursor.hasSelection() || !JoinAt(cursor.position()))
+    if (cursor.hasSelection())
         return false;
-    // What a plain area overwrites is the character after the joins.
-    int at = cursor.position();
-    while (JoinAt(at))
-        ++at;
-    QTextCursor next(document());
-    next.setPosition(at);
+    // What a plain area overwrites: the character after the caret, a
+    // cluster of code points read as one, unless a line ends there. A join
+    // may stand inside it or before it.
+    const qsizetype at = TextOffset(cursor.position());
+    const qsizetype n = Plain().size();
+    qsizetype end = at;
+    if (at < n && Plain().at(at) != QLatin1Char('\n')) {
+        QString ahead = Exact(at, std::min(n, at + 64));
+        const qsizetype lineEnd = ahead.indexOf(QLatin1Char('\n'));
+        if (lineEnd >= 0)
+            ahead.truncate(lineEnd);
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, ahead);
+        const qsizetype next = clusters.toNextBoundary();
+        end = at + (next > 0 ? next : 1);
+    } else if (at < n && std::binary_search(mSeparators.begin(), mSeparators.end(), at)) {
+        // A line separator is a character of its line.
+        end = at + 1;
+    }
+    QTextCursor edit(document());
+    edit.setPosition(DocumentPosition(int(at), true));
     // Two steps to undo, as in a plain area.
-    if (!next.atBlockEnd())
-        next.deleteChar();
-    next.insertText(event->text(), PlainFormat(next));
-    setTextCursor(next);
+    if (end > at) {
+        edit.setPosition(DocumentPosition(int(end), false), QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+    }
+    edit.insertText(event->text(), PlainFormat(edit));
+    setTextCursor(edit);
     ensureCursorVisible();
     return true;
 }

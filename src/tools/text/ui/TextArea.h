@@ -195,8 +195,8 @@ private:
     void EditAsNewText(const QString& after, qsizetype caret);
     // A key that replaces a large selection; false when it is none.
     bool BigKey(QKeyEvent* event);
-    // Typing in overwrite mode at the end of a row that a join follows:
-    // the character after the join is replaced.
+    // Typing in overwrite mode in a text with joins: the character after
+    // the caret is replaced as in a plain text, across a join.
     bool OverwriteAtJoin(QKeyEvent* event);
     bool Types(const QKeyEvent* event) const;
     // A selection of joins alone selects no character: it becomes the caret.

@@ -646,6 +646,10 @@ void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned see
         }
         if (step % 16 == 0)
             QCoreApplication::processEvents();
+        // A text made anew goes in by slices when large; keys wait for it,
+        // as the area is read-only meanwhile.
+        if (area && area->Loading())
+            ASSERT_TRUE(TextViewFixture::WaitLoaded(area));
         const QString text = area ? area->Text() : PlainText(*edit);
         const QString plain = QString(model.text).replace(kLineSeparator, '\n');
         const QString expected = area ? model.Expected() : plain;
