@@ -66,6 +66,14 @@ protected:
     // What is left of the test's guard, for a wait (at least 1 ms).
     int Left() const { return int(qBound<qint64>(1, guard.remainingTime(), kTestGuardMs)); }
     bool Stuck() const { return guard.hasExpired(); }
+    // The text of the element with that id (empty when there is none).
+    QString Text(const char* id)
+    {
+        return Evaluate(Page(), QStringLiteral("(function () { var e = document.getElementById('%1');"
+                                               " return e ? e.textContent : ''; })()")
+                                    .arg(QString::fromLatin1(id)))
+            .toString();
+    }
     QStringList trace;
     QString Status() const { return view->StatusLabel()->text(); }
     void SetScripts(bool on)
@@ -180,7 +188,7 @@ protected:
         return false;
     }
     // Waits until the condition holds, looked at again on every report of
-    // the engine or the watch about the page.
+    // the engine, the watch or the view about the page.
     bool WaitFor(const std::function<bool()>& done)
     {
         QEventLoop loop;
@@ -191,6 +199,7 @@ protected:
         QObject::connect(Page(), &QWebEnginePage::renderProcessTerminated, &loop, wake);
         QObject::connect(Page(), &PreviewPage::PageStopped, &loop, wake);
         QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, &loop, wake);
+        QObject::connect(view.get(), &HtmlPreviewUI::PageShown, &loop, wake);
         QTimer stuck;
         stuck.setSingleShot(true);
         QObject::connect(&stuck, &QTimer::timeout, &loop, wake);
@@ -642,13 +651,6 @@ protected:
         QFile file(QStringLiteral(PREVIEW_TEST_DATA "/") + QString::fromLatin1(name));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    QString Text(const char* id)
-    {
-        return Evaluate(Page(), QStringLiteral("(function () { var e = document.getElementById('%1');"
-                                               " return e ? e.textContent : ''; })()")
-                                    .arg(QString::fromLatin1(id)))
-            .toString();
-    }
 };
 
 // A load script of seconds of work, then a line that says so: the case
@@ -879,6 +881,51 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"PushStateElsewhere", QStringLiteral("history.pushState({}, '', '/a/b?c=d');")},
                       MoveCase{"ReplaceState", QStringLiteral("history.replaceState({}, '', 'other.html');")},
                       MoveCase{"Hash", QStringLiteral("location.hash = 'part';")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A page still loading that gives its address the name of an earlier page
+// of the view (one that may never have existed), also from a frame of its
+// own, is still the new page: it is asked for once and shown.
+struct RenameCase {
+    const char* name;
+    QString page;
+};
+
+void PrintTo(const RenameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EarlierName : public PageScripts, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(EarlierName, ThePageIsAskedForOnceAndShown)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(QStringLiteral("<p>one</p>")));
+    ASSERT_TRUE(Show(QStringLiteral("<p>two</p>")));
+    QList<QUrl> served;
+    QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, view.get(),
+                     [&](const QUrl& url) { served << url; });
+    view->ReceiveText(QStringLiteral("<p id='p'>renamed</p>") + GetParam().page);
+    view->RenderTimer()->stop();
+    ASSERT_TRUE(WaitFor([&] { return view->PageLoaded() || served.size() > 1; }));
+    EXPECT_EQ(served.size(), 1) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(view->PageLoaded());
+    EXPECT_EQ(Text("p"), QStringLiteral("renamed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EarlierName,
+    ::testing::Values(
+        RenameCase{"PushStatePageOne", QStringLiteral("<script>history.pushState({}, '', 'page-1.html');</script>")},
+        RenameCase{"ReplaceStatePageZero", QStringLiteral("<script>history.replaceState({}, '', 'page-0.html');</script>")},
+        RenameCase{"PushStatePageTwoQuery",
+                   QStringLiteral("<script>history.pushState({}, '', '/page-2.html?tab=1');</script>")},
+        RenameCase{"FramePushState", QStringLiteral("<iframe srcdoc=\"<script>parent.history.pushState({}, '', "
+                                                    "'page-1.html');</script>\"></iframe>")},
+        RenameCase{"FrameReplaceState", QStringLiteral("<iframe srcdoc=\"<script>parent.history.replaceState({}, '', "
+                                                       "'/page-2.html?tab=1');</script>\"></iframe>")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

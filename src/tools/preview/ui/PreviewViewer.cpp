@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QTouchEvent>
 #include <QWebEngineNewWindowRequest>
 #include <QKeyEvent>
@@ -373,36 +372,30 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
 {
     if (mPending.isEmpty())
         return;
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
-        info.url().adjusted(QUrl::RemoveFragment) == mPending)
+    const bool same = info.url().adjusted(QUrl::RemoveFragment) == mPending;
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && same)
         mPendingStarted = true;
-    // A page loaded before the pending one can finish (or fail) after the
-    // pending load was asked for. It is not the pending page, however its
-    // address moved; and its end closes the engine's loading session, so the
-    // end of the pending load may never be reported: it is asked for again.
-    const bool ended = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                       info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
-    if (ended && !mEnding && info.url().adjusted(QUrl::RemoveFragment) != mPending && IsEarlierPage(info.url())) {
-        AskAgain();
+    // The end of one of our loads: the pending page's, however its script
+    // moved its address (pushState, replaceState, a fragment, also from a
+    // frame), or an earlier page's that ended late. Its address cannot tell
+    // them apart, so the current document is asked what it was made for. An
+    // earlier page's end closes the engine's loading session, so the
+    // pending load's own end may never be reported: where the document is
+    // not the pending page, that page is asked for again.
+    const bool ours = info.url().scheme() == mPending.scheme() && info.url().host() == mPending.host();
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        // The pending page's own load was cut short by its next request.
+        if (same)
+            return;
+        break;
+    default:
         return;
     }
-    if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
-        return;
-    // Once the page has arrived it may move its address within its own
-    // origin while it loads (history.pushState, a fragment); the load is
-    // still ours. Loads that overlap report one start only, so the arrival
-    // is what tells them apart.
-    const QUrl url = info.url();
-    const bool same = url.adjusted(QUrl::RemoveFragment) == mPending;
-    // The address change that marks the arrival can reach us already moved
-    // (a script that moves it at once), and loads that overlap report one
-    // start only: that the engine was given the page's bytes then tells.
-    const bool ours = url.scheme() == mPending.scheme() && url.host() == mPending.host();
-    const bool moved = ours && (mPendingCommitted || mPendingStarted || mPendingServed ||
-                                requestedUrl().adjusted(QUrl::RemoveFragment) == mPending);
-    if (!same && !moved)
-        return;
-    ConfirmArrival(url);
+    if (ours)
+        ConfirmArrival(info.url());
 }
 
 void PreviewPage::ConfirmArrival(const QUrl& reported)
@@ -438,13 +431,15 @@ bool PreviewPage::IsPendingDocument(const QVariant& answer) const
     const QString note = parts.at(0).toString();
     if (!note.isEmpty())
         return QUrl(note).adjusted(QUrl::RemoveFragment) == mPending;
-    // Without a note the address tells: the pending page's own, or one of
-    // ours that its script moved to; never an earlier page, nor a blank or
-    // an error document.
+    // Without a note the process tells: one started since the page was
+    // asked for was given no other page of ours (the handler serves only the
+    // newest), while in the one of the time only the page's own, unmoved
+    // address names it. Never a blank or an error document.
     const QUrl url(parts.at(1).toString());
-    if (url.adjusted(QUrl::RemoveFragment) == mPending)
-        return true;
-    return url.scheme() == mPending.scheme() && url.host() == mPending.host() && !IsEarlierPage(url);
+    if (url.scheme() != mPending.scheme() || url.host() != mPending.host())
+        return false;
+    const qint64 pid = renderProcessPid();
+    return (pid > 0 && pid != mPidAtRequest) || url.adjusted(QUrl::RemoveFragment) == mPending;
 }
 
 void PreviewPage::AskAgain()
@@ -470,15 +465,6 @@ void PreviewPage::Arrived(const QUrl& reported)
     NoteAlive();
     UpdateWatch();
     emit DocumentComplete(reported);
-}
-
-bool PreviewPage::IsEarlierPage(const QUrl& url) const
-{
-    if (url.scheme() != mPending.scheme() || url.host() != mPending.host())
-        return false;
-    static const QRegularExpression page(QStringLiteral("^/page-(\\d+)\\.html$"));
-    const QRegularExpressionMatch m = page.match(url.path());
-    return m.hasMatch() && m.captured(1).toULongLong() < mSerial;
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

@@ -108,8 +108,8 @@ protected:
 
 private:
     void LoadingChanged(const QWebEngineLoadingInfo& info);
-    // The engine said the pending page finished: the current document is
-    // asked which page it is, and only the pending page itself completes.
+    // The engine said one of our loads ended: the current document is asked
+    // which page it was made for, and only the pending page completes.
     void ConfirmArrival(const QUrl& reported);
     void Arrived(const QUrl& reported);
     // Whether the current document's answer to kAskPageScript names the
@@ -117,8 +117,6 @@ private:
     bool IsPendingDocument(const QVariant& answer) const;
     // Asks the engine for the pending page again.
     void AskAgain();
-    // One of this page's own earlier pages (page-N below the newest).
-    bool IsEarlierPage(const QUrl& url) const;
     // A navigation that may leave: out when it is the link the user
     // activated, else refused (or held until the activation's link is known).
     void OfferOutside(const QUrl& url, NavigationType type, bool isMainFrame);
