@@ -782,6 +782,60 @@ TEST_F(SlowPages, APageThatLoopsFromItsLoadIsClosedAndNewContentShows)
     EXPECT_EQ(Text("p"), QStringLiteral("next"));
 }
 
+// The engine can report the new page's address before it asks for that
+// page's bytes. The report is no sign that the page is in its process: the
+// process showing the page before, which loops, is ended as one that holds
+// a new page back, and the new text shows. Here the report reaches the view
+// right after the render, before the engine asked for anything.
+struct EarlyAddressCase {
+    const char* name;
+    bool loopsFromLoad; // else it loops once shown
+};
+
+void PrintTo(const EarlyAddressCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EarlyAddress : public SlowPages, public ::testing::WithParamInterface<EarlyAddressCase> {};
+
+TEST_P(EarlyAddress, TheLoopingPageIsEndedAndTheNewTextShows)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    if (GetParam().loopsFromLoad) {
+        view->ReceiveText(QStringLiteral("<p>busy</p><script>document.title = 'hanging'; while (true) {}</script>"));
+        view->RenderTimer()->stop();
+        ASSERT_TRUE(WaitTitle(QStringLiteral("hanging")));
+    } else {
+        ASSERT_TRUE(Show(kHangOnCall));
+        ASSERT_TRUE(StartHang());
+    }
+    const qint64 pid = Page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    QSignalSpy asked(Page()->Handler(), &PreviewSchemeHandler::Asked);
+    QSignalSpy stopped(Page(), &PreviewPage::PageStopped);
+    qsizetype askedBeforeReport = -1;
+    const QMetaObject::Connection early = QObject::connect(view.get(), &HtmlPreviewUI::Rendered, Page(), [&] {
+        askedBeforeReport = asked.size();
+        emit Page()->urlChanged(Page()->PendingPage());
+    });
+    view->ReceiveText(QStringLiteral("<p id='p'>next</p>"));
+    view->RenderTimer()->stop();
+    QObject::disconnect(early);
+    ASSERT_TRUE(WaitFor([&] { return view->PageLoaded() || !stopped.isEmpty(); }));
+    EXPECT_EQ(askedBeforeReport, 0);
+    EXPECT_FALSE(Running(pid));
+    ASSERT_TRUE(stopped.isEmpty()) << "the new text was closed as hung\n"
+                                   << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Text("p"), QStringLiteral("next"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EarlyAddress,
+                         ::testing::Values(EarlyAddressCase{"LoopsFromItsLoad", true},
+                                           EarlyAddressCase{"LoopsOnceShown", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PageScripts, APageThatAsksToStayCannotKeepNewContentOut)
 {
     REQUIRE_WEB_ENGINE();

@@ -237,7 +237,7 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
     mUnanswered->setSingleShot(true);
     mUnanswered->setInterval(kUnansweredLoadMs);
     connect(mUnanswered, &QTimer::timeout, this, [this] {
-        if (mPending.isEmpty() || mPendingStarted || mPendingAsked || mPendingServed || mPendingCommitted || mEnding)
+        if (mPending.isEmpty() || mPendingStarted || mPendingAsked || mPendingServed || mEnding)
             return;
         AskAgain();
     });
@@ -262,13 +262,9 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
         if (!mPending.isEmpty() && url == mPending)
             mPendingAsked = true;
     });
-    // The new page reached the page's process: from here on a hang is its own.
-    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        if (!mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending) {
-            mPendingCommitted = true;
-            NoteAlive();
-        }
-    });
+    // The engine's address reports (urlChanged) are left alone: one can
+    // name the new page before its bytes were even asked for, so it moves
+    // neither the watch nor the gate on the bytes.
     // A process that is still starting is given longer (see WatchTick). A
     // process other than the one asked holds no page before the pending one.
     connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
@@ -292,7 +288,6 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     mPending = url;
     // Work of this process until the page arrives is the pages' before it.
     mPidAtRequest = renderProcessPid();
-    mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
     mPendingAsked = false;
@@ -448,7 +443,6 @@ void PreviewPage::AskAgain()
     mPendingStarted = false;
     mPendingServed = false;
     mPendingAsked = false;
-    mPendingCommitted = false;
     load(mPending);
     mUnanswered->start();
 }
@@ -457,7 +451,6 @@ void PreviewPage::Arrived(const QUrl& reported)
 {
     mCurrent = mPending;
     mPending.clear();
-    mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
     mPendingAsked = false;
@@ -588,9 +581,10 @@ void PreviewPage::WatchTick()
     reading.newPageWaits = !mPending.isEmpty() && mBytesHeld && pid > 0 && pid == mPidAtRequest;
     reading.answeredBefore = mAliveSeen;
     if (PreviewLogic::IsHung(reading)) {
-        // Where the engine has not said that the new page arrived, it gets
-        // one fresh process; else the hang is its own.
-        const bool earlier = !mPending.isEmpty() && !mPendingCommitted && pid > 0 && pid == mPidAtRequest;
+        // Where the new page's bytes have not gone to the process that
+        // showed the page before, the hang is that page's and the new one
+        // gets one fresh process; else the hang is the new page's own.
+        const bool earlier = !mPending.isEmpty() && !mPendingServed && pid > 0 && pid == mPidAtRequest;
         mHungPage = earlier ? QUrl() : mPending;
         EndRenderer();
         return;
@@ -655,7 +649,6 @@ void PreviewPage::RendererGone()
     mAliveSeen = false;
     mCurrent.clear();
     mScriptsMayRun = false;
-    mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
     mPendingAsked = false;

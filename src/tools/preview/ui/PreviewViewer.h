@@ -139,7 +139,6 @@ private:
     quint64 mSerial = 0;
     QUrl mPending;
     QUrl mCurrent;
-    bool mPendingCommitted = false; // mPending arrived in the page's process
     bool mPendingStarted = false;   // the engine reported the start of mPending's load
     bool mPendingServed = false;    // the engine was given mPending's bytes
     bool mPendingAsked = false;     // the engine asked for mPending's bytes
