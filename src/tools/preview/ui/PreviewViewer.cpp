@@ -580,6 +580,7 @@ void PreviewPage::WatchTick()
     // no page before it.
     reading.newPageWaits = !mPending.isEmpty() && mBytesHeld && pid > 0 && pid == mPidAtRequest;
     reading.answeredBefore = mAliveSeen;
+    reading.ownWorkLimitMs = mOwnWorkLimitMs;
     if (PreviewLogic::IsHung(reading)) {
         // Where the new page's bytes have not gone to the process that
         // showed the page before, the hang is that page's and the new one

@@ -82,6 +82,10 @@ public:
     // The watch's look at the page's process, taken now; its timer takes
     // one every tick while page scripts may run.
     void WatchNow() { WatchTick(); }
+    // The processor time the shown page's own work may take without an
+    // answer before it counts as hung (PreviewLogic::kHangOwnWorkMs; tests
+    // lower it, so that a hang they need is caught soon).
+    void SetOwnWorkLimitMs(qint64 ms) { mOwnWorkLimitMs = ms; }
     // Processor time the main thread of process `pid` has used (ms); -1
     // when unknown.
     static qint64 MainThreadCpuMs(qint64 pid);
@@ -159,6 +163,7 @@ private:
     qint64 mWorkAtAnswer = -1;
     qint64 mLastWork = -1;
     qint64 mStillTicks = 0;
+    qint64 mOwnWorkLimitMs = PreviewLogic::kHangOwnWorkMs;
     bool mAliveSeen = false;    // the page's process has answered since it started
     qint64 mPidAtRequest = 0;   // the page's process when mPending was asked for
     QUrl mHungPage;             // the page of ours that hung by itself, while its process ends
