@@ -288,6 +288,7 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     mPending = url;
     // Work of this process until the page arrives is the pages' before it.
     mPidAtRequest = renderProcessPid();
+    mPingAtRequest = mPings;
     mPendingStarted = false;
     mPendingServed = false;
     mPendingAsked = false;
@@ -582,10 +583,11 @@ void PreviewPage::WatchTick()
     reading.answeredBefore = mAliveSeen;
     reading.ownWorkLimitMs = mOwnWorkLimitMs;
     if (PreviewLogic::IsHung(reading)) {
-        // Where the new page's bytes have not gone to the process that
-        // showed the page before, the hang is that page's and the new one
-        // gets one fresh process; else the hang is the new page's own.
-        const bool earlier = !mPending.isEmpty() && !mPendingServed && pid > 0 && pid == mPidAtRequest;
+        // In the process that showed the page before, the hang may be that
+        // page's, even where the new page's bytes went in (it can loop after
+        // it answered): the new page gets one fresh process, where a hang is
+        // its own.
+        const bool earlier = !mPending.isEmpty() && pid > 0 && pid == mPidAtRequest;
         mHungPage = earlier ? QUrl() : mPending;
         EndRenderer();
         return;
@@ -598,8 +600,12 @@ void PreviewPage::Ping(qint64 pid)
     // A ping lost to a new document is no matter: the next one answers. An
     // answer counts only from the process it was sent to.
     QPointer<PreviewPage> self(this);
-    runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [self, pid](const QVariant&) {
-        if (self && !self->mEnding && pid > 0 && self->renderProcessPid() == pid)
+    // An answer to a ping sent before the pending page was asked for says
+    // nothing of the process since: it may have begun to loop after it.
+    const quint64 ping = ++mPings;
+    runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [self, pid, ping](const QVariant&) {
+        if (self && !self->mEnding && pid > 0 && self->renderProcessPid() == pid &&
+            (self->mPending.isEmpty() || ping > self->mPingAtRequest))
             self->NoteAlive();
     });
 }

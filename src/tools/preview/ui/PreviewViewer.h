@@ -166,6 +166,8 @@ private:
     qint64 mOwnWorkLimitMs = PreviewLogic::kHangOwnWorkMs;
     bool mAliveSeen = false;    // the page's process has answered since it started
     qint64 mPidAtRequest = 0;   // the page's process when mPending was asked for
+    quint64 mPings = 0;         // pings sent
+    quint64 mPingAtRequest = 0; // pings sent before mPending was asked for
     QUrl mHungPage;             // the page of ours that hung by itself, while its process ends
     bool mEnding = false;
 };
