@@ -21,6 +21,6 @@ template <typename Condition>
 bool WaitUntilTrue(Condition condition)
 {
     while (!condition())
-        QTest::qWaitFor(condition, 60000); // a slice: only the condition ends the wait
+        (void)QTest::qWaitFor(condition, 60000); // a slice: only the condition ends the wait
     return true;
 }

@@ -333,12 +333,11 @@ SplitGeometry Split(QSize size, int viewport)
 
 bool IsHung(const HangReading& r)
 {
-    constexpr qint64 kOwnWorkMs = 10000;
     constexpr qint64 kHeldBackWorkMs = 500;
     constexpr qint64 kStartingWorkMs = 2000;
     constexpr qint64 kStillTicks = 30000 / kHangWatchTickMs;
     constexpr qint64 kStillBeforeNewPageTicks = 10000 / kHangWatchTickMs;
-    const qint64 work = !r.newPageWaits ? kOwnWorkMs : r.answeredBefore ? kHeldBackWorkMs : kStartingWorkMs;
+    const qint64 work = !r.newPageWaits ? r.ownWorkLimitMs : r.answeredBefore ? kHeldBackWorkMs : kStartingWorkMs;
     if (r.workMs >= work)
         return true;
     return r.stillTicks >= (r.newPageWaits ? kStillBeforeNewPageTicks : kStillTicks);

@@ -80,6 +80,10 @@ SplitGeometry Split(QSize size, int viewport);
 // A scroll offset the page reported, as a whole number of pixels.
 qint64 ScrollOffset(double y);
 
+// The processor time a page's own work may take without an answer (see
+// IsHung).
+constexpr qint64 kHangOwnWorkMs = 10000;
+
 // What the page watch knows of a page's process that has not answered it
 // since its last answer. The watch asks the page for an answer once a tick.
 struct HangReading {
@@ -95,6 +99,8 @@ struct HangReading {
     bool newPageWaits = false;
     // The process has answered since it started.
     bool answeredBefore = false;
+    // The budget for the page's own work (tests lower it).
+    qint64 ownWorkLimitMs = kHangOwnWorkMs;
 };
 
 // The tick of the page watch, in ms.

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -27,11 +26,13 @@
 namespace {
 
 // Every wait of a test ends with the event it waits for (a page shown, a
-// title, a process ended), however long a busy machine takes to bring it;
-// only a test that got stuck gives up, by this much time from its start,
-// short of the 300 s ctest gives each test, so that it still says what it
-// saw.
-constexpr qint64 kTestGuardMs = 240000;
+// title, a process ended), however long a busy machine takes to bring it:
+// the tests have no time limit of their own, ctest's is the only one.
+
+// The processor time a page's own work may take before the watch ends it,
+// for the tests that need such a hang caught: a few seconds of a looping
+// page's time, not tens, however little of a core the page gets.
+constexpr qint64 kTestOwnWorkLimitMs = 1000;
 
 // What a page's script leaves behind when it runs.
 const QString kRan = QStringLiteral("document.documentElement.setAttribute('data-ran', '1')");
@@ -63,9 +64,14 @@ protected:
         Dialogs::SetService(nullptr);
     }
     PreviewPage* Page() const { return view->Viewer()->Page(); }
-    // What is left of the test's guard, for a wait (at least 1 ms).
-    int Left() const { return int(qBound<qint64>(1, guard.remainingTime(), kTestGuardMs)); }
-    bool Stuck() const { return guard.hasExpired(); }
+    // The text of the element with that id (empty when there is none).
+    QString Text(const char* id)
+    {
+        return Evaluate(Page(), QStringLiteral("(function () { var e = document.getElementById('%1');"
+                                               " return e ? e.textContent : ''; })()")
+                                    .arg(QString::fromLatin1(id)))
+            .toString();
+    }
     QStringList trace;
     QString Status() const { return view->StatusLabel()->text(); }
     void SetScripts(bool on)
@@ -73,8 +79,8 @@ protected:
         if (view->ScriptsCheck()->isChecked() != on)
             view->ScriptsCheck()->click();
     }
-    // Shows a text and returns once the page of that render has loaded,
-    // or false when the test got stuck before.
+    // Shows a text and returns once the page of that render has loaded
+    // (always true).
     bool Show(const QString& text)
     {
         view->ReceiveText(text);
@@ -83,20 +89,7 @@ protected:
     }
     bool WaitShown()
     {
-        QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
-        while (!view->PageLoaded()) {
-            if (!shown.wait(Left()) && Stuck()) {
-                if (view->PageLoaded())
-                    return true;
-                // What the engine reported, for a failure that is hard to repeat.
-                ADD_FAILURE() << "pending " << Page()->PendingPage().toString().toStdString() << ", current "
-                              << Page()->CurrentPage().toString().toStdString() << ", url "
-                              << Page()->url().toString().toStdString() << "\n"
-                              << trace.join(QLatin1Char('\n')).toStdString();
-                return false;
-            }
-        }
-        return true;
+        return WaitUntilTrue([this] { return view->PageLoaded(); });
     }
     void TraceLoads()
     {
@@ -104,6 +97,8 @@ protected:
         clock->start();
         auto note = [this, clock](const QString& what) {
             trace << QStringLiteral("%1 ms: %2").arg(clock->elapsed()).arg(what);
+            if (qEnvironmentVariableIsSet("GEARLOFT_TRACE_PAGES"))
+                qInfo("%s", qPrintable(trace.last()));
         };
         QObject::connect(Page(), &QObject::destroyed, [clock] { delete clock; });
         QObject::connect(Page(), &QWebEnginePage::loadingChanged, Page(), [note](const QWebEngineLoadingInfo& i) {
@@ -131,10 +126,7 @@ protected:
     }
     bool WaitTitle(const QString& title)
     {
-        QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
-        while (Page()->title() != title && !Stuck())
-            changed.wait(Left());
-        return Page()->title() == title;
+        return WaitUntilTrue([&] { return Page()->title() == title; });
     }
     // Starts kHangOnCall's loop and returns once it runs: a call sent
     // while the page before it is still the current document finds no
@@ -143,10 +135,10 @@ protected:
     bool StartHang()
     {
         const QString hanging = QStringLiteral("hanging");
-        while (Page()->title() != hanging && !Stuck()) {
+        while (Page()->title() != hanging) {
             QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
             view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
-            while (Page()->title() != hanging && changed.wait(qMin(2000, Left()))) {
+            while (Page()->title() != hanging && changed.wait(2000)) {
             }
         }
         return Page()->title() == hanging;
@@ -168,19 +160,18 @@ protected:
     // click that came too early to count is simply made again.
     bool ClickUntilTitle(const QString& selector, const QString& title)
     {
-        while (!Stuck()) {
+        for (;;) {
             WaitForFrames(Page());
             UserClick(view->Viewer(), ElementCentre(view->Viewer(), selector));
             QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
-            while (Page()->title() != title && changed.wait(qMin(2000, Left()))) {
+            while (Page()->title() != title && changed.wait(2000)) {
             }
             if (Page()->title() == title)
                 return true;
         }
-        return false;
     }
     // Waits until the condition holds, looked at again on every report of
-    // the engine or the watch about the page.
+    // the engine, the watch or the view about the page.
     bool WaitFor(const std::function<bool()>& done)
     {
         QEventLoop loop;
@@ -191,31 +182,24 @@ protected:
         QObject::connect(Page(), &QWebEnginePage::renderProcessTerminated, &loop, wake);
         QObject::connect(Page(), &PreviewPage::PageStopped, &loop, wake);
         QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, &loop, wake);
-        QTimer stuck;
-        stuck.setSingleShot(true);
-        QObject::connect(&stuck, &QTimer::timeout, &loop, wake);
-        while (!done() && !Stuck()) {
-            stuck.start(Left());
+        QObject::connect(view.get(), &HtmlPreviewUI::PageShown, &loop, wake);
+        while (!done())
             loop.exec();
-        }
-        return done();
+        return true;
     }
     // Waits for a page of its own (outside the view) to finish loading.
     bool WaitLoaded(QSignalSpy& loaded)
     {
-        while (loaded.isEmpty() && !Stuck())
-            loaded.wait(Left());
-        return !loaded.isEmpty();
+        return WaitUntilTrue([&] { return !loaded.isEmpty(); });
     }
     // Round trips to the page until the condition holds.
     bool WaitUntil(const std::function<bool()>& done)
     {
-        while (!done() && !Stuck())
+        while (!done())
             Evaluate(Page(), QStringLiteral("1"));
-        return done();
+        return true;
     }
 
-    QDeadlineTimer guard{kTestGuardMs};
     QTemporaryDir temp;
     FakeDialogs dialogs;
     HtmlPreviewTool tool;
@@ -511,6 +495,9 @@ TEST_P(LoopFromLoad, NewContentShows)
     }
     view->ReceiveText(busy);
     view->RenderTimer()->stop();
+    // Behind a hang, the page before is ended as one that holds the busy
+    // page back; the busy page's own loop is caught by the lowered budget.
+    Page()->SetOwnWorkLimitMs(kTestOwnWorkLimitMs);
     ASSERT_TRUE(WaitFor([&] { return !ended.isEmpty(); })) << trace.join(QLatin1Char('\n')).toStdString();
     // The page arrived in its new process (its new title; or the engine's
     // progress after its bytes were served again), unless the watch ended
@@ -556,10 +543,11 @@ TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
 {
     REQUIRE_WEB_ENGINE();
     SetScripts(true);
+    Page()->SetOwnWorkLimitMs(kTestOwnWorkLimitMs);
     ASSERT_TRUE(Show(kHangOnCall));
     QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
     ASSERT_TRUE(StartHang());
-    ASSERT_TRUE(ended.wait(Left()));
+    ASSERT_TRUE(WaitFor([&] { return !ended.isEmpty(); }));
     EXPECT_EQ(Status(), QStringLiteral("The page stopped answering, so it was closed."));
     // The next render shows as usual.
     ASSERT_TRUE(Show(QStringLiteral("<p id='p'>next</p>")));
@@ -572,10 +560,10 @@ TEST_F(PageScripts, APageThatStopsAnsweringIsEnded)
 // show or for the watch to end its process, whichever comes first.
 class SlowPages : public PageScripts {
 protected:
-    enum class Outcome { Shown, Ended, Stopped, NoEvent };
+    enum class Outcome { Shown, Ended, Stopped };
     friend void PrintTo(Outcome o, std::ostream* os)
     {
-        const char* const names[] = {"shown", "its process ended by the watch", "closed as hung", "no event"};
+        const char* const names[] = {"shown", "its process ended by the watch", "closed as hung"};
         *os << names[int(o)];
     }
     // Shows the text with scripts on and waits until its page has loaded,
@@ -600,16 +588,6 @@ protected:
         });
         QObject::connect(Page(), &PreviewPage::PageStopped, &loop, &QEventLoop::quit);
         QObject::connect(Page(), &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
-        // A bound far above any of these pages' work, for a test that would
-        // otherwise wait until ctest ends it.
-        bool bounded = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, &loop, [&] {
-            bounded = true;
-            loop.quit();
-        });
-        bound.start(Left());
         view->ReceiveText(text);
         view->RenderTimer()->stop();
         for (;;) {
@@ -619,11 +597,6 @@ protected:
                 return Outcome::Stopped;
             if (stopAtFirstEnd && !ended.isEmpty())
                 return Outcome::Ended;
-            if (bounded) {
-                ADD_FAILURE() << "pending " << Page()->PendingPage().toString().toStdString() << "\n"
-                              << trace.join(QLatin1Char('\n')).toStdString();
-                return Outcome::NoEvent;
-            }
             loop.exec();
         }
     }
@@ -641,13 +614,6 @@ protected:
     {
         QFile file(QStringLiteral(PREVIEW_TEST_DATA "/") + QString::fromLatin1(name));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    QString Text(const char* id)
-    {
-        return Evaluate(Page(), QStringLiteral("(function () { var e = document.getElementById('%1');"
-                                               " return e ? e.textContent : ''; })()")
-                                    .arg(QString::fromLatin1(id)))
-            .toString();
     }
 };
 
@@ -736,7 +702,7 @@ TEST_F(SlowPages, ALoadScriptRunningBeforeTheViewHearsOfItsPageIsThatPagesOwnWor
     ASSERT_GE(workAtServe, 0);
     // The load script runs in the same process (or the watch ended it).
     qint64 work = workAtServe;
-    while (Running(pid) && work - workAtServe < 700 && Page()->renderProcessPid() == pid && !Stuck()) {
+    while (Running(pid) && work - workAtServe < 700 && Page()->renderProcessPid() == pid) {
         QTest::qWait(10);
         work = PreviewPage::MainThreadCpuMs(pid);
     }
@@ -774,11 +740,66 @@ TEST_F(SlowPages, APageThatLoopsFromItsLoadIsClosedAndNewContentShows)
     const QString page = ReadData("busy_page.html");
     ASSERT_FALSE(page.isEmpty());
     SetScripts(true);
+    Page()->SetOwnWorkLimitMs(kTestOwnWorkLimitMs);
     ASSERT_EQ(ShowAndWatch(page, false), Outcome::Stopped);
     EXPECT_EQ(Status(), QStringLiteral("The page stopped answering, so it was closed."));
     ASSERT_EQ(ShowAndWatch(QStringLiteral("<p id='p'>next</p>"), true), Outcome::Shown);
     EXPECT_EQ(Text("p"), QStringLiteral("next"));
 }
+
+// The engine can report the new page's address before it asks for that
+// page's bytes. The report is no sign that the page is in its process: the
+// process showing the page before, which loops, is ended as one that holds
+// a new page back, and the new text shows. Here the report reaches the view
+// right after the render, before the engine asked for anything.
+struct EarlyAddressCase {
+    const char* name;
+    bool loopsFromLoad; // else it loops once shown
+};
+
+void PrintTo(const EarlyAddressCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EarlyAddress : public SlowPages, public ::testing::WithParamInterface<EarlyAddressCase> {};
+
+TEST_P(EarlyAddress, TheLoopingPageIsEndedAndTheNewTextShows)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    if (GetParam().loopsFromLoad) {
+        view->ReceiveText(QStringLiteral("<p>busy</p><script>document.title = 'hanging'; while (true) {}</script>"));
+        view->RenderTimer()->stop();
+        ASSERT_TRUE(WaitTitle(QStringLiteral("hanging")));
+    } else {
+        ASSERT_TRUE(Show(kHangOnCall));
+        ASSERT_TRUE(StartHang());
+    }
+    const qint64 pid = Page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    QSignalSpy asked(Page()->Handler(), &PreviewSchemeHandler::Asked);
+    QSignalSpy stopped(Page(), &PreviewPage::PageStopped);
+    qsizetype askedBeforeReport = -1;
+    const QMetaObject::Connection early = QObject::connect(view.get(), &HtmlPreviewUI::Rendered, Page(), [&] {
+        askedBeforeReport = asked.size();
+        emit Page()->urlChanged(Page()->PendingPage());
+    });
+    view->ReceiveText(QStringLiteral("<p id='p'>next</p>"));
+    view->RenderTimer()->stop();
+    QObject::disconnect(early);
+    ASSERT_TRUE(WaitFor([&] { return view->PageLoaded() || !stopped.isEmpty(); }));
+    EXPECT_EQ(askedBeforeReport, 0);
+    EXPECT_FALSE(Running(pid));
+    ASSERT_TRUE(stopped.isEmpty()) << "the new text was closed as hung\n"
+                                   << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Text("p"), QStringLiteral("next"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EarlyAddress,
+                         ::testing::Values(EarlyAddressCase{"LoopsFromItsLoad", true},
+                                           EarlyAddressCase{"LoopsOnceShown", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageScripts, APageThatAsksToStayCannotKeepNewContentOut)
 {
@@ -879,6 +900,51 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"PushStateElsewhere", QStringLiteral("history.pushState({}, '', '/a/b?c=d');")},
                       MoveCase{"ReplaceState", QStringLiteral("history.replaceState({}, '', 'other.html');")},
                       MoveCase{"Hash", QStringLiteral("location.hash = 'part';")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A page still loading that gives its address the name of an earlier page
+// of the view (one that may never have existed), also from a frame of its
+// own, is still the new page: it is asked for once and shown.
+struct RenameCase {
+    const char* name;
+    QString page;
+};
+
+void PrintTo(const RenameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EarlierName : public PageScripts, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(EarlierName, ThePageIsAskedForOnceAndShown)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(QStringLiteral("<p>one</p>")));
+    ASSERT_TRUE(Show(QStringLiteral("<p>two</p>")));
+    QList<QUrl> served;
+    QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, view.get(),
+                     [&](const QUrl& url) { served << url; });
+    view->ReceiveText(QStringLiteral("<p id='p'>renamed</p>") + GetParam().page);
+    view->RenderTimer()->stop();
+    ASSERT_TRUE(WaitFor([&] { return view->PageLoaded() || served.size() > 1; }));
+    EXPECT_EQ(served.size(), 1) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(view->PageLoaded());
+    EXPECT_EQ(Text("p"), QStringLiteral("renamed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EarlierName,
+    ::testing::Values(
+        RenameCase{"PushStatePageOne", QStringLiteral("<script>history.pushState({}, '', 'page-1.html');</script>")},
+        RenameCase{"ReplaceStatePageZero", QStringLiteral("<script>history.replaceState({}, '', 'page-0.html');</script>")},
+        RenameCase{"PushStatePageTwoQuery",
+                   QStringLiteral("<script>history.pushState({}, '', '/page-2.html?tab=1');</script>")},
+        RenameCase{"FramePushState", QStringLiteral("<iframe srcdoc=\"<script>parent.history.pushState({}, '', "
+                                                    "'page-1.html');</script>\"></iframe>")},
+        RenameCase{"FrameReplaceState", QStringLiteral("<iframe srcdoc=\"<script>parent.history.replaceState({}, '', "
+                                                       "'/page-2.html?tab=1');</script>\"></iframe>")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

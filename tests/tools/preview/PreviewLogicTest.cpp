@@ -289,6 +289,32 @@ TEST(HangLimit, OnlyWorkWellPastWhatAPageNeedsIsAHang)
     EXPECT_EQ(kHangWatchTickMs, 250);
 }
 
+// A lower budget for the page's own work (the page tests' hook) moves that
+// limit only: a process that holds back a new page keeps its own.
+TEST(HangLimit, ALowerOwnWorkBudgetMovesThatLimitOnly)
+{
+    struct Case {
+        qint64 work;
+        bool newPageWaits;
+        bool answered;
+        bool hung;
+    } cases[] = {
+        {999, false, true, false}, {1000, false, true, true},  {1000, false, false, true},
+        {499, true, true, false},  {500, true, true, true},    {1999, true, false, false},
+        {2000, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.work << " ms, new page " << c.newPageWaits << ", answered " << c.answered);
+        HangReading r;
+        r.workMs = c.work;
+        r.newPageWaits = c.newPageWaits;
+        r.answeredBefore = c.answered;
+        r.ownWorkLimitMs = 1000;
+        EXPECT_EQ(IsHung(r), c.hung);
+    }
+    EXPECT_EQ(HangReading().ownWorkLimitMs, 10000);
+}
+
 TEST(HangLimit, ProcessorTimeFromProcStat)
 {
     EXPECT_EQ(ProcStatCpuTicks("4242 (QtWebEngineProcess) S 1 2 3 4 5 6 7 8 9 10 150 25 0 0 20 0 1 0"), 175);

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QTouchEvent>
 #include <QWebEngineNewWindowRequest>
 #include <QKeyEvent>
@@ -238,7 +237,7 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
     mUnanswered->setSingleShot(true);
     mUnanswered->setInterval(kUnansweredLoadMs);
     connect(mUnanswered, &QTimer::timeout, this, [this] {
-        if (mPending.isEmpty() || mPendingStarted || mPendingAsked || mPendingServed || mPendingCommitted || mEnding)
+        if (mPending.isEmpty() || mPendingStarted || mPendingAsked || mPendingServed || mEnding)
             return;
         AskAgain();
     });
@@ -263,13 +262,9 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
         if (!mPending.isEmpty() && url == mPending)
             mPendingAsked = true;
     });
-    // The new page reached the page's process: from here on a hang is its own.
-    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        if (!mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending) {
-            mPendingCommitted = true;
-            NoteAlive();
-        }
-    });
+    // The engine's address reports (urlChanged) are left alone: one can
+    // name the new page before its bytes were even asked for, so it moves
+    // neither the watch nor the gate on the bytes.
     // A process that is still starting is given longer (see WatchTick). A
     // process other than the one asked holds no page before the pending one.
     connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
@@ -293,7 +288,7 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     mPending = url;
     // Work of this process until the page arrives is the pages' before it.
     mPidAtRequest = renderProcessPid();
-    mPendingCommitted = false;
+    mPingAtRequest = mPings;
     mPendingStarted = false;
     mPendingServed = false;
     mPendingAsked = false;
@@ -373,36 +368,30 @@ void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
 {
     if (mPending.isEmpty())
         return;
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
-        info.url().adjusted(QUrl::RemoveFragment) == mPending)
+    const bool same = info.url().adjusted(QUrl::RemoveFragment) == mPending;
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && same)
         mPendingStarted = true;
-    // A page loaded before the pending one can finish (or fail) after the
-    // pending load was asked for. It is not the pending page, however its
-    // address moved; and its end closes the engine's loading session, so the
-    // end of the pending load may never be reported: it is asked for again.
-    const bool ended = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                       info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
-    if (ended && !mEnding && info.url().adjusted(QUrl::RemoveFragment) != mPending && IsEarlierPage(info.url())) {
-        AskAgain();
+    // The end of one of our loads: the pending page's, however its script
+    // moved its address (pushState, replaceState, a fragment, also from a
+    // frame), or an earlier page's that ended late. Its address cannot tell
+    // them apart, so the current document is asked what it was made for. An
+    // earlier page's end closes the engine's loading session, so the
+    // pending load's own end may never be reported: where the document is
+    // not the pending page, that page is asked for again.
+    const bool ours = info.url().scheme() == mPending.scheme() && info.url().host() == mPending.host();
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        // The pending page's own load was cut short by its next request.
+        if (same)
+            return;
+        break;
+    default:
         return;
     }
-    if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
-        return;
-    // Once the page has arrived it may move its address within its own
-    // origin while it loads (history.pushState, a fragment); the load is
-    // still ours. Loads that overlap report one start only, so the arrival
-    // is what tells them apart.
-    const QUrl url = info.url();
-    const bool same = url.adjusted(QUrl::RemoveFragment) == mPending;
-    // The address change that marks the arrival can reach us already moved
-    // (a script that moves it at once), and loads that overlap report one
-    // start only: that the engine was given the page's bytes then tells.
-    const bool ours = url.scheme() == mPending.scheme() && url.host() == mPending.host();
-    const bool moved = ours && (mPendingCommitted || mPendingStarted || mPendingServed ||
-                                requestedUrl().adjusted(QUrl::RemoveFragment) == mPending);
-    if (!same && !moved)
-        return;
-    ConfirmArrival(url);
+    if (ours)
+        ConfirmArrival(info.url());
 }
 
 void PreviewPage::ConfirmArrival(const QUrl& reported)
@@ -438,13 +427,15 @@ bool PreviewPage::IsPendingDocument(const QVariant& answer) const
     const QString note = parts.at(0).toString();
     if (!note.isEmpty())
         return QUrl(note).adjusted(QUrl::RemoveFragment) == mPending;
-    // Without a note the address tells: the pending page's own, or one of
-    // ours that its script moved to; never an earlier page, nor a blank or
-    // an error document.
+    // Without a note the process tells: one started since the page was
+    // asked for was given no other page of ours (the handler serves only the
+    // newest), while in the one of the time only the page's own, unmoved
+    // address names it. Never a blank or an error document.
     const QUrl url(parts.at(1).toString());
-    if (url.adjusted(QUrl::RemoveFragment) == mPending)
-        return true;
-    return url.scheme() == mPending.scheme() && url.host() == mPending.host() && !IsEarlierPage(url);
+    if (url.scheme() != mPending.scheme() || url.host() != mPending.host())
+        return false;
+    const qint64 pid = renderProcessPid();
+    return (pid > 0 && pid != mPidAtRequest) || url.adjusted(QUrl::RemoveFragment) == mPending;
 }
 
 void PreviewPage::AskAgain()
@@ -453,7 +444,6 @@ void PreviewPage::AskAgain()
     mPendingStarted = false;
     mPendingServed = false;
     mPendingAsked = false;
-    mPendingCommitted = false;
     load(mPending);
     mUnanswered->start();
 }
@@ -462,7 +452,6 @@ void PreviewPage::Arrived(const QUrl& reported)
 {
     mCurrent = mPending;
     mPending.clear();
-    mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
     mPendingAsked = false;
@@ -470,15 +459,6 @@ void PreviewPage::Arrived(const QUrl& reported)
     NoteAlive();
     UpdateWatch();
     emit DocumentComplete(reported);
-}
-
-bool PreviewPage::IsEarlierPage(const QUrl& url) const
-{
-    if (url.scheme() != mPending.scheme() || url.host() != mPending.host())
-        return false;
-    static const QRegularExpression page(QStringLiteral("^/page-(\\d+)\\.html$"));
-    const QRegularExpressionMatch m = page.match(url.path());
-    return m.hasMatch() && m.captured(1).toULongLong() < mSerial;
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
@@ -601,10 +581,13 @@ void PreviewPage::WatchTick()
     // no page before it.
     reading.newPageWaits = !mPending.isEmpty() && mBytesHeld && pid > 0 && pid == mPidAtRequest;
     reading.answeredBefore = mAliveSeen;
+    reading.ownWorkLimitMs = mOwnWorkLimitMs;
     if (PreviewLogic::IsHung(reading)) {
-        // Where the engine has not said that the new page arrived, it gets
-        // one fresh process; else the hang is its own.
-        const bool earlier = !mPending.isEmpty() && !mPendingCommitted && pid > 0 && pid == mPidAtRequest;
+        // In the process that showed the page before, the hang may be that
+        // page's, even where the new page's bytes went in (it can loop after
+        // it answered): the new page gets one fresh process, where a hang is
+        // its own.
+        const bool earlier = !mPending.isEmpty() && pid > 0 && pid == mPidAtRequest;
         mHungPage = earlier ? QUrl() : mPending;
         EndRenderer();
         return;
@@ -617,8 +600,12 @@ void PreviewPage::Ping(qint64 pid)
     // A ping lost to a new document is no matter: the next one answers. An
     // answer counts only from the process it was sent to.
     QPointer<PreviewPage> self(this);
-    runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [self, pid](const QVariant&) {
-        if (self && !self->mEnding && pid > 0 && self->renderProcessPid() == pid)
+    // An answer to a ping sent before the pending page was asked for says
+    // nothing of the process since: it may have begun to loop after it.
+    const quint64 ping = ++mPings;
+    runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [self, pid, ping](const QVariant&) {
+        if (self && !self->mEnding && pid > 0 && self->renderProcessPid() == pid &&
+            (self->mPending.isEmpty() || ping > self->mPingAtRequest))
             self->NoteAlive();
     });
 }
@@ -669,7 +656,6 @@ void PreviewPage::RendererGone()
     mAliveSeen = false;
     mCurrent.clear();
     mScriptsMayRun = false;
-    mPendingCommitted = false;
     mPendingStarted = false;
     mPendingServed = false;
     mPendingAsked = false;

@@ -82,6 +82,10 @@ public:
     // The watch's look at the page's process, taken now; its timer takes
     // one every tick while page scripts may run.
     void WatchNow() { WatchTick(); }
+    // The processor time the shown page's own work may take without an
+    // answer before it counts as hung (PreviewLogic::kHangOwnWorkMs; tests
+    // lower it, so that a hang they need is caught soon).
+    void SetOwnWorkLimitMs(qint64 ms) { mOwnWorkLimitMs = ms; }
     // Processor time the main thread of process `pid` has used (ms); -1
     // when unknown.
     static qint64 MainThreadCpuMs(qint64 pid);
@@ -108,8 +112,8 @@ protected:
 
 private:
     void LoadingChanged(const QWebEngineLoadingInfo& info);
-    // The engine said the pending page finished: the current document is
-    // asked which page it is, and only the pending page itself completes.
+    // The engine said one of our loads ended: the current document is asked
+    // which page it was made for, and only the pending page completes.
     void ConfirmArrival(const QUrl& reported);
     void Arrived(const QUrl& reported);
     // Whether the current document's answer to kAskPageScript names the
@@ -117,8 +121,6 @@ private:
     bool IsPendingDocument(const QVariant& answer) const;
     // Asks the engine for the pending page again.
     void AskAgain();
-    // One of this page's own earlier pages (page-N below the newest).
-    bool IsEarlierPage(const QUrl& url) const;
     // A navigation that may leave: out when it is the link the user
     // activated, else refused (or held until the activation's link is known).
     void OfferOutside(const QUrl& url, NavigationType type, bool isMainFrame);
@@ -141,7 +143,6 @@ private:
     quint64 mSerial = 0;
     QUrl mPending;
     QUrl mCurrent;
-    bool mPendingCommitted = false; // mPending arrived in the page's process
     bool mPendingStarted = false;   // the engine reported the start of mPending's load
     bool mPendingServed = false;    // the engine was given mPending's bytes
     bool mPendingAsked = false;     // the engine asked for mPending's bytes
@@ -162,8 +163,11 @@ private:
     qint64 mWorkAtAnswer = -1;
     qint64 mLastWork = -1;
     qint64 mStillTicks = 0;
+    qint64 mOwnWorkLimitMs = PreviewLogic::kHangOwnWorkMs;
     bool mAliveSeen = false;    // the page's process has answered since it started
     qint64 mPidAtRequest = 0;   // the page's process when mPending was asked for
+    quint64 mPings = 0;         // pings sent
+    quint64 mPingAtRequest = 0; // pings sent before mPending was asked for
     QUrl mHungPage;             // the page of ours that hung by itself, while its process ends
     bool mEnding = false;
 };
