@@ -66,11 +66,11 @@ const char* const kFindLinkScript = R"JS((function (x, y, byFocus) {
 // page's own scripts cannot reach it, the address it was made for; moving
 // the address later (pushState, a fragment) leaves the note as it was.
 const char* const kNotePageScript = "var gearloftPreviewPage = document.URL;";
-// The current document's note and address. The engine does not run the
-// note in every process (not in one started after a page was ended), so
-// the note may be empty.
+// The current document's note, address and load state. The engine does not
+// run the note in every process (not in one started after a page was
+// ended), so the note may be empty.
 const char* const kAskPageScript =
-    "[typeof gearloftPreviewPage === 'string' ? gearloftPreviewPage : '', document.URL]";
+    "[typeof gearloftPreviewPage === 'string' ? gearloftPreviewPage : '', document.URL, document.readyState]";
 
 // What the engine asks when a page with an unload handler is left; the
 // answer is always yes, so a page can never keep new content out.
@@ -410,7 +410,10 @@ void PreviewPage::ConfirmArrival(const QUrl& reported)
                       if (!self || question != self->mQuestion || self->mPending != pending || self->mEnding)
                           return;
                       if (self->IsPendingDocument(answer)) {
-                          self->Arrived(reported);
+                          // A late report of an earlier page can come while
+                          // the page still loads: its own end follows.
+                          if (answer.toList().value(2).toString() == QLatin1String("complete"))
+                              self->Arrived(reported);
                           return;
                       }
                       // The engine's loading of the page may have ended with
@@ -422,7 +425,7 @@ void PreviewPage::ConfirmArrival(const QUrl& reported)
 bool PreviewPage::IsPendingDocument(const QVariant& answer) const
 {
     const QVariantList parts = answer.toList();
-    if (parts.size() != 2)
+    if (parts.size() != 3)
         return false;
     const QString note = parts.at(0).toString();
     if (!note.isEmpty())
