@@ -510,7 +510,7 @@ void TextArea::Changed(int pos, int removed, int added)
         mJoinAt = {};
         mPairs = {};
     }
-    QString text = TextBetween(pos, end, true);
+    QString text = TextBetween(pos, end);
     // The line separators: those in what went go, those after it move, and
     // those in what came are added.
     const auto sepLo = std::lower_bound(mSeparators.begin(), mSeparators.end(), qsizetype(from));
@@ -1086,7 +1086,7 @@ bool TextArea::DeleteAsPlain(QKeyEvent* event)
         // One unit, or a surrogate pair, before the caret.
         if (at == 0)
             return true;
-        const QString before = TextBetween(DocumentPosition(std::max(0, at - 2), true), DocumentPosition(at, false), true);
+        const QString before = TextBetween(DocumentPosition(std::max(0, at - 2), true), DocumentPosition(at, false));
         const bool pair = before.size() == 2 && before.at(1).isLowSurrogate() && before.at(0).isHighSurrogate();
         first = at - (pair ? 2 : 1);
         last = at;
@@ -1097,7 +1097,7 @@ bool TextArea::DeleteAsPlain(QKeyEvent* event)
         if (!mPlain)
             mPlain = std::make_unique<PlainArea>();
         PlainArea& plain = *static_cast<PlainArea*>(mPlain.get());
-        plain.setPlainText(TextBetween(DocumentPosition(from, true), DocumentPosition(to, false), true));
+        plain.setPlainText(TextBetween(DocumentPosition(from, true), DocumentPosition(to, false)));
         QTextCursor c(plain.document());
         c.setPosition(anchor - from);
         c.setPosition(at - from, QTextCursor::KeepAnchor);
@@ -1185,7 +1185,7 @@ int TextArea::DocumentPosition(int offset, bool after) const
     return offset + lo;
 }
 
-QString TextArea::TextBetween(int from, int to, bool lineSeparators) const
+QString TextArea::TextBetween(int from, int to) const
 {
     QString t;
     t.reserve(to - from);
@@ -1205,8 +1205,6 @@ QString TextArea::TextBetween(int from, int to, bool lineSeparators) const
         if (stop > start)
             t += QStringView(block.text()).mid(start - block.position(), stop - start);
     }
-    if (!lineSeparators)
-        t.replace(QChar(0x2028), QLatin1Char('\n'));
     return t;
 }
 

@@ -147,9 +147,9 @@ private:
     // Keeps mText, the text as edited, in step with the text set, slice by
     // slice (shared with mRaw while the two are alike).
     void FollowRaw(qsizetype from, qsizetype end);
-    // The document's text between two positions, joins left out; U+2028
-    // kept when lineSeparators, else a line feed like every other break.
-    QString TextBetween(int from, int to, bool lineSeparators = false) const;
+    // The document's characters between two positions, joins left out,
+    // every other break a line feed (a line separator kept).
+    QString TextBetween(int from, int to) const;
     // Follows a change of the document: the joins it holds and the text.
     void Changed(int pos, int removed, int added);
     bool JoinAt(int pos) const;
