@@ -17,6 +17,7 @@
 // `v` (500 listed matches, a 50 M unit replaced text to empty).
 // Run: build/bench/regex_view/regex_view_bench (offscreen unless
 // QT_QPA_PLATFORM is set, e.g. xcb under Xvfb).
+#include "common/Memory.h"
 #include "toolkit/BackgroundRunner.h"
 #include "tools/text/ui/InputPause.h"
 #include "tools/text/ui/RegExpUI.h"
@@ -205,6 +206,9 @@ BENCHMARK(BM_EditDropsTheResult)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()
 
 int main(int argc, char** argv)
 {
+    // As the program does, unless the figures are to show glibc's defaults.
+    if (qEnvironmentVariableIsEmpty("GEARLOFT_BENCH_GLIBC_DEFAULT"))
+        Gearloft::RestartWithHugePages(argv);
     // The allocator setting of the app's main(); GEARLOFT_BENCH_GLIBC_DEFAULT=1
     // leaves glibc's default to compare.
     if (qEnvironmentVariableIsEmpty("GEARLOFT_BENCH_GLIBC_DEFAULT"))

@@ -36,6 +36,7 @@
 // Clipboard button sets it, then typed keys, Backspace and Ctrl+Z at its end
 // and in its middle.
 // Run: build/bench/text_load/text_load_bench [--benchmark_filter=...]
+#include "common/Memory.h"
 #include "toolkit/BackgroundRunner.h"
 #include "toolkit/KitView.h"
 #include "ui/MenuRouting.h"
@@ -857,6 +858,9 @@ BENCHMARK(BM_Large)->Apply(LargeSizes)->Iterations(1)->UseManualTime()->Unit(ben
 
 int main(int argc, char** argv)
 {
+    // As the program does, unless the figures are to show glibc's defaults.
+    if (qEnvironmentVariableIsEmpty("GEARLOFT_BENCH_GLIBC_DEFAULT"))
+        Gearloft::RestartWithHugePages(argv);
     if (qEnvironmentVariableIsEmpty("GEARLOFT_BENCH_GLIBC_DEFAULT"))
         mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

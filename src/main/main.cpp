@@ -3,6 +3,7 @@
 #include "app/MainMenuBar.h"
 #include "app/MainWindow.h"
 #include "common/FileIO.h"
+#include "common/Memory.h"
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -39,6 +40,8 @@ int CheckSearchProgram(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything else: this may start the program again.
+    Gearloft::RestartWithHugePages(argv);
     if (argc == 2 && std::strcmp(argv[1], "--check-search-program") == 0)
         return CheckSearchProgram(argc, argv);
     // Under a file size limit a save past it fails and is reported; the
