@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,19 +25,21 @@ void AdviseHugePages(void* start, qsizetype bytes)
 #endif
 }
 
-std::string TunablesWithHugePages(const char* current)
+std::string TunablesWithHugePages(const char* current, const char* thpEnabled)
 {
-    static constexpr char Key[] = "glibc.malloc.hugetlb";
+    // Where pages are huge always, or never, the advice changes nothing.
+    if (!thpEnabled || !std::strstr(thpEnabled, "[madvise]"))
+        return {};
+    static constexpr char Set[] = "glibc.malloc.hugetlb=";
     const std::string now = current ? current : "";
     // Tunables are name=value pairs split by colons.
     for (std::string::size_type at = 0; at <= now.size();) {
         const auto end = std::min(now.find(':', at), now.size());
-        const std::string pair = now.substr(at, end - at);
-        if (pair.compare(0, sizeof Key - 1, Key) == 0 && pair.size() >= sizeof Key && pair[sizeof Key - 1] == '=')
+        if (now.compare(at, sizeof Set - 1, Set) == 0 && at + sizeof Set - 1 <= end)
             return {};
         at = end + 1;
     }
-    const std::string add = std::string(Key) + "=1";
+    const std::string add = std::string(Set) + "1";
     return now.empty() ? add : now + ":" + add;
 }
 
@@ -45,8 +48,14 @@ void RestartWithHugePages(char** argv)
 #ifdef __GLIBC__
     if (!argv || !argv[0])
         return;
+    char mode[256] = {};
+    if (const int fd = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        const ssize_t n = read(fd, mode, sizeof mode - 1);
+        mode[n > 0 ? n : 0] = '\0';
+        close(fd);
+    }
     const char* before = std::getenv("GLIBC_TUNABLES");
-    const std::string tunables = TunablesWithHugePages(before);
+    const std::string tunables = TunablesWithHugePages(before, mode);
     if (tunables.empty())
         return;
     const std::string kept = before ? before : "";

@@ -11,8 +11,10 @@ void AdviseHugePages(void* start, qsizetype bytes);
 
 // The value of GLIBC_TUNABLES (`current`, or none) that also asks glibc's
 // malloc for 2 MiB pages under its large blocks; empty where `current`
-// already says how, so a choice of the user's stands.
-std::string TunablesWithHugePages(const char* current);
+// already says how (a choice of the user's stands), or where the kernel's
+// huge page mode (`thpEnabled`, as its sysfs file reads) is not "madvise":
+// there the advice would change nothing, and a start costs time.
+std::string TunablesWithHugePages(const char* current, const char* thpEnabled);
 
 // glibc reads its tunables once, at start: starts this program again, same
 // arguments, with large blocks on 2 MiB pages. A large text document grows

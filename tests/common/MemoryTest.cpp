@@ -8,20 +8,28 @@ TEST(HugePages, TunablesKeepTheUsersOwnChoice)
 {
     struct Row {
         const char* current;
+        const char* mode;
         const char* want;
     };
+    const char* advised = "always [madvise] never\n";
     const Row rows[] = {
-        {nullptr, "glibc.malloc.hugetlb=1"},
-        {"", "glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {nullptr, advised, "glibc.malloc.hugetlb=1"},
+        {"", advised, "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2", advised, "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
         // A name that only starts the same is another tunable.
-        {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlb=0", ""},
-        {"glibc.malloc.hugetlb=2", ""},
-        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0", ""},
+        {"glibc.malloc.hugetlbx=1", advised, "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", advised, ""},
+        {"glibc.malloc.hugetlb=2", advised, ""},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0", advised, ""},
+        // Pages huge always or never, or no such file: nothing to ask.
+        {nullptr, "[always] madvise never\n", ""},
+        {nullptr, "always madvise [never]\n", ""},
+        {nullptr, "", ""},
+        {nullptr, nullptr, ""},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(Gearloft::TunablesWithHugePages(row.current), row.want) << (row.current ? row.current : "(none)");
+        EXPECT_EQ(Gearloft::TunablesWithHugePages(row.current, row.mode), row.want)
+            << (row.current ? row.current : "(none)") << " / " << (row.mode ? row.mode : "(no file)");
 }
 
 namespace {
@@ -50,10 +58,20 @@ QString Field(const QString& out, const QString& name)
     return QStringLiteral("(missing)");
 }
 
-bool ThpOnAdvice()
+bool KernelWaitsForAdvice()
 {
     QFile f(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     return f.open(QIODevice::ReadOnly) && f.readAll().contains("[madvise]");
+}
+
+// A sanitizer brings its own malloc, which reads no tunables.
+constexpr bool GlibcMalloc()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
 }
 
 } // namespace
@@ -65,9 +83,13 @@ TEST(HugePages, TheProgramStartsAgainWithLargeBlocksOnHugePages)
     // The same process, started once more, with the same arguments.
     EXPECT_EQ(Field(out, QStringLiteral("first")), Field(out, QStringLiteral("now"))) << out.toStdString();
     EXPECT_EQ(Field(out, QStringLiteral("args")), QStringLiteral("a b -c"));
+    if (!KernelWaitsForAdvice()) {
+        // Huge pages always or never: no second start.
+        EXPECT_EQ(Field(out, QStringLiteral("tunables")), QStringLiteral("(none)"));
+        GTEST_SKIP() << "the kernel's huge pages do not wait for advice here";
+    }
     EXPECT_EQ(Field(out, QStringLiteral("tunables")), QStringLiteral("glibc.malloc.hugetlb=1"));
-    // glibc advises its mappings only where the kernel waits for advice.
-    if (ThpOnAdvice())
+    if (GlibcMalloc())
         EXPECT_TRUE(Field(out, QStringLiteral("flags")).split(QLatin1Char(' ')).contains(QStringLiteral("hg")))
             << out.toStdString();
 
