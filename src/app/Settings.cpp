@@ -858,45 +858,175 @@ bool GroupOnlyMine(gid_t gid)
     return *group == 0 || (me && PrivateGroupOf(*me, *group));
 }
 
-// Whether the access list of what `fd` holds lets named users or groups
-// in (the group bits are then its mask). A descriptor opened only to find
-// it (O_PATH) is read through /proc, or through a descriptor opened to
-// read it: a folder's "." from it, or a file by its name `name` in the
-// folder `holder` (when given), checked to be the one `st` describes.
-// Where none can be done, others may.
-bool AccessListLetsOthersIn(int fd, const struct stat& st, int holder, const QByteArray& name)
+QString ModeText(mode_t mode)
+{
+    return QStringLiteral("mode %1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
+}
+
+// Whether a user an access list names, shown as `uid`, counts as this user:
+// its own id or root's, or, in a user namespace this user's account made
+// (see NamespaceIsThisUsers), any id the namespace maps (the user's
+// subordinate ids). A user the namespace does not map shows as -1; the
+// overflow id may stand for such a user too, so neither counts.
+bool ListedUserIsMine(quint32 uid)
+{
+    if (uid == quint32(-1))
+        return false;
+    if (uid == ::geteuid() || uid == 0)
+        return true;
+    if (quint64(uid) == OverflowId("/proc/sys/kernel/overflowuid") || !NamespaceIsThisUsers())
+        return false;
+    const std::optional<IdMap> map = IdMap::Read("/proc/self/uid_map");
+    return map && map->Outside(uid);
+}
+
+// The access list of what `fd` holds, as the system gives its value: empty
+// where it has none, nothing where it cannot be read. A descriptor opened
+// only to find it (O_PATH) is read through /proc, or through a descriptor
+// opened to read it: a folder's "." from it, or a file by its name `name`
+// in the folder `holder` (when given), checked to be the one `st`
+// describes.
+std::optional<QByteArray> AccessListOf(int fd, const struct stat& st, int holder, const QByteArray& name)
 {
     const char* const list = "system.posix_acl_access";
-    auto listed = [](ssize_t n) { return n >= 0 || (errno != ENODATA && errno != ENOTSUP); };
-    const ssize_t n = ::fgetxattr(fd, list, nullptr, 0);
+    // The largest value the kernel keeps (XATTR_SIZE_MAX): read at once,
+    // so the size cannot change between asking and reading.
+    QByteArray value(65536, Qt::Uninitialized);
+    auto got = [&value](ssize_t n) -> std::optional<QByteArray> {
+        if (n > 0)
+            return value.left(n);
+        if (n < 0 && (errno == ENODATA || errno == ENOTSUP))
+            return QByteArray();
+        return std::nullopt;
+    };
+    const ssize_t n = ::fgetxattr(fd, list, value.data(), size_t(value.size()));
     if (n >= 0 || errno != EBADF)
-        return listed(n);
-    if (const ssize_t m = ::getxattr(ProcPath(fd).constData(), list, nullptr, 0); m >= 0 || errno != ENOENT)
-        return listed(m);
+        return got(n);
+    if (const ssize_t m = ::getxattr(ProcPath(fd).constData(), list, value.data(), size_t(value.size()));
+        m >= 0 || errno != ENOENT)
+        return got(m);
     Held open(S_ISDIR(st.st_mode) ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                   : holder >= 0 && S_ISREG(st.st_mode)
                   ? ::openat(holder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
                   : -1);
     struct stat opened {};
     if (open.Get() < 0 || ::fstat(open.Get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
-        return true;
-    return listed(::fgetxattr(open.Get(), list, nullptr, 0));
+        return std::nullopt;
+    return got(::fgetxattr(open.Get(), list, value.data(), size_t(value.size())));
 }
 
-// Whether anyone but the owner (and root) may write what `st` describes;
-// `fd` holds it, for its access list (see AccessListLetsOthersIn).
-bool OthersMayWrite(const struct stat& st, int fd, int holder = -1, const QByteArray& name = {})
+// One entry of an access list: whom it names (its tag, and the id for a
+// named user or group) and its rights (4 read, 2 write, 1 enter).
+struct AccessEntry {
+    quint16 tag;
+    quint16 rights;
+    quint32 id;
+};
+constexpr quint16 kListOwner = 0x01, kListUser = 0x02, kListOwningGroup = 0x04, kListGroup = 0x08, kListMask = 0x10,
+                  kListOthers = 0x20;
+
+// The entries of an access list's value, as the kernel gives it: version 2,
+// then 8 bytes an entry (tag, rights, id), little-endian. Nothing where it
+// is not such a value.
+std::optional<std::vector<AccessEntry>> AccessEntries(const QByteArray& value)
+{
+    const auto bytes = reinterpret_cast<const uchar*>(value.constData());
+    auto at = [bytes](qsizetype i, int size) {
+        quint32 n = 0;
+        for (int b = size - 1; b >= 0; --b)
+            n = n << 8 | bytes[i + b];
+        return n;
+    };
+    if (value.size() < 12 || (value.size() - 4) % 8 != 0 || at(0, 4) != 2)
+        return std::nullopt;
+    std::vector<AccessEntry> entries;
+    for (qsizetype i = 4; i < value.size(); i += 8) {
+        const AccessEntry e{quint16(at(i, 2)), quint16(at(i + 2, 2)), at(i + 4, 4)};
+        if (e.tag != kListOwner && e.tag != kListUser && e.tag != kListOwningGroup && e.tag != kListGroup
+            && e.tag != kListMask && e.tag != kListOthers)
+            return std::nullopt;
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+QString RightsText(quint16 rights)
+{
+    return QString(rights & 4 ? QLatin1Char('r') : QLatin1Char('-')) + (rights & 2 ? QLatin1Char('w') : QLatin1Char('-'))
+        + (rights & 1 ? QLatin1Char('x') : QLatin1Char('-'));
+}
+
+// A user or group an access list names, in words.
+QString ListedName(quint16 tag, quint32 id)
+{
+    const bool user = tag == kListUser;
+    if (id == quint32(-1))
+        return user ? QStringLiteral("a user this user namespace does not map")
+                    : QStringLiteral("a group this user namespace does not map");
+    QByteArray name;
+    if (user) {
+        std::vector<char> buffer(16384);
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(uid_t(id), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+            name = found->pw_name;
+    } else {
+        std::vector<char> buffer(65536);
+        struct group entry {};
+        struct group* found = nullptr;
+        if (::getgrgid_r(gid_t(id), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+            name = found->gr_name;
+    }
+    const QString kind = user ? QStringLiteral("user") : QStringLiteral("group");
+    const QString number = QStringLiteral("%1 %2").arg(user ? QStringLiteral("uid") : QStringLiteral("gid")).arg(id);
+    if (name.isEmpty())
+        return QStringLiteral("%1 with %2").arg(kind, number);
+    return QStringLiteral("%1 %2 (%3)").arg(kind, QString::fromLocal8Bit(name), number);
+}
+
+// What in the access list `entries` of what `st` describes lets anyone but
+// this user (and root) write, in words that go in brackets; empty where
+// nothing does. Each entry counts with the rights the mask leaves it. The
+// user's own entries do not count, nor groups only the user is in (see
+// GroupOnlyMine); the owning group counts as the mode shows it.
+QString AccessListLetsIn(const std::vector<AccessEntry>& entries, const struct stat& st)
+{
+    quint16 mask = 7; // a list that names anyone always has a mask
+    for (const AccessEntry& e : entries) {
+        if (e.tag == kListMask)
+            mask = e.rights;
+    }
+    for (const AccessEntry& e : entries) {
+        const quint16 rights = e.tag == kListOthers ? e.rights : e.rights & mask;
+        if (!(rights & 2))
+            continue;
+        if ((e.tag == kListUser && !ListedUserIsMine(e.id)) || (e.tag == kListGroup && !GroupOnlyMine(gid_t(e.id))))
+            return QStringLiteral("its access list gives %1 %2").arg(ListedName(e.tag, e.id), RightsText(rights));
+        if ((e.tag == kListOwningGroup && !GroupOnlyMine(st.st_gid)) || e.tag == kListOthers)
+            return ModeText(st.st_mode);
+    }
+    return {};
+}
+
+// What lets anyone but the owner (and root) write what `st` describes, in
+// words that go in brackets: the mode's bits, or the entry of its access
+// list; empty where nothing does. `fd` holds it, for its access list (see
+// AccessListOf); where the group bits allow writing they are the list's
+// mask, if it has one, and its entries tell who may. Where the list cannot
+// be read, others may.
+QString OthersMayWrite(const struct stat& st, int fd, int holder = -1, const QByteArray& name = {})
 {
     if (st.st_mode & S_IWOTH)
-        return true;
+        return ModeText(st.st_mode);
     if (!(st.st_mode & S_IWGRP))
-        return false;
-    return !GroupOnlyMine(st.st_gid) || AccessListLetsOthersIn(fd, st, holder, name);
-}
-
-QString ModeText(mode_t mode)
-{
-    return QStringLiteral("mode %1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
+        return {};
+    const std::optional<QByteArray> list = AccessListOf(fd, st, holder, name);
+    if (!list)
+        return ModeText(st.st_mode);
+    if (list->isEmpty())
+        return GroupOnlyMine(st.st_gid) ? QString() : ModeText(st.st_mode);
+    const std::optional<std::vector<AccessEntry>> entries = AccessEntries(*list);
+    return entries ? AccessListLetsIn(*entries, st) : ModeText(st.st_mode);
 }
 
 QString Shown(int folder, const QByteArray& name)
@@ -912,8 +1042,10 @@ QString FolderOnTheWayDistrust(int fd, const struct stat& st, const QString& how
 {
     if (const QString owner = ForeignOwner(st.st_uid, fd); !owner.isEmpty())
         return QStringLiteral("the folder %1 %2 belongs to %3").arg(PathOfFolder(fd), how, owner);
-    if (!(st.st_mode & S_ISVTX) && OthersMayWrite(st, fd))
-        return QStringLiteral("other users may write in the folder %1 %2 (%3)").arg(PathOfFolder(fd), how, ModeText(st.st_mode));
+    if (st.st_mode & S_ISVTX)
+        return {};
+    if (const QString others = OthersMayWrite(st, fd); !others.isEmpty())
+        return QStringLiteral("other users may write in the folder %1 %2 (%3)").arg(PathOfFolder(fd), how, others);
     return {};
 }
 
@@ -959,8 +1091,8 @@ QString FolderDistrust(int fd)
         return qt_error_string(errno);
     if (st.st_uid != me)
         return QStringLiteral("the folder %1 belongs to another user (%2)").arg(PathOfFolder(fd), UserName(st.st_uid));
-    if (OthersMayWrite(st, fd))
-        return QStringLiteral("other users may write in the folder %1 (%2)").arg(PathOfFolder(fd), ModeText(st.st_mode));
+    if (const QString others = OthersMayWrite(st, fd); !others.isEmpty())
+        return QStringLiteral("other users may write in the folder %1 (%2)").arg(PathOfFolder(fd), others);
     const QString above = QStringLiteral("above it");
     return WayDistrust(::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC), above, above);
 }
@@ -975,7 +1107,7 @@ QString LinkDistrust(int holder, const QByteArray& name, const struct stat& link
     struct stat folder {};
     if (::fstat(holder, &folder) != 0)
         return qt_error_string(errno);
-    const bool shared = OthersMayWrite(folder, holder);
+    const bool shared = !OthersMayWrite(folder, holder).isEmpty();
     if (link.st_uid != ::geteuid() && link.st_uid != 0) {
         if (shared)
             return QStringLiteral("the link %1 on the way to it was made by another user (%2)").arg(shown, UserName(link.st_uid));
@@ -1000,8 +1132,8 @@ QString FileDistrust(const struct stat& st, int fd, int holder = -1, const QByte
     // Whoever put it there may have given it the name of a file of anyone's.
     if (S_ISREG(st.st_mode) && st.st_nlink > 1)
         return QStringLiteral("it is also a file of another name (a hard link), which Gearloft leaves as it is");
-    if (OthersMayWrite(st, fd, holder, name))
-        return QStringLiteral("other users may write to it (%1)").arg(ModeText(st.st_mode));
+    if (const QString others = OthersMayWrite(st, fd, holder, name); !others.isEmpty())
+        return QStringLiteral("other users may write to it (%1)").arg(others);
     return {};
 }
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sched.h>
@@ -234,6 +235,38 @@ inline QByteArray WithoutProc()
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
         || ::mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k,mode=0755") != 0)
         return "(skip) /proc could not be covered: " + QByteArray(std::strerror(errno));
+    return {};
+}
+
+// The lines of an account file (/etc/passwd or /etc/group) without those
+// of the ids or names given, and then `added`.
+inline QByteArray AccountsWith(const char* file, const QList<QByteArray>& ids, const QList<QByteArray>& names, const QByteArray& added)
+{
+    QByteArray out;
+    for (const QByteArray& line : ReadAll(QString::fromLatin1(file)).split('\n')) {
+        const QList<QByteArray> fields = line.split(':');
+        if (line.isEmpty() || (fields.size() > 2 && (ids.contains(fields[2]) || names.contains(fields[0]))))
+            continue;
+        out += line + '\n';
+    }
+    return out + added;
+}
+
+// Puts `passwd` and `group` over /etc/passwd and /etc/group in a mount
+// namespace of the child's own, so the test's users have the names and
+// groups it needs whatever accounts the machine has. Run as root, before
+// the child becomes the user.
+inline QByteArray WithAccounts(const QString& passwdFile, const QString& groupFile, uid_t uid, const char* name)
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return "(skip) no mount namespace here: " + QByteArray(std::strerror(errno));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount(Native(passwdFile).constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0
+        || ::mount(Native(groupFile).constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+        return "(skip) the account files could not be replaced: " + QByteArray(std::strerror(errno));
+    const struct passwd* user = ::getpwuid(uid);
+    if (!user || QByteArray(user->pw_name) != name)
+        return "(skip) accounts are not read from /etc/passwd here";
     return {};
 }
 

@@ -212,40 +212,6 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveWhereTheMapAlsoCoversTh
     }
 }
 
-namespace {
-// The lines of an account file (/etc/passwd or /etc/group) without those
-// of the ids or names given, and then `added`.
-QByteArray AccountsWith(const char* file, const QList<QByteArray>& ids, const QList<QByteArray>& names, const QByteArray& added)
-{
-    QByteArray out;
-    for (const QByteArray& line : ReadAll(QString::fromLatin1(file)).split('\n')) {
-        const QList<QByteArray> fields = line.split(':');
-        if (line.isEmpty() || (fields.size() > 2 && (ids.contains(fields[2]) || names.contains(fields[0]))))
-            continue;
-        out += line + '\n';
-    }
-    return out + added;
-}
-
-// Puts `passwd` and `group` over /etc/passwd and /etc/group in a mount
-// namespace of the child's own, so the test's users have the names and
-// groups it needs whatever accounts the machine has. Run as root, before
-// the child becomes the user.
-QByteArray WithAccounts(const QString& passwdFile, const QString& groupFile, uid_t uid, const char* name)
-{
-    if (::unshare(CLONE_NEWNS) != 0)
-        return "(skip) no mount namespace here: " + QByteArray(std::strerror(errno));
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount(Native(passwdFile).constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0
-        || ::mount(Native(groupFile).constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
-        return "(skip) the account files could not be replaced: " + QByteArray(std::strerror(errno));
-    const struct passwd* user = ::getpwuid(uid);
-    if (!user || QByteArray(user->pw_name) != name)
-        return "(skip) accounts are not read from /etc/passwd here";
-    return {};
-}
-} // namespace
-
 // Inside `unshare -Ur` the user's primary group shows as gid 0, root's. Where
 // that group is shared with others ("users"), a settings folder or file it
 // may write is open to them, and so is a config folder holding a link

@@ -1483,7 +1483,7 @@ TEST_F(ShellTest, SettingsOpenOnlyToTheUsersOwnGroupAreUsed)
     EXPECT_EQ(QJsonDocument::fromJson(ReadFile(path)).object().keys(), QStringList({"favorites", "lastTool"}));
 
     // An access list that lets another user write (the group bits are then
-    // its mask) lets others in.
+    // its mask) lets others in, and is named.
     struct Entry {
         quint16 tag, perm;
         quint32 id;
@@ -1500,7 +1500,11 @@ TEST_F(ShellTest, SettingsOpenOnlyToTheUsersOwnGroupAreUsed)
     }
     Settings::Store again(path);
     again.EnsureLoaded();
-    EXPECT_TRUE(again.TakeSaveFailureNotice().contains("because other users may write in the folder " + cfg + " (mode 0770)"));
+    const passwd* other = ::getpwuid(4445);
+    const QString named = other ? QStringLiteral("user %1 (uid 4445)").arg(QString::fromLocal8Bit(other->pw_name)) : "user with uid 4445";
+    const QString notice = again.TakeSaveFailureNotice();
+    EXPECT_TRUE(notice.contains("because other users may write in the folder " + cfg + " (its access list gives " + named + " rwx)"))
+        << notice.toStdString();
     EXPECT_EQ(again.GetString("favorites", "none"), "none");
 }
 

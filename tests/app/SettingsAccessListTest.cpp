@@ -1,0 +1,218 @@
+// How the settings store judges a folder or file by its access list: by
+// the entries it holds, each under the list's mask.
+#include "TestSupport.h"
+#include "SettingsTestSupport.h"
+#include "SettingsNamespaceSupport.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+// An entry of an access list as the kernel keeps it: tag, rights, id.
+struct Entry {
+    quint16 tag, rights;
+    quint32 id;
+};
+constexpr quint16 kOwner = 0x01, kUser = 0x02, kOwningGroup = 0x04, kGroup = 0x08, kMask = 0x10, kOthers = 0x20;
+constexpr quint32 kNone = ~0u;
+
+// The value of system.posix_acl_access holding `entries`: version 2, then
+// 8 bytes an entry, little-endian.
+QByteArray ListValue(const std::vector<Entry>& entries)
+{
+    QByteArray value;
+    auto put = [&value](quint32 n, int size) {
+        for (int b = 0; b < size; ++b)
+            value.append(char((n >> (8 * b)) & 0xFF));
+    };
+    put(2, 4);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.rights, 2);
+        put(e.id, 4);
+    }
+    return value;
+}
+
+// Makes every way of reading an extended attribute fail (EIO) in this
+// process: the access list cannot be read. Whether it could.
+bool WithoutReadingAttributes()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getxattr, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_lgetxattr, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fgetxattr, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 464, 0, 1), // getxattrat
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+} // namespace
+
+// A folder or file on the way to the settings whose access list lets no one
+// else write is used as any other: the user's own entries, a named group
+// only the user is in, and entries the mask keeps from writing let no one
+// in, and the owning group counts by its own entry. A named user or group
+// that may write is named in the refusal with its rights; a list that
+// cannot be read counts as letting others in, named by the mode. The
+// user's own folder that the list leaves without the user's own write is
+// named as such. The kernel is asked too whether the other user may write.
+TEST_F(ShellTest, AnAccessListIsJudgedByItsEntries)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as the test's users";
+    const uid_t me = 4444, mate = 4445;
+    const gid_t own = 4444, users = 100;
+    enum Where { Base, Config, Folder, File };
+    // How the store runs: as the user, with reading extended attributes
+    // failing, or in a user namespace the user made that maps the user as
+    // its root and subordinate ids from `subordinate` on.
+    enum Run { AsUser, Unreadable, InOwnNamespace };
+    const quint32 subordinate = 300000;
+    struct Case {
+        const char* what;
+        mode_t config, folder, file; // modes of ~/.config, ~/.config/Gearloft, settings.json
+        Where where; // what holds the list; Base: root's folder above the home
+        gid_t group; // its group
+        std::vector<Entry> list;
+        Run run;
+        bool mateWrites; // the other user may write in (or to) it
+        bool read; // the settings are read
+        QString why; // %1 the root's folder, %2 ~/.config, %3 ~/.config/Gearloft; empty: used
+    };
+    const QString noOwnWrite = "the folder %3 has mode 0570, without the user's own rights, and Gearloft changes the mode "
+                               "only of a folder it has just made";
+    const std::vector<Case> cases = {
+        {"umask 002, ~/.config shared read-only with a colleague", 0775, 0775, 0664, Config, own,
+         {{kOwner, 7, kNone}, {kUser, 5, mate}, {kOwningGroup, 7, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}}, AsUser,
+         false, true, {}},
+        {"a folder of root's that gives write to the user alone", 0700, 0700, 0600, Base, 0,
+         {{kOwner, 7, kNone}, {kUser, 7, me}, {kOwningGroup, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}}, AsUser,
+         false, true, {}},
+        {"the user's own 0500 folder naming only the user and its own group", 0755, 0500, 0600, Folder, own,
+         {{kOwner, 5, kNone}, {kUser, 7, me}, {kOwningGroup, 0, kNone}, {kGroup, 7, own}, {kMask, 7, kNone}, {kOthers, 0, kNone}},
+         AsUser, false, true, noOwnWrite},
+        {"a named user may write", 0755, 0700, 0600, Config, own,
+         {{kOwner, 7, kNone}, {kUser, 7, mate}, {kOwningGroup, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}}, AsUser, true,
+         false, "other users may write in the folder %2 above it (its access list gives user gearmate (uid 4445) rwx)"},
+        {"a named group may write", 0755, 0750, 0600, Folder, own,
+         {{kOwner, 7, kNone}, {kOwningGroup, 0, kNone}, {kGroup, 3, users}, {kMask, 7, kNone}, {kOthers, 0, kNone}}, AsUser,
+         true, false, "other users may write in the folder %3 (its access list gives group users (gid 100) -wx)"},
+        {"a named user may write the file", 0755, 0755, 0600, File, own,
+         {{kOwner, 6, kNone}, {kUser, 6, mate}, {kOwningGroup, 0, kNone}, {kMask, 6, kNone}, {kOthers, 0, kNone}}, AsUser, true,
+         false, "other users may write to it (its access list gives user gearmate (uid 4445) rw-)"},
+        {"the mask takes a named user's write away", 0755, 0700, 0600, Config, own,
+         {{kOwner, 7, kNone}, {kUser, 7, mate}, {kOwningGroup, 5, kNone}, {kMask, 5, kNone}, {kOthers, 5, kNone}}, AsUser,
+         false, true, {}},
+        {"a shared owning group without write, the mask widened by the user's own entry", 0755, 0700, 0600, Config, users,
+         {{kOwner, 7, kNone}, {kUser, 7, me}, {kOwningGroup, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}}, AsUser,
+         false, true, {}},
+        {"a shared owning group may write", 0755, 0700, 0600, Config, users,
+         {{kOwner, 7, kNone}, {kOwningGroup, 7, kNone}, {kGroup, 5, own}, {kMask, 7, kNone}, {kOthers, 5, kNone}}, AsUser,
+         true, false, "other users may write in the folder %2 above it (mode 0775)"},
+        {"a list that cannot be read", 0775, 0700, 0600, Config, own,
+         {{kOwner, 7, kNone}, {kUser, 5, mate}, {kOwningGroup, 7, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
+         Unreadable, false, false, "other users may write in the folder %2 above it (mode 0775)"},
+        {"a named user the user's own namespace maps may write", 0755, 0700, 0600, Config, own,
+         {{kOwner, 7, kNone}, {kUser, 7, subordinate + 5}, {kOwningGroup, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
+         InOwnNamespace, false, true, {}},
+        {"a named user the user's own namespace does not map may write", 0755, 0700, 0600, Config, own,
+         {{kOwner, 7, kNone}, {kUser, 7, mate}, {kOwningGroup, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
+         InOwnNamespace, true, false,
+         "other users may write in the folder %2 above it (its access list gives a user this user namespace does not map rwx)"},
+    };
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
+    const QString passwd = root.filePath("passwd"), group = root.filePath("group");
+    // Readable by the users, whatever the umask.
+    ASSERT_TRUE(PutWithMode(passwd,
+                            AccountsWith("/etc/passwd", {"4444", "4445"}, {"gearuser", "gearmate"},
+                                         "gearuser:x:4444:4444::/nonexistent:/bin/false\n"
+                                         "gearmate:x:4445:100::/nonexistent:/bin/false\n"),
+                            0644));
+    ASSERT_TRUE(PutWithMode(group, AccountsWith("/etc/group", {"100", "4444"}, {"users", "gearuser"},
+                                                "users:x:100:gearmate\ngearuser:x:4444:\n"),
+                            0644));
+    int round = 0;
+    for (const Case& c : cases) {
+        const QString base = root.filePath(QString::number(++round));
+        const QString home = base + "/home", config = home + "/.config", folder = config + "/Gearloft";
+        const QString file = folder + "/settings.json";
+        ASSERT_TRUE(MakeFoldersWithMode(folder, 0755)) << c.what;
+        ASSERT_TRUE(PutWithMode(file, R"({"kept": "yes"})", c.file)) << c.what;
+        for (const QString& made : {home, config, folder, file}) {
+            ASSERT_EQ(::chown(Native(made).constData(), me, own), 0) << c.what;
+            const mode_t mode = made == home ? 0755 : made == config ? c.config : made == folder ? c.folder : c.file;
+            ASSERT_EQ(::chmod(Native(made).constData(), mode), 0) << c.what;
+        }
+        const QString listed = c.where == Base ? base : c.where == Config ? config : c.where == Folder ? folder : file;
+        ASSERT_EQ(::chown(Native(listed).constData(), c.where == Base ? 0 : me, c.group), 0) << c.what;
+        const QByteArray value = ListValue(c.list);
+        if (::setxattr(Native(listed).constData(), "system.posix_acl_access", value.constData(), size_t(value.size()), 0) != 0) {
+            if (errno == ENOTSUP)
+                GTEST_SKIP() << "the file system of " << root.path().toStdString() << " keeps no access lists";
+            FAIL() << c.what << ": the list was refused: " << std::strerror(errno);
+        }
+
+        // What the kernel says of the other user (in the group "users").
+        const QByteArray mateOut = RunAsUser(mate, users, 022, [&] {
+            if (c.where == File) {
+                const int fd = ::open(Native(file).constData(), O_WRONLY | O_CLOEXEC);
+                return QByteArray(fd >= 0 && ::close(fd) == 0 ? "writes" : "cannot");
+            }
+            const QByteArray probe = Native(listed + "/probe");
+            const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const bool made = fd >= 0 && ::close(fd) == 0;
+            return QByteArray(made && ::unlink(probe.constData()) == 0 ? "writes" : "cannot");
+        });
+        EXPECT_EQ(mateOut, c.mateWrites ? "writes" : "cannot") << c.what;
+
+        const auto accounts = [&] { return WithAccounts(passwd, group, me, "gearuser"); };
+        QByteArray out;
+        if (c.run == InOwnNamespace) {
+            const QByteArray map = IdLine(0, me) + IdLine(1, subordinate, 100);
+            out = RunInNamespace({me, own, map, map, accounts}, [&] { return LoadAndSave(file); });
+        } else {
+            out = RunAsUser(
+                me, own, c.config == 0775 ? 002 : 022,
+                [&] {
+                    if (c.run == Unreadable && !WithoutReadingAttributes())
+                        return QByteArray("(skip) reading extended attributes cannot be filtered here");
+                    return LoadAndSave(file);
+                },
+                accounts);
+        }
+        if (out.startsWith("(skip)"))
+            GTEST_SKIP() << out.constData();
+        const QByteArrayList r = out.split('\n');
+        ASSERT_EQ(r.size(), 4) << c.what << ": " << out.constData();
+        if (c.why.isEmpty()) {
+            EXPECT_EQ(r[0] + '|' + r[1] + '|' + r[2] + '|' + r[3], "yes|||") << c.what;
+            EXPECT_EQ(QJsonDocument::fromJson(ReadAll(file)).object().keys(), QStringList({"kept", "mine", "quit"})) << c.what;
+            continue;
+        }
+        const QString why = QString(c.why).replace("%1", base).replace("%2", config).replace("%3", folder);
+        EXPECT_EQ(r[0], c.read ? "yes" : "-") << c.what;
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_TRUE(QString::fromUtf8(r[i]).contains(why)) << c.what << ": " << r[i].constData();
+        EXPECT_EQ(ReadAll(file), QByteArray(R"({"kept": "yes"})")) << c.what;
+        EXPECT_EQ(AllEntries(folder), QStringList({"settings.json"})) << c.what;
+    }
+}
