@@ -934,7 +934,7 @@ std::optional<std::vector<AccessEntry>> AccessEntries(const QByteArray& value)
     auto at = [bytes](qsizetype i, int size) {
         quint32 n = 0;
         for (int b = size - 1; b >= 0; --b)
-            n = n << 8 | bytes[i + b];
+            n = (n << 8) | bytes[i + b];
         return n;
     };
     if (value.size() < 12 || (value.size() - 4) % 8 != 0 || at(0, 4) != 2)
