@@ -150,9 +150,9 @@ TEST_F(ShellTest, AnAccessListIsJudgedByItsEntries)
     ASSERT_TRUE(PutWithMode(group, AccountsWith("/etc/group", {"100", "4444"}, {"users", "gearuser"},
                                                 "users:x:100:gearmate\ngearuser:x:4444:\n"),
                             0644));
-    int round = 0;
+    int number = 0;
     for (const Case& c : cases) {
-        const QString base = root.filePath(QString::number(++round));
+        const QString base = root.filePath(QString::number(++number));
         const QString home = base + "/home", config = home + "/.config", folder = config + "/Gearloft";
         const QString file = folder + "/settings.json";
         ASSERT_TRUE(MakeFoldersWithMode(folder, 0755)) << c.what;
