@@ -1,8 +1,86 @@
 #include "common/Memory.h"
 
+#include <atomic>
+#include <cstddef>
 #include <sys/mman.h>
 #ifdef __GLIBC__
 #include <malloc.h>
+#endif
+
+// A sanitizer brings its own malloc; then glibc's is not to be wrapped.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define GEARLOFT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GEARLOFT_SANITIZED 1
+#endif
+#if defined(__GLIBC__) && !defined(GEARLOFT_SANITIZED)
+#define GEARLOFT_ADVISED_MALLOC 1
+#endif
+
+#ifdef GEARLOFT_ADVISED_MALLOC
+extern "C" {
+void* __libc_malloc(std::size_t bytes);
+void* __libc_calloc(std::size_t count, std::size_t bytes);
+void* __libc_realloc(void* block, std::size_t bytes);
+void __libc_free(void* block);
+}
+
+namespace {
+
+std::atomic<bool> gAdviseLargeBlocks{false};
+constexpr std::size_t LargeBlock = std::size_t(4) << 20;
+
+// A block glibc mapped on its own (bit 1 of the size word before it) gets
+// 2 MiB pages, before its pages are first touched: what glibc does itself
+// with glibc.malloc.hugetlb=1, a tunable only read at start.
+void AdviseIfMapped(void* block, std::size_t bytes)
+{
+    if (!block || bytes < LargeBlock || !gAdviseLargeBlocks.load(std::memory_order_relaxed))
+        return;
+    const std::size_t word = static_cast<const std::size_t*>(block)[-1];
+    if (word & 2)
+        Gearloft::AdviseHugePages(block, qsizetype((word & ~std::size_t(7)) - 2 * sizeof(std::size_t)));
+}
+
+} // namespace
+
+// glibc's own allocator, seen through these (ELF interposition, as glibc
+// allows): every library's large blocks get the advice too. Blocks stay
+// glibc's, so its other functions (free, malloc_usable_size, memalign)
+// take them as ever.
+extern "C" {
+
+void* malloc(std::size_t bytes)
+{
+    void* block = __libc_malloc(bytes);
+    AdviseIfMapped(block, bytes);
+    return block;
+}
+
+void* calloc(std::size_t count, std::size_t bytes)
+{
+    void* block = __libc_calloc(count, bytes);
+    if (block && bytes && count <= std::size_t(-1) / bytes)
+        AdviseIfMapped(block, count * bytes);
+    return block;
+}
+
+void* realloc(void* block, std::size_t bytes)
+{
+    void* moved = __libc_realloc(block, bytes);
+    AdviseIfMapped(moved, bytes);
+    return moved;
+}
+
+void free(void* block)
+{
+    __libc_free(block);
+}
+
+} // extern "C"
 #endif
 
 namespace Gearloft {
@@ -31,6 +109,12 @@ void TuneAllocator()
     // large text document (many MB of block tables) copies and re-sorts the
     // heap, holding the window for a tenth of a second or more each time.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+#ifdef GEARLOFT_ADVISED_MALLOC
+    // Where huge pages wait for advice (THP "madvise", common), large
+    // blocks would get 4 KiB pages, and their first touch, tens of MB at a
+    // time as a large text document grows or is copied, costs a fault each.
+    gAdviseLargeBlocks.store(true, std::memory_order_relaxed);
 #endif
 }
 

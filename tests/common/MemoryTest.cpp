@@ -1,0 +1,61 @@
+#include "common/Memory.h"
+
+#include <QFile>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The VmFlags of the mapping holding `at`, from /proc/self/smaps.
+std::string FlagsOfMappingAt(const void* at)
+{
+    std::ifstream maps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2) {
+            inside = reinterpret_cast<unsigned long>(at) >= from && reinterpret_cast<unsigned long>(at) < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line.substr(8) + " ";
+    }
+    return "(no mapping)";
+}
+
+constexpr bool GlibcMalloc()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+TEST(Memory, LargeBlocksAskForHugePagesInProcess)
+{
+    if (!GlibcMalloc())
+        GTEST_SKIP() << "this build's malloc is not glibc's";
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    Gearloft::TuneAllocator();
+    // The advice is asked whatever the kernel's mode; it is a flag of the mapping.
+    const std::size_t bytes = std::size_t(64) << 20;
+    for (int grown = 0; grown < 2; ++grown) {
+        void* block = grown ? std::realloc(std::malloc(bytes / 2), bytes) : std::malloc(bytes);
+        ASSERT_NE(block, nullptr);
+        const std::string flags = FlagsOfMappingAt(static_cast<char*>(block) + bytes / 2);
+        EXPECT_NE(flags.find(" hg "), std::string::npos) << (grown ? "grown: " : "made: ") << flags;
+        std::free(block);
+    }
+    // A small block is left as it is.
+    void* small = std::malloc(1024);
+    EXPECT_EQ(FlagsOfMappingAt(small).find(" hg "), std::string::npos);
+    std::free(small);
+}
