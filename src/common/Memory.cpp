@@ -33,16 +33,22 @@ namespace {
 std::atomic<bool> gAdviseLargeBlocks{false};
 constexpr std::size_t LargeBlock = std::size_t(4) << 20;
 
-// A block glibc mapped on its own (bit 1 of the size word before it) gets
-// 2 MiB pages, before its pages are first touched: what glibc does itself
-// with glibc.malloc.hugetlb=1, a tunable only read at start.
+// A block glibc mapped on its own gets 2 MiB pages, before its pages are
+// first touched: what glibc does itself with glibc.malloc.hugetlb=1, a
+// tunable only read at start. Before the block are two words: the offset
+// from the mapping's start, and the size, with bit 1 set for a mapping of
+// its own. The whole mapping is advised: advice on part of it would split
+// it, and glibc could then no longer grow it in place (mremap), but would
+// copy it whole into a new block at each growth.
 void AdviseIfMapped(void* block, std::size_t bytes)
 {
     if (!block || bytes < LargeBlock || !gAdviseLargeBlocks.load(std::memory_order_relaxed))
         return;
-    const std::size_t word = static_cast<const std::size_t*>(block)[-1];
-    if (word & 2)
-        Gearloft::AdviseHugePages(block, qsizetype((word & ~std::size_t(7)) - 2 * sizeof(std::size_t)));
+    const auto* words = static_cast<const std::size_t*>(block) - 2;
+    if (!(words[1] & 2))
+        return;
+    char* mapping = reinterpret_cast<char*>(const_cast<std::size_t*>(words)) - words[0];
+    madvise(mapping, words[0] + (words[1] & ~std::size_t(7)), MADV_HUGEPAGE);
 }
 
 } // namespace

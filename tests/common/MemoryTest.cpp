@@ -50,8 +50,12 @@ TEST(Memory, LargeBlocksAskForHugePagesInProcess)
     for (int grown = 0; grown < 2; ++grown) {
         void* block = grown ? std::realloc(std::malloc(bytes / 2), bytes) : std::malloc(bytes);
         ASSERT_NE(block, nullptr);
-        const std::string flags = FlagsOfMappingAt(static_cast<char*>(block) + bytes / 2);
-        EXPECT_NE(flags.find(" hg "), std::string::npos) << (grown ? "grown: " : "made: ") << flags;
+        // The whole mapping, its first and last bytes too: advice on part
+        // of it would split it, and glibc could no longer grow it in place.
+        for (const std::size_t at : {std::size_t(0), bytes / 2, bytes - 1}) {
+            const std::string flags = FlagsOfMappingAt(static_cast<char*>(block) + at);
+            EXPECT_NE(flags.find(" hg "), std::string::npos) << (grown ? "grown, " : "made, ") << at << ": " << flags;
+        }
         std::free(block);
     }
     // A small block is left as it is.
