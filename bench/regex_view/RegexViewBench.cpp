@@ -206,13 +206,8 @@ BENCHMARK(BM_EditDropsTheResult)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()
 
 int main(int argc, char** argv)
 {
-    // As the program does, unless the figures are to show glibc's defaults.
-    if (qEnvironmentVariableIsEmpty("GEARLOFT_BENCH_GLIBC_DEFAULT"))
-        Gearloft::RestartWithHugePages(argv);
-    // The allocator setting of the app's main(); GEARLOFT_BENCH_GLIBC_DEFAULT=1
-    // leaves glibc's default to compare.
-    if (qEnvironmentVariableIsEmpty("GEARLOFT_BENCH_GLIBC_DEFAULT"))
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // The allocator settings the program starts with.
+    Gearloft::TuneAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -858,11 +858,8 @@ BENCHMARK(BM_Large)->Apply(LargeSizes)->Iterations(1)->UseManualTime()->Unit(ben
 
 int main(int argc, char** argv)
 {
-    // As the program does, unless the figures are to show glibc's defaults.
-    if (qEnvironmentVariableIsEmpty("GEARLOFT_BENCH_GLIBC_DEFAULT"))
-        Gearloft::RestartWithHugePages(argv);
-    if (qEnvironmentVariableIsEmpty("GEARLOFT_BENCH_GLIBC_DEFAULT"))
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // The allocator settings the program starts with.
+    Gearloft::TuneAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);

@@ -1,8 +1,12 @@
 #include "app/Dialogs.h"
 #include <QColorDialog>
+#include "common/StartEnvironment.h"
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 
 void DialogService::ShowMessage(const QString& message, const QString& explanation)
 {
@@ -33,7 +37,20 @@ QColor DialogService::PickColor(QWidget* parent, const QColor& initial)
 
 bool DialogService::OpenUrl(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url);
+    // The desktop's opener (and the browser or viewer it starts) gets the
+    // environment the program was started with; QDesktopServices would hand
+    // on the process's own, to which the web engine adds. In a sandbox the
+    // portal opens it, and without xdg-open Qt knows other ways.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    const bool sandboxed = QFileInfo::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
+    if (!url.isValid() || opener.isEmpty() || sandboxed)
+        return QDesktopServices::openUrl(url);
+    QProcess open;
+    open.setProgram(opener);
+    open.setArguments({QString::fromUtf8(url.toEncoded())});
+    open.setProcessEnvironment(Gearloft::StartProcessEnvironment());
+    open.setStandardInputFile(QProcess::nullDevice());
+    return open.startDetached();
 }
 
 namespace Dialogs {

@@ -1,11 +1,93 @@
 #include "common/Memory.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
+#include <atomic>
+#include <cstddef>
 #include <sys/mman.h>
-#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+// A sanitizer brings its own malloc; then glibc's is not to be wrapped.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define GEARLOFT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GEARLOFT_SANITIZED 1
+#endif
+#if defined(__GLIBC__) && !defined(GEARLOFT_SANITIZED)
+#define GEARLOFT_ADVISED_MALLOC 1
+#endif
+
+#ifdef GEARLOFT_ADVISED_MALLOC
+extern "C" {
+void* __libc_malloc(std::size_t bytes);
+void* __libc_calloc(std::size_t count, std::size_t bytes);
+void* __libc_realloc(void* block, std::size_t bytes);
+void __libc_free(void* block);
+}
+
+namespace {
+
+std::atomic<bool> gAdviseLargeBlocks{false};
+constexpr std::size_t LargeBlock = std::size_t(4) << 20;
+
+// A block glibc mapped on its own gets 2 MiB pages, before its pages are
+// first touched: what glibc does itself with glibc.malloc.hugetlb=1, a
+// tunable only read at start. Before the block are two words: the offset
+// from the mapping's start, and the size, with bit 1 set for a mapping of
+// its own. The whole mapping is advised: advice on part of it would split
+// it, and glibc could then no longer grow it in place (mremap), but would
+// copy it whole into a new block at each growth.
+void AdviseIfMapped(void* block, std::size_t bytes)
+{
+    if (!block || bytes < LargeBlock || !gAdviseLargeBlocks.load(std::memory_order_relaxed))
+        return;
+    const auto* words = static_cast<const std::size_t*>(block) - 2;
+    if (!(words[1] & 2))
+        return;
+    char* mapping = reinterpret_cast<char*>(const_cast<std::size_t*>(words)) - words[0];
+    madvise(mapping, words[0] + (words[1] & ~std::size_t(7)), MADV_HUGEPAGE);
+}
+
+} // namespace
+
+// glibc's own allocator, seen through these (ELF interposition, as glibc
+// allows): every library's large blocks get the advice too. Blocks stay
+// glibc's, so its other functions (free, malloc_usable_size, memalign)
+// take them as ever.
+extern "C" {
+
+void* malloc(std::size_t bytes)
+{
+    void* block = __libc_malloc(bytes);
+    AdviseIfMapped(block, bytes);
+    return block;
+}
+
+void* calloc(std::size_t count, std::size_t bytes)
+{
+    void* block = __libc_calloc(count, bytes);
+    if (block && bytes && count <= std::size_t(-1) / bytes)
+        AdviseIfMapped(block, count * bytes);
+    return block;
+}
+
+void* realloc(void* block, std::size_t bytes)
+{
+    void* moved = __libc_realloc(block, bytes);
+    AdviseIfMapped(moved, bytes);
+    return moved;
+}
+
+void free(void* block)
+{
+    __libc_free(block);
+}
+
+} // extern "C"
+#endif
 
 namespace Gearloft {
 
@@ -25,51 +107,20 @@ void AdviseHugePages(void* start, qsizetype bytes)
 #endif
 }
 
-std::string TunablesWithHugePages(const char* current, const char* thpEnabled)
-{
-    // Where pages are huge always, or never, the advice changes nothing.
-    if (!thpEnabled || !std::strstr(thpEnabled, "[madvise]"))
-        return {};
-    static constexpr char Set[] = "glibc.malloc.hugetlb=";
-    const std::string now = current ? current : "";
-    // Tunables are name=value pairs split by colons.
-    for (std::string::size_type at = 0; at <= now.size();) {
-        const auto end = std::min(now.find(':', at), now.size());
-        if (now.compare(at, sizeof Set - 1, Set) == 0 && at + sizeof Set - 1 <= end)
-            return {};
-        at = end + 1;
-    }
-    const std::string add = std::string(Set) + "1";
-    return now.empty() ? add : now + ":" + add;
-}
-
-void RestartWithHugePages(char** argv)
+void TuneAllocator()
 {
 #ifdef __GLIBC__
-    if (!argv || !argv[0])
-        return;
-    char mode[256] = {};
-    if (const int fd = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC); fd >= 0) {
-        const ssize_t n = read(fd, mode, sizeof mode - 1);
-        mode[n > 0 ? n : 0] = '\0';
-        close(fd);
-    }
-    const char* before = std::getenv("GLIBC_TUNABLES");
-    const std::string tunables = TunablesWithHugePages(before, mode);
-    if (tunables.empty())
-        return;
-    const std::string kept = before ? before : "";
-    // Set before the start: the new image finds it and starts no further.
-    if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0)
-        return;
-    execv("/proc/self/exe", argv);
-    // Not started again (no /proc): run as it is, and children as asked.
-    if (before)
-        setenv("GLIBC_TUNABLES", kept.c_str(), 1);
-    else
-        unsetenv("GLIBC_TUNABLES");
-#else
-    Q_UNUSED(argv);
+    // Large blocks are mapped on their own. With glibc's moving threshold
+    // they end up in the heap once one is freed, and then each growth of a
+    // large text document (many MB of block tables) copies and re-sorts the
+    // heap, holding the window for a tenth of a second or more each time.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+#ifdef GEARLOFT_ADVISED_MALLOC
+    // Where huge pages wait for advice (THP "madvise", common), large
+    // blocks would get 4 KiB pages, and their first touch, tens of MB at a
+    // time as a large text document grows or is copied, costs a fault each.
+    gAdviseLargeBlocks.store(true, std::memory_order_relaxed);
 #endif
 }
 

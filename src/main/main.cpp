@@ -4,13 +4,12 @@
 #include "app/MainWindow.h"
 #include "common/FileIO.h"
 #include "common/Memory.h"
+#include "common/ProgramArguments.h"
+#include "common/StartEnvironment.h"
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include "app/Tray.h"
 #include "editor/core/CodeEditors.h"
 #include "tools/catalog/ToolCatalog.h"
@@ -40,21 +39,19 @@ int CheckSearchProgram(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // Before anything else: this may start the program again.
-    Gearloft::RestartWithHugePages(argv);
+    // Before anything else: before a thread starts or a large block is made.
+    Gearloft::TuneAllocator();
+    // What children are given, before any library can add to it.
+    Gearloft::KeepStartEnvironment();
     if (argc == 2 && std::strcmp(argv[1], "--check-search-program") == 0)
         return CheckSearchProgram(argc, argv);
     // Under a file size limit a save past it fails and is reported; the
     // signal would end the program and lose the text open in every tool.
     Gearloft::KeepRunningPastTheFileSizeLimit();
-#ifdef __GLIBC__
-    // Large blocks are mapped on their own. With glibc's moving threshold
-    // they end up in the heap once one is freed, and then each growth of a
-    // large text document (many MB of block tables) copies and re-sorts the
-    // heap, holding the window for a tenth of a second or more each time.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
-    GearloftApplication application(argc, argv);
+    // Kept with room for the web engine's switches, which go there rather
+    // than into the environment every child inherits.
+    Gearloft::ProgramArguments arguments(argc, argv);
+    GearloftApplication application(arguments.Count(), arguments.Values());
     application.setApplicationName(QStringLiteral("Gearloft"));
     application.setApplicationVersion(QStringLiteral(GEARLOFT_VERSION));
     ToolCatalog::Install();

@@ -1,73 +1,35 @@
 #include "common/Memory.h"
 
 #include <QFile>
-#include <QProcess>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <gtest/gtest.h>
-
-TEST(HugePages, TunablesKeepTheUsersOwnChoice)
-{
-    struct Row {
-        const char* current;
-        const char* mode;
-        const char* want;
-    };
-    const char* advised = "always [madvise] never\n";
-    const Row rows[] = {
-        {nullptr, advised, "glibc.malloc.hugetlb=1"},
-        {"", advised, "glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.arena_max=2", advised, "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-        // A name that only starts the same is another tunable.
-        {"glibc.malloc.hugetlbx=1", advised, "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlb=0", advised, ""},
-        {"glibc.malloc.hugetlb=2", advised, ""},
-        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0", advised, ""},
-        // Pages huge always or never, or no such file: nothing to ask.
-        {nullptr, "[always] madvise never\n", ""},
-        {nullptr, "always madvise [never]\n", ""},
-        {nullptr, "", ""},
-        {nullptr, nullptr, ""},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(Gearloft::TunablesWithHugePages(row.current, row.mode), row.want)
-            << (row.current ? row.current : "(none)") << " / " << (row.mode ? row.mode : "(no file)");
-}
 
 namespace {
 
-QString RunChild(const QString& tunables)
+// The VmFlags of the mapping holding `at`, from /proc/self/smaps.
+std::string FlagsOfMappingAt(const void* at)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("GLIBC_TUNABLES"));
-    env.remove(QStringLiteral("HUGE_PAGES_CHILD_FIRST_PID"));
-    if (!tunables.isNull())
-        env.insert(QStringLiteral("GLIBC_TUNABLES"), tunables);
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral(HUGE_PAGES_CHILD), {QStringLiteral("a b"), QStringLiteral("-c")});
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return QStringLiteral("(failed) ") + QString::fromLocal8Bit(child.readAllStandardError());
-    return QString::fromLocal8Bit(child.readAllStandardOutput());
-}
-
-QString Field(const QString& out, const QString& name)
-{
-    for (const QString& line : out.split(QLatin1Char('\n'))) {
-        if (line.startsWith(name + QLatin1Char(' ')))
-            return line.mid(name.size() + 1);
+    std::ifstream maps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2) {
+            inside = reinterpret_cast<unsigned long>(at) >= from && reinterpret_cast<unsigned long>(at) < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line.substr(8) + " ";
     }
-    return QStringLiteral("(missing)");
+    return "(no mapping)";
 }
 
-bool KernelWaitsForAdvice()
-{
-    QFile f(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
-    return f.open(QIODevice::ReadOnly) && f.readAll().contains("[madvise]");
-}
-
-// A sanitizer brings its own malloc, which reads no tunables.
 constexpr bool GlibcMalloc()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
     return false;
 #else
     return true;
@@ -76,28 +38,28 @@ constexpr bool GlibcMalloc()
 
 } // namespace
 
-TEST(HugePages, TheProgramStartsAgainWithLargeBlocksOnHugePages)
+TEST(Memory, LargeBlocksAskForHugePagesInProcess)
 {
-    const QString out = RunChild(QString());
-    ASSERT_FALSE(out.startsWith(QStringLiteral("(failed)"))) << out.toStdString();
-    // The same process, started once more, with the same arguments.
-    EXPECT_EQ(Field(out, QStringLiteral("first")), Field(out, QStringLiteral("now"))) << out.toStdString();
-    EXPECT_EQ(Field(out, QStringLiteral("args")), QStringLiteral("a b -c"));
-    if (!KernelWaitsForAdvice()) {
-        // Huge pages always or never: no second start.
-        EXPECT_EQ(Field(out, QStringLiteral("tunables")), QStringLiteral("(none)"));
-        GTEST_SKIP() << "the kernel's huge pages do not wait for advice here";
+    if (!GlibcMalloc())
+        GTEST_SKIP() << "this build's malloc is not glibc's";
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    Gearloft::TuneAllocator();
+    // The advice is asked whatever the kernel's mode; it is a flag of the mapping.
+    const std::size_t bytes = std::size_t(64) << 20;
+    for (int grown = 0; grown < 2; ++grown) {
+        void* block = grown ? std::realloc(std::malloc(bytes / 2), bytes) : std::malloc(bytes);
+        ASSERT_NE(block, nullptr);
+        // The whole mapping, its first and last bytes too: advice on part
+        // of it would split it, and glibc could no longer grow it in place.
+        for (const std::size_t at : {std::size_t(0), bytes / 2, bytes - 1}) {
+            const std::string flags = FlagsOfMappingAt(static_cast<char*>(block) + at);
+            EXPECT_NE(flags.find(" hg "), std::string::npos) << (grown ? "grown, " : "made, ") << at << ": " << flags;
+        }
+        std::free(block);
     }
-    EXPECT_EQ(Field(out, QStringLiteral("tunables")), QStringLiteral("glibc.malloc.hugetlb=1"));
-    if (GlibcMalloc())
-        EXPECT_TRUE(Field(out, QStringLiteral("flags")).split(QLatin1Char(' ')).contains(QStringLiteral("hg")))
-            << out.toStdString();
-
-    const QString kept = RunChild(QStringLiteral("glibc.malloc.hugetlb=0"));
-    EXPECT_EQ(Field(kept, QStringLiteral("tunables")), QStringLiteral("glibc.malloc.hugetlb=0"));
-    EXPECT_FALSE(Field(kept, QStringLiteral("flags")).split(QLatin1Char(' ')).contains(QStringLiteral("hg")))
-        << kept.toStdString();
-
-    const QString other = RunChild(QStringLiteral("glibc.malloc.arena_max=2"));
-    EXPECT_EQ(Field(other, QStringLiteral("tunables")), QStringLiteral("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"));
+    // A small block is left as it is.
+    void* small = std::malloc(1024);
+    EXPECT_EQ(FlagsOfMappingAt(small).find(" hg "), std::string::npos);
+    std::free(small);
 }

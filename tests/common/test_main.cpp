@@ -1,5 +1,7 @@
 // Test entry point: a Qt application object, a fixed locale and test-mode
 // standard paths, so no test ever touches the user's real settings.
+#include "common/ProgramArguments.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
@@ -32,10 +34,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // As the program makes it: the web engine's switches go there.
+    Gearloft::ProgramArguments arguments(argc, argv);
 #ifdef GEARLOFT_TEST_GUI
-    QApplication app(argc, argv);
+    QApplication app(arguments.Count(), arguments.Values());
 #else
-    QCoreApplication app(argc, argv);
+    QCoreApplication app(arguments.Count(), arguments.Values());
 #endif
     app.setOrganizationName(QStringLiteral("GearloftTests"));
     app.setApplicationName(QStringLiteral("GearloftTests"));

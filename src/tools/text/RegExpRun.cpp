@@ -1,6 +1,7 @@
 #include "tools/text/RegExpRun.h"
 #include "tools/text/RegExpSearchWire.h"
 #include "common/Format.h"
+#include "common/StartEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +34,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace RegExpRun {
 
@@ -478,7 +478,10 @@ public:
             mProgram = SearchProgram();
             const std::string& program = mProgram;
             char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-            error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+            // The environment the program was started with: the web engine
+            // adds to the process's own once it runs.
+            error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv,
+                                const_cast<char* const*>(Gearloft::StartEnvironment()));
             posix_spawnattr_destroy(&attributes);
             posix_spawn_file_actions_destroy(&actions);
         }

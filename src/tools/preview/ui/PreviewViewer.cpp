@@ -2,6 +2,7 @@
 
 #include "ui/Appearance.h"
 #include "app/Dialogs.h"
+#include "common/ProgramArguments.h"
 
 #include <QBuffer>
 #include <QChildEvent>
@@ -84,10 +85,6 @@ QString UnloadQuestion()
 // while the program loads, together with the viewer that needs it.
 const bool kSchemeRegistered = [] {
     PreviewSchemeHandler::RegisterScheme();
-    // Chromium refuses to start as root unless its sandbox is off; without
-    // this the previews could not show anything for a root user (CI).
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return true;
 }();
 
@@ -104,18 +101,23 @@ NavigationKind KindOf(QWebEnginePage::NavigationType type)
     }
 }
 
-// Pages that offer a dark style (the Markdown page does) take it when the
-// program runs dark. The engine reads its switches once, when it starts, so
-// this is set before the first viewer starts it.
-void FollowAppearanceAtStart()
+// The engine reads its switches once, when it starts, so they are added
+// before the first viewer starts it: to the program's arguments, never to
+// the environment its children and the programs it opens inherit. Where
+// QTWEBENGINE_CHROMIUM_FLAGS is set the engine takes that instead, as the
+// user asked.
+void SwitchesAtStart()
 {
     static const bool done = [] {
-        if (Appearance::IsDark()) {
-            QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-            if (!flags.contains("--force-dark-mode"))
-                qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? QByteArray("--force-dark-mode")
-                                                                      : flags + " --force-dark-mode");
-        }
+        // Chromium refuses to start as root unless its sandbox is off;
+        // without this the previews could not show anything for a root
+        // user (CI).
+        if (::geteuid() == 0)
+            Gearloft::ProgramArguments::AddWebEngineSwitch("--no-sandbox");
+        // Pages that offer a dark style (the Markdown page does) take it
+        // when the program runs dark.
+        if (Appearance::IsDark())
+            Gearloft::ProgramArguments::AddWebEngineSwitch("--force-dark-mode");
         return true;
     }();
     Q_UNUSED(done);
@@ -684,7 +686,7 @@ void PreviewPage::RendererGone()
 
 // ---- PreviewViewer ----------------------------------------------------
 
-PreviewViewer::PreviewViewer(const QString& host, QWidget* parent) : QWebEngineView((FollowAppearanceAtStart(), parent))
+PreviewViewer::PreviewViewer(const QString& host, QWidget* parent) : QWebEngineView((SwitchesAtStart(), parent))
 {
     // A private profile: nothing of the pages is kept on disk, and the
     // scheme handler serves only these pages.

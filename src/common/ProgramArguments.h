@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vector>
+
+namespace Gearloft {
+
+// The arguments the application object is made with, with room for a few
+// more once the program runs. QCoreApplication reads its arguments from
+// this storage whenever asked, and the web engine takes its switches from
+// them (those after "--webEngineArgs") when it starts. Switches passed this
+// way reach no other program; in the environment (QTWEBENGINE_CHROMIUM_FLAGS)
+// every child, and every program opened from here, would inherit them.
+class ProgramArguments {
+public:
+    // Copies argv; the one made last is where switches go.
+    ProgramArguments(int argc, char** argv);
+    ~ProgramArguments();
+    ProgramArguments(const ProgramArguments&) = delete;
+    ProgramArguments& operator=(const ProgramArguments&) = delete;
+
+    // What to make the application object with; both stay valid as long
+    // as this object lives.
+    int& Count() { return mCount; }
+    char** Values() { return mValues.data(); }
+
+    // Adds a switch (a string that outlives the program) for the web
+    // engine, which reads them once, when it starts. False where there are
+    // no program arguments or no room is left.
+    static bool AddWebEngineSwitch(const char* name);
+
+private:
+    bool Add(const char* value);
+
+    int mCount = 0;
+    std::vector<char*> mValues;
+};
+
+} // namespace Gearloft
