@@ -1,5 +1,6 @@
 #include "tools/text/ui/TextArea.h"
 
+#include "toolkit/BackgroundRunner.h"
 #include "ui/Appearance.h"
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -107,18 +108,21 @@ QTextCharFormat PlainFormat(const QTextCursor& cursor)
 // nothing until then, whatever its size.
 class LazyText : public QMimeData {
 public:
-    explicit LazyText(std::function<QString()> make) : mMake(std::move(make)) {}
+    // raw: the text set's own characters, breaks as they were.
+    LazyText(ExactText text, bool raw) : mExact(std::move(text)), mRaw(raw) {}
     QStringList formats() const override { return {QStringLiteral("text/plain")}; }
     bool hasFormat(const QString& type) const override { return type == QLatin1String("text/plain"); }
+    const ExactText& Exact() const { return mExact; }
+    bool Raw() const { return mRaw; }
 
 protected:
     QVariant retrieveData(const QString& type, QMetaType meta) const override
     {
         if (type != QLatin1String("text/plain") && type != QLatin1String("text/plain;charset=utf-8"))
             return {};
-        if (mMake) {
-            mText = mMake();
-            mMake = nullptr;
+        if (!mMade) {
+            mText = mExact.Flat();
+            mMade = true;
         }
         if (meta.id() == QMetaType::QByteArray)
             return mText.toUtf8();
@@ -126,7 +130,9 @@ protected:
     }
 
 private:
-    mutable std::function<QString()> mMake;
+    ExactText mExact;
+    bool mRaw;
+    mutable bool mMade = false;
     mutable QString mText;
 };
 
@@ -215,6 +221,7 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextArea::DropEmptySelection);
     // A new step of the document's own: what the area had to redo is gone.
     connect(document(), &QTextDocument::undoCommandAdded, this, [this] { mForward.clear(); });
+    mFlattener = new BackgroundRunner(this);
 }
 
 TextArea::~TextArea()
@@ -253,6 +260,8 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
 {
     const quint64 load = ++mLoad;
     mLoadEnding = false;
+    mPending = false;
+    mPendingText = {};
     mRaw = text;
     mRawValid = true;
     mRawRead = rawRead;
@@ -347,34 +356,40 @@ void TextArea::FollowRaw(qsizetype from, qsizetype end)
 
 QString TextSnapshot::Flat() const
 {
-    if (mRestFrom < 0)
+    if (mRest.isEmpty())
         return mDone.Flat();
-    const QChar* d = mRest.constData();
-    const qsizetype n = mRest.size();
-    qsizetype i = mRestFrom;
+    const QString rest = mRest.Flat();
+    const QChar* d = rest.constData();
+    const qsizetype n = rest.size();
+    qsizetype i = 0;
     while (i < n && !Unlike(d[i].unicode()))
         ++i;
     if (i == n && mDone.isEmpty())
-        return mRestFrom == 0 ? mRest : mRest.mid(mRestFrom);
+        return rest;
     QString out;
-    out.reserve(mDone.size() + n - mRestFrom);
+    out.reserve(mDone.size() + n);
     mDone.AppendTo(out, 0, mDone.size());
     std::vector<qsizetype> unused;
-    AppendAsPlain(out, d, mRestFrom, n, n, unused, unused);
+    AppendAsPlain(out, d, 0, n, n, unused, unused);
     return out;
 }
 
 TextSnapshot TextArea::Snapshot() const
 {
     TextSnapshot s;
-    if (mRawValid && mRawRead) {
+    if (mPending) {
+        // A new text still being made flat.
+        s.mRest = mPendingText.plain;
+    } else if (mRawValid && mRawRead) {
         s.mDone = TextPieces(mRaw);
     } else if (Loading() && mRawValid) {
         // A new text going in: what is in, and the rest read as it will be.
-        if (mTextApart)
+        if (mTextApart) {
             s.mDone = mText;
-        s.mRest = mRaw;
-        s.mRestFrom = mTextApart ? mFollowed : 0;
+            s.mRest = TextPieces(mRaw).Sub(mFollowed, mRaw.size());
+        } else {
+            s.mRest = TextPieces(mRaw);
+        }
     } else {
         s.mDone = mText;
     }
@@ -383,7 +398,7 @@ TextSnapshot TextArea::Snapshot() const
 
 QString TextArea::Text() const
 {
-    if (mRawValid && mRawRead)
+    if (mRawValid && mRawRead && !mPending)
         return mRaw;
     return Snapshot().Flat();
 }
@@ -684,6 +699,15 @@ void TextArea::insertFromMimeData(const QMimeData* source)
     // first would otherwise be read as formatted text.
     if (isReadOnly() || !source || !source->hasText())
         return;
+    // A large copy of an area's own: its pieces go in as they are, made
+    // flat on a worker (its breaks are already line breaks).
+    const auto* ours = dynamic_cast<const LazyText*>(source);
+    if (ours && !ours->Raw() && ours->Exact().size() >= gBigUnits) {
+        LeaveJoinsOutOfSelection();
+        const QTextCursor cursor = textCursor();
+        ReplaceAsNewText(TextOffset(cursor.selectionStart()), TextOffset(cursor.selectionEnd()), ours->Exact());
+        return;
+    }
     const QString text = source->text();
     if (text.isEmpty())
         return;
@@ -830,7 +854,7 @@ void TextArea::Undo()
     Step step = std::move(mBack.back());
     mBack.pop_back();
     mBase = step.before;
-    Load(step.before.Flat(), true, false, step.beforeAt);
+    LoadNew(step.before, step.beforeAt);
     mForward.push_back(std::move(step));
 }
 
@@ -847,7 +871,7 @@ void TextArea::Redo()
     Step step = std::move(mForward.back());
     mForward.pop_back();
     mBase = step.after;
-    Load(step.after.Flat(), true, false, step.afterAt);
+    LoadNew(step.after, step.afterAt);
     mBack.push_back(std::move(step));
 }
 
@@ -889,7 +913,7 @@ QString TextArea::Exact(qsizetype from, qsizetype to) const
     return out;
 }
 
-TextArea::ExactText TextArea::ExactPart(qsizetype from, qsizetype to) const
+ExactText TextArea::ExactPart(qsizetype from, qsizetype to) const
 {
     ExactText part;
     part.plain = mText.Sub(from, to);
@@ -901,42 +925,28 @@ TextArea::ExactText TextArea::ExactPart(qsizetype from, qsizetype to) const
     return part;
 }
 
-TextArea::ExactText TextArea::ExactOf(const QString& text)
+ExactText TextArea::ExactOf(const QString& text)
 {
     ExactText exact;
     exact.plain = TextPieces(text);
     return exact;
 }
 
-QString TextArea::ExactText::Flat() const
-{
-    QString out = plain.Flat();
-    if (separators.empty())
-        return out;
-    QChar* d = out.data();
-    for (const qsizetype at : separators)
-        d[at] = QChar(0x2028);
-    return out;
-}
-
 void TextArea::ReplaceAsNewText(qsizetype from, qsizetype to, const QString& put)
 {
-    const QString inserted = AsInserted(put);
-    const qsizetype n = Plain().size();
-    if (from == 0 && to == n) {
-        // All of it replaced: the text put in is the text, uncopied.
-        EditAsNewText(inserted, inserted.size());
-        return;
-    }
-    QString after;
-    after.reserve(n - (to - from) + inserted.size());
-    AppendExact(after, 0, from);
-    after.append(inserted);
-    AppendExact(after, to, n);
-    EditAsNewText(after, from + inserted.size());
+    ReplaceAsNewText(from, to, ExactOf(AsInserted(put)));
 }
 
-void TextArea::EditAsNewText(const QString& after, qsizetype caret)
+void TextArea::ReplaceAsNewText(qsizetype from, qsizetype to, const ExactText& put)
+{
+    // Pieces of the text and of what is put in: nothing is copied here.
+    ExactText after = ExactPart(0, from);
+    after.Append(put);
+    after.Append(ExactPart(to, mText.size()));
+    EditAsNewText(after, from + put.size());
+}
+
+void TextArea::EditAsNewText(const ExactText& after, qsizetype caret)
 {
     // The text before, kept as its pieces: made flat only if it is undone.
     ExactText before = ExactPart(0, mText.size());
@@ -944,10 +954,31 @@ void TextArea::EditAsNewText(const QString& after, qsizetype caret)
     // The document's own steps since its text was made go as one.
     if (document()->isUndoAvailable())
         mBack.push_back({mBase, before, beforeAt, beforeAt});
-    mBase = ExactOf(after);
-    mBack.push_back({std::move(before), mBase, beforeAt, caret});
+    mBase = after;
+    mBack.push_back({std::move(before), after, beforeAt, caret});
     mForward.clear();
-    Load(after, true, false, caret);
+    LoadNew(after, caret);
+}
+
+void TextArea::LoadNew(const ExactText& text, qsizetype caret)
+{
+    if (text.size() < SlicedFrom) {
+        Load(text.Flat(), true, false, caret);
+        return;
+    }
+    // Making tens of MB flat takes the time of touching as many fresh
+    // pages: a worker does it, and the load starts with its string.
+    const quint64 load = ++mLoad;
+    mLoadEnding = false;
+    mPending = true;
+    mPendingText = text;
+    setReadOnly(true);
+    emit LoadStarted();
+    mFlattener->Start([text](const BackgroundRunner::CancelFlag&) { return text.Flat(); },
+                      [this, load, caret](const QString& flat) {
+                          if (load == mLoad && mPending)
+                              Load(flat, true, false, caret);
+                      });
 }
 
 bool TextArea::BigKey(QKeyEvent* event)
@@ -1279,12 +1310,13 @@ QMimeData* TextArea::createMimeDataFromSelection() const
     // the text as it is now.
     const QTextCursor cursor = textCursor();
     // While an old text is emptied, the document is no longer the text.
-    if (mClearing)
+    if (mClearing || mPending)
         return new QMimeData;
     const qsizetype from = TextOffset(cursor.selectionStart());
     const qsizetype to = TextOffset(cursor.selectionEnd());
     ExactText part;
-    if (mRawValid && mRawRead) {
+    const bool raw = mRawValid && mRawRead;
+    if (raw) {
         // Unedited, the text is the one set: its CR LF pairs and other
         // breaks as they were.
         auto raw = [this](qsizetype at) {
@@ -1299,7 +1331,7 @@ QMimeData* TextArea::createMimeDataFromSelection() const
         data->setText(part.Flat());
         return data;
     }
-    return new LazyText([part = std::move(part)] { return part.Flat(); });
+    return new LazyText(std::move(part), raw);
 }
 
 void TextArea::dropEvent(QDropEvent* event)
@@ -1338,30 +1370,33 @@ void TextArea::dropEvent(QDropEvent* event)
     event->accept();
     if (to >= s && to <= e)
         return;
-    const QString dropped = event->mimeData()->text();
-    if (Big(s, e, dropped)) {
+    // The area's own selection dragged: its characters are the pieces of
+    // the selection, made flat only where they are small.
+    const bool ours = dynamic_cast<const LazyText*>(event->mimeData()) != nullptr;
+    const QString dropped = ours ? QString() : event->mimeData()->text();
+    if (ours ? Big(s, e, {}) : Big(s, e, dropped)) {
         const qsizetype from = TextOffset(s);
         const qsizetype till = TextOffset(e);
         const qsizetype at = TextOffset(to);
-        const QString put = AsInserted(dropped);
-        const qsizetype n = Plain().size();
-        QString after;
-        after.reserve(n - (till - from) + put.size());
+        const ExactText put = ours ? ExactPart(from, till) : ExactOf(AsInserted(dropped));
+        const qsizetype n = mText.size();
+        ExactText after;
         if (at < from) {
-            AppendExact(after, 0, at);
-            after.append(put);
-            AppendExact(after, at, from);
-            AppendExact(after, till, n);
+            after = ExactPart(0, at);
+            after.Append(put);
+            after.Append(ExactPart(at, from));
+            after.Append(ExactPart(till, n));
             EditAsNewText(after, at + put.size());
         } else {
-            AppendExact(after, 0, from);
-            AppendExact(after, till, at);
-            after.append(put);
-            AppendExact(after, at, n);
+            after = ExactPart(0, from);
+            after.Append(ExactPart(till, at));
+            after.Append(put);
+            after.Append(ExactPart(at, n));
             EditAsNewText(after, at - (till - from) + put.size());
         }
         return;
     }
+    const QString small = ours ? event->mimeData()->text() : dropped;
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.setPosition(s);
@@ -1369,7 +1404,7 @@ void TextArea::dropEvent(QDropEvent* event)
     cursor.removeSelectedText();
     const int at = to > e ? to - (e - s) : to;
     cursor.setPosition(at);
-    InsertPlain(cursor, dropped);
+    InsertPlain(cursor, small);
     const int end = cursor.position();
     cursor.endEditBlock();
     cursor.setPosition(at);

@@ -64,21 +64,22 @@
 #include <memory>
 #include <vector>
 
+class BackgroundRunner;
+
 // The text of an area at one moment, made flat by whoever reads it (on a
 // worker for a large text).
 class TextSnapshot {
 public:
     // In UTF-16 units (before a new text's breaks are read as line feeds).
-    qsizetype size() const { return mDone.size() + (mRestFrom < 0 ? 0 : mRest.size() - mRestFrom); }
+    qsizetype size() const { return mDone.size() + mRest.size(); }
     QString Flat() const;
 
 private:
     friend class TextArea;
     TextPieces mDone;
-    // Past mDone, while a new text goes in: mRest from mRestFrom, its breaks
-    // still to be read as a plain area reads them.
-    QString mRest;
-    qsizetype mRestFrom = -1;
+    // Past mDone, while a new text goes in: its breaks still to be read as
+    // a plain area reads them.
+    TextPieces mRest;
 };
 
 class TextArea : public QPlainTextEdit, public IMenuHandler {
@@ -119,7 +120,7 @@ public:
     // The text as Text() gives it, made flat by the reader.
     TextSnapshot Snapshot() const;
     // A large text is still being added.
-    bool Loading() const { return mLoadAt >= 0; }
+    bool Loading() const { return mLoadAt >= 0 || mPending; }
     // The textChanged being raised reports that the last slice is in, not an
     // edit or a text set at once.
     bool LoadEnding() const { return mLoadEnding; }
@@ -214,8 +215,12 @@ private:
     // Replaces offsets [from, to) of the text by `put` as a new text, the
     // caret after it.
     void ReplaceAsNewText(qsizetype from, qsizetype to, const QString& put);
+    void ReplaceAsNewText(qsizetype from, qsizetype to, const ExactText& put);
     // The text becomes `after` as one step to undo.
-    void EditAsNewText(const QString& after, qsizetype caret);
+    void EditAsNewText(const ExactText& after, qsizetype caret);
+    // Loads a new text: a large one is made flat on a worker first (the
+    // area is read-only and Loading() meanwhile, Text() gives it).
+    void LoadNew(const ExactText& text, qsizetype caret);
     // A key that replaces a large selection; false when it is none.
     bool BigKey(QKeyEvent* event);
     // Typing in overwrite mode in a text with joins: the character after
@@ -235,11 +240,6 @@ private:
 
     // The characters of a stretch of the text, line separators as they
     // are, made flat when needed.
-    struct ExactText {
-        TextPieces plain; // every line separator a line feed
-        std::vector<qsizetype> separators; // their offsets in plain
-        QString Flat() const;
-    };
     ExactText ExactPart(qsizetype from, qsizetype to) const;
     static ExactText ExactOf(const QString& text);
     // A step the area undoes by making the text anew; texts as the
@@ -266,6 +266,9 @@ private:
     qsizetype mFollowed = 0; // how much of mRaw mText follows while apart
     bool mRawValid = true;
     bool mTextApart = false; // the text set reads otherwise in the document
+    bool mPending = false;   // a new text is made flat on mFlattener
+    ExactText mPendingText;
+    BackgroundRunner* mFlattener = nullptr;
     bool mSetting = false;
     bool mEditable;
     bool mLoadEnding = false;

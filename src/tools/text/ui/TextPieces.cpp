@@ -31,6 +31,12 @@ void TextPieces::Append(const QString& buffer, qsizetype from, qsizetype length)
         Merge(mPieces.size() - 2, mPieces.size() - 1);
 }
 
+void TextPieces::Append(const TextPieces& more)
+{
+    for (const Piece& p : more.mPieces)
+        Append(p.buffer, p.from, p.length);
+}
+
 void TextPieces::Recount(size_t from)
 {
     mEnds.resize(mPieces.size());
@@ -162,4 +168,24 @@ QString TextPieces::Flat() const
     if (mPieces.size() == 1 && mPieces[0].from == 0 && mPieces[0].length == mPieces[0].buffer.size())
         return mPieces[0].buffer;
     return Mid(0, mSize);
+}
+
+void ExactText::Append(const ExactText& more)
+{
+    const qsizetype at = plain.size();
+    plain.Append(more.plain);
+    separators.reserve(separators.size() + more.separators.size());
+    for (const qsizetype s : more.separators)
+        separators.push_back(at + s);
+}
+
+QString ExactText::Flat() const
+{
+    QString out = plain.Flat();
+    if (separators.empty())
+        return out;
+    QChar* d = out.data();
+    for (const qsizetype at : separators)
+        d[at] = QChar(0x2028);
+    return out;
 }

@@ -28,6 +28,7 @@ public:
     // Adds buffer[from, from + length) at the end, shared.
     void Append(const QString& buffer, qsizetype from, qsizetype length);
     void Append(const QString& whole) { Append(whole, 0, whole.size()); }
+    void Append(const TextPieces& more);
     // Replaces [from, from + length) by put.
     void Replace(qsizetype from, qsizetype length, QStringView put);
     // [from, from + s.size()) is s.
@@ -57,4 +58,16 @@ private:
     std::vector<Piece> mPieces;
     std::vector<qsizetype> mEnds; // where each piece ends in the text
     qsizetype mSize = 0;
+};
+
+// The characters of a text as pieces, line separators (U+2028) kept apart:
+// line feeds in `plain`, their offsets in `separators` (ascending).
+struct ExactText {
+    TextPieces plain;
+    std::vector<qsizetype> separators;
+
+    qsizetype size() const { return plain.size(); }
+    void Append(const ExactText& more);
+    // The characters, line separators as they are.
+    QString Flat() const;
 };

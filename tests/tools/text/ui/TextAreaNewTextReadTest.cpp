@@ -27,10 +27,10 @@ constexpr int kLines = 5 * TextArea::SliceLines + 200;
 
 // Short lines, loaded in six slices; the break of one line in the first, a
 // middle or the last slice is `mark`.
-QString MarkedText(const QString& mark, int markLine)
+QString MarkedText(const QString& mark, int markLine, int lines = kLines)
 {
     QString text;
-    for (int line = 0; line < kLines; ++line)
+    for (int line = 0; line < lines; ++line)
         text += QStringLiteral("row %1").arg(line, 5, 10, QLatin1Char('0')) + (line == markLine ? mark : "\n");
     return text;
 }
@@ -48,21 +48,23 @@ void Key(TextArea* area, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoMo
     QTest::keyClick(area, key, modifiers);
 }
 
-// Reads the text at every turn of the load the edit started, and once it
-// is in: the reads that differ from `expected`, -1 when no load started.
-int WrongReads(TextArea* area, const QString& expected, const std::function<bool()>& read = {})
+// Reads the text at every turn of the load the edit started (or at every
+// `every`-th after the first), and once it is in: the reads that differ
+// from `expected`, -1 when no load started.
+int WrongReads(TextArea* area, const QString& expected, const std::function<bool()>& read = {}, int every = 1)
 {
     if (!area->Loading())
         return -1;
     int wrong = 0;
-    for (int turn = 0; turn < 100000; ++turn) {
+    for (int turn = 0;; ++turn) {
         const bool loading = area->Loading();
-        wrong += area->Text() == expected && (!read || read()) ? 0 : 1;
+        if (!loading || turn % every == 0)
+            wrong += area->Text() == expected && (!read || read()) ? 0 : 1;
         if (!loading)
             return wrong;
-        QCoreApplication::processEvents();
+        // The next slice, or the worker's text.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    return wrong + 1000;
 }
 
 class TextAreaNewTextReadTest : public TextViewFixture {
@@ -180,6 +182,41 @@ TEST_F(TextAreaNewTextReadTest, TextReadWhileANewTextGoesInIsTheWholeText)
             }
         }
     }
+}
+
+// A new text too large to be made flat at once is made flat on a worker:
+// read whole meanwhile too, by Text() and by a snapshot, through a copy and
+// paste of the area's own text, its undo and redo.
+TEST_F(TextAreaNewTextReadTest, ALargeNewTextIsTheWholeTextWhileItIsMadeFlat)
+{
+    const int lines = int(TextArea::SlicedFrom / 10) + 2000;
+    const QString text = MarkedText(QString(kLineSeparator), 10, lines) + "\r\nend";
+    const QString plain = AsPlain(text);
+    ASSERT_GE(plain.size(), TextArea::SlicedFrom);
+    TextArea area(nullptr, "A", true, false, false);
+    area.resize(400, 300);
+    auto snapshot = [&] { return area.Snapshot().Flat() == area.Text(); };
+    QGuiApplication::clipboard()->setText(text);
+    area.selectAll();
+    Key(&area, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(WrongReads(&area, plain, snapshot, 25), 0) << "paste";
+    // The area's own copy, pasted twice over itself.
+    area.selectAll();
+    Key(&area, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString(text).replace("\r\n", "\n"));
+    area.moveCursor(QTextCursor::End);
+    Key(&area, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(WrongReads(&area, plain + plain, snapshot, 25), 0) << "paste of its own";
+    Key(&area, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(WrongReads(&area, plain, snapshot, 25), 0) << "undo";
+    Key(&area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(WrongReads(&area, plain + plain, snapshot, 25), 0) << "redo";
+    // The text and its line separators after all that, as the clipboard
+    // carries them.
+    area.selectAll();
+    Key(&area, Qt::Key_C, Qt::ControlModifier);
+    const QString exact = QString(text).replace("\r\n", "\n");
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == exact + exact);
 }
 
 } // namespace
