@@ -46,7 +46,9 @@
 // the selected characters as text/plain (a no-break space and a line
 // separator as they are; until the first edit, the text set's own breaks),
 // a paste or drop inserts the plain text offered, never markdown or HTML
-// read as formatted text.
+// read as formatted text. A large copy holds the pieces of the text and is
+// made flat only when the clipboard is read; pasted into an area, its
+// pieces go in as they are.
 //
 // The document takes seconds to take or put in a large stretch, and as long
 // to undo it. An edit that takes or puts in at least BigUnits units or
@@ -54,7 +56,8 @@
 // the text anew instead: the new text is loaded in slices, as a large text
 // set is, and the edit is one step to undo, kept by the area beside the
 // document's own steps. The document's steps made before such an edit are
-// one step there too.
+// one step there too. The steps hold the texts as pieces; a large text to
+// load is made flat on a worker first, and the area is read-only meanwhile.
 #include "tools/text/ui/TextPieces.h"
 #include "ui/MenuRouting.h"
 
