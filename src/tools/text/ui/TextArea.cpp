@@ -918,9 +918,13 @@ ExactText TextArea::ExactPart(qsizetype from, qsizetype to) const
     part.plain = mText.Sub(from, to);
     const auto lo = std::lower_bound(mSeparators.begin(), mSeparators.end(), from);
     const auto hi = std::lower_bound(lo, mSeparators.end(), to);
-    part.separators.reserve(size_t(hi - lo));
+    if (lo == hi)
+        return part;
+    auto separators = std::make_shared<std::vector<qsizetype>>();
+    separators->reserve(size_t(hi - lo));
     for (auto it = lo; it != hi; ++it)
-        part.separators.push_back(*it - from);
+        separators->push_back(*it - from);
+    part.separators = std::move(separators);
     return part;
 }
 

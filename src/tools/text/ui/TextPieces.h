@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <vector>
 
 class TextPieces {
@@ -61,10 +62,11 @@ private:
 };
 
 // The characters of a text as pieces, line separators (U+2028) kept apart:
-// line feeds in `plain`, their offsets in `separators` (ascending).
+// line feeds in `plain`, their offsets in `separators` (ascending; shared,
+// never changed once made, so that a copy costs no copy of them).
 struct ExactText {
     TextPieces plain;
-    std::vector<qsizetype> separators;
+    std::shared_ptr<const std::vector<qsizetype>> separators;
 
     qsizetype size() const { return plain.size(); }
     void Append(const ExactText& more);
