@@ -35,6 +35,9 @@
 // BM_Edits (view, units in K, one line or many): the text set the way the
 // Clipboard button sets it, then typed keys, Backspace and Ctrl+Z at its end
 // and in its middle.
+// BM_Turns (view, units in K, one line or short lines with CR LF and line
+// separators): each turn's processor time for keys in the middle, their
+// undo and redo, and copy, cut and paste of everything (see there).
 // Run: build/bench/text_load/text_load_bench [--benchmark_filter=...]
 #include "common/Memory.h"
 #include "toolkit/BackgroundRunner.h"
@@ -722,6 +725,113 @@ void EditSizes(benchmark::internal::Benchmark* b)
     }
 }
 BENCHMARK(BM_Edits)->Apply(EditSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Lines of 63 units, each ending in CR LF but every third in a line
+// separator, of `units` units in all.
+QString MixedBreaksText(qsizetype units)
+{
+    const QString line = QStringLiteral("ab ").repeated(21);
+    QString block = line + QStringLiteral("\r\n") + line + QStringLiteral("\r\n") + line + QChar(0x2028);
+    return block.repeated(units / block.size() + 1).left(units);
+}
+
+// The UI thread's processor time per turn for the edits of a large text in
+// each view. The text is set as the Clipboard button sets it; then, in its
+// middle, 20 typed keys (each key's turn, without waiting between keys, as
+// a user types; their median and the longest turn), Backspace, Ctrl+Z and
+// Ctrl+Shift+Z, and of everything Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V. Each
+// step but the keys is measured until the view is settled again: its
+// counter is the longest turn from the key on (*_key_ms: the key's own
+// turn). The text after Ctrl+V must be the text before Ctrl+X.
+// Args: view, units in K, one line (1) or short lines with CR LF and line
+// separators (0).
+void BM_Turns(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const qsizetype units = qsizetype(state.range(1)) * 1024;
+    const bool oneLine = state.range(2) == 1;
+    const QString text = oneLine ? BenchText(units, true) : MixedBreaksText(units);
+    const char* name = ViewNames[which];
+    for (auto _ : state) {
+        Subject s = FreshView(which);
+        const Step load = Measure([&] { s.put(text); }, s.ready, CapMs());
+        Log(name, QStringLiteral("load"), load);
+        state.counters["load_ms"] = double(load.wallMs);
+        QElapsedTimer scenario;
+        scenario.start();
+        auto left = [&] { return CapMs() - scenario.elapsed(); };
+        Sum sum;
+        sum.done = load.done;
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        // The caret to the middle, outside the measured steps.
+        {
+            QTextCursor cursor = s.input->textCursor();
+            cursor.setPosition(s.input->document()->characterCount() / 2);
+            s.input->setTextCursor(cursor);
+            Measure([] {}, s.ready, left());
+        }
+        std::vector<qint64> keys;
+        qint64 keysMax = 0;
+        for (int i = 0; i < 20 && sum.done && left() > 0; ++i) {
+            const Step step = Measure([&] { Press(Target(s), Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); },
+                                      [] { return true; }, left());
+            keys.push_back(step.keyUs);
+            keysMax = std::max(keysMax, step.maxUs);
+        }
+        std::sort(keys.begin(), keys.end());
+        state.counters["key_median_ms"] = keys.empty() ? -1 : keys[keys.size() / 2] / 1000.0;
+        state.counters["key_max_ms"] = keysMax / 1000.0;
+        fprintf(stderr, "  %-9s 20 keys       median %8.1f ms  longest turn %8.1f ms\n", name,
+                keys.empty() ? -1.0 : keys[keys.size() / 2] / 1000.0, keysMax / 1000.0);
+        const Step typed = Measure([] {}, s.ready, left());
+        Log(name, QStringLiteral("after keys"), typed);
+        sum.Add(typed);
+        state.counters["keys_settle_ms"] = typed.maxUs / 1000.0;
+        QString before;
+        struct Act {
+            const char* counter;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QString text;
+        };
+        const Act acts[] = {
+            {"bs", Qt::Key_Backspace, Qt::NoModifier, QString()},
+            {"undo", Qt::Key_Z, ctrl, QStringLiteral("\x1a")},
+            {"redo", Qt::Key_Z, ctrl | Qt::ShiftModifier, QStringLiteral("\x1a")},
+            {"select_all", Qt::Key_A, ctrl, QStringLiteral("\x01")},
+            {"copy", Qt::Key_C, ctrl, QStringLiteral("\x03")},
+            {"cut", Qt::Key_X, ctrl, QStringLiteral("\x18")},
+            {"paste", Qt::Key_V, ctrl, QStringLiteral("\x16")},
+        };
+        for (const Act& a : acts) {
+            if (!sum.done || left() <= 0)
+                break;
+            if (a.key == Qt::Key_X)
+                before = s.input->Text();
+            const Step step = Measure([&] { Press(Target(s), a.key, a.modifiers, a.text); }, s.ready, left());
+            Log(name, QString::fromLatin1(a.counter), step);
+            sum.Add(step);
+            state.counters[std::string(a.counter) + "_ms"] = step.maxUs / 1000.0;
+            state.counters[std::string(a.counter) + "_key_ms"] = step.keyUs / 1000.0;
+        }
+        sum.Report(state);
+        state.counters["text_ok"] = sum.done && !before.isEmpty() && s.input->Text() == before ? 1 : 0;
+        state.SetIterationTime(double(sum.wallMs) / 1000.0);
+        s.view.reset();
+        QApplication::processEvents();
+    }
+}
+
+void TurnSizes(benchmark::internal::Benchmark* b)
+{
+    for (int oneLine : {1, 0}) {
+        for (int k : {1024, 5120, 51200}) {
+            for (int view = 0; view < 5; ++view)
+                b->Args({view, k, oneLine});
+        }
+    }
+}
+BENCHMARK(BM_Turns)->Apply(TurnSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A large text loaded as the Clipboard button loads it, then, each step
 // measured until the view is settled: Ctrl+A and Ctrl+C, Edit > Copy;

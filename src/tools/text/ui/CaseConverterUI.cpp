@@ -67,7 +67,8 @@ void CaseConverterUI::Event_Opening()
 void CaseConverterUI::Convert()
 {
     mPause->Stop();
-    const QString input = mInputArea->Text();
+    // The text is made flat where the conversion runs.
+    const TextSnapshot input = mInputArea->Snapshot();
     const qint64 style = mStyleMenu->currentIndex();
     struct Converted {
         QString output;
@@ -76,8 +77,9 @@ void CaseConverterUI::Convert()
     Runner()->Run(
         input.size(),
         [input, style](const BackgroundRunner::CancelFlag& cancel) {
-            const bool blank = std::all_of(input.begin(), input.end(), [](QChar c) { return c.isSpace(); });
-            return Converted{CaseConverter::Convert(input, style, &cancel), blank};
+            const QString text = input.Flat();
+            const bool blank = std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+            return Converted{CaseConverter::Convert(text, style, &cancel), blank};
         },
         [this](const Converted& r) {
             mOutputArea->SetText(r.output);

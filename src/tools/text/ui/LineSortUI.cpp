@@ -66,9 +66,10 @@ void LineSortUI::Process()
     o.dropBlanks = mBlankCheck->isChecked();
     o.order = mSortMenu->SelectedSegmentIndex();
     mPause->Stop();
-    const QString input = mInputArea->Text();
+    // The text is made flat where the sort runs.
+    const TextSnapshot input = mInputArea->Snapshot();
     Runner()->Run(
-        input.size(), [input, o](const BackgroundRunner::CancelFlag&) { return LineSort::Process(input, o); },
+        input.size(), [input, o](const BackgroundRunner::CancelFlag&) { return LineSort::Process(input.Flat(), o); },
         [this](const LineSort::Result& r) {
             mOutputArea->SetText(r.output);
             SetStatus(r.status, false);

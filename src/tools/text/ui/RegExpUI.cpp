@@ -475,7 +475,8 @@ void RegExpUI::Run()
         mBusy = false;
         return;
     }
-    const QString text = mTestArea->Text();
+    // The text is made flat where the search runs.
+    const TextSnapshot text = mTestArea->Snapshot();
     const std::vector<qsizetype> joins = mTestArea->Joins();
     const QString replacement = mReplaceField->text();
     RegExpRun::Options o;
@@ -486,7 +487,9 @@ void RegExpUI::Run()
     // the window must answer (and Cancel end it) meanwhile. A newer run
     // cancels this one.
     Runner()->Start(
-        [=](const BackgroundRunner::CancelFlag& cancel) { return Evaluate(pattern, replacement, text, joins, o, &cancel); },
+        [=](const BackgroundRunner::CancelFlag& cancel) {
+            return Evaluate(pattern, replacement, text.Flat(), joins, o, &cancel);
+        },
         [this](const Outcome& r) { Show(r); });
     SetStatus(SearchingText(), false);
     mBusy = false;

@@ -108,10 +108,13 @@ void StringInspectorUI::ShowList(int index)
 void StringInspectorUI::Analyze()
 {
     mAnalyzeTimer->stop();
-    const QString input = mInputArea->Text();
+    // The text is made flat where the analysis runs.
+    const TextSnapshot input = mInputArea->Snapshot();
     Runner()->Run(
         input.size(),
-        [input](const BackgroundRunner::CancelFlag& cancel) { return StringInspection::Analyze(input, &cancel); },
+        [input](const BackgroundRunner::CancelFlag& cancel) {
+            return StringInspection::Analyze(input.Flat(), &cancel);
+        },
         [this](const StringInspection::Result& r) { ShowResult(r); });
 }
 

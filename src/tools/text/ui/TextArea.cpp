@@ -37,7 +37,7 @@ bool Unlike(char16_t c)
 // for a CR LF pair at the end); the offsets in `out` of line separators go
 // to `separators`, those of the line feeds of CR LF pairs to `pairs`.
 void AppendAsPlain(QString& out, const QChar* d, qsizetype from, qsizetype to, qsizetype n,
-                   std::vector<qsizetype>& separators, std::vector<qsizetype>& pairs)
+                   std::vector<qsizetype>& separators, std::vector<qsizetype>& pairs, qsizetype base = 0)
 {
     qsizetype run = from;
     for (qsizetype i = from; i < to; ++i) {
@@ -46,9 +46,9 @@ void AppendAsPlain(QString& out, const QChar* d, qsizetype from, qsizetype to, q
             continue;
         out.append(d + run, i - run);
         if (c == 0x2028)
-            separators.push_back(out.size());
+            separators.push_back(base + out.size());
         if (c == u'\r' && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
-            pairs.push_back(out.size());
+            pairs.push_back(base + out.size());
         else
             out.append(QLatin1Char('\n'));
         run = i + 1;
@@ -102,6 +102,38 @@ QTextCharFormat PlainFormat(const QTextCursor& cursor)
     format.clearProperty(QTextFormat::ObjectType);
     return format;
 }
+
+// Text on the clipboard made when a reader asks for it: a copy costs
+// nothing until then, whatever its size.
+class LazyText : public QMimeData {
+public:
+    // raw: the text set's own characters, breaks as they were.
+    LazyText(ExactText text, bool raw) : mExact(std::move(text)), mRaw(raw) {}
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& type) const override { return type == QLatin1String("text/plain"); }
+    const ExactText& Exact() const { return mExact; }
+    bool Raw() const { return mRaw; }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType meta) const override
+    {
+        if (type != QLatin1String("text/plain") && type != QLatin1String("text/plain;charset=utf-8"))
+            return {};
+        if (!mMade) {
+            mText = mExact.Flat();
+            mMade = true;
+        }
+        if (meta.id() == QMetaType::QByteArray)
+            return mText.toUtf8();
+        return mText;
+    }
+
+private:
+    ExactText mExact;
+    bool mRaw;
+    mutable bool mMade = false;
+    mutable QString mText;
+};
 
 // A plain text area whose keys the area can press.
 class PlainArea : public QPlainTextEdit {
@@ -188,9 +220,7 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextArea::DropEmptySelection);
     // A new step of the document's own: what the area had to redo is gone.
     connect(document(), &QTextDocument::undoCommandAdded, this, [this] { mForward.clear(); });
-    mUnsharer = new BackgroundRunner(this);
-    connect(mUnsharer, &BackgroundRunner::Failed, this, [this] { mUnsharing = false; });
-    connect(mUnsharer, &BackgroundRunner::Dropped, this, [this] { mUnsharing = false; });
+    mFlattener = new BackgroundRunner(this);
 }
 
 TextArea::~TextArea()
@@ -221,7 +251,7 @@ void TextArea::SetText(const QString& text, bool sliced)
     // A text set starts the undo steps afresh, as in a plain area.
     mBack.clear();
     mForward.clear();
-    mBase = text;
+    mBase = ExactOf(text);
     Load(text, sliced, true, -1);
 }
 
@@ -229,12 +259,14 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
 {
     const quint64 load = ++mLoad;
     mLoadEnding = false;
+    mPending = false;
+    mPendingText = {};
     mRaw = text;
     mRawValid = true;
     mRawRead = rawRead;
-    mText = QString();
+    mText = TextPieces(text);
+    mFollowed = 0;
     mTextApart = false;
-    ++mEdits;
     mJoinAt.clear();
     mJoins.clear();
     mSeparators.clear();
@@ -311,52 +343,63 @@ void TextArea::FollowRaw(qsizetype from, qsizetype end)
         if (i == end)
             return;
         mTextApart = true;
-        mText = QString();
-        mText.reserve(n);
-        mText.append(d, from);
+        mText = TextPieces();
+        mText.Append(mRaw, 0, from);
     }
-    // A copy of the text taken on a worker no longer holds it.
-    ++mEdits;
-    AppendAsPlain(mText, d, from, end, n, mSeparators, mPairs);
+    QString part;
+    part.reserve(end - from);
+    AppendAsPlain(part, d, from, end, n, mSeparators, mPairs, mText.size());
+    mText.Append(part);
+    mFollowed = end;
 }
 
-const QString& TextArea::Plain() const
+QString TextSnapshot::Flat() const
 {
-    return mRawValid && !mTextApart ? mRaw : mText;
+    if (mRest.isEmpty())
+        return mDone.Flat();
+    const QString rest = mRest.Flat();
+    const QChar* d = rest.constData();
+    const qsizetype n = rest.size();
+    qsizetype i = 0;
+    while (i < n && !Unlike(d[i].unicode()))
+        ++i;
+    if (i == n && mDone.isEmpty())
+        return rest;
+    QString out;
+    out.reserve(mDone.size() + n);
+    mDone.AppendTo(out, 0, mDone.size());
+    std::vector<qsizetype> unused;
+    AppendAsPlain(out, d, 0, n, n, unused, unused);
+    return out;
+}
+
+TextSnapshot TextArea::Snapshot() const
+{
+    TextSnapshot s;
+    if (mPending) {
+        // A new text still being made flat.
+        s.mRest = mPendingText.plain;
+    } else if (mRawValid && mRawRead) {
+        s.mDone = TextPieces(mRaw);
+    } else if (Loading() && mRawValid) {
+        // A new text going in: what is in, and the rest read as it will be.
+        if (mTextApart) {
+            s.mDone = mText;
+            s.mRest = TextPieces(mRaw).Sub(mFollowed, mRaw.size());
+        } else {
+            s.mRest = TextPieces(mRaw);
+        }
+    } else {
+        s.mDone = mText;
+    }
+    return s;
 }
 
 QString TextArea::Text() const
 {
-    const QString& text = mRawValid && mRawRead ? mRaw : Plain();
-    if (text.size() >= SlicedFrom && !mUnshareQueued) {
-        // The caller keeps a copy; the next turn looks whether it still does.
-        mUnshareQueued = true;
-        QMetaObject::invokeMethod(const_cast<TextArea*>(this), &TextArea::Unshare, Qt::QueuedConnection);
-    }
-    return text;
-}
-
-void TextArea::Unshare()
-{
-    mUnshareQueued = false;
-    // The string the next edit changes in place.
-    const QString& text = Plain();
-    if (mUnsharing || text.size() < SlicedFrom || text.isDetached())
-        return;
-    mUnsharing = true;
-    const quint64 edits = mEdits;
-    const bool raw = mRawValid && !mTextApart;
-    QString shared = text;
-    mUnsharer->Start(
-        [shared](const BackgroundRunner::CancelFlag&) { return QString(shared.constData(), shared.size()); },
-        [this, edits, raw](const QString& copy) {
-            mUnsharing = false;
-            // Only into the string it was taken from, unchanged since: a
-            // slice may have started the text as edited, or added to it.
-            if (edits != mEdits || raw != (mRawValid && !mTextApart))
-                return;
-            (raw ? mRaw : mText) = copy;
-        });
+    if (mRawValid && mRawRead && !mPending)
+        return mRaw;
+    return Snapshot().Flat();
 }
 
 void TextArea::Append(QTextCursor& cursor, qsizetype from, qsizetype end)
@@ -411,10 +454,6 @@ void TextArea::EndLoad(qsizetype caret)
     cursor.setPosition(DocumentPosition(int(std::min<qsizetype>(caret, Plain().size())), false));
     setTextCursor(cursor);
     ensureCursorVisible();
-    // The text is shared with the undo steps: the next edit would copy it
-    // here, so a worker copies it first.
-    if (!mBack.empty() || !mForward.empty())
-        QMetaObject::invokeMethod(this, &TextArea::Unshare, Qt::QueuedConnection);
 }
 
 void TextArea::AddSlice(quint64 load)
@@ -498,14 +537,10 @@ void TextArea::Changed(int pos, int removed, int added)
     }
     const auto at = mJoins.erase(lo, hi);
     mJoins.insert(at, now.begin(), now.end());
-    ++mEdits;
     if (mRawValid) {
         // Edited (a paste of what was there too): from now on the text as
-        // the document gives it back, which is the text set where the two
-        // are alike.
+        // the document gives it back, which mText is.
         mRawValid = false;
-        if (!mTextApart)
-            mText = std::move(mRaw);
         mRaw = QString();
         mJoinAt = {};
         mPairs = {};
@@ -526,8 +561,8 @@ void TextArea::Changed(int pos, int removed, int added)
     const auto sepAt = mSeparators.erase(sepLo, sepHi);
     mSeparators.insert(sepAt, seps.begin(), seps.end());
     // New formats alone leave the text as it is (and unshared).
-    if (removed != added || QStringView(mText).mid(from, to - from) != text)
-        mText.replace(from, to - from, text);
+    if (removed != added || text.size() != to - from || !mText.Equals(from, text))
+        mText.Replace(from, to - from, text);
 }
 
 void TextArea::LeaveJoinsOutOfSelection()
@@ -663,6 +698,15 @@ void TextArea::insertFromMimeData(const QMimeData* source)
     // first would otherwise be read as formatted text.
     if (isReadOnly() || !source || !source->hasText())
         return;
+    // A large copy of an area's own: its pieces go in as they are, made
+    // flat on a worker (its breaks are already line breaks).
+    const auto* ours = dynamic_cast<const LazyText*>(source);
+    if (ours && !ours->Raw() && ours->Exact().size() >= gBigUnits) {
+        LeaveJoinsOutOfSelection();
+        const QTextCursor cursor = textCursor();
+        ReplaceAsNewText(TextOffset(cursor.selectionStart()), TextOffset(cursor.selectionEnd()), ours->Exact());
+        return;
+    }
     const QString text = source->text();
     if (text.isEmpty())
         return;
@@ -795,21 +839,21 @@ void TextArea::Undo()
     // The document's steps still to redo would go with its text: they are
     // one step to redo after this one.
     if (document()->isRedoAvailable()) {
-        const QString at = Exact(0, Plain().size());
+        ExactText at = ExactPart(0, mText.size());
         const qsizetype atCaret = TextOffset(textCursor().position());
         int steps = 0;
         for (; document()->isRedoAvailable(); ++steps)
             document()->redo();
-        const QString top = Exact(0, Plain().size());
+        ExactText top = ExactPart(0, mText.size());
         const qsizetype topCaret = TextOffset(textCursor().position());
         for (; steps > 0; --steps)
             document()->undo();
-        mForward.push_back({at, top, atCaret, topCaret});
+        mForward.push_back({std::move(at), std::move(top), atCaret, topCaret});
     }
     Step step = std::move(mBack.back());
     mBack.pop_back();
     mBase = step.before;
-    Load(step.before, true, false, step.beforeAt);
+    LoadNew(step.before, step.beforeAt);
     mForward.push_back(std::move(step));
 }
 
@@ -826,7 +870,7 @@ void TextArea::Redo()
     Step step = std::move(mForward.back());
     mForward.pop_back();
     mBase = step.after;
-    Load(step.after, true, false, step.afterAt);
+    LoadNew(step.after, step.afterAt);
     mBack.push_back(std::move(step));
 }
 
@@ -849,7 +893,7 @@ bool TextArea::Big(int from, int to, QStringView put) const
 void TextArea::AppendExact(QString& out, qsizetype from, qsizetype to) const
 {
     const qsizetype at = out.size();
-    out.append(QStringView(Plain()).mid(from, to - from));
+    mText.AppendTo(out, from, to);
     auto it = std::lower_bound(mSeparators.begin(), mSeparators.end(), from);
     if (it == mSeparators.end() || *it >= to)
         return;
@@ -860,43 +904,84 @@ void TextArea::AppendExact(QString& out, qsizetype from, qsizetype to) const
 
 QString TextArea::Exact(qsizetype from, qsizetype to) const
 {
-    const QString& plain = Plain();
     const auto it = std::lower_bound(mSeparators.begin(), mSeparators.end(), from);
-    if (from == 0 && to == plain.size() && it == mSeparators.end())
-        return plain;
+    if (from == 0 && to == mText.size() && it == mSeparators.end())
+        return mText.Flat();
     QString out;
     AppendExact(out, from, to);
     return out;
 }
 
-void TextArea::ReplaceAsNewText(qsizetype from, qsizetype to, const QString& put)
+ExactText TextArea::ExactPart(qsizetype from, qsizetype to) const
 {
-    const QString inserted = AsInserted(put);
-    const qsizetype n = Plain().size();
-    if (from == 0 && to == n) {
-        // All of it replaced: the text put in is the text, uncopied.
-        EditAsNewText(inserted, inserted.size());
-        return;
-    }
-    QString after;
-    after.reserve(n - (to - from) + inserted.size());
-    AppendExact(after, 0, from);
-    after.append(inserted);
-    AppendExact(after, to, n);
-    EditAsNewText(after, from + inserted.size());
+    ExactText part;
+    part.plain = mText.Sub(from, to);
+    const auto lo = std::lower_bound(mSeparators.begin(), mSeparators.end(), from);
+    const auto hi = std::lower_bound(lo, mSeparators.end(), to);
+    if (lo == hi)
+        return part;
+    auto separators = std::make_shared<std::vector<qsizetype>>();
+    separators->reserve(size_t(hi - lo));
+    for (auto it = lo; it != hi; ++it)
+        separators->push_back(*it - from);
+    part.separators = std::move(separators);
+    return part;
 }
 
-void TextArea::EditAsNewText(const QString& after, qsizetype caret)
+ExactText TextArea::ExactOf(const QString& text)
 {
-    const QString before = Exact(0, Plain().size());
+    ExactText exact;
+    exact.plain = TextPieces(text);
+    return exact;
+}
+
+void TextArea::ReplaceAsNewText(qsizetype from, qsizetype to, const QString& put)
+{
+    ReplaceAsNewText(from, to, ExactOf(AsInserted(put)));
+}
+
+void TextArea::ReplaceAsNewText(qsizetype from, qsizetype to, const ExactText& put)
+{
+    // Pieces of the text and of what is put in: nothing is copied here.
+    ExactText after = ExactPart(0, from);
+    after.Append(put);
+    after.Append(ExactPart(to, mText.size()));
+    EditAsNewText(after, from + put.size());
+}
+
+void TextArea::EditAsNewText(const ExactText& after, qsizetype caret)
+{
+    // The text before, kept as its pieces: made flat only if it is undone.
+    ExactText before = ExactPart(0, mText.size());
     const qsizetype beforeAt = TextOffset(textCursor().position());
     // The document's own steps since its text was made go as one.
     if (document()->isUndoAvailable())
         mBack.push_back({mBase, before, beforeAt, beforeAt});
-    mBack.push_back({before, after, beforeAt, caret});
-    mForward.clear();
     mBase = after;
-    Load(after, true, false, caret);
+    mBack.push_back({std::move(before), after, beforeAt, caret});
+    mForward.clear();
+    LoadNew(after, caret);
+}
+
+void TextArea::LoadNew(const ExactText& text, qsizetype caret)
+{
+    if (text.size() < SlicedFrom) {
+        Load(text.Flat(), true, false, caret);
+        return;
+    }
+    // Making tens of MB flat takes the time of touching as many fresh
+    // pages: a worker does it, and the load starts with its string.
+    const quint64 load = ++mLoad;
+    mLoadEnding = false;
+    mPending = true;
+    mPendingText = text;
+    setReadOnly(true);
+    emit LoadStarted();
+    mFlattener->Start([text](const BackgroundRunner::CancelFlag&) { return text.Flat(); },
+                      [this, load, caret](const QString& flat) {
+                          if (load == mLoad && mPending)
+                              Load(flat, true, false, caret);
+                      });
 }
 
 bool TextArea::BigKey(QKeyEvent* event)
@@ -1224,24 +1309,32 @@ QMimeData* TextArea::createMimeDataFromSelection() const
     // The characters themselves, from the text kept beside the document
     // (Qt's own copy turns a no-break space into a space, and walks every
     // block).
+    // The string is made when a reader asks for it, from pieces shared with
+    // the text as it is now.
     const QTextCursor cursor = textCursor();
-    auto* data = new QMimeData;
     // While an old text is emptied, the document is no longer the text.
-    if (mClearing)
-        return data;
+    if (mClearing || mPending)
+        return new QMimeData;
     const qsizetype from = TextOffset(cursor.selectionStart());
     const qsizetype to = TextOffset(cursor.selectionEnd());
-    if (mRawValid && mRawRead) {
+    ExactText part;
+    const bool raw = mRawValid && mRawRead;
+    if (raw) {
         // Unedited, the text is the one set: its CR LF pairs and other
         // breaks as they were.
         auto raw = [this](qsizetype at) {
             return at + (std::lower_bound(mPairs.begin(), mPairs.end(), at) - mPairs.begin());
         };
-        data->setText(mRaw.mid(raw(from), raw(to) - raw(from)));
+        part.plain.Append(mRaw, raw(from), raw(to) - raw(from));
     } else {
-        data->setText(Exact(from, to));
+        part = ExactPart(from, to);
     }
-    return data;
+    if (part.plain.size() < SliceUnits) {
+        auto* data = new QMimeData;
+        data->setText(part.Flat());
+        return data;
+    }
+    return new LazyText(std::move(part), raw);
 }
 
 void TextArea::dropEvent(QDropEvent* event)
@@ -1280,30 +1373,33 @@ void TextArea::dropEvent(QDropEvent* event)
     event->accept();
     if (to >= s && to <= e)
         return;
-    const QString dropped = event->mimeData()->text();
-    if (Big(s, e, dropped)) {
+    // The area's own selection dragged: its characters are the pieces of
+    // the selection, made flat only where they are small.
+    const bool ours = dynamic_cast<const LazyText*>(event->mimeData()) != nullptr;
+    const QString dropped = ours ? QString() : event->mimeData()->text();
+    if (ours ? Big(s, e, {}) : Big(s, e, dropped)) {
         const qsizetype from = TextOffset(s);
         const qsizetype till = TextOffset(e);
         const qsizetype at = TextOffset(to);
-        const QString put = AsInserted(dropped);
-        const qsizetype n = Plain().size();
-        QString after;
-        after.reserve(n - (till - from) + put.size());
+        const ExactText put = ours ? ExactPart(from, till) : ExactOf(AsInserted(dropped));
+        const qsizetype n = mText.size();
+        ExactText after;
         if (at < from) {
-            AppendExact(after, 0, at);
-            after.append(put);
-            AppendExact(after, at, from);
-            AppendExact(after, till, n);
+            after = ExactPart(0, at);
+            after.Append(put);
+            after.Append(ExactPart(at, from));
+            after.Append(ExactPart(till, n));
             EditAsNewText(after, at + put.size());
         } else {
-            AppendExact(after, 0, from);
-            AppendExact(after, till, at);
-            after.append(put);
-            AppendExact(after, at, n);
+            after = ExactPart(0, from);
+            after.Append(ExactPart(till, at));
+            after.Append(put);
+            after.Append(ExactPart(at, n));
             EditAsNewText(after, at - (till - from) + put.size());
         }
         return;
     }
+    const QString small = ours ? event->mimeData()->text() : dropped;
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.setPosition(s);
@@ -1311,7 +1407,7 @@ void TextArea::dropEvent(QDropEvent* event)
     cursor.removeSelectedText();
     const int at = to > e ? to - (e - s) : to;
     cursor.setPosition(at);
-    InsertPlain(cursor, dropped);
+    InsertPlain(cursor, small);
     const int end = cursor.position();
     cursor.endEditBlock();
     cursor.setPosition(at);

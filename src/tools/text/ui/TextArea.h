@@ -30,8 +30,12 @@
 // grows past twice JoinedUnits, is joined again, so a long line pasted costs
 // what a set one does.
 //
-// The text with joins left out is kept beside the document, changed with
-// each change of the document, so Text() costs nothing after an edit. Keys
+// The text with joins left out is kept beside the document in pieces of
+// shared strings (TextPieces), changed with each change of the document: an
+// edit costs what it changes, whatever the text's size. Snapshot() hands a
+// reader the text as it is now for the price of the pieces' list; the reader
+// makes the flat string on its worker. Text() is that string made at once.
+// While a new text goes in, both give the whole new text. Keys
 // that delete delete what they delete in a plain text: the same key acts on
 // a plain copy of the text around the caret, and the area deletes that.
 //
@@ -42,7 +46,9 @@
 // the selected characters as text/plain (a no-break space and a line
 // separator as they are; until the first edit, the text set's own breaks),
 // a paste or drop inserts the plain text offered, never markdown or HTML
-// read as formatted text.
+// read as formatted text. A large copy holds the pieces of the text and is
+// made flat only when the clipboard is read; pasted into an area, its
+// pieces go in as they are.
 //
 // The document takes seconds to take or put in a large stretch, and as long
 // to undo it. An edit that takes or puts in at least BigUnits units or
@@ -50,7 +56,9 @@
 // the text anew instead: the new text is loaded in slices, as a large text
 // set is, and the edit is one step to undo, kept by the area beside the
 // document's own steps. The document's steps made before such an edit are
-// one step there too.
+// one step there too. The steps hold the texts as pieces; a large text to
+// load is made flat on a worker first, and the area is read-only meanwhile.
+#include "tools/text/ui/TextPieces.h"
 #include "ui/MenuRouting.h"
 
 #include <QPlainTextEdit>
@@ -60,6 +68,22 @@
 #include <vector>
 
 class BackgroundRunner;
+
+// The text of an area at one moment, made flat by whoever reads it (on a
+// worker for a large text).
+class TextSnapshot {
+public:
+    // In UTF-16 units (before a new text's breaks are read as line feeds).
+    qsizetype size() const { return mDone.size() + mRest.size(); }
+    QString Flat() const;
+
+private:
+    friend class TextArea;
+    TextPieces mDone;
+    // Past mDone, while a new text goes in: its breaks still to be read as
+    // a plain area reads them.
+    TextPieces mRest;
+};
 
 class TextArea : public QPlainTextEdit, public IMenuHandler {
     Q_OBJECT
@@ -96,8 +120,10 @@ public:
     // are laid on its blocks.
     void SetText(const QString& text, bool sliced = true);
     QString Text() const;
+    // The text as Text() gives it, made flat by the reader.
+    TextSnapshot Snapshot() const;
     // A large text is still being added.
-    bool Loading() const { return mLoadAt >= 0; }
+    bool Loading() const { return mLoadAt >= 0 || mPending; }
     // The textChanged being raised reports that the last slice is in, not an
     // edit or a text set at once.
     bool LoadEnding() const { return mLoadEnding; }
@@ -179,8 +205,9 @@ private:
     bool TypeJoined(QKeyEvent* event);
     // Takes the selection away (to the clipboard first when cut).
     void RemoveSelection(bool cut);
-    // The text as a plain area gives it back (Text() once edited).
-    const QString& Plain() const;
+    // The text as a plain area gives it back (Text() once edited); while
+    // a new text goes in, as far as it is in.
+    const TextPieces& Plain() const { return mText; }
     // Appends the characters the document holds at offsets [from, to) of
     // the text: line separators as they are.
     void AppendExact(QString& out, qsizetype from, qsizetype to) const;
@@ -191,8 +218,12 @@ private:
     // Replaces offsets [from, to) of the text by `put` as a new text, the
     // caret after it.
     void ReplaceAsNewText(qsizetype from, qsizetype to, const QString& put);
+    void ReplaceAsNewText(qsizetype from, qsizetype to, const ExactText& put);
     // The text becomes `after` as one step to undo.
-    void EditAsNewText(const QString& after, qsizetype caret);
+    void EditAsNewText(const ExactText& after, qsizetype caret);
+    // Loads a new text: a large one is made flat on a worker first (the
+    // area is read-only and Loading() meanwhile, Text() gives it).
+    void LoadNew(const ExactText& text, qsizetype caret);
     // A key that replaces a large selection; false when it is none.
     bool BigKey(QKeyEvent* event);
     // Typing in overwrite mode in a text with joins: the character after
@@ -205,26 +236,26 @@ private:
     // ends beside it: what replaces the selection then never replaces a
     // join alone.
     void LeaveJoinsOutOfSelection();
-    // A large text handed out and kept by the caller would be copied by the
-    // next edit, on the UI thread: a worker copies it first, and the copy
-    // takes its place if no edit came meanwhile.
-    void Unshare();
     static bool HasLongLine(const QString& text);
     static bool ManyLines(const QString& text);
     // Where the slice that starts at `from` ends.
     static qsizetype SliceEnd(const QString& text, qsizetype from);
 
+    // The characters of a stretch of the text, line separators as they
+    // are, made flat when needed.
+    ExactText ExactPart(qsizetype from, qsizetype to) const;
+    static ExactText ExactOf(const QString& text);
     // A step the area undoes by making the text anew; texts as the
     // document holds them, carets as offsets.
     struct Step {
-        QString before;
-        QString after;
+        ExactText before;
+        ExactText after;
         qsizetype beforeAt = 0;
         qsizetype afterAt = 0;
     };
     std::vector<Step> mBack;
     std::vector<Step> mForward;
-    QString mBase;  // the text the document's own undo steps start from
+    ExactText mBase;  // the text the document's own undo steps start from
     bool mRawRead = true; // Text() is the text set until the first edit
     qsizetype mCaretAfterLoad = -1;
     bool mClearing = false; // the old text's blocks still go, before the slices
@@ -232,15 +263,15 @@ private:
     std::vector<qsizetype> mPairs; // while the text set is the text: offsets of
                                    // the line feeds of its CR LF pairs
 
-    QString mRaw;   // the text set, Text() until the first edit
-    QString mText;  // the text as a plain area gives it back, joins left out
-                    // (null while it is mRaw, unedited)
+    QString mRaw;      // the text set, Text() until the first edit
+    TextPieces mText;  // the text as a plain area gives it back, joins left
+                       // out (all of mRaw while the two are alike)
+    qsizetype mFollowed = 0; // how much of mRaw mText follows while apart
     bool mRawValid = true;
     bool mTextApart = false; // the text set reads otherwise in the document
-    quint64 mEdits = 0;      // changes of the text, and texts set
-    mutable bool mUnshareQueued = false;
-    bool mUnsharing = false;
-    BackgroundRunner* mUnsharer = nullptr;
+    bool mPending = false;   // a new text is made flat on mFlattener
+    ExactText mPendingText;
+    BackgroundRunner* mFlattener = nullptr;
     bool mSetting = false;
     bool mEditable;
     bool mLoadEnding = false;

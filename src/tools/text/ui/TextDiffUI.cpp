@@ -123,15 +123,16 @@ void TextDiffUI::resizeEvent(QResizeEvent* event)
 void TextDiffUI::Compare()
 {
     mPause->Stop();
-    const QString left = mLeftArea->Text();
-    const QString right = mRightArea->Text();
+    // The texts are made flat where the comparison runs.
+    const TextSnapshot left = mLeftArea->Snapshot();
+    const TextSnapshot right = mRightArea->Snapshot();
     const bool ignoreCase = mIgnoreCaseCheck->isChecked();
     const bool ignoreSpace = mIgnoreSpaceCheck->isChecked();
     const qint64 bound = mSearchBound;
     Runner()->Run(
         left.size() + right.size(),
         [=](const BackgroundRunner::CancelFlag& cancel) {
-            return TextDiff::Compare(left, right, ignoreCase, ignoreSpace, &cancel, bound);
+            return TextDiff::Compare(left.Flat(), right.Flat(), ignoreCase, ignoreSpace, &cancel, bound);
         },
         [this](const TextDiff::Result& r) { ShowDiff(r); });
 }
