@@ -863,9 +863,9 @@ TEST_F(PageScripts, ALateReportOfThePageBeforeIsNotTheNewPage)
             finished << info;
     });
     ASSERT_TRUE(Show(QStringLiteral("<p id='p'>before</p><script>history.pushState({}, '', '/a/b?c=d');</script>")));
-    ASSERT_FALSE(finished.isEmpty());
+    // The page can count as shown before the engine's own report of it comes.
+    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty() && finished.last().url().path() == QStringLiteral("/a/b"); }));
     const QWebEngineLoadingInfo late = finished.last();
-    ASSERT_EQ(late.url().path(), QStringLiteral("/a/b"));
     view->ReceiveText(QStringLiteral("<p id='p'>after</p>"));
     view->RenderTimer()->stop();
     emit Page()->loadingChanged(late);

@@ -579,7 +579,7 @@ void PreviewPage::WatchTick()
     if (PreviewLogic::IsHung(reading)) {
         // In the process that showed the page before, the hang may be that
         // page's, even where the new page's bytes went in (it can loop after
-        // it answered): the new page gets one fresh process, where a hang is
+        // it answered): the new page gets a fresh process, where a hang is
         // its own.
         const bool earlier = !pending.isEmpty() && pid > 0 && pid == mPidAtRequest;
         mHungPage = earlier ? QUrl() : pending;
