@@ -372,6 +372,215 @@ qint64 ScrollOffset(double y)
     return qint64(std::llround(y));
 }
 
+// ---- Page tracking ----------------------------------------------------
+
+PageTracker::PageTracker(const QString& scheme, const QString& host) : mScheme(scheme), mHost(host) {}
+
+bool PageTracker::IsPending(const QUrl& url) const
+{
+    return !mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending;
+}
+
+void PageTracker::NewEpoch()
+{
+    // Answers to questions asked before come from a document or a process
+    // that may be gone.
+    mEpochStart = mQuestion + 1;
+}
+
+PageTracker::Action PageTracker::NewPage()
+{
+    ++mSerial;
+    mRequests = 0;
+    mRequestsAgain = 0;
+    mProcessEnds = 0;
+    mFreshLoads = 0;
+    return Request();
+}
+
+PageTracker::Action PageTracker::Request()
+{
+    // Each request has its own address, so that reports of an earlier one
+    // are another page's and only the newest is served.
+    if (!mPending.isEmpty()) {
+        if (mEarlier.size() == kMaxEarlier)
+            mEarlier.removeFirst();
+        mEarlier.append(mPending);
+    }
+    ++mRequests;
+    QString path = QStringLiteral("/page-%1").arg(mSerial);
+    if (mRequests > 1)
+        path += QStringLiteral("-%1").arg(mRequests);
+    mPending = QUrl();
+    mPending.setScheme(mScheme);
+    mPending.setHost(mHost);
+    mPending.setPath(path + QStringLiteral(".html"));
+    mDisplaced = false;
+    mFailed = false;
+    mSign = true;
+    mSilentTicks = 0;
+    mEvidence = mQuestion;
+    NewEpoch();
+    return Action::RequestPage;
+}
+
+PageTracker::Action PageTracker::Again()
+{
+    if (mRequestsAgain < kMaxRequestsAgain) {
+        ++mRequestsAgain;
+        return Request();
+    }
+    // The process keeps losing the page (a page before it that reloads
+    // itself, say): a fresh one has nothing before it.
+    if (mProcessEnds < kMaxProcessEnds) {
+        ++mProcessEnds;
+        mEnding = true;
+        return Action::EndProcess;
+    }
+    // The requests are spent: the last one may still arrive, and each tick
+    // asks.
+    mDisplaced = false;
+    mFailed = false;
+    mSilentTicks = 0;
+    return Action::None;
+}
+
+PageTracker::Action PageTracker::Ask()
+{
+    ++mQuestion;
+    return Action::AskDocument;
+}
+
+PageTracker::Action PageTracker::LoadStarted(const QUrl& url)
+{
+    if (mPending.isEmpty() || mEnding)
+        return Action::None;
+    if (IsPending(url)) {
+        mSign = true;
+    } else if (!mEarlier.contains(url.adjusted(QUrl::RemoveFragment))) {
+        // A frame has one load: a later one (the shown page reloading
+        // itself, its script leaving) cuts the request's. A late start of
+        // an earlier request of ours is no such load.
+        mDisplaced = true;
+        mEvidence = mQuestion;
+    }
+    return Action::None;
+}
+
+PageTracker::Action PageTracker::LoadEnded(const QUrl& url, LoadEnd end)
+{
+    if (mPending.isEmpty() || mEnding)
+        return Action::None;
+    if (IsPending(url)) {
+        mSign = true;
+        if (end != LoadEnd::Succeeded) {
+            mFailed = true;
+            mEvidence = mQuestion;
+        }
+    }
+    // Whichever load it was, it may have closed the engine's loading
+    // session, so that the pending load's own end never comes: the document
+    // tells.
+    return Ask();
+}
+
+PageTracker::Action PageTracker::BytesAsked(const QUrl& url)
+{
+    if (IsPending(url))
+        mSign = true;
+    return Action::None;
+}
+
+PageTracker::Action PageTracker::BytesServed(const QUrl& url)
+{
+    if (IsPending(url))
+        mSign = true;
+    return Action::None;
+}
+
+PageTracker::Action PageTracker::ProcessChanged()
+{
+    NewEpoch();
+    if (mPending.isEmpty() || mEnding)
+        return Action::None;
+    mSign = true;
+    return Ask();
+}
+
+PageTracker::Action PageTracker::ProcessGone(bool ownHang)
+{
+    mEnding = false;
+    mCurrent.clear();
+    NewEpoch();
+    if (!mPending.isEmpty() && !ownHang && mFreshLoads < kMaxFreshLoads) {
+        ++mFreshLoads;
+        return Request();
+    }
+    // A page that hung by itself is not loaded again.
+    mPending.clear();
+    return Action::Stop;
+}
+
+PageTracker::Action PageTracker::Tick(bool bytesHeld)
+{
+    if (mPending.isEmpty() || mEnding)
+        return Action::None;
+    // While the watch holds the bytes back, the process before is its
+    // business.
+    if (mSign || bytesHeld) {
+        mSilentTicks = 0;
+    } else if (++mSilentTicks == kSilentTicks) {
+        mEvidence = mQuestion;
+    }
+    mSign = false;
+    return Ask();
+}
+
+PageTracker::Document PageTracker::Judge(const DocumentAnswer& a) const
+{
+    if (!a.valid)
+        return Document::Unknown;
+    const bool complete = a.readyState == QLatin1String("complete");
+    const Document pending = complete ? Document::PendingComplete : Document::PendingLoading;
+    if (!a.note.isEmpty())
+        return IsPending(QUrl(a.note)) ? pending : Document::Other;
+    // Without a note the process tells: one started since the page was asked
+    // for was given no other page of ours (the handler serves only the
+    // newest), while in the one of the time only the page's own, unmoved
+    // address names it. Never a blank or an error document.
+    const QUrl url(a.url);
+    if (url.scheme() != mScheme || url.host() != mHost)
+        return Document::Other;
+    return (a.freshProcess || IsPending(url)) ? pending : Document::Other;
+}
+
+PageTracker::Action PageTracker::Answer(quint64 question, const DocumentAnswer& answer)
+{
+    if (mPending.isEmpty() || mEnding || question < mEpochStart || question > mQuestion)
+        return Action::None;
+    switch (Judge(answer)) {
+    case Document::Unknown:
+        return Action::None;
+    case Document::PendingComplete:
+        mCurrent = mPending;
+        mPending.clear();
+        return Action::CountShown;
+    case Document::PendingLoading:
+        // Its end may never be reported: the next tick asks again.
+        mSign = true;
+        return Action::None;
+    case Document::Other:
+        break;
+    }
+    // Another document: the request is gone where a later load cut it, its
+    // own load ended, or nothing was heard of it for ticks; else it is on
+    // its way. Only a question asked after the sign it is gone tells: an
+    // earlier one may have been answered before the page came in.
+    if ((mDisplaced || mFailed || mSilentTicks >= kSilentTicks) && question > mEvidence)
+        return Again();
+    return Action::None;
+}
+
 bool OpensOutside(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();

@@ -124,6 +124,108 @@ bool IsHung(const HangReading& reading);
 // process's /proc/<pid>/stat; -1 when the text does not hold it.
 qint64 ProcStatCpuTicks(const QByteArray& stat);
 
+// ---- Page tracking ----------------------------------------------------
+
+// What the viewer's current document says of itself: the address it noted
+// when it was made (empty where the engine ran no note), its address now and
+// its load state. `freshProcess`: it runs in a process started since the
+// newest request of the pending page, which was given no other page of ours.
+struct DocumentAnswer {
+    bool valid = false; // the engine answered at all
+    QString note;
+    QString url;
+    QString readyState;
+    bool freshProcess = false;
+};
+
+// Follows the viewer's newest page from its request to the moment it counts
+// as shown, from the engine's reports alone, which may come in any order,
+// late, twice or never. Each report returns the next step. A page counts as
+// shown only once the engine's current document says it is that page and is
+// complete; every wait has a way out: each tick asks the document again, and
+// a load that is gone (cut by another load, failed, or without a word of the
+// engine while another document stays) is asked for again, a bounded number
+// of times, then once in a fresh process.
+class PageTracker {
+public:
+    enum class Action {
+        None,
+        AskDocument, // ask the current document (Question() numbers the question)
+        RequestPage, // load Pending(); only its address is served from now on
+        EndProcess,  // end the page's process: a fresh one gets the page
+        CountShown,  // Current() is shown: say so
+        Stop,        // the page is closed and nothing is shown
+    };
+    enum class LoadEnd { Succeeded, Failed, Stopped };
+    enum class Document { Unknown, Other, PendingLoading, PendingComplete };
+
+    // Requests of a page again in the process that shows it, ends of that
+    // process for it, and loads of it in a fresh process after one ended.
+    static constexpr int kMaxRequestsAgain = 3;
+    static constexpr int kMaxProcessEnds = 1;
+    static constexpr int kMaxFreshLoads = 2;
+    static constexpr int kMaxRequests = 1 + kMaxRequestsAgain + kMaxFreshLoads;
+    // Ticks in a row without a word of the page's load (nor its bytes held
+    // back by the watch) after which another document means it is gone.
+    static constexpr int kSilentTicks = 6;
+
+    PageTracker(const QString& scheme, const QString& host);
+
+    // A new newest page: RequestPage.
+    Action NewPage();
+    // The engine's reports of main-frame loads, of any address.
+    Action LoadStarted(const QUrl& url);
+    Action LoadEnded(const QUrl& url, LoadEnd end);
+    // The scheme handler: the engine asked for / was given bytes at `url`.
+    Action BytesAsked(const QUrl& url);
+    Action BytesServed(const QUrl& url);
+    // A new page process runs; the one before has gone (ownHang: the watch
+    // ended it for a hang of the pending page's own).
+    Action ProcessChanged();
+    Action ProcessGone(bool ownHang);
+    // The viewer's timer, while a page is pending; `bytesHeld`: the watch
+    // holds its bytes back until the process before answers.
+    Action Tick(bool bytesHeld);
+    // The answer to question `question`.
+    Action Answer(quint64 question, const DocumentAnswer& answer);
+
+    QUrl Pending() const { return mPending; }
+    QUrl Current() const { return mCurrent; }
+    quint64 Question() const { return mQuestion; }
+    // Requests of the pending page so far (of the page shown last, once it
+    // is shown).
+    int Requests() const { return mRequests; }
+    bool Ending() const { return mEnding; }
+    Document Judge(const DocumentAnswer& answer) const;
+
+private:
+    Action Request();
+    Action Again();
+    Action Ask();
+    bool IsPending(const QUrl& url) const;
+    void NewEpoch();
+
+    QString mScheme;
+    QString mHost;
+    quint64 mSerial = 0;
+    static constexpr qsizetype kMaxEarlier = 16;
+    QUrl mPending;
+    QUrl mCurrent;
+    QList<QUrl> mEarlier;     // the latest requests made before the pending one
+    int mRequests = 0;
+    int mRequestsAgain = 0;
+    int mProcessEnds = 0;
+    int mFreshLoads = 0;
+    bool mEnding = false;     // EndProcess asked; the process's end decides
+    bool mDisplaced = false;  // another load started since the request
+    bool mFailed = false;     // the request's own load ended, not as shown
+    bool mSign = false;       // a word of the request's load since the last tick
+    int mSilentTicks = 0;
+    quint64 mEvidence = 0;    // the last question asked before the latest sign the request is gone
+    quint64 mQuestion = 0;
+    quint64 mEpochStart = 1;  // the first question whose answer counts
+};
+
 // ---- Navigation -------------------------------------------------------
 
 enum class NavigationKind { LinkClicked, Typed, FormSubmitted, BackForward, Reload, Redirect, Other };

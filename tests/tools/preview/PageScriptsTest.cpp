@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
@@ -89,7 +90,7 @@ protected:
     }
     bool WaitShown()
     {
-        return WaitUntilTrue([this] { return view->PageLoaded(); });
+        return WaitFor([this] { return view->PageLoaded(); });
     }
     void TraceLoads()
     {
@@ -126,7 +127,7 @@ protected:
     }
     bool WaitTitle(const QString& title)
     {
-        return WaitUntilTrue([&] { return Page()->title() == title; });
+        return WaitFor([&] { return Page()->title() == title; });
     }
     // Starts kHangOnCall's loop and returns once it runs: a call sent
     // while the page before it is still the current document finds no
@@ -190,7 +191,7 @@ protected:
     // Waits for a page of its own (outside the view) to finish loading.
     bool WaitLoaded(QSignalSpy& loaded)
     {
-        return WaitUntilTrue([&] { return !loaded.isEmpty(); });
+        return !loaded.isEmpty() || WaitForNext(loaded);
     }
     // Round trips to the page until the condition holds.
     bool WaitUntil(const std::function<bool()>& done)
@@ -701,10 +702,18 @@ TEST_F(SlowPages, ALoadScriptRunningBeforeTheViewHearsOfItsPageIsThatPagesOwnWor
     ASSERT_TRUE(wasServed);
     ASSERT_GE(workAtServe, 0);
     // The load script runs in the same process (or the watch ended it).
+    // Its work is read on a timer; the loop goes on handling events meanwhile.
     qint64 work = workAtServe;
-    while (Running(pid) && work - workAtServe < 700 && Page()->renderProcessPid() == pid) {
-        QTest::qWait(10);
-        work = PreviewPage::MainThreadCpuMs(pid);
+    {
+        QEventLoop loop;
+        QTimer reading;
+        QObject::connect(&reading, &QTimer::timeout, &loop, [&] {
+            work = PreviewPage::MainThreadCpuMs(pid);
+            if (!Running(pid) || work - workAtServe >= 700 || Page()->renderProcessPid() != pid)
+                loop.quit();
+        });
+        reading.start(10);
+        loop.exec();
     }
     Page()->WatchNow();
     const bool alive = Running(pid);
@@ -854,9 +863,9 @@ TEST_F(PageScripts, ALateReportOfThePageBeforeIsNotTheNewPage)
             finished << info;
     });
     ASSERT_TRUE(Show(QStringLiteral("<p id='p'>before</p><script>history.pushState({}, '', '/a/b?c=d');</script>")));
-    ASSERT_FALSE(finished.isEmpty());
+    // The page can count as shown before the engine's own report of it comes.
+    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty() && finished.last().url().path() == QStringLiteral("/a/b"); }));
     const QWebEngineLoadingInfo late = finished.last();
-    ASSERT_EQ(late.url().path(), QStringLiteral("/a/b"));
     view->ReceiveText(QStringLiteral("<p id='p'>after</p>"));
     view->RenderTimer()->stop();
     emit Page()->loadingChanged(late);
@@ -866,6 +875,103 @@ TEST_F(PageScripts, ALateReportOfThePageBeforeIsNotTheNewPage)
                                               "document.getElementById('p').textContent : ''"))
                   .toString(),
               QStringLiteral("after"));
+}
+
+// A page that reloads itself keeps the engine at loads of its own, which the
+// viewer refuses; one can cut the new page's load, whose end may then never
+// be reported. Here the view hears of no load but the old page's: the new
+// text still ends on screen, counted as shown, its scroll offset carried
+// over, after a bounded number of requests.
+TEST_F(PageScripts, AfterAPageThatReloadsItselfTheNewTextIsShown)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    const QString tall = QStringLiteral("<div style='height:3000px'></div>");
+    ASSERT_TRUE(Show(QStringLiteral("<p>case-B</p><script>setInterval(function(){location.reload()},20)</script>")
+                     + tall));
+    const QUrl old = Page()->CurrentPage();
+    int reloads = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(Page(), &QWebEnginePage::loadingChanged, view.get(), [&](const QWebEngineLoadingInfo& info) {
+            if (info.url() == old && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                ++reloads;
+        });
+    const auto done = qScopeGuard([&] {
+        QObject::disconnect(counting);
+        Page()->ReportHook = nullptr;
+    });
+    ASSERT_TRUE(WaitFor([&] { return reloads >= 3; }));
+    QSignalSpy scrolled(Page(), &QWebEnginePage::scrollPositionChanged);
+    Evaluate(Page(), QStringLiteral("window.scrollTo(0, 500); 1"));
+    while (view->Viewer()->ScrollY() != 500)
+        WaitForNext(scrolled);
+    Page()->ReportHook = [old](const QWebEngineLoadingInfo& info) { return info.url() == old; };
+    QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
+    view->ReceiveText(QStringLiteral("<p id='p'>after</p>") + tall);
+    view->RenderTimer()->stop();
+    ASSERT_TRUE(WaitShown()) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(Text("p"), QStringLiteral("after"));
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("Math.round(window.scrollY)")).toInt(), 500);
+    EXPECT_LE(Page()->PageRequests(), PreviewLogic::PageTracker::kMaxRequests);
+}
+
+// After a page that loops from its load is closed, the engine's failure
+// report of that page can come late, once the next text's page was asked
+// for, and the new page's own end may never be reported. Here the closed
+// page's end reports are held back and handed over right after the next
+// render, and every end report of the new page is dropped: it still counts
+// as shown.
+TEST_F(SlowPages, AfterALoopingPageIsClosedALateFailureOfItLeavesTheNewTextCounted)
+{
+    REQUIRE_WEB_ENGINE();
+    const QString page = ReadData("busy_page.html");
+    ASSERT_FALSE(page.isEmpty());
+    SetScripts(true);
+    Page()->SetOwnWorkLimitMs(kTestOwnWorkLimitMs);
+    // Every address the looping page had (it may be asked for again in a
+    // fresh process).
+    QList<QUrl> closed;
+    const QMetaObject::Connection serving = QObject::connect(
+        Page()->Handler(), &PreviewSchemeHandler::Asked, view.get(), [&](const QUrl& url) {
+            if (!closed.contains(url))
+                closed << url;
+        });
+    QList<QWebEngineLoadingInfo> held;
+    bool holding = true;
+    Page()->ReportHook = [&](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            return true;
+        if (holding) {
+            held << info;
+            return false;
+        }
+        return closed.contains(info.url().adjusted(QUrl::RemoveFragment)); // the late reports only
+    };
+    const auto done = qScopeGuard([&] {
+        QObject::disconnect(serving);
+        Page()->ReportHook = nullptr;
+    });
+    ASSERT_EQ(ShowAndWatch(page, false), Outcome::Stopped);
+    // The engine reports the closed page's failure once its process is gone.
+    auto failed = [&] {
+        for (const QWebEngineLoadingInfo& info : held)
+            if (closed.contains(info.url()) && info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(failed)) << trace.join(QLatin1Char('\n')).toStdString();
+    QObject::disconnect(serving);
+    holding = false;
+    QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
+    view->ReceiveText(QStringLiteral("<p id='p'>next</p>"));
+    view->RenderTimer()->stop();
+    for (const QWebEngineLoadingInfo& info : std::as_const(held))
+        emit Page()->loadingChanged(info);
+    ASSERT_TRUE(WaitShown()) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(Text("p"), QStringLiteral("next"));
+    EXPECT_LE(Page()->PageRequests(), PreviewLogic::PageTracker::kMaxRequests);
 }
 
 // ---- Same-document navigation -----------------------------------------

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using PreviewLogic::NavigationAction;
+using PreviewLogic::PageTracker;
 using PreviewLogic::NavigationKind;
 
 namespace {
@@ -31,9 +32,10 @@ namespace {
 // While page scripts may run, the page is asked every tick for a sign of
 // life; how much its process works without one decides whether it is hung
 // (PreviewLogic::IsHung), and a hung page has its process ended.
-// A load the engine has neither started nor asked the page's bytes for
-// within this time is asked for again.
-constexpr int kUnansweredLoadMs = 15000;
+// While a page is pending, its document is asked this often whether it has
+// come in: the engine may never report the end of a load. What follows an
+// answer is the page tracking's call, bounded by counts (PageTracker).
+constexpr int kTrackTickMs = 500;
 
 // Looks up, in the application's world, the link under a point (CSS pixels)
 // or the focused one; descends into same-origin frames. Answers the link's
@@ -233,15 +235,18 @@ void PreviewSchemeHandler::Reply(QWebEngineUrlRequestJob* job)
 
 PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handler, const QString& host,
                          QObject* parent)
-    : QWebEnginePage(profile, parent), OpenOutside(OpenWithDesktop), mHandler(handler), mHost(host),
-      mWatch(new QTimer(this)), mUnanswered(new QTimer(this))
+    : QWebEnginePage(profile, parent), OpenOutside(OpenWithDesktop), mHandler(handler),
+      mTracker(QString::fromLatin1(PreviewSchemeHandler::Scheme()), host), mWatch(new QTimer(this)),
+      mTrack(new QTimer(this))
 {
-    mUnanswered->setSingleShot(true);
-    mUnanswered->setInterval(kUnansweredLoadMs);
-    connect(mUnanswered, &QTimer::timeout, this, [this] {
-        if (mPending.isEmpty() || mPendingStarted || mPendingAsked || mPendingServed || mEnding)
+    mTrack->setInterval(kTrackTickMs);
+    connect(mTrack, &QTimer::timeout, this, [this] {
+        if (mTracker.Pending().isEmpty()) {
+            mTrack->stop();
             return;
-        AskAgain();
+        }
+        if (!mEnding)
+            Carry(mTracker.Tick(mBytesHeld));
     });
     LockDown(settings());
     QWebEngineScript note;
@@ -257,12 +262,12 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
             [this](const QWebEngineLoadingInfo& info) { LoadingChanged(info); });
     connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { RendererGone(); });
     connect(handler, &PreviewSchemeHandler::Served, this, [this](const QUrl& url) {
-        if (!mPending.isEmpty() && url == mPending)
-            mPendingServed = true;
+        if (!mEnding)
+            Carry(mTracker.BytesServed(url));
     });
     connect(handler, &PreviewSchemeHandler::Asked, this, [this](const QUrl& url) {
-        if (!mPending.isEmpty() && url == mPending)
-            mPendingAsked = true;
+        if (!mEnding)
+            Carry(mTracker.BytesAsked(url));
     });
     // The engine's address reports (urlChanged) are left alone: one can
     // name the new page before its bytes were even asked for, so it moves
@@ -273,6 +278,8 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
         mAliveSeen = false;
         if (pid != mPidAtRequest)
             HoldBytes(false);
+        if (pid > 0 && !mEnding)
+            Carry(mTracker.ProcessChanged());
     });
     // A window the page asks for never opens; its address leaves only when
     // it is the link the user activated.
@@ -283,18 +290,11 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
 
 void PreviewPage::LoadPageUtf8(const QByteArray& html)
 {
-    QUrl url;
-    url.setScheme(QString::fromLatin1(PreviewSchemeHandler::Scheme()));
-    url.setHost(mHost);
-    url.setPath(QStringLiteral("/page-%1.html").arg(++mSerial));
-    mPending = url;
+    const PageTracker::Action request = mTracker.NewPage();
+    const QUrl url = mTracker.Pending();
     // Work of this process until the page arrives is the pages' before it.
     mPidAtRequest = renderProcessPid();
     mPingAtRequest = mPings;
-    mPendingStarted = false;
-    mPendingServed = false;
-    mPendingAsked = false;
-    mRetried = false;
     // Until this page has loaded, the one before may still run scripts, and
     // a page that never finished loading may have run them too.
     if (settings()->testAttribute(QWebEngineSettings::JavascriptEnabled))
@@ -307,8 +307,7 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     // its own, however late the engine says that it arrived.
     const bool watched = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled) || mScriptsMayRun;
     HoldBytes(watched && mPidAtRequest > 0 && mPidAtRequest != qint64(::getpid()));
-    load(url);
-    mUnanswered->start();
+    Carry(request);
     UpdateWatch();
     if (mBytesHeld)
         Ping(mPidAtRequest);
@@ -368,102 +367,93 @@ void PreviewPage::OfferOutside(const QUrl& url, NavigationType type, bool isMain
 
 void PreviewPage::LoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (mPending.isEmpty())
+    if (ReportHook && !ReportHook(info))
         return;
-    const bool same = info.url().adjusted(QUrl::RemoveFragment) == mPending;
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && same)
-        mPendingStarted = true;
-    // The end of one of our loads: the pending page's, however its script
-    // moved its address (pushState, replaceState, a fragment, also from a
-    // frame), or an earlier page's that ended late. Its address cannot tell
-    // them apart, so the current document is asked what it was made for. An
-    // earlier page's end closes the engine's loading session, so the
-    // pending load's own end may never be reported: where the document is
-    // not the pending page, that page is asked for again.
-    const bool ours = info.url().scheme() == mPending.scheme() && info.url().host() == mPending.host();
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        break;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        // The pending page's own load was cut short by its next request.
-        if (same)
-            return;
-        break;
-    default:
-        return;
-    }
-    if (ours)
-        ConfirmArrival(info.url());
-}
-
-void PreviewPage::ConfirmArrival(const QUrl& reported)
-{
-    // The report alone does not tell which document the engine shows now:
-    // it can come late, after a page before or from a process being ended.
-    // The current document says which page it is; a process being ended
-    // answers nothing, and what follows its end decides.
+    // A process being ended answers nothing: what follows its end decides.
     if (mEnding)
         return;
-    const quint64 question = ++mQuestion;
-    const QUrl pending = mPending;
+    // Which page a report names tells little: it can come late, twice or
+    // never, and a page's script can move its address. The tracking asks
+    // the current document what it was made for.
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        Carry(mTracker.LoadStarted(info.url()));
+        break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        Carry(mTracker.LoadEnded(info.url(), PageTracker::LoadEnd::Succeeded));
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        Carry(mTracker.LoadEnded(info.url(), PageTracker::LoadEnd::Failed));
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        Carry(mTracker.LoadEnded(info.url(), PageTracker::LoadEnd::Stopped));
+        break;
+    }
+}
+
+void PreviewPage::Carry(PageTracker::Action action)
+{
+    switch (action) {
+    case PageTracker::Action::None:
+        return;
+    case PageTracker::Action::AskDocument:
+        AskDocument(mTracker.Question());
+        return;
+    case PageTracker::Action::RequestPage:
+        // Only the newest request's address is served, with the same bytes.
+        mPidAtAttempt = renderProcessPid();
+        mHandler->SetPage(mTracker.Pending(), mHandler->PageBytes());
+        load(mTracker.Pending());
+        mTrack->start();
+        return;
+    case PageTracker::Action::EndProcess:
+        // The page before keeps the engine from the new one (it reloads
+        // itself, say): a fresh process has nothing before it.
+        mHungPage.clear();
+        if (!EndRenderer())
+            Carry(mTracker.ProcessGone(false));
+        return;
+    case PageTracker::Action::CountShown:
+        Arrived();
+        return;
+    case PageTracker::Action::Stop:
+        mTrack->stop();
+        UpdateWatch();
+        emit PageStopped();
+        return;
+    }
+}
+
+void PreviewPage::AskDocument(quint64 question)
+{
+    // The answer names the document's process as it was asked; a process
+    // started since the latest request was given no other page of ours.
     QPointer<PreviewPage> self(this);
     runJavaScript(QString::fromLatin1(kAskPageScript), QWebEngineScript::ApplicationWorld,
-                  [self, question, pending, reported](const QVariant& answer) {
-                      if (!self || question != self->mQuestion || self->mPending != pending || self->mEnding)
+                  [self, question](const QVariant& value) {
+                      if (!self || self->mEnding)
                           return;
-                      if (self->IsPendingDocument(answer)) {
-                          // A late report of an earlier page can come while
-                          // the page still loads: its own end follows.
-                          if (answer.toList().value(2).toString() == QLatin1String("complete"))
-                              self->Arrived(reported);
-                          return;
+                      const QVariantList parts = value.toList();
+                      PreviewLogic::DocumentAnswer answer;
+                      answer.valid = parts.size() == 3;
+                      if (answer.valid) {
+                          answer.note = parts.at(0).toString();
+                          answer.url = parts.at(1).toString();
+                          answer.readyState = parts.at(2).toString();
+                          const qint64 pid = self->renderProcessPid();
+                          answer.freshProcess = pid > 0 && pid != self->mPidAtAttempt;
                       }
-                      // The engine's loading of the page may have ended with
-                      // that report: the page is asked for again.
-                      self->AskAgain();
+                      self->Carry(self->mTracker.Answer(question, answer));
                   });
 }
 
-bool PreviewPage::IsPendingDocument(const QVariant& answer) const
+void PreviewPage::Arrived()
 {
-    const QVariantList parts = answer.toList();
-    if (parts.size() != 3)
-        return false;
-    const QString note = parts.at(0).toString();
-    if (!note.isEmpty())
-        return QUrl(note).adjusted(QUrl::RemoveFragment) == mPending;
-    // Without a note the process tells: one started since the page was
-    // asked for was given no other page of ours (the handler serves only the
-    // newest), while in the one of the time only the page's own, unmoved
-    // address names it. Never a blank or an error document.
-    const QUrl url(parts.at(1).toString());
-    if (url.scheme() != mPending.scheme() || url.host() != mPending.host())
-        return false;
-    const qint64 pid = renderProcessPid();
-    return (pid > 0 && pid != mPidAtRequest) || url.adjusted(QUrl::RemoveFragment) == mPending;
-}
-
-void PreviewPage::AskAgain()
-{
-    ++mQuestion;
-    mPendingStarted = false;
-    mPendingServed = false;
-    mPendingAsked = false;
-    load(mPending);
-    mUnanswered->start();
-}
-
-void PreviewPage::Arrived(const QUrl& reported)
-{
-    mCurrent = mPending;
-    mPending.clear();
-    mPendingStarted = false;
-    mPendingServed = false;
-    mPendingAsked = false;
+    mTrack->stop();
     mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
     NoteAlive();
     UpdateWatch();
-    emit DocumentComplete(reported);
+    emit DocumentComplete(mTracker.Current());
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
@@ -473,8 +463,8 @@ bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     r.kind = KindOf(type);
     r.mainFrame = isMainFrame;
     r.userInitiated = true;
-    r.pendingPage = mPending;
-    r.currentPage = mCurrent;
+    r.pendingPage = mTracker.Pending();
+    r.currentPage = mTracker.Current();
     switch (PreviewLogic::DecideNavigation(r)) {
     case NavigationAction::Load:
         return true;
@@ -556,7 +546,8 @@ void PreviewPage::WatchTick()
 {
     if (mEnding)
         return;
-    if (mPending.isEmpty() && mCurrent.isEmpty()) {
+    const QUrl pending = mTracker.Pending();
+    if (pending.isEmpty() && mTracker.Current().isEmpty()) {
         ResetReadings(); // nothing is shown that could hang
         return;
     }
@@ -584,16 +575,16 @@ void PreviewPage::WatchTick()
     // While the new page's bytes are held, the process works for the pages
     // before it; a process started since the new page was asked for holds
     // no page before it.
-    reading.newPageWaits = !mPending.isEmpty() && mBytesHeld && pid > 0 && pid == mPidAtRequest;
+    reading.newPageWaits = !pending.isEmpty() && mBytesHeld && pid > 0 && pid == mPidAtRequest;
     reading.answeredBefore = mAliveSeen;
     reading.ownWorkLimitMs = mOwnWorkLimitMs;
     if (PreviewLogic::IsHung(reading)) {
         // In the process that showed the page before, the hang may be that
         // page's, even where the new page's bytes went in (it can loop after
-        // it answered): the new page gets one fresh process, where a hang is
+        // it answered): the new page gets a fresh process, where a hang is
         // its own.
-        const bool earlier = !mPending.isEmpty() && pid > 0 && pid == mPidAtRequest;
-        mHungPage = earlier ? QUrl() : mPending;
+        const bool earlier = !pending.isEmpty() && pid > 0 && pid == mPidAtRequest;
+        mHungPage = earlier ? QUrl() : pending;
         EndRenderer();
         return;
     }
@@ -610,7 +601,7 @@ void PreviewPage::Ping(qint64 pid)
     const quint64 ping = ++mPings;
     runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [self, pid, ping](const QVariant&) {
         if (self && !self->mEnding && pid > 0 && self->renderProcessPid() == pid &&
-            (self->mPending.isEmpty() || ping > self->mPingAtRequest))
+            (self->mTracker.Pending().isEmpty() || ping > self->mPingAtRequest))
             self->NoteAlive();
     });
 }
@@ -639,49 +630,42 @@ qint64 PreviewPage::MainThreadCpuMs(qint64 pid)
     return (ticks < 0 || perSecond <= 0) ? -1 : ticks * 1000 / perSecond;
 }
 
-void PreviewPage::EndRenderer()
+bool PreviewPage::EndRenderer()
 {
     const qint64 pid = renderProcessPid();
     // In a single-process engine the page runs in this very process.
     if (pid <= 0 || pid == qint64(::getpid())) {
         ResetReadings();
-        return;
+        return false;
     }
     mEnding = true;
     mWatch->stop();
     ::kill(pid_t(pid), SIGKILL);
+    return true;
 }
 
 void PreviewPage::RendererGone()
 {
     // A page that hung by itself is not loaded again.
-    const bool ownHang = mEnding && !mHungPage.isEmpty() && mHungPage == mPending;
+    const bool ownHang = mEnding && !mHungPage.isEmpty() && mHungPage == mTracker.Pending();
     mHungPage.clear();
     mEnding = false;
     mAliveSeen = false;
-    mCurrent.clear();
     mScriptsMayRun = false;
-    mPendingStarted = false;
-    mPendingServed = false;
-    mPendingAsked = false;
     HoldBytes(false);
     // The hang was the page before (or the process died): the new page gets
-    // one fresh process.
-    ++mQuestion;
-    if (!mPending.isEmpty() && !mRetried && !ownHang) {
-        mRetried = true;
+    // a fresh process, a bounded number of times.
+    const PageTracker::Action next = mTracker.ProcessGone(ownHang);
+    if (next == PageTracker::Action::RequestPage) {
         // The page loaded again runs its scripts again: the watch stays on
         // until a page without them has loaded.
         mScriptsMayRun = settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
-        load(mPending);
-        mUnanswered->start();
         mWatch->stop();
+        Carry(next);
         UpdateWatch();
         return;
     }
-    mPending.clear();
-    UpdateWatch();
-    emit PageStopped();
+    Carry(next);
 }
 
 // ---- PreviewViewer ----------------------------------------------------

@@ -70,15 +70,20 @@ public:
     // Runs a script in the application's own world, not the page's: page
     // policies and the page's scripts switch neither it nor its result.
     void ExecuteJavaScript(const QString& script);
-    QUrl PendingPage() const { return mPending; }
+    QUrl PendingPage() const { return mTracker.Pending(); }
     PreviewSchemeHandler* Handler() const { return mHandler; }
-    QUrl CurrentPage() const { return mCurrent; }
+    QUrl CurrentPage() const { return mTracker.Current(); }
+    // Requests of the pending page so far (of the page shown last, once shown).
+    int PageRequests() const { return mTracker.Requests(); }
     // The user activated what lies at `pos` (a click; view coordinates), or
     // the focused element (Enter): a link there may leave the viewer, once.
     void NoteActivation(const QPoint& pos);
     void NoteKeyActivation();
     // Where addresses leaving the viewer go (the dialog service by default).
     std::function<void(const QUrl&)> OpenOutside;
+    // Tests hold back, drop or add the engine's load reports: the hook sees
+    // each one before the page tracking and returns whether it goes on.
+    std::function<bool(const QWebEngineLoadingInfo&)> ReportHook;
     // The watch's look at the page's process, taken now; its timer takes
     // one every tick while page scripts may run.
     void WatchNow() { WatchTick(); }
@@ -112,15 +117,12 @@ protected:
 
 private:
     void LoadingChanged(const QWebEngineLoadingInfo& info);
-    // The engine said one of our loads ended: the current document is asked
-    // which page it was made for, and only the pending page completes.
-    void ConfirmArrival(const QUrl& reported);
-    void Arrived(const QUrl& reported);
-    // Whether the current document's answer to kAskPageScript names the
-    // pending page.
-    bool IsPendingDocument(const QVariant& answer) const;
-    // Asks the engine for the pending page again.
-    void AskAgain();
+    // Carries out the page tracking's next step.
+    void Carry(PreviewLogic::PageTracker::Action action);
+    // Asks the current document which page it was made for (the answer goes
+    // to the tracking as question `question`).
+    void AskDocument(quint64 question);
+    void Arrived();
     // A navigation that may leave: out when it is the link the user
     // activated, else refused (or held until the activation's link is known).
     void OfferOutside(const QUrl& url, NavigationType type, bool isMainFrame);
@@ -135,27 +137,20 @@ private:
     void Ping(qint64 pid);
     // Starts the readings over for the page's process as it is now.
     void ResetReadings();
-    void EndRenderer();
+    // Ends the page's process; false where there is none of its own.
+    bool EndRenderer();
     void RendererGone();
 
     PreviewSchemeHandler* mHandler;
-    QString mHost;
-    quint64 mSerial = 0;
-    QUrl mPending;
-    QUrl mCurrent;
-    bool mPendingStarted = false;   // the engine reported the start of mPending's load
-    bool mPendingServed = false;    // the engine was given mPending's bytes
-    bool mPendingAsked = false;     // the engine asked for mPending's bytes
-    // mPending's bytes wait until the process that shows the page before it
+    PreviewLogic::PageTracker mTracker;
+    // The pending page's bytes wait until the process that shows the page before it
     // answers: until then all it works is that page's.
     bool mBytesHeld = false;
-    bool mRetried = false;        // mPending was loaded again after a hang
-    quint64 mQuestion = 0;        // the latest question to the document; only its answer counts
     bool mScriptsMayRun = false;    // scripts may run in the page's process
     PreviewLogic::LinkActivations mActivations;
 
     QTimer* mWatch;
-    QTimer* mUnanswered; // a load the engine has not taken up is asked for again
+    QTimer* mTrack; // asks the document again while a page is pending
     // The page process the watch reads, its main thread's processor time at
     // the last answer and at the last tick (ms; -1 unknown), and the ticks
     // in a row that brought neither an answer nor work.
@@ -165,9 +160,10 @@ private:
     qint64 mStillTicks = 0;
     qint64 mOwnWorkLimitMs = PreviewLogic::kHangOwnWorkMs;
     bool mAliveSeen = false;    // the page's process has answered since it started
-    qint64 mPidAtRequest = 0;   // the page's process when mPending was asked for
+    qint64 mPidAtRequest = 0;   // the page's process when the pending page was asked for
+    qint64 mPidAtAttempt = 0;   // the page's process at its latest request
     quint64 mPings = 0;         // pings sent
-    quint64 mPingAtRequest = 0; // pings sent before mPending was asked for
+    quint64 mPingAtRequest = 0; // pings sent before the pending page was asked for
     QUrl mHungPage;             // the page of ours that hung by itself, while its process ends
     bool mEnding = false;
 };
