@@ -467,10 +467,19 @@ void TextArea::AddSlice(quint64 load)
         mSetting = true;
         const int blocks = document()->blockCount();
         if (blocks > ClearBlocks) {
+            // Nothing of the old text is laid out meanwhile: a cursor moved
+            // outside an edit block lays out its block, and the scroll bars
+            // follow each change by laying out the last ones. A block laid
+            // out narrower than it was, when it held the widest line, has the
+            // layout look at every block of the document for the next widest
+            // (a second for a million blocks).
+            const QSignalBlocker quietLayout(document()->documentLayout());
             QTextCursor cursor(document());
+            cursor.beginEditBlock();
             cursor.setPosition(document()->findBlockByNumber(std::max(ClearBlocks, blocks - ClearSlice)).position() - 1);
             cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
+            cursor.endEditBlock();
         } else {
             setPlainText(QString());
             mClearing = false;
