@@ -273,6 +273,16 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
     mPairs.clear();
     mLineStart = 0;
     mCaretAfterLoad = caret;
+    {
+        // setPlainText gives the whole new text the caret's format; after a
+        // join that is the join's, and Return would copy it to a new break.
+        QTextCursor plain = textCursor();
+        const QTextCharFormat format = PlainFormat(plain);
+        plain.clearSelection();
+        plain.setCharFormat(format);
+        const QSignalBlocker quiet(this);
+        setTextCursor(plain);
+    }
     const bool small = text.size() < SlicedFrom && !ManyLines(text);
     const bool longLine = (!sliced || small) && HasLongLine(text);
     // A long line costs a block for every JoinedUnits: more than a slice's

@@ -24,9 +24,10 @@
 // class, document()->undo() itself) carries the joins along with it: a
 // separator that goes takes its mark with it, one that comes back brings
 // it back. Every break an edit puts in is unmarked: Qt leaves a format's object
-// type out of what typing, Return and inserted plain text take from the
-// text around them, and the area inserts pasted and dropped text itself with
-// a plain format. Text the area inserts, or a line that
+// type out of what typing and inserted plain text take from the text around
+// them, the area inserts pasted and dropped text itself with a plain format,
+// and a text goes in with the caret's format made plain first (Return takes
+// the caret's format, object type included). Text the area inserts, or a line that
 // grows past twice JoinedUnits, is joined again, so a long line pasted costs
 // what a set one does.
 //

@@ -759,3 +759,24 @@ TEST_F(TextAreaRandomEditTest, DeletingALongLinesFirstRowKeepsTheBreakBeforeIt)
 }
 
 } // namespace
+
+// A text set while the caret stood after a join took the join's format, and
+// a Return typed into it then went in as a join, left out of the text.
+TEST(TextAreaJoinFormat, ReturnInATextSetAfterAJoinIsALineBreak)
+{
+    TextArea area(nullptr, "input", true, false, false);
+    area.SetText(QString(TextArea::JoinedUnits + 1, QLatin1Char('a')));
+    QTextCursor end(area.document());
+    end.movePosition(QTextCursor::End);
+    area.setTextCursor(end);
+    QTest::keyClick(&area, Qt::Key_Backspace);
+    ASSERT_EQ(area.document()->blockCount(), 2);
+    ASSERT_EQ(area.document()->lastBlock().length(), 1);
+    area.SetText(QStringLiteral("s"));
+    QTextCursor at(area.document());
+    at.movePosition(QTextCursor::End);
+    area.setTextCursor(at);
+    QTest::keyClick(&area, Qt::Key_Return);
+    EXPECT_EQ(area.Text(), QStringLiteral("s\n"));
+    EXPECT_TRUE(area.Joins().empty());
+}
