@@ -742,7 +742,9 @@ QString MixedBreaksText(qsizetype units)
 // Ctrl+Shift+Z, and of everything Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V. Each
 // step but the keys is measured until the view is settled again: its
 // counter is the longest turn from the key on (*_key_ms: the key's own
-// turn). The text after Ctrl+V must be the text before Ctrl+X.
+// turn). The text after Ctrl+V must be the text before Ctrl+X. Then the
+// text as set, with its CR LF pairs, comes from outside: pasted over
+// everything (outside_paste) and dropped at the start (outside_drop).
 // Args: view, units in K, one line (1) or short lines with CR LF and line
 // separators (0).
 void BM_Turns(benchmark::State& state)
@@ -814,8 +816,43 @@ void BM_Turns(benchmark::State& state)
             state.counters[std::string(a.counter) + "_ms"] = step.maxUs / 1000.0;
             state.counters[std::string(a.counter) + "_key_ms"] = step.keyUs / 1000.0;
         }
+        bool ok = sum.done && !before.isEmpty() && s.input->Text() == before;
+        // From another program: the text as set, its CR LF pairs and line
+        // separators as they are, pasted over everything, then dropped at
+        // the start of the text.
+        auto outside = [&](const char* counter, const std::function<void()>& act, const QString& want) {
+            if (!sum.done || left() <= 0)
+                return;
+            const Step step = Measure(act, s.ready, left());
+            Log(name, QString::fromLatin1(counter), step);
+            sum.Add(step);
+            state.counters[std::string(counter) + "_ms"] = step.maxUs / 1000.0;
+            state.counters[std::string(counter) + "_key_ms"] = step.keyUs / 1000.0;
+            ok = ok && s.input->Text() == want;
+        };
+        outside("select_all2", [&] { Press(Target(s), Qt::Key_A, ctrl, QStringLiteral("\x01")); }, before);
+        outside("outside_paste",
+                [&] {
+                    auto* data = new QMimeData;
+                    data->setText(text);
+                    QApplication::clipboard()->setMimeData(data);
+                    Press(Target(s), Qt::Key_V, ctrl, QStringLiteral("\x16"));
+                },
+                before);
+        outside("outside_drop",
+                [&] {
+                    QMimeData data;
+                    data.setText(text);
+                    QWidget* port = s.input->viewport();
+                    const QPoint at(2, 2);
+                    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(port, &enter);
+                    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(port, &dropped);
+                },
+                before + before);
         sum.Report(state);
-        state.counters["text_ok"] = sum.done && !before.isEmpty() && s.input->Text() == before ? 1 : 0;
+        state.counters["text_ok"] = ok ? 1 : 0;
         state.SetIterationTime(double(sum.wallMs) / 1000.0);
         s.view.reset();
         QApplication::processEvents();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <sys/mman.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -40,13 +41,16 @@ constexpr std::size_t LargeBlock = std::size_t(4) << 20;
 // its own. The whole mapping is advised: advice on part of it would split
 // it, and glibc could then no longer grow it in place (mremap), but would
 // copy it whole into a new block at each growth.
+bool IsMapped(const void* block)
+{
+    return static_cast<const std::size_t*>(block)[-1] & 2;
+}
+
 void AdviseIfMapped(void* block, std::size_t bytes)
 {
-    if (!block || bytes < LargeBlock || !gAdviseLargeBlocks.load(std::memory_order_relaxed))
+    if (!block || bytes < LargeBlock || !gAdviseLargeBlocks.load(std::memory_order_relaxed) || !IsMapped(block))
         return;
     const auto* words = static_cast<const std::size_t*>(block) - 2;
-    if (!(words[1] & 2))
-        return;
     char* mapping = reinterpret_cast<char*>(const_cast<std::size_t*>(words)) - words[0];
     madvise(mapping, words[0] + (words[1] & ~std::size_t(7)), MADV_HUGEPAGE);
 }
@@ -76,6 +80,22 @@ void* calloc(std::size_t count, std::size_t bytes)
 
 void* realloc(void* block, std::size_t bytes)
 {
+    // A block of the heap growing large: glibc would copy it into a fresh
+    // mapping of its own, touching its pages before they are advised.
+    // Moved here instead, the new block is advised first; from then on
+    // glibc grows it in place (mremap).
+    if (block && bytes >= LargeBlock && gAdviseLargeBlocks.load(std::memory_order_relaxed) && !IsMapped(block)) {
+        const std::size_t held = malloc_usable_size(block);
+        if (held < bytes) {
+            void* fresh = __libc_malloc(bytes);
+            if (!fresh)
+                return nullptr;
+            AdviseIfMapped(fresh, bytes);
+            std::memcpy(fresh, block, held);
+            __libc_free(block);
+            return fresh;
+        }
+    }
     void* moved = __libc_realloc(block, bytes);
     AdviseIfMapped(moved, bytes);
     return moved;

@@ -47,9 +47,20 @@ TEST(Memory, LargeBlocksAskForHugePagesInProcess)
     Gearloft::TuneAllocator();
     // The advice is asked whatever the kernel's mode; it is a flag of the mapping.
     const std::size_t bytes = std::size_t(64) << 20;
-    for (int grown = 0; grown < 2; ++grown) {
-        void* block = grown ? std::realloc(std::malloc(bytes / 2), bytes) : std::malloc(bytes);
+    // Made large, grown from a large block, grown from a block of the heap
+    // (moved out of it before its new pages are touched, its bytes kept).
+    for (int grown = 0; grown < 3; ++grown) {
+        const std::size_t from = grown == 1 ? bytes / 2 : 1000;
+        char* first = static_cast<char*>(std::malloc(from));
+        ASSERT_NE(first, nullptr);
+        for (std::size_t i = 0; i < from; i += 97)
+            first[i] = char(i / 97);
+        void* block = grown ? std::realloc(first, bytes) : (std::free(first), std::malloc(bytes));
         ASSERT_NE(block, nullptr);
+        if (grown) {
+            for (std::size_t i = 0; i < from; i += 97)
+                ASSERT_EQ(static_cast<char*>(block)[i], char(i / 97)) << "grown from " << from << ", byte " << i;
+        }
         // The whole mapping, its first and last bytes too: advice on part
         // of it would split it, and glibc could no longer grow it in place.
         for (const std::size_t at : {std::size_t(0), bytes / 2, bytes - 1}) {

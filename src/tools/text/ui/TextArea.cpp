@@ -246,6 +246,22 @@ void TextArea::SetBigEditForTesting(qsizetype units, int blocks)
     gBigBlocks = blocks > 0 ? blocks : BigBlocks;
 }
 
+void TextArea::SetText(const TextSnapshot& text)
+{
+    // Another area's text as it is now: a large one is made flat on a worker.
+    if (text.size() < SlicedFrom) {
+        SetText(text.Flat());
+        return;
+    }
+    mBack.clear();
+    mForward.clear();
+    mBase = ExactText{text.mDone, nullptr};
+    mBase.plain.Append(text.mRest);
+    // Breaks still to read (that area's text was going in) are read as it
+    // reads them; mDone holds none.
+    LoadNew(mBase, -1, text.mRest.isEmpty());
+}
+
 void TextArea::SetText(const QString& text, bool sliced)
 {
     // A text set starts the undo steps afresh, as in a plain area.
@@ -387,8 +403,8 @@ TextSnapshot TextArea::Snapshot() const
 {
     TextSnapshot s;
     if (mPending) {
-        // A new text still being made flat.
-        s.mRest = mPendingText.plain;
+        // A new text still being made flat (a text set: as it is).
+        (mPendingRaw ? s.mDone : s.mRest) = mPendingText.plain;
     } else if (mRawValid && mRawRead) {
         s.mDone = TextPieces(mRaw);
     } else if (Loading() && mRawValid) {
@@ -956,7 +972,21 @@ ExactText TextArea::ExactOf(const QString& text)
 
 void TextArea::ReplaceAsNewText(qsizetype from, qsizetype to, const QString& put)
 {
-    ReplaceAsNewText(from, to, ExactOf(AsInserted(put)));
+    // A large text from elsewhere goes in with its breaks as they are: the
+    // load reads them as line breaks, and the worker that makes the new
+    // text flat finds where the caret lands.
+    if (put.size() < SlicedFrom) {
+        ReplaceAsNewText(from, to, ExactOf(AsInserted(put)));
+        return;
+    }
+    // A CR at its end is a line break of its own, not the start of a pair
+    // with a line feed after it.
+    ExactText exact = ExactOf(put);
+    if (put.endsWith(QLatin1Char('\r'))) {
+        exact.plain = exact.plain.Sub(0, put.size() - 1);
+        exact.plain.Append(QStringLiteral("\n"));
+    }
+    ReplaceAsNewText(from, to, exact);
 }
 
 void TextArea::ReplaceAsNewText(qsizetype from, qsizetype to, const ExactText& put)
@@ -982,10 +1012,35 @@ void TextArea::EditAsNewText(const ExactText& after, qsizetype caret)
     LoadNew(after, caret);
 }
 
-void TextArea::LoadNew(const ExactText& text, qsizetype caret)
+namespace {
+
+struct Loadable {
+    QString text;
+    qsizetype caret = -1;
+};
+
+// The text made flat, and the caret moved back by the CR of each CR LF
+// pair before it: the load reads the pair as one line break.
+Loadable MakeLoadable(const ExactText& text, qsizetype caret)
+{
+    Loadable out{text.Flat(), caret};
+    const QChar* d = out.text.constData();
+    const qsizetype n = out.text.size();
+    const qsizetype upTo = std::min(caret, n - 1);
+    for (qsizetype i = 0; i < upTo; ++i) {
+        if (d[i] == QLatin1Char('\r') && d[i + 1] == QLatin1Char('\n'))
+            --out.caret;
+    }
+    return out;
+}
+
+} // namespace
+
+void TextArea::LoadNew(const ExactText& text, qsizetype caret, bool rawRead)
 {
     if (text.size() < SlicedFrom) {
-        Load(text.Flat(), true, false, caret);
+        Loadable l = rawRead ? Loadable{text.Flat(), caret} : MakeLoadable(text, caret);
+        Load(l.text, true, rawRead, l.caret);
         return;
     }
     // Making tens of MB flat takes the time of touching as many fresh
@@ -993,14 +1048,18 @@ void TextArea::LoadNew(const ExactText& text, qsizetype caret)
     const quint64 load = ++mLoad;
     mLoadEnding = false;
     mPending = true;
+    mPendingRaw = rawRead;
     mPendingText = text;
     setReadOnly(true);
     emit LoadStarted();
-    mFlattener->Start([text](const BackgroundRunner::CancelFlag&) { return text.Flat(); },
-                      [this, load, caret](const QString& flat) {
-                          if (load == mLoad && mPending)
-                              Load(flat, true, false, caret);
-                      });
+    mFlattener->Start(
+        [text, caret, rawRead](const BackgroundRunner::CancelFlag&) {
+            return rawRead ? Loadable{text.Flat(), caret} : MakeLoadable(text, caret);
+        },
+        [this, load, rawRead](const Loadable& l) {
+            if (load == mLoad && mPending)
+                Load(l.text, true, rawRead, l.caret);
+        });
 }
 
 bool TextArea::BigKey(QKeyEvent* event)

@@ -120,6 +120,9 @@ public:
     // sliced false: the whole document is built now, e.g. before formats
     // are laid on its blocks.
     void SetText(const QString& text, bool sliced = true);
+    // Sets another area's text, taken with its Snapshot(); Text() then
+    // gives what that area's Text() gave.
+    void SetText(const TextSnapshot& text);
     QString Text() const;
     // The text as Text() gives it, made flat by the reader.
     TextSnapshot Snapshot() const;
@@ -223,8 +226,10 @@ private:
     // The text becomes `after` as one step to undo.
     void EditAsNewText(const ExactText& after, qsizetype caret);
     // Loads a new text: a large one is made flat on a worker first (the
-    // area is read-only and Loading() meanwhile, Text() gives it).
-    void LoadNew(const ExactText& text, qsizetype caret);
+    // area is read-only and Loading() meanwhile, Text() gives it). Its CR LF
+    // pairs and other breaks are read as line breaks unless rawRead (a text
+    // set); caret counts them as they are.
+    void LoadNew(const ExactText& text, qsizetype caret, bool rawRead = false);
     // A key that replaces a large selection; false when it is none.
     bool BigKey(QKeyEvent* event);
     // Typing in overwrite mode in a text with joins: the character after
@@ -271,6 +276,7 @@ private:
     bool mRawValid = true;
     bool mTextApart = false; // the text set reads otherwise in the document
     bool mPending = false;   // a new text is made flat on mFlattener
+    bool mPendingRaw = false; // ... a text set, read as it is
     ExactText mPendingText;
     BackgroundRunner* mFlattener = nullptr;
     bool mSetting = false;

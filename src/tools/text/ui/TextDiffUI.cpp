@@ -73,9 +73,11 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
     connect(mOpenLeftButton, &QPushButton::clicked, this, [this] { OpenInto(mLeftArea); });
     connect(mOpenRightButton, &QPushButton::clicked, this, [this] { OpenInto(mRightArea); });
     connect(mSwapButton, &QPushButton::clicked, this, [this] {
-        const QString kept = mLeftArea->Text();
-        mLeftArea->SetText(mRightArea->Text());
-        mRightArea->SetText(kept);
+        // Each takes the other's text as it is now; a large one is made flat
+        // on a worker.
+        const TextSnapshot left = mLeftArea->Snapshot();
+        mLeftArea->SetText(mRightArea->Snapshot());
+        mRightArea->SetText(left);
     });
     connect(mIgnoreCaseCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     connect(mIgnoreSpaceCheck, &QCheckBox::toggled, this, [this] { Compare(); });

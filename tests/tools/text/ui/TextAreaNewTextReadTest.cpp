@@ -219,4 +219,69 @@ TEST_F(TextAreaNewTextReadTest, ALargeNewTextIsTheWholeTextWhileItIsMadeFlat)
     EXPECT_TRUE(QGuiApplication::clipboard()->text() == exact + exact);
 }
 
+// A large text from elsewhere pasted between two words: its CR LF pairs are
+// read as line breaks on the worker, and the caret lands right after it.
+TEST_F(TextAreaNewTextReadTest, ALargeTextFromElsewhereLeavesTheCaretAfterIt)
+{
+    const int lines = int(TextArea::SlicedFrom / 10) + 2000;
+    const QString text = "\r\n" + MarkedText(QStringLiteral("\r\n"), 10, lines) + "\r";
+    const QString plain = AsPlain(text);
+    TextArea area(nullptr, "A", true, false, false);
+    area.resize(400, 300);
+    area.SetText("head\r\ntail");
+    QTextCursor c(area.document());
+    c.setPosition(4);
+    area.setTextCursor(c);
+    QGuiApplication::clipboard()->setText(text);
+    Key(&area, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(WrongReads(&area, "head" + plain + "\ntail"), 0);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("k"));
+    QApplication::sendEvent(&area, &press);
+    EXPECT_TRUE(area.Text() == "head" + plain + "k\ntail");
+    Key(&area, Qt::Key_Z, Qt::ControlModifier);
+    Key(&area, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(area.Text() == "head\ntail") << "undo";
+    Key(&area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(WrongReads(&area, "head" + plain + "\ntail"), 0) << "redo";
+    QApplication::sendEvent(&area, &press);
+    EXPECT_TRUE(area.Text() == "head" + plain + "k\ntail") << "the caret after the redo";
+}
+
+// Swap of two large texts: each side reads the other's text as it was, the
+// text set with its CR LF pairs as well as an edited one, while each is
+// made flat and goes in, and after.
+TEST_F(TextAreaNewTextReadTest, SwapOfLargeTextsGivesEachSideTheOthersWholeText)
+{
+    const int lines = int(TextArea::SlicedFrom / 10) + 2000;
+    const QString set = MarkedText(QStringLiteral("\r\n"), 10, lines) + "\r\nset";
+    const QString pasted = MarkedText(QString(kLineSeparator), 20, lines) + "\npasted";
+    TextDiffTool tool;
+    auto view = OpenView<TextDiffUI>(tool);
+    TextArea* left = view->LeftArea();
+    TextArea* right = view->RightArea();
+    left->SetText(set);
+    ASSERT_TRUE(WaitLoaded(left));
+    right->setFocus();
+    QGuiApplication::clipboard()->setText(pasted);
+    Key(right, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(WrongReads(right, AsPlain(pasted)), 0);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("k"));
+    QApplication::sendEvent(right, &press);
+    const QString leftWas = left->Text();
+    const QString rightWas = right->Text();
+    ASSERT_TRUE(leftWas == set);
+    ASSERT_TRUE(rightWas == AsPlain(pasted) + "k");
+    view->SwapButton()->click();
+    EXPECT_TRUE(left->Text() == rightWas);
+    EXPECT_TRUE(right->Text() == leftWas);
+    EXPECT_EQ(WrongReads(left, rightWas), 0);
+    EXPECT_EQ(std::max(0, WrongReads(right, leftWas)), 0);
+    // A text set: nothing to undo, and a copy carries it as it was set.
+    EXPECT_FALSE(left->UndoAvailable());
+    EXPECT_FALSE(right->UndoAvailable());
+    right->selectAll();
+    Key(right, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == set);
+}
+
 } // namespace
