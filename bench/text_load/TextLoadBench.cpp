@@ -759,6 +759,11 @@ void BM_Turns(benchmark::State& state)
         const Step load = Measure([&] { s.put(text); }, s.ready, CapMs());
         Log(name, QStringLiteral("load"), load);
         state.counters["load_ms"] = double(load.wallMs);
+        // The text as an edited area reads it: every break a line feed.
+        QString loaded = text;
+        loaded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        loaded.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        loaded.replace(QChar(0x2028), QLatin1Char('\n'));
         QElapsedTimer scenario;
         scenario.start();
         auto left = [&] { return CapMs() - scenario.elapsed(); };
@@ -838,7 +843,7 @@ void BM_Turns(benchmark::State& state)
                     QApplication::clipboard()->setMimeData(data);
                     Press(Target(s), Qt::Key_V, ctrl, QStringLiteral("\x16"));
                 },
-                before);
+                loaded);
         outside("outside_drop",
                 [&] {
                     QMimeData data;
@@ -850,7 +855,7 @@ void BM_Turns(benchmark::State& state)
                     QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
                     QApplication::sendEvent(port, &dropped);
                 },
-                before + before);
+                loaded + loaded);
         sum.Report(state);
         state.counters["text_ok"] = ok ? 1 : 0;
         state.SetIterationTime(double(sum.wallMs) / 1000.0);

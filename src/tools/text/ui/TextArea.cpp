@@ -280,7 +280,7 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
     mRaw = text;
     mRawValid = true;
     mRawRead = rawRead;
-    mText = TextPieces(text);
+    mText = TextChunks(text);
     mFollowed = 0;
     mTextApart = false;
     mJoinAt.clear();
@@ -369,7 +369,7 @@ void TextArea::FollowRaw(qsizetype from, qsizetype end)
         if (i == end)
             return;
         mTextApart = true;
-        mText = TextPieces();
+        mText = TextChunks();
         mText.Append(mRaw, 0, from);
     }
     QString part;
@@ -406,14 +406,14 @@ TextSnapshot TextArea::Snapshot() const
         // A new text still being made flat (a text set: as it is).
         (mPendingRaw ? s.mDone : s.mRest) = mPendingText.plain;
     } else if (mRawValid && mRawRead) {
-        s.mDone = TextPieces(mRaw);
+        s.mDone = TextChunks(mRaw);
     } else if (Loading() && mRawValid) {
         // A new text going in: what is in, and the rest read as it will be.
         if (mTextApart) {
             s.mDone = mText;
-            s.mRest = TextPieces(mRaw).Sub(mFollowed, mRaw.size());
+            s.mRest = TextChunks(mRaw).Sub(mFollowed, mRaw.size());
         } else {
-            s.mRest = TextPieces(mRaw);
+            s.mRest = TextChunks(mRaw);
         }
     } else {
         s.mDone = mText;
@@ -966,7 +966,7 @@ ExactText TextArea::ExactPart(qsizetype from, qsizetype to) const
 ExactText TextArea::ExactOf(const QString& text)
 {
     ExactText exact;
-    exact.plain = TextPieces(text);
+    exact.plain = TextChunks(text);
     return exact;
 }
 

@@ -32,7 +32,7 @@
 // what a set one does.
 //
 // The text with joins left out is kept beside the document in pieces of
-// shared strings (TextPieces), changed with each change of the document: an
+// shared strings (TextChunks), changed with each change of the document: an
 // edit costs what it changes, whatever the text's size. Snapshot() hands a
 // reader the text as it is now for the price of the pieces' list; the reader
 // makes the flat string on its worker. Text() is that string made at once.
@@ -59,7 +59,7 @@
 // document's own steps. The document's steps made before such an edit are
 // one step there too. The steps hold the texts as pieces; a large text to
 // load is made flat on a worker first, and the area is read-only meanwhile.
-#include "tools/text/ui/TextPieces.h"
+#include "tools/text/ui/TextChunks.h"
 #include "ui/MenuRouting.h"
 
 #include <QPlainTextEdit>
@@ -80,10 +80,10 @@ public:
 
 private:
     friend class TextArea;
-    TextPieces mDone;
+    TextChunks mDone;
     // Past mDone, while a new text goes in: its breaks still to be read as
     // a plain area reads them.
-    TextPieces mRest;
+    TextChunks mRest;
 };
 
 class TextArea : public QPlainTextEdit, public IMenuHandler {
@@ -211,7 +211,7 @@ private:
     void RemoveSelection(bool cut);
     // The text as a plain area gives it back (Text() once edited); while
     // a new text goes in, as far as it is in.
-    const TextPieces& Plain() const { return mText; }
+    const TextChunks& Plain() const { return mText; }
     // Appends the characters the document holds at offsets [from, to) of
     // the text: line separators as they are.
     void AppendExact(QString& out, qsizetype from, qsizetype to) const;
@@ -270,7 +270,7 @@ private:
                                    // the line feeds of its CR LF pairs
 
     QString mRaw;      // the text set, Text() until the first edit
-    TextPieces mText;  // the text as a plain area gives it back, joins left
+    TextChunks mText;  // the text as a plain area gives it back, joins left
                        // out (all of mRaw while the two are alike)
     qsizetype mFollowed = 0; // how much of mRaw mText follows while apart
     bool mRawValid = true;

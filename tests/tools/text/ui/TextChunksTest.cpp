@@ -1,6 +1,6 @@
-// TextPieces against a flat string: random replaces of every size, reads
+// TextChunks against a flat string: random replaces of every size, reads
 // of every kind, and copies that keep the text they were taken with.
-#include "tools/text/ui/TextPieces.h"
+#include "tools/text/ui/TextChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,13 @@ QString RandomText(std::mt19937_64& rng, qsizetype n)
     return s;
 }
 
-TEST(TextPiecesTest, ReplacesReadLikeAFlatString)
+TEST(TextChunksTest, ReplacesReadLikeAFlatString)
 {
     std::mt19937_64 rng(20261216);
     for (const qsizetype start : {qsizetype(0), qsizetype(100), qsizetype(50000)}) {
         QString flat = RandomText(rng, start);
-        TextPieces pieces(flat);
-        std::vector<std::pair<TextPieces, QString>> kept;
+        TextChunks pieces(flat);
+        std::vector<std::pair<TextChunks, QString>> kept;
         for (int step = 0; step < 3000; ++step) {
             const qsizetype n = flat.size();
             std::uniform_int_distribution<qsizetype> at(0, n);
@@ -57,13 +57,13 @@ TEST(TextPiecesTest, ReplacesReadLikeAFlatString)
     }
 }
 
-TEST(TextPiecesTest, KeysInALargeTextKeepPiecesFew)
+TEST(TextChunksTest, KeysInALargeTextKeepPiecesFew)
 {
     // Keys typed and deleted all over a large text: the text set stays
     // shared, and the pieces stay few (two side by side hold more than
     // MergeUnits).
     const QString large = QString(1 << 20, QLatin1Char('a'));
-    TextPieces pieces(large);
+    TextChunks pieces(large);
     EXPECT_TRUE(pieces.Flat().isSharedWith(large));
     QString flat = large;
     std::mt19937_64 rng(7);
@@ -78,7 +78,7 @@ TEST(TextPiecesTest, KeysInALargeTextKeepPiecesFew)
         }
     }
     EXPECT_EQ(pieces.Flat(), flat);
-    EXPECT_LE(pieces.Count(), size_t(2 * flat.size() / TextPieces::MergeUnits + 1));
+    EXPECT_LE(pieces.Count(), size_t(2 * flat.size() / TextChunks::MergeUnits + 1));
 }
 
 } // namespace

@@ -13,13 +13,13 @@
 #include <memory>
 #include <vector>
 
-class TextPieces {
+class TextChunks {
 public:
     static constexpr qsizetype MergeUnits = 4096;
 
-    TextPieces() = default;
+    TextChunks() = default;
     // The whole string, shared.
-    explicit TextPieces(const QString& whole);
+    explicit TextChunks(const QString& whole);
 
     qsizetype size() const { return mSize; }
     bool isEmpty() const { return mSize == 0; }
@@ -29,7 +29,7 @@ public:
     // Adds buffer[from, from + length) at the end, shared.
     void Append(const QString& buffer, qsizetype from, qsizetype length);
     void Append(const QString& whole) { Append(whole, 0, whole.size()); }
-    void Append(const TextPieces& more);
+    void Append(const TextChunks& more);
     // Replaces [from, from + length) by put.
     void Replace(qsizetype from, qsizetype length, QStringView put);
     // [from, from + s.size()) is s.
@@ -38,7 +38,7 @@ public:
     void AppendTo(QString& out, qsizetype from, qsizetype to) const;
     QString Mid(qsizetype from, qsizetype to) const;
     // [from, to) as pieces of its own, shared.
-    TextPieces Sub(qsizetype from, qsizetype to) const;
+    TextChunks Sub(qsizetype from, qsizetype to) const;
     // The whole text as one string (shared when one piece holds all of a
     // string).
     QString Flat() const;
@@ -65,7 +65,7 @@ private:
 // line feeds in `plain`, their offsets in `separators` (ascending; shared,
 // never changed once made, so that a copy costs no copy of them).
 struct ExactText {
-    TextPieces plain;
+    TextChunks plain;
     std::shared_ptr<const std::vector<qsizetype>> separators;
 
     qsizetype size() const { return plain.size(); }

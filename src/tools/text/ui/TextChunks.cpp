@@ -1,26 +1,26 @@
-#include "tools/text/ui/TextPieces.h"
+#include "tools/text/ui/TextChunks.h"
 
 #include <algorithm>
 
-TextPieces::TextPieces(const QString& whole)
+TextChunks::TextChunks(const QString& whole)
 {
     Append(whole);
 }
 
-size_t TextPieces::Find(qsizetype i) const
+size_t TextChunks::Find(qsizetype i) const
 {
     const auto it = std::upper_bound(mEnds.begin(), mEnds.end(), i);
     return it == mEnds.end() ? mPieces.size() - 1 : size_t(it - mEnds.begin());
 }
 
-QChar TextPieces::at(qsizetype i) const
+QChar TextChunks::at(qsizetype i) const
 {
     const size_t k = Find(i);
     const Piece& p = mPieces[k];
     return p.buffer.at(p.from + i - Start(k));
 }
 
-void TextPieces::Append(const QString& buffer, qsizetype from, qsizetype length)
+void TextChunks::Append(const QString& buffer, qsizetype from, qsizetype length)
 {
     if (length <= 0)
         return;
@@ -31,13 +31,13 @@ void TextPieces::Append(const QString& buffer, qsizetype from, qsizetype length)
         Merge(mPieces.size() - 2, mPieces.size() - 1);
 }
 
-void TextPieces::Append(const TextPieces& more)
+void TextChunks::Append(const TextChunks& more)
 {
     for (const Piece& p : more.mPieces)
         Append(p.buffer, p.from, p.length);
 }
 
-void TextPieces::Recount(size_t from)
+void TextChunks::Recount(size_t from)
 {
     mEnds.resize(mPieces.size());
     qsizetype end = Start(std::min(from, mPieces.size()));
@@ -48,7 +48,7 @@ void TextPieces::Recount(size_t from)
     mSize = mPieces.empty() ? 0 : mEnds.back();
 }
 
-void TextPieces::Merge(size_t first, size_t last)
+void TextChunks::Merge(size_t first, size_t last)
 {
     // Neighbours that are small together become one string of their own.
     size_t k = first;
@@ -70,7 +70,7 @@ void TextPieces::Merge(size_t first, size_t last)
     Recount(first);
 }
 
-void TextPieces::Replace(qsizetype from, qsizetype length, QStringView put)
+void TextChunks::Replace(qsizetype from, qsizetype length, QStringView put)
 {
     if (mPieces.empty()) {
         if (!put.isEmpty())
@@ -110,7 +110,7 @@ void TextPieces::Replace(qsizetype from, qsizetype length, QStringView put)
     Merge(lo, std::min(mPieces.size(), i + pieces.size() + 1) - (mPieces.empty() ? 0 : 1));
 }
 
-bool TextPieces::Equals(qsizetype from, QStringView s) const
+bool TextChunks::Equals(qsizetype from, QStringView s) const
 {
     if (from < 0 || from + s.size() > mSize)
         return false;
@@ -127,7 +127,7 @@ bool TextPieces::Equals(qsizetype from, QStringView s) const
     return true;
 }
 
-void TextPieces::AppendTo(QString& out, qsizetype from, qsizetype to) const
+void TextChunks::AppendTo(QString& out, qsizetype from, qsizetype to) const
 {
     from = std::max<qsizetype>(0, from);
     to = std::min(to, mSize);
@@ -141,16 +141,16 @@ void TextPieces::AppendTo(QString& out, qsizetype from, qsizetype to) const
     }
 }
 
-QString TextPieces::Mid(qsizetype from, qsizetype to) const
+QString TextChunks::Mid(qsizetype from, qsizetype to) const
 {
     QString out;
     AppendTo(out, from, to);
     return out;
 }
 
-TextPieces TextPieces::Sub(qsizetype from, qsizetype to) const
+TextChunks TextChunks::Sub(qsizetype from, qsizetype to) const
 {
-    TextPieces out;
+    TextChunks out;
     from = std::max<qsizetype>(0, from);
     to = std::min(to, mSize);
     if (to <= from)
@@ -163,7 +163,7 @@ TextPieces TextPieces::Sub(qsizetype from, qsizetype to) const
     return out;
 }
 
-QString TextPieces::Flat() const
+QString TextChunks::Flat() const
 {
     if (mPieces.size() == 1 && mPieces[0].from == 0 && mPieces[0].length == mPieces[0].buffer.size())
         return mPieces[0].buffer;
