@@ -53,6 +53,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -844,6 +845,10 @@ void BM_Turns(benchmark::State& state)
                     Press(Target(s), Qt::Key_V, ctrl, QStringLiteral("\x16"));
                 },
                 loaded);
+        // The view back at the start of the text, outside the measured steps.
+        s.input->horizontalScrollBar()->setValue(0);
+        s.input->verticalScrollBar()->setValue(0);
+        Measure([] {}, s.ready, left());
         outside("outside_drop",
                 [&] {
                     QMimeData data;
