@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <sys/mman.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -55,6 +56,28 @@ void AdviseIfMapped(void* block, std::size_t bytes)
     madvise(mapping, words[0] + (words[1] & ~std::size_t(7)), MADV_HUGEPAGE);
 }
 
+// A new block mapped on its own, in glibc's form for one (the two words
+// above), advised before any page is touched: glibc's free, realloc
+// (mremap) and malloc_usable_size take it as one of theirs. glibc itself
+// may serve a large block from free space in its heap; grown later, such
+// a block is copied whole again, into fresh pages.
+void* MapBlock(std::size_t bytes)
+{
+    constexpr std::size_t Header = 2 * sizeof(std::size_t);
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    if (bytes > std::size_t(-1) / 2)
+        return nullptr;
+    const std::size_t total = (bytes + Header + page - 1) & ~(page - 1);
+    void* mapping = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    madvise(mapping, total, MADV_HUGEPAGE);
+    auto* words = static_cast<std::size_t*>(mapping);
+    words[0] = 0;
+    words[1] = total | 2;
+    return words + 2;
+}
+
 } // namespace
 
 // glibc's own allocator, seen through these (ELF interposition, as glibc
@@ -81,16 +104,20 @@ void* calloc(std::size_t count, std::size_t bytes)
 void* realloc(void* block, std::size_t bytes)
 {
     // A block of the heap growing large: glibc would copy it into a fresh
-    // mapping of its own, touching its pages before they are advised.
-    // Moved here instead, the new block is advised first; from then on
-    // glibc grows it in place (mremap).
+    // mapping of its own, touching its pages before they are advised, or
+    // into free space of its heap, to copy it whole again at each growth.
+    // Moved here instead, into a mapping advised first; from then on glibc
+    // grows it in place (mremap), and its new pages are touched as used.
     if (block && bytes >= LargeBlock && gAdviseLargeBlocks.load(std::memory_order_relaxed) && !IsMapped(block)) {
         const std::size_t held = malloc_usable_size(block);
         if (held < bytes) {
-            void* fresh = __libc_malloc(bytes);
-            if (!fresh)
-                return nullptr;
-            AdviseIfMapped(fresh, bytes);
+            void* fresh = MapBlock(bytes);
+            if (!fresh) {
+                fresh = __libc_malloc(bytes);
+                if (!fresh)
+                    return nullptr;
+                AdviseIfMapped(fresh, bytes);
+            }
             std::memcpy(fresh, block, held);
             __libc_free(block);
             return fresh;
