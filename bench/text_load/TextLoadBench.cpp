@@ -209,7 +209,8 @@ Subject Make(int which)
         s.input = v->LeftArea();
         s.put = [v](const QString& t) { v->LeftArea()->SetText(t); };
         s.ready = [v] {
-            return Idle(v->LeftArea()) && Paused(v->Pause()) && !v->Runner()->IsBusy() && Idle(v->DiffArea());
+            return Idle(v->LeftArea()) && Paused(v->Pause()) && !v->Runner()->IsBusy() && Idle(v->DiffArea())
+                   && !v->Colouring();
         };
         break;
     }

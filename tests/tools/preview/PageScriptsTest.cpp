@@ -856,12 +856,17 @@ TEST_F(PageScripts, TheNewestOfOverlappingLoadsIsTheOneShown)
 TEST_F(PageScripts, ALateReportOfThePageBeforeIsNotTheNewPage)
 {
     REQUIRE_WEB_ENGINE();
-    SetScripts(true);
     QList<QWebEngineLoadingInfo> finished;
+    bool engineLoading = false;
     QObject::connect(Page(), &QWebEnginePage::loadingChanged, view.get(), [&](const QWebEngineLoadingInfo& info) {
+        engineLoading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             finished << info;
     });
+    SetScripts(true);
+    // The engine reports no load of its own for a page started while it
+    // still loads the one before: the page before is loaded first.
+    ASSERT_TRUE(WaitFor([&] { return view->PageLoaded() && !finished.isEmpty() && !engineLoading; }));
     ASSERT_TRUE(Show(QStringLiteral("<p id='p'>before</p><script>history.pushState({}, '', '/a/b?c=d');</script>")));
     // The page can count as shown before the engine's own report of it comes.
     ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty() && finished.last().url().path() == QStringLiteral("/a/b"); }));

@@ -143,6 +143,9 @@ void TextDiffUI::ShowDiff(const TextDiff::Result& r)
 {
     // A large diff goes in by slices; the colours go on the finished blocks.
     mColours.clear();
+    mColourAt = 0;
+    mColourBlock = QTextBlock();
+    ++mColourRun;
     if (r.coloured && (r.added > 0 || r.removed > 0))
         mColours = r.kinds;
     mDiffArea->SetText(r.text);
@@ -155,7 +158,7 @@ void TextDiffUI::ShowDiff(const TextDiff::Result& r)
 
 void TextDiffUI::ColourDiff()
 {
-    if (mColours.empty())
+    if (mColours.empty() || mDiffArea->Loading())
         return;
     QTextCharFormat added;
     added.setForeground(QColor(46, 160, 67));
@@ -163,23 +166,41 @@ void TextDiffUI::ColourDiff()
     removed.setForeground(QColor(220, 60, 50));
     QTextCursor cursor(mDiffArea->document());
     cursor.beginEditBlock();
-    QTextBlock block = mDiffArea->document()->firstBlock();
-    for (quint8 kind : mColours) {
-        if (!block.isValid())
-            break;
-        // A long line is several joined blocks.
+    QTextBlock block = mColourBlock.isValid() ? mColourBlock : mDiffArea->document()->firstBlock();
+    int left = ColourSlice;
+    while (mColourAt < mColours.size() && block.isValid() && left > 0) {
+        // A long line is several joined blocks; a slice may end inside it.
         QTextBlock last = block;
-        while (mDiffArea->Joined(last.next()))
+        --left;
+        while (left > 0 && mDiffArea->Joined(last.next())) {
             last = last.next();
-        if (kind != TextDiff::Unchanged && last.position() + last.length() - 1 > block.position()) {
+            --left;
+        }
+        const bool ends = !mDiffArea->Joined(last.next());
+        // The join after a part goes with it; the line's own break does not.
+        const int to = last.position() + last.length() - (ends ? 1 : 0);
+        const quint8 kind = mColours[mColourAt];
+        if (kind != TextDiff::Unchanged && to > block.position()) {
             cursor.setPosition(block.position());
-            cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(kind == TextDiff::Added ? added : removed);
         }
         block = last.next();
+        if (ends)
+            ++mColourAt;
     }
     cursor.endEditBlock();
+    if (mColourAt < mColours.size() && block.isValid()) {
+        mColourBlock = block;
+        QTimer::singleShot(0, this, [this, run = mColourRun] {
+            if (run == mColourRun)
+                ColourDiff();
+        });
+        return;
+    }
     mColours.clear();
+    mColourAt = 0;
+    mColourBlock = QTextBlock();
 }
 
 void TextDiffUI::OpenInto(TextArea* area)

@@ -1,6 +1,7 @@
 #pragma once
 #include "toolkit/KitView.h"
 
+#include <QTextBlock>
 #include <vector>
 
 class QCheckBox;
@@ -33,6 +34,9 @@ public:
     TextArea* DiffArea() const { return mDiffArea; }
 
     InputPause* Pause() const { return mPause; }
+    // The diff shown still has lines to colour, ColourSlice blocks a turn.
+    bool Colouring() const { return !mColours.empty(); }
+    static constexpr int ColourSlice = 1 << 10;
 
     // Compares the two texts; large ones on a worker (see Runner()).
     void Compare();
@@ -52,7 +56,8 @@ protected:
 
 private:
     void ShowDiff(const TextDiff::Result& r);
-    // Colours the diff's lines by mColours, once the area holds them all.
+    // Colours the diff's lines by mColours, once the area holds them all:
+    // ColourSlice blocks a turn, from mColourBlock on.
     void ColourDiff();
 
     QPushButton* mPasteLeftButton;
@@ -73,5 +78,8 @@ private:
     qint64 mSearchBound;
     // The comparison shown refused the texts or failed.
     bool mShowsError = false;
-    std::vector<quint8> mColours; // the kinds of the diff's lines still to colour
+    std::vector<quint8> mColours; // the kinds of the diff's lines, while some are still to colour
+    std::size_t mColourAt = 0;    // the line coloured next
+    QTextBlock mColourBlock;      // where it goes on (invalid: the first block)
+    quint64 mColourRun = 0;       // the diff shown; a slice for another is dropped
 };

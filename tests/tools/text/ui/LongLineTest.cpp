@@ -208,7 +208,8 @@ TEST_F(LongLineTest, AOneLineTextGoesInWithBoundedTurnsAndGivesTheWholeResult)
          [&](KitView* v) { static_cast<TextDiffUI*>(v)->LeftArea()->SetText(text); },
          [&](KitView* v) {
              auto* d = static_cast<TextDiffUI*>(v);
-             return Idle(d->findChildren<TextArea*>()) && paused(d->Pause()) && !d->Runner()->IsBusy();
+             return Idle(d->findChildren<TextArea*>()) && paused(d->Pause()) && !d->Runner()->IsBusy()
+                    && !d->Colouring();
          },
          [&](KitView* v) {
              auto* d = static_cast<TextDiffUI*>(v);

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,68 @@ bool Compared(TextDiffUI* view, TextArea* area)
 {
     return TextViewFixture::WaitLoaded(area) && TextViewFixture::WaitPause(view->Pause())
            && SettleRunner(view->Runner());
+}
+
+// The foreground of each of the diff's lines, by its first letter ('+' green,
+// '-' red, 'u' uncoloured, '?' mixed).
+QString LineColours(TextArea* area)
+{
+    QString out;
+    for (QTextBlock b = area->document()->firstBlock(); b.isValid(); b = b.next()) {
+        QChar seen;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QBrush brush = it.fragment().charFormat().foreground();
+            const QChar c = brush.style() == Qt::NoBrush              ? u'u'
+                            : brush.color() == QColor(46, 160, 67)   ? u'+'
+                            : brush.color() == QColor(220, 60, 50)   ? u'-'
+                                                                      : u'?';
+            seen = seen.isNull() || seen == c ? c : u'?';
+        }
+        out += seen.isNull() ? u'u' : seen;
+    }
+    return out;
+}
+
+// A large diff is coloured a slice of blocks a turn, every changed line
+// whole; a diff shown while one is being coloured takes none of its colours.
+TEST_F(DiffRegExpViewTest, TextDiffColoursALargeDiffBySlices)
+{
+    TextDiffTool tool;
+    auto view = OpenView<TextDiffUI>(tool);
+    // Lines enough for three slices, few enough to be coloured at all.
+    const int n = 3 * TextDiffUI::ColourSlice;
+    ASSERT_LT(n + 2, TextDiff::MaxColouredLines);
+    QStringList a;
+    for (int i = 0; i < n; ++i)
+        a << QString("line %1").arg(i);
+    QStringList b = a;
+    b.first() = "first changed";
+    b.last() = "last changed";
+    view->LeftArea()->SetText(a.join('\n'));
+    view->RightArea()->SetText(b.join('\n'));
+    view->Compare();
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    ASSERT_TRUE(WaitLoaded(view->DiffArea()));
+    EXPECT_TRUE(view->Colouring()) << "the first slice colours all";
+    // Shown again before the colours are on: the middle line changed only.
+    QStringList c = a;
+    c[n / 2] = "middle changed";
+    view->RightArea()->SetText(c.join('\n'));
+    view->Compare();
+    ASSERT_TRUE(SettleRunner(view->Runner()));
+    ASSERT_TRUE(WaitLoaded(view->DiffArea()));
+    for (int turns = 0; view->Colouring() && turns < 100; ++turns)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ASSERT_FALSE(view->Colouring());
+    const QStringList lines = view->DiffArea()->Text().split('\n');
+    const QString colours = LineColours(view->DiffArea());
+    ASSERT_EQ(colours.size(), lines.size());
+    QString expected;
+    for (const QString& line : lines)
+        expected += line.startsWith("+ ") ? u'+' : line.startsWith("- ") ? u'-' : u'u';
+    EXPECT_EQ(colours, expected);
+    EXPECT_EQ(colours.count(u'+'), 1);
+    EXPECT_EQ(colours.count(u'-'), 1);
 }
 
 struct RefusedFileCase {
