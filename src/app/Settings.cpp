@@ -776,13 +776,123 @@ QString ForeignOwner(uid_t uid, int fd)
     return *hosts ? QString() : QStringLiteral("another user (%1)").arg(UserName(uid));
 }
 
-// Whether an account other than the user `uid` has `gid` as its primary
-// group, as the system's account list gives them (all of its sources, not
-// only /etc/passwd). Read under one lock: the list is walked with the C
-// library's one shared position. A list too long to walk whole counts as
-// having one.
-bool OthersHavePrimaryGroup(quint64 uid, quint64 gid)
+// The uid of the account named `name`, as the system's account list gives
+// it; empty where it has none or cannot be read.
+std::optional<quint64> AccountNamed(const QByteArray& name)
 {
+    std::vector<char> buffer(16384);
+    for (;;) {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        const int code = ::getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &found);
+        if (code == ERANGE && buffer.size() < (size_t(1) << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (code != 0 || !found)
+            return std::nullopt;
+        return quint64(found->pw_uid);
+    }
+}
+
+// The group `gid` as the system's group list gives it: whether it has
+// it, and the accounts it lists as its members, by name. Nothing where it
+// cannot be read.
+struct GroupEntry {
+    bool listed = false;
+    QByteArrayList members;
+};
+std::optional<GroupEntry> GroupOf(quint64 gid)
+{
+    std::vector<char> buffer(65536);
+    for (;;) {
+        struct group entry {};
+        struct group* found = nullptr;
+        const int code = ::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found);
+        if (code == ERANGE && buffer.size() < (size_t(1) << 24)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (code != 0)
+            return std::nullopt;
+        GroupEntry group;
+        group.listed = found != nullptr;
+        for (char** member = found ? found->gr_mem : nullptr; member && *member; ++member)
+            group.members.push_back(*member);
+        return group;
+    }
+}
+
+// The accounts the system lets map the group `gid` into a user namespace
+// of their own (newgidmap), as /etc/subgid names them, by name or uid:
+// their processes there act as that group. None where there is no such
+// list; nothing where it cannot be read whole.
+std::optional<QByteArrayList> SubordinateOwners(quint64 gid)
+{
+    constexpr qint64 kMaxBytes = qint64(16) * 1024 * 1024;
+    Held file(::open("/etc/subgid", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0)
+        return errno == ENOENT ? std::optional<QByteArrayList>(QByteArrayList()) : std::nullopt;
+    QByteArray text;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || text.size() + n > kMaxBytes)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        text.append(buffer.data(), n);
+    }
+    QByteArrayList owners;
+    for (const QByteArray& line : text.split('\n')) {
+        const QByteArrayList fields = line.split(':');
+        bool startRead = false, countRead = false;
+        const quint64 start = fields.size() == 3 ? fields[1].toULongLong(&startRead) : 0;
+        const quint64 count = fields.size() == 3 ? fields[2].toULongLong(&countRead) : 0;
+        if (startRead && countRead && gid >= start && gid - start < count)
+            owners.push_back(fields[0]);
+    }
+    return owners;
+}
+
+// Whether an account other than the user `uid` and root may act as the
+// group `gid`, and so write what the group may: one the group lists as a
+// member, one that has it as its primary group, or one that may map it
+// into a namespace of its own (see SubordinateOwners); whatever the
+// group's name, root's group too. Judged by the system's account lists
+// (all of their sources, not only /etc/passwd): a name they do not give,
+// an account list that cannot be read, and one too long to walk whole
+// count as others, and so does a group they do not know at all (no entry,
+// no account's primary or subordinate group), which a service or a
+// container may run as. The accounts are walked under one lock: the C
+// library walks them with one shared position.
+bool OthersInGroup(quint64 uid, quint64 gid)
+{
+    const auto mineOrRoots = [uid](quint64 id) { return id == uid || id == 0; };
+    const std::optional<GroupEntry> group = GroupOf(gid);
+    const std::optional<QByteArrayList> owners = SubordinateOwners(gid);
+    if (!group || !owners)
+        return true;
+    // The names of the accounts that may act as the group; an owner of
+    // subordinate ids may also be named by its uid.
+    QSet<QByteArray> names;
+    const auto another = [&](const QByteArray& name, bool owner) {
+        const bool number = owner && !name.isEmpty()
+            && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        bool read = false;
+        const quint64 id = number ? name.toULongLong(&read) : 0;
+        const std::optional<quint64> account = AccountNamed(name);
+        names.insert(name);
+        return (account && !mineOrRoots(*account)) || (number && (!read || !mineOrRoots(id))) || (!account && !number);
+    };
+    const auto member = [&](const QByteArray& name) { return another(name, false); };
+    const auto owner = [&](const QByteArray& name) { return another(name, true); };
+    if (std::any_of(group->members.begin(), group->members.end(), member)
+        || std::any_of(owners->begin(), owners->end(), owner))
+        return true;
+    bool known = group->listed || !owners->isEmpty();
     static std::mutex walking;
     std::lock_guard<std::mutex> lock(walking);
     std::vector<char> buffer(16384);
@@ -797,65 +907,43 @@ bool OthersHavePrimaryGroup(quint64 uid, quint64 gid)
             buffer.resize(buffer.size() * 2); // the entry is read again with room for it
             continue;
         }
-        if (code != 0 || !next)
+        if (code == ENOENT || (code == 0 && !next))
             break;
-        if (++accounts > 1000000) {
+        // An error, or a list too long to walk whole.
+        if (code != 0 || ++accounts > 1000000) {
             found = true;
             break;
         }
-        if (quint64(next->pw_gid) == gid && quint64(next->pw_uid) != uid) {
+        known = known || quint64(next->pw_gid) == gid;
+        // Another account of a member's name is that member to the
+        // system too (its groups are given by name).
+        if (!mineOrRoots(next->pw_uid) && (quint64(next->pw_gid) == gid || names.contains(QByteArray(next->pw_name)))) {
             found = true;
             break;
         }
     }
     ::endpwent();
-    return found;
+    return found || !known;
 }
 
-// Whether the user `uid` has the group `gid` as a group of its own: its
-// primary group, named as the user, with no other member and no other
-// account's primary group. A umask of 002 gives it the write bit on all
-// the user makes; it lets no one else in.
-bool PrivateGroupOf(quint64 uid, quint64 gid)
-{
-    std::vector<char> buffer(16384);
-    struct passwd user {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid_t(uid), &user, buffer.data(), buffer.size(), &found) != 0 || !found || found->pw_gid != gid)
-        return false;
-    const QByteArray name = found->pw_name;
-    std::vector<char> groupBuffer(65536);
-    struct group entry {};
-    struct group* group = nullptr;
-    if (::getgrgid_r(gid_t(gid), &entry, groupBuffer.data(), groupBuffer.size(), &group) != 0 || !group
-        || name != group->gr_name)
-        return false;
-    for (char** member = group->gr_mem; member && *member; ++member) {
-        if (name != *member)
-            return false;
-    }
-    return !OthersHavePrimaryGroup(uid, gid);
-}
-
-// Whether a group's write lets no one but this user (and root) in: the
-// group is the user's own (see PrivateGroupOf) or root's, judged by what it
-// really is. In a user namespace ids stand for others outside it (inside
-// `unshare -Ur` the user's shared primary group shows as gid 0), so the
-// group and the user are taken through the maps to the ids they stand for,
-// and a group the namespace does not map is anyone's. Where the maps cannot
-// be read, the ids are taken as they show, except gid 0, which may then be
-// any group.
+// Whether a group's write lets no one but this user (and root) in: no
+// other account may act as it (see OthersInGroup). In a user namespace ids
+// stand for others outside it (inside `unshare -Ur` the user's shared
+// primary group shows as gid 0), so the group and the user are taken
+// through the maps to the ids they stand for, and a group the namespace
+// does not map is anyone's; in a namespace the user made, the user's
+// subordinate groups are mapped, which no other account may act as. Where
+// the maps cannot be read, the ids are taken as they show, except gid 0
+// outside the first user namespace, which may then be any group.
 bool GroupOnlyMine(gid_t gid)
 {
     const std::optional<IdMap> groups = IdMap::Read("/proc/self/gid_map");
     const std::optional<IdMap> users = IdMap::Read("/proc/self/uid_map");
     if (!groups || !users)
-        return gid != 0 && PrivateGroupOf(::geteuid(), gid);
+        return (gid != 0 || InFirstUserNamespace().value_or(false)) && !OthersInGroup(::geteuid(), gid);
     const std::optional<quint64> group = groups->Outside(gid);
     const std::optional<quint64> me = users->Outside(::geteuid());
-    if (!group)
-        return false;
-    return *group == 0 || (me && PrivateGroupOf(*me, *group));
+    return group && me && !OthersInGroup(*me, *group);
 }
 
 QString ModeText(mode_t mode)
@@ -956,10 +1044,24 @@ QString RightsText(quint16 rights)
         + (rights & 1 ? QLatin1Char('x') : QLatin1Char('-'));
 }
 
-// A user or group an access list names, in words.
+// A user or group an access list names, or the group of a mode, in words.
+// A group that a user namespace shows as another id is named by the id it
+// stands for, as it is judged (see GroupOnlyMine).
 QString ListedName(quint16 tag, quint32 id)
 {
     const bool user = tag == kListUser;
+    quint64 named = id;
+    QString here;
+    if (!user && id != quint32(-1)) {
+        if (const std::optional<IdMap> groups = IdMap::Read("/proc/self/gid_map")) {
+            const std::optional<quint64> outside = groups->Outside(id);
+            if (!outside)
+                return QStringLiteral("a group this user namespace does not map");
+            named = *outside;
+            if (named != id)
+                here = QStringLiteral(", gid %1 in this user namespace").arg(id);
+        }
+    }
     if (id == quint32(-1))
         return user ? QStringLiteral("a user this user namespace does not map")
                     : QStringLiteral("a group this user namespace does not map");
@@ -968,29 +1070,39 @@ QString ListedName(quint16 tag, quint32 id)
         std::vector<char> buffer(16384);
         struct passwd entry {};
         struct passwd* found = nullptr;
-        if (::getpwuid_r(uid_t(id), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        if (::getpwuid_r(uid_t(named), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
             name = found->pw_name;
     } else {
         std::vector<char> buffer(65536);
         struct group entry {};
         struct group* found = nullptr;
-        if (::getgrgid_r(gid_t(id), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        if (::getgrgid_r(gid_t(named), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
             name = found->gr_name;
     }
     const QString kind = user ? QStringLiteral("user") : QStringLiteral("group");
-    const QString number = QStringLiteral("%1 %2").arg(user ? QStringLiteral("uid") : QStringLiteral("gid")).arg(id);
+    const QString number =
+        QStringLiteral("%1 %2").arg(user ? QStringLiteral("uid") : QStringLiteral("gid")).arg(named) + here;
     if (name.isEmpty())
         return QStringLiteral("%1 with %2").arg(kind, number);
     return QStringLiteral("%1 %2 (%3)").arg(kind, QString::fromLocal8Bit(name), number);
 }
 
+// The rights that let one write what `st` describes: a file's write, or a
+// folder's write together with its search, without which no name in it
+// may be made, removed or renamed.
+quint16 WriteRights(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) ? 3 : 2;
+}
+
 // What in the access list `entries` of what `st` describes lets anyone but
 // this user (and root) write, in words that go in brackets; empty where
-// nothing does. Each entry counts with the rights the mask leaves it. The
-// user's own entries do not count, nor groups only the user is in (see
-// GroupOnlyMine); the owning group counts as the mode shows it.
+// nothing does. Each entry counts with the rights the mask leaves it, and
+// only where they give write (see WriteRights). The user's own entries do
+// not count, nor groups no one else may act as (see GroupOnlyMine).
 QString AccessListLetsIn(const std::vector<AccessEntry>& entries, const struct stat& st)
 {
+    const quint16 need = WriteRights(st);
     quint16 mask = 7; // a list that names anyone always has a mask
     for (const AccessEntry& e : entries) {
         if (e.tag == kListMask)
@@ -998,33 +1110,42 @@ QString AccessListLetsIn(const std::vector<AccessEntry>& entries, const struct s
     }
     for (const AccessEntry& e : entries) {
         const quint16 rights = e.tag == kListOthers ? e.rights : e.rights & mask;
-        if (!(rights & 2))
+        if ((rights & need) != need || e.tag == kListOwner || e.tag == kListMask)
             continue;
-        if ((e.tag == kListUser && !ListedUserIsMine(e.id)) || (e.tag == kListGroup && !GroupOnlyMine(gid_t(e.id))))
-            return QStringLiteral("its access list gives %1 %2").arg(ListedName(e.tag, e.id), RightsText(rights));
-        if ((e.tag == kListOwningGroup && !GroupOnlyMine(st.st_gid)) || e.tag == kListOthers)
+        if (e.tag == kListOthers)
             return ModeText(st.st_mode);
+        if (e.tag == kListUser ? ListedUserIsMine(e.id) : GroupOnlyMine(e.tag == kListGroup ? gid_t(e.id) : st.st_gid))
+            continue;
+        const QString whom = e.tag == kListOwningGroup ? QStringLiteral("the owning ") + ListedName(kListGroup, st.st_gid)
+                                                       : ListedName(e.tag, e.id);
+        return QStringLiteral("its access list gives %1 %2").arg(whom, RightsText(rights));
     }
     return {};
 }
 
 // What lets anyone but the owner (and root) write what `st` describes, in
-// words that go in brackets: the mode's bits, or the entry of its access
-// list; empty where nothing does. `fd` holds it, for its access list (see
-// AccessListOf); where the group bits allow writing they are the list's
-// mask, if it has one, and its entries tell who may. Where the list cannot
-// be read, others may.
+// words that go in brackets: the mode's bits (naming the group where its
+// bits let in), or the entry of its access list; empty where nothing
+// does. Only bits that give write count (see WriteRights). `fd` holds it,
+// for its access list (see AccessListOf); where the group bits allow
+// writing they are the list's mask, if it has one, and its entries tell
+// who may. Where the list cannot be read, others may.
 QString OthersMayWrite(const struct stat& st, int fd, int holder = -1, const QByteArray& name = {})
 {
-    if (st.st_mode & S_IWOTH)
+    const quint16 need = WriteRights(st);
+    if ((st.st_mode & need) == need)
         return ModeText(st.st_mode);
-    if (!(st.st_mode & S_IWGRP))
+    if (((st.st_mode >> 3) & need) != need)
         return {};
     const std::optional<QByteArray> list = AccessListOf(fd, st, holder, name);
     if (!list)
         return ModeText(st.st_mode);
-    if (list->isEmpty())
-        return GroupOnlyMine(st.st_gid) ? QString() : ModeText(st.st_mode);
+    if (list->isEmpty()) {
+        if (GroupOnlyMine(st.st_gid))
+            return {};
+        return QStringLiteral("%1 gives %2 %3")
+            .arg(ModeText(st.st_mode), ListedName(kListGroup, st.st_gid), RightsText((st.st_mode >> 3) & 7));
+    }
     const std::optional<std::vector<AccessEntry>> entries = AccessEntries(*list);
     return entries ? AccessListLetsIn(*entries, st) : ModeText(st.st_mode);
 }

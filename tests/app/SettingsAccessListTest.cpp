@@ -1,5 +1,6 @@
-// How the settings store judges a folder or file by its access list: by
-// the entries it holds, each under the list's mask.
+// How the settings store judges who may write a folder or file: by its
+// mode and its access list's entries, each under the list's mask, and a
+// group by who is in it.
 #include "TestSupport.h"
 #include "SettingsTestSupport.h"
 #include "SettingsNamespaceSupport.h"
@@ -13,6 +14,8 @@
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -65,39 +68,56 @@ bool WithoutReadingAttributes()
 }
 } // namespace
 
-// A folder or file on the way to the settings whose access list lets no one
-// else write is used as any other: the user's own entries, a named group
-// only the user is in, and entries the mask keeps from writing let no one
-// in, and the owning group counts by its own entry. A named user or group
-// that may write is named in the refusal with its rights; a list that
-// cannot be read counts as letting others in, named by the mode. The
-// user's own folder that the list leaves without the user's own write is
-// named as such. The kernel is asked too whether the other user may write.
-TEST_F(ShellTest, AnAccessListIsJudgedByItsEntries)
+// A folder or file on the way to the settings that no one else may write
+// is used as any other; one another user may write is refused, naming what
+// lets it in. Access lists count by their entries: the user's own entries,
+// entries the mask keeps from writing and a named group no one else may
+// act as let no one in, and the owning group counts by its own entry; a
+// list that cannot be read counts as letting others in, named by the mode.
+// A group, root's too, is judged by who is in it: its members and the
+// accounts that have it as their primary group or may map it into a user
+// namespace of their own, whatever its name; one no account is in, and
+// that no one may map, may be anyone's. A folder lets in only with
+// write and search together, by its mode or its list; a file with write.
+// The kernel is asked first whether the other user may write, in the
+// groups the made-up accounts give it.
+TEST_F(ShellTest, WhoMayWriteIsJudgedAsTheKernelLetsIn)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as the test's users";
     const uid_t me = 4444, mate = 4445;
-    const gid_t own = 4444, users = 100;
+    const gid_t own = 4444, users = 100, only = 4446;
     enum Where { Base, Config, Folder, File };
     // How the store runs: as the user, with reading extended attributes
     // failing, or in a user namespace the user made that maps the user as
     // its root and subordinate ids from `subordinate` on.
     enum Run { AsUser, Unreadable, InOwnNamespace };
+    // The made-up accounts: the group root has no member; the other user is
+    // its member; it is the other user's primary group; the user, or the
+    // other user, may map subordinate groups from `subordinate` on (the
+    // other user acts as one).
+    enum Accounts { Usual, MateInRoot, MatePrimaryRoot, MySubordinate, MateSubordinate };
     const quint32 subordinate = 300000;
     struct Case {
         const char* what;
         mode_t config, folder, file; // modes of ~/.config, ~/.config/Gearloft, settings.json
         Where where; // what holds the list; Base: root's folder above the home
         gid_t group; // its group
-        std::vector<Entry> list;
+        std::vector<Entry> list; // none: the mode alone
         Run run;
         bool mateWrites; // the other user may write in (or to) it
         bool read; // the settings are read
         QString why; // %1 the root's folder, %2 ~/.config, %3 ~/.config/Gearloft; empty: used
+        Accounts accounts = Usual;
     };
     const QString noOwnWrite = "the folder %3 has mode 0570, without the user's own rights, and Gearloft changes the mode "
                                "only of a folder it has just made";
+    const std::vector<Entry> rootMayWriteFile = {
+        {kOwner, 6, kNone}, {kOwningGroup, 0, kNone}, {kGroup, 6, 0}, {kMask, 6, kNone}, {kOthers, 0, kNone}};
+    const std::vector<Entry> rootMayWriteFolder = {
+        {kOwner, 7, kNone}, {kOwningGroup, 0, kNone}, {kGroup, 7, 0}, {kMask, 7, kNone}, {kOthers, 0, kNone}};
+    const std::vector<Entry> subordinateMayWrite = {
+        {kOwner, 7, kNone}, {kOwningGroup, 5, kNone}, {kGroup, 7, subordinate + 4}, {kMask, 7, kNone}, {kOthers, 5, kNone}};
     const std::vector<Case> cases = {
         {"umask 002, ~/.config shared read-only with a colleague", 0775, 0775, 0664, Config, own,
          {{kOwner, 7, kNone}, {kUser, 5, mate}, {kOwningGroup, 7, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}}, AsUser,
@@ -125,7 +145,7 @@ TEST_F(ShellTest, AnAccessListIsJudgedByItsEntries)
          false, true, {}},
         {"a shared owning group may write", 0755, 0700, 0600, Config, users,
          {{kOwner, 7, kNone}, {kOwningGroup, 7, kNone}, {kGroup, 5, own}, {kMask, 7, kNone}, {kOthers, 5, kNone}}, AsUser,
-         true, false, "other users may write in the folder %2 above it (mode 0775)"},
+         true, false, "other users may write in the folder %2 above it (its access list gives the owning group users (gid 100) rwx)"},
         {"a list that cannot be read", 0775, 0700, 0600, Config, own,
          {{kOwner, 7, kNone}, {kUser, 5, mate}, {kOwningGroup, 7, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
          Unreadable, false, false, "other users may write in the folder %2 above it (mode 0775)"},
@@ -136,20 +156,50 @@ TEST_F(ShellTest, AnAccessListIsJudgedByItsEntries)
          {{kOwner, 7, kNone}, {kUser, 7, mate}, {kOwningGroup, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}},
          InOwnNamespace, true, false,
          "other users may write in the folder %2 above it (its access list gives a user this user namespace does not map rwx)"},
+        {"the group root with another member may write the file, by its mode", 0755, 0755, 0664, File, 0, {}, AsUser, true,
+         false, "other users may write to it (mode 0664 gives group root (gid 0) rw-)", MateInRoot},
+        {"the group root with another member may write the settings folder, by its mode", 0755, 0775, 0600, Folder, 0, {},
+         AsUser, true, false, "other users may write in the folder %3 (mode 0775 gives group root (gid 0) rwx)", MateInRoot},
+        {"the group root with another member may write the file, by its list", 0755, 0755, 0660, File, own, rootMayWriteFile,
+         AsUser, true, false, "other users may write to it (its access list gives group root (gid 0) rw-)", MateInRoot},
+        {"the group root with another member may write the settings folder, by its list", 0755, 0770, 0600, Folder, own,
+         rootMayWriteFolder, AsUser, true, false,
+         "other users may write in the folder %3 (its access list gives group root (gid 0) rwx)", MateInRoot},
+        {"the group root, another account's primary group, may write ~/.config", 0775, 0700, 0600, Config, 0, {}, AsUser, true,
+         false, "other users may write in the folder %2 above it (mode 0775 gives group root (gid 0) rwx)", MatePrimaryRoot},
+        {"the group root with no member but root may write the settings folder, by its mode", 0755, 0775, 0600, Folder, 0, {},
+         AsUser, false, true, {}},
+        {"the group root with no member but root may write the file, by its list", 0755, 0755, 0660, File, own,
+         rootMayWriteFile, AsUser, false, true, {}},
+        {"a group only the user is in may write ~/.config, by its list", 0755, 0700, 0600, Config, own,
+         {{kOwner, 7, kNone}, {kOwningGroup, 5, kNone}, {kGroup, 7, only}, {kMask, 7, kNone}, {kOthers, 5, kNone}}, AsUser,
+         false, true, {}},
+        {"a group only the user is in may write the settings folder, by its mode", 0755, 0775, 0600, Folder, only, {}, AsUser,
+         false, true, {}},
+        {"a group only the user is in may write the file, by its list", 0755, 0755, 0660, File, own,
+         {{kOwner, 6, kNone}, {kOwningGroup, 0, kNone}, {kGroup, 6, only}, {kMask, 6, kNone}, {kOthers, 0, kNone}}, AsUser,
+         false, true, {}},
+        {"a named user with write but no search on ~/.config", 0755, 0700, 0600, Config, own,
+         {{kOwner, 7, kNone}, {kUser, 2, mate}, {kOwningGroup, 5, kNone}, {kMask, 7, kNone}, {kOthers, 5, kNone}}, AsUser,
+         false, true, {}},
+        {"a shared group and others with write but no search on the settings folder, by its mode", 0755, 0722, 0600, Folder,
+         users, {}, AsUser, false, true, {}},
+        {"a named user with write alone on the file", 0755, 0755, 0600, File, own,
+         {{kOwner, 6, kNone}, {kUser, 2, mate}, {kOwningGroup, 0, kNone}, {kMask, 6, kNone}, {kOthers, 0, kNone}}, AsUser, true,
+         false, "other users may write to it (its access list gives user gearmate (uid 4445) -w-)"},
+        {"a group no account is in, and no one may map, may write ~/.config", 0755, 0700, 0600, Config, own,
+         subordinateMayWrite, AsUser, false, false,
+         "other users may write in the folder %2 above it (its access list gives group with gid 300004 rwx)"},
+        // Last: these need /etc/subgid to put the test's list over.
+        {"a subordinate group of the user's own namespace may write ~/.config", 0755, 0700, 0600, Config, own,
+         subordinateMayWrite, InOwnNamespace, false, true, {}, MySubordinate},
+        {"a group another user may map into a namespace of its own may write ~/.config", 0755, 0700, 0600, Config, own,
+         subordinateMayWrite, AsUser, true, false,
+         "other users may write in the folder %2 above it (its access list gives group with gid 300004 rwx)", MateSubordinate},
     };
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     ASSERT_EQ(::chmod(Native(root.path()).constData(), 0755), 0);
-    const QString passwd = root.filePath("passwd"), group = root.filePath("group");
-    // Readable by the users, whatever the umask.
-    ASSERT_TRUE(PutWithMode(passwd,
-                            AccountsWith("/etc/passwd", {"4444", "4445"}, {"gearuser", "gearmate"},
-                                         "gearuser:x:4444:4444::/nonexistent:/bin/false\n"
-                                         "gearmate:x:4445:100::/nonexistent:/bin/false\n"),
-                            0644));
-    ASSERT_TRUE(PutWithMode(group, AccountsWith("/etc/group", {"100", "4444"}, {"users", "gearuser"},
-                                                "users:x:100:gearmate\ngearuser:x:4444:\n"),
-                            0644));
     int number = 0;
     for (const Case& c : cases) {
         const QString base = root.filePath(QString::number(++number));
@@ -165,30 +215,81 @@ TEST_F(ShellTest, AnAccessListIsJudgedByItsEntries)
         const QString listed = c.where == Base ? base : c.where == Config ? config : c.where == Folder ? folder : file;
         ASSERT_EQ(::chown(Native(listed).constData(), c.where == Base ? 0 : me, c.group), 0) << c.what;
         const QByteArray value = ListValue(c.list);
-        if (::setxattr(Native(listed).constData(), "system.posix_acl_access", value.constData(), size_t(value.size()), 0) != 0) {
+        if (!c.list.empty()
+            && ::setxattr(Native(listed).constData(), "system.posix_acl_access", value.constData(), size_t(value.size()), 0) != 0) {
             if (errno == ENOTSUP)
                 GTEST_SKIP() << "the file system of " << root.path().toStdString() << " keeps no access lists";
             FAIL() << c.what << ": the list was refused: " << std::strerror(errno);
         }
 
-        // What the kernel says of the other user (in the group "users").
-        const QByteArray mateOut = RunAsUser(mate, users, 022, [&] {
-            if (c.where == File) {
-                const int fd = ::open(Native(file).constData(), O_WRONLY | O_CLOEXEC);
-                return QByteArray(fd >= 0 && ::close(fd) == 0 ? "writes" : "cannot");
-            }
-            const QByteArray probe = Native(listed + "/probe");
-            const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            const bool made = fd >= 0 && ::close(fd) == 0;
-            return QByteArray(made && ::unlink(probe.constData()) == 0 ? "writes" : "cannot");
-        });
+        // The made-up accounts, whatever the machine has; readable by the
+        // users, whatever the umask.
+        const QString passwd = base + "/passwd", group = base + "/group", subgid = base + "/subgid";
+        const gid_t matePrimary = c.accounts == MatePrimaryRoot ? 0 : users;
+        ASSERT_TRUE(PutWithMode(passwd,
+                                "root:x:0:0:root:/root:/bin/sh\n"
+                                "nobody:x:65534:65534:nobody:/nonexistent:/bin/false\n"
+                                "gearuser:x:4444:4444::/nonexistent:/bin/false\n"
+                                "gearmate:x:4445:" + QByteArray::number(matePrimary) + "::/nonexistent:/bin/false\n",
+                                0644));
+        ASSERT_TRUE(PutWithMode(group,
+                                QByteArray("root:x:0:") + (c.accounts == MateInRoot ? "gearmate" : "") + "\n"
+                                "users:x:100:gearmate\nnogroup:x:65534:\ngearuser:x:4444:\ngearonly:x:4446:gearuser\n",
+                                0644));
+        ASSERT_TRUE(PutWithMode(subgid,
+                                c.accounts == MateSubordinate ? "gearmate:300000:100\n"
+                                    : c.accounts == MySubordinate ? "gearuser:300000:100\n"
+                                                                  : "",
+                                0644));
+        const auto accounts = [&](uid_t uid, const char* name) {
+            QByteArray why = WithAccounts(passwd, group, uid, name);
+            if (why.isEmpty() && ::access("/etc/subgid", F_OK) == 0
+                && ::mount(Native(subgid).constData(), "/etc/subgid", nullptr, MS_BIND, nullptr) != 0)
+                why = "(skip) /etc/subgid could not be replaced: " + QByteArray(std::strerror(errno));
+            if (why.isEmpty() && (c.accounts == MySubordinate || c.accounts == MateSubordinate)
+                && ::access("/etc/subgid", F_OK) != 0)
+                why = "(skip) there is no /etc/subgid here to put the test's subordinate groups over";
+            return why;
+        };
+
+        // What the kernel says of the other user, in the groups its account
+        // gives it (and the subordinate group it may map).
+        const QByteArray mateOut = RunInChildProcess(
+            [] { return true; },
+            [&]() -> QByteArray {
+                if (const QByteArray why = accounts(mate, "gearmate"); !why.isEmpty())
+                    return why;
+                std::vector<gid_t> groups(64);
+                int count = int(groups.size());
+                if (::initgroups("gearmate", matePrimary) != 0
+                    || (count = ::getgroups(count, groups.data())) < 0)
+                    return "(the other user's groups could not be given)";
+                groups.resize(size_t(count));
+                if (c.accounts == MateSubordinate)
+                    groups.push_back(subordinate + 4);
+                if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(matePrimary, matePrimary, matePrimary) != 0
+                    || ::setresuid(mate, mate, mate) != 0)
+                    return "(could not become the other user)";
+                ::umask(022);
+                if (c.where == File) {
+                    const int fd = ::open(Native(file).constData(), O_WRONLY | O_CLOEXEC);
+                    return QByteArray(fd >= 0 && ::close(fd) == 0 ? "writes" : "cannot");
+                }
+                const QByteArray probe = Native(listed + "/probe");
+                const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                const bool made = fd >= 0 && ::close(fd) == 0;
+                return QByteArray(made && ::unlink(probe.constData()) == 0 ? "writes" : "cannot");
+            },
+            "");
+        if (mateOut.startsWith("(skip)"))
+            GTEST_SKIP() << mateOut.constData();
         EXPECT_EQ(mateOut, c.mateWrites ? "writes" : "cannot") << c.what;
 
-        const auto accounts = [&] { return WithAccounts(passwd, group, me, "gearuser"); };
+        const auto userAccounts = [&] { return accounts(me, "gearuser"); };
         QByteArray out;
         if (c.run == InOwnNamespace) {
             const QByteArray map = IdLine(0, me) + IdLine(1, subordinate, 100);
-            out = RunInNamespace({me, own, map, map, accounts}, [&] { return LoadAndSave(file); });
+            out = RunInNamespace({me, own, map, map, userAccounts}, [&] { return LoadAndSave(file); });
         } else {
             out = RunAsUser(
                 me, own, c.config == 0775 ? 002 : 022,
@@ -197,7 +298,7 @@ TEST_F(ShellTest, AnAccessListIsJudgedByItsEntries)
                         return QByteArray("(skip) reading extended attributes cannot be filtered here");
                     return LoadAndSave(file);
                 },
-                accounts);
+                userAccounts);
         }
         if (out.startsWith("(skip)"))
             GTEST_SKIP() << out.constData();

@@ -216,8 +216,9 @@ TEST_F(ShellTest, SettingsUnderTheHostsFoldersLoadAndSaveWhereTheMapAlsoCoversTh
 // that group is shared with others ("users"), a settings folder or file it
 // may write is open to them, and so is a config folder holding a link
 // another member made: refused, as with a plain map or none, the link not
-// followed. So is a group named as the user with no other member that is
-// another account's primary group. Where it is the user's own private
+// followed, and the group named by the id it stands for. So is a group
+// named as the user with no other member that is another account's
+// primary group. Where it is the user's own private
 // group, the settings are used under either map and outside any user
 // namespace, also without /proc (the file's access list read all the same).
 TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwn)
@@ -236,17 +237,18 @@ TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwn)
         mode_t config, folder, file; // modes of ~/.config, ~/.config/Gearloft, settings.json
         bool mateLink; // ~/.config/Gearloft is a link the other member made, to another folder of the user's
         gid_t matePrimary; // the other account's primary group
-        QString why; // %1: ~/.config, %2: the other member as shown; empty: used
+        QString why; // %1: ~/.config, %2: the other member as shown, %3: the group's id as shown; empty: used
     };
     const Case cases[] = {
         {"a shared group may write the folder", users, 0700, 0775, 0664, false, users,
-         "other users may write in the folder %1/Gearloft (mode 0775)"},
-        {"a shared group may write the file", users, 0700, 0700, 0664, false, users, "other users may write to it (mode 0664)"},
+         "other users may write in the folder %1/Gearloft (mode 0775 gives group users (gid 100%3) rwx)"},
+        {"a shared group may write the file", users, 0700, 0700, 0664, false, users,
+         "other users may write to it (mode 0664 gives group users (gid 100%3) rw-)"},
         {"a shared group may write the config folder", users, 0775, 0700, 0600, true, users,
          "the link %1/Gearloft on the way to it was made by another user (%2)"},
         {"the user's own group may write the folder and file", own, 0700, 0775, 0664, false, users, {}},
         {"the user's group is another account's primary group", own, 0700, 0770, 0660, false, own,
-         "other users may write in the folder %1/Gearloft (mode 0770)"},
+         "other users may write in the folder %1/Gearloft (mode 0770 gives group gearuser (gid 4444%3) rwx)"},
     };
     struct Map {
         const char* what;
@@ -309,7 +311,8 @@ TEST_F(ShellTest, GroupWriteCountsAsOthersUnlessTheGroupIsReallyTheUsersOwn)
                 continue;
             }
             const QString mateShown = map.kind == Map::Root || map.kind == Map::Itself ? overflow : QStringLiteral("gearmate");
-            const QString why = c.why.contains("%1") ? QString(c.why).replace("%1", config).replace("%2", mateShown) : c.why;
+            const QString groupShown = map.kind == Map::Root ? QStringLiteral(", gid 0 in this user namespace") : QString();
+            const QString why = QString(c.why).replace("%1", config).replace("%2", mateShown).replace("%3", groupShown);
             EXPECT_EQ(r[0], "-") << what;
             EXPECT_TRUE(QString::fromUtf8(r[1]).contains("because " + why + ":")) << what << ": " << r[1].constData();
             EXPECT_EQ(QString::fromUtf8(r[2]), why) << what;

@@ -1351,7 +1351,8 @@ TEST_F(ShellTest, SettingsThatAnotherUserOwnsOrMayWriteAreNeitherReadNorWritten)
         {"another user's 0700 folder", true, 0700, 0, true, 0600, belongs},
         {"another user's file in this user's folder", false, 0700, 0, true, 0644, "it belongs to another user (" + UserNamed(other) + ")"},
         {"this user's folder, open to all", false, 0777, 0, false, 0600, openFolder.arg("%1", "0777")},
-        {"this user's folder, open to another group", false, 0770, 4445, false, 0600, openFolder.arg("%1", "0770")},
+        {"this user's folder, open to another group", false, 0770, 4445, false, 0600,
+         openFolder.arg("%1", "0770 gives " + GroupNamed(4445) + " rwx")},
         {"this user's file, open to all", false, 0700, 0, false, 0666, "other users may write to it (mode 0666)"},
         {"this user's 0700 folder and 0600 file", false, 0700, 0, false, 0600, QString()},
     };
@@ -1444,18 +1445,25 @@ TEST_F(ShellTest, SettingsThatAnotherUserOwnsOrMayWriteAreNeitherReadNorWritten)
     }
 }
 
-// A umask of 002 gives the user's own group (named as the user, with no
-// other member) the write bit on all the user makes. That lets no one else
-// in: such a folder and file are used as before.
+// A umask of 002 gives the user's group the write bit on all the user
+// makes. Where no other account is in that group (as a member, or by its
+// primary group), that lets no one else in: such a folder and file are
+// used as before.
 TEST_F(ShellTest, SettingsOpenOnlyToTheUsersOwnGroupAreUsed)
 {
-    const passwd* user = ::getpwuid(::geteuid());
-    const QByteArray name = user ? QByteArray(user->pw_name) : QByteArray();
+    const uid_t me = ::geteuid();
+    const passwd* user = ::getpwuid(me);
     const gid_t gid = user ? user->pw_gid : 0;
     const group* own = user ? ::getgrgid(gid) : nullptr;
-    bool alone = own && name == own->gr_name;
-    for (char** member = own ? own->gr_mem : nullptr; alone && member && *member; ++member)
-        alone = name == *member;
+    bool alone = own != nullptr;
+    for (char** member = own ? own->gr_mem : nullptr; alone && member && *member; ++member) {
+        const passwd* account = ::getpwnam(*member);
+        alone = account && (account->pw_uid == me || account->pw_uid == 0);
+    }
+    ::setpwent();
+    for (const passwd* account; alone && (account = ::getpwent());)
+        alone = account->pw_gid != gid || account->pw_uid == me || account->pw_uid == 0;
+    ::endpwent();
     if (!alone)
         GTEST_SKIP() << "this user has no group of its own";
     if (gid == 0 && ::access("/proc/self/gid_map", R_OK) != 0)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,15 @@ inline QString UserNamed(uid_t uid)
 {
     const passwd* user = ::getpwuid(uid);
     return user ? QString::fromLocal8Bit(user->pw_name) : QStringLiteral("uid %1").arg(uid);
+}
+
+// A group as the settings store names it: by name where the system has
+// one, and by number.
+inline QString GroupNamed(gid_t gid)
+{
+    const group* entry = ::getgrgid(gid);
+    return entry ? QStringLiteral("group %1 (gid %2)").arg(QString::fromLocal8Bit(entry->gr_name)).arg(gid)
+                 : QStringLiteral("group with gid %1").arg(gid);
 }
 
 // Makes the folder `path` and each missing folder above it with `mode`,
