@@ -1,5 +1,7 @@
 #include "common/Memory.h"
 
+#include <QString>
+
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -23,6 +25,17 @@ void AdviseHugePages(void* start, qsizetype bytes)
     Q_UNUSED(start);
     Q_UNUSED(bytes);
 #endif
+}
+
+void ReserveWithHugePages(QString& text, qsizetype units)
+{
+    if (units <= text.capacity())
+        return;
+    const bool fresh = text.isEmpty();
+    text.reserve(units);
+    // Only a string nothing was copied into yet: the rest is new pages.
+    if (fresh)
+        AdviseHugePages(text.data(), units * qsizetype(sizeof(QChar)));
 }
 
 namespace {

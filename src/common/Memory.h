@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <QtGlobal>
 
 namespace Gearloft {
@@ -9,6 +10,12 @@ namespace Gearloft {
 // the 2 MiB pages wholly inside [start, start + bytes) are advised, so a
 // caller's own block is all that changes, whichever allocator made it.
 void AdviseHugePages(void* start, qsizetype bytes);
+
+// Room in `text` for `units` UTF-16 units, made before any of it is
+// touched and advised as above: for a large string the program fills once,
+// up to that size. (Advice splits the block's mapping; the allocator may
+// then copy the block when it grows, rather than extend it in place.)
+void ReserveWithHugePages(QString& text, qsizetype units);
 
 // The allocator settings the program runs with, made in-process through the
 // allocator's public settings only (nothing in the environment, so no child

@@ -102,6 +102,30 @@ TEST(Memory, HugePageAdviceStaysInsideTheBlockGiven)
     munmap(mapping, length + Huge);
 }
 
+// A large string the program fills: room made, its pages advised before
+// they are touched, whichever allocator made the block.
+TEST(Memory, ALargeStringIsMadeWithHugePagesAdvised)
+{
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    const qsizetype units = qsizetype(8) << 20;
+    QString text;
+    Gearloft::ReserveWithHugePages(text, units);
+    ASSERT_GE(text.capacity(), units);
+    const QChar* start = text.constData();
+    EXPECT_NE(FlagsOfMappingAt(start + units / 2).find(" hg "), std::string::npos);
+    const QString line = QStringLiteral("ab ").repeated(1000);
+    while (text.size() + line.size() <= units)
+        text.append(line);
+    EXPECT_EQ(text.constData(), start) << "the room made was not enough";
+    EXPECT_EQ(text.mid(units / 2 / line.size() * line.size(), line.size()), line);
+    // Room already there, or in a string holding text: left as it is.
+    QString small = QStringLiteral("x");
+    Gearloft::ReserveWithHugePages(small, units);
+    EXPECT_GE(small.capacity(), units);
+    EXPECT_EQ(small, QStringLiteral("x"));
+}
+
 // With the program's settings, glibc keeps its own count of the blocks it
 // mapped: many large blocks made, grown and given back leave it where it was.
 TEST(Memory, TheAllocatorsCountsHoldAfterManyLargeBlocks)
