@@ -16,6 +16,8 @@ packages=(
   fonts-dejavu-core fonts-liberation
   # references the comparison tests check against (they skip without them)
   sqlite3 libxml2-utils unicode-data curl php-cli php-curl cmark golang-go
+  # allocators the program is run with in front of glibc's (tests skip without them)
+  libjemalloc2 libgoogle-perftools4 valgrind
 )
 
 missing=()

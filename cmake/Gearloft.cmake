@@ -11,11 +11,14 @@ function(gearloft_test_properties)
     TIMEOUT ${GEARLOFT_TEST_TIMEOUT})
 endfunction()
 
-# gearloft_add_test(<name> SOURCES ... [LIBS ...] [GUI])
+# gearloft_add_test(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT seconds])
 # One GoogleTest executable, discovered by CTest. GUI tests get a QApplication
 # on the offscreen platform; the others a QCoreApplication.
 function(gearloft_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${GEARLOFT_TEST_TIMEOUT})
+  endif()
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE gearloft_testmain_gui)
@@ -43,7 +46,7 @@ function(gearloft_add_test name)
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
     "    ENVIRONMENT \"${GEARLOFT_TEST_ENVIRONMENT}\"\n"
-    "    TIMEOUT ${GEARLOFT_TEST_TIMEOUT})\n"
+    "    TIMEOUT ${T_TIMEOUT})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
 endfunction()

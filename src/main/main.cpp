@@ -2,6 +2,7 @@
 #include "ui/Appearance.h"
 #include "app/MainMenuBar.h"
 #include "app/MainWindow.h"
+#include "CheckTools.h"
 #include "common/FileIO.h"
 #include "common/Memory.h"
 #include "common/ProgramArguments.h"
@@ -48,6 +49,11 @@ int main(int argc, char** argv)
     // Under a file size limit a save past it fails and is reported; the
     // signal would end the program and lose the text open in every tool.
     Gearloft::KeepRunningPastTheFileSizeLimit();
+    // gearloft --check-tools: the window opens each tool, then quits.
+    QString checkTools;
+    const bool checkingTools = argc == 2 && CheckTools::Parse(argv[1], checkTools);
+    if (checkingTools)
+        argc = 1;
     // Kept with room for the web engine's switches, which go there rather
     // than into the environment every child inherits.
     Gearloft::ProgramArguments arguments(argc, argv);
@@ -75,6 +81,8 @@ int main(int argc, char** argv)
     MainWindow* window = MainWindow::Instance();
     window->show();
     app.Event_Opening();
+    if (checkingTools)
+        CheckTools::Start(window, checkTools);
     // With a tray icon the program keeps running after its window closes.
     application.setQuitOnLastWindowClosed(!(app.Tray() && app.Tray()->IsInstalled()));
     QObject::connect(&application, &QApplication::aboutToQuit, &app, [&app] { app.Event_Closing(); });

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
+#include <sys/mman.h>
 #include <malloc.h>
 #include <gtest/gtest.h>
 
@@ -29,22 +29,6 @@ std::string FlagsOfMappingAt(const void* at)
     return "(no mapping)";
 }
 
-// The name of the mapping holding `at` ("[heap]", a file, or empty).
-std::string NameOfMappingAt(const void* at)
-{
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        unsigned long from = 0, to = 0;
-        int end = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %*s%n", &from, &to, &end) >= 2
-            && reinterpret_cast<unsigned long>(at) >= from && reinterpret_cast<unsigned long>(at) < to) {
-            const std::size_t name = line.find_first_not_of(' ', std::size_t(end));
-            return name == std::string::npos ? std::string() : line.substr(name);
-        }
-    }
-    return "(no mapping)";
-}
-
 constexpr bool GlibcMalloc()
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
@@ -54,87 +38,143 @@ constexpr bool GlibcMalloc()
 #endif
 }
 
-} // namespace
+// glibc's own counts of the blocks it mapped on their own.
+struct Mapped {
+    long long blocks;
+    long long bytes;
+};
 
-TEST(Memory, LargeBlocksAskForHugePagesInProcess)
+Mapped MappedNow()
 {
-    if (!GlibcMalloc())
-        GTEST_SKIP() << "this build's malloc is not glibc's";
-    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
-        GTEST_SKIP() << "this kernel has no transparent huge pages";
-    Gearloft::TuneAllocator();
-    // The advice is asked whatever the kernel's mode; it is a flag of the mapping.
-    const std::size_t bytes = std::size_t(64) << 20;
-    // Made large, grown from a large block, grown from a block of the heap
-    // (moved out of it before its new pages are touched, its bytes kept).
-    for (int grown = 0; grown < 3; ++grown) {
-        const std::size_t from = grown == 1 ? bytes / 2 : 1000;
-        char* first = static_cast<char*>(std::malloc(from));
-        ASSERT_NE(first, nullptr);
-        for (std::size_t i = 0; i < from; i += 97)
-            first[i] = char(i / 97);
-        void* block = grown ? std::realloc(first, bytes) : (std::free(first), std::malloc(bytes));
-        ASSERT_NE(block, nullptr);
-        if (grown) {
-            for (std::size_t i = 0; i < from; i += 97)
-                ASSERT_EQ(static_cast<char*>(block)[i], char(i / 97)) << "grown from " << from << ", byte " << i;
-        }
-        // The whole mapping, its first and last bytes too: advice on part
-        // of it would split it, and glibc could no longer grow it in place.
-        for (const std::size_t at : {std::size_t(0), bytes / 2, bytes - 1}) {
-            const std::string flags = FlagsOfMappingAt(static_cast<char*>(block) + at);
-            EXPECT_NE(flags.find(" hg "), std::string::npos) << (grown ? "grown, " : "made, ") << at << ": " << flags;
-        }
-        std::free(block);
-    }
-    // A small block is left as it is.
-    void* small = std::malloc(1024);
-    EXPECT_EQ(FlagsOfMappingAt(small).find(" hg "), std::string::npos);
-    std::free(small);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    const struct mallinfo2 info = mallinfo2();
+    return {static_cast<long long>(info.hblks), static_cast<long long>(info.hblkhd)};
+#else
+    return {0, 0};
+#endif
 }
 
-// glibc serves a large block from free space in its heap when it has
-// some. Grown, such a block goes into a mapping of its own, advised, which
-// later growth extends; not into the heap again, to be copied whole into
-// fresh pages at each growth.
-TEST(Memory, ALargeBlockOfTheHeapGrowsIntoAMappingOfItsOwn)
+// One cycle of what a large text does: a small block grown large, a large
+// block made, both given back.
+bool LargeBlockCycle(std::size_t bytes)
+{
+    char* grown = static_cast<char*>(std::malloc(1000));
+    if (!grown)
+        return false;
+    std::memset(grown, 'a', 1000);
+    char* moved = static_cast<char*>(std::realloc(grown, bytes));
+    if (!moved) {
+        std::free(grown);
+        return false;
+    }
+    const bool kept = moved[0] == 'a' && moved[999] == 'a';
+    moved[bytes - 1] = 'z';
+    void* made = std::malloc(bytes);
+    if (made)
+        static_cast<char*>(made)[bytes / 2] = 'b';
+    std::free(made);
+    std::free(moved);
+    return kept && made;
+}
+
+} // namespace
+
+TEST(Memory, HugePageAdviceStaysInsideTheBlockGiven)
+{
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    // A mapping of 12 MiB; advice asked for the bytes from 1 KiB in to 1 KiB
+    // before its end: only the 2 MiB pages wholly inside them get it.
+    constexpr std::size_t Huge = std::size_t(2) << 20;
+    const std::size_t length = 6 * Huge;
+    void* mapping = mmap(nullptr, length + Huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    char* start = reinterpret_cast<char*>((reinterpret_cast<quintptr>(mapping) + Huge - 1) & ~quintptr(Huge - 1));
+    Gearloft::AdviseHugePages(start + 1024, qsizetype(length - 2048));
+    EXPECT_EQ(FlagsOfMappingAt(start).find(" hg "), std::string::npos);
+    EXPECT_NE(FlagsOfMappingAt(start + Huge).find(" hg "), std::string::npos);
+    EXPECT_NE(FlagsOfMappingAt(start + length - Huge - 1).find(" hg "), std::string::npos);
+    EXPECT_EQ(FlagsOfMappingAt(start + length - 1).find(" hg "), std::string::npos);
+    // Too small to hold a whole 2 MiB page past its start: nothing asked.
+    char* small = start + length - Huge;
+    Gearloft::AdviseHugePages(small + 1, qsizetype(Huge));
+    EXPECT_EQ(FlagsOfMappingAt(small).find(" hg "), std::string::npos);
+    munmap(mapping, length + Huge);
+}
+
+// A large string the program fills: room made, its pages advised before
+// they are touched, whichever allocator made the block.
+TEST(Memory, ALargeStringIsMadeWithHugePagesAdvised)
+{
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    const qsizetype units = qsizetype(8) << 20;
+    QString text;
+    Gearloft::ReserveWithHugePages(text, units);
+    ASSERT_GE(text.capacity(), units);
+    const QChar* start = text.constData();
+    EXPECT_NE(FlagsOfMappingAt(start + units / 2).find(" hg "), std::string::npos);
+    const QString line = QStringLiteral("ab ").repeated(1000);
+    while (text.size() + line.size() <= units)
+        text.append(line);
+    EXPECT_EQ(text.constData(), start) << "the room made was not enough";
+    EXPECT_EQ(text.mid(units / 2 / line.size() * line.size(), line.size()), line);
+    // Room already there, or in a string holding text: left as it is.
+    QString small = QStringLiteral("x");
+    Gearloft::ReserveWithHugePages(small, units);
+    EXPECT_GE(small.capacity(), units);
+    EXPECT_EQ(small, QStringLiteral("x"));
+}
+
+// With the program's settings, glibc keeps its own count of the blocks it
+// mapped: many large blocks made, grown and given back leave it where it was.
+TEST(Memory, TheAllocatorsCountsHoldAfterManyLargeBlocks)
 {
     if (!GlibcMalloc())
         GTEST_SKIP() << "this build's malloc is not glibc's";
     Gearloft::TuneAllocator();
-    const bool hugePages = QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
-    // 96 MB of heap blocks, freed behind a block kept: free space in the heap.
-    std::vector<void*> parts;
-    for (int i = 0; i < 96 * 16; ++i)
-        parts.push_back(std::malloc(64 << 10));
-    void* kept = std::malloc(64 << 10);
-    for (void* part : parts)
-        std::free(part);
-    const std::size_t from = std::size_t(16) << 20;
-    char* first = static_cast<char*>(std::malloc(from));
-    ASSERT_NE(first, nullptr);
-    if (NameOfMappingAt(first) != "[heap]") {
-        std::free(first);
-        std::free(kept);
-        GTEST_SKIP() << "glibc did not serve the block from its heap";
-    }
-    for (std::size_t i = 0; i < from; i += 97)
-        first[i] = char(i / 97);
-    for (const std::size_t bytes : {from * 2, from * 4}) {
-        char* block = static_cast<char*>(std::realloc(first, bytes));
-        ASSERT_NE(block, nullptr);
-        first = block;
-        for (std::size_t i = 0; i < from; i += 97)
-            ASSERT_EQ(block[i], char(i / 97)) << "grown to " << bytes << ", byte " << i;
-        EXPECT_NE(NameOfMappingAt(block), "[heap]") << "grown to " << bytes;
-        for (const std::size_t at : {std::size_t(0), bytes - 1}) {
-            if (!hugePages)
-                break;
-            const std::string flags = FlagsOfMappingAt(block + at);
-            EXPECT_NE(flags.find(" hg "), std::string::npos) << "grown to " << bytes << ", " << at << ": " << flags;
-        }
-        EXPECT_GE(malloc_usable_size(block), bytes);
-    }
-    std::free(first);
-    std::free(kept);
+    const Mapped before = MappedNow();
+    int wrong = 0;
+    for (int i = 0; i < 10000; ++i)
+        wrong += LargeBlockCycle(std::size_t(4) << 20) ? 0 : 1;
+    EXPECT_EQ(wrong, 0);
+    const Mapped after = MappedNow();
+    EXPECT_EQ(after.blocks, before.blocks);
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_GE(after.blocks, 0);
+    EXPECT_GE(after.bytes, 0);
+}
+
+// A limit given at start (glibc.malloc.mmap_max=0: no block mapped on its
+// own) holds with the program's settings made, in a process started with it.
+TEST(Memory, AMappingLimitGivenAtStartHolds)
+{
+    if (!GlibcMalloc())
+        GTEST_SKIP() << "this build's malloc is not glibc's";
+    // The child is a new start of this program, so that glibc reads the
+    // setting as it starts.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray before = qgetenv("GLIBC_TUNABLES");
+    const bool had = qEnvironmentVariableIsSet("GLIBC_TUNABLES");
+    qputenv("GLIBC_TUNABLES", "glibc.malloc.mmap_max=0");
+    EXPECT_EXIT(
+        {
+            Gearloft::TuneAllocator();
+            bool kept = true;
+            for (int i = 0; i < 20; ++i)
+                kept = LargeBlockCycle(std::size_t(16) << 20) && kept;
+            char* held = static_cast<char*>(std::realloc(std::malloc(100), std::size_t(32) << 20));
+            const Mapped holding = MappedNow();
+            std::free(held);
+            const Mapped after = MappedNow();
+            std::fprintf(stderr, "kept %d, mapped while held %lld (%lld bytes), after %lld (%lld bytes)\n", kept ? 1 : 0,
+                         holding.blocks, holding.bytes, after.blocks, after.bytes);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "kept 1, mapped while held 0 \\(0 bytes\\), after 0 \\(0 bytes\\)");
+    if (had)
+        qputenv("GLIBC_TUNABLES", before);
+    else
+        qunsetenv("GLIBC_TUNABLES");
 }

@@ -1,5 +1,6 @@
 #include "tools/text/ui/TextArea.h"
 
+#include "common/Memory.h"
 #include "toolkit/BackgroundRunner.h"
 #include "ui/Appearance.h"
 #include <QDropEvent>
@@ -69,7 +70,7 @@ QString AsInserted(const QString& text)
     if (i == n)
         return text;
     QString out;
-    out.reserve(n);
+    Gearloft::ReserveWithHugePages(out, n);
     qsizetype run = 0;
     for (; i < n; ++i) {
         const char16_t c = d[i].unicode();
@@ -392,7 +393,7 @@ QString TextSnapshot::Flat() const
     if (i == n && mDone.isEmpty())
         return rest;
     QString out;
-    out.reserve(mDone.size() + n);
+    Gearloft::ReserveWithHugePages(out, mDone.size() + n);
     mDone.AppendTo(out, 0, mDone.size());
     std::vector<qsizetype> unused;
     AppendAsPlain(out, d, 0, n, n, unused, unused);

@@ -1,5 +1,7 @@
 #include "tools/text/ui/TextChunks.h"
 
+#include "common/Memory.h"
+
 #include <algorithm>
 
 TextChunks::TextChunks(const QString& whole)
@@ -133,7 +135,8 @@ void TextChunks::AppendTo(QString& out, qsizetype from, qsizetype to) const
     to = std::min(to, mSize);
     if (to <= from)
         return;
-    out.reserve(out.size() + (to - from));
+    // A large text made flat: its pages are all new.
+    Gearloft::ReserveWithHugePages(out, out.size() + (to - from));
     for (size_t k = Find(from); k < mPieces.size() && Start(k) < to; ++k) {
         const qsizetype start = std::max<qsizetype>(0, from - Start(k));
         const qsizetype stop = std::min(mPieces[k].length, to - Start(k));
@@ -193,9 +196,10 @@ void ExactText::Append(const ExactText& more)
 
 QString ExactText::Flat() const
 {
-    QString out = plain.Flat();
     if (!separators || separators->empty())
-        return out;
+        return plain.Flat();
+    // A copy of its own, written to below.
+    QString out = plain.Mid(0, plain.size());
     QChar* d = out.data();
     for (const qsizetype at : *separators)
         d[at] = QChar(0x2028);
