@@ -125,13 +125,13 @@ TEST_F(TextAreaLoadActionsTest, WhatTheUserDoesDuringALoadActsOnTheWholeText)
          {"before", pasteEnd + 1, pasteEnd + 1, QString(whole).insert(pasteEnd, QLatin1Char('x'))}},
         {"undo", [](TextArea* a) { QTest::keyClick(a, Qt::Key_Z, ctrl); },
          {"before", 7, 7, QStringLiteral("the old text\nand its last line\n")}},
-        {"two keys, then undo",
+        {"a key, undo, another key",
          [](TextArea* a) {
              QTest::keyClick(a, Qt::Key_X);
-             QTest::keyClick(a, Qt::Key_Y);
              QTest::keyClick(a, Qt::Key_Z, ctrl);
+             QTest::keyClick(a, Qt::Key_Y);
          },
-         {"before", pasteEnd, pasteEnd, whole}},
+         {"before", pasteEnd + 1, pasteEnd + 1, QString(whole).insert(pasteEnd, QLatin1Char('y'))}},
     };
     const std::pair<const char*, When> phases[] = {{"worker phase", When::WorkerPhase},
                                                   {"first slices", When::FirstSlices}};
