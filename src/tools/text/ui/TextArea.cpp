@@ -746,6 +746,12 @@ void TextArea::insertFromMimeData(const QMimeData* source)
 
 void TextArea::inputMethodEvent(QInputMethodEvent* event)
 {
+    if (mEditable && Waiting()) {
+        std::shared_ptr<QInputMethodEvent> later(static_cast<QInputMethodEvent*>(event->clone()));
+        Later([this, later] { inputMethodEvent(later.get()); });
+        event->accept();
+        return;
+    }
     if (isReadOnly() || mJoins.empty() || (event->replacementStart() == 0 && event->replacementLength() == 0)) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
@@ -1190,10 +1196,9 @@ bool TextArea::Acts(const QKeyEvent* event) const
     case Qt::Key_Insert:
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab:
         return true;
+    case Qt::Key_Tab:
+        return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     default:
         break;
     }
