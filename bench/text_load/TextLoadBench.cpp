@@ -761,11 +761,11 @@ void BM_Turns(benchmark::State& state)
         const Step load = Measure([&] { s.put(text); }, s.ready, CapMs());
         Log(name, QStringLiteral("load"), load);
         state.counters["load_ms"] = double(load.wallMs);
-        // The text as an edited area reads it: every break a line feed.
+        // The text as an edited area reads it: every break a line feed, a
+        // line separator as it is.
         QString loaded = text;
         loaded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         loaded.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        loaded.replace(QChar(0x2028), QLatin1Char('\n'));
         QElapsedTimer scenario;
         scenario.start();
         auto left = [&] { return CapMs() - scenario.elapsed(); };

@@ -28,26 +28,24 @@ bool EndsLine(const QChar* d, qsizetype i, qsizetype n)
 }
 
 // What the document gives back otherwise than it was set: every break reads
-// as a line feed, and so does a line separator.
+// as a line feed. A line separator is a character of its line, read as it is.
 bool Unlike(char16_t c)
 {
-    return c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+    return c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
 }
 
 // Appends d[from, to) as the document gives it back (n: the text's length,
-// for a CR LF pair at the end); the offsets in `out` of line separators go
-// to `separators`, those of the line feeds of CR LF pairs to `pairs`.
+// for a CR LF pair at the end); the offsets in `out` of the line feeds of
+// CR LF pairs go to `pairs`.
 void AppendAsPlain(QString& out, const QChar* d, qsizetype from, qsizetype to, qsizetype n,
-                   std::vector<qsizetype>& separators, std::vector<qsizetype>& pairs, qsizetype base = 0)
+                   std::vector<qsizetype>& pairs, qsizetype base = 0)
 {
     qsizetype run = from;
     for (qsizetype i = from; i < to; ++i) {
         const char16_t c = d[i].unicode();
-        if (c != u'\r' && (c < 0x2028 || c > 0x2029) && c != 0xFDD0 && c != 0xFDD1)
+        if (!Unlike(c))
             continue;
         out.append(d + run, i - run);
-        if (c == 0x2028)
-            separators.push_back(base + out.size());
         if (c == u'\r' && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
             pairs.push_back(base + out.size());
         else
@@ -57,8 +55,8 @@ void AppendAsPlain(QString& out, const QChar* d, qsizetype from, qsizetype to, q
     out.append(d + run, to - run);
 }
 
-// Text as a plain area inserts it: every break a line feed, a line
-// separator kept.
+// Text as the area inserts it: every break a line feed, a line separator
+// kept.
 QString AsInserted(const QString& text)
 {
     const QChar* d = text.constData();
@@ -256,7 +254,7 @@ void TextArea::SetText(const TextSnapshot& text)
     }
     mBack.clear();
     mForward.clear();
-    mBase = ExactText{text.mDone, nullptr};
+    mBase = ExactText{text.mDone};
     mBase.plain.Append(text.mRest);
     // Breaks still to read (that area's text was going in) are read as it
     // reads them; mDone holds none.
@@ -286,7 +284,6 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
     mTextApart = false;
     mJoinAt.clear();
     mJoins.clear();
-    mSeparators.clear();
     mPairs.clear();
     mLineStart = 0;
     mCaretAfterLoad = caret;
@@ -321,6 +318,7 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
         mSetting = false;
         if (caret >= 0)
             EndLoad(caret);
+        Settled();
         return;
     }
     // The user must not edit a half-built document; the raw text is whole.
@@ -352,6 +350,7 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
         document()->setUndoRedoEnabled(true);
         EndLoad(caret);
         emit textChanged();
+        Settled();
         return;
     }
     mLoadAt = 0;
@@ -375,7 +374,7 @@ void TextArea::FollowRaw(qsizetype from, qsizetype end)
     }
     QString part;
     part.reserve(end - from);
-    AppendAsPlain(part, d, from, end, n, mSeparators, mPairs, mText.size());
+    AppendAsPlain(part, d, from, end, n, mPairs, mText.size());
     mText.Append(part);
     mFollowed = end;
 }
@@ -396,7 +395,7 @@ QString TextSnapshot::Flat() const
     Gearloft::ReserveWithHugePages(out, mDone.size() + n);
     mDone.AppendTo(out, 0, mDone.size());
     std::vector<qsizetype> unused;
-    AppendAsPlain(out, d, 0, n, n, unused, unused);
+    AppendAsPlain(out, d, 0, n, n, unused);
     return out;
 }
 
@@ -542,6 +541,7 @@ void TextArea::AddSlice(quint64 load)
     emit textChanged();
     mLoadEnding = false;
     emit Loaded();
+    CatchUp();
 }
 
 void TextArea::Changed(int pos, int removed, int added)
@@ -581,21 +581,7 @@ void TextArea::Changed(int pos, int removed, int added)
         mJoinAt = {};
         mPairs = {};
     }
-    QString text = TextBetween(pos, end);
-    // The line separators: those in what went go, those after it move, and
-    // those in what came are added.
-    const auto sepLo = std::lower_bound(mSeparators.begin(), mSeparators.end(), qsizetype(from));
-    const auto sepHi = std::lower_bound(sepLo, mSeparators.end(), qsizetype(to));
-    const qsizetype shift = text.size() - (to - from);
-    for (auto it = sepHi; it != mSeparators.end(); ++it)
-        *it += shift;
-    std::vector<qsizetype> seps;
-    for (qsizetype i = text.indexOf(QChar(0x2028)); i >= 0; i = text.indexOf(QChar(0x2028), i + 1)) {
-        seps.push_back(from + i);
-        text[i] = QLatin1Char('\n');
-    }
-    const auto sepAt = mSeparators.erase(sepLo, sepHi);
-    mSeparators.insert(sepAt, seps.begin(), seps.end());
+    const QString text = TextBetween(pos, end);
     // New formats alone leave the text as it is (and unshared).
     if (removed != added || text.size() != to - from || !mText.Equals(from, text))
         mText.Replace(from, to - from, text);
@@ -761,6 +747,12 @@ void TextArea::insertFromMimeData(const QMimeData* source)
 
 void TextArea::inputMethodEvent(QInputMethodEvent* event)
 {
+    if (mEditable && Waiting()) {
+        std::shared_ptr<QInputMethodEvent> later(static_cast<QInputMethodEvent*>(event->clone()));
+        Later([this, later] { inputMethodEvent(later.get()); });
+        event->accept();
+        return;
+    }
     if (isReadOnly() || mJoins.empty() || (event->replacementStart() == 0 && event->replacementLength() == 0)) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
@@ -832,8 +824,40 @@ void TextArea::RemoveSelection(bool cut)
     ensureCursorVisible();
 }
 
+namespace {
+
+// The Edit menu's commands an area carries out; those of an area the user
+// may not edit.
+bool EditCommand(const QString& itemName, bool editable)
+{
+    if (itemName == QLatin1String("EditCopy") || itemName == QLatin1String("EditSelectAll"))
+        return true;
+    return editable
+           && (itemName == QLatin1String("EditUndo") || itemName == QLatin1String("EditCut")
+               || itemName == QLatin1String("EditPaste") || itemName == QLatin1String("EditClear"));
+}
+
+} // namespace
+
+bool TextArea::Perform(const QString& itemName)
+{
+    if (MenuAction(itemName))
+        return true;
+    if (itemName == QLatin1String("EditCopy"))
+        copy();
+    else if (itemName == QLatin1String("EditSelectAll"))
+        selectAll();
+    else if (itemName == QLatin1String("EditPaste"))
+        paste();
+    else
+        return EditCommand(itemName, mEditable);
+    return true;
+}
+
 bool TextArea::MenuAction(const QString& itemName)
 {
+    if (EditCommand(itemName, mEditable) && Later([this, itemName] { Perform(itemName); }))
+        return true;
     if (itemName == QLatin1String("EditUndo")) {
         if (!UndoAvailable())
             return false;
@@ -849,6 +873,9 @@ bool TextArea::MenuAction(const QString& itemName)
 
 bool TextArea::MenuItemEnabled(const QString& itemName)
 {
+    // Carried out once the text going in is in.
+    if (Waiting())
+        return EditCommand(itemName, mEditable);
     return itemName == QLatin1String("EditUndo") && UndoAvailable();
 }
 
@@ -926,41 +953,17 @@ bool TextArea::Big(int from, int to, QStringView put) const
     return blocks >= gBigBlocks;
 }
 
-void TextArea::AppendExact(QString& out, qsizetype from, qsizetype to) const
-{
-    const qsizetype at = out.size();
-    mText.AppendTo(out, from, to);
-    auto it = std::lower_bound(mSeparators.begin(), mSeparators.end(), from);
-    if (it == mSeparators.end() || *it >= to)
-        return;
-    QChar* d = out.data();
-    for (; it != mSeparators.end() && *it < to; ++it)
-        d[at + *it - from] = QChar(0x2028);
-}
-
 QString TextArea::Exact(qsizetype from, qsizetype to) const
 {
-    const auto it = std::lower_bound(mSeparators.begin(), mSeparators.end(), from);
-    if (from == 0 && to == mText.size() && it == mSeparators.end())
+    if (from == 0 && to == mText.size())
         return mText.Flat();
-    QString out;
-    AppendExact(out, from, to);
-    return out;
+    return mText.Mid(from, to);
 }
 
 ExactText TextArea::ExactPart(qsizetype from, qsizetype to) const
 {
     ExactText part;
     part.plain = mText.Sub(from, to);
-    const auto lo = std::lower_bound(mSeparators.begin(), mSeparators.end(), from);
-    const auto hi = std::lower_bound(lo, mSeparators.end(), to);
-    if (lo == hi)
-        return part;
-    auto separators = std::make_shared<std::vector<qsizetype>>();
-    separators->reserve(size_t(hi - lo));
-    for (auto it = lo; it != hi; ++it)
-        separators->push_back(*it - from);
-    part.separators = std::move(separators);
     return part;
 }
 
@@ -1052,6 +1055,13 @@ void TextArea::LoadNew(const ExactText& text, qsizetype caret, bool rawRead)
     mPendingRaw = rawRead;
     mPendingText = text;
     setReadOnly(true);
+    // The old text stays shown until the new one goes in: none of it is
+    // selected meanwhile, to be copied or dragged.
+    QTextCursor shown = textCursor();
+    if (shown.hasSelection()) {
+        shown.clearSelection();
+        setTextCursor(shown);
+    }
     emit LoadStarted();
     mFlattener->Start(
         [text, caret, rawRead](const BackgroundRunner::CancelFlag&) {
@@ -1073,10 +1083,8 @@ bool TextArea::BigKey(QKeyEvent* event)
     if (backspace || event == QKeySequence::Delete || event == QKeySequence::DeleteStartOfWord
         || event == QKeySequence::DeleteEndOfWord)
         put = QString();
-    else if (event == QKeySequence::InsertParagraphSeparator)
+    else if (event == QKeySequence::InsertParagraphSeparator || event == QKeySequence::InsertLineSeparator)
         put = QStringLiteral("\n");
-    else if (event == QKeySequence::InsertLineSeparator)
-        put = QString(QChar(0x2028));
     else if (Types(event))
         put = event->text();
     else
@@ -1108,9 +1116,6 @@ bool TextArea::OverwriteAtJoin(QKeyEvent* event)
         QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, ahead);
         const qsizetype next = clusters.toNextBoundary();
         end = at + (next > 0 ? next : 1);
-    } else if (at < n && std::binary_search(mSeparators.begin(), mSeparators.end(), at)) {
-        // A line separator is a character of its line.
-        end = at + 1;
     }
     QTextCursor edit(document());
     edit.setPosition(DocumentPosition(int(at), true));
@@ -1129,26 +1134,182 @@ void TextArea::contextMenuEvent(QContextMenuEvent* event)
 {
     // Cut and Delete by the area's own, which join a long row again; undo
     // and redo take the area's steps too.
+    // A command chosen while a text goes in waits for it.
     QMenu* menu = createStandardContextMenu(event->pos());
     for (QAction* action : menu->actions()) {
         const QString name = action->objectName();
         const bool cut = name == QLatin1String("edit-cut");
         if (cut || name == QLatin1String("edit-delete")) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, [this, cut] { RemoveSelection(cut); });
+            connect(action, &QAction::triggered, this, [this, cut] {
+                auto remove = [this, cut] { RemoveSelection(cut); };
+                if (!Later(remove))
+                    remove();
+            });
         } else if (name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo")) {
             const bool undo = name == QLatin1String("edit-undo");
             disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, [this, undo] { undo ? Undo() : Redo(); });
+            connect(action, &QAction::triggered, this, [this, undo] {
+                auto step = [this, undo] { undo ? Undo() : Redo(); };
+                if (!Later(step))
+                    step();
+            });
             action->setEnabled(undo ? UndoAvailable() : RedoAvailable());
+        } else if (name == QLatin1String("edit-copy") || name == QLatin1String("edit-paste")
+                   || name == QLatin1String("select-all")) {
+            const QString item = name == QLatin1String("edit-copy")    ? QStringLiteral("EditCopy")
+                                 : name == QLatin1String("edit-paste") ? QStringLiteral("EditPaste")
+                                                                       : QStringLiteral("EditSelectAll");
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this, item] {
+                if (!Later([this, item] { Perform(item); }))
+                    Perform(item);
+            });
         }
     }
     menu->exec(event->globalPos());
     delete menu;
 }
 
+bool TextArea::Acts(const QKeyEvent* event) const
+{
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll))
+        return true;
+    if (!mEditable)
+        return false;
+    for (const QKeySequence::StandardKey key :
+         {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Delete,
+          QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine,
+          QKeySequence::DeleteCompleteLine, QKeySequence::InsertParagraphSeparator,
+          QKeySequence::InsertLineSeparator}) {
+        if (event->matches(key))
+            return true;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Insert:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    case Qt::Key_Tab:
+        return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    default:
+        break;
+    }
+    // Typed text, as a plain area takes it.
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse
+           || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
+bool TextArea::Later(std::function<void()> action)
+{
+    if (!Waiting())
+        return false;
+    mLater.push_back(std::move(action));
+    return true;
+}
+
+void TextArea::CatchUp()
+{
+    if (mCatchingUp)
+        return;
+    mCatchingUp = true;
+    while (!mLater.empty() && !Loading()) {
+        const std::function<void()> action = std::move(mLater.front());
+        mLater.pop_front();
+        action();
+    }
+    mCatchingUp = false;
+}
+
+void TextArea::Settled()
+{
+    if (!mLater.empty() && !mCatchingUp)
+        QTimer::singleShot(0, this, [this] { CatchUp(); });
+}
+
+bool TextArea::event(QEvent* event)
+{
+    // While a text goes in the area is read-only, and the window's
+    // shortcuts would take the keys it waits to carry out.
+    if (event->type() == QEvent::ShortcutOverride && Waiting() && Acts(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+bool TextArea::focusNextPrevChild(bool next)
+{
+    // Tab types a tab in an area that takes it, read-only for a load or not.
+    if (mEditable && !tabChangesFocus() && Waiting())
+        return false;
+    return QPlainTextEdit::focusNextPrevChild(next);
+}
+
+void TextArea::mousePressEvent(QMouseEvent* event)
+{
+    // The old text shown while the new one is made flat is no text to
+    // select or drag from.
+    if (mPending || mClearing) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void TextArea::mouseMoveEvent(QMouseEvent* event)
+{
+    if (mPending || mClearing) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void TextArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (mPending || mClearing) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
 void TextArea::keyPressEvent(QKeyEvent* event)
 {
+    if (Waiting() && Acts(event)) {
+        // Carried out once the text is in.
+        std::shared_ptr<QKeyEvent> key(static_cast<QKeyEvent*>(event->clone()));
+        Later([this, key] { keyPressEvent(key.get()); });
+        event->accept();
+        return;
+    }
+    if (event == QKeySequence::InsertLineSeparator) {
+        // Shift+Return breaks the line as Return does: the area holds no
+        // line separator but those that came in as characters.
+        QKeyEvent line(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                       event->isAutoRepeat(), event->count());
+        keyPressEvent(&line);
+        event->setAccepted(line.isAccepted());
+        return;
+    }
     if (!isReadOnly()) {
         if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
             setOverwriteMode(!overwriteMode());

@@ -5,6 +5,11 @@
 // area keeps what was set until the user edits it, and otherwise reads the
 // document's raw text.
 //
+// A line separator (U+2028) is a character like any other: one that came
+// in as text is U+2028 in Text(), Snapshot(), a copy and a drag, however it
+// came in. Shift+Return types a line break, as Return does, so the area
+// holds no U+2028 but those it was given.
+//
 // Building the document for a large text takes seconds, so a large text is
 // added in slices between events: the window keeps answering, and the area is
 // read-only until the last slice is in. Text() gives the whole text at once;
@@ -59,12 +64,20 @@
 // document's own steps. The document's steps made before such an edit are
 // one step there too. The steps hold the texts as pieces; a large text to
 // load is made flat on a worker first, and the area is read-only meanwhile.
+//
+// What the user does while a text goes in waits for it: keys, the Edit
+// menu's commands and the context menu's are kept in order and carried out
+// once the last slice is in, on the whole text (a Select All selects all of
+// it, a copy copies what it would copy then). While the text is made flat
+// the old one is still shown: nothing of it is selected or dragged then.
 #include "tools/text/ui/TextChunks.h"
 #include "ui/MenuRouting.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -158,7 +171,12 @@ signals:
     void Loaded();
 
 protected:
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -209,12 +227,9 @@ private:
     bool TypeJoined(QKeyEvent* event);
     // Takes the selection away (to the clipboard first when cut).
     void RemoveSelection(bool cut);
-    // The text as a plain area gives it back (Text() once edited); while
+    // The text as edited (Text() once edited), breaks as line feeds; while
     // a new text goes in, as far as it is in.
     const TextChunks& Plain() const { return mText; }
-    // Appends the characters the document holds at offsets [from, to) of
-    // the text: line separators as they are.
-    void AppendExact(QString& out, qsizetype from, qsizetype to) const;
     QString Exact(qsizetype from, qsizetype to) const;
     // Whether replacing document positions [from, to) by `put` is an edit
     // to make as a new text.
@@ -236,6 +251,21 @@ private:
     // the caret is replaced as in a plain text, across a join.
     bool OverwriteAtJoin(QKeyEvent* event);
     bool Types(const QKeyEvent* event) const;
+    // What the user does waits while a text goes in (and while earlier
+    // actions still wait).
+    bool Waiting() const { return Loading() || (!mLater.empty() && !mCatchingUp); }
+    // The keys the area acts on, editable or not.
+    bool Acts(const QKeyEvent* event) const;
+    // Keeps a user's action for when the text is in; false (the action is
+    // to be done now) when no text goes in.
+    bool Later(std::function<void()> action);
+    // Carries out the actions kept, in order, until one starts a new load.
+    void CatchUp();
+    // A load that ended at once: the actions kept follow on the next turn.
+    void Settled();
+    // An Edit menu command (EditCopy, EditSelectAll...); false when the
+    // area has no such command.
+    bool Perform(const QString& itemName);
     // A selection of joins alone selects no character: it becomes the caret.
     void DropEmptySelection();
     // A selection that starts before a join or ends after one starts and
@@ -247,8 +277,7 @@ private:
     // Where the slice that starts at `from` ends.
     static qsizetype SliceEnd(const QString& text, qsizetype from);
 
-    // The characters of a stretch of the text, line separators as they
-    // are, made flat when needed.
+    // The characters of a stretch of the text, made flat when needed.
     ExactText ExactPart(qsizetype from, qsizetype to) const;
     static ExactText ExactOf(const QString& text);
     // A step the area undoes by making the text anew; texts as the
@@ -265,12 +294,11 @@ private:
     bool mRawRead = true; // Text() is the text set until the first edit
     qsizetype mCaretAfterLoad = -1;
     bool mClearing = false; // the old text's blocks still go, before the slices
-    std::vector<qsizetype> mSeparators; // offsets of the line separators
     std::vector<qsizetype> mPairs; // while the text set is the text: offsets of
                                    // the line feeds of its CR LF pairs
 
     QString mRaw;      // the text set, Text() until the first edit
-    TextChunks mText;  // the text as a plain area gives it back, joins left
+    TextChunks mText;  // the text, breaks as line feeds, joins left
                        // out (all of mRaw while the two are alike)
     qsizetype mFollowed = 0; // how much of mRaw mText follows while apart
     bool mRawValid = true;
@@ -288,4 +316,6 @@ private:
     std::vector<qsizetype> mJoinAt; // the joins in mRaw, while it is the text
     std::vector<int> mJoins;   // the document positions of the joins' separators
     std::unique_ptr<QPlainTextEdit> mPlain; // a plain area for the keys that delete
+    std::deque<std::function<void()>> mLater; // the user's actions kept during a load
+    bool mCatchingUp = false;
 };

@@ -175,33 +175,10 @@ QString TextChunks::Flat() const
 
 void ExactText::Append(const ExactText& more)
 {
-    const qsizetype at = plain.size();
     plain.Append(more.plain);
-    if (!more.separators || more.separators->empty())
-        return;
-    if (!separators || separators->empty()) {
-        if (at == 0) {
-            separators = more.separators;
-            return;
-        }
-    }
-    auto joined = std::make_shared<std::vector<qsizetype>>();
-    joined->reserve((separators ? separators->size() : 0) + more.separators->size());
-    if (separators)
-        joined->assign(separators->begin(), separators->end());
-    for (const qsizetype s : *more.separators)
-        joined->push_back(at + s);
-    separators = std::move(joined);
 }
 
 QString ExactText::Flat() const
 {
-    if (!separators || separators->empty())
-        return plain.Flat();
-    // A copy of its own, written to below.
-    QString out = plain.Mid(0, plain.size());
-    QChar* d = out.data();
-    for (const qsizetype at : *separators)
-        d[at] = QChar(0x2028);
-    return out;
+    return plain.Flat();
 }

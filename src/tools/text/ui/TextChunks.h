@@ -61,15 +61,11 @@ private:
     qsizetype mSize = 0;
 };
 
-// The characters of a text as pieces, line separators (U+2028) kept apart:
-// line feeds in `plain`, their offsets in `separators` (ascending; shared,
-// never changed once made, so that a copy costs no copy of them).
+// The characters of a text as pieces, as the area holds them.
 struct ExactText {
     TextChunks plain;
-    std::shared_ptr<const std::vector<qsizetype>> separators;
 
     qsizetype size() const { return plain.size(); }
     void Append(const ExactText& more);
-    // The characters, line separators as they are.
     QString Flat() const;
 };

@@ -35,7 +35,8 @@ int AreaPosition(const TextArea& area, int offset, bool after)
     return area.document()->characterCount() - 1;
 }
 
-// The text a plain area holds, its breaks as line feeds.
+// The text a plain area holds, its breaks as line feeds (and the line
+// separator it types for Shift+Return, where a text area types a line feed).
 QString PlainText(const QPlainTextEdit& edit)
 {
     QString t = edit.document()->toRawText();
@@ -102,7 +103,7 @@ void ExpectJoinsHold(const TextArea& area)
         ASSERT_EQ(shown.at(at), QChar(0x2029)) << k;
         shown.remove(at, 1);
     }
-    shown.replace(QChar(0x2029), '\n').replace(QChar(0x2028), '\n');
+    shown.replace(QChar(0x2029), '\n');
     EXPECT_TRUE(shown == area.Text());
 }
 

@@ -45,7 +45,6 @@ QString AsPlain(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(kLineSeparator, QLatin1Char('\n'));
     return text;
 }
 
@@ -336,7 +335,7 @@ TEST_F(TextAreaBigEditTest, LargeEditsAndTheirUndoGiveThePlainAreasTexts)
                 ASSERT_TRUE(TextViewFixture::WaitLoaded(a.area));
         }
         QString expected = plain.document()->toRawText();
-        expected.replace(QChar(0x2029), QLatin1Char('\n')).replace(kLineSeparator, QLatin1Char('\n'));
+        expected.replace(QChar(0x2029), QLatin1Char('\n'));
         EXPECT_EQ(area.Text().size(), expected.size());
         EXPECT_TRUE(area.Text() == expected);
     }

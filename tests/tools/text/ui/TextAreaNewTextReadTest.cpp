@@ -39,7 +39,6 @@ QString AsPlain(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(kLineSeparator, QLatin1Char('\n'));
     return text;
 }
 

@@ -48,7 +48,8 @@ const QChar kLineSeparator(0x2028);
 const int kLongestBlock = 4 * int(TextArea::JoinedUnits);
 
 // A plain text as a plain text area edits it: breaks are line feeds, a
-// line separator (Shift+Return) is a character.
+// line separator is a character (a plain area types one for Shift+Return,
+// a text area a line feed).
 // The size from which an edit makes the text anew, in the rounds that use
 // small sizes.
 constexpr int kBigUnits = 2500;
@@ -101,7 +102,7 @@ struct Model {
         steps.resize(k);
         steps.push_back({start, true});
     }
-    QString Expected() const { return edited ? QString(text).replace(kLineSeparator, '\n') : raw; }
+    QString Expected() const { return edited ? text : raw; }
     int From() const { return std::min(anchor, caret); }
     int To() const { return std::max(anchor, caret); }
     bool Selected() const { return anchor != caret; }
@@ -251,7 +252,7 @@ int Offset(const TextArea& area, int pos)
 }
 
 // The joins are breaks of the document, and the document without them is
-// the text (`text`: as a plain area holds it).
+// the text (`text`: as the area holds it, breaks as line feeds).
 ::testing::AssertionResult JoinsHold(const TextArea& area, const QString& text, bool edited)
 {
     QString shown = area.document()->toRawText();
@@ -271,7 +272,7 @@ int Offset(const TextArea& area, int pos)
             return ::testing::AssertionFailure() << "join " << j << " is no break";
         shown.remove(at, 1);
     }
-    shown.replace(QChar(0x2029), '\n').replace(kLineSeparator, '\n');
+    shown.replace(QChar(0x2029), '\n');
     if (shown != text)
         return ::testing::AssertionFailure() << "the document without its joins is not the text";
     return ::testing::AssertionSuccess();
@@ -461,7 +462,7 @@ void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned see
             // (a format, then the line); the model keeps one a key.
             const bool line = pick(3) == 0 || model.LineStart(model.caret) == model.LineEnd(model.caret);
             QTest::keyClick(edit, Qt::Key_Return, line ? shift : Qt::NoModifier);
-            model.Put(line ? QString(kLineSeparator) : QString("\n"));
+            model.Put(line && !area ? QString(kLineSeparator) : QString("\n"));
             did = "return";
         } else if (r < 68) {
             const bool withShift = pick(3) == 0;
@@ -655,7 +656,7 @@ void RunSteps(const std::vector<QPlainTextEdit*>& edits, int steps, unsigned see
         const QString expected = area ? model.Expected() : plain;
         const bool same = text == expected;
         const bool clipped = clipboard->text() == model.clipboard;
-        const auto joins = area ? JoinsHold(*area, plain, model.edited) : ::testing::AssertionSuccess();
+        const auto joins = area ? JoinsHold(*area, model.text, model.edited) : ::testing::AssertionSuccess();
         if (area && LongestBlock(*area) > longest) {
             ADD_FAILURE() << "step " << step << " (" << did.toStdString() << ", " << edit->objectName().toStdString()
                           << "): a block of " << LongestBlock(*area) << " units";
