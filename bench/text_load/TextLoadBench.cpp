@@ -412,8 +412,16 @@ struct Step {
 // With GEARLOFT_BENCH_PERF_CTL naming the control fifo of a perf record
 // started with --control fifo:<that>,<ack> -D -1, perf samples the measured
 // steps alone.
+// With GEARLOFT_BENCH_PERF_STEP set as well, only the steps of that name
+// (BM_Backspace's counters without _ms); with GEARLOFT_BENCH_PERF_KEY set,
+// only the turn of the key.
+QString gStep;
+
 void Profile(bool on)
 {
+    const QString only = qEnvironmentVariable("GEARLOFT_BENCH_PERF_STEP");
+    if (!only.isEmpty() && only != gStep)
+        return;
     static QFile* control = [] {
         const QString path = qEnvironmentVariable("GEARLOFT_BENCH_PERF_CTL");
         if (path.isEmpty())
@@ -461,6 +469,8 @@ Step Measure(const std::function<void()>& act, const std::function<bool()>& read
         cpuStart = ThreadCpuUs();
         act();
         step.keyUs = ThreadCpuUs() - cpuStart;
+        if (qEnvironmentVariableIsSet("GEARLOFT_BENCH_PERF_KEY"))
+            Profile(false);
         acted = true;
         cap.start(int(std::max<qint64>(1, capMs)));
     });
@@ -1095,7 +1105,9 @@ void BM_Backspace(benchmark::State& state)
                 break;
             if (a.select >= 0)
                 place(a.select);
+            gStep = QString::fromLatin1(a.counter);
             const Step step = Measure([&] { Press(Target(s), a.key, a.modifiers, a.text); }, s.ready, left());
+            gStep.clear();
             Log(name, QString::fromLatin1(a.counter), step);
             sum.Add(step);
             state.counters[std::string(a.counter) + "_ms"] = step.maxUs / 1000.0;
