@@ -1,4 +1,5 @@
 #include "tools/text/ui/TextArea.h"
+#include "tools/text/ui/AreaLayout.h"
 
 #include "toolkit/BackgroundRunner.h"
 #include "ui/Appearance.h"
@@ -204,6 +205,14 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     : QPlainTextEdit(parent), mEditable(editable)
 {
     setObjectName(name);
+    {
+        // A layout that never looks at every block in one turn for the
+        // widest line.
+        auto* doc = new QTextDocument(this);
+        doc->setDocumentLayout(new AreaLayout(doc, viewport()));
+        setDocument(doc);
+        doc->setDefaultFont(font());
+    }
     setReadOnly(!editable);
     setTabChangesFocus(!tabTypes);
     setFrameShape(QFrame::StyledPanel);
