@@ -155,14 +155,15 @@ void AreaLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     bool search = false;
     if (blocks != mBlocks) {
         // Blocks came or went: the widest line's block moves with those
-        // after the change; if it was in the change, it is looked for again,
-        // as is a search under way past the change.
+        // after the change; if it was in a change that took blocks away, it
+        // is looked for again (one laid out again narrower is, too), as is a
+        // search under way past the change.
         const int end = last.blockNumber();
         const int diff = blocks - mBlocks;
         const int oldEnd = end - diff;
         if (mWidestBlock > oldEnd)
             mWidestBlock += diff;
-        else if (mWidestBlock >= first.blockNumber())
+        else if (mWidestBlock >= first.blockNumber() && diff < 0)
             search = true;
         search = search || mSearchAt > first.blockNumber();
         mBlocks = blocks;
