@@ -38,6 +38,8 @@
 // BM_Turns (view, units in K, one line or short lines with CR LF and line
 // separators): each turn's processor time for keys in the middle, their
 // undo and redo, and copy, cut and paste of everything (see there).
+// BM_Backspace (view or a bare area, units in K): Backspace, Delete, Ctrl+X
+// and Ctrl+A then Delete in a text of short lines, each with its undo.
 // Run: build/bench/text_load/text_load_bench [--benchmark_filter=...]
 #include "common/Memory.h"
 #include "toolkit/BackgroundRunner.h"
@@ -410,8 +412,16 @@ struct Step {
 // With GEARLOFT_BENCH_PERF_CTL naming the control fifo of a perf record
 // started with --control fifo:<that>,<ack> -D -1, perf samples the measured
 // steps alone.
+// With GEARLOFT_BENCH_PERF_STEP set as well, only the steps of that name
+// (BM_Backspace's counters without _ms); with GEARLOFT_BENCH_PERF_KEY set,
+// only the turn of the key.
+QString gStep;
+
 void Profile(bool on)
 {
+    const QString only = qEnvironmentVariable("GEARLOFT_BENCH_PERF_STEP");
+    if (!only.isEmpty() && only != gStep)
+        return;
     static QFile* control = [] {
         const QString path = qEnvironmentVariable("GEARLOFT_BENCH_PERF_CTL");
         if (path.isEmpty())
@@ -459,6 +469,8 @@ Step Measure(const std::function<void()>& act, const std::function<bool()>& read
         cpuStart = ThreadCpuUs();
         act();
         step.keyUs = ThreadCpuUs() - cpuStart;
+        if (qEnvironmentVariableIsSet("GEARLOFT_BENCH_PERF_KEY"))
+            Profile(false);
         acted = true;
         cap.start(int(std::max<qint64>(1, capMs)));
     });
@@ -1011,6 +1023,112 @@ void LargeSizes(benchmark::internal::Benchmark* b)
     }
 }
 BENCHMARK(BM_Large)->Apply(LargeSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The edits that take text away from a large text of short lines (63
+// units plus LF), in each view and in a bare editable area (view 5): in
+// the middle Backspace, Delete and Ctrl+X of 40 units, of everything Ctrl+A
+// then Delete, each followed by Ctrl+Z. Each step is measured until the
+// view is settled again: its counter is the longest turn of the UI thread
+// from the key on. The RegExp Tester searches `a(b )\n`, a match with a
+// group on every line. The text must be the text loaded at the end.
+// Args: view (5: a bare area), units in K.
+void BM_Backspace(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const qsizetype units = qsizetype(state.range(1)) * 1024;
+    const QString text = BenchText(units, false);
+    const char* name = which < 5 ? ViewNames[which] : "Area";
+    for (auto _ : state) {
+        malloc_trim(0);
+        ResetPeak();
+        Subject s;
+        std::unique_ptr<TextArea> bare;
+        if (which < 5) {
+            s = Make(which);
+            if (which == 0)
+                static_cast<RegExpUI*>(s.view.get())->PatternField()->setText(QStringLiteral("a(b )\\n"));
+            s.view->resize(744, 776);
+            s.view->show();
+            s.view->Open();
+            s.view->ArrangeControls();
+            s.view->activateWindow();
+        } else {
+            bare = std::make_unique<TextArea>(nullptr, QStringLiteral("Bench"), true, false, true);
+            bare->resize(720, 400);
+            bare->show();
+            bare->activateWindow();
+            s.input = bare.get();
+            s.put = [area = bare.get()](const QString& t) { area->SetText(t); };
+            s.ready = [area = bare.get()] { return Idle(area); };
+        }
+        QApplication::processEvents();
+        Measure([] {}, s.ready, CapMs());
+        Focus(s);
+        const Step load = Measure([&] { s.put(text); }, s.ready, CapMs());
+        Log(name, QStringLiteral("load"), load);
+        QElapsedTimer scenario;
+        scenario.start();
+        auto left = [&] { return CapMs() - scenario.elapsed(); };
+        Sum sum;
+        sum.done = load.done;
+        const QString loaded = s.input->Text();
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        // The caret to the middle, or 40 units selected there, outside the
+        // measured steps.
+        auto place = [&](int select) {
+            QTextCursor cursor = s.input->textCursor();
+            cursor.setPosition(s.input->document()->characterCount() / 2);
+            if (select > 0)
+                cursor.setPosition(cursor.position() + select, QTextCursor::KeepAnchor);
+            s.input->setTextCursor(cursor);
+            Measure([] {}, s.ready, left());
+        };
+        const struct {
+            const char* counter;
+            int select; // -1: the caret stays
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QString text;
+        } acts[] = {
+            {"bs", 0, Qt::Key_Backspace, Qt::NoModifier, QString()},
+            {"bs_undo", -1, Qt::Key_Z, ctrl, QStringLiteral("\x1a")},
+            {"del", 0, Qt::Key_Delete, Qt::NoModifier, QString()},
+            {"del_undo", -1, Qt::Key_Z, ctrl, QStringLiteral("\x1a")},
+            {"cut", 40, Qt::Key_X, ctrl, QStringLiteral("\x18")},
+            {"cut_undo", -1, Qt::Key_Z, ctrl, QStringLiteral("\x1a")},
+            {"select_all", -1, Qt::Key_A, ctrl, QStringLiteral("\x01")},
+            {"all_del", -1, Qt::Key_Delete, Qt::NoModifier, QString()},
+            {"all_del_undo", -1, Qt::Key_Z, ctrl, QStringLiteral("\x1a")},
+        };
+        for (const auto& a : acts) {
+            if (!sum.done || left() <= 0)
+                break;
+            if (a.select >= 0)
+                place(a.select);
+            gStep = QString::fromLatin1(a.counter);
+            const Step step = Measure([&] { Press(Target(s), a.key, a.modifiers, a.text); }, s.ready, left());
+            gStep.clear();
+            Log(name, QString::fromLatin1(a.counter), step);
+            sum.Add(step);
+            state.counters[std::string(a.counter) + "_ms"] = step.maxUs / 1000.0;
+        }
+        sum.Report(state);
+        state.counters["text_ok"] = sum.done && s.input->Text() == loaded ? 1 : 0;
+        state.SetIterationTime(double(sum.wallMs) / 1000.0);
+        s.view.reset();
+        bare.reset();
+        QApplication::processEvents();
+    }
+}
+
+void BackspaceSizes(benchmark::internal::Benchmark* b)
+{
+    for (int view = 0; view < 6; ++view) {
+        for (int k : {1024, 51200})
+            b->Args({view, k});
+    }
+}
+BENCHMARK(BM_Backspace)->Apply(BackspaceSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

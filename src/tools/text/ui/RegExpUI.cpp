@@ -38,6 +38,31 @@ void Merge(std::vector<Range>& ranges)
     ranges = std::move(merged);
 }
 
+// Pieces this close share a range of the cover: the blocks between them are
+// looked at for nothing, a few dozen lines at most.
+constexpr qsizetype CoverGap = 4096;
+
+// Ranges covering every piece, at most one per CoverGap units of the text,
+// ascending.
+std::vector<Range> Cover(const std::vector<RegExpHighlighter::Piece>& pieces)
+{
+    std::vector<Range> cover;
+    bool sorted = true;
+    for (const RegExpHighlighter::Piece& p : pieces) {
+        if (!cover.empty() && p.start >= cover.back().first && p.start <= cover.back().second + CoverGap) {
+            cover.back().second = std::max(cover.back().second, p.end);
+            continue;
+        }
+        sorted = sorted && (cover.empty() || p.start > cover.back().second);
+        cover.push_back({p.start, p.end});
+    }
+    if (!sorted) {
+        Merge(cover);
+        std::reverse(cover.begin(), cover.end());
+    }
+    return cover;
+}
+
 } // namespace
 
 RegExpHighlighter::RegExpHighlighter(QTextDocument* document) : QSyntaxHighlighter(static_cast<QObject*>(document))
@@ -58,17 +83,17 @@ RegExpHighlighter::~RegExpHighlighter()
 
 void RegExpHighlighter::Shift(int position, int removed, int added)
 {
-    if (mPieces.empty() && mQueue.empty())
+    if (mCover.empty() && mQueue.empty())
         return;
     const qsizetype delta = qsizetype(added) - removed;
     const qsizetype editEnd = qsizetype(position) + removed;
-    std::vector<Range> ranges;
-    ranges.reserve(mQueue.size() + mPieces.size());
-    for (const Piece& p : mPieces)
-        ranges.push_back({p.start, p.end});
+    // Every piece is stale: the blocks under them are redone. Their cover
+    // stands for them, so an edit costs what the cover holds, a range per
+    // stretch of the text at most, however many pieces there are.
+    std::vector<Range> ranges = std::move(mCover);
+    mCover.clear();
     mPieces.clear();
-    for (Range range : mQueue)
-        ranges.push_back(range);
+    ranges.insert(ranges.end(), mQueue.begin(), mQueue.end());
     mQueue.clear();
     for (Range range : ranges) {
         // Blocks the edit removed are gone; those it rewrote are laid again
@@ -93,20 +118,18 @@ void RegExpHighlighter::Shift(int position, int removed, int added)
 
 void RegExpHighlighter::SetPieces(std::vector<Piece> pieces)
 {
-    if (pieces.empty() && mPieces.empty() && mQueue.empty())
+    if (pieces.empty() && mCover.empty() && mQueue.empty())
         return;
     // The blocks under the old pieces lose their colours, those under the
     // new ones get them: only they are redone, a turn at a time.
-    std::vector<Range> ranges;
-    ranges.reserve(mPieces.size() + pieces.size() + mQueue.size());
-    for (const Piece& p : mPieces)
-        ranges.push_back({p.start, p.end});
-    for (const Piece& p : pieces)
-        ranges.push_back({p.start, p.end});
+    std::vector<Range> cover = Cover(pieces);
+    std::vector<Range> ranges = std::move(mCover);
+    ranges.insert(ranges.end(), cover.begin(), cover.end());
     // Blocks not yet redone for the pieces before still need it.
     ranges.insert(ranges.end(), mQueue.begin(), mQueue.end());
     Merge(ranges);
     mPieces = std::move(pieces);
+    mCover = std::move(cover);
     mQueue = std::move(ranges);
     // New colours start at once; old ones only go, which the view does at
     // once for the blocks on screen.
@@ -490,7 +513,7 @@ void RegExpUI::Run()
         [=](const BackgroundRunner::CancelFlag& cancel) {
             return Evaluate(pattern, replacement, text.Flat(), joins, o, &cancel);
         },
-        [this](const Outcome& r) { Show(r); });
+        [this](Outcome r) { Show(std::move(r)); });
     SetStatus(SearchingText(), false);
     mBusy = false;
 }
@@ -527,14 +550,14 @@ bool RegExpUI::eventFilter(QObject* watched, QEvent* event)
     return KitView::eventFilter(watched, event);
 }
 
-void RegExpUI::Show(const Outcome& r)
+void RegExpUI::Show(Outcome r)
 {
     const bool busy = mBusy;
     mBusy = true;
     EndSearch();
     mMatchesArea->SetText(r.result.matches);
     mResultArea->SetText(r.result.replaced);
-    mHighlighter->SetPieces(r.pieces);
+    mHighlighter->SetPieces(std::move(r.pieces));
     SetStatus(r.result.status, r.result.isError);
     mBusy = busy;
     emit Shown();

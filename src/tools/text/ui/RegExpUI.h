@@ -69,10 +69,14 @@ private:
     // The colours of the block over [blockStart, blockEnd).
     QList<QTextLayout::FormatRange> Formats(qsizetype blockStart, qsizetype blockEnd) const;
     // An edit of the text: every piece is stale; the ranges still to redo
-    // follow the text.
+    // follow the text. Costs what the cover and the queue hold, not what
+    // the pieces do.
     void Shift(int position, int removed, int added);
 
     std::vector<Piece> mPieces;
+    // Ranges holding every piece of mPieces, ascending; pieces near each
+    // other share one, so there are few of them in a text of any size.
+    std::vector<std::pair<qsizetype, qsizetype>> mCover;
     quint64 mRedone = 0;
     // Document ranges whose blocks are still to re-colour, latest first.
     std::vector<std::pair<qsizetype, qsizetype>> mQueue;
@@ -128,7 +132,7 @@ protected:
     void ClearRequested() override;
 
 private:
-    void Show(const Outcome& outcome);
+    void Show(Outcome outcome);
     // An input changed: from this moment nothing of the result shown is
     // right, so it goes (the colours on screen at once) and the status says
     // SearchingText() until the new result. The search itself may wait for

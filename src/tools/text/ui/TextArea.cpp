@@ -1,4 +1,5 @@
 #include "tools/text/ui/TextArea.h"
+#include "tools/text/ui/AreaLayout.h"
 
 #include "common/Memory.h"
 #include "toolkit/BackgroundRunner.h"
@@ -203,6 +204,14 @@ TextArea::TextArea(QWidget* parent, const QString& name, bool editable, bool tab
     : QPlainTextEdit(parent), mEditable(editable)
 {
     setObjectName(name);
+    {
+        // A layout that never looks at every block in one turn for the
+        // widest line.
+        auto* doc = new QTextDocument(this);
+        doc->setDocumentLayout(new AreaLayout(doc, viewport()));
+        setDocument(doc);
+        doc->setDefaultFont(font());
+    }
     setReadOnly(!editable);
     setTabChangesFocus(!tabTypes);
     setFrameShape(QFrame::StyledPanel);
@@ -492,7 +501,7 @@ void TextArea::AddSlice(quint64 load)
         const QSignalBlocker quietDocument(document());
         mSetting = true;
         const int blocks = document()->blockCount();
-        if (blocks > ClearBlocks) {
+        if (blocks > ClearSlice) {
             // Nothing of the old text is laid out meanwhile: a cursor moved
             // outside an edit block lays out its block, and the scroll bars
             // follow each change by laying out the last ones. A block laid
@@ -502,7 +511,7 @@ void TextArea::AddSlice(quint64 load)
             const QSignalBlocker quietLayout(document()->documentLayout());
             QTextCursor cursor(document());
             cursor.beginEditBlock();
-            cursor.setPosition(document()->findBlockByNumber(std::max(ClearBlocks, blocks - ClearSlice)).position() - 1);
+            cursor.setPosition(document()->findBlockByNumber(std::max(ClearSlice, blocks - ClearSlice)).position() - 1);
             cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
             cursor.endEditBlock();

@@ -109,7 +109,7 @@ public:
     static constexpr qsizetype SliceUnits = qsizetype(1) << 17;
     static constexpr int SliceLines = 1024;
     // A document of more blocks than ClearBlocks is emptied by slices of
-    // ClearSlice blocks down to that many.
+    // ClearSlice blocks down to ClearSlice (the rest at once).
     static constexpr int ClearBlocks = 1 << 17;
     static constexpr int ClearSlice = 1 << 14;
     // The longest stretch of a line one block holds when it is set or

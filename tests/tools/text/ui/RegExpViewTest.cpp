@@ -874,6 +874,109 @@ TEST_F(RegExpViewTest, ColoursEndAsTheLatestPiecesWhateverTheOrder)
 }
 
 
+// The pieces a search of `a(n|p)` gives for a text of LF breaks: the `a`
+// blue, the group orange.
+std::vector<RegExpHighlighter::Piece> AnApPieces(const QString& text)
+{
+    std::vector<RegExpHighlighter::Piece> pieces;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == 'a' && (text[i + 1] == 'n' || text[i + 1] == 'p')) {
+            pieces.push_back({i, i + 1, false});
+            pieces.push_back({i + 1, i + 2, true});
+        }
+    }
+    return pieces;
+}
+
+bool ColoursDone(RegExpHighlighter& highlighter)
+{
+    QSignalSpy done(&highlighter, &RegExpHighlighter::Done);
+    for (int k = 0; highlighter.Pending() && k < 1000; ++k) {
+        if (!WaitForNext(done))
+            return false;
+    }
+    return !highlighter.Pending();
+}
+
+// An edit of a coloured text, then the pieces of the edited text: every
+// block ends with the colours a document made afresh from the edited text
+// gets, whatever the edit, and whether the old colours were all laid or
+// the new pieces wait until the old ones are gone.
+TEST_F(RegExpViewTest, ColoursAfterAnEditAreTheColoursOfTheEditedTextAfresh)
+{
+    const int lines = 3 * RegExpHighlighter::BlocksPerTurn;
+    QString original;
+    for (int i = 0; i < lines; ++i)
+        original += QStringLiteral("an ab ap%1 xx\n").arg(i % 7 == 0 ? QStringLiteral(" an") : QString());
+    const qsizetype size = original.size();
+    const qsizetype mid = original.indexOf(QStringLiteral("an"), size / 2);
+    const struct {
+        const char* what;
+        qsizetype at;
+        qsizetype removed;
+        QString put;
+        bool laidFirst;  // the old colours all laid before the edit
+        bool newAtOnce;  // the new pieces set right after the edit
+    } edits[] = {
+        {"Backspace in a line", mid + 4, 1, {}, true, true},
+        {"Backspace of a line break", original.indexOf(QLatin1Char('\n'), mid), 1, {}, true, false},
+        {"Delete in a match", mid + 1, 1, {}, true, true},
+        {"Ctrl+X over lines", mid - 20, 40, {}, true, false},
+        {"a match typed", mid + 3, 0, QStringLiteral("ap"), true, true},
+        {"lines pasted at the start", 0, 0, QStringLiteral("an\nap\nx"), true, false},
+        {"a match cut in two", mid + 1, 0, QStringLiteral("\n"), false, true},
+        {"everything from the middle on", mid, size - mid, {}, true, false},
+        {"everything", 0, size, QStringLiteral("xan"), true, true},
+        {"an edit while the colours go in", mid + 4, 2, QStringLiteral("q"), false, false},
+        {"the last line break", size - 1, 1, {}, false, true},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        QPlainTextEdit area;
+        area.resize(400, 200);
+        area.show();
+        area.setPlainText(original);
+        RegExpHighlighter highlighter(area.document());
+        highlighter.SetPieces(AnApPieces(original));
+        if (e.laidFirst)
+            ASSERT_TRUE(ColoursDone(highlighter));
+        QTextCursor cursor(area.document());
+        cursor.setPosition(int(e.at));
+        cursor.setPosition(int(e.at + e.removed), QTextCursor::KeepAnchor);
+        cursor.insertText(e.put);
+        const QString edited = area.toPlainText();
+        ASSERT_EQ(edited, QString(original).replace(e.at, e.removed, e.put));
+        if (!e.newAtOnce) {
+            // The old colours go from every block, the stale ones too.
+            ASSERT_TRUE(ColoursDone(highlighter));
+            int coloured = 0;
+            for (QTextBlock b = area.document()->firstBlock(); b.isValid(); b = b.next())
+                coloured += LaidColours(b).empty() ? 0 : 1;
+            EXPECT_EQ(coloured, 0);
+        }
+        highlighter.SetPieces(AnApPieces(edited));
+        ASSERT_TRUE(ColoursDone(highlighter));
+
+        QPlainTextEdit afresh;
+        afresh.setPlainText(edited);
+        RegExpHighlighter fresh(afresh.document());
+        fresh.SetPieces(AnApPieces(edited));
+        ASSERT_TRUE(ColoursDone(fresh));
+        ASSERT_EQ(area.document()->blockCount(), afresh.document()->blockCount());
+        int wrong = 0;
+        QString first;
+        QTextBlock theirs = afresh.document()->firstBlock();
+        for (QTextBlock b = area.document()->firstBlock(); b.isValid(); b = b.next(), theirs = theirs.next()) {
+            if (LaidColours(b) != LaidColours(theirs) && wrong++ == 0)
+                first = QString("block %1: %2 laid, %3 afresh")
+                            .arg(b.blockNumber())
+                            .arg(LaidColours(b).size())
+                            .arg(LaidColours(theirs).size());
+        }
+        EXPECT_EQ(wrong, 0) << first.toStdString();
+    }
+}
+
 // The search processes this program started and has not yet reaped.
 int SearchProcesses()
 {
