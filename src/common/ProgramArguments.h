@@ -24,9 +24,18 @@ public:
     char** Values() { return mValues.data(); }
 
     // Adds a switch (a string that outlives the program) for the web
-    // engine, which reads them once, when it starts. False where there are
-    // no program arguments or no room is left.
+    // engine, which reads them once, when it starts, where the engine will
+    // read it. With QTWEBENGINE_CHROMIUM_FLAGS set (even empty) the engine
+    // reads only that, so the switch is added to the process's own value
+    // (the programs started from here get the start environment); otherwise
+    // after the first "--webEngineArgs" of the arguments, the only ones the
+    // engine reads. True where it is there already. False where there are no
+    // program arguments or no room is left.
     static bool AddWebEngineSwitch(const char* name);
+
+    // The arguments the engine takes from the program's, those after the
+    // first "--webEngineArgs" (empty without one).
+    static std::vector<const char*> WebEngineArguments();
 
 private:
     bool Add(const char* value);
