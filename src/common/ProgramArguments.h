@@ -7,9 +7,10 @@ namespace Gearloft {
 // The arguments the application object is made with, with room for a few
 // more once the program runs. QCoreApplication reads its arguments from
 // this storage whenever asked, and the web engine takes its switches from
-// them (those after "--webEngineArgs") when it starts. Switches passed this
-// way reach no other program; in the environment (QTWEBENGINE_CHROMIUM_FLAGS)
-// every child, and every program opened from here, would inherit them.
+// them (those after "--webEngineArgs") when it starts, unless
+// QTWEBENGINE_CHROMIUM_FLAGS is set: it then reads only that. Either way the
+// programs started from here get the environment the program was started
+// with, so the switches added reach none of them.
 class ProgramArguments {
 public:
     // Copies argv; the one made last is where switches go.

@@ -83,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PreviewStart, WhereTheEngineCannotStartThePreviewSaysSoAndTheProgramRunsOn)
 {
-    // An engine without its helper program ends the process it starts in.
-    const Outcome o = RunChild({}, {{QStringLiteral("QTWEBENGINE_PROCESS_PATH"),
-                                     QStringLiteral("/nonexistent/gearloft-no-engine-process")}});
+    // An engine without its resources ends the process it starts in.
+    const Outcome o = RunChild({}, {{QStringLiteral("QTWEBENGINE_RESOURCES_PATH"),
+                                     QStringLiteral("/nonexistent/gearloft-no-engine-resources")}});
     // 3: the child ran on after the view was made, and said why.
     EXPECT_EQ(o.exitCode, 3) << o.out.toStdString() << o.err.toStdString();
     EXPECT_TRUE(o.out.contains(QLatin1String("status The page engine cannot start here"))) << o.out.toStdString();
