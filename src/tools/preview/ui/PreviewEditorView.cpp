@@ -44,9 +44,9 @@ PreviewEditorView::PreviewEditorView(const QString& language, const QString& cap
     // Arrange places them.
 
     mInputArea->OnTextChanged = [this] { InputArea_TextChanged(); };
-    // The page's own dialogs never show: they would hold the whole window.
     if (!mViewer)
         return;
+    // The page's own dialogs never show: they would hold the whole window.
     connect(mViewer->Page(), &PreviewPage::DialogBlocked, this,
             [this] { SetStatus(QStringLiteral("The page tried to show a dialog."), false); });
     connect(mViewer->Page(), &PreviewPage::PageStopped, this,
@@ -110,13 +110,13 @@ void PreviewEditorView::FileError(const QString& message)
 
 void PreviewEditorView::ShowRenderStatus(const QString& status)
 {
-    if (!mEngineProblem.isEmpty()) {
-        SetStatus(mEngineProblem, true);
-        return;
-    }
     if (mFileMessageShown && mFileMessageEdits == mEdits)
         return;
-    SetStatus(status, false);
+    // Without an engine there is no page to count: why stays in view.
+    if (!mEngineProblem.isEmpty())
+        SetStatus(mEngineProblem, true);
+    else
+        SetStatus(status, false);
 }
 
 void PreviewEditorView::InputArea_TextChanged()

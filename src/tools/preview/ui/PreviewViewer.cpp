@@ -1,6 +1,5 @@
 #include "tools/preview/ui/PreviewViewer.h"
 
-#include "ui/Appearance.h"
 #include "app/Dialogs.h"
 #include "tools/preview/ui/PageEngine.h"
 
