@@ -46,7 +46,7 @@ public:
     QString saveFile;
     QUrl opened;
     QString GetSaveFileName(QWidget*, const QString&) override { return saveFile; }
-    bool OpenUrl(const QUrl& url) override
+    bool OpenUrl(const QUrl& url, QString* = nullptr) override
     {
         opened = url;
         return true;

@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
+#include <QFile>
 #include <QStandardPaths>
 
 void DialogService::ShowMessage(const QString& message, const QString& explanation)
@@ -35,22 +35,30 @@ QColor DialogService::PickColor(QWidget* parent, const QColor& initial)
     return QColorDialog::getColor(initial, parent);
 }
 
-bool DialogService::OpenUrl(const QUrl& url)
+bool DialogService::OpenUrl(const QUrl& url, QString* error)
 {
     // The desktop's opener (and the browser or viewer it starts) gets the
-    // environment the program was started with; QDesktopServices would hand
-    // on the process's own, to which the web engine adds. In a sandbox the
-    // portal opens it, and without xdg-open Qt knows other ways.
+    // environment the program was started with, as every program started
+    // from here; QDesktopServices would hand on the process's own, to which
+    // the web engine adds. In a sandbox the portal opens it, and without
+    // xdg-open Qt knows other ways.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     const bool sandboxed = QFileInfo::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
-    if (!url.isValid() || opener.isEmpty() || sandboxed)
-        return QDesktopServices::openUrl(url);
-    QProcess open;
-    open.setProgram(opener);
-    open.setArguments({QString::fromUtf8(url.toEncoded())});
-    open.setProcessEnvironment(Gearloft::StartProcessEnvironment());
-    open.setStandardInputFile(QProcess::nullDevice());
-    return open.startDetached();
+    if (!url.isValid() || opener.isEmpty() || sandboxed) {
+        if (QDesktopServices::openUrl(url))
+            return true;
+        if (error)
+            *error = QStringLiteral("no application opens %1").arg(url.toDisplayString());
+        return false;
+    }
+    QString why;
+    if (Gearloft::StartDetached(QFile::encodeName(opener), {url.toEncoded()}, &why))
+        return true;
+    if (error)
+        *error = why;
+    else
+        qWarning("%s", qPrintable(why));
+    return false;
 }
 
 namespace Dialogs {

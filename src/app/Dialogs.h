@@ -17,7 +17,10 @@ public:
     virtual QString GetSaveFileName(QWidget* parent, const QString& suggestedName);
     // Returns an invalid colour when cancelled.
     virtual QColor PickColor(QWidget* parent, const QColor& initial);
-    virtual bool OpenUrl(const QUrl& url);
+    // Opens an address with the desktop's application for it; false, with
+    // the reason in `error` (or on the program's error output), where none
+    // could be started.
+    virtual bool OpenUrl(const QUrl& url, QString* error = nullptr);
 };
 
 namespace Dialogs {

@@ -1,5 +1,9 @@
 #include "common/ProgramArguments.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+
 #include <cstring>
 
 namespace Gearloft {
@@ -9,6 +13,7 @@ namespace {
 ProgramArguments* gCurrent = nullptr;
 constexpr int Room = 8;
 const char* const EngineMark = "--webEngineArgs";
+const char* const EngineFlagsVariable = "QTWEBENGINE_CHROMIUM_FLAGS";
 
 } // namespace
 
@@ -37,20 +42,60 @@ bool ProgramArguments::Add(const char* value)
     return true;
 }
 
+namespace {
+
+// Whether a space-separated list of switches holds this one.
+bool HoldsSwitch(const QByteArray& flags, const char* name)
+{
+    const QByteArray wanted(name);
+    for (const QByteArray& flag : flags.split(' '))
+        if (flag == wanted)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool ProgramArguments::AddWebEngineSwitch(const char* name)
 {
+    if (qEnvironmentVariableIsSet(EngineFlagsVariable)) {
+        QByteArray flags = qgetenv(EngineFlagsVariable);
+        if (HoldsSwitch(flags, name))
+            return true;
+        if (!flags.isEmpty() && !flags.endsWith(' '))
+            flags += ' ';
+        return qputenv(EngineFlagsVariable, flags + name);
+    }
     if (!gCurrent || gCurrent->mCount == 0)
         return false;
+    // Only what follows the first mark reaches the engine: the same switch
+    // given before it counts for nothing.
     bool marked = false;
     for (int i = 1; i < gCurrent->mCount; ++i) {
-        if (std::strcmp(gCurrent->mValues[std::size_t(i)], name) == 0)
+        const char* value = gCurrent->mValues[std::size_t(i)];
+        if (marked && std::strcmp(value, name) == 0)
             return true;
-        marked = marked || std::strcmp(gCurrent->mValues[std::size_t(i)], EngineMark) == 0;
+        marked = marked || std::strcmp(value, EngineMark) == 0;
     }
     // The mark and the switch go in together, or neither.
     if (!marked && std::size_t(gCurrent->mCount) + 2 >= gCurrent->mValues.size())
         return false;
     return (marked || gCurrent->Add(EngineMark)) && gCurrent->Add(name);
+}
+
+std::vector<const char*> ProgramArguments::WebEngineArguments()
+{
+    std::vector<const char*> out;
+    if (!gCurrent)
+        return out;
+    bool marked = false;
+    for (int i = 1; i < gCurrent->mCount; ++i) {
+        const char* value = gCurrent->mValues[std::size_t(i)];
+        if (marked)
+            out.push_back(value);
+        marked = marked || std::strcmp(value, EngineMark) == 0;
+    }
+    return out;
 }
 
 } // namespace Gearloft

@@ -1,6 +1,12 @@
 #include "common/StartEnvironment.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -28,6 +34,37 @@ const Snapshot& Kept()
     return kept;
 }
 
+void Tell(int fd, int error)
+{
+    while (::write(fd, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+}
+
+// In the started program's own process, made by fork in a program with
+// threads: only calls safe there, and no allocation.
+[[noreturn]] void BecomeProgram(char* const* argv, char* const* envp, int report)
+{
+    // Signals as a freshly started program has them.
+    struct sigaction plain;
+    std::memset(&plain, 0, sizeof plain);
+    plain.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s)
+        ::sigaction(s, &plain, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) {
+        Tell(report, errno);
+        ::_exit(127);
+    }
+    // None of the program's own files goes with it.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::execve(argv[0], argv, envp);
+    Tell(report, errno);
+    ::_exit(127);
+}
+
 } // namespace
 
 void KeepStartEnvironment()
@@ -40,17 +77,66 @@ char* const* StartEnvironment()
     return Kept().pointers.data();
 }
 
-QProcessEnvironment StartProcessEnvironment()
+bool StartDetached(const QByteArray& program, const QList<QByteArray>& arguments, QString* error)
 {
-    QProcessEnvironment env;
-    for (const std::string& entry : Kept().entries) {
-        const auto at = entry.find('=');
-        // An entry without '=' names nothing a child could read.
-        if (at != std::string::npos && at > 0)
-            env.insert(QString::fromLocal8Bit(entry.data(), qsizetype(at)),
-                       QString::fromLocal8Bit(entry.data() + at + 1, qsizetype(entry.size() - at - 1)));
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("%1 could not be started: %2").arg(QString::fromLocal8Bit(program), why);
+        return false;
+    };
+    if (program.isEmpty())
+        return fail(QStringLiteral("no program was named"));
+    // Everything the copies use is made here, before fork.
+    QList<QByteArray> owned{program};
+    owned += arguments;
+    std::vector<char*> argv;
+    for (QByteArray& value : owned)
+        argv.push_back(value.data());
+    argv.push_back(nullptr);
+    char* const* envp = StartEnvironment();
+
+    // The started program's exec closes the pipe; until then it can say why
+    // it could not start.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // A copy in between starts it and ends at once: the started program is
+    // then nobody's child here, and the copy is reaped now.
+    const pid_t between = ::fork();
+    if (between < 0) {
+        const int e = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return fail(QString::fromLocal8Bit(std::strerror(e)));
     }
-    return env;
+    if (between == 0) {
+        ::close(report[0]);
+        const pid_t child = ::fork();
+        if (child == 0)
+            BecomeProgram(argv.data(), envp, report[1]);
+        if (child < 0)
+            Tell(report[1], errno);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(between, &status, 0) < 0 && errno == EINTR) {
+    }
+    int reason = 0;
+    ssize_t got = 0;
+    for (ssize_t n; got < ssize_t(sizeof reason); got += n) {
+        n = ::read(report[0], reinterpret_cast<char*>(&reason) + got, sizeof reason - size_t(got));
+        if (n < 0 && errno == EINTR) {
+            n = 0;
+            continue;
+        }
+        if (n <= 0)
+            break;
+    }
+    ::close(report[0]);
+    if (got == ssize_t(sizeof reason))
+        return fail(QString::fromLocal8Bit(std::strerror(reason)));
+    return true;
 }
 
 } // namespace Gearloft

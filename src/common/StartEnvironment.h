@@ -1,18 +1,25 @@
 #pragma once
-#include <QProcessEnvironment>
+#include <QByteArray>
+#include <QList>
+#include <QString>
 
 namespace Gearloft {
 
 // The environment the program was started with. Libraries may add to the
 // process's own once they run (the web engine sets a variable of its own
 // when it starts), so the programs this one starts or opens are given this
-// copy: they see what the user gave the program, nothing more.
+// copy: they see what the user gave the program, byte for byte and entry for
+// entry, nothing more.
 // Taken at the first call; main makes it first, before anything else runs.
 void KeepStartEnvironment();
 
 // NAME=VALUE entries, ending in a null pointer (for posix_spawn and execve).
 char* const* StartEnvironment();
 
-QProcessEnvironment StartProcessEnvironment();
+// Starts `program` (a path) with `arguments` and the start environment, its
+// input from /dev/null and its output where the program's goes, on its own:
+// nothing of it is left to wait for. False, with the reason in `error`, where
+// it could not be started.
+bool StartDetached(const QByteArray& program, const QList<QByteArray>& arguments, QString* error);
 
 } // namespace Gearloft

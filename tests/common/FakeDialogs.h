@@ -28,7 +28,7 @@ public:
         suggested = suggestedName;
         return saveFile;
     }
-    bool OpenUrl(const QUrl& url) override
+    bool OpenUrl(const QUrl& url, QString* = nullptr) override
     {
         urls << url;
         return true;

@@ -48,14 +48,16 @@ HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
     // The viewer takes the chosen width.
     AddBottomRow({{mBrowserButton, 130}, {SaveButton(), 80}}, BottomRowTop, StatusTop, 244);
     SetTabChain({SelectFileButton(), ClipboardButton(), SampleButton(), ClearButton(), mScriptsCheck, InputArea(),
-                 mBrowserButton, SaveButton(), Viewer()});
+                 mBrowserButton, SaveButton(), ViewerArea()});
     Arrange();
 
     connect(mScriptsCheck, &QCheckBox::toggled, this, [this] { ScriptsCheck_ValueChanged(); });
     connect(mViewportMenu, &SegmentedButton::Pressed, this, [this](int) { ArrangeControls(); });
     connect(mBrowserButton, &QPushButton::clicked, this, [this] { BrowserButton_Pressed(); });
-    connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
-    connect(Viewer()->Page(), &PreviewPage::PageStopped, this, [this] { mPageLoaded = false; });
+    if (Viewer()) {
+        connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
+        connect(Viewer()->Page(), &PreviewPage::PageStopped, this, [this] { mPageLoaded = false; });
+    }
     RenderRunner()->SetThreshold(kBuildOffThreadFrom);
     InputArea()->OnRequestDefinitionExtension = [this](const QString& name) {
         return CodeEditors::NewDefinition(InputArea(), name);
@@ -123,8 +125,10 @@ void HtmlPreviewUI::Render()
 void HtmlPreviewUI::ShowPage(const QByteArray& page, const QString& status, bool scripts)
 {
     // Scripts run only when ticked, whatever the page says of itself.
-    Viewer()->SetScriptsEnabled(scripts);
-    Viewer()->LoadPageUtf8(page);
+    if (Viewer()) {
+        Viewer()->SetScriptsEnabled(scripts);
+        Viewer()->LoadPageUtf8(page);
+    }
     ShowRenderStatus(status);
     emit Rendered();
 }
@@ -199,8 +203,9 @@ void HtmlPreviewUI::BrowserButton_Pressed()
                 emit BrowserEnded(false);
                 return;
             }
-            if (!Dialogs::Service().OpenUrl(QUrl::fromLocalFile(*path))) {
-                SetStatus(QStringLiteral("Could not open the browser: no application opens ") + *path, true);
+            QString why;
+            if (!Dialogs::Service().OpenUrl(QUrl::fromLocalFile(*path), &why)) {
+                SetStatus(QStringLiteral("Could not open the browser: ") + why, true);
                 emit BrowserEnded(false);
                 return;
             }

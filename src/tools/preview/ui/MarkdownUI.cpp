@@ -25,9 +25,11 @@ MarkdownUI::MarkdownUI(QWidget* parent)
                 .saveWidth = 110,
                 .saveAction = [this] { SaveButton_Pressed(); }});
     SetTabChain({SelectFileButton(), ClipboardButton(), ClearButton(), SampleButton(), InputArea(), CopyButton(),
-                 SaveButton(), Viewer()});
+                 SaveButton(), ViewerArea()});
     Arrange();
 
+    if (!Viewer())
+        return;
     connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
     // A page whose process ended has nothing to update: the next render
     // loads it whole.
@@ -76,7 +78,9 @@ void MarkdownUI::ShowConversion(const PreviewLogic::MarkdownRender& r, quint64 s
         return;
     }
     mHTML = r.fragment;
-    if (!r.script.isEmpty()) {
+    if (!Viewer()) {
+        // The HTML can still be copied and saved.
+    } else if (!r.script.isEmpty()) {
         if (mPageReady)
             Viewer()->ExecuteJavaScript(r.script);
         else

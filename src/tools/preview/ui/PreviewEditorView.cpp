@@ -4,6 +4,7 @@
 #include "editor/core/CodeEditors.h"
 #include "editor/control/Editor.h"
 #include "tools/preview/PreviewLogic.h"
+#include "tools/preview/ui/PageEngine.h"
 #include "tools/preview/ui/PreviewViewer.h"
 
 #include <QLabel>
@@ -22,8 +23,19 @@ PreviewEditorView::PreviewEditorView(const QString& language, const QString& cap
     mInputArea = new SyntaxArea::Editor(this);
     mInputArea->setObjectName(QStringLiteral("InputArea"));
     mPreviewLabel = MakeLabel(this, QStringLiteral("PreviewLabel"), QStringLiteral("Preview"));
-    mViewer = new PreviewViewer(language, this);
-    mViewer->setObjectName(QStringLiteral("Viewer"));
+    // Where the engine cannot start, starting it could end the program and
+    // the text open in every tool: the view says why in its place.
+    mEngineProblem = PageEngine::StartProblem();
+    if (mEngineProblem.isEmpty()) {
+        mViewer = new PreviewViewer(language, this);
+        mViewer->setObjectName(QStringLiteral("Viewer"));
+    } else {
+        QLabel* note = MakeLabel(this, QStringLiteral("NoViewer"), mEngineProblem);
+        note->setWordWrap(true);
+        note->setAlignment(Qt::AlignCenter);
+        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        mNoViewer = note;
+    }
 
     Place({
         {mInputLabel, QRect(12, 52, 300, 20)},
@@ -32,6 +44,8 @@ PreviewEditorView::PreviewEditorView(const QString& language, const QString& cap
     // Arrange places them.
 
     mInputArea->OnTextChanged = [this] { InputArea_TextChanged(); };
+    if (!mViewer)
+        return;
     // The page's own dialogs never show: they would hold the whole window.
     connect(mViewer->Page(), &PreviewPage::DialogBlocked, this,
             [this] { SetStatus(QStringLiteral("The page tried to show a dialog."), false); });
@@ -45,6 +59,13 @@ void PreviewEditorView::Event_Opening()
     CodeEditors::Setup(mInputArea, mLanguage, MonospaceFontName(), 13, true, false);
     AcceptFileDrops(mInputArea);
     Render();
+    if (!mEngineProblem.isEmpty())
+        SetStatus(mEngineProblem, true);
+}
+
+QWidget* PreviewEditorView::ViewerArea() const
+{
+    return mViewer ? static_cast<QWidget*>(mViewer) : mNoViewer;
 }
 
 void PreviewEditorView::Arrange()
@@ -52,7 +73,7 @@ void PreviewEditorView::Arrange()
     const PreviewLogic::SplitGeometry g = PreviewLogic::Split(size(), ViewportIndex());
     mInputArea->setGeometry(g.input);
     mPreviewLabel->setGeometry(g.previewLabel);
-    mViewer->setGeometry(g.viewer);
+    ViewerArea()->setGeometry(g.viewer);
 }
 
 void PreviewEditorView::resizeEvent(QResizeEvent* event)
@@ -91,7 +112,11 @@ void PreviewEditorView::ShowRenderStatus(const QString& status)
 {
     if (mFileMessageShown && mFileMessageEdits == mEdits)
         return;
-    SetStatus(status, false);
+    // Without an engine there is no page to count: why stays in view.
+    if (!mEngineProblem.isEmpty())
+        SetStatus(mEngineProblem, true);
+    else
+        SetStatus(status, false);
 }
 
 void PreviewEditorView::InputArea_TextChanged()

@@ -31,7 +31,11 @@ public:
     QLabel* InputLabel() const { return mInputLabel; }
     QLabel* PreviewLabel() const { return mPreviewLabel; }
     SyntaxArea::Editor* InputArea() const { return mInputArea; }
+    // Null where the page engine cannot start; its place then says why.
     PreviewViewer* Viewer() const { return mViewer; }
+    QWidget* ViewerArea() const;
+    // Why the page engine cannot start here; empty where it starts.
+    const QString& EngineProblem() const { return mEngineProblem; }
 
 protected:
     // language: the editor's highlighting and the viewer's kind; caption: the
@@ -75,5 +79,7 @@ private:
     QLabel* mInputLabel;
     QLabel* mPreviewLabel;
     SyntaxArea::Editor* mInputArea;
-    PreviewViewer* mViewer;
+    PreviewViewer* mViewer = nullptr;
+    QWidget* mNoViewer = nullptr;
+    QString mEngineProblem;
 };

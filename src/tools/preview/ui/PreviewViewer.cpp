@@ -1,8 +1,7 @@
 #include "tools/preview/ui/PreviewViewer.h"
 
-#include "ui/Appearance.h"
 #include "app/Dialogs.h"
-#include "common/ProgramArguments.h"
+#include "tools/preview/ui/PageEngine.h"
 
 #include <QBuffer>
 #include <QChildEvent>
@@ -101,28 +100,6 @@ NavigationKind KindOf(QWebEnginePage::NavigationType type)
     case QWebEnginePage::NavigationTypeRedirect: return NavigationKind::Redirect;
     default: return NavigationKind::Other;
     }
-}
-
-// The engine reads its switches once, when it starts, so they are added
-// before the first viewer starts it: to the program's arguments, never to
-// the environment its children and the programs it opens inherit. Where
-// QTWEBENGINE_CHROMIUM_FLAGS is set the engine takes that instead, as the
-// user asked.
-void SwitchesAtStart()
-{
-    static const bool done = [] {
-        // Chromium refuses to start as root unless its sandbox is off;
-        // without this the previews could not show anything for a root
-        // user (CI).
-        if (::geteuid() == 0)
-            Gearloft::ProgramArguments::AddWebEngineSwitch("--no-sandbox");
-        // Pages that offer a dark style (the Markdown page does) take it
-        // when the program runs dark.
-        if (Appearance::IsDark())
-            Gearloft::ProgramArguments::AddWebEngineSwitch("--force-dark-mode");
-        return true;
-    }();
-    Q_UNUSED(done);
 }
 
 void OpenWithDesktop(const QUrl& url)
@@ -670,7 +647,7 @@ void PreviewPage::RendererGone()
 
 // ---- PreviewViewer ----------------------------------------------------
 
-PreviewViewer::PreviewViewer(const QString& host, QWidget* parent) : QWebEngineView((SwitchesAtStart(), parent))
+PreviewViewer::PreviewViewer(const QString& host, QWidget* parent) : QWebEngineView((PageEngine::SetSwitches(), parent))
 {
     // A private profile: nothing of the pages is kept on disk, and the
     // scheme handler serves only these pages.
