@@ -15,6 +15,7 @@
 #include "editor/core/CodeEditors.h"
 #include "tools/catalog/ToolCatalog.h"
 #include "tools/text/RegExpRun.h"
+#include "tools/preview/ui/PageEngine.h"
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,9 @@ int main(int argc, char** argv)
     MainWindow* window = MainWindow::Instance();
     window->show();
     app.Event_Opening();
+    // The web engine's trial start runs once the window is up, so that the
+    // first preview seldom waits for it.
+    QTimer::singleShot(0, window, [] { PageEngine::StartCheck(); });
     if (checkingTools)
         CheckTools::Start(window, checkTools);
     // With a tray icon the program keeps running after its window closes.

@@ -11,6 +11,8 @@
 #include <QList>
 
 #include <cerrno>
+#include <future>
+#include <thread>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -113,7 +115,36 @@ QString RunCheck()
     return QStringLiteral("The page engine cannot start here; its check %1").arg(how);
 }
 
+// The check started early, on a thread of its own.
+std::shared_future<QString>& EarlyCheck()
+{
+    static std::shared_future<QString> check;
+    return check;
+}
+
+// Whether a preview asked already (then an early check is too late).
+bool& Asked()
+{
+    static bool asked = false;
+    return asked;
+}
+
 } // namespace
+
+void StartCheck()
+{
+    static const bool started = [] {
+        if (Asked())
+            return false;
+        SetSwitches();
+        CheckProgramPath();
+        std::packaged_task<QString()> task(RunCheck);
+        EarlyCheck() = task.get_future().share();
+        std::thread(std::move(task)).detach();
+        return true;
+    }();
+    Q_UNUSED(started);
+}
 
 void SetSwitches()
 {
@@ -135,7 +166,10 @@ void SetSwitches()
 QString StartProblem()
 {
     static const QString problem = [] {
+        Asked() = true;
         SetSwitches();
+        if (EarlyCheck().valid())
+            return EarlyCheck().get();
         return RunCheck();
     }();
     return problem;

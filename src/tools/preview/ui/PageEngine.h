@@ -18,6 +18,11 @@ void SetSwitches();
 // of its own that waits: the first call waits for it.
 QString StartProblem();
 
+// Sets the switches and starts the check on a thread of its own, so that the
+// first preview seldom waits for it; once, from the UI thread, after the
+// appearance is known.
+void StartCheck();
+
 // The check program run.
 QString CheckProgramPath();
 
