@@ -12,6 +12,7 @@
 #include <QTouchEvent>
 #include <QWebEngineNewWindowRequest>
 #include <QKeyEvent>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -246,7 +247,7 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
             return;
         }
         if (!mEnding)
-            Carry(mTracker.Tick(mBytesHeld));
+            Carry(mTracker.Tick(mBytesHeld || PageBeforeHoldsNewOne(renderProcessPid())));
     });
     LockDown(settings());
     QWebEngineScript note;
@@ -294,6 +295,7 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     const QUrl url = mTracker.Pending();
     // Work of this process until the page arrives is the pages' before it.
     mPidAtRequest = renderProcessPid();
+    mCommittedAtRequest = CommittedDocument();
     mPingAtRequest = mPings;
     // Until this page has loaded, the one before may still run scripts, and
     // a page that never finished loading may have run them too.
@@ -311,6 +313,26 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     UpdateWatch();
     if (mBytesHeld)
         Ping(mPidAtRequest);
+}
+
+QUrl PreviewPage::CommittedDocument()
+{
+    QWebEngineHistory* h = history();
+    const int at = h->currentItemIndex();
+    if (at < 0 || at >= h->count())
+        return {};
+    return h->itemAt(at).url().adjusted(QUrl::RemoveFragment);
+}
+
+bool PreviewPage::PageBeforeHoldsNewOne(qint64 pid)
+{
+    if (mTracker.Pending().isEmpty() || pid <= 0 || pid != mPidAtRequest)
+        return false;
+    // The engine's own record of the frame's document moves once the new
+    // one is in, whether or not its reports reached the view yet; until
+    // then the process still works for the page before (its pagehide and
+    // unload handlers run after the new page's bytes went in).
+    return mBytesHeld || CommittedDocument() == mCommittedAtRequest;
 }
 
 void PreviewPage::HoldBytes(bool held)
@@ -572,19 +594,17 @@ void PreviewPage::WatchTick()
     PreviewLogic::HangReading reading;
     reading.workMs = (work >= 0 && mWorkAtAnswer >= 0) ? qMax<qint64>(0, work - mWorkAtAnswer) : -1;
     reading.stillTicks = mStillTicks;
-    // While the new page's bytes are held, the process works for the pages
-    // before it; a process started since the new page was asked for holds
-    // no page before it.
-    reading.newPageWaits = !pending.isEmpty() && mBytesHeld && pid > 0 && pid == mPidAtRequest;
+    // Until the new page is in, the process works for the pages before it; a
+    // process started since the new page was asked for holds no page
+    // before it.
+    const bool holding = PageBeforeHoldsNewOne(pid);
+    reading.newPageWaits = holding;
     reading.answeredBefore = mAliveSeen;
     reading.ownWorkLimitMs = mOwnWorkLimitMs;
     if (PreviewLogic::IsHung(reading)) {
-        // In the process that showed the page before, the hang may be that
-        // page's, even where the new page's bytes went in (it can loop after
-        // it answered): the new page gets a fresh process, where a hang is
-        // its own.
-        const bool earlier = !pending.isEmpty() && pid > 0 && pid == mPidAtRequest;
-        mHungPage = earlier ? QUrl() : pending;
+        // A hang of the page before leaves the new page a fresh process;
+        // once the new page is in, the hang is its own.
+        mHungPage = holding ? QUrl() : pending;
         EndRenderer();
         return;
     }
