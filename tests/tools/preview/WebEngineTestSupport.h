@@ -46,7 +46,18 @@ inline bool WebEngineStarts()
 // else words that say why not.
 inline QString PageGone(QWebEnginePage* page)
 {
-    return page ? page->property("gearloftPageGone").toString() : QStringLiteral("the page was closed");
+    if (!page)
+        return QStringLiteral("the page was closed");
+    const QString why = page->property("gearloftPageGone").toString();
+    if (why.isEmpty())
+        return {};
+    // A process started for the page since answers again.
+    const qint64 pid = page->renderProcessPid();
+    if (pid > 0 && pid != page->property("gearloftGonePid").toLongLong()) {
+        page->setProperty("gearloftPageGone", QVariant());
+        return {};
+    }
+    return why;
 }
 
 // A child of the page whose name changes with each word that it is gone,
@@ -64,6 +75,7 @@ inline QObject* GoneNotifier(QWebEnginePage* page)
 inline void MarkPageGone(QWebEnginePage* page, const QString& why)
 {
     page->setProperty("gearloftPageGone", why);
+    page->setProperty("gearloftGonePid", page->renderProcessPid());
     QObject* notifier = GoneNotifier(page);
     notifier->setObjectName(QString());
     notifier->setObjectName(QStringLiteral("gearloftGoneNotifier"));
@@ -76,15 +88,10 @@ inline void FollowPage(QWebEnginePage* page)
     page->setProperty("gearloftFollowed", true);
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
                      [page](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
-                         page->setProperty("gearloftGonePid", page->renderProcessPid());
                          MarkPageGone(page, QStringLiteral("the page's process ended (status %1, code %2)")
                                                 .arg(int(status))
                                                 .arg(code));
                      });
-    QObject::connect(page, &QWebEnginePage::renderProcessPidChanged, page, [page](qint64 pid) {
-        if (pid > 0 && pid != page->property("gearloftGonePid").toLongLong())
-            page->setProperty("gearloftPageGone", QVariant());
-    });
 }
 
 // Runs an expression in the application world and waits for its value, or
