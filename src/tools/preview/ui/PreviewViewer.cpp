@@ -21,7 +21,9 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <cmath>
 #include <csignal>
+#include <ctime>
 #include <unistd.h>
 
 using PreviewLogic::NavigationAction;
@@ -90,6 +92,29 @@ const bool kSchemeRegistered = [] {
     PreviewSchemeHandler::RegisterScheme();
     return true;
 }();
+
+// The processor time a fixed piece of work takes this thread now (ns; 0
+// when it cannot be read): a chain of square roots, a tenth of a
+// millisecond or so at full pace.
+qint64 PaceSampleNs()
+{
+    timespec before{};
+    timespec after{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before) != 0)
+        return 0;
+    volatile double seed = 2.0;
+    double x = seed;
+    for (int i = 0; i < 20000; ++i)
+        x = std::sqrt(x + double(i));
+    seed = x;
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after) != 0)
+        return 0;
+    const qint64 ns = qint64(after.tv_sec - before.tv_sec) * 1000000000 + (after.tv_nsec - before.tv_nsec);
+    return ns > 0 ? ns : 0;
+}
+
+// The least time the sample ever took here: the processor at full pace.
+qint64 gLeastPaceNs = 0;
 
 NavigationKind KindOf(QWebEnginePage::NavigationType type)
 {
@@ -562,6 +587,19 @@ void PreviewPage::ResetReadings()
     mWorkAtAnswer = MainThreadCpuMs(mWatchedPid);
     mLastWork = mWorkAtAnswer;
     mStillTicks = 0;
+    mPaceSumNs = 0;
+    mPaceSamples = 0;
+}
+
+double PreviewPage::TakePace()
+{
+    if (const qint64 sample = PaceSampleNs(); sample > 0) {
+        if (gLeastPaceNs <= 0 || sample < gLeastPaceNs)
+            gLeastPaceNs = sample;
+        mPaceSumNs += qMin(double(sample), PreviewLogic::kMaxHangSlowdown * double(gLeastPaceNs));
+        ++mPaceSamples;
+    }
+    return PreviewLogic::Slowdown(mPaceSumNs, mPaceSamples, gLeastPaceNs);
 }
 
 void PreviewPage::WatchTick()
@@ -601,6 +639,9 @@ void PreviewPage::WatchTick()
     reading.newPageWaits = holding;
     reading.answeredBefore = mAliveSeen;
     reading.ownWorkLimitMs = mOwnWorkLimitMs;
+    // The processor's pace since the answer, from a piece of this thread's
+    // own work: a busy machine slows the page's processor as much.
+    reading.slowdown = TakePace();
     if (PreviewLogic::IsHung(reading)) {
         // A hang of the page before leaves the new page a fresh process;
         // once the new page is in, the hang is its own.

@@ -143,6 +143,9 @@ private:
     void Ping(qint64 pid);
     // Starts the readings over for the page's process as it is now.
     void ResetReadings();
+    // Times a fixed piece of work and returns the slowdown since the last
+    // answer (PreviewLogic::HangReading).
+    double TakePace();
     // Ends the page's process; false where there is none of its own.
     bool EndRenderer();
     void RendererGone();
@@ -164,6 +167,8 @@ private:
     qint64 mWorkAtAnswer = -1;
     qint64 mLastWork = -1;
     qint64 mStillTicks = 0;
+    double mPaceSumNs = 0;      // the pace samples since the last answer
+    qint64 mPaceSamples = 0;
     qint64 mOwnWorkLimitMs = PreviewLogic::kHangOwnWorkMs;
     bool mAliveSeen = false;    // the page's process has answered since it started
     qint64 mPidAtRequest = 0;   // the page's process when the pending page was asked for
