@@ -340,6 +340,7 @@ TEST(HangLimit, TheBudgetsStretchWithTheProcessorsSlowdown)
         r.workMs = c.work;
         r.slowdown = c.slowdown;
         r.newPageWaits = c.newPageWaits;
+        r.answeredBefore = true;
         EXPECT_EQ(IsHung(r), c.hung);
     }
 }
