@@ -107,7 +107,7 @@ protected:
         QElapsedTimer* clock = new QElapsedTimer;
         clock->start();
         auto note = [this, clock](const QString& what) {
-            trace << QStringLiteral("%1 ms: %2").arg(clock->elapsed()).arg(what);
+            trace << QStringLiteral("%1 ms: %2 (pending %3)").arg(clock->elapsed()).arg(what, Page()->PendingPage().path());
             if (qEnvironmentVariableIsSet("GEARLOFT_TRACE_PAGES"))
                 qInfo("%s", qPrintable(trace.last()));
         };
@@ -128,6 +128,8 @@ protected:
                          [note](qint64 pid) { note(QStringLiteral("renderer pid %1").arg(pid)); });
         QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, Page(),
                          [note](const QUrl& u) { note(QStringLiteral("served ") + u.toString()); });
+        QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Asked, Page(),
+                         [note](const QUrl& u) { note(QStringLiteral("asked ") + u.toString()); });
         QObject::connect(view.get(), &HtmlPreviewUI::Rendered, view.get(),
                          [note] { note(QStringLiteral("rendered")); });
         QObject::connect(view->Viewer(), &PreviewViewer::DocumentComplete, view.get(),
@@ -1000,6 +1002,53 @@ TEST_F(PageScripts, AfterAPageThatReloadsItselfTheNewTextIsShown)
     EXPECT_EQ(Text("p"), QStringLiteral("after"));
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("Math.round(window.scrollY)")).toInt(), 500);
     EXPECT_LE(Page()->PageRequests(), PreviewLogic::PageTracker::kMaxRequests);
+}
+
+// Not a test (it is never run unless asked for): the self-reloading page's
+// case over and over, each run in a fresh view, counting the runs whose
+// next text is counted shown and printing the reports of the others.
+// GEARLOFT_LOOP_RUNS (100) and GEARLOFT_LOOP_DWELL_MS (6000) set the runs
+// and how long the reloading page stays.
+TEST_F(PageScripts, DISABLED_LoopAfterAPageThatReloadsItself)
+{
+    REQUIRE_WEB_ENGINE();
+    const int runs = qEnvironmentVariableIsSet("GEARLOFT_LOOP_RUNS") ? qEnvironmentVariableIntValue("GEARLOFT_LOOP_RUNS") : 100;
+    const int dwell = qEnvironmentVariableIsSet("GEARLOFT_LOOP_DWELL_MS")
+        ? qEnvironmentVariableIntValue("GEARLOFT_LOOP_DWELL_MS")
+        : 6000;
+    dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
+    int counted = 0;
+    for (int run = 0; run < runs; ++run) {
+        if (run > 0) {
+            view.reset();
+            view = OpenView<HtmlPreviewUI>(tool);
+            view->SetTemporaryFolder(temp.path());
+            trace.clear();
+            TraceLoads();
+            FollowPage(Page());
+        }
+        SetScripts(true);
+        ASSERT_TRUE(Show(QStringLiteral("<p>case-B</p><script>setInterval(function(){location.reload()},20)</script>")));
+        QTest::qWait(dwell);
+        QSignalSpy saved(view.get(), &HtmlPreviewUI::SaveEnded);
+        view->SaveButton_Pressed();
+        (void)QTest::qWaitFor([&] { return !saved.isEmpty(); }, 20000);
+        QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
+        view->ReceiveText(QStringLiteral("<p id='p'>after</p>"));
+        view->RenderTimer()->stop();
+        (void)QTest::qWaitFor([&] { return !shown.isEmpty(); }, 20000);
+        if (shown.size() == 1) {
+            ++counted;
+            continue;
+        }
+        const QVariant doc = Evaluate(Page(), QStringLiteral("[document.URL, document.readyState, document.body ? document.body.innerHTML : '']"));
+        qInfo("run %d: shown %d times; document %s; pending %s current %s requests %d\n%s", run, int(shown.size()),
+              qPrintable(doc.toStringList().join(QLatin1Char(' '))), qPrintable(Page()->PendingPage().toString()),
+              qPrintable(Page()->CurrentPage().toString()), Page()->PageRequests(),
+              qPrintable(trace.join(QLatin1Char('\n'))));
+    }
+    qInfo("counted shown in %d of %d runs", counted, runs);
+    EXPECT_EQ(counted, runs);
 }
 
 // After a page that loops from its load is closed, the engine's failure

@@ -272,7 +272,7 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, PreviewSchemeHandler* handl
             return;
         }
         if (!mEnding)
-            Carry(mTracker.Tick(mBytesHeld || PageBeforeHoldsNewOne(renderProcessPid())));
+            Carry(mTracker.Tick(mBytesHeld));
     });
     LockDown(settings());
     QWebEngineScript note;
