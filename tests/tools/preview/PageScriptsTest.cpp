@@ -107,7 +107,7 @@ protected:
         QElapsedTimer* clock = new QElapsedTimer;
         clock->start();
         auto note = [this, clock](const QString& what) {
-            trace << QStringLiteral("%1 ms: %2 (pending %3)").arg(clock->elapsed()).arg(what, Page()->PendingPage().path());
+            trace << QStringLiteral("%1 ms: %2").arg(clock->elapsed()).arg(what);
             if (qEnvironmentVariableIsSet("GEARLOFT_TRACE_PAGES"))
                 qInfo("%s", qPrintable(trace.last()));
         };
