@@ -338,9 +338,17 @@ bool IsHung(const HangReading& r)
     constexpr qint64 kStillTicks = 30000 / kHangWatchTickMs;
     constexpr qint64 kStillBeforeNewPageTicks = 10000 / kHangWatchTickMs;
     const qint64 work = !r.newPageWaits ? r.ownWorkLimitMs : r.answeredBefore ? kHeldBackWorkMs : kStartingWorkMs;
-    if (r.workMs >= work)
+    const double pace = std::clamp(std::isfinite(r.slowdown) ? r.slowdown : 1.0, 1.0, kMaxHangSlowdown);
+    if (r.workMs >= 0 && double(r.workMs) >= double(work) * pace)
         return true;
     return r.stillTicks >= (r.newPageWaits ? kStillBeforeNewPageTicks : kStillTicks);
+}
+
+double Slowdown(double sumNs, qint64 count, qint64 leastNs)
+{
+    if (count <= 0 || leastNs <= 0 || !(sumNs > 0))
+        return 1.0;
+    return std::clamp(sumNs / double(count) / double(leastNs), 1.0, kMaxHangSlowdown);
 }
 
 qint64 ProcStatCpuTicks(const QByteArray& stat)

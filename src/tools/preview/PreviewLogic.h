@@ -93,15 +93,30 @@ struct HangReading {
     // Ticks in a row that brought neither an answer nor work of that thread
     // (all silent ticks when the work cannot be read).
     qint64 stillTicks = 0;
-    // A new page of ours was asked for and waits for the process, which
-    // already ran then, to answer before it gets the page: its work is that
-    // of the pages before, and it holds the new one back.
+    // A new page of ours was asked for in the process, which already ran
+    // then, and is not in it yet (its bytes wait for an answer, or the old
+    // document still runs its leaving handlers): its work is that of the
+    // pages before, and it holds the new one back.
     bool newPageWaits = false;
     // The process has answered since it started.
     bool answeredBefore = false;
     // The budget for the page's own work (tests lower it).
     qint64 ownWorkLimitMs = kHangOwnWorkMs;
+    // How many times the processor time a fixed piece of work took since the
+    // last answer is of the least it ever took (1: full pace). Other work on
+    // the machine slows each processor, so the same work of the page takes
+    // more of its time: the budgets stretch by as much, up to
+    // kMaxHangSlowdown.
+    double slowdown = 1.0;
 };
+
+constexpr double kMaxHangSlowdown = 4.0;
+
+// The slowdown (see HangReading) from the processor times a fixed piece of
+// work took: their mean since the last answer and the least ever (ns). Each
+// time counts at most kMaxHangSlowdown times the least, so that one taken
+// while the processor was away for long does not stand for the rest.
+double Slowdown(double sumNs, qint64 count, qint64 leastNs);
 
 // The tick of the page watch, in ms.
 constexpr int kHangWatchTickMs = 250;
@@ -118,6 +133,8 @@ constexpr int kHangWatchTickMs = 250;
 // thread that does no work and does not answer waits for something that
 // may never come: hung after 30 s of such ticks (10 s while a new page
 // waits), and without a reading of its work every silent tick counts so.
+// Work is counted at the processor's full pace: a busy machine does not use
+// up a page's budget.
 bool IsHung(const HangReading& reading);
 
 // The processor time (user and system, in clock ticks) in the text of a

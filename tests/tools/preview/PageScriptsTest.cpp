@@ -27,8 +27,10 @@
 namespace {
 
 // Every wait of a test ends with the event it waits for (a page shown, a
-// title, a process ended), however long a busy machine takes to bring it:
-// the tests have no time limit of their own, ctest's is the only one.
+// title, a process ended), however long a busy machine takes to bring it,
+// or once that event can no longer come: the page's process is gone, or the
+// view closed the page. The test then fails with words that say which. The
+// tests have no time limit of their own.
 
 // The processor time a page's own work may take before the watch ends it,
 // for the tests that need such a hang caught: a few seconds of a looping
@@ -48,6 +50,10 @@ protected:
         ASSERT_TRUE(view);
         view->SetTemporaryFolder(temp.path());
         TraceLoads();
+        FollowPage(Page());
+        QObject::connect(Page(), &PreviewPage::PageStopped, Page(), [this] {
+            MarkPageGone(Page(), QStringLiteral("the view closed the page as one that stopped answering"));
+        });
         // A modal dialog would stop the test where it stands: close any
         // that opens, and count it.
         QObject::connect(&modalWatch, &QTimer::timeout, [this] {
@@ -68,6 +74,10 @@ protected:
     // The text of the element with that id (empty when there is none).
     QString Text(const char* id)
     {
+        if (const QString gone = PageGone(Page()); !gone.isEmpty()) {
+            ADD_FAILURE() << "no text of '" << id << "': " << gone.toStdString();
+            return {};
+        }
         return Evaluate(Page(), QStringLiteral("(function () { var e = document.getElementById('%1');"
                                                " return e ? e.textContent : ''; })()")
                                     .arg(QString::fromLatin1(id)))
@@ -118,6 +128,8 @@ protected:
                          [note](qint64 pid) { note(QStringLiteral("renderer pid %1").arg(pid)); });
         QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, Page(),
                          [note](const QUrl& u) { note(QStringLiteral("served ") + u.toString()); });
+        QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Asked, Page(),
+                         [note](const QUrl& u) { note(QStringLiteral("asked ") + u.toString()); });
         QObject::connect(view.get(), &HtmlPreviewUI::Rendered, view.get(),
                          [note] { note(QStringLiteral("rendered")); });
         QObject::connect(view->Viewer(), &PreviewViewer::DocumentComplete, view.get(),
@@ -132,17 +144,30 @@ protected:
     // Starts kHangOnCall's loop and returns once it runs: a call sent
     // while the page before it is still the current document finds no
     // listener, so it is sent again until the title set before the loop
-    // arrives.
+    // arrives (false, the test failed, once the page is gone).
     bool StartHang()
     {
         const QString hanging = QStringLiteral("hanging");
         while (Page()->title() != hanging) {
+            if (!StillThere("the page's loop to start"))
+                return false;
             QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
             view->Viewer()->ExecuteJavaScript(QStringLiteral("document.dispatchEvent(new Event('hang'));"));
-            while (Page()->title() != hanging && changed.wait(2000)) {
+            // A pause between calls, not a limit: the title ends the wait.
+            while (Page()->title() != hanging && PageGone(Page()).isEmpty() && changed.wait(2000)) {
             }
         }
-        return Page()->title() == hanging;
+        return true;
+    }
+    // Whether the page is there to bring what a wait waits for; fails the
+    // test with words where it is not.
+    bool StillThere(const char* waitingFor)
+    {
+        const QString gone = PageGone(Page());
+        if (gone.isEmpty())
+            return true;
+        ADD_FAILURE() << "waiting for " << waitingFor << ": " << gone.toStdString();
+        return false;
     }
     // Clicks the element and returns once the address it leads to reached
     // the desktop (or false); everything the page sent out before is in
@@ -162,21 +187,28 @@ protected:
     bool ClickUntilTitle(const QString& selector, const QString& title)
     {
         for (;;) {
-            WaitForFrames(Page());
+            if (!WaitForFrames(Page()) || !StillThere("a click to count"))
+                return false;
             UserClick(view->Viewer(), ElementCentre(view->Viewer(), selector));
             QSignalSpy changed(Page(), &QWebEnginePage::titleChanged);
-            while (Page()->title() != title && changed.wait(2000)) {
+            // A pause between clicks, not a limit: the title ends the wait.
+            while (Page()->title() != title && PageGone(Page()).isEmpty() && changed.wait(2000)) {
             }
             if (Page()->title() == title)
                 return true;
         }
     }
     // Waits until the condition holds, looked at again on every report of
-    // the engine, the watch or the view about the page.
-    bool WaitFor(const std::function<bool()>& done)
+    // the engine, the watch or the view about the page. Once the view has
+    // closed the page (nothing shows, nothing is pending) nothing of a page
+    // can come: the test fails with words (false). Only the engine's late
+    // reports of a closed page still come (`afterClose`).
+    bool WaitFor(const std::function<bool()>& done, bool afterClose = false)
     {
         QEventLoop loop;
         auto wake = [&loop] { loop.quit(); };
+        QObject::connect(GoneNotifier(Page()), &QObject::objectNameChanged, &loop, wake);
+        QObject::connect(Page(), &QWebEnginePage::scrollPositionChanged, &loop, wake);
         QObject::connect(Page(), &QWebEnginePage::titleChanged, &loop, wake);
         QObject::connect(Page(), &QWebEnginePage::loadProgress, &loop, wake);
         QObject::connect(Page(), &QWebEnginePage::loadingChanged, &loop, wake);
@@ -184,20 +216,32 @@ protected:
         QObject::connect(Page(), &PreviewPage::PageStopped, &loop, wake);
         QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, &loop, wake);
         QObject::connect(view.get(), &HtmlPreviewUI::PageShown, &loop, wake);
-        while (!done())
+        while (!done()) {
+            if (!afterClose && Closed()) {
+                ADD_FAILURE() << "the wait cannot end: the view closed the page, and nothing is pending\n"
+                              << trace.join(QLatin1Char('\n')).toStdString();
+                return false;
+            }
             loop.exec();
+        }
         return true;
     }
+    // The view closed its page and asks for none.
+    bool Closed() { return !PageGone(Page()).isEmpty() && Page()->PendingPage().isEmpty() && Page()->CurrentPage().isEmpty(); }
     // Waits for a page of its own (outside the view) to finish loading.
     bool WaitLoaded(QSignalSpy& loaded)
     {
         return !loaded.isEmpty() || WaitForNext(loaded);
     }
-    // Round trips to the page until the condition holds.
+    // Round trips to the page until the condition holds (false, the test
+    // failed, once the page is gone).
     bool WaitUntil(const std::function<bool()>& done)
     {
-        while (!done())
+        while (!done()) {
+            if (!StillThere("a page's answer"))
+                return false;
             Evaluate(Page(), QStringLiteral("1"));
+        }
         return true;
     }
 
@@ -725,6 +769,47 @@ TEST_F(SlowPages, ALoadScriptRunningBeforeTheViewHearsOfItsPageIsThatPagesOwnWor
     EXPECT_TRUE(Running(pid));
 }
 
+// A page whose pagehide handler loops works after the next text's bytes went
+// in, before that page is in: it is a page holding the new one back, ended
+// after the little work such a page is allowed, however much a page's own
+// work may take, and the next text shows in a fresh process.
+TEST_F(SlowPages, APageThatLoopsAsItIsLeftHoldsTheNextTextBackOnlyBriefly)
+{
+    REQUIRE_WEB_ENGINE();
+    SetScripts(true);
+    ASSERT_TRUE(Show(QStringLiteral(
+        "<p>leaving</p><script>addEventListener('pagehide', function () { while (true) {} });</script>")));
+    const qint64 pid = Page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    // Far more than a page before may hold a new one back with.
+    constexpr qint64 kOwnWorkMs = 8000;
+    Page()->SetOwnWorkLimitMs(kOwnWorkMs);
+    // The old process's work from the moment the next text's bytes went in,
+    // as long as it runs.
+    qint64 workAtServe = -1;
+    qint64 work = -1;
+    const QMetaObject::Connection serving =
+        QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Served, Page(), [&] {
+            if (workAtServe < 0)
+                workAtServe = work = PreviewPage::MainThreadCpuMs(pid);
+        });
+    QTimer reading;
+    QObject::connect(&reading, &QTimer::timeout, Page(), [&] {
+        if (workAtServe >= 0 && Running(pid))
+            work = qMax(work, PreviewPage::MainThreadCpuMs(pid));
+    });
+    reading.start(10);
+    const Outcome outcome = ShowAndWatch(QStringLiteral("<p id='p'>next</p>"), false);
+    reading.stop();
+    QObject::disconnect(serving);
+    ASSERT_EQ(outcome, Outcome::Shown) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Running(pid));
+    ASSERT_GE(workAtServe, 0);
+    EXPECT_LT(work - workAtServe, kOwnWorkMs / 2)
+        << "the page before was let work on as if its work were the new page's own";
+    EXPECT_EQ(Text("p"), QStringLiteral("next"));
+}
+
 // Six megabytes of rows to parse and lay out, and a one-line script at the end.
 TEST_F(SlowPages, ALargePageWithAScriptAtItsEndIsShown)
 {
@@ -906,10 +991,8 @@ TEST_F(PageScripts, AfterAPageThatReloadsItselfTheNewTextIsShown)
         Page()->ReportHook = nullptr;
     });
     ASSERT_TRUE(WaitFor([&] { return reloads >= 3; }));
-    QSignalSpy scrolled(Page(), &QWebEnginePage::scrollPositionChanged);
     Evaluate(Page(), QStringLiteral("window.scrollTo(0, 500); 1"));
-    while (view->Viewer()->ScrollY() != 500)
-        WaitForNext(scrolled);
+    ASSERT_TRUE(WaitFor([&] { return view->Viewer()->ScrollY() == 500; }));
     Page()->ReportHook = [old](const QWebEngineLoadingInfo& info) { return info.url() == old; };
     QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
     view->ReceiveText(QStringLiteral("<p id='p'>after</p>") + tall);
@@ -919,6 +1002,53 @@ TEST_F(PageScripts, AfterAPageThatReloadsItselfTheNewTextIsShown)
     EXPECT_EQ(Text("p"), QStringLiteral("after"));
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("Math.round(window.scrollY)")).toInt(), 500);
     EXPECT_LE(Page()->PageRequests(), PreviewLogic::PageTracker::kMaxRequests);
+}
+
+// Not a test (it is never run unless asked for): the self-reloading page's
+// case over and over, each run in a fresh view, counting the runs whose
+// next text is counted shown and printing the reports of the others.
+// GEARLOFT_LOOP_RUNS (100) and GEARLOFT_LOOP_DWELL_MS (6000) set the runs
+// and how long the reloading page stays.
+TEST_F(PageScripts, DISABLED_LoopAfterAPageThatReloadsItself)
+{
+    REQUIRE_WEB_ENGINE();
+    const int runs = qEnvironmentVariableIsSet("GEARLOFT_LOOP_RUNS") ? qEnvironmentVariableIntValue("GEARLOFT_LOOP_RUNS") : 100;
+    const int dwell = qEnvironmentVariableIsSet("GEARLOFT_LOOP_DWELL_MS")
+        ? qEnvironmentVariableIntValue("GEARLOFT_LOOP_DWELL_MS")
+        : 6000;
+    dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
+    int counted = 0;
+    for (int run = 0; run < runs; ++run) {
+        if (run > 0) {
+            view.reset();
+            view = OpenView<HtmlPreviewUI>(tool);
+            view->SetTemporaryFolder(temp.path());
+            trace.clear();
+            TraceLoads();
+            FollowPage(Page());
+        }
+        SetScripts(true);
+        ASSERT_TRUE(Show(QStringLiteral("<p>case-B</p><script>setInterval(function(){location.reload()},20)</script>")));
+        QTest::qWait(dwell);
+        QSignalSpy saved(view.get(), &HtmlPreviewUI::SaveEnded);
+        view->SaveButton_Pressed();
+        (void)QTest::qWaitFor([&] { return !saved.isEmpty(); }, 20000);
+        QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
+        view->ReceiveText(QStringLiteral("<p id='p'>after</p>"));
+        view->RenderTimer()->stop();
+        (void)QTest::qWaitFor([&] { return !shown.isEmpty(); }, 20000);
+        if (shown.size() == 1) {
+            ++counted;
+            continue;
+        }
+        const QVariant doc = Evaluate(Page(), QStringLiteral("[document.URL, document.readyState, document.body ? document.body.innerHTML : '']"));
+        qInfo("run %d: shown %d times; document %s; pending %s current %s requests %d\n%s", run, int(shown.size()),
+              qPrintable(doc.toStringList().join(QLatin1Char(' '))), qPrintable(Page()->PendingPage().toString()),
+              qPrintable(Page()->CurrentPage().toString()), Page()->PageRequests(),
+              qPrintable(trace.join(QLatin1Char('\n'))));
+    }
+    qInfo("counted shown in %d of %d runs", counted, runs);
+    EXPECT_EQ(counted, runs);
 }
 
 // After a page that loops from its load is closed, the engine's failure
@@ -965,7 +1095,7 @@ TEST_F(SlowPages, AfterALoopingPageIsClosedALateFailureOfItLeavesTheNewTextCount
                 return true;
         return false;
     };
-    ASSERT_TRUE(WaitFor(failed)) << trace.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(WaitFor(failed, true)) << trace.join(QLatin1Char('\n')).toStdString();
     QObject::disconnect(serving);
     holding = false;
     QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);

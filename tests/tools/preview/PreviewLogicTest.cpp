@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <ostream>
@@ -313,6 +314,45 @@ TEST(HangLimit, ALowerOwnWorkBudgetMovesThatLimitOnly)
         EXPECT_EQ(IsHung(r), c.hung);
     }
     EXPECT_EQ(HangReading().ownWorkLimitMs, 10000);
+}
+
+// On a machine busy with other work the processor takes longer for the same
+// work of the page: the budgets stretch by the processor's slowdown, up to
+// a bound, so that a verdict does not change with the load, and a page that
+// never ends its work is still closed.
+TEST(HangLimit, TheBudgetsStretchWithTheProcessorsSlowdown)
+{
+    struct Case {
+        qint64 work;
+        double slowdown;
+        bool newPageWaits;
+        bool hung;
+    } cases[] = {
+        {9999, 1.0, false, false}, {10000, 1.0, false, true},  {19999, 2.0, false, false},
+        {20000, 2.0, false, true}, {39999, 4.0, false, false}, {40000, 9.0, false, true},
+        {10000, 0.5, false, true}, {999, 2.0, true, false},    {1000, 2.0, true, true},
+        {-1, 3.0, false, false},   {10000, std::nan(""), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.work << " ms at slowdown " << c.slowdown << ", new page "
+                                        << c.newPageWaits);
+        HangReading r;
+        r.workMs = c.work;
+        r.slowdown = c.slowdown;
+        r.newPageWaits = c.newPageWaits;
+        r.answeredBefore = true;
+        EXPECT_EQ(IsHung(r), c.hung);
+    }
+}
+
+TEST(HangLimit, SlowdownFromTheTimesOfAFixedPieceOfWork)
+{
+    EXPECT_EQ(Slowdown(0, 0, 100), 1.0);
+    EXPECT_EQ(Slowdown(300, 3, 0), 1.0);
+    EXPECT_EQ(Slowdown(300, 3, 100), 1.0);
+    EXPECT_EQ(Slowdown(600, 3, 100), 2.0);
+    EXPECT_EQ(Slowdown(150, 3, 100), 1.0);
+    EXPECT_EQ(Slowdown(1e12, 3, 100), kMaxHangSlowdown);
 }
 
 TEST(HangLimit, ProcessorTimeFromProcStat)

@@ -2,6 +2,8 @@
 // Starting the web engine in tests: no sandbox and no GPU (the tests run as
 // root, without a display), and a check that the engine can start at all.
 #include "EventWait.h"
+#include <QEventLoop>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -10,6 +12,7 @@
 #include <QWebEngineScript>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <memory>
 
 // Before the application object exists: the engine reads these when it starts.
 inline const bool kWebEngineFlags = [] {
@@ -37,23 +40,100 @@ inline bool WebEngineStarts()
             GTEST_SKIP() << "the web engine cannot start here";                                               \
     } while (false)
 
-// Runs an expression in the application world and waits for its value.
-inline QVariant Evaluate(QWebEnginePage* page, const QString& script)
+// Follows whether a page's process is there to answer a script: from the
+// engine's report that it ended (or a caller's word that the page was
+// closed) until a process runs for the page again. Empty while it is there,
+// else words that say why not.
+inline QString PageGone(QWebEnginePage* page)
 {
-    QObject notifier;
-    QVariant value;
-    bool done = false;
-    QSignalSpy spy(&notifier, &QObject::objectNameChanged);
-    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-        value = v;
-        done = true;
-        notifier.setObjectName(QStringLiteral("done"));
-    });
-    if (!done)
-        WaitForNext(spy);
-    return value;
+    if (!page)
+        return QStringLiteral("the page was closed");
+    const QString why = page->property("gearloftPageGone").toString();
+    if (why.isEmpty())
+        return {};
+    // A process started for the page since answers again.
+    const qint64 pid = page->renderProcessPid();
+    if (pid > 0 && pid != page->property("gearloftGonePid").toLongLong()) {
+        page->setProperty("gearloftPageGone", QVariant());
+        return {};
+    }
+    return why;
 }
 
+// A child of the page whose name changes with each word that it is gone,
+// so that a wait hears of it.
+inline QObject* GoneNotifier(QWebEnginePage* page)
+{
+    auto* notifier = page->findChild<QObject*>(QStringLiteral("gearloftGoneNotifier"), Qt::FindDirectChildrenOnly);
+    if (!notifier) {
+        notifier = new QObject(page);
+        notifier->setObjectName(QStringLiteral("gearloftGoneNotifier"));
+    }
+    return notifier;
+}
+
+inline void MarkPageGone(QWebEnginePage* page, const QString& why)
+{
+    page->setProperty("gearloftPageGone", why);
+    page->setProperty("gearloftGonePid", page->renderProcessPid());
+    QObject* notifier = GoneNotifier(page);
+    notifier->setObjectName(QString());
+    notifier->setObjectName(QStringLiteral("gearloftGoneNotifier"));
+}
+
+inline void FollowPage(QWebEnginePage* page)
+{
+    if (page->property("gearloftFollowed").toBool())
+        return;
+    page->setProperty("gearloftFollowed", true);
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+                     [page](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                         MarkPageGone(page, QStringLiteral("the page's process ended (status %1, code %2)")
+                                                .arg(int(status))
+                                                .arg(code));
+                     });
+}
+
+// Runs an expression in the application world and waits for its value, or
+// until the page's process is gone or the page closed, which fails the test
+// with words that say so (the value is then invalid).
+inline QVariant Evaluate(QWebEnginePage* page, const QString& script)
+{
+    FollowPage(page);
+    if (const QString gone = PageGone(page); !gone.isEmpty()) {
+        ADD_FAILURE() << "a script was not run: " << gone.toStdString();
+        return {};
+    }
+    // The answer may come after the wait gave up: it then finds no one.
+    struct Waiting {
+        QVariant value;
+        bool done = false;
+        QEventLoop loop;
+    };
+    auto waiting = std::make_shared<Waiting>();
+    const QPointer<QWebEnginePage> alive(page);
+    std::weak_ptr<Waiting> answer = waiting;
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& v) {
+        if (const std::shared_ptr<Waiting> w = answer.lock()) {
+            w->value = v;
+            w->done = true;
+            w->loop.quit();
+        }
+    });
+    QEventLoop* loop = &waiting->loop;
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, loop, [loop] { loop->quit(); });
+    QObject::connect(page, &QObject::destroyed, loop, [loop] { loop->quit(); });
+    QObject::connect(GoneNotifier(page), &QObject::objectNameChanged, loop, [loop] { loop->quit(); });
+    while (!waiting->done) {
+        const QString gone = PageGone(alive);
+        if (!gone.isEmpty()) {
+            ADD_FAILURE() << "a script got no answer: " << gone.toStdString();
+            return {};
+        }
+        loop->exec();
+    }
+    return waiting->value;
+}
 
 // The centre of the first element matching a selector, in view coordinates
 // (the page at zoom 1); a null point when there is none.
@@ -69,16 +149,16 @@ inline QPoint ElementCentre(QWebEngineView* view, const QString& selector)
     return QPoint(xy.at(0).toInt(), xy.at(1).toInt());
 }
 
-// Returns once the page has drawn two frames since the call (always true):
-// a click that reaches the engine before the page can
+// Returns once the page has drawn two frames since the call (false, the
+// test failed, once the page is gone): a click that reaches the engine before the page can
 // take input is dropped, most often on a busy machine.
 inline bool WaitForFrames(QWebEnginePage* page)
 {
     Evaluate(page, QStringLiteral("window.gearloftFrames = 0; requestAnimationFrame(function () {"
                                   " requestAnimationFrame(function () { window.gearloftFrames = 2; }); }); 1"));
-    while (Evaluate(page, QStringLiteral("window.gearloftFrames")).toInt() != 2) {
+    while (PageGone(page).isEmpty() && Evaluate(page, QStringLiteral("window.gearloftFrames")).toInt() != 2) {
     }
-    return true;
+    return PageGone(page).isEmpty();
 }
 
 // A real click, as the user makes it: through the widget the engine draws in.

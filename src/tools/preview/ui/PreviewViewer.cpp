@@ -11,6 +11,7 @@
 #include <QTouchEvent>
 #include <QWebEngineNewWindowRequest>
 #include <QKeyEvent>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -19,7 +20,9 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <cmath>
 #include <csignal>
+#include <ctime>
 #include <unistd.h>
 
 using PreviewLogic::NavigationAction;
@@ -88,6 +91,29 @@ const bool kSchemeRegistered = [] {
     PreviewSchemeHandler::RegisterScheme();
     return true;
 }();
+
+// The processor time a fixed piece of work takes this thread now (ns; 0
+// when it cannot be read): a chain of square roots, a tenth of a
+// millisecond or so at full pace.
+qint64 PaceSampleNs()
+{
+    timespec before{};
+    timespec after{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before) != 0)
+        return 0;
+    volatile double seed = 2.0;
+    double x = seed;
+    for (int i = 0; i < 20000; ++i)
+        x = std::sqrt(x + double(i));
+    seed = x;
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after) != 0)
+        return 0;
+    const qint64 ns = qint64(after.tv_sec - before.tv_sec) * 1000000000 + (after.tv_nsec - before.tv_nsec);
+    return ns > 0 ? ns : 0;
+}
+
+// The least time the sample ever took here: the processor at full pace.
+qint64 gLeastPaceNs = 0;
 
 NavigationKind KindOf(QWebEnginePage::NavigationType type)
 {
@@ -271,6 +297,7 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     const QUrl url = mTracker.Pending();
     // Work of this process until the page arrives is the pages' before it.
     mPidAtRequest = renderProcessPid();
+    mCommittedAtRequest = CommittedDocument();
     mPingAtRequest = mPings;
     // Until this page has loaded, the one before may still run scripts, and
     // a page that never finished loading may have run them too.
@@ -288,6 +315,26 @@ void PreviewPage::LoadPageUtf8(const QByteArray& html)
     UpdateWatch();
     if (mBytesHeld)
         Ping(mPidAtRequest);
+}
+
+QUrl PreviewPage::CommittedDocument()
+{
+    QWebEngineHistory* h = history();
+    const int at = h->currentItemIndex();
+    if (at < 0 || at >= h->count())
+        return {};
+    return h->itemAt(at).url().adjusted(QUrl::RemoveFragment);
+}
+
+bool PreviewPage::PageBeforeHoldsNewOne(qint64 pid)
+{
+    if (mTracker.Pending().isEmpty() || pid <= 0 || pid != mPidAtRequest)
+        return false;
+    // The engine's own record of the frame's document moves once the new
+    // one is in, whether or not its reports reached the view yet; until
+    // then the process still works for the page before (its pagehide and
+    // unload handlers run after the new page's bytes went in).
+    return mBytesHeld || CommittedDocument() == mCommittedAtRequest;
 }
 
 void PreviewPage::HoldBytes(bool held)
@@ -517,6 +564,19 @@ void PreviewPage::ResetReadings()
     mWorkAtAnswer = MainThreadCpuMs(mWatchedPid);
     mLastWork = mWorkAtAnswer;
     mStillTicks = 0;
+    mPaceSumNs = 0;
+    mPaceSamples = 0;
+}
+
+double PreviewPage::TakePace()
+{
+    if (const qint64 sample = PaceSampleNs(); sample > 0) {
+        if (gLeastPaceNs <= 0 || sample < gLeastPaceNs)
+            gLeastPaceNs = sample;
+        mPaceSumNs += qMin(double(sample), PreviewLogic::kMaxHangSlowdown * double(gLeastPaceNs));
+        ++mPaceSamples;
+    }
+    return PreviewLogic::Slowdown(mPaceSumNs, mPaceSamples, gLeastPaceNs);
 }
 
 void PreviewPage::WatchTick()
@@ -549,19 +609,20 @@ void PreviewPage::WatchTick()
     PreviewLogic::HangReading reading;
     reading.workMs = (work >= 0 && mWorkAtAnswer >= 0) ? qMax<qint64>(0, work - mWorkAtAnswer) : -1;
     reading.stillTicks = mStillTicks;
-    // While the new page's bytes are held, the process works for the pages
-    // before it; a process started since the new page was asked for holds
-    // no page before it.
-    reading.newPageWaits = !pending.isEmpty() && mBytesHeld && pid > 0 && pid == mPidAtRequest;
+    // Until the new page is in, the process works for the pages before it; a
+    // process started since the new page was asked for holds no page
+    // before it.
+    const bool holding = PageBeforeHoldsNewOne(pid);
+    reading.newPageWaits = holding;
     reading.answeredBefore = mAliveSeen;
     reading.ownWorkLimitMs = mOwnWorkLimitMs;
+    // The processor's pace since the answer, from a piece of this thread's
+    // own work: a busy machine slows the page's processor as much.
+    reading.slowdown = TakePace();
     if (PreviewLogic::IsHung(reading)) {
-        // In the process that showed the page before, the hang may be that
-        // page's, even where the new page's bytes went in (it can loop after
-        // it answered): the new page gets a fresh process, where a hang is
-        // its own.
-        const bool earlier = !pending.isEmpty() && pid > 0 && pid == mPidAtRequest;
-        mHungPage = earlier ? QUrl() : pending;
+        // A hang of the page before leaves the new page a fresh process;
+        // once the new page is in, the hang is its own.
+        mHungPage = holding ? QUrl() : pending;
         EndRenderer();
         return;
     }

@@ -131,12 +131,21 @@ private:
     void UpdateWatch();
     void WatchTick();
     void NoteAlive();
+    // The document the engine's record says the frame shows now.
+    QUrl CommittedDocument();
+    // Whether process `pid` still works for the pages before the pending
+    // one: it showed them when the page was asked for, and the page is not
+    // in yet (its bytes held back, or not committed).
+    bool PageBeforeHoldsNewOne(qint64 pid);
     // Holds the pending page's bytes back from the engine, or hands them out.
     void HoldBytes(bool held);
     // Asks the page for a sign of life (NoteAlive when it answers).
     void Ping(qint64 pid);
     // Starts the readings over for the page's process as it is now.
     void ResetReadings();
+    // Times a fixed piece of work and returns the slowdown since the last
+    // answer (PreviewLogic::HangReading).
+    double TakePace();
     // Ends the page's process; false where there is none of its own.
     bool EndRenderer();
     void RendererGone();
@@ -158,9 +167,12 @@ private:
     qint64 mWorkAtAnswer = -1;
     qint64 mLastWork = -1;
     qint64 mStillTicks = 0;
+    double mPaceSumNs = 0;      // the pace samples since the last answer
+    qint64 mPaceSamples = 0;
     qint64 mOwnWorkLimitMs = PreviewLogic::kHangOwnWorkMs;
     bool mAliveSeen = false;    // the page's process has answered since it started
     qint64 mPidAtRequest = 0;   // the page's process when the pending page was asked for
+    QUrl mCommittedAtRequest;   // the frame's document then
     qint64 mPidAtAttempt = 0;   // the page's process at its latest request
     quint64 mPings = 0;         // pings sent
     quint64 mPingAtRequest = 0; // pings sent before the pending page was asked for
