@@ -172,15 +172,16 @@ TEST_P(AllocatorRun, TheSearchProgramIsChecked)
     EXPECT_TRUE(r.out.contains(QStringLiteral("search of (b) over abcabc:"))) << r.out.toStdString();
 }
 
-// Under valgrind, one tool: the window as it starts, its tool list painted.
+// Under valgrind, two tools: the window as it starts, its tool list painted,
+// and the page engine started by HTML Preview.
 TEST_P(AllocatorRun, TheWindowOpensItsTools)
 {
     const bool slow = GetParam().valgrindMode != nullptr;
-    const Outcome r = Start({slow ? QStringLiteral("--check-tools=JSON Formatter") : QStringLiteral("--check-tools")});
+    const Outcome r = Start({slow ? QStringLiteral("--check-tools=JSON Formatter,HTML Preview") : QStringLiteral("--check-tools")});
     ExpectWhole(r, "the window");
     EXPECT_FALSE(r.out.contains(QStringLiteral("NOT OPENED"))) << r.out.toStdString();
     if (slow) {
-        EXPECT_TRUE(r.out.contains(QStringLiteral("tools opened: 1 of 1"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("tools opened: 2 of 2"))) << r.out.toStdString();
     } else {
         EXPECT_TRUE(r.out.contains(QStringLiteral("tool HTML Preview: opened"))) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("tools opened: (\\d+) of \\1\\n"))))
