@@ -389,6 +389,11 @@ bool PageTracker::IsPending(const QUrl& url) const
     return !mPending.isEmpty() && url.adjusted(QUrl::RemoveFragment) == mPending;
 }
 
+bool PageTracker::IsNewest(const QUrl& url) const
+{
+    return !mPending.isEmpty() && mNewest.contains(url.adjusted(QUrl::RemoveFragment));
+}
+
 void PageTracker::NewEpoch()
 {
     // Answers to questions asked before come from a document or a process
@@ -399,6 +404,7 @@ void PageTracker::NewEpoch()
 PageTracker::Action PageTracker::NewPage()
 {
     ++mSerial;
+    mNewest.clear();
     mRequests = 0;
     mRequestsAgain = 0;
     mProcessEnds = 0;
@@ -423,6 +429,7 @@ PageTracker::Action PageTracker::Request()
     mPending.setScheme(mScheme);
     mPending.setHost(mHost);
     mPending.setPath(path + QStringLiteral(".html"));
+    mNewest.append(mPending);
     mDisplaced = false;
     mFailed = false;
     mSign = true;
@@ -550,8 +557,11 @@ PageTracker::Document PageTracker::Judge(const DocumentAnswer& a) const
         return Document::Unknown;
     const bool complete = a.readyState == QLatin1String("complete");
     const Document pending = complete ? Document::PendingComplete : Document::PendingLoading;
+    // A request made before the pending one of the same page may be the
+    // one that came in (the later one cut, or still on its way): it is the
+    // same text.
     if (!a.note.isEmpty())
-        return IsPending(QUrl(a.note)) ? pending : Document::Other;
+        return IsNewest(QUrl(a.note)) ? pending : Document::Other;
     // Without a note the process tells: one started since the page was asked
     // for was given no other page of ours (the handler serves only the
     // newest), while in the one of the time only the page's own, unmoved
@@ -559,7 +569,7 @@ PageTracker::Document PageTracker::Judge(const DocumentAnswer& a) const
     const QUrl url(a.url);
     if (url.scheme() != mScheme || url.host() != mHost)
         return Document::Other;
-    return (a.freshProcess || IsPending(url)) ? pending : Document::Other;
+    return (a.freshProcess || IsNewest(url)) ? pending : Document::Other;
 }
 
 PageTracker::Action PageTracker::Answer(quint64 question, const DocumentAnswer& answer)
@@ -569,10 +579,13 @@ PageTracker::Action PageTracker::Answer(quint64 question, const DocumentAnswer& 
     switch (Judge(answer)) {
     case Document::Unknown:
         return Action::None;
-    case Document::PendingComplete:
-        mCurrent = mPending;
+    case Document::PendingComplete: {
+        // The address the document has, where it names a request of ours.
+        const QUrl shown(answer.note.isEmpty() ? answer.url : answer.note);
+        mCurrent = IsNewest(shown) ? shown.adjusted(QUrl::RemoveFragment) : mPending;
         mPending.clear();
         return Action::CountShown;
+    }
     case Document::PendingLoading:
         // Its end may never be reported: the next tick asks again.
         mSign = true;

@@ -220,6 +220,8 @@ private:
     Action Again();
     Action Ask();
     bool IsPending(const QUrl& url) const;
+    // Whether `url` is any request of the newest page: all carry its text.
+    bool IsNewest(const QUrl& url) const;
     void NewEpoch();
 
     QString mScheme;
@@ -229,6 +231,7 @@ private:
     QUrl mPending;
     QUrl mCurrent;
     QList<QUrl> mEarlier;     // the latest requests made before the pending one
+    QList<QUrl> mNewest;      // the requests of the newest page so far
     int mRequests = 0;
     int mRequestsAgain = 0;
     int mProcessEnds = 0;

@@ -1017,6 +1017,19 @@ TEST_F(PageScripts, DISABLED_LoopAfterAPageThatReloadsItself)
         ? qEnvironmentVariableIntValue("GEARLOFT_LOOP_DWELL_MS")
         : 6000;
     dialogs.saveFile = temp.filePath(QStringLiteral("saved.html"));
+    // The application's own event loop, as the user's session runs it: a
+    // wait that sleeps between its turns leaves the engine's work behind.
+    auto Spin = [](int ms, const std::function<bool()>& done) {
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        look.start(10);
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
     int counted = 0;
     for (int run = 0; run < runs; ++run) {
         if (run > 0) {
@@ -1029,14 +1042,29 @@ TEST_F(PageScripts, DISABLED_LoopAfterAPageThatReloadsItself)
         }
         SetScripts(true);
         ASSERT_TRUE(Show(QStringLiteral("<p>case-B</p><script>setInterval(function(){location.reload()},20)</script>")));
-        QTest::qWait(dwell);
+        Spin(dwell, [] { return false; });
         QSignalSpy saved(view.get(), &HtmlPreviewUI::SaveEnded);
         view->SaveButton_Pressed();
-        (void)QTest::qWaitFor([&] { return !saved.isEmpty(); }, 20000);
+        Spin(20000, [&] { return !saved.isEmpty(); });
         QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
+        // The tracking's state, as it changes.
+        QTimer probe;
+        QString lastState;
+        QElapsedTimer since;
+        since.start();
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const QString state = QStringLiteral("pending %1 requests %2 pid %3")
+                                      .arg(Page()->PendingPage().toString())
+                                      .arg(Page()->PageRequests())
+                                      .arg(Page()->renderProcessPid());
+            if (state != lastState)
+                trace << QStringLiteral("probe %1: ").arg(since.elapsed()) + state;
+            lastState = state;
+        });
+        probe.start(50);
         view->ReceiveText(QStringLiteral("<p id='p'>after</p>"));
         view->RenderTimer()->stop();
-        (void)QTest::qWaitFor([&] { return !shown.isEmpty(); }, 20000);
+        Spin(20000, [&] { return !shown.isEmpty(); });
         if (shown.size() == 1) {
             ++counted;
             continue;

@@ -84,6 +84,7 @@ public:
             loads.push_back(int(mLoads.size()) - 1);
         }
         mRequestsOfNewest = 1;
+        mNewestFirst = loads.back();
         return loads;
     }
 
@@ -239,14 +240,20 @@ private:
         case Act::CountShown:
             ++shown;
             mTrace << " [shown]";
-            shownRight = shownRight && !mLoads.empty() && tracker.Current() == mLoads.back() && mDoc.url == mLoads.back()
-                && mDoc.complete;
+            // Any request of the newest page carries its text.
+            shownRight = shownRight && IsNewest(mDoc.url) && tracker.Current() == mDoc.url && mDoc.complete;
             break;
         case Act::Stop:
             stopped = true;
             mTrace << " [stopped]";
             break;
         }
+    }
+
+    bool IsNewest(const QUrl& url) const
+    {
+        const auto at = std::find(mLoads.begin(), mLoads.end(), url);
+        return at != mLoads.end() && at - mLoads.begin() >= mNewestFirst;
     }
 
     // How the engine takes up a request the tracking made.
@@ -281,6 +288,7 @@ private:
     int mPidAtRequest = 1;
     bool mScripted = false;
     int mRequestsOfNewest = 0;
+    int mNewestFirst = 0;
     std::vector<QUrl> mLoads;
     std::vector<int> mLoadPids;
     std::deque<Item> mItems;
@@ -444,6 +452,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Kind::Ended, -1, End::Failed}, {Kind::Started, 0}, {Kind::Served, 0}, {Kind::Commit, 0},
                    {Kind::Ended, 0, End::Succeeded}, {Kind::Tick}, {Kind::Complete, 0}},
                   1},
+        // The old page's reloads cut the request, and the request made
+        // again too; the later one's place is taken by the one before it,
+        // which comes in after all.
+        StateCase{"AnEarlierRequestOfThePageComesIn", Engine::ReloadingOld,
+                  {{Kind::Started, 0}, {Kind::Asked, 0}, {Kind::Served, 0}, {Kind::OldReload}, {Kind::Tick},
+                   {Kind::Started, 1}, {Kind::Asked, 1}, {Kind::Served, 1}, {Kind::OldReload}, {Kind::Tick},
+                   {Kind::Commit, 1}, {Kind::Tick}, {Kind::Complete, 1}, {Kind::Tick}, {Kind::Tick}},
+                  3},
         // The document came in, and the engine said nothing at all.
         StateCase{"NoReportAtAll", Engine::Keeps, {{Kind::Commit, 0}, {Kind::Complete, 0}}, 1},
         // A process that answers, but the load went nowhere and nothing is
