@@ -139,4 +139,20 @@ bool StartDetached(const QByteArray& program, const QList<QByteArray>& arguments
     return true;
 }
 
+PlainSignals::PlainSignals()
+{
+    posix_spawnattr_init(&mAttributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&mAttributes, &none);
+    posix_spawnattr_setsigdefault(&mAttributes, &all);
+    posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+PlainSignals::~PlainSignals()
+{
+    posix_spawnattr_destroy(&mAttributes);
+}
+
 } // namespace Gearloft

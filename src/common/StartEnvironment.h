@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <spawn.h>
+
 namespace Gearloft {
 
 // The environment the program was started with. Libraries may add to the
@@ -21,5 +23,19 @@ char* const* StartEnvironment();
 // nothing of it is left to wait for. False, with the reason in `error`, where
 // it could not be started.
 bool StartDetached(const QByteArray& program, const QList<QByteArray>& arguments, QString* error);
+
+// posix_spawn attributes under which a child starts with no signal blocked
+// or handled, whatever this program blocks or handles.
+class PlainSignals {
+public:
+    PlainSignals();
+    ~PlainSignals();
+    PlainSignals(const PlainSignals&) = delete;
+    PlainSignals& operator=(const PlainSignals&) = delete;
+    const posix_spawnattr_t* Get() const { return &mAttributes; }
+
+private:
+    posix_spawnattr_t mAttributes;
+};
 
 } // namespace Gearloft

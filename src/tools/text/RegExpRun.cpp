@@ -467,22 +467,14 @@ public:
             posix_spawn_file_actions_adddup2(&actions, theirs[1], RegExpSearchWire::AnswerFd);
             posix_spawn_file_actions_addclosefrom_np(&actions, RegExpSearchWire::AnswerFd + 1);
             // No signal of the program's blocked or handled in it.
-            posix_spawnattr_t attributes;
-            posix_spawnattr_init(&attributes);
-            sigset_t none, all;
-            sigemptyset(&none);
-            sigfillset(&all);
-            posix_spawnattr_setsigmask(&attributes, &none);
-            posix_spawnattr_setsigdefault(&attributes, &all);
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+            const Gearloft::PlainSignals attributes;
             mProgram = SearchProgram();
             const std::string& program = mProgram;
             char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
             // The environment the program was started with: the web engine
             // adds to the process's own once it runs.
-            error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv,
+            error = posix_spawn(&pid, program.c_str(), &actions, attributes.Get(), argv,
                                 const_cast<char* const*>(Gearloft::StartEnvironment()));
-            posix_spawnattr_destroy(&attributes);
             posix_spawn_file_actions_destroy(&actions);
         }
         close(theirs[0]);
