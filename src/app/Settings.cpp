@@ -891,7 +891,7 @@ struct GroupEntry {
 };
 std::optional<GroupEntry> GroupOf(quint64 gid, QString* why)
 {
-    constexpr qint64 kMaxBytes = qint64(256) * 1024 * 1024;
+    constexpr qint64 kMaxBytes = qint64(64) * 1024 * 1024;
     const auto fail = [why](const QString& reason) {
         *why = QStringLiteral("the group list cannot be read whole: ") + reason;
         return std::nullopt;
@@ -1037,7 +1037,7 @@ bool OthersInGroup(quint64 uid, quint64 gid, QString* why)
         return true;
     }
     QString passwdWhy;
-    const std::optional<QByteArray> passwd = WholeFile("/etc/passwd", qint64(256) * 1024 * 1024, &passwdWhy);
+    const std::optional<QByteArray> passwd = WholeFile("/etc/passwd", qint64(64) * 1024 * 1024, &passwdWhy);
     if (!passwd) {
         *why = QStringLiteral("the account list cannot be read whole: ") + passwdWhy;
         return true;
