@@ -832,8 +832,9 @@ std::optional<QByteArray> WholeFile(const char* path, qint64 maxBytes, QString* 
 
 // The entries for the group `gid` in the text of a group file, as the C
 // library reads its lines (NAME:PASSWORD:GID:MEMBER,...; the number in
-// any form strtoul reads, blanks and comments skipped): whether one is
-// there, and their members into `members`.
+// any form strtoul reads, and taken for 0 where it is left out of a line
+// whose name starts with + or -; blanks and comments skipped): whether one
+// is there, and their members into `members`.
 bool GroupLinesFor(const QByteArray& text, quint64 gid, QSet<QByteArray>& members)
 {
     bool listed = false;
@@ -848,24 +849,35 @@ bool GroupLinesFor(const QByteArray& text, quint64 gid, QSet<QByteArray>& member
             line = line.sliced(1);
         if (line.isEmpty() || line.front() == '#')
             continue;
-        qsizetype first = line.indexOf(':');
-        qsizetype second = first < 0 ? -1 : line.sliced(first + 1).indexOf(':');
-        if (second < 0)
+        // Name, password, number and members, as far as the line has them.
+        QByteArrayView fields[4];
+        int count = 0;
+        for (QByteArrayView left = line; count < 4;) {
+            const qsizetype colon = count < 3 ? left.indexOf(':') : -1;
+            fields[count++] = colon < 0 ? left : left.first(colon);
+            if (colon < 0)
+                break;
+            left = left.sliced(colon + 1);
+        }
+        const bool either = fields[0].startsWith('+') || fields[0].startsWith('-');
+        quint64 number = 0;
+        if (count >= 3 && !(either && fields[2].isEmpty())) {
+            const std::string digits(fields[2].data(), size_t(fields[2].size()));
+            char* stop = nullptr;
+            errno = 0;
+            const unsigned long value = std::strtoul(digits.c_str(), &stop, 10);
+            if (stop == digits.c_str() || *stop != '\0' || errno != 0)
+                continue;
+            number = quint64(gid_t(value));
+        } else if (!either) {
             continue;
-        second += first + 1;
-        const QByteArrayView rest = line.sliced(second + 1);
-        const qsizetype third = rest.indexOf(':');
-        const QByteArrayView field = third < 0 ? rest : rest.first(third);
-        const std::string number(field.data(), size_t(field.size()));
-        char* stop = nullptr;
-        errno = 0;
-        const unsigned long value = std::strtoul(number.c_str(), &stop, 10);
-        if (stop == number.c_str() || *stop != '\0' || errno != 0 || quint64(gid_t(value)) != gid)
+        }
+        if (number != gid)
             continue;
         listed = true;
-        if (third < 0)
+        if (count < 4)
             continue;
-        for (const QByteArray& name : rest.sliced(third + 1).toByteArray().split(',')) {
+        for (const QByteArray& name : fields[3].toByteArray().split(',')) {
             const QByteArray trimmed = name.trimmed();
             if (!name.isEmpty())
                 members.insert(name);
