@@ -79,8 +79,9 @@ bool WithoutReadingAttributes()
 // another form), and the accounts that have it as their primary group or
 // may map it into a user namespace of their own, whatever its name; one no
 // account is in, and that no one may map, may be anyone's, and so is one
-// whose list the user cannot read whole. A folder lets in only with
-// write and search together, by its mode or its list; a file with write.
+// judged from a group or account list the user cannot read whole (the
+// refusal says which). A folder lets in only with write and search
+// together, by its mode or its list; a file with write.
 // The kernel is asked first whether the other user may write, in the
 // groups the made-up accounts give it.
 TEST_F(ShellTest, WhoMayWriteIsJudgedAsTheKernelLetsIn)
@@ -113,6 +114,7 @@ TEST_F(ShellTest, WhoMayWriteIsJudgedAsTheKernelLetsIn)
         Accounts accounts = Usual;
         QByteArray moreGroups = {}; // lines after the usual ones in /etc/group
         bool groupsUnreadable = false; // /etc/group has mode 0000 (root reads it still)
+        bool accountsUnreadable = false; // and so has /etc/passwd
     };
     const QString noOwnWrite = "the folder %3 has mode 0570, without the user's own rights, and Gearloft changes the mode "
                                "only of a folder it has just made";
@@ -226,6 +228,11 @@ TEST_F(ShellTest, WhoMayWriteIsJudgedAsTheKernelLetsIn)
          "other users may write in the folder %2 above it (mode 0775 gives group with gid 4446 rwx; the group list cannot be "
          "read whole: /etc/group cannot be opened: Permission denied)",
          Usual, {}, true},
+        {"the account list cannot be read, and root's group is the other user's primary group", 0775, 0700, 0600, Config, 0,
+         {}, AsUser, true, false,
+         "other users may write in the folder %2 above it (mode 0775 gives group root (gid 0) rwx; the account list cannot "
+         "be read whole: /etc/passwd cannot be opened: Permission denied)",
+         MatePrimaryRoot, {}, false, true},
         {"a group no account is in, and no one may map, may write ~/.config", 0755, 0700, 0600, Config, own,
          subordinateMayWrite, AsUser, false, false,
          "other users may write in the folder %2 above it (its access list gives group with gid 300004 rwx)"},
@@ -278,6 +285,8 @@ TEST_F(ShellTest, WhoMayWriteIsJudgedAsTheKernelLetsIn)
                                 0644));
         if (c.groupsUnreadable)
             ASSERT_EQ(::chmod(Native(group).constData(), 0), 0) << c.what;
+        if (c.accountsUnreadable)
+            ASSERT_EQ(::chmod(Native(passwd).constData(), 0), 0) << c.what;
         ASSERT_TRUE(PutWithMode(subgid,
                                 c.accounts == MateSubordinate ? "gearmate:300000:100\n"
                                     : c.accounts == MySubordinate ? "gearuser:300000:100\n"
