@@ -795,32 +795,163 @@ std::optional<quint64> AccountNamed(const QByteArray& name)
     }
 }
 
-// The group `gid` as the system's group list gives it: whether it has
-// it, and the accounts it lists as its members, by name. Nothing where it
-// cannot be read.
-struct GroupEntry {
-    bool listed = false;
-    QByteArrayList members;
-};
-std::optional<GroupEntry> GroupOf(quint64 gid)
+// The C library walks each account list with one shared position: every
+// walk here holds this lock.
+std::mutex& AccountWalk()
 {
+    static std::mutex walking;
+    return walking;
+}
+
+// The whole of the file `path`, or nothing, with the reason in `why`, where
+// it cannot be opened or read to its end, or is longer than `maxBytes`.
+std::optional<QByteArray> WholeFile(const char* path, qint64 maxBytes, QString* why)
+{
+    const auto fail = [&](const QString& reason) {
+        *why = QStringLiteral("%1 %2").arg(QString::fromLocal8Bit(path), reason);
+        return std::nullopt;
+    };
+    Held file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0)
+        return fail(QStringLiteral("cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    QByteArray text;
     std::vector<char> buffer(65536);
     for (;;) {
-        struct group entry {};
-        struct group* found = nullptr;
-        const int code = ::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found);
-        if (code == ERANGE && buffer.size() < (size_t(1) << 24)) {
-            buffer.resize(buffer.size() * 2);
+        const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        if (text.size() + n > maxBytes)
+            return fail(QStringLiteral("is too long to read whole"));
+        if (n == 0)
+            return text;
+        text.append(buffer.data(), n);
+    }
+}
+
+// The entries for the group `gid` in the text of a group file, as the C
+// library reads its lines (NAME:PASSWORD:GID:MEMBER,...; the number in
+// any form strtoul reads, and taken for 0 where it is left out of a line
+// whose name starts with + or -; blanks and comments skipped): whether one
+// is there, and their members into `members`.
+bool GroupLinesFor(const QByteArray& text, quint64 gid, QSet<QByteArray>& members)
+{
+    bool listed = false;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        QByteArrayView line(text.constData() + at, end - at);
+        at = end + 1;
+        while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
+            line = line.sliced(1);
+        if (line.isEmpty() || line.front() == '#')
+            continue;
+        // Name, password, number and members, as far as the line has them.
+        QByteArrayView fields[4];
+        int count = 0;
+        for (QByteArrayView left = line; count < 4;) {
+            const qsizetype colon = count < 3 ? left.indexOf(':') : -1;
+            fields[count++] = colon < 0 ? left : left.first(colon);
+            if (colon < 0)
+                break;
+            left = left.sliced(colon + 1);
+        }
+        const bool either = fields[0].startsWith('+') || fields[0].startsWith('-');
+        quint64 number = 0;
+        if (count >= 3 && !(either && fields[2].isEmpty())) {
+            const std::string digits(fields[2].data(), size_t(fields[2].size()));
+            char* stop = nullptr;
+            errno = 0;
+            const unsigned long value = std::strtoul(digits.c_str(), &stop, 10);
+            if (stop == digits.c_str() || *stop != '\0' || errno != 0)
+                continue;
+            number = quint64(gid_t(value));
+        } else if (!either) {
             continue;
         }
-        if (code != 0)
-            return std::nullopt;
-        GroupEntry group;
-        group.listed = found != nullptr;
-        for (char** member = found ? found->gr_mem : nullptr; member && *member; ++member)
-            group.members.push_back(*member);
-        return group;
+        if (number != gid)
+            continue;
+        listed = true;
+        if (count < 4)
+            continue;
+        for (const QByteArray& name : fields[3].toByteArray().split(',')) {
+            const QByteArray trimmed = name.trimmed();
+            if (!name.isEmpty())
+                members.insert(name);
+            if (!trimmed.isEmpty())
+                members.insert(trimmed);
+        }
     }
+    return listed;
+}
+
+// The group `gid` as the system gives it: whether any entry has it, and the
+// members of all of them, by name. The login path (initgroups) reads every
+// entry of every source the group list is configured with, so a second
+// entry for the same gid, by another name, the same name or another form
+// of the number, gives its members the group as well: /etc/group is read
+// line by line here, and every source walked. Nothing, with the reason in
+// `why`, where the list cannot be read whole: the file cannot be read (the
+// next source then answers as if it had no entries), a source reports an
+// error, or an entry is too long for any buffer.
+struct GroupEntry {
+    bool listed = false;
+    QSet<QByteArray> members;
+};
+std::optional<GroupEntry> GroupOf(quint64 gid, QString* why)
+{
+    constexpr qint64 kMaxBytes = qint64(64) * 1024 * 1024;
+    const auto fail = [why](const QString& reason) {
+        *why = QStringLiteral("the group list cannot be read whole: ") + reason;
+        return std::nullopt;
+    };
+    GroupEntry group;
+    QString fileWhy;
+    const std::optional<QByteArray> file = WholeFile("/etc/group", kMaxBytes, &fileWhy);
+    if (!file)
+        return fail(fileWhy);
+    group.listed = GroupLinesFor(*file, gid, group.members);
+
+    std::lock_guard<std::mutex> lock(AccountWalk());
+    std::vector<char> buffer(65536);
+    std::optional<QString> failed;
+    qint64 entries = 0;
+    ::setgrent();
+    for (;;) {
+        struct group entry {};
+        struct group* next = nullptr;
+        const int code = ::getgrent_r(&entry, buffer.data(), buffer.size(), &next);
+        if (code == ERANGE) {
+            if (buffer.size() >= size_t(kMaxBytes)) {
+                failed = QStringLiteral("an entry is too long to read");
+                break;
+            }
+            buffer.resize(buffer.size() * 2); // the entry is read again with room for it
+            continue;
+        }
+        if (code == ENOENT || (code == 0 && !next))
+            break;
+        if (code != 0) {
+            failed = QStringLiteral("a source of it reports an error: ") + QString::fromLocal8Bit(std::strerror(code));
+            break;
+        }
+        if (++entries > 10000000) {
+            failed = QStringLiteral("it has too many entries to walk whole");
+            break;
+        }
+        if (quint64(next->gr_gid) != gid)
+            continue;
+        group.listed = true;
+        for (char** member = next->gr_mem; member && *member; ++member)
+            group.members.insert(QByteArray(*member));
+    }
+    ::endgrent();
+    if (failed)
+        return fail(*failed);
+    return group;
 }
 
 // The accounts the system lets map the group `gid` into a user namespace
@@ -857,24 +988,72 @@ std::optional<QByteArrayList> SubordinateOwners(quint64 gid)
     return owners;
 }
 
-// Whether an account other than the user `uid` and root may act as the
-// group `gid`, and so write what the group may: one the group lists as a
-// member, one that has it as its primary group, or one that may map it
-// into a namespace of its own (see SubordinateOwners); whatever the
-// group's name, root's group too. Judged by the system's account lists
-// (all of their sources, not only /etc/passwd): a name they do not give,
-// an account list that cannot be read, and one too long to walk whole
-// count as others, and so does a group they do not know at all (no entry,
-// no account's primary or subordinate group), which a service or a
-// container may run as. The accounts are walked under one lock: the C
-// library walks them with one shared position.
-bool OthersInGroup(quint64 uid, quint64 gid)
+// The accounts /etc/passwd lists, as the C library reads its lines
+// (NAME:PASSWORD:UID:GID:...), for `take` (name, uid, primary gid).
+template <typename Take>
+void PasswdLines(const QByteArray& text, Take take)
 {
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        QByteArrayView line(text.constData() + at, end - at);
+        at = end + 1;
+        while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
+            line = line.sliced(1);
+        if (line.isEmpty() || line.front() == '#')
+            continue;
+        const QByteArrayList fields = line.toByteArray().split(':');
+        if (fields.size() < 4)
+            continue;
+        const auto number = [](const QByteArray& field) -> std::optional<quint64> {
+            const std::string text = field.toStdString();
+            char* stop = nullptr;
+            errno = 0;
+            const unsigned long value = std::strtoul(text.c_str(), &stop, 10);
+            if (stop == text.c_str() || *stop != '\0' || errno != 0)
+                return std::nullopt;
+            return quint64(gid_t(value));
+        };
+        const std::optional<quint64> uid = number(fields[2]), gid = number(fields[3]);
+        if (uid && gid)
+            take(fields[0], *uid, *gid);
+    }
+}
+
+// Whether an account other than the user `uid` and root may act as the
+// group `gid`, and so write what the group may: one that any of the
+// group's entries lists as a member, one that has it as its primary group,
+// or one that may map it into a namespace of its own (see
+// SubordinateOwners); whatever the group's name, root's group too. Judged
+// by the system's account lists (all of their sources, not only the
+// files): a name they do not give, and a list too long to walk whole count
+// as others, and so does a group they do not know at all (no entry, no
+// account's primary or subordinate group), which a service or a container
+// may run as. A list that cannot be read whole (see GroupOf) counts as
+// others too, with the reason in `why`. The accounts are walked under one
+// lock: the C library walks them with one shared position.
+bool OthersInGroup(quint64 uid, quint64 gid, QString* why)
+{
+    QString unused;
+    if (!why)
+        why = &unused;
     const auto mineOrRoots = [uid](quint64 id) { return id == uid || id == 0; };
-    const std::optional<GroupEntry> group = GroupOf(gid);
-    const std::optional<QByteArrayList> owners = SubordinateOwners(gid);
-    if (!group || !owners)
+    const std::optional<GroupEntry> group = GroupOf(gid, why);
+    if (!group)
         return true;
+    const std::optional<QByteArrayList> owners = SubordinateOwners(gid);
+    if (!owners) {
+        *why = QStringLiteral("/etc/subgid cannot be read whole");
+        return true;
+    }
+    QString passwdWhy;
+    const std::optional<QByteArray> passwd = WholeFile("/etc/passwd", qint64(64) * 1024 * 1024, &passwdWhy);
+    if (!passwd) {
+        *why = QStringLiteral("the account list cannot be read whole: ") + passwdWhy;
+        return true;
+    }
     // The names of the accounts that may act as the group; an owner of
     // subordinate ids may also be named by its uid.
     QSet<QByteArray> names;
@@ -893,10 +1072,18 @@ bool OthersInGroup(quint64 uid, quint64 gid)
         || std::any_of(owners->begin(), owners->end(), owner))
         return true;
     bool known = group->listed || !owners->isEmpty();
-    static std::mutex walking;
-    std::lock_guard<std::mutex> lock(walking);
-    std::vector<char> buffer(16384);
     bool found = false;
+    // Another account of a member's name is that member to the system too
+    // (its groups are given by name).
+    const auto account = [&](const QByteArray& name, quint64 accountUid, quint64 primary) {
+        known = known || primary == gid;
+        found = found || (!mineOrRoots(accountUid) && (primary == gid || names.contains(name)));
+    };
+    PasswdLines(*passwd, account);
+    if (found)
+        return true;
+    std::lock_guard<std::mutex> lock(AccountWalk());
+    std::vector<char> buffer(16384);
     int accounts = 0;
     ::setpwent();
     for (;;) {
@@ -911,16 +1098,15 @@ bool OthersInGroup(quint64 uid, quint64 gid)
             break;
         // An error, or a list too long to walk whole.
         if (code != 0 || ++accounts > 1000000) {
+            *why = code != 0 ? QStringLiteral("the account list cannot be read whole: a source of it reports an error: ")
+                    + QString::fromLocal8Bit(std::strerror(code))
+                             : QStringLiteral("the account list has too many entries to walk whole");
             found = true;
             break;
         }
-        known = known || quint64(next->pw_gid) == gid;
-        // Another account of a member's name is that member to the
-        // system too (its groups are given by name).
-        if (!mineOrRoots(next->pw_uid) && (quint64(next->pw_gid) == gid || names.contains(QByteArray(next->pw_name)))) {
-            found = true;
+        account(QByteArray(next->pw_name), next->pw_uid, next->pw_gid);
+        if (found)
             break;
-        }
     }
     ::endpwent();
     return found || !known;
@@ -935,15 +1121,21 @@ bool OthersInGroup(quint64 uid, quint64 gid)
 // subordinate groups are mapped, which no other account may act as. Where
 // the maps cannot be read, the ids are taken as they show, except gid 0
 // outside the first user namespace, which may then be any group.
-bool GroupOnlyMine(gid_t gid)
+bool GroupOnlyMine(gid_t gid, QString* why = nullptr)
 {
     const std::optional<IdMap> groups = IdMap::Read("/proc/self/gid_map");
     const std::optional<IdMap> users = IdMap::Read("/proc/self/uid_map");
     if (!groups || !users)
-        return (gid != 0 || InFirstUserNamespace().value_or(false)) && !OthersInGroup(::geteuid(), gid);
+        return (gid != 0 || InFirstUserNamespace().value_or(false)) && !OthersInGroup(::geteuid(), gid, why);
     const std::optional<quint64> group = groups->Outside(gid);
     const std::optional<quint64> me = users->Outside(::geteuid());
-    return group && me && !OthersInGroup(*me, *group);
+    return group && me && !OthersInGroup(*me, *group, why);
+}
+
+// `what` lets others in, with `why` (see GroupOnlyMine) where it is said.
+QString WithReason(const QString& what, const QString& why)
+{
+    return why.isEmpty() ? what : what + QStringLiteral("; ") + why;
 }
 
 QString ModeText(mode_t mode)
@@ -1114,11 +1306,12 @@ QString AccessListLetsIn(const std::vector<AccessEntry>& entries, const struct s
             continue;
         if (e.tag == kListOthers)
             return ModeText(st.st_mode);
-        if (e.tag == kListUser ? ListedUserIsMine(e.id) : GroupOnlyMine(e.tag == kListGroup ? gid_t(e.id) : st.st_gid))
+        QString why;
+        if (e.tag == kListUser ? ListedUserIsMine(e.id) : GroupOnlyMine(e.tag == kListGroup ? gid_t(e.id) : st.st_gid, &why))
             continue;
         const QString whom = e.tag == kListOwningGroup ? QStringLiteral("the owning ") + ListedName(kListGroup, st.st_gid)
                                                        : ListedName(e.tag, e.id);
-        return QStringLiteral("its access list gives %1 %2").arg(whom, RightsText(rights));
+        return WithReason(QStringLiteral("its access list gives %1 %2").arg(whom, RightsText(rights)), why);
     }
     return {};
 }
@@ -1141,10 +1334,12 @@ QString OthersMayWrite(const struct stat& st, int fd, int holder = -1, const QBy
     if (!list)
         return ModeText(st.st_mode);
     if (list->isEmpty()) {
-        if (GroupOnlyMine(st.st_gid))
+        QString why;
+        if (GroupOnlyMine(st.st_gid, &why))
             return {};
-        return QStringLiteral("%1 gives %2 %3")
-            .arg(ModeText(st.st_mode), ListedName(kListGroup, st.st_gid), RightsText((st.st_mode >> 3) & 7));
+        return WithReason(QStringLiteral("%1 gives %2 %3")
+                              .arg(ModeText(st.st_mode), ListedName(kListGroup, st.st_gid), RightsText((st.st_mode >> 3) & 7)),
+                          why);
     }
     const std::optional<std::vector<AccessEntry>> entries = AccessEntries(*list);
     return entries ? AccessListLetsIn(*entries, st) : ModeText(st.st_mode);

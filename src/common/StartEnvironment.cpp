@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +42,17 @@ void Tell(int fd, int error)
     }
 }
 
+// Sets this thread's effective and saved ids to its real ones and clears
+// its ambient capabilities, which an exec would otherwise keep. A program
+// started with real ids other than root's then has no capability after
+// its exec. Only system calls: safe in a copy made by fork.
+bool ToRealIds()
+{
+    ::syscall(SYS_prctl, PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0L, 0L, 0L); // EINVAL before Linux 4.3: none to clear
+    const long gid = ::syscall(SYS_getgid), uid = ::syscall(SYS_getuid);
+    return ::syscall(SYS_setresgid, gid, gid, gid) == 0 && ::syscall(SYS_setresuid, uid, uid, uid) == 0;
+}
+
 // In the started program's own process, made by fork in a program with
 // threads: only calls safe there, and no allocation.
 [[noreturn]] void BecomeProgram(char* const* argv, char* const* envp, int report)
@@ -53,6 +66,15 @@ void Tell(int fd, int error)
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The user's own ids: a copy of the program made setgid or setuid does
+    // not hand its extra group or user on (the exec then keeps them as the
+    // saved ids too), and no capability goes with it (see PlainSignals).
+    // Straight to the kernel: the C library's calls would signal threads
+    // this copy does not have.
+    if (!ToRealIds()) {
+        Tell(report, errno);
+        ::_exit(127);
+    }
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) {
         Tell(report, errno);
@@ -147,7 +169,12 @@ PlainSignals::PlainSignals()
     sigfillset(&all);
     posix_spawnattr_setsigmask(&mAttributes, &none);
     posix_spawnattr_setsigdefault(&mAttributes, &all);
-    posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_RESETIDS);
+    // Capabilities are a thread's own, and the child starts as a copy of
+    // the thread that spawns it: this one gives up its ambient ones, which
+    // the child's exec would otherwise keep (the program itself never
+    // needs them for what it starts).
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0L, 0L, 0L);
 }
 
 PlainSignals::~PlainSignals()

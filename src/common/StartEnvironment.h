@@ -21,11 +21,17 @@ char* const* StartEnvironment();
 // Starts `program` (a path) with `arguments` and the start environment, its
 // input from /dev/null and its output where the program's goes, on its own:
 // nothing of it is left to wait for. False, with the reason in `error`, where
-// it could not be started.
+// it could not be started. It runs with the user's real ids and no
+// capability (see PlainSignals).
 bool StartDetached(const QByteArray& program, const QList<QByteArray>& arguments, QString* error);
 
 // posix_spawn attributes under which a child starts with no signal blocked
-// or handled, whatever this program blocks or handles.
+// or handled, whatever this program blocks or handles, and with the user's
+// real ids: its effective ids are set to the real ones (a setgid or setuid
+// copy of the program does not hand its extra rights on), and the thread
+// that makes them (the one that spawns with them) gives up its ambient
+// capabilities, so that the child has none after its exec unless the user
+// is root.
 class PlainSignals {
 public:
     PlainSignals();

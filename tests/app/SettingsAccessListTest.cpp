@@ -74,11 +74,14 @@ bool WithoutReadingAttributes()
 // entries the mask keeps from writing and a named group no one else may
 // act as let no one in, and the owning group counts by its own entry; a
 // list that cannot be read counts as letting others in, named by the mode.
-// A group, root's too, is judged by who is in it: its members and the
-// accounts that have it as their primary group or may map it into a user
-// namespace of their own, whatever its name; one no account is in, and
-// that no one may map, may be anyone's. A folder lets in only with
-// write and search together, by its mode or its list; a file with write.
+// A group, root's too, is judged by who is in it: the members of every
+// entry for its gid (another name, the same name again, the number in
+// another form), and the accounts that have it as their primary group or
+// may map it into a user namespace of their own, whatever its name; one no
+// account is in, and that no one may map, may be anyone's, and so is one
+// judged from a group or account list the user cannot read whole (the
+// refusal says which). A folder lets in only with write and search
+// together, by its mode or its list; a file with write.
 // The kernel is asked first whether the other user may write, in the
 // groups the made-up accounts give it.
 TEST_F(ShellTest, WhoMayWriteIsJudgedAsTheKernelLetsIn)
@@ -109,6 +112,9 @@ TEST_F(ShellTest, WhoMayWriteIsJudgedAsTheKernelLetsIn)
         bool read; // the settings are read
         QString why; // %1 the root's folder, %2 ~/.config, %3 ~/.config/Gearloft; empty: used
         Accounts accounts = Usual;
+        QByteArray moreGroups = {}; // lines after the usual ones in /etc/group
+        bool groupsUnreadable = false; // /etc/group has mode 0000 (root reads it still)
+        bool accountsUnreadable = false; // and so has /etc/passwd
     };
     const QString noOwnWrite = "the folder %3 has mode 0570, without the user's own rights, and Gearloft changes the mode "
                                "only of a folder it has just made";
@@ -187,6 +193,46 @@ TEST_F(ShellTest, WhoMayWriteIsJudgedAsTheKernelLetsIn)
         {"a named user with write alone on the file", 0755, 0755, 0600, File, own,
          {{kOwner, 6, kNone}, {kUser, 2, mate}, {kOwningGroup, 0, kNone}, {kMask, 6, kNone}, {kOthers, 0, kNone}}, AsUser, true,
          false, "other users may write to it (its access list gives user gearmate (uid 4445) -w-)"},
+        // A second entry for the group, which the login path reads too.
+        {"a second entry for the user's own group, by another name, lists the other user", 0755, 0775, 0600, Folder, own, {},
+         AsUser, true, false, "other users may write in the folder %3 (mode 0775 gives group gearuser (gid 4444) rwx)", Usual,
+         "gearother:x:4444:gearmate\n"},
+        {"a second entry for the user's own group, by the same name, lists the other user", 0755, 0755, 0664, File, own, {},
+         AsUser, true, false, "other users may write to it (mode 0664 gives group gearuser (gid 4444) rw-)", Usual,
+         "gearuser:x:4444:gearmate\n"},
+        {"a second entry for gid 0 lists the other user", 0755, 0770, 0600, Folder, own, rootMayWriteFolder, AsUser, true,
+         false, "other users may write in the folder %3 (its access list gives group root (gid 0) rwx)", Usual,
+         "wheel:x:0:gearmate\n"},
+        {"a second entry for gid 0, its number left out after a name starting with -, lists the other user", 0755, 0755,
+         0660, File, own, rootMayWriteFile, AsUser, true, false,
+         "other users may write to it (its access list gives group root (gid 0) rw-)", Usual, "-wheel:x::gearmate\n"},
+        {"a second entry for a group only the user is in, its number written 04446, lists the other user", 0775, 0700, 0600,
+         Config, only, {}, AsUser, true, false,
+         "other users may write in the folder %2 above it (mode 0775 gives group gearonly (gid 4446) rwx)", Usual,
+         "gearpad:x:04446:gearmate\n"},
+        {"a second entry for a group only the user is in lists no one else", 0755, 0775, 0600, Folder, only, {}, AsUser, false,
+         true, {}, Usual, "gearpad:x:04446:gearuser\ngearonly:x:4446:\n"},
+        // A group list the user cannot read whole counts as others'.
+        {"the group list cannot be read, and the other user is in the user's own group", 0755, 0775, 0600, Folder, own, {},
+         AsUser, true, false,
+         "other users may write in the folder %3 (mode 0775 gives group with gid 4444 rwx; the group list cannot be read "
+         "whole: /etc/group cannot be opened: Permission denied)",
+         Usual, "gearuser:x:4444:gearmate\n", true},
+        {"the group list cannot be read, and the other user is in root's group", 0755, 0755, 0660, File, own,
+         rootMayWriteFile, AsUser, true, false,
+         "other users may write to it (its access list gives group root (gid 0) rw-; the group list cannot be read whole: "
+         "/etc/group cannot be opened: Permission denied)",
+         MateInRoot, {}, true},
+        {"the group list cannot be read, and a group only the user is in may write ~/.config", 0775, 0700, 0600, Config, only,
+         {}, AsUser, false, false,
+         "other users may write in the folder %2 above it (mode 0775 gives group with gid 4446 rwx; the group list cannot be "
+         "read whole: /etc/group cannot be opened: Permission denied)",
+         Usual, {}, true},
+        {"the account list cannot be read, and root's group is the other user's primary group", 0775, 0700, 0600, Config, 0,
+         {}, AsUser, true, false,
+         "other users may write in the folder %2 above it (mode 0775 gives group root (gid 0) rwx; the account list cannot "
+         "be read whole: /etc/passwd cannot be opened: Permission denied)",
+         MatePrimaryRoot, {}, false, true},
         {"a group no account is in, and no one may map, may write ~/.config", 0755, 0700, 0600, Config, own,
          subordinateMayWrite, AsUser, false, false,
          "other users may write in the folder %2 above it (its access list gives group with gid 300004 rwx)"},
@@ -234,8 +280,13 @@ TEST_F(ShellTest, WhoMayWriteIsJudgedAsTheKernelLetsIn)
                                 0644));
         ASSERT_TRUE(PutWithMode(group,
                                 QByteArray("root:x:0:") + (c.accounts == MateInRoot ? "gearmate" : "") + "\n"
-                                "users:x:100:gearmate\nnogroup:x:65534:\ngearuser:x:4444:\ngearonly:x:4446:gearuser\n",
+                                "users:x:100:gearmate\nnogroup:x:65534:\ngearuser:x:4444:\ngearonly:x:4446:gearuser\n"
+                                    + c.moreGroups,
                                 0644));
+        if (c.groupsUnreadable)
+            ASSERT_EQ(::chmod(Native(group).constData(), 0), 0) << c.what;
+        if (c.accountsUnreadable)
+            ASSERT_EQ(::chmod(Native(passwd).constData(), 0), 0) << c.what;
         ASSERT_TRUE(PutWithMode(subgid,
                                 c.accounts == MateSubordinate ? "gearmate:300000:100\n"
                                     : c.accounts == MySubordinate ? "gearuser:300000:100\n"

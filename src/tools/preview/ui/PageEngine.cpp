@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QStringList>
 
 #include <cerrno>
 #include <future>
@@ -48,6 +49,25 @@ QString LastLine(const QByteArray& output)
             return QString::fromLocal8Bit(line);
     }
     return {};
+}
+
+// Why this process's own engine is not started though the check passed:
+// the check runs with the user's real ids, as every program started from
+// here does, while a copy of the program made setgid or setuid runs with
+// rights the user does not have; the engine would start with them, and
+// Chromium ends the whole process when its sandbox cannot start under them.
+QString OwnRightsProblem()
+{
+    QStringList rights;
+    if (::geteuid() != ::getuid())
+        rights << QStringLiteral("uid %1 where the user's is %2").arg(::geteuid()).arg(::getuid());
+    if (::getegid() != ::getgid())
+        rights << QStringLiteral("gid %1 where the user's is %2").arg(::getegid()).arg(::getgid());
+    if (rights.isEmpty())
+        return {};
+    return QStringLiteral("The page engine was not started: this copy of Gearloft runs with rights the user does not "
+                          "have (%1: its file is setuid or setgid), and the engine would start with them.")
+        .arg(rights.join(QStringLiteral(", ")));
 }
 
 // Runs the check with the switches as the engine here will read them, and
@@ -97,7 +117,7 @@ QString RunCheck()
     if (waited != pid)
         return fail(QStringLiteral("was lost: ") + QString::fromLocal8Bit(std::strerror(errno)));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return {};
+        return OwnRightsProblem();
     QString how = WIFEXITED(status) ? QStringLiteral("ended with status %1").arg(WEXITSTATUS(status))
                                     : QStringLiteral("ended by signal %1 (%2)")
                                           .arg(WTERMSIG(status))
