@@ -73,11 +73,13 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
     connect(mOpenLeftButton, &QPushButton::clicked, this, [this] { OpenInto(mLeftArea); });
     connect(mOpenRightButton, &QPushButton::clicked, this, [this] { OpenInto(mRightArea); });
     connect(mSwapButton, &QPushButton::clicked, this, [this] {
-        // Each takes the other's text as it is now; a large one is made flat
-        // on a worker.
-        const TextSnapshot left = mLeftArea->Snapshot();
-        mLeftArea->SetText(mRightArea->Snapshot());
-        mRightArea->SetText(left);
+        // Each takes the other's text as it is once what waits in either is
+        // done; a large one is made flat on a worker.
+        TextArea::Together({mLeftArea, mRightArea}, [this] {
+            const TextSnapshot left = mLeftArea->Snapshot();
+            mLeftArea->SetText(mRightArea->Snapshot());
+            mRightArea->SetText(left);
+        });
     });
     connect(mIgnoreCaseCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     connect(mIgnoreSpaceCheck, &QCheckBox::toggled, this, [this] { Compare(); });

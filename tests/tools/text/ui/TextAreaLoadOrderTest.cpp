@@ -1,0 +1,429 @@
+// Everything that reaches an area while a large text goes in (made flat on
+// the worker, the old text emptied, the slices) takes its turn in the order
+// it came: the same steps made during the load and after it leave the same
+// text, caret, selection, clipboard, undo chain, context menu and tool
+// result.
+#include "RunnerWait.h"
+#include "TextViewFixture.h"
+#include "ViewTestSupport.h"
+#include "tools/text/ui/CaseConverterTool.h"
+#include "tools/text/ui/CaseConverterUI.h"
+#include "tools/text/ui/TextDiffTool.h"
+#include "tools/text/ui/TextDiffUI.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const auto ctrl = Qt::ControlModifier;
+
+QClipboard* Clipboard()
+{
+    return QGuiApplication::clipboard();
+}
+
+// 1.2 M units of lines: made flat on a worker, then about ten slices.
+QString LargeText()
+{
+    QString text;
+    text.reserve(1200200);
+    for (int line = 0; text.size() < 1200000; ++line)
+        text += QStringLiteral("line %1 ").arg(line, 6, 10, QLatin1Char('0')) + QString(100, QLatin1Char('w')) + "\n";
+    return text;
+}
+
+const QString kOld = QStringLiteral("the old text\nand its last line\n");
+
+// An old text of more blocks than an area empties at once.
+QString ManyBlocks()
+{
+    return kOld + QStringLiteral("o\n").repeated(TextArea::ClearBlocks + 4096);
+}
+
+void WaitAllLoaded(TextArea* area)
+{
+    while (area->Loading())
+        ASSERT_TRUE(TextViewFixture::WaitLoaded(area));
+}
+
+enum class When { WorkerPhase, Clearing, Slices, AfterTheLoad };
+
+struct Scene {
+    TextArea* area = nullptr;  // where the large text is pasted
+    TextArea* other = nullptr; // Text Diff's right side
+    KitView* view = nullptr;
+    TextDiffUI* diff = nullptr;
+    CaseConverterUI* converter = nullptr;
+    QString menu; // the first context menu shown: its commands, enabled or not
+};
+
+struct Outcome {
+    QString text;
+    QString other;
+    QString clipboard;
+    QString result;
+    QString menu;
+    QString undone;
+    int anchor = -1;
+    int position = -1;
+};
+
+// A point of the viewport that shows `offset` (a position of the first lines).
+QPoint PointOf(TextArea* area, int offset)
+{
+    area->verticalScrollBar()->setValue(0);
+    area->horizontalScrollBar()->setValue(0);
+    QTextCursor at(area->document());
+    at.setPosition(offset);
+    return area->cursorRect(at).center();
+}
+
+void Mouse(TextArea* area, QEvent::Type type, int offset, Qt::MouseButtons buttons)
+{
+    const QPointF at(PointOf(area, offset));
+    QMouseEvent event(type, at, area->viewport()->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &event);
+}
+
+void ClickAt(TextArea* area, int offset)
+{
+    Mouse(area, QEvent::MouseButtonPress, offset, Qt::LeftButton);
+    Mouse(area, QEvent::MouseButtonRelease, offset, Qt::NoButton);
+}
+
+void DragSelect(TextArea* area, int from, int to)
+{
+    Mouse(area, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    Mouse(area, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    Mouse(area, QEvent::MouseMove, to, Qt::LeftButton);
+    Mouse(area, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// Opens the area's context menu and chooses the command named `name` (its
+// object name); the first menu's commands and their states go to `shown`.
+void ContextMenu(TextArea* area, const QString& name, QString& shown)
+{
+    bool found = false;
+    QTimer::singleShot(0, area, [&] {
+        QMenu* menu = nullptr;
+        for (QMenu* m : area->findChildren<QMenu*>()) {
+            if (m->isVisible())
+                menu = m;
+        }
+        if (!menu)
+            return;
+        found = true;
+        QString list;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName().isEmpty())
+                continue;
+            list += action->objectName() + (action->isEnabled() ? "+ " : "- ");
+            if (action->objectName() == name)
+                chosen = action;
+        }
+        if (shown.isEmpty())
+            shown = list;
+        if (chosen)
+            chosen->trigger();
+        menu->close();
+    });
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, area->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(area->viewport(), &event);
+    EXPECT_TRUE(found) << "no context menu";
+}
+
+enum class Host { Bare, TextDiff, CaseConverter };
+
+// Pastes the large text over "old" in the host's area, acts at `when`, and
+// reads what the steps left once every text is in.
+Outcome PasteAndAct(Host host, const QString& old, const QString& large, When when,
+                    const std::function<void(Scene&)>& act)
+{
+    Outcome out;
+    Scene scene;
+    std::unique_ptr<TextArea> bare;
+    TextDiffTool diffTool;
+    CaseConverterTool caseTool;
+    std::unique_ptr<TextDiffUI> diff;
+    std::unique_ptr<CaseConverterUI> converter;
+    if (host == Host::Bare) {
+        bare = std::make_unique<TextArea>(nullptr, "A", true, false, false);
+        bare->resize(400, 300);
+        bare->show();
+        scene.area = bare.get();
+    } else if (host == Host::TextDiff) {
+        diff = OpenView<TextDiffUI>(diffTool);
+        scene.view = scene.diff = diff.get();
+        scene.area = diff->LeftArea();
+        scene.other = diff->RightArea();
+        scene.other->SetText(QStringLiteral("right side\n"));
+    } else {
+        converter = OpenView<CaseConverterUI>(caseTool);
+        scene.view = scene.converter = converter.get();
+        scene.area = converter->InputArea();
+    }
+    TextArea* area = scene.area;
+    area->SetText(old);
+    WaitAllLoaded(area);
+    QTextCursor word(area->document());
+    word.setPosition(4);
+    word.setPosition(7, QTextCursor::KeepAnchor);
+    area->setTextCursor(word);
+    Clipboard()->setText(large);
+    QSignalSpy started(area, &TextArea::LoadStarted);
+    QTest::keyClick(area, Qt::Key_V, ctrl);
+    Clipboard()->setText(QStringLiteral("before"));
+    [&] {
+        ASSERT_TRUE(area->Loading()) << "the paste made no new text";
+        const QString first = area->document()->firstBlock().text();
+        switch (when) {
+        case When::WorkerPhase:
+            ASSERT_EQ(first, QStringLiteral("the old text")) << "past the worker phase";
+            break;
+        case When::Clearing:
+        case When::Slices:
+            // The worker's text starts the load: the old text's blocks go
+            // first when there are many of them.
+            ASSERT_GE(started.size(), 1);
+            WaitForNext(started);
+            ASSERT_TRUE(area->Loading());
+            if (when == When::Clearing) {
+                ASSERT_EQ(area->document()->firstBlock().text(), QStringLiteral("the old text")) << "not clearing";
+            } else {
+                ASSERT_TRUE(area->document()->firstBlock().text().startsWith(QStringLiteral("the line")));
+                ASSERT_LT(area->document()->characterCount(), large.size() / 2) << "past the first slices";
+            }
+            break;
+        case When::AfterTheLoad:
+            WaitAllLoaded(area);
+            break;
+        }
+    }();
+    act(scene);
+    WaitAllLoaded(area);
+    if (scene.other)
+        WaitAllLoaded(scene.other);
+    if (scene.converter) {
+        // The conversion of the text the steps left.
+        do {
+            EXPECT_TRUE(TextViewFixture::WaitPause(scene.converter->Pause()));
+            EXPECT_TRUE(SettleRunner(scene.converter->Runner()));
+            WaitAllLoaded(scene.converter->OutputArea());
+        } while (scene.converter->Pause()->Timer()->isActive() || scene.converter->Runner()->IsBusy());
+        out.result = scene.converter->OutputArea()->Text();
+    }
+    out.clipboard = Clipboard()->text();
+    out.anchor = area->textCursor().anchor();
+    out.position = area->textCursor().position();
+    out.text = area->Text();
+    out.other = scene.other ? scene.other->Text() : QString();
+    out.menu = scene.menu;
+    // The undo chain: the last step undone.
+    QTest::keyClick(area, Qt::Key_Z, ctrl);
+    WaitAllLoaded(area);
+    out.undone = area->Text();
+    return out;
+}
+
+class TextAreaLoadOrderTest : public TextViewFixture {};
+
+TEST_F(TextAreaLoadOrderTest, WhatReachesAnAreaDuringALoadTakesItsTurn)
+{
+    const QString large = LargeText();
+    const QString whole = QStringLiteral("the ") + large + QStringLiteral(" text\nand its last line\n");
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m](Scene& s) { QTest::keyClick(s.area, k, m); };
+    };
+    auto menu = [](const char* name) {
+        return [name](Scene& s) { ContextMenu(s.area, QString::fromLatin1(name), s.menu); };
+    };
+    auto steps = [](std::initializer_list<std::function<void(Scene&)>> list) {
+        std::vector<std::function<void(Scene&)>> all(list);
+        return [all](Scene& s) {
+            for (const auto& step : all)
+                step(s);
+        };
+    };
+    auto drag = [](Scene& s) { DragSelect(s.area, 5, 9); };
+    struct Row {
+        const char* name;
+        Host host;
+        std::function<void(Scene&)> act;
+        // What the steps leave after the load, where a row checks it.
+        std::function<void(const Outcome&)> expect;
+        // The first menu's states are told before the steps kept are done.
+        bool menuStates = true;
+    };
+    const Row rows[] = {
+        {"a click, then a key", Host::Bare,
+         steps({[](Scene& s) { ClickAt(s.area, 7); }, key(Qt::Key_K)}),
+         [&](const Outcome& o) { EXPECT_TRUE(o.text == QString(whole).insert(7, QLatin1Char('k'))); }},
+        {"a key, a click, a key", Host::Bare,
+         steps({key(Qt::Key_X), [](Scene& s) { ClickAt(s.area, 7); }, key(Qt::Key_Y)}),
+         [&](const Outcome& o) {
+             EXPECT_TRUE(o.text == QString(whole).insert(4 + large.size(), QLatin1Char('x')).insert(7, QLatin1Char('y')));
+         }},
+        {"a drag selection, then Ctrl+C", Host::Bare, steps({drag, key(Qt::Key_C, ctrl)}),
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.clipboard, whole.mid(5, 4));
+             EXPECT_EQ(o.anchor, 5);
+             EXPECT_EQ(o.position, 9);
+         }},
+        {"context menu: Undo", Host::Bare, menu("edit-undo"),
+         [&](const Outcome& o) { EXPECT_TRUE(o.text == kOld || o.text.startsWith(kOld)); }},
+        {"Ctrl+Z, context menu: Redo", Host::Bare, steps({key(Qt::Key_Z, ctrl), menu("edit-redo")}),
+         [&](const Outcome& o) { EXPECT_TRUE(o.text.startsWith(QStringLiteral("the line"))); }, false},
+        {"a drag selection, context menu: Cut", Host::Bare, steps({drag, menu("edit-cut")}),
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.clipboard, whole.mid(5, 4));
+             EXPECT_TRUE(o.text == QString(whole).remove(5, 4));
+         }},
+        {"a drag selection, context menu: Copy", Host::Bare, steps({drag, menu("edit-copy")}),
+         [&](const Outcome& o) { EXPECT_EQ(o.clipboard, whole.mid(5, 4)); }},
+        {"a drag selection, context menu: Delete", Host::Bare, steps({drag, menu("edit-delete")}),
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.clipboard, QStringLiteral("before"));
+             EXPECT_TRUE(o.text == QString(whole).remove(5, 4));
+         }},
+        {"context menu: Paste", Host::Bare, menu("edit-paste"),
+         [&](const Outcome& o) { EXPECT_TRUE(o.text == QString(whole).insert(4 + large.size(), "before")); }},
+        {"context menu: Select All, then Copy", Host::Bare, steps({menu("select-all"), menu("edit-copy")}),
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.clipboard.size(), whole.size());
+             EXPECT_TRUE(o.clipboard == whole);
+         }},
+        {"a key, then Swap", Host::TextDiff,
+         steps({key(Qt::Key_X), [](Scene& s) { s.diff->SwapButton()->click(); }, key(Qt::Key_Y)}),
+         [&](const Outcome& o) {
+             EXPECT_TRUE(o.other == QString(whole).insert(4 + large.size(), QLatin1Char('x')));
+             EXPECT_EQ(o.text, QStringLiteral("yright side\n"));
+         }},
+        {"a key, then the tool sets a text", Host::CaseConverter,
+         steps({key(Qt::Key_X), [](Scene& s) { s.view->ReceiveText(QStringLiteral("second text\n")); },
+                key(Qt::Key_Y)}),
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.text, QStringLiteral("ysecond text\n"));
+             EXPECT_FALSE(o.result.isEmpty());
+         }},
+        {"a key, then Clear", Host::CaseConverter,
+         steps({key(Qt::Key_X), [](Scene& s) { s.view->ClearButton()->click(); }, key(Qt::Key_Y)}),
+         [&](const Outcome& o) { EXPECT_EQ(o.text, QStringLiteral("y")); }},
+    };
+    const std::pair<const char*, When> phases[] = {
+        {"worker phase", When::WorkerPhase}, {"clearing", When::Clearing}, {"slices", When::Slices}};
+    const QString many = ManyBlocks();
+    for (const Row& row : rows) {
+        for (const auto& [phaseName, phase] : phases) {
+            SCOPED_TRACE(std::string(row.name) + " in the " + phaseName);
+            const QString& old = phase == When::Clearing ? many : kOld;
+            const Outcome after = PasteAndAct(row.host, old, large, When::AfterTheLoad, row.act);
+            if (phase != When::Clearing)
+                row.expect(after);
+            const Outcome during = PasteAndAct(row.host, old, large, phase, row.act);
+            EXPECT_EQ(during.text.size(), after.text.size());
+            EXPECT_TRUE(during.text == after.text) << "text";
+            EXPECT_TRUE(during.other == after.other) << "the other side";
+            EXPECT_EQ(during.clipboard.size(), after.clipboard.size());
+            EXPECT_TRUE(during.clipboard == after.clipboard) << "clipboard";
+            EXPECT_EQ(during.anchor, after.anchor);
+            EXPECT_EQ(during.position, after.position);
+            EXPECT_TRUE(during.undone == after.undone) << "undone";
+            EXPECT_TRUE(during.result == after.result) << "tool result";
+            if (row.menuStates)
+                EXPECT_EQ(during.menu.toStdString(), after.menu.toStdString());
+            else
+                EXPECT_EQ(during.menu.count(' '), after.menu.count(' '));
+        }
+    }
+}
+
+// A copy made while a text with CR LF, a lone CR and a line separator goes
+// in gives the characters a copy gives after the load.
+TEST_F(TextAreaLoadOrderTest, ACopyDuringTheSlicesGivesTheLineBreaksOfACopyAfterThem)
+{
+    auto textOf = [](qsizetype size) {
+        QString text = QStringLiteral("first\r\nsecond\rthird") + QChar(0x2028) + QStringLiteral("fourth\r\n");
+        text.reserve(size + 200);
+        for (int line = 0; text.size() < size; ++line)
+            text += QStringLiteral("row %1\n").arg(line);
+        return text + QStringLiteral("last\r\n\rend");
+    };
+    struct Way {
+        const char* name;
+        qsizetype size;
+        bool pasted; // else set by the tool
+    };
+    const Way ways[] = {{"0.3 M pasted", 300000, true},
+                        {"1.2 M pasted", 1200000, true},
+                        {"0.3 M set", 300000, false},
+                        {"1.2 M set", 1200000, false}};
+    struct Copy {
+        const char* name;
+        std::function<void(TextArea*)> act;
+    };
+    const Copy copies[] = {
+        {"Ctrl+A Ctrl+C",
+         [](TextArea* a) {
+             QTest::keyClick(a, Qt::Key_A, ctrl);
+             QTest::keyClick(a, Qt::Key_C, ctrl);
+         }},
+        {"a drag over the first lines, Ctrl+C",
+         [](TextArea* a) {
+             DragSelect(a, 0, 25);
+             QTest::keyClick(a, Qt::Key_C, ctrl);
+         }},
+    };
+    for (const Way& way : ways) {
+        const QString text = textOf(way.size);
+        for (const Copy& copy : copies) {
+            SCOPED_TRACE(std::string(way.name) + ", " + copy.name);
+            QString got[2];
+            for (int during = 0; during < 2; ++during) {
+                TextArea area(nullptr, "A", true, false, false);
+                area.resize(400, 300);
+                area.show();
+                Clipboard()->setText(QStringLiteral("before"));
+                QSignalSpy started(&area, &TextArea::LoadStarted);
+                if (way.pasted) {
+                    Clipboard()->setText(text);
+                    QTest::keyClick(&area, Qt::Key_V, ctrl);
+                    Clipboard()->setText(QStringLiteral("before"));
+                } else {
+                    area.SetText(text);
+                }
+                ASSERT_TRUE(area.Loading());
+                if (during) {
+                    // In the slices: the first one is in (a large paste is
+                    // made flat on the worker first).
+                    if (area.document()->characterCount() <= 1)
+                        WaitForNext(started);
+                    ASSERT_GT(area.document()->characterCount(), 100);
+                    ASSERT_TRUE(area.Loading()) << "past the slices";
+                } else {
+                    WaitAllLoaded(&area);
+                }
+                copy.act(&area);
+                WaitAllLoaded(&area);
+                got[during] = Clipboard()->text();
+            }
+            EXPECT_EQ(got[1].size(), got[0].size());
+            EXPECT_TRUE(got[1] == got[0]) << got[1].left(30).toStdString() << " / " << got[0].left(30).toStdString();
+        }
+    }
+}
+
+} // namespace
