@@ -4,6 +4,8 @@
 #include "common/Memory.h"
 #include "toolkit/BackgroundRunner.h"
 #include "ui/Appearance.h"
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -259,7 +261,7 @@ void TextArea::SetText(const TextSnapshot& text)
 {
     // In its turn, after what waits: what was typed went into the text
     // this one replaces.
-    if (mHeld > 0 || (!mLater.empty() && !mCatchingUp)) {
+    if (Queued()) {
         const bool loading = Loading();
         mLater.push_back({[this, text, loading] {
                               SetTextNow(text);
@@ -274,7 +276,7 @@ void TextArea::SetText(const TextSnapshot& text)
 
 void TextArea::SetText(const QString& text, bool sliced)
 {
-    if (mHeld > 0 || (!mLater.empty() && !mCatchingUp)) {
+    if (Queued()) {
         const bool loading = Loading();
         mLater.push_back({[this, text, sliced, loading] {
                               SetTextNow(text, sliced);
@@ -299,7 +301,7 @@ void TextArea::Together(const std::vector<TextArea*>& areas, std::function<void(
     bool waits = false;
     for (TextArea* area : areas) {
         meeting->areas.emplace_back(area);
-        waits = waits || area->Waiting();
+        waits = waits || area->Queued();
     }
     if (!waits) {
         meeting->action();
@@ -329,7 +331,7 @@ void TextArea::Together(const std::vector<TextArea*>& areas, std::function<void(
                 }
             }
         };
-        if (area->Waiting())
+        if (area->Queued())
             area->mLater.push_back({std::move(arrive), Reach::Text});
         else
             arrive();
@@ -1817,8 +1819,50 @@ QMimeData* TextArea::createMimeDataFromSelection() const
     return new LazyText(std::move(part), raw);
 }
 
+bool TextArea::DropLater(QDropEvent* event)
+{
+    if (!Waiting())
+        return false;
+    // Read-only for the load, the area still takes text from elsewhere; a
+    // selection of its own is not dragged within it meanwhile.
+    const bool within = event->source() == this || event->source() == viewport();
+    if (!mEditable || within || !event->mimeData()->hasText()) {
+        event->ignore();
+        return true;
+    }
+    event->acceptProposedAction();
+    return true;
+}
+
+void TextArea::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DropLater(event))
+        QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TextArea::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!DropLater(event))
+        QPlainTextEdit::dragMoveEvent(event);
+}
+
 void TextArea::dropEvent(QDropEvent* event)
 {
+    if (DropLater(event)) {
+        if (!event->isAccepted())
+            return;
+        // In its turn, where it was dropped, as a drop goes in then.
+        auto data = std::make_shared<QMimeData>();
+        data->setText(event->mimeData()->text());
+        const qsizetype offset = TextOffset(cursorForPosition(event->position().toPoint()).position());
+        Later([this, data, offset] {
+            QTextCursor at(document());
+            at.setPosition(DocumentPosition(int(std::min<qsizetype>(offset, Plain().size())), false));
+            setTextCursor(at);
+            insertFromMimeData(data.get());
+        });
+        return;
+    }
     // A selection dragged within the area: a plain area removes it and puts
     // it in where it is dropped, as one edit. The area makes that edit
     // itself, so that the text goes in with breaks that are line breaks.

@@ -145,9 +145,10 @@ public:
     // Sets another area's text, taken with its Snapshot(); Text() then
     // gives what that area's Text() gave.
     void SetText(const TextSnapshot& text);
-    // Carries out `action` once each area has carried out what waits in it
-    // (at once when nothing waits); what reaches an area meanwhile waits for
-    // the action. The action may set the areas' texts (a swap).
+    // Carries out `action` once each area has carried out the actions that
+    // wait in it (at once when none waits: a text going in is read whole);
+    // what reaches an area meanwhile waits for the action. The action may
+    // set the areas' texts (a swap).
     static void Together(const std::vector<TextArea*>& areas, std::function<void()> action);
     QString Text() const;
     // The text as Text() gives it, made flat by the reader.
@@ -198,6 +199,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -214,6 +217,9 @@ private:
     // Carries out a mouse event kept: press, drag, release or double click
     // at a text offset.
     void Point(QEvent::Type type, Qt::KeyboardModifiers modifiers, qsizetype offset);
+    // Text dropped from elsewhere while actions wait: kept, to go in at
+    // the offset it was dropped at. False when it is to be dropped now.
+    bool DropLater(QDropEvent* event);
     // A caret or selection the user sets with the mouse in the slices.
     void NoteUserCaret(const QMouseEvent* event);
     // The caret the user set in the slices, put back where a slice moved it.
@@ -283,7 +289,10 @@ private:
     bool Types(const QKeyEvent* event) const;
     // What the user does waits while a text goes in (and while earlier
     // actions still wait).
-    bool Waiting() const { return Loading() || mHeld > 0 || (!mLater.empty() && !mCatchingUp); }
+    bool Waiting() const { return Loading() || Queued(); }
+    // Actions wait to be carried out (a text set or a swap now would come
+    // before them; with the load alone waiting, it replaces the text whole).
+    bool Queued() const { return mHeld > 0 || (!mLater.empty() && !mCatchingUp); }
     // The keys the area acts on, editable or not.
     bool Acts(const QKeyEvent* event) const;
     // Keeps a user's action for when the text is in; false (the action is

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -109,6 +110,20 @@ void DragSelect(TextArea* area, int from, int to)
     Mouse(area, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
     Mouse(area, QEvent::MouseMove, to, Qt::LeftButton);
     Mouse(area, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// Drops text from elsewhere where `offset` is shown.
+void DropAt(TextArea* area, int offset, const QString& text)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPoint at = PointOf(area, offset);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &move);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &dropped);
 }
 
 // Opens the area's context menu and chooses the command named `name` (its
@@ -306,6 +321,8 @@ TEST_F(TextAreaLoadOrderTest, WhatReachesAnAreaDuringALoadTakesItsTurn)
              EXPECT_EQ(o.clipboard.size(), whole.size());
              EXPECT_TRUE(o.clipboard == whole);
          }},
+        {"a drop, then a key", Host::Bare, steps({[](Scene& s) { DropAt(s.area, 7, QStringLiteral("dropped")); }, key(Qt::Key_K)}),
+         [&](const Outcome& o) { EXPECT_TRUE(o.text == QString(whole).insert(7, QStringLiteral("droppedk"))); }},
         {"a key, then Swap", Host::TextDiff,
          steps({key(Qt::Key_X), [](Scene& s) { s.diff->SwapButton()->click(); }, key(Qt::Key_Y)}),
          [&](const Outcome& o) {
@@ -386,6 +403,12 @@ TEST_F(TextAreaLoadOrderTest, ACopyDuringTheSlicesGivesTheLineBreaksOfACopyAfter
              DragSelect(a, 0, 25);
              QTest::keyClick(a, Qt::Key_C, ctrl);
          }},
+        {"context menu: Select All, then Copy",
+         [](TextArea* a) {
+             QString shown;
+             ContextMenu(a, QStringLiteral("select-all"), shown);
+             ContextMenu(a, QStringLiteral("edit-copy"), shown);
+         }},
     };
     for (const Way& way : ways) {
         const QString text = textOf(way.size);
@@ -396,15 +419,14 @@ TEST_F(TextAreaLoadOrderTest, ACopyDuringTheSlicesGivesTheLineBreaksOfACopyAfter
                 TextArea area(nullptr, "A", true, false, false);
                 area.resize(400, 300);
                 area.show();
-                Clipboard()->setText(QStringLiteral("before"));
+                // The clipboard holds the text given, breaks as they came: a
+                // copy that copied nothing would read as one that kept them.
+                Clipboard()->setText(text);
                 QSignalSpy started(&area, &TextArea::LoadStarted);
-                if (way.pasted) {
-                    Clipboard()->setText(text);
+                if (way.pasted)
                     QTest::keyClick(&area, Qt::Key_V, ctrl);
-                    Clipboard()->setText(QStringLiteral("before"));
-                } else {
+                else
                     area.SetText(text);
-                }
                 ASSERT_TRUE(area.Loading());
                 if (during) {
                     // In the slices: the first one is in (a large paste is
@@ -420,6 +442,10 @@ TEST_F(TextAreaLoadOrderTest, ACopyDuringTheSlicesGivesTheLineBreaksOfACopyAfter
                 WaitAllLoaded(&area);
                 got[during] = Clipboard()->text();
             }
+            // What the area holds: a pasted text's breaks as line feeds, a
+            // text set as it was set.
+            if (copy.name[0] == 'C')
+                EXPECT_TRUE(way.pasted ? !got[0].contains(QLatin1Char('\r')) : got[0] == text);
             EXPECT_EQ(got[1].size(), got[0].size());
             EXPECT_TRUE(got[1] == got[0]) << got[1].left(30).toStdString() << " / " << got[0].left(30).toStdString();
         }
