@@ -143,19 +143,23 @@ void TextDiffUI::Compare()
 
 void TextDiffUI::ShowDiff(const TextDiff::Result& r)
 {
-    // A large diff goes in by slices; the colours go on the finished blocks.
-    mColours.clear();
-    mColourAt = 0;
-    mColourBlock = QTextBlock();
-    ++mColourRun;
-    if (r.coloured && (r.added > 0 || r.removed > 0))
-        mColours = r.kinds;
-    mDiffArea->SetText(r.text);
-    mSummaryLabel->setText(r.summary);
-    if (!mDiffArea->Loading())
-        ColourDiff();
-    mShowsError = r.isError;
-    SetStatus(r.status, r.isError);
+    // After what the user does in the diff while an earlier one goes in:
+    // until then the colours are that one's.
+    TextArea::Together({mDiffArea}, [this, r] {
+        // A large diff goes in by slices; the colours go on the finished blocks.
+        mColours.clear();
+        mColourAt = 0;
+        mColourBlock = QTextBlock();
+        ++mColourRun;
+        if (r.coloured && (r.added > 0 || r.removed > 0))
+            mColours = r.kinds;
+        mDiffArea->SetText(r.text);
+        mSummaryLabel->setText(r.summary);
+        if (!mDiffArea->Loading())
+            ColourDiff();
+        mShowsError = r.isError;
+        SetStatus(r.status, r.isError);
+    });
 }
 
 void TextDiffUI::ColourDiff()

@@ -80,13 +80,14 @@ struct Outcome {
     int position = -1;
 };
 
-// A point of the viewport that shows `offset` (a position of the first lines).
+// A point of the viewport that shows `offset`, its line scrolled to the top
+// (lines shorter than the area is wide).
 QPoint PointOf(TextArea* area, int offset)
 {
-    area->verticalScrollBar()->setValue(0);
-    area->horizontalScrollBar()->setValue(0);
     QTextCursor at(area->document());
     at.setPosition(offset);
+    area->verticalScrollBar()->setValue(at.blockNumber());
+    area->horizontalScrollBar()->setValue(0);
     return area->cursorRect(at).center();
 }
 
@@ -364,6 +365,46 @@ TEST_F(TextAreaLoadOrderTest, WhatReachesAnAreaDuringALoadTakesItsTurn)
                 EXPECT_EQ(during.menu.toStdString(), after.menu.toStdString());
             else
                 EXPECT_EQ(during.menu.count(' '), after.menu.count(' '));
+        }
+    }
+}
+
+// A caret or selection made in the slices at the end of the part already
+// in stays where it was made when the next slices go in after it.
+TEST_F(TextAreaLoadOrderTest, ACaretAtTheEndOfThePartInStaysThere)
+{
+    const QString large = LargeText();
+    struct Row {
+        const char* name;
+        bool drag;
+    };
+    for (const Row row : {Row{"a click, then a key", false}, Row{"a drag, then Ctrl+C", true}}) {
+        SCOPED_TRACE(row.name);
+        TextArea area(nullptr, "A", true, false, false);
+        area.resize(1400, 300);
+        area.show();
+        area.SetText(large);
+        ASSERT_TRUE(area.Loading());
+        // The first slice is in: its end is the document's.
+        const int end = area.document()->characterCount() - 1;
+        ASSERT_LT(end, large.size() / 2);
+        Clipboard()->setText(QStringLiteral("before"));
+        if (row.drag) {
+            DragSelect(&area, end - 20, end);
+            QTest::keyClick(&area, Qt::Key_C, ctrl);
+        } else {
+            ClickAt(&area, end);
+            QTest::keyClick(&area, Qt::Key_K);
+        }
+        ASSERT_TRUE(area.Loading()) << "past the slices";
+        WaitAllLoaded(&area);
+        if (row.drag) {
+            EXPECT_EQ(Clipboard()->text(), large.mid(end - 20, 20));
+            EXPECT_EQ(area.textCursor().anchor(), end - 20);
+            EXPECT_EQ(area.textCursor().position(), end);
+        } else {
+            EXPECT_TRUE(area.Text() == QString(large).insert(end, QLatin1Char('k')));
+            EXPECT_EQ(area.textCursor().position(), end + 1);
         }
     }
 }
