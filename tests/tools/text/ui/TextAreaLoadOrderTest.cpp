@@ -409,6 +409,13 @@ TEST_F(TextAreaLoadOrderTest, ACaretAtTheEndOfThePartInStaysThere)
     }
 }
 
+// An area whose drag data a test reads.
+class DragSource : public TextArea {
+public:
+    DragSource() : TextArea(nullptr, "A", true, false, false) {}
+    QMimeData* Data() const { return createMimeDataFromSelection(); }
+};
+
 // A copy made while a text with CR LF, a lone CR and a line separator goes
 // in gives the characters a copy gives after the load.
 TEST_F(TextAreaLoadOrderTest, ACopyDuringTheSlicesGivesTheLineBreaksOfACopyAfterThem)
@@ -444,6 +451,12 @@ TEST_F(TextAreaLoadOrderTest, ACopyDuringTheSlicesGivesTheLineBreaksOfACopyAfter
              DragSelect(a, 0, 25);
              QTest::keyClick(a, Qt::Key_C, ctrl);
          }},
+        {"a drag over the first lines, its drag data",
+         [](TextArea* a) {
+             DragSelect(a, 0, 25);
+             const std::unique_ptr<QMimeData> data(static_cast<DragSource*>(a)->Data());
+             Clipboard()->setText(data->text());
+         }},
         {"context menu: Select All, then Copy",
          [](TextArea* a) {
              QString shown;
@@ -457,7 +470,7 @@ TEST_F(TextAreaLoadOrderTest, ACopyDuringTheSlicesGivesTheLineBreaksOfACopyAfter
             SCOPED_TRACE(std::string(way.name) + ", " + copy.name);
             QString got[2];
             for (int during = 0; during < 2; ++during) {
-                TextArea area(nullptr, "A", true, false, false);
+                DragSource area;
                 area.resize(400, 300);
                 area.show();
                 // The clipboard holds the text given, breaks as they came: a
