@@ -1438,7 +1438,6 @@ bool TextArea::focusNextPrevChild(bool next)
 bool TextArea::PointerLater(QMouseEvent* event)
 {
     const QEvent::Type type = event->type();
-    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     // A drag kept goes on being kept (or replayed) until its release: the
     // standard handling never saw its press.
     if (!mPointerDown) {
@@ -1447,13 +1446,13 @@ bool TextArea::PointerLater(QMouseEvent* event)
         const bool slices = mLoadAt >= 0 && !mClearing && !mPending && mLater.empty() && mHeld == 0;
         if (slices)
             return false;
-        event->accept();
-        // Only the left button selects; a move with it up selects nothing.
-        if (press ? event->button() != Qt::LeftButton
-                  : type == QEvent::MouseButtonRelease || !(event->buttons() & Qt::LeftButton))
-            return true;
     }
     event->accept();
+    // Only the left button selects; a move with it up selects nothing.
+    const bool left = type == QEvent::MouseMove ? bool(event->buttons() & Qt::LeftButton)
+                                                : event->button() == Qt::LeftButton;
+    if (!left || (type == QEvent::MouseButtonRelease && !mPointerDown))
+        return true;
     // The offset shown under the pointer now: slices only append, and a text
     // being replaced is read at the same offsets.
     const qsizetype offset = TextOffset(cursorForPosition(event->position().toPoint()).position());

@@ -257,7 +257,18 @@ Outcome PasteAndAct(Host host, const QString& old, const QString& large, When wh
 
 class TextAreaLoadOrderTest : public TextViewFixture {};
 
-TEST_F(TextAreaLoadOrderTest, WhatReachesAnAreaDuringALoadTakesItsTurn)
+// The table below, once for each phase of the load.
+class TextAreaLoadOrderPhaseTest : public TextViewFixture, public ::testing::WithParamInterface<When> {};
+
+INSTANTIATE_TEST_SUITE_P(Phases, TextAreaLoadOrderPhaseTest,
+                         ::testing::Values(When::WorkerPhase, When::Clearing, When::Slices),
+                         [](const ::testing::TestParamInfo<When>& info) {
+                             return info.param == When::WorkerPhase ? "WorkerPhase"
+                                    : info.param == When::Clearing  ? "Clearing"
+                                                                    : "Slices";
+                         });
+
+TEST_P(TextAreaLoadOrderPhaseTest, WhatReachesAnAreaDuringALoadTakesItsTurn)
 {
     const QString large = LargeText();
     const QString whole = QStringLiteral("the ") + large + QStringLiteral(" text\nand its last line\n");
@@ -341,13 +352,11 @@ TEST_F(TextAreaLoadOrderTest, WhatReachesAnAreaDuringALoadTakesItsTurn)
          steps({key(Qt::Key_X), [](Scene& s) { s.view->ClearButton()->click(); }, key(Qt::Key_Y)}),
          [&](const Outcome& o) { EXPECT_EQ(o.text, QStringLiteral("y")); }},
     };
-    const std::pair<const char*, When> phases[] = {
-        {"worker phase", When::WorkerPhase}, {"clearing", When::Clearing}, {"slices", When::Slices}};
-    const QString many = ManyBlocks();
+    const When phase = GetParam();
+    const QString old = phase == When::Clearing ? ManyBlocks() : kOld;
     for (const Row& row : rows) {
-        for (const auto& [phaseName, phase] : phases) {
-            SCOPED_TRACE(std::string(row.name) + " in the " + phaseName);
-            const QString& old = phase == When::Clearing ? many : kOld;
+        {
+            SCOPED_TRACE(row.name);
             const Outcome after = PasteAndAct(row.host, old, large, When::AfterTheLoad, row.act);
             if (phase != When::Clearing)
                 row.expect(after);
