@@ -8,6 +8,12 @@
 #include "ViewTestSupport.h"
 #include "tools/text/ui/CaseConverterTool.h"
 #include "tools/text/ui/CaseConverterUI.h"
+#include "tools/text/ui/LineSortTool.h"
+#include "tools/text/ui/LineSortUI.h"
+#include "tools/text/ui/RegExpTool.h"
+#include "tools/text/ui/RegExpUI.h"
+#include "tools/text/ui/StringInspectorTool.h"
+#include "tools/text/ui/StringInspectorUI.h"
 #include "tools/text/ui/TextDiffTool.h"
 #include "tools/text/ui/TextDiffUI.h"
 
@@ -65,7 +71,9 @@ struct Scene {
     TextArea* other = nullptr; // Text Diff's right side
     KitView* view = nullptr;
     TextDiffUI* diff = nullptr;
-    CaseConverterUI* converter = nullptr;
+    // The tool's result: its output area, once its pause and run are over.
+    InputPause* pause = nullptr;
+    TextArea* output = nullptr;
     QString menu; // the first context menu shown: its commands, enabled or not
 };
 
@@ -162,7 +170,7 @@ void ContextMenu(TextArea* area, const QString& name, QString& shown)
     EXPECT_TRUE(found) << "no context menu";
 }
 
-enum class Host { Bare, TextDiff, CaseConverter };
+enum class Host { Bare, TextDiff, CaseConverter, LineSort, RegExpTester, StringInspector };
 
 // Pastes the large text over "old" in the host's area, acts at `when`, and
 // reads what the steps left once every text is in.
@@ -174,24 +182,46 @@ Outcome PasteAndAct(Host host, const QString& old, const QString& large, When wh
     std::unique_ptr<TextArea> bare;
     TextDiffTool diffTool;
     CaseConverterTool caseTool;
-    std::unique_ptr<TextDiffUI> diff;
-    std::unique_ptr<CaseConverterUI> converter;
+    LineSortTool sortTool;
+    RegExpTool regExpTool;
+    StringInspectorTool inspectorTool;
+    std::unique_ptr<KitView> view;
     if (host == Host::Bare) {
         bare = std::make_unique<TextArea>(nullptr, "A", true, false, false);
         bare->resize(400, 300);
         bare->show();
         scene.area = bare.get();
     } else if (host == Host::TextDiff) {
-        diff = OpenView<TextDiffUI>(diffTool);
-        scene.view = scene.diff = diff.get();
+        auto diff = OpenView<TextDiffUI>(diffTool);
+        scene.diff = diff.get();
         scene.area = diff->LeftArea();
         scene.other = diff->RightArea();
         scene.other->SetText(QStringLiteral("right side\n"));
-    } else {
-        converter = OpenView<CaseConverterUI>(caseTool);
-        scene.view = scene.converter = converter.get();
+        view = std::move(diff);
+    } else if (host == Host::CaseConverter) {
+        auto converter = OpenView<CaseConverterUI>(caseTool);
         scene.area = converter->InputArea();
+        scene.pause = converter->Pause();
+        scene.output = converter->OutputArea();
+        view = std::move(converter);
+    } else if (host == Host::LineSort) {
+        auto sort = OpenView<LineSortUI>(sortTool);
+        scene.area = sort->InputArea();
+        scene.pause = sort->Pause();
+        scene.output = sort->OutputArea();
+        view = std::move(sort);
+    } else if (host == Host::RegExpTester) {
+        auto regExp = OpenView<RegExpUI>(regExpTool);
+        scene.area = regExp->TestArea();
+        scene.pause = regExp->Pause();
+        scene.output = regExp->MatchesArea();
+        view = std::move(regExp);
+    } else {
+        auto inspector = OpenView<StringInspectorUI>(inspectorTool);
+        scene.area = inspector->InputArea();
+        view = std::move(inspector);
     }
+    scene.view = view.get();
     TextArea* area = scene.area;
     area->SetText(old);
     WaitAllLoaded(area);
@@ -233,14 +263,14 @@ Outcome PasteAndAct(Host host, const QString& old, const QString& large, When wh
     WaitAllLoaded(area);
     if (scene.other)
         WaitAllLoaded(scene.other);
-    if (scene.converter) {
-        // The conversion of the text the steps left.
+    if (scene.output) {
+        // The tool's result for the text the steps left.
         do {
-            EXPECT_TRUE(TextViewFixture::WaitPause(scene.converter->Pause()));
-            EXPECT_TRUE(SettleRunner(scene.converter->Runner()));
-            WaitAllLoaded(scene.converter->OutputArea());
-        } while (scene.converter->Pause()->Timer()->isActive() || scene.converter->Runner()->IsBusy());
-        out.result = scene.converter->OutputArea()->Text();
+            EXPECT_TRUE(TextViewFixture::WaitPause(scene.pause));
+            SettleRunner(scene.view->Runner());
+            WaitAllLoaded(scene.output);
+        } while (scene.pause->Timer()->isActive() || scene.view->Runner()->IsBusy());
+        out.result = scene.output->Text();
     }
     out.clipboard = Clipboard()->text();
     out.anchor = area->textCursor().anchor();
@@ -341,6 +371,24 @@ TEST_P(TextAreaLoadOrderPhaseTest, WhatReachesAnAreaDuringALoadTakesItsTurn)
              EXPECT_TRUE(o.other == QString(whole).insert(4 + large.size(), QLatin1Char('x')));
              EXPECT_EQ(o.text, QStringLiteral("yright side\n"));
          }},
+        {"Line Sort: a key, then the tool sets a text", Host::LineSort,
+         steps({key(Qt::Key_X), [](Scene& s) { s.view->ReceiveText(QStringLiteral("b\na\n")); }, key(Qt::Key_Y)}),
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.text, QStringLiteral("yb\na\n"));
+             EXPECT_FALSE(o.result.isEmpty());
+         }},
+        {"RegExp Tester: a key, then the tool sets a text", Host::RegExpTester,
+         steps({key(Qt::Key_X), [](Scene& s) { s.view->ReceiveText(QStringLiteral("second text\n")); },
+                key(Qt::Key_Y)}),
+         [&](const Outcome& o) { EXPECT_EQ(o.text, QStringLiteral("ysecond text\n")); }},
+        {"String Inspector: a key, then the tool sets a text", Host::StringInspector,
+         steps({key(Qt::Key_X), [](Scene& s) { s.view->ReceiveText(QStringLiteral("second text\n")); },
+                key(Qt::Key_Y)}),
+         [&](const Outcome& o) { EXPECT_EQ(o.text, QStringLiteral("ysecond text\n")); }},
+        {"Text Diff: a key, then the tool sets a text", Host::TextDiff,
+         steps({key(Qt::Key_X), [](Scene& s) { s.view->ReceiveText(QStringLiteral("second text\n")); },
+                key(Qt::Key_Y)}),
+         [&](const Outcome& o) { EXPECT_EQ(o.text, QStringLiteral("ysecond text\n")); }},
         {"a key, then the tool sets a text", Host::CaseConverter,
          steps({key(Qt::Key_X), [](Scene& s) { s.view->ReceiveText(QStringLiteral("second text\n")); },
                 key(Qt::Key_Y)}),
