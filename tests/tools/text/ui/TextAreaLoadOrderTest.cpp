@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 
 namespace {
@@ -65,6 +66,26 @@ void WaitAllLoaded(TextArea* area)
 }
 
 enum class When { WorkerPhase, Clearing, Slices, AfterTheLoad };
+
+const char* NameOf(When when)
+{
+    switch (when) {
+    case When::WorkerPhase:
+        return "WorkerPhase";
+    case When::Clearing:
+        return "Clearing";
+    case When::Slices:
+        return "Slices";
+    case When::AfterTheLoad:
+        break;
+    }
+    return "AfterTheLoad";
+}
+
+void PrintTo(When when, std::ostream* os)
+{
+    *os << NameOf(when);
+}
 
 struct Scene {
     TextArea* area = nullptr;  // where the large text is pasted
@@ -292,11 +313,7 @@ class TextAreaLoadOrderPhaseTest : public TextViewFixture, public ::testing::Wit
 
 INSTANTIATE_TEST_SUITE_P(Phases, TextAreaLoadOrderPhaseTest,
                          ::testing::Values(When::WorkerPhase, When::Clearing, When::Slices),
-                         [](const ::testing::TestParamInfo<When>& info) {
-                             return info.param == When::WorkerPhase ? "WorkerPhase"
-                                    : info.param == When::Clearing  ? "Clearing"
-                                                                    : "Slices";
-                         });
+                         [](const ::testing::TestParamInfo<When>& info) { return NameOf(info.param); });
 
 TEST_P(TextAreaLoadOrderPhaseTest, WhatReachesAnAreaDuringALoadTakesItsTurn)
 {
