@@ -349,7 +349,8 @@ TEST_P(TextAreaLoadOrderPhaseTest, WhatReachesAnAreaDuringALoadTakesItsTurn)
         {"a key, a click, a key", Host::Bare,
          steps({key(Qt::Key_X), [](Scene& s) { ClickAt(s.area, 7); }, key(Qt::Key_Y)}),
          [&](const Outcome& o) {
-             EXPECT_TRUE(o.text == QString(whole).insert(4 + large.size(), QLatin1Char('x')).insert(7, QLatin1Char('y')));
+             const QString typed = QString(whole).insert(4 + large.size(), QLatin1Char('x'));
+             EXPECT_TRUE(o.text == QString(typed).insert(7, QLatin1Char('y')));
          }},
         {"a drag selection, then Ctrl+C", Host::Bare, steps({drag, key(Qt::Key_C, ctrl)}),
          [&](const Outcome& o) {
@@ -380,7 +381,8 @@ TEST_P(TextAreaLoadOrderPhaseTest, WhatReachesAnAreaDuringALoadTakesItsTurn)
              EXPECT_EQ(o.clipboard.size(), whole.size());
              EXPECT_TRUE(o.clipboard == whole);
          }},
-        {"a drop, then a key", Host::Bare, steps({[](Scene& s) { DropAt(s.area, 7, QStringLiteral("dropped")); }, key(Qt::Key_K)}),
+        {"a drop, then a key", Host::Bare,
+         steps({[](Scene& s) { DropAt(s.area, 7, QStringLiteral("dropped")); }, key(Qt::Key_K)}),
          [&](const Outcome& o) { EXPECT_TRUE(o.text == QString(whole).insert(7, QStringLiteral("droppedk"))); }},
         {"a key, then Swap", Host::TextDiff,
          steps({key(Qt::Key_X), [](Scene& s) { s.diff->SwapButton()->click(); }, key(Qt::Key_Y)}),
