@@ -4,10 +4,13 @@
 #include "common/Memory.h"
 #include "toolkit/BackgroundRunner.h"
 #include "ui/Appearance.h"
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -256,9 +259,90 @@ void TextArea::SetBigEditForTesting(qsizetype units, int blocks)
 
 void TextArea::SetText(const TextSnapshot& text)
 {
+    // In its turn, after what waits: what was typed went into the text
+    // this one replaces.
+    if (Queued()) {
+        const bool loading = Loading();
+        mLater.push_back({[this, text, loading] {
+                              SetTextNow(text);
+                              if (loading && !Loading())
+                                  emit Loaded();
+                          },
+                          Reach::Text});
+        return;
+    }
+    SetTextNow(text);
+}
+
+void TextArea::SetText(const QString& text, bool sliced)
+{
+    if (Queued()) {
+        const bool loading = Loading();
+        mLater.push_back({[this, text, sliced, loading] {
+                              SetTextNow(text, sliced);
+                              if (loading && !Loading())
+                                  emit Loaded();
+                          },
+                          Reach::Text});
+        return;
+    }
+    SetTextNow(text, sliced);
+}
+
+void TextArea::Together(const std::vector<TextArea*>& areas, std::function<void()> action)
+{
+    struct Meeting {
+        std::vector<QPointer<TextArea>> areas;
+        size_t arrived = 0;
+        std::function<void()> action;
+    };
+    auto meeting = std::make_shared<Meeting>();
+    meeting->action = std::move(action);
+    bool waits = false;
+    for (TextArea* area : areas) {
+        meeting->areas.emplace_back(area);
+        waits = waits || area->Queued();
+    }
+    if (!waits) {
+        meeting->action();
+        return;
+    }
+    for (TextArea* area : areas) {
+        // Each area holds at the meeting until every other one is there.
+        auto arrive = [area, meeting] {
+            ++area->mHeld;
+            if (++meeting->arrived < meeting->areas.size())
+                return;
+            std::vector<bool> catchingUp;
+            for (const QPointer<TextArea>& a : meeting->areas) {
+                catchingUp.push_back(a && a->mCatchingUp);
+                if (!a)
+                    continue;
+                --a->mHeld;
+                // What the action sets is set now, before what came after.
+                a->mCatchingUp = true;
+            }
+            const std::function<void()> act = std::move(meeting->action);
+            act();
+            for (size_t i = 0; i < meeting->areas.size(); ++i) {
+                if (TextArea* a = meeting->areas[i]) {
+                    a->mCatchingUp = catchingUp[i];
+                    a->Settled();
+                }
+            }
+        };
+        if (area->Queued())
+            area->mLater.push_back({std::move(arrive), Reach::Text});
+        else
+            arrive();
+    }
+}
+
+void TextArea::SetTextNow(const TextSnapshot& text)
+{
     // Another area's text as it is now: a large one is made flat on a worker.
     if (text.size() < SlicedFrom) {
-        SetText(text.Flat());
+        SetTextNow(text.Flat(), true);
         return;
     }
     mBack.clear();
@@ -270,7 +354,7 @@ void TextArea::SetText(const TextSnapshot& text)
     LoadNew(mBase, -1, text.mRest.isEmpty());
 }
 
-void TextArea::SetText(const QString& text, bool sliced)
+void TextArea::SetTextNow(const QString& text, bool sliced)
 {
     // A text set starts the undo steps afresh, as in a plain area.
     mBack.clear();
@@ -296,6 +380,7 @@ void TextArea::Load(const QString& text, bool sliced, bool rawRead, qsizetype ca
     mPairs.clear();
     mLineStart = 0;
     mCaretAfterLoad = caret;
+    mUserCaret = false;
     {
         // setPlainText gives the whole new text the caret's format; after a
         // join that is the join's, and Return would copy it to a new break.
@@ -537,6 +622,8 @@ void TextArea::AddSlice(quint64 load)
         Append(cursor, mLoadAt, end);
         mSetting = false;
     }
+    if (mUserCaret)
+        KeepUserCaret();
     if (end < n) {
         mLoadAt = end;
         QTimer::singleShot(0, this, [this, load] { AddSlice(load); });
@@ -545,7 +632,10 @@ void TextArea::AddSlice(quint64 load)
     mLoadAt = -1;
     setReadOnly(!mEditable);
     document()->setUndoRedoEnabled(true);
-    EndLoad(mCaretAfterLoad);
+    // A caret or selection the user set in the slices stays.
+    if (!mUserCaret)
+        EndLoad(mCaretAfterLoad);
+    mUserCaret = false;
     mLoadEnding = true;
     emit textChanged();
     mLoadEnding = false;
@@ -846,6 +936,36 @@ bool EditCommand(const QString& itemName, bool editable)
                || itemName == QLatin1String("EditPaste") || itemName == QLatin1String("EditClear"));
 }
 
+TextArea::Reach CommandReach(const QString& itemName)
+{
+    if (itemName == QLatin1String("EditCopy"))
+        return TextArea::Reach::Nothing;
+    if (itemName == QLatin1String("EditSelectAll"))
+        return TextArea::Reach::Selection;
+    return TextArea::Reach::Text;
+}
+
+TextArea::Reach KeyReach(const QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy))
+        return TextArea::Reach::Nothing;
+    if (event->matches(QKeySequence::SelectAll))
+        return TextArea::Reach::Selection;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return TextArea::Reach::Selection;
+    default:
+        return TextArea::Reach::Text;
+    }
+}
+
 } // namespace
 
 bool TextArea::Perform(const QString& itemName)
@@ -865,7 +985,7 @@ bool TextArea::Perform(const QString& itemName)
 
 bool TextArea::MenuAction(const QString& itemName)
 {
-    if (EditCommand(itemName, mEditable) && Later([this, itemName] { Perform(itemName); }))
+    if (EditCommand(itemName, mEditable) && Later([this, itemName] { Perform(itemName); }, CommandReach(itemName)))
         return true;
     if (itemName == QLatin1String("EditUndo")) {
         if (!UndoAvailable())
@@ -1143,8 +1263,42 @@ void TextArea::contextMenuEvent(QContextMenuEvent* event)
 {
     // Cut and Delete by the area's own, which join a long row again; undo
     // and redo take the area's steps too.
-    // A command chosen while a text goes in waits for it.
-    QMenu* menu = createStandardContextMenu(event->pos());
+    // A command chosen while a text goes in waits for it. The menu is the
+    // one the area offers once the text is in (read-only meanwhile, it
+    // would offer Copy and Select All only).
+    const bool waits = Waiting();
+    const Reach reach = mHeld > 0 ? Reach::Text : Reaches();
+    QMenu* menu = nullptr;
+    if (waits && mEditable && isReadOnly()) {
+        setReadOnly(false);
+        menu = createStandardContextMenu(event->pos());
+        setReadOnly(true);
+    } else {
+        menu = createStandardContextMenu(event->pos());
+    }
+    if (waits) {
+        // Enabled as each will be then, where that is known now: the steps
+        // to undo and redo are the area's, and the load's end leaves no
+        // selection but one the user made in the slices. Where what waits
+        // may change it, the command is offered, and does then what it does
+        // on the text and selection left.
+        const bool selection = mUserCaret && textCursor().hasSelection();
+        const bool undo = document()->isUndoAvailable() || !mBack.empty();
+        const bool redo = document()->isRedoAvailable() || !mForward.empty();
+        const bool text = Snapshot().size() > 0;
+        for (QAction* action : menu->actions()) {
+            const QString name = action->objectName();
+            if (name == QLatin1String("edit-undo"))
+                action->setEnabled(undo || reach == Reach::Text);
+            else if (name == QLatin1String("edit-redo"))
+                action->setEnabled(redo || reach == Reach::Text);
+            else if (name == QLatin1String("edit-cut") || name == QLatin1String("edit-copy")
+                     || name == QLatin1String("edit-delete"))
+                action->setEnabled(selection || reach != Reach::Nothing);
+            else if (name == QLatin1String("select-all"))
+                action->setEnabled(text || reach == Reach::Text);
+        }
+    }
     for (QAction* action : menu->actions()) {
         const QString name = action->objectName();
         const bool cut = name == QLatin1String("edit-cut");
@@ -1163,7 +1317,8 @@ void TextArea::contextMenuEvent(QContextMenuEvent* event)
                 if (!Later(step))
                     step();
             });
-            action->setEnabled(undo ? UndoAvailable() : RedoAvailable());
+            if (!waits)
+                action->setEnabled(undo ? UndoAvailable() : RedoAvailable());
         } else if (name == QLatin1String("edit-copy") || name == QLatin1String("edit-paste")
                    || name == QLatin1String("select-all")) {
             const QString item = name == QLatin1String("edit-copy")    ? QStringLiteral("EditCopy")
@@ -1171,7 +1326,7 @@ void TextArea::contextMenuEvent(QContextMenuEvent* event)
                                                                        : QStringLiteral("EditSelectAll");
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, [this, item] {
-                if (!Later([this, item] { Perform(item); }))
+                if (!Later([this, item] { Perform(item); }, CommandReach(item)))
                     Perform(item);
             });
         }
@@ -1226,12 +1381,20 @@ bool TextArea::Acts(const QKeyEvent* event) const
            || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
-bool TextArea::Later(std::function<void()> action)
+bool TextArea::Later(std::function<void()> action, Reach reach)
 {
     if (!Waiting())
         return false;
-    mLater.push_back(std::move(action));
+    mLater.push_back({std::move(action), reach});
     return true;
+}
+
+TextArea::Reach TextArea::Reaches() const
+{
+    Reach most = Reach::Nothing;
+    for (const Kept& kept : mLater)
+        most = std::max(most, kept.reach);
+    return most;
 }
 
 void TextArea::CatchUp()
@@ -1239,8 +1402,8 @@ void TextArea::CatchUp()
     if (mCatchingUp)
         return;
     mCatchingUp = true;
-    while (!mLater.empty() && !Loading()) {
-        const std::function<void()> action = std::move(mLater.front());
+    while (!mLater.empty() && !Loading() && mHeld == 0) {
+        const std::function<void()> action = std::move(mLater.front().action);
         mLater.pop_front();
         action();
     }
@@ -1272,33 +1435,102 @@ bool TextArea::focusNextPrevChild(bool next)
     return QPlainTextEdit::focusNextPrevChild(next);
 }
 
+bool TextArea::PointerLater(QMouseEvent* event)
+{
+    const QEvent::Type type = event->type();
+    // A drag kept goes on being kept (or replayed) until its release: the
+    // standard handling never saw its press.
+    if (!mPointerDown) {
+        if (!Waiting())
+            return false;
+        const bool slices = mLoadAt >= 0 && !mClearing && !mPending && mLater.empty() && mHeld == 0;
+        if (slices)
+            return false;
+    }
+    event->accept();
+    // Only the left button selects; a move with it up selects nothing.
+    const bool left = type == QEvent::MouseMove ? bool(event->buttons() & Qt::LeftButton)
+                                                : event->button() == Qt::LeftButton;
+    if (!left || (type == QEvent::MouseButtonRelease && !mPointerDown))
+        return true;
+    // The offset shown under the pointer now: slices only append, and a text
+    // being replaced is read at the same offsets.
+    const qsizetype offset = TextOffset(cursorForPosition(event->position().toPoint()).position());
+    mPointerDown = type != QEvent::MouseButtonRelease;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!Later([this, type, modifiers, offset] { Point(type, modifiers, offset); }, Reach::Selection))
+        Point(type, modifiers, offset);
+    return true;
+}
+
+void TextArea::Point(QEvent::Type type, Qt::KeyboardModifiers modifiers, qsizetype offset)
+{
+    if (type == QEvent::MouseButtonRelease)
+        return;
+    const int pos = DocumentPosition(int(std::min<qsizetype>(offset, Plain().size())), false);
+    QTextCursor cursor = textCursor();
+    if (type == QEvent::MouseMove || (type == QEvent::MouseButtonPress && (modifiers & Qt::ShiftModifier))) {
+        cursor.setPosition(pos, QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(pos);
+        if (type == QEvent::MouseButtonDblClick)
+            cursor.select(QTextCursor::WordUnderCursor);
+    }
+    setTextCursor(cursor);
+}
+
+void TextArea::KeepUserCaret()
+{
+    // A caret at the end of the part in moves on with each slice.
+    QTextCursor cursor = textCursor();
+    if (cursor.anchor() == mUserAnchor && cursor.position() == mUserPosition)
+        return;
+    cursor.setPosition(mUserAnchor);
+    cursor.setPosition(mUserPosition, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
 void TextArea::mousePressEvent(QMouseEvent* event)
 {
-    // The old text shown while the new one is made flat is no text to
-    // select or drag from.
-    if (mPending || mClearing) {
-        event->accept();
+    // While a text goes in, a press waits with what waits; in the slices,
+    // with nothing waiting, it acts on the part already in.
+    if (PointerLater(event))
         return;
-    }
     QPlainTextEdit::mousePressEvent(event);
+    NoteUserCaret(event);
 }
 
 void TextArea::mouseMoveEvent(QMouseEvent* event)
 {
-    if (mPending || mClearing) {
-        event->accept();
+    if (PointerLater(event))
         return;
-    }
     QPlainTextEdit::mouseMoveEvent(event);
+    NoteUserCaret(event);
+}
+
+void TextArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (PointerLater(event))
+        return;
+    QPlainTextEdit::mouseReleaseEvent(event);
+    NoteUserCaret(event);
 }
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (mPending || mClearing) {
-        event->accept();
+    if (PointerLater(event))
         return;
-    }
     QPlainTextEdit::mouseDoubleClickEvent(event);
+    NoteUserCaret(event);
+}
+
+void TextArea::NoteUserCaret(const QMouseEvent* event)
+{
+    if (!Loading() || !((event->buttons() | event->button()) & Qt::LeftButton))
+        return;
+    mUserCaret = true;
+    mUserAnchor = textCursor().anchor();
+    mUserPosition = textCursor().position();
 }
 
 void TextArea::keyPressEvent(QKeyEvent* event)
@@ -1306,7 +1538,7 @@ void TextArea::keyPressEvent(QKeyEvent* event)
     if (Waiting() && Acts(event)) {
         // Carried out once the text is in.
         std::shared_ptr<QKeyEvent> key(static_cast<QKeyEvent*>(event->clone()));
-        Later([this, key] { keyPressEvent(key.get()); });
+        Later([this, key] { keyPressEvent(key.get()); }, KeyReach(event));
         event->accept();
         return;
     }
@@ -1586,8 +1818,50 @@ QMimeData* TextArea::createMimeDataFromSelection() const
     return new LazyText(std::move(part), raw);
 }
 
+bool TextArea::DropLater(QDropEvent* event)
+{
+    if (!Waiting())
+        return false;
+    // Read-only for the load, the area still takes text from elsewhere; a
+    // selection of its own is not dragged within it meanwhile.
+    const bool within = event->source() == this || event->source() == viewport();
+    if (!mEditable || within || !event->mimeData()->hasText()) {
+        event->ignore();
+        return true;
+    }
+    event->acceptProposedAction();
+    return true;
+}
+
+void TextArea::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DropLater(event))
+        QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TextArea::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!DropLater(event))
+        QPlainTextEdit::dragMoveEvent(event);
+}
+
 void TextArea::dropEvent(QDropEvent* event)
 {
+    if (DropLater(event)) {
+        if (!event->isAccepted())
+            return;
+        // In its turn, where it was dropped, as a drop goes in then.
+        auto data = std::make_shared<QMimeData>();
+        data->setText(event->mimeData()->text());
+        const qsizetype offset = TextOffset(cursorForPosition(event->position().toPoint()).position());
+        Later([this, data, offset] {
+            QTextCursor at(document());
+            at.setPosition(DocumentPosition(int(std::min<qsizetype>(offset, Plain().size())), false));
+            setTextCursor(at);
+            insertFromMimeData(data.get());
+        });
+        return;
+    }
     // A selection dragged within the area: a plain area removes it and puts
     // it in where it is dropped, as one edit. The area makes that edit
     // itself, so that the text goes in with breaks that are line breaks.

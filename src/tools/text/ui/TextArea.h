@@ -65,11 +65,18 @@
 // one step there too. The steps hold the texts as pieces; a large text to
 // load is made flat on a worker first, and the area is read-only meanwhile.
 //
-// What the user does while a text goes in waits for it: keys, the Edit
-// menu's commands and the context menu's are kept in order and carried out
-// once the last slice is in, on the whole text (a Select All selects all of
-// it, a copy copies what it would copy then). While the text is made flat
-// the old one is still shown: nothing of it is selected or dragged then.
+// What reaches the area while a text goes in waits for it: keys, the input
+// method, the Edit menu's commands and the context menu's, mouse presses
+// and drags, a text the tool sets, a swap with another area. They are kept
+// in one order and carried out once the last slice is in, on the whole text
+// (a Select All selects all of it, a copy copies what it would copy then),
+// each on the text the ones before it left. A mouse action is kept as the
+// offset it was made at; in the slices, with nothing waiting, it acts at
+// once on the part already in (slices only append), and the caret or
+// selection it leaves stays where it is when the last slice is in. The
+// context menu offers then what it offers after the load. While the text is
+// made flat the old one is still shown: nothing of it is selected or
+// dragged then.
 #include "tools/text/ui/TextChunks.h"
 #include "ui/MenuRouting.h"
 
@@ -132,10 +139,17 @@ public:
 
     // sliced false: the whole document is built now, e.g. before formats
     // are laid on its blocks.
+    // A text set while actions wait for a load is set in its turn, after
+    // them (Loaded follows it, if a load was going on when it was set).
     void SetText(const QString& text, bool sliced = true);
     // Sets another area's text, taken with its Snapshot(); Text() then
     // gives what that area's Text() gave.
     void SetText(const TextSnapshot& text);
+    // Carries out `action` once each area has carried out the actions that
+    // wait in it (at once when none waits: a text going in is read whole);
+    // what reaches an area meanwhile waits for the action. The action may
+    // set the areas' texts (a swap).
+    static void Together(const std::vector<TextArea*>& areas, std::function<void()> action);
     QString Text() const;
     // The text as Text() gives it, made flat by the reader.
     TextSnapshot Snapshot() const;
@@ -157,6 +171,10 @@ public:
     bool MenuAction(const QString& itemName) override;
     bool MenuItemEnabled(const QString& itemName) override;
 
+    // What an action kept while a text goes in may change (for the context
+    // menu shown before it is carried out).
+    enum class Reach { Nothing, Selection, Text };
+
     // Undo and redo: the document's own steps, then the area's.
     void Undo();
     void Redo();
@@ -177,9 +195,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -188,6 +209,21 @@ private:
     // until the first edit, else as a plain area gives it back; caret: the
     // offset to put the caret at once it is in (-1: the start).
     void Load(const QString& text, bool sliced, bool rawRead, qsizetype caret);
+    void SetTextNow(const QString& text, bool sliced);
+    void SetTextNow(const TextSnapshot& text);
+    // A mouse event while actions wait: false when it is to be handled now
+    // (in the slices, nothing waiting); kept as an offset otherwise.
+    bool PointerLater(QMouseEvent* event);
+    // Carries out a mouse event kept: press, drag, release or double click
+    // at a text offset.
+    void Point(QEvent::Type type, Qt::KeyboardModifiers modifiers, qsizetype offset);
+    // Text dropped from elsewhere while actions wait: kept, to go in at
+    // the offset it was dropped at. False when it is to be dropped now.
+    bool DropLater(QDropEvent* event);
+    // A caret or selection the user sets with the mouse in the slices.
+    void NoteUserCaret(const QMouseEvent* event);
+    // The caret the user set in the slices, put back where a slice moved it.
+    void KeepUserCaret();
     void EndLoad(qsizetype caret);
     void AddSlice(quint64 load);
     // Adds mRaw[from, end) at the document's end, long lines as joined blocks.
@@ -253,12 +289,17 @@ private:
     bool Types(const QKeyEvent* event) const;
     // What the user does waits while a text goes in (and while earlier
     // actions still wait).
-    bool Waiting() const { return Loading() || (!mLater.empty() && !mCatchingUp); }
+    bool Waiting() const { return Loading() || Queued(); }
+    // Actions wait to be carried out (a text set or a swap now would come
+    // before them; with the load alone waiting, it replaces the text whole).
+    bool Queued() const { return mHeld > 0 || (!mLater.empty() && !mCatchingUp); }
     // The keys the area acts on, editable or not.
     bool Acts(const QKeyEvent* event) const;
     // Keeps a user's action for when the text is in; false (the action is
     // to be done now) when no text goes in.
-    bool Later(std::function<void()> action);
+    bool Later(std::function<void()> action, Reach reach = Reach::Text);
+    // The most any action kept may change.
+    Reach Reaches() const;
     // Carries out the actions kept, in order, until one starts a new load.
     void CatchUp();
     // A load that ended at once: the actions kept follow on the next turn.
@@ -316,6 +357,16 @@ private:
     std::vector<qsizetype> mJoinAt; // the joins in mRaw, while it is the text
     std::vector<int> mJoins;   // the document positions of the joins' separators
     std::unique_ptr<QPlainTextEdit> mPlain; // a plain area for the keys that delete
-    std::deque<std::function<void()>> mLater; // the user's actions kept during a load
+    struct Kept {
+        std::function<void()> action;
+        Reach reach;
+    };
+    std::deque<Kept> mLater; // the user's actions kept during a load
     bool mCatchingUp = false;
+    int mHeld = 0; // Together actions this area waits for
+    // The caret the user set with the mouse in the slices (document positions).
+    bool mUserCaret = false;
+    int mUserAnchor = 0;
+    int mUserPosition = 0;
+    bool mPointerDown = false; // a press kept, its drag kept with it
 };

@@ -73,11 +73,13 @@ TextDiffUI::TextDiffUI(QWidget* parent) : KitView(parent), mSearchBound(TextDiff
     connect(mOpenLeftButton, &QPushButton::clicked, this, [this] { OpenInto(mLeftArea); });
     connect(mOpenRightButton, &QPushButton::clicked, this, [this] { OpenInto(mRightArea); });
     connect(mSwapButton, &QPushButton::clicked, this, [this] {
-        // Each takes the other's text as it is now; a large one is made flat
-        // on a worker.
-        const TextSnapshot left = mLeftArea->Snapshot();
-        mLeftArea->SetText(mRightArea->Snapshot());
-        mRightArea->SetText(left);
+        // Each takes the other's text as it is once what waits in either is
+        // done; a large one is made flat on a worker.
+        TextArea::Together({mLeftArea, mRightArea}, [this] {
+            const TextSnapshot left = mLeftArea->Snapshot();
+            mLeftArea->SetText(mRightArea->Snapshot());
+            mRightArea->SetText(left);
+        });
     });
     connect(mIgnoreCaseCheck, &QCheckBox::toggled, this, [this] { Compare(); });
     connect(mIgnoreSpaceCheck, &QCheckBox::toggled, this, [this] { Compare(); });
@@ -141,19 +143,23 @@ void TextDiffUI::Compare()
 
 void TextDiffUI::ShowDiff(const TextDiff::Result& r)
 {
-    // A large diff goes in by slices; the colours go on the finished blocks.
-    mColours.clear();
-    mColourAt = 0;
-    mColourBlock = QTextBlock();
-    ++mColourRun;
-    if (r.coloured && (r.added > 0 || r.removed > 0))
-        mColours = r.kinds;
-    mDiffArea->SetText(r.text);
-    mSummaryLabel->setText(r.summary);
-    if (!mDiffArea->Loading())
-        ColourDiff();
-    mShowsError = r.isError;
-    SetStatus(r.status, r.isError);
+    // After what the user does in the diff while an earlier one goes in:
+    // until then the colours are that one's.
+    TextArea::Together({mDiffArea}, [this, r] {
+        // A large diff goes in by slices; the colours go on the finished blocks.
+        mColours.clear();
+        mColourAt = 0;
+        mColourBlock = QTextBlock();
+        ++mColourRun;
+        if (r.coloured && (r.added > 0 || r.removed > 0))
+            mColours = r.kinds;
+        mDiffArea->SetText(r.text);
+        mSummaryLabel->setText(r.summary);
+        if (!mDiffArea->Loading())
+            ColourDiff();
+        mShowsError = r.isError;
+        SetStatus(r.status, r.isError);
+    });
 }
 
 void TextDiffUI::ColourDiff()
