@@ -35,112 +35,6 @@ namespace {
 
 const QString CheckName = QStringLiteral("gearloft-page-engine-check");
 
-// What of the check's output is kept, whatever it writes and for however
-// long it runs: the lines that say what failed, and the last line.
-constexpr qsizetype kLineBytes = 1000;
-constexpr qsizetype kLinesKept = 6;
-constexpr qsizetype kPartialBytes = 4096;
-// The reason's length in the message; the rest is cut at a word.
-constexpr qsizetype kReasonChars = 400;
-
-class Said {
-public:
-    void Feed(const char* data, qsizetype size)
-    {
-        for (qsizetype i = 0; i < size; ++i) {
-            const char c = data[i];
-            if (c == '\n') {
-                if (!mSkipping)
-                    Take(mPartial);
-                mPartial.clear();
-                mSkipping = false;
-            } else if (!mSkipping) {
-                mPartial.append(c);
-                // A line that never ends is kept in part, the rest dropped.
-                if (mPartial.size() >= kPartialBytes) {
-                    Take(mPartial);
-                    mPartial.clear();
-                    mSkipping = true;
-                }
-            }
-        }
-    }
-
-    void Finish()
-    {
-        if (!mSkipping)
-            Take(mPartial);
-        mPartial.clear();
-        mSkipping = false;
-    }
-
-    // What failed, first what the check itself said, then the engine's
-    // fatal lines, then its errors; else the last line written.
-    QString Reason() const
-    {
-        for (const QStringList* lines : {&mFailures, &mFatal, &mErrors}) {
-            if (!lines->isEmpty())
-                return Bounded(*lines);
-        }
-        return mLast.isEmpty() ? QString() : Bounded({mLast});
-    }
-
-private:
-    static void Keep(QStringList& lines, const QString& line)
-    {
-        if (lines.size() < kLinesKept && !lines.contains(line))
-            lines.append(line);
-    }
-
-    static QString Bounded(const QStringList& lines)
-    {
-        QString joined = lines.join(QLatin1Char(' ')).simplified();
-        if (joined.size() > kReasonChars) {
-            qsizetype cut = joined.lastIndexOf(QLatin1Char(' '), kReasonChars);
-            if (cut < kReasonChars / 2)
-                cut = kReasonChars;
-            joined = joined.left(cut) + QStringLiteral("\u2026");
-        }
-        return joined;
-    }
-
-    void Take(QByteArray line)
-    {
-        line = line.trimmed();
-        if (line.size() > kLineBytes)
-            line.truncate(kLineBytes);
-        // Chromium's log lines: "[pid:tid:time:LEVEL:file(line)] text".
-        QByteArray level;
-        if (line.startsWith('[')) {
-            const qsizetype end = line.indexOf("] ");
-            if (end > 0) {
-                const QList<QByteArray> fields = line.mid(1, end - 1).split(':');
-                if (fields.size() >= 5)
-                    level = fields.at(3);
-                line = line.mid(end + 2).trimmed();
-            }
-        }
-        if (line.isEmpty())
-            return;
-        static const QByteArray Tag = "gearloft-check-failure: ";
-        const QString text = QString::fromLocal8Bit(line);
-        if (line.startsWith(Tag))
-            Keep(mFailures, QString::fromLocal8Bit(line.mid(Tag.size())).trimmed());
-        else if (level == "FATAL")
-            Keep(mFatal, text);
-        else if (level == "ERROR")
-            Keep(mErrors, text);
-        mLast = text;
-    }
-
-    QByteArray mPartial;
-    bool mSkipping = false;
-    QStringList mFailures;
-    QStringList mFatal;
-    QStringList mErrors;
-    QString mLast;
-};
-
 struct Check {
     bool started = false;
     pid_t pid = -1; // until reaped
@@ -149,7 +43,7 @@ struct Check {
     QSocketNotifier* exited = nullptr;
     QSocketNotifier* outputReady = nullptr;
     QTimer* poll = nullptr;
-    Said said;
+    CheckOutput said;
     Verdict verdict = Verdict::Unknown;
     QString problem;
 };
@@ -383,6 +277,99 @@ void Spawn()
 }
 
 } // namespace
+
+// What of the check's output is kept, whatever it writes and for however
+// long it runs.
+constexpr qsizetype kLineBytes = 1000;
+constexpr qsizetype kLinesKept = 6;
+constexpr qsizetype kPartialBytes = 4096;
+// The reason's length in the message; the rest is cut at a word.
+constexpr qsizetype kReasonChars = 400;
+
+void CheckOutput::Feed(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\n') {
+            if (!mSkipping)
+                Take(mPartial);
+            mPartial.clear();
+            mSkipping = false;
+        } else if (!mSkipping) {
+            mPartial.append(c);
+            // A line that never ends is kept in part, the rest dropped.
+            if (mPartial.size() >= kPartialBytes) {
+                Take(mPartial);
+                mPartial.clear();
+                mSkipping = true;
+            }
+        }
+    }
+}
+
+void CheckOutput::Finish()
+{
+    if (!mSkipping)
+        Take(mPartial);
+    mPartial.clear();
+    mSkipping = false;
+}
+
+QString CheckOutput::Reason() const
+{
+    for (const QStringList* lines : {&mFailures, &mFatal, &mErrors}) {
+        if (!lines->isEmpty())
+            return Bounded(*lines);
+    }
+    return mLast.isEmpty() ? QString() : Bounded({mLast});
+}
+
+void CheckOutput::Keep(QStringList& lines, const QString& line)
+{
+    if (lines.size() < kLinesKept && !lines.contains(line))
+        lines.append(line);
+}
+
+QString CheckOutput::Bounded(const QStringList& lines)
+{
+    QString joined = lines.join(QLatin1Char(' ')).simplified();
+    if (joined.size() > kReasonChars) {
+        qsizetype cut = joined.lastIndexOf(QLatin1Char(' '), kReasonChars);
+        if (cut < kReasonChars / 2)
+            cut = kReasonChars;
+        joined = joined.left(cut) + QStringLiteral("\u2026");
+    }
+    return joined;
+}
+
+void CheckOutput::Take(QByteArray line)
+{
+    line = line.trimmed();
+    if (line.size() > kLineBytes)
+        line.truncate(kLineBytes);
+    // Chromium's log lines: "[pid:tid:time:LEVEL:file(line)] text".
+    QByteArray level;
+    if (line.startsWith('[')) {
+        const qsizetype end = line.indexOf("] ");
+        if (end > 0) {
+            const QList<QByteArray> fields = line.mid(1, end - 1).split(':');
+            if (fields.size() >= 5)
+                level = fields.at(3);
+            line = line.mid(end + 2).trimmed();
+        }
+    }
+    if (line.isEmpty())
+        return;
+    static const QByteArray Tag = "gearloft-check-failure: ";
+    const QString text = QString::fromLocal8Bit(line);
+    if (line.startsWith(Tag))
+        Keep(mFailures, QString::fromLocal8Bit(line.mid(Tag.size())).trimmed());
+    else if (level == "FATAL")
+        Keep(mFatal, text);
+    else if (level == "ERROR")
+        Keep(mErrors, text);
+    mLast = text;
+}
 
 CheckEvents* Events()
 {

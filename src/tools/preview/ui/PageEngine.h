@@ -9,8 +9,10 @@
 // while the window goes on, and its verdict comes as an event. The check
 // and every engine process it started end when the program ends, however
 // it ends (see the check program for the part it takes itself).
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace PageEngine {
 
@@ -46,6 +48,31 @@ CheckEvents* Events();
 // Ends the check and every process of its group now (the program quits);
 // safe to call more than once, and where no check ran.
 void EndCheck();
+
+// What the check wrote, kept as it comes and bounded however much it writes:
+// the lines that say what failed (those the check program tags, the
+// engine's fatal lines, its errors), and the last line.
+class CheckOutput {
+public:
+    void Feed(const char* data, qsizetype size);
+    // The last line, where it did not end with a line break.
+    void Finish();
+    // What failed, in words of a bounded length: what the check said of it,
+    // else the engine's fatal lines, else its errors, else the last line.
+    QString Reason() const;
+
+private:
+    static void Keep(QStringList& lines, const QString& line);
+    static QString Bounded(const QStringList& lines);
+    void Take(QByteArray line);
+
+    QByteArray mPartial;
+    bool mSkipping = false;
+    QStringList mFailures;
+    QStringList mFatal;
+    QStringList mErrors;
+    QString mLast;
+};
 
 // The check program run.
 QString CheckProgramPath();
