@@ -71,8 +71,9 @@ int CheckEngine(int argc, char** argv)
     ::setpgid(0, 0);
     ::prctl(PR_SET_NAME, "gearloft-watch");
     char byte;
-    while (::read(gone, &byte, 1) != 0) {
-        if (errno != EINTR && errno != EAGAIN)
+    for (;;) {
+        const ssize_t n = ::read(gone, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR))
             break;
     }
     ::kill(-group, SIGKILL);
@@ -149,7 +150,7 @@ int main(int argc, char** argv)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != ::getpgrp())
             ::_exit(1);
-        ::_exit(CheckEngine(argc, argv));
+        std::exit(CheckEngine(argc, argv));
     }
     int status = 0;
     while (::waitpid(engine, &status, 0) < 0) {
