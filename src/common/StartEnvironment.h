@@ -39,6 +39,8 @@ public:
     PlainSignals(const PlainSignals&) = delete;
     PlainSignals& operator=(const PlainSignals&) = delete;
     const posix_spawnattr_t* Get() const { return &mAttributes; }
+    // For a caller's own additions (a process group of its own, say).
+    posix_spawnattr_t* Change() { return &mAttributes; }
 
 private:
     posix_spawnattr_t mAttributes;

@@ -82,13 +82,15 @@ int main(int argc, char** argv)
     MainWindow* window = MainWindow::Instance();
     window->show();
     app.Event_Opening();
-    // The web engine's trial start runs once the window is up, so that the
-    // first preview seldom waits for it.
+    // The web engine's check starts once the window is up, so that its
+    // verdict is often there when the first preview opens; nothing waits
+    // for it.
     QTimer::singleShot(0, window, [] { PageEngine::StartCheck(); });
     if (checkingTools)
         CheckTools::Start(window, checkTools);
     // With a tray icon the program keeps running after its window closes.
     application.setQuitOnLastWindowClosed(!(app.Tray() && app.Tray()->IsInstalled()));
     QObject::connect(&application, &QApplication::aboutToQuit, &app, [&app] { app.Event_Closing(); });
-    return application.exec();
+    const int ran = application.exec();
+    return checkingTools ? CheckTools::ExitCode(ran) : ran;
 }

@@ -89,4 +89,10 @@ TEST(PreviewStart, WhereTheEngineCannotStartThePreviewSaysSoAndTheProgramRunsOn)
     // 3: the child ran on after the view was made, and said why.
     EXPECT_EQ(o.exitCode, 3) << o.out.toStdString() << o.err.toStdString();
     EXPECT_TRUE(o.out.contains(QLatin1String("status The page engine cannot start here"))) << o.out.toStdString();
+    // What failed comes first, whole (the engine says it over several
+    // lines), and how the check ended after it.
+    EXPECT_TRUE(o.out.contains(QLatin1String(
+        "status The page engine cannot start here: The following paths were searched for Qt WebEngine resources: "
+        "/nonexistent/gearloft-no-engine-resources but could not find any. Its check ended by signal 6 (Aborted).")))
+        << o.out.toStdString();
 }

@@ -2,6 +2,7 @@
 // Starting the web engine in tests: no sandbox and no GPU (the tests run as
 // root, without a display), and a check that the engine can start at all.
 #include "EventWait.h"
+#include "tools/preview/ui/PageEngine.h"
 #include <QEventLoop>
 #include <QPointer>
 #include <QSignalSpy>
@@ -20,6 +21,21 @@ inline const bool kWebEngineFlags = [] {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     return true;
 }();
+
+// The views make their viewer at once only once the page engine's check
+// has said it starts: every test of the program hears its verdict first.
+class PageEngineVerdict : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        PageEngine::StartCheck();
+        QEventLoop loop;
+        QObject::connect(PageEngine::Events(), &PageEngine::CheckEvents::Decided, &loop, &QEventLoop::quit);
+        if (PageEngine::CurrentVerdict() == PageEngine::Verdict::Unknown)
+            loop.exec();
+    }
+};
+inline ::testing::Environment* const kPageEngineVerdict = ::testing::AddGlobalTestEnvironment(new PageEngineVerdict);
 
 inline bool WebEngineStarts()
 {

@@ -54,14 +54,20 @@ HtmlPreviewUI::HtmlPreviewUI(QWidget* parent)
     connect(mScriptsCheck, &QCheckBox::toggled, this, [this] { ScriptsCheck_ValueChanged(); });
     connect(mViewportMenu, &SegmentedButton::Pressed, this, [this](int) { ArrangeControls(); });
     connect(mBrowserButton, &QPushButton::clicked, this, [this] { BrowserButton_Pressed(); });
-    if (Viewer()) {
-        connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
-        connect(Viewer()->Page(), &PreviewPage::PageStopped, this, [this] { mPageLoaded = false; });
-    }
+    if (Viewer())
+        ViewerReady();
     RenderRunner()->SetThreshold(kBuildOffThreadFrom);
     InputArea()->OnRequestDefinitionExtension = [this](const QString& name) {
         return CodeEditors::NewDefinition(InputArea(), name);
     };
+}
+
+void HtmlPreviewUI::ViewerReady()
+{
+    connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
+    connect(Viewer()->Page(), &PreviewPage::PageStopped, this, [this] { mPageLoaded = false; });
+    SetTabChain({SelectFileButton(), ClipboardButton(), SampleButton(), ClearButton(), mScriptsCheck, InputArea(),
+                 mBrowserButton, SaveButton(), ViewerArea()});
 }
 
 HtmlPreviewUI::~HtmlPreviewUI()

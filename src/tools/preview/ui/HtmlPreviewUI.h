@@ -68,6 +68,7 @@ signals:
 protected:
     QString SampleRequested() override;
     int ViewportIndex() const override;
+    void ViewerReady() override;
 
 private:
     void ScriptsCheck_ValueChanged();

@@ -28,12 +28,18 @@ MarkdownUI::MarkdownUI(QWidget* parent)
                  SaveButton(), ViewerArea()});
     Arrange();
 
-    if (!Viewer())
-        return;
+    if (Viewer())
+        ViewerReady();
+}
+
+void MarkdownUI::ViewerReady()
+{
     connect(Viewer(), &PreviewViewer::DocumentComplete, this, [this] { Viewer_DocumentComplete(); });
     // A page whose process ended has nothing to update: the next render
     // loads it whole.
     connect(Viewer()->Page(), &PreviewPage::PageStopped, this, [this] { mPageReady = false; });
+    SetTabChain({SelectFileButton(), ClipboardButton(), ClearButton(), SampleButton(), InputArea(), CopyButton(),
+                 SaveButton(), ViewerArea()});
 }
 
 QString MarkdownUI::SampleRequested()

@@ -35,6 +35,7 @@ signals:
 
 protected:
     QString SampleRequested() override;
+    void ViewerReady() override;
 
 private:
     void Viewer_DocumentComplete();

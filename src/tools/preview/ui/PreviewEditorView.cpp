@@ -24,17 +24,22 @@ PreviewEditorView::PreviewEditorView(const QString& language, const QString& cap
     mInputArea->setObjectName(QStringLiteral("InputArea"));
     mPreviewLabel = MakeLabel(this, QStringLiteral("PreviewLabel"), QStringLiteral("Preview"));
     // Where the engine cannot start, starting it could end the program and
-    // the text open in every tool: the view says why in its place.
-    mEngineProblem = PageEngine::StartProblem();
-    if (mEngineProblem.isEmpty()) {
-        mViewer = new PreviewViewer(language, this);
-        mViewer->setObjectName(QStringLiteral("Viewer"));
-    } else {
-        QLabel* note = MakeLabel(this, QStringLiteral("NoViewer"), mEngineProblem);
-        note->setWordWrap(true);
-        note->setAlignment(Qt::AlignCenter);
-        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        mNoViewer = note;
+    // the text open in every tool: its check comes first. The view never
+    // waits for it: the viewer's place says so until the verdict comes.
+    PageEngine::StartCheck();
+    switch (PageEngine::CurrentVerdict()) {
+    case PageEngine::Verdict::Starts:
+        MakeViewer();
+        break;
+    case PageEngine::Verdict::CannotStart:
+        mEngineProblem = PageEngine::Problem();
+        MakeNote(mEngineProblem);
+        break;
+    case PageEngine::Verdict::Unknown:
+        mEngineWaiting = true;
+        MakeNote(PageEngine::WaitingWords() + QStringLiteral("\nThe preview shows here once it has started."));
+        connect(PageEngine::Events(), &PageEngine::CheckEvents::Decided, this, [this] { Engine_Decided(); });
+        break;
     }
 
     Place({
@@ -44,13 +49,52 @@ PreviewEditorView::PreviewEditorView(const QString& language, const QString& cap
     // Arrange places them.
 
     mInputArea->OnTextChanged = [this] { InputArea_TextChanged(); };
-    if (!mViewer)
-        return;
+}
+
+void PreviewEditorView::MakeViewer()
+{
+    mViewer = new PreviewViewer(mLanguage, this);
+    mViewer->setObjectName(QStringLiteral("Viewer"));
     // The page's own dialogs never show: they would hold the whole window.
     connect(mViewer->Page(), &PreviewPage::DialogBlocked, this,
             [this] { SetStatus(QStringLiteral("The page tried to show a dialog."), false); });
     connect(mViewer->Page(), &PreviewPage::PageStopped, this,
             [this] { SetStatus(QStringLiteral("The page stopped answering, so it was closed."), true); });
+}
+
+void PreviewEditorView::MakeNote(const QString& words)
+{
+    QLabel* note = MakeLabel(this, QStringLiteral("NoViewer"), words);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignCenter);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mNoViewer = note;
+}
+
+void PreviewEditorView::Engine_Decided()
+{
+    if (!mEngineWaiting)
+        return;
+    mEngineWaiting = false;
+    if (PageEngine::CurrentVerdict() == PageEngine::Verdict::Starts) {
+        MakeViewer();
+        if (mNoViewer) {
+            mNoViewer->hide();
+            mNoViewer->deleteLater();
+            mNoViewer = nullptr;
+        }
+        Arrange();
+        mViewer->show();
+        ViewerReady();
+        // The text as it stands now, in the new viewer.
+        Render();
+    } else {
+        mEngineProblem = PageEngine::Problem();
+        if (auto* note = qobject_cast<QLabel*>(mNoViewer))
+            note->setText(mEngineProblem);
+        SetStatus(mEngineProblem, true);
+    }
+    emit EngineDecided();
 }
 
 void PreviewEditorView::Event_Opening()
@@ -61,6 +105,8 @@ void PreviewEditorView::Event_Opening()
     Render();
     if (!mEngineProblem.isEmpty())
         SetStatus(mEngineProblem, true);
+    else if (mEngineWaiting)
+        SetStatus(PageEngine::WaitingWords(), false);
 }
 
 QWidget* PreviewEditorView::ViewerArea() const
@@ -112,9 +158,12 @@ void PreviewEditorView::ShowRenderStatus(const QString& status)
 {
     if (mFileMessageShown && mFileMessageEdits == mEdits)
         return;
-    // Without an engine there is no page to count: why stays in view.
+    // Without an engine there is no page to count: why stays in view, or
+    // that it has not started yet.
     if (!mEngineProblem.isEmpty())
         SetStatus(mEngineProblem, true);
+    else if (mEngineWaiting)
+        SetStatus(PageEngine::WaitingWords(), false);
     else
         SetStatus(status, false);
 }

@@ -31,11 +31,21 @@ public:
     QLabel* InputLabel() const { return mInputLabel; }
     QLabel* PreviewLabel() const { return mPreviewLabel; }
     SyntaxArea::Editor* InputArea() const { return mInputArea; }
-    // Null where the page engine cannot start; its place then says why.
+    // Null until the page engine's check says it starts, and where it
+    // cannot start; its place says so meanwhile, or why.
     PreviewViewer* Viewer() const { return mViewer; }
     QWidget* ViewerArea() const;
-    // Why the page engine cannot start here; empty where it starts.
+    // Why the page engine cannot start here; empty where it starts, and
+    // while its check runs.
     const QString& EngineProblem() const { return mEngineProblem; }
+    // The page engine's check runs: the view waits for it without holding
+    // anything, and says so.
+    bool EngineWaiting() const { return mEngineWaiting; }
+
+signals:
+    // The page engine's verdict reached the view: the viewer is there now,
+    // or the reason it cannot be.
+    void EngineDecided();
 
 protected:
     // language: the editor's highlighting and the viewer's kind; caption: the
@@ -55,6 +65,10 @@ protected:
     // what a render says after it is not shown.
     void ShowRenderStatus(const QString& status);
 
+    // The viewer was made (in the constructor, or later once the engine's
+    // check said it starts): connect to it here.
+    virtual void ViewerReady() {}
+
     void Event_Opening() override;
     void TextReceived(const QString& text) override;
     void FileLoaded(const QString& text, const QString& file) override;
@@ -65,6 +79,9 @@ protected:
 
 private:
     void InputArea_TextChanged();
+    void MakeViewer();
+    void MakeNote(const QString& words);
+    void Engine_Decided();
 
     QString mLanguage;
     int mRenderDelayMs;
@@ -82,4 +99,5 @@ private:
     PreviewViewer* mViewer = nullptr;
     QWidget* mNoViewer = nullptr;
     QString mEngineProblem;
+    bool mEngineWaiting = false;
 };

@@ -47,6 +47,11 @@ int main(int argc, char** argv)
     view->resize(744, 716);
     view->show();
     view->Open();
+    // The engine's verdict comes as an event.
+    if (view->EngineWaiting()) {
+        QObject::connect(view.get(), &HtmlPreviewUI::EngineDecided, &application, &QCoreApplication::quit);
+        application.exec();
+    }
     if (!view->EngineProblem().isEmpty()) {
         std::printf("status %s\n", view->StatusLabel()->text().toLocal8Bit().constData());
         return 3;
