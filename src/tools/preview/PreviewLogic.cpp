@@ -435,8 +435,45 @@ PageTracker::Action PageTracker::Request()
     mSign = true;
     mSilentTicks = 0;
     mEvidence = mQuestion;
+    ForgetPageBefore();
     NewEpoch();
     return Action::RequestPage;
+}
+
+void PageTracker::ForgetPageBefore()
+{
+    mLetGo = false;
+    mRefusedSince = 0;
+    mLostAt = 0;
+}
+
+PageTracker::Action PageTracker::LostToPageBefore()
+{
+    // Asking again in the same process meets the same race: a fresh one has
+    // nothing before the page.
+    if (mProcessEnds < kMaxProcessEnds) {
+        ++mProcessEnds;
+        mEnding = true;
+        return Action::EndProcess;
+    }
+    return Again();
+}
+
+PageTracker::Action PageTracker::NavigationAsked(const QUrl& url, bool allowed)
+{
+    if (mPending.isEmpty() || mEnding)
+        return Action::None;
+    if (allowed) {
+        if (IsPending(url))
+            mLetGo = true;
+        return Action::None;
+    }
+    if (!mLetGo)
+        return Action::None;
+    if (++mRefusedSince == kLostToPageBefore)
+        mLostAt = mQuestion;
+    // Whether the page before is still the document tells.
+    return mRefusedSince >= kLostToPageBefore ? Ask() : Action::None;
 }
 
 PageTracker::Action PageTracker::Again()
@@ -515,6 +552,8 @@ PageTracker::Action PageTracker::BytesServed(const QUrl& url)
 
 PageTracker::Action PageTracker::ProcessChanged()
 {
+    // A process started since holds no page before the pending one.
+    ForgetPageBefore();
     NewEpoch();
     if (mPending.isEmpty() || mEnding)
         return Action::None;
@@ -593,6 +632,8 @@ PageTracker::Action PageTracker::Answer(quint64 question, const DocumentAnswer& 
     case Document::Other:
         break;
     }
+    if (mRefusedSince >= kLostToPageBefore && question > mLostAt)
+        return LostToPageBefore();
     // Another document: the request is gone where a later load cut it, its
     // own load ended, or nothing was heard of it for ticks; else it is on
     // its way. Only a question asked after the sign it is gone tells: an

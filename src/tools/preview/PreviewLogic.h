@@ -162,7 +162,8 @@ struct DocumentAnswer {
 // complete; every wait has a way out: each tick asks the document again, and
 // a load that is gone (cut by another load, failed, or without a word of the
 // engine while another document stays) is asked for again, a bounded number
-// of times, then once in a fresh process.
+// of times, then once in a fresh process; one lost to the page before's own
+// navigations goes to a fresh process at once (NavigationAsked).
 class PageTracker {
 public:
     enum class Action {
@@ -185,6 +186,11 @@ public:
     // Ticks in a row without a word of the page's load (nor its bytes held
     // back by the watch) after which another document means it is gone.
     static constexpr int kSilentTicks = 6;
+    // Main-frame navigations of the page before, refused, after the
+    // request's own navigation was let go, that (with its document still
+    // the page before's when asked after the last of them) make the request
+    // lost to the page before (see NavigationAsked).
+    static constexpr int kLostToPageBefore = 2;
 
     PageTracker(const QString& scheme, const QString& host);
 
@@ -193,6 +199,20 @@ public:
     // The engine's reports of main-frame loads, of any address.
     Action LoadStarted(const QUrl& url);
     Action LoadEnded(const QUrl& url, LoadEnd end);
+    // The engine asked whether the main frame may go to `url`, and the view
+    // let it (`allowed`) or refused. A page before the new one that keeps
+    // navigating after the request's own navigation was let go can cut it
+    // again and again (a page that reloads itself: its reload, though
+    // refused, takes the request's place, before or after its bytes were
+    // served), and asking again in that process meets the same race. Rule:
+    // once the request's own navigation was let go, then at least
+    // kLostToPageBefore main-frame navigations were refused, and a question
+    // asked after the last of those is answered by a document that is not
+    // the new page, the request is lost to the page before: its process is
+    // ended (once a page) and the page loads in a fresh one. Events and
+    // counts decide, never the time: a request that comes in after such
+    // refusals answers as the new page and is counted.
+    Action NavigationAsked(const QUrl& url, bool allowed);
     // The scheme handler: the engine asked for / was given bytes at `url`.
     Action BytesAsked(const QUrl& url);
     Action BytesServed(const QUrl& url);
@@ -223,6 +243,9 @@ private:
     // Whether `url` is any request of the newest page: all carry its text.
     bool IsNewest(const QUrl& url) const;
     void NewEpoch();
+    // Starts the count of the page before's navigations over.
+    void ForgetPageBefore();
+    Action LostToPageBefore();
 
     QString mScheme;
     QString mHost;
@@ -240,6 +263,9 @@ private:
     bool mDisplaced = false;  // another load started since the request
     bool mFailed = false;     // the request's own load ended, not as shown
     bool mSign = false;       // a word of the request's load since the last tick
+    bool mLetGo = false;      // the request's own navigation was let go
+    int mRefusedSince = 0;    // main-frame navigations refused since then
+    quint64 mLostAt = 0;      // the last question asked before the refusal that made kLostToPageBefore
     int mSilentTicks = 0;
     quint64 mEvidence = 0;    // the last question asked before the latest sign the request is gone
     quint64 mQuestion = 0;

@@ -235,6 +235,55 @@ protected:
     }
     // Round trips to the page until the condition holds (false, the test
     // failed, once the page is gone).
+    // A fresh view in place of the one the test has.
+    void Reopen()
+    {
+        view.reset();
+        view = OpenView<HtmlPreviewUI>(tool);
+        view->SetTemporaryFolder(temp.path());
+        trace.clear();
+        TraceLoads();
+        FollowPage(Page());
+        QObject::connect(Page(), &PreviewPage::PageStopped, Page(), [this] {
+            MarkPageGone(Page(), QStringLiteral("the view closed the page as one that stopped answering"));
+        });
+    }
+    // The case of a page that reloads itself, `runs` times, each in a fresh
+    // view, the way the user has it: the page runs until it has tried to
+    // reload itself a few times (it counts its tries in its title), then the
+    // next text is typed and the view's render timer shows it. Returns the
+    // runs whose next text was shown and counted once; every other run fails
+    // the test with its reports.
+    int NextTextCountedAfterReloadingPage(int runs)
+    {
+        int counted = 0;
+        for (int run = 0; run < runs; ++run) {
+            if (run > 0)
+                Reopen();
+            SetScripts(true);
+            if (!Show(QStringLiteral("<p>case-B</p><script>var tries = 0; setInterval(function () {"
+                                     " document.title = 'tries ' + (++tries); location.reload(); }, 20)</script>")))
+                return counted;
+            if (!WaitFor([this] { return Page()->title().mid(6).toInt() >= 3; }))
+                return counted;
+            QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
+            view->InputArea()->SetText(QStringLiteral("<p id='p'>after</p>"));
+            if (!WaitFor([&] { return !shown.isEmpty(); }))
+                return counted;
+            const QString text = Text("p");
+            // A second count would come with the engine's reports of the
+            // page, which reach the view before this answer does.
+            Evaluate(Page(), QStringLiteral("1"));
+            if (text == QStringLiteral("after") && shown.size() == 1 && Page()->PendingPage().isEmpty()) {
+                ++counted;
+                continue;
+            }
+            ADD_FAILURE() << "run " << run << ": shown " << shown.size() << " times, text '" << text.toStdString()
+                          << "', pending " << Page()->PendingPage().toString().toStdString() << "\n"
+                          << trace.join(QLatin1Char('\n')).toStdString();
+        }
+        return counted;
+    }
     bool WaitUntil(const std::function<bool()>& done)
     {
         while (!done()) {
@@ -1032,14 +1081,8 @@ TEST_F(PageScripts, DISABLED_LoopAfterAPageThatReloadsItself)
     };
     int counted = 0;
     for (int run = 0; run < runs; ++run) {
-        if (run > 0) {
-            view.reset();
-            view = OpenView<HtmlPreviewUI>(tool);
-            view->SetTemporaryFolder(temp.path());
-            trace.clear();
-            TraceLoads();
-            FollowPage(Page());
-        }
+        if (run > 0)
+            Reopen();
         SetScripts(true);
         ASSERT_TRUE(Show(QStringLiteral("<p>case-B</p><script>setInterval(function(){location.reload()},20)</script>")));
         Spin(dwell, [] { return false; });
@@ -1076,6 +1119,27 @@ TEST_F(PageScripts, DISABLED_LoopAfterAPageThatReloadsItself)
               qPrintable(trace.join(QLatin1Char('\n'))));
     }
     qInfo("counted shown in %d of %d runs", counted, runs);
+    EXPECT_EQ(counted, runs);
+}
+
+// A page that reloads itself can take the new text's place in its process
+// again and again (its reload, though refused, cuts the new text's load):
+// the view then shows the text in a fresh process. Whichever way each run
+// goes, the next text is shown and counted once.
+TEST_F(PageScripts, AfterAPageThatReloadsItselfTheNextTextIsCountedOnceEachRun)
+{
+    REQUIRE_WEB_ENGINE();
+    EXPECT_EQ(NextTextCountedAfterReloadingPage(3), 3);
+}
+
+// Not a test (it is never run unless asked for): the case above over and
+// over, GEARLOFT_LOOP_RUNS (100) times.
+TEST_F(PageScripts, DISABLED_LoopTheNextTextAfterAPageThatReloadsItselfThroughTheView)
+{
+    REQUIRE_WEB_ENGINE();
+    const int runs = qEnvironmentVariableIsSet("GEARLOFT_LOOP_RUNS") ? qEnvironmentVariableIntValue("GEARLOFT_LOOP_RUNS") : 100;
+    const int counted = NextTextCountedAfterReloadingPage(runs);
+    qInfo("counted shown once in %d of %d runs", counted, runs);
     EXPECT_EQ(counted, runs);
 }
 

@@ -26,11 +26,14 @@ const QString kHost = QStringLiteral("html");
 const QUrl kOldPage(QStringLiteral("gearloft-preview://html/page-0.html"));
 
 enum class Kind {
+    Navigates,                     // the engine asks whether the load may go; the view lets it
     Started, Asked, Served, Ended, // reports of a load
-    OldReload,                     // the old page reloads itself: started, then stopped (refused)
+    OldReload,                     // the old page reloads itself: refused, started, then stopped
+    OldNavigates,                  // the same, refused without a report (the engine counts itself loading)
     Commit, Complete,              // the engine's document becomes the load's, then completes
     ProcessStart, ProcessGone,     // a fresh process runs / the ended one is gone
     Tick,
+    Idle, // nothing happens but the answers to the questions asked
 };
 
 enum class Mode { Normal, Drop, Late, Double };
@@ -46,6 +49,9 @@ enum class Engine {
     Keeps,         // the newest load commits and completes
     LosesIt,       // the newest first request is lost without a word; later ones arrive
     ReloadingOld,  // the old page reloads itself and cuts every request in its process
+    // The same, with no load report at all once the request's bytes were
+    // served: the engine counts itself still loading the old page.
+    ReloadingOldSilently,
 };
 
 const char* EngineName(Engine e)
@@ -54,6 +60,7 @@ const char* EngineName(Engine e)
     case Engine::Keeps: return "keeps";
     case Engine::LosesIt: return "loses the first request";
     case Engine::ReloadingOld: return "old page reloads itself";
+    case Engine::ReloadingOldSilently: return "old page reloads itself without a report";
     }
     return "";
 }
@@ -93,15 +100,18 @@ public:
     void Run(std::deque<Item> schedule)
     {
         mItems = std::move(schedule);
-        int ticks = 0;
-        while (!mItems.empty() || (shown == 0 && !stopped && ticks < kMaxTicks)) {
+        int ticksRun = 0;
+        while (!mItems.empty() || (shown == 0 && !stopped && ticksRun < kMaxTicks)) {
             Item item;
             if (!mItems.empty()) {
                 item = mItems.front();
                 mItems.pop_front();
+            } else if (!mQuestions.empty()) {
+                // The engine answers without a tick.
+                item.kind = Kind::Idle;
             } else {
                 item.kind = Kind::Tick;
-                ++ticks;
+                ++ticksRun;
             }
             Deliver(item);
         }
@@ -109,6 +119,7 @@ public:
 
     PageTracker tracker{kScheme, kHost};
     int shown = 0;
+    int ticks = 0; // ticks delivered before the newest page was shown
     bool shownRight = true; // each count came while the document was the newest page, complete
     bool stopped = false;
     int endProcesses = 0;
@@ -158,6 +169,10 @@ private:
     {
         const QUrl url = item.load >= 0 ? mLoads[size_t(item.load)] : QUrl();
         switch (item.kind) {
+        case Kind::Navigates:
+            mTrace << " N" << item.load;
+            Carry(tracker.NavigationAsked(url, url == tracker.Pending()));
+            break;
         case Kind::Started:
             mTrace << " S" << item.load;
             Carry(tracker.LoadStarted(url));
@@ -178,8 +193,15 @@ private:
             if (mPid != 1)
                 break; // the old page's process is gone
             mTrace << " R";
+            Carry(tracker.NavigationAsked(kOldPage, false));
             Carry(tracker.LoadStarted(kOldPage));
             Carry(tracker.LoadEnded(kOldPage, End::Stopped));
+            break;
+        case Kind::OldNavigates:
+            if (mPid != 1)
+                break;
+            mTrace << " r";
+            Carry(tracker.NavigationAsked(kOldPage, false));
             break;
         case Kind::Commit:
             if (mLoadPids[size_t(item.load)] != mPid)
@@ -205,8 +227,12 @@ private:
             mTrace << " G";
             Carry(tracker.ProcessGone(false));
             break;
+        case Kind::Idle:
+            break;
         case Kind::Tick:
             mTrace << " T";
+            if (shown == 0)
+                ++ticks;
             Carry(tracker.Tick(false));
             break;
         }
@@ -262,11 +288,17 @@ private:
         std::vector<Item> items;
         if (mPid == 0)
             items.push_back({Kind::ProcessStart});
-        items.push_back({Kind::Started, load});
+        items.push_back({Kind::Navigates, load});
+        const bool silent = mEngine == Engine::ReloadingOldSilently && mPid == 1;
+        if (!silent)
+            items.push_back({Kind::Started, load});
         items.push_back({Kind::Asked, load});
         items.push_back({Kind::Served, load});
         if (mEngine == Engine::ReloadingOld && mPid == 1) {
             items.push_back({Kind::OldReload});
+        } else if (silent) {
+            items.push_back({Kind::OldNavigates});
+            items.push_back({Kind::OldNavigates});
         } else {
             items.push_back({Kind::Commit, load});
             items.push_back({Kind::Complete, load});
@@ -327,16 +359,24 @@ std::deque<Item> WithDocument(const std::vector<Item>& reports, int newest, Engi
     }
     if (engine == Engine::Keeps && completeAtEnd)
         out.push_back({Kind::Complete, newest});
-    if (engine == Engine::ReloadingOld) {
+    if (engine == Engine::ReloadingOld || engine == Engine::ReloadingOldSilently) {
         // The old page's reloads come between the reports.
         std::deque<Item> mixed;
         for (const Item& item : out) {
             mixed.push_back(item);
-            mixed.push_back({Kind::OldReload});
+            mixed.push_back({engine == Engine::ReloadingOld ? Kind::OldReload : Kind::OldNavigates});
         }
         out = mixed;
     }
     return out;
+}
+
+// Each load's navigation is let go before anything else is heard of it.
+std::deque<Item> WithNavigations(std::deque<Item> schedule, const std::vector<int>& loads)
+{
+    for (auto load = loads.rbegin(); load != loads.rend(); ++load)
+        schedule.push_front({Kind::Navigates, *load});
+    return schedule;
 }
 
 void ExpectShownOnce(const EngineModel& m, const std::string& what)
@@ -352,7 +392,7 @@ void ExpectShownOnce(const EngineModel& m, const std::string& what)
 // each report is in turn delivered as it comes, dropped, late or twice.
 TEST(PageTracker, EveryOrderOfTwoOverlappingLoadsEndsOnTheNewestShown)
 {
-    for (Engine engine : {Engine::Keeps, Engine::LosesIt, Engine::ReloadingOld}) {
+    for (Engine engine : {Engine::Keeps, Engine::LosesIt, Engine::ReloadingOld, Engine::ReloadingOldSilently}) {
         for (bool completeAtEnd : {false, true}) {
             if (engine != Engine::Keeps && completeAtEnd)
                 continue;
@@ -368,7 +408,7 @@ TEST(PageTracker, EveryOrderOfTwoOverlappingLoadsEndsOnTheNewestShown)
                 for (int i : order)
                     reports.push_back(natural[size_t(i)]);
                 reports[size_t(run % 8)].mode = Mode((run / 8) % 4);
-                m.Run(WithDocument(reports, loads.back(), engine, completeAtEnd));
+                m.Run(WithNavigations(WithDocument(reports, loads.back(), engine, completeAtEnd), loads));
                 std::ostringstream what;
                 what << EngineName(engine) << ", order " << run;
                 ExpectShownOnce(m, what.str());
@@ -388,14 +428,15 @@ TEST(PageTracker, ThreeOverlappingLoadsWithReportsDroppedLateOrTwiceEndOnTheNewe
     std::mt19937 random(20261216);
     int failures = 0;
     for (int run = 0; run < 30000 && failures < 3; ++run) {
-        const Engine engine = Engine(run % 3);
+        const Engine engine = Engine(run % 4);
         EngineModel m(engine, true, quint32(run));
         const std::vector<int> loads = m.Request(2 + run % 2);
         std::vector<Item> reports = LoadReports(loads);
         std::shuffle(reports.begin(), reports.end(), random);
         for (Item& r : reports)
             r.mode = Mode(random() % 4);
-        std::deque<Item> schedule = WithDocument(reports, loads.back(), engine, random() % 2 == 0);
+        std::deque<Item> schedule =
+            WithNavigations(WithDocument(reports, loads.back(), engine, random() % 2 == 0), loads);
         if (run % 4 == 0) {
             std::deque<Item> ticked;
             for (const Item& item : schedule) {
@@ -419,6 +460,8 @@ struct StateCase {
     Engine engine;
     std::vector<Item> schedule; // loads: 0 the new page
     int requests;               // requests of the new page it takes
+    int endProcesses = -1;      // process ends it takes (-1: any within the bound)
+    int ticks = -1;             // ticks it takes before the page is shown (-1: any)
 };
 
 void PrintTo(const StateCase& c, std::ostream* os)
@@ -436,6 +479,10 @@ TEST_P(TrackerStates, HaveAWayOut)
     m.Run(std::deque<Item>(c.schedule.begin(), c.schedule.end()));
     ExpectShownOnce(m, c.name);
     EXPECT_EQ(m.RequestsOfNewest(), c.requests) << m.Trace();
+    if (c.endProcesses >= 0)
+        EXPECT_EQ(m.endProcesses, c.endProcesses) << m.Trace();
+    if (c.ticks >= 0)
+        EXPECT_EQ(m.ticks, c.ticks) << m.Trace();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -446,6 +493,25 @@ INSTANTIATE_TEST_SUITE_P(
         // cutting it.
         StateCase{"ServedNeitherCommittedNorEnded", Engine::ReloadingOld,
                   {{Kind::Started, 0}, {Kind::Asked, 0}, {Kind::Served, 0}, {Kind::OldReload}}, 5},
+        // Seen on a busy machine: the request's navigation let go, its bytes
+        // asked for and served, then nothing but the old page's reloads,
+        // each refused without a report, and no commit. The old page
+        // wins every such race in its process: its process is ended at
+        // once, without a tick, and the page comes in a fresh one.
+        StateCase{"ServedThenOnlyTheOldPagesRefusedReloads", Engine::ReloadingOldSilently,
+                  {{Kind::Navigates, 0}, {Kind::Asked, 0}, {Kind::Served, 0}, {Kind::OldNavigates},
+                   {Kind::OldNavigates}},
+                  2, 1, 0},
+        // The same before the bytes were even asked for.
+        StateCase{"LetGoThenOnlyTheOldPagesRefusedReloads", Engine::ReloadingOldSilently,
+                  {{Kind::Navigates, 0}, {Kind::OldNavigates}, {Kind::OldNavigates}, {Kind::OldNavigates}},
+                  2, 1, 0},
+        // Refused reloads of the old page before the request comes in: the
+        // document answers as the new page, which is counted in its process.
+        StateCase{"RefusedReloadsThenTheRequestComesIn", Engine::Keeps,
+                  {{Kind::Navigates, 0}, {Kind::Asked, 0}, {Kind::Served, 0}, {Kind::OldNavigates},
+                   {Kind::OldNavigates}, {Kind::Commit, 0}, {Kind::Complete, 0}},
+                  1, 0},
         // A late failure of the closed page, then a success while the
         // document is not complete, and no end after it.
         StateCase{"SuccessWhileIncomplete", Engine::Keeps,

@@ -489,7 +489,19 @@ bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     r.userInitiated = true;
     r.pendingPage = mTracker.Pending();
     r.currentPage = mTracker.Current();
-    switch (PreviewLogic::DecideNavigation(r)) {
+    const NavigationAction action = PreviewLogic::DecideNavigation(r);
+    if (isMainFrame) {
+        // The tracking hears of it once the engine's call has returned, in
+        // the order the calls came.
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer<PreviewPage>(this), url, allowed = action == NavigationAction::Load] {
+                if (self && !self->mEnding)
+                    self->Carry(self->mTracker.NavigationAsked(url, allowed));
+            },
+            Qt::QueuedConnection);
+    }
+    switch (action) {
     case NavigationAction::Load:
         return true;
     case NavigationAction::OpenOutside:
