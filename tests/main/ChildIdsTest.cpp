@@ -124,14 +124,18 @@ Outcome RunAsUser(const QString& program, const QList<QByteArray>& arguments, co
 }
 
 // The probe's line for the program named `name` in `out`, from its "|"
-// on; empty where it did not run.
+// on; empty where it did not run. A message that quotes the line may go on
+// after it with ". " (its fields never hold one).
 QByteArray ProbeLine(const QByteArray& out, const QByteArray& name)
 {
     const QByteArray mark = "ids " + name + "|";
     const qsizetype at = out.indexOf(mark);
     if (at < 0)
         return {};
-    const qsizetype end = out.indexOf('\n', at);
+    qsizetype end = out.indexOf('\n', at);
+    const qsizetype sentence = out.indexOf(". ", at);
+    if (sentence >= 0 && (end < 0 || sentence < end))
+        end = sentence;
     return out.mid(at + mark.size() - 1, end < 0 ? -1 : end - at - mark.size() + 1);
 }
 
