@@ -1154,32 +1154,26 @@ TEST_F(SlowPages, AfterALoopingPageIsClosedALateFailureOfItLeavesTheNewTextCount
     REQUIRE_WEB_ENGINE();
     const QString page = ReadData("busy_page.html");
     ASSERT_FALSE(page.isEmpty());
-    SetScripts(true);
-    Page()->SetOwnWorkLimitMs(kTestOwnWorkLimitMs);
     // Every address the looping page had (it may be asked for again in a
     // fresh process).
     QList<QUrl> closed;
-    const QMetaObject::Connection serving = QObject::connect(
-        Page()->Handler(), &PreviewSchemeHandler::Asked, view.get(), [&](const QUrl& url) {
-            if (!closed.contains(url))
-                closed << url;
-        });
+    QMetaObject::Connection serving;
     QList<QWebEngineLoadingInfo> held;
     bool holding = true;
-    Page()->ReportHook = [&](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            return true;
-        if (holding) {
-            held << info;
-            return false;
-        }
-        return closed.contains(info.url().adjusted(QUrl::RemoveFragment)); // the late reports only
+    // Loads the engine said it started: only a started load of the looping
+    // page ends in a failure report once the page's process is gone.
+    QList<QUrl> started;
+    auto startedClosed = [&] {
+        for (const QUrl& url : std::as_const(started))
+            if (closed.contains(url))
+                return true;
+        return false;
     };
     const auto done = qScopeGuard([&] {
         QObject::disconnect(serving);
-        Page()->ReportHook = nullptr;
+        if (view)
+            Page()->ReportHook = nullptr;
     });
-    ASSERT_EQ(ShowAndWatch(page, false), Outcome::Stopped);
     // The engine reports the closed page's failure once its process is gone.
     auto failed = [&] {
         for (const QWebEngineLoadingInfo& info : held)
@@ -1187,7 +1181,48 @@ TEST_F(SlowPages, AfterALoopingPageIsClosedALateFailureOfItLeavesTheNewTextCount
                 return true;
         return false;
     };
-    ASSERT_TRUE(WaitFor(failed, true)) << trace.join(QLatin1Char('\n')).toStdString();
+    // Where the looping page was asked for before the page before it had
+    // ended, the engine may never start a load of it that it could report
+    // as failed: the case is then set up again in a fresh view.
+    constexpr int kTries = 5;
+    bool setUp = false;
+    for (int attempt = 0; attempt < kTries && !setUp; ++attempt) {
+        if (attempt > 0)
+            Reopen();
+        closed.clear();
+        held.clear();
+        started.clear();
+        SetScripts(true);
+        Page()->SetOwnWorkLimitMs(kTestOwnWorkLimitMs);
+        QObject::disconnect(serving);
+        serving = QObject::connect(Page()->Handler(), &PreviewSchemeHandler::Asked, view.get(), [&](const QUrl& url) {
+            if (!closed.contains(url))
+                closed << url;
+        });
+        Page()->ReportHook = [&](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                started << info.url().adjusted(QUrl::RemoveFragment);
+                return true;
+            }
+            if (holding) {
+                held << info;
+                return false;
+            }
+            return closed.contains(info.url().adjusted(QUrl::RemoveFragment)); // the late reports only
+        };
+        ASSERT_EQ(ShowAndWatch(page, false), Outcome::Stopped);
+        // No failure can come once the page is closed with no load of it
+        // started.
+        ASSERT_TRUE(WaitFor([&] { return failed() || (Closed() && !startedClosed()); }, true))
+            << trace.join(QLatin1Char('\n')).toStdString();
+        setUp = failed();
+        if (!setUp)
+            std::printf("(try %d: the engine started no load of the looping page; set up again)\n%s\n", attempt + 1,
+                        qPrintable(trace.join(QLatin1Char('\n'))));
+    }
+    if (!setUp)
+        GTEST_SKIP() << "in " << kTries << " tries the engine never started a load of the looping page, so no late "
+                        "failure of it could be held back";
     QObject::disconnect(serving);
     holding = false;
     QSignalSpy shown(view.get(), &HtmlPreviewUI::PageShown);
