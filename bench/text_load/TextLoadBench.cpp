@@ -39,7 +39,9 @@
 // separators): each turn's processor time for keys in the middle, their
 // undo and redo, and copy, cut and paste of everything (see there).
 // BM_Backspace (view or a bare area, units in K): Backspace, Delete, Ctrl+X
-// and Ctrl+A then Delete in a text of short lines, each with its undo.
+// and Ctrl+A then Delete in a text of short lines, each with its undo; the
+// redo of Ctrl+A Delete, a paste into the emptied area with its undo and
+// redo, and a paste over everything.
 // Run: build/bench/text_load/text_load_bench [--benchmark_filter=...]
 #include "common/Memory.h"
 #include "toolkit/BackgroundRunner.h"
@@ -1029,7 +1031,10 @@ BENCHMARK(BM_Large)->Apply(LargeSizes)->Iterations(1)->UseManualTime()->Unit(ben
 // the middle Backspace, Delete and Ctrl+X of 40 units, of everything Ctrl+A
 // then Delete, each followed by Ctrl+Z. Each step is measured until the
 // view is settled again: its counter is the longest turn of the UI thread
-// from the key on. The RegExp Tester searches `a(b )\n`, a match with a
+// from the key on. Then Ctrl+Shift+Z of the Ctrl+A Delete, Ctrl+V of the
+// text (put on the clipboard outside the measured steps) into the emptied
+// area with its Ctrl+Z and Ctrl+Shift+Z, and Ctrl+A Ctrl+V of it over
+// everything. The RegExp Tester searches `a(b )\n`, a match with a
 // group on every line. The text must be the text loaded at the end.
 // Args: view (5: a bare area), units in K.
 void BM_Backspace(benchmark::State& state)
@@ -1089,6 +1094,7 @@ void BM_Backspace(benchmark::State& state)
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
             QString text;
+            bool clip = false; // the text loaded to the clipboard first
         } acts[] = {
             {"bs", 0, Qt::Key_Backspace, Qt::NoModifier, QString()},
             {"bs_undo", -1, Qt::Key_Z, ctrl, QStringLiteral("\x1a")},
@@ -1099,12 +1105,20 @@ void BM_Backspace(benchmark::State& state)
             {"select_all", -1, Qt::Key_A, ctrl, QStringLiteral("\x01")},
             {"all_del", -1, Qt::Key_Delete, Qt::NoModifier, QString()},
             {"all_del_undo", -1, Qt::Key_Z, ctrl, QStringLiteral("\x1a")},
+            {"all_del_redo", -1, Qt::Key_Z, ctrl | Qt::ShiftModifier, QStringLiteral("\x1a")},
+            {"paste_empty", -1, Qt::Key_V, ctrl, QStringLiteral("\x16"), true},
+            {"paste_undo", -1, Qt::Key_Z, ctrl, QStringLiteral("\x1a")},
+            {"paste_redo", -1, Qt::Key_Z, ctrl | Qt::ShiftModifier, QStringLiteral("\x1a")},
+            {"select_all2", -1, Qt::Key_A, ctrl, QStringLiteral("\x01")},
+            {"paste_all", -1, Qt::Key_V, ctrl, QStringLiteral("\x16"), true},
         };
         for (const auto& a : acts) {
             if (!sum.done || left() <= 0)
                 break;
             if (a.select >= 0)
                 place(a.select);
+            if (a.clip)
+                QApplication::clipboard()->setText(loaded);
             gStep = QString::fromLatin1(a.counter);
             const Step step = Measure([&] { Press(Target(s), a.key, a.modifiers, a.text); }, s.ready, left());
             gStep.clear();

@@ -1,6 +1,8 @@
 #include "tools/text/ui/TextArea.h"
 #include "tools/text/ui/AreaLayout.h"
 
+#include "app/ToolView.h"
+
 #include "common/Memory.h"
 #include "toolkit/BackgroundRunner.h"
 #include "ui/Appearance.h"
@@ -828,9 +830,18 @@ void TextArea::insertFromMimeData(const QMimeData* source)
         ReplaceAsNewText(TextOffset(cursor.selectionStart()), TextOffset(cursor.selectionEnd()), ours->Exact());
         return;
     }
-    const QString text = source->text();
-    if (text.isEmpty())
-        return;
+    QString text = source->text();
+    if (text.isEmpty()) {
+        // Text offered but none had: another program's text is read from
+        // it with a time limit for each of its replies, which a busy owner
+        // or machine can miss. Asked once more; then said, and nothing
+        // changes.
+        text = source->text();
+        if (text.isEmpty()) {
+            NotRead();
+            return;
+        }
+    }
     LeaveJoinsOutOfSelection();
     QTextCursor cursor = textCursor();
     if (Big(cursor.selectionStart(), cursor.selectionEnd(), text)) {
@@ -842,6 +853,20 @@ void TextArea::insertFromMimeData(const QMimeData* source)
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void TextArea::NotRead()
+{
+    const QString message = mDropping
+                                ? QStringLiteral("No text could be read from what was dropped; nothing was put in.")
+                                : QStringLiteral("No text could be read from the clipboard; nothing was pasted.");
+    emit TextNotRead(message);
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<ToolView*>(w)) {
+            view->ShowStatus(view->StatusLabelOf(), message, true);
+            return;
+        }
+    }
 }
 
 void TextArea::inputMethodEvent(QInputMethodEvent* event)
@@ -1884,7 +1909,9 @@ void TextArea::dropEvent(QDropEvent* event)
     }
     if (isReadOnly() || !within || event->dropAction() != Qt::MoveAction || !selection.hasSelection()
         || !event->mimeData()->hasText()) {
+        mDropping = true;
         QPlainTextEdit::dropEvent(event);
+        mDropping = false;
         return;
     }
     QDragLeaveEvent leave;

@@ -54,7 +54,10 @@
 // a paste or drop inserts the plain text offered, never markdown or HTML
 // read as formatted text. A large copy holds the pieces of the text and is
 // made flat only when the clipboard is read; pasted into an area, its
-// pieces go in as they are.
+// pieces go in as they are. Another program's text is read with a time
+// limit for each reply of its owner: a paste or drop that offers text but
+// gives none is asked once more, then said (TextNotRead, the view's status
+// line), and nothing changes.
 //
 // The document takes seconds to take or put in a large stretch, and as long
 // to undo it. An edit that takes or puts in at least BigUnits units or
@@ -187,6 +190,9 @@ signals:
     void LoadStarted();
     // The last slice of a large text is in.
     void Loaded();
+    // A paste or drop offered text but none could be read; the message says
+    // so (it is shown in the status line of the view the area is in).
+    void TextNotRead(const QString& message);
 
 protected:
     bool event(QEvent* event) override;
@@ -261,6 +267,8 @@ private:
     // Typed text that would make a block longer than twice JoinedUnits:
     // typed here, the block joined again in the same step to undo.
     bool TypeJoined(QKeyEvent* event);
+    // Says that a paste or drop offered text that could not be read.
+    void NotRead();
     // Takes the selection away (to the clipboard first when cut).
     void RemoveSelection(bool cut);
     // The text as edited (Text() once edited), breaks as line feeds; while
@@ -369,4 +377,5 @@ private:
     int mUserAnchor = 0;
     int mUserPosition = 0;
     bool mPointerDown = false; // a press kept, its drag kept with it
+    bool mDropping = false; // a drop, not a paste, reads its text
 };
