@@ -804,16 +804,24 @@ std::mutex& AccountWalk()
 }
 
 // The whole of the file `path`, or nothing, with the reason in `why`, where
-// it cannot be opened or read to its end, or is longer than `maxBytes`.
-std::optional<QByteArray> WholeFile(const char* path, qint64 maxBytes, QString* why)
+// it cannot be opened or read to its end, or is longer than `maxBytes`;
+// `openError`: why it could not be opened (0 where it was).
+std::optional<QByteArray> WholeFile(const char* path, qint64 maxBytes, QString* why, int* openError = nullptr)
 {
     const auto fail = [&](const QString& reason) {
-        *why = QStringLiteral("%1 %2").arg(QString::fromLocal8Bit(path), reason);
+        if (why)
+            *why = QStringLiteral("%1 %2").arg(QString::fromLocal8Bit(path), reason);
         return std::nullopt;
     };
+    if (openError)
+        *openError = 0;
     Held file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.Get() < 0)
-        return fail(QStringLiteral("cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (file.Get() < 0) {
+        const int error = errno;
+        if (openError)
+            *openError = error;
+        return fail(QStringLiteral("cannot be opened: ") + QString::fromLocal8Bit(std::strerror(error)));
+    }
     QByteArray text;
     std::vector<char> buffer(65536);
     for (;;) {
@@ -830,14 +838,11 @@ std::optional<QByteArray> WholeFile(const char* path, qint64 maxBytes, QString* 
     }
 }
 
-// The entries for the group `gid` in the text of a group file, as the C
-// library reads its lines (NAME:PASSWORD:GID:MEMBER,...; the number in
-// any form strtoul reads, and taken for 0 where it is left out of a line
-// whose name starts with + or -; blanks and comments skipped): whether one
-// is there, and their members into `members`.
-bool GroupLinesFor(const QByteArray& text, quint64 gid, QSet<QByteArray>& members)
+// Each line of an account file that holds an entry, as the C library
+// reads them: leading blanks left out, empty lines and comments skipped.
+template <typename Take>
+void EntryLines(const QByteArray& text, Take take)
 {
-    bool listed = false;
     qsizetype at = 0;
     while (at < text.size()) {
         qsizetype end = text.indexOf('\n', at);
@@ -847,8 +852,33 @@ bool GroupLinesFor(const QByteArray& text, quint64 gid, QSet<QByteArray>& member
         at = end + 1;
         while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
             line = line.sliced(1);
-        if (line.isEmpty() || line.front() == '#')
-            continue;
+        if (!line.isEmpty() && line.front() != '#')
+            take(line);
+    }
+}
+
+// An id field in any form strtoul reads, cut to the id's width as the C
+// library does; nothing where the field is not a number.
+std::optional<quint64> IdField(QByteArrayView field)
+{
+    const std::string digits(field.data(), size_t(field.size()));
+    char* stop = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(digits.c_str(), &stop, 10);
+    if (stop == digits.c_str() || *stop != '\0' || errno != 0)
+        return std::nullopt;
+    return quint64(gid_t(value));
+}
+
+// The entries for the group `gid` in the text of a group file, as the C
+// library reads its lines (NAME:PASSWORD:GID:MEMBER,...; the number in
+// any form strtoul reads, and taken for 0 where it is left out of a line
+// whose name starts with + or -; blanks and comments skipped): whether one
+// is there, and their members into `members`.
+bool GroupLinesFor(const QByteArray& text, quint64 gid, QSet<QByteArray>& members)
+{
+    bool listed = false;
+    EntryLines(text, [&](QByteArrayView line) {
         // Name, password, number and members, as far as the line has them.
         QByteArrayView fields[4];
         int count = 0;
@@ -862,21 +892,18 @@ bool GroupLinesFor(const QByteArray& text, quint64 gid, QSet<QByteArray>& member
         const bool either = fields[0].startsWith('+') || fields[0].startsWith('-');
         quint64 number = 0;
         if (count >= 3 && !(either && fields[2].isEmpty())) {
-            const std::string digits(fields[2].data(), size_t(fields[2].size()));
-            char* stop = nullptr;
-            errno = 0;
-            const unsigned long value = std::strtoul(digits.c_str(), &stop, 10);
-            if (stop == digits.c_str() || *stop != '\0' || errno != 0)
-                continue;
-            number = quint64(gid_t(value));
+            const std::optional<quint64> read = IdField(fields[2]);
+            if (!read)
+                return;
+            number = *read;
         } else if (!either) {
-            continue;
+            return;
         }
         if (number != gid)
-            continue;
+            return;
         listed = true;
         if (count < 4)
-            continue;
+            return;
         for (const QByteArray& name : fields[3].toByteArray().split(',')) {
             const QByteArray trimmed = name.trimmed();
             if (!name.isEmpty())
@@ -884,7 +911,7 @@ bool GroupLinesFor(const QByteArray& text, quint64 gid, QSet<QByteArray>& member
             if (!trimmed.isEmpty())
                 members.insert(trimmed);
         }
-    }
+    });
     return listed;
 }
 
@@ -961,23 +988,12 @@ std::optional<GroupEntry> GroupOf(quint64 gid, QString* why)
 std::optional<QByteArrayList> SubordinateOwners(quint64 gid)
 {
     constexpr qint64 kMaxBytes = qint64(16) * 1024 * 1024;
-    Held file(::open("/etc/subgid", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.Get() < 0)
-        return errno == ENOENT ? std::optional<QByteArrayList>(QByteArrayList()) : std::nullopt;
-    QByteArray text;
-    std::vector<char> buffer(65536);
-    for (;;) {
-        const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || text.size() + n > kMaxBytes)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        text.append(buffer.data(), n);
-    }
+    int openError = 0;
+    const std::optional<QByteArray> text = WholeFile("/etc/subgid", kMaxBytes, nullptr, &openError);
+    if (!text)
+        return openError == ENOENT ? std::optional<QByteArrayList>(QByteArrayList()) : std::nullopt;
     QByteArrayList owners;
-    for (const QByteArray& line : text.split('\n')) {
+    for (const QByteArray& line : text->split('\n')) {
         const QByteArrayList fields = line.split(':');
         bool startRead = false, countRead = false;
         const quint64 start = fields.size() == 3 ? fields[1].toULongLong(&startRead) : 0;
@@ -993,33 +1009,14 @@ std::optional<QByteArrayList> SubordinateOwners(quint64 gid)
 template <typename Take>
 void PasswdLines(const QByteArray& text, Take take)
 {
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype end = text.indexOf('\n', at);
-        if (end < 0)
-            end = text.size();
-        QByteArrayView line(text.constData() + at, end - at);
-        at = end + 1;
-        while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
-            line = line.sliced(1);
-        if (line.isEmpty() || line.front() == '#')
-            continue;
+    EntryLines(text, [&](QByteArrayView line) {
         const QByteArrayList fields = line.toByteArray().split(':');
         if (fields.size() < 4)
-            continue;
-        const auto number = [](const QByteArray& field) -> std::optional<quint64> {
-            const std::string text = field.toStdString();
-            char* stop = nullptr;
-            errno = 0;
-            const unsigned long value = std::strtoul(text.c_str(), &stop, 10);
-            if (stop == text.c_str() || *stop != '\0' || errno != 0)
-                return std::nullopt;
-            return quint64(gid_t(value));
-        };
-        const std::optional<quint64> uid = number(fields[2]), gid = number(fields[3]);
+            return;
+        const std::optional<quint64> uid = IdField(fields[2]), gid = IdField(fields[3]);
         if (uid && gid)
             take(fields[0], *uid, *gid);
-    }
+    });
 }
 
 // Whether an account other than the user `uid` and root may act as the
